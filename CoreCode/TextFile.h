@@ -1,0 +1,69 @@
+// Text files: read whole (UTF-16 with a byte-order mark and Windows-1252
+// bytes become UTF-8), appended to, written in one call; factory templates
+// copied into place; registry look-ups (none on Linux).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class CTextFile
+{
+public:
+    // Open flags, as those of the classic file class.
+    enum : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        modeCreate = 0x1000,
+        modeNoTruncate = 0x2000,
+    };
+
+    CTextFile() = default;
+    ~CTextFile() { Close(); }
+    CTextFile(const CTextFile&) = delete;
+    CTextFile& operator=(const CTextFile&) = delete;
+
+    bool Open(const std::string& strPath, unsigned nFlags);
+    bool ReadAll(std::string& strText);
+    bool WriteString(const std::string& strText);
+    void Close();
+    bool IsOpen() const { return m_pFile != nullptr; }
+    bool IsWide() const { return m_bWide; }
+
+    static bool EnsureFileExists(const std::string& strPath);
+
+private:
+    std::string m_strPath;
+    unsigned m_nFlags = 0;
+    std::FILE* m_pFile = nullptr;
+    bool m_bWide = false;
+};
+
+// Creates or truncates the file and writes the text. On failure, unless
+// bQuiet, tells the user (texts 242 and 738) and returns false.
+bool WriteTextFile(const std::string& strPath, const std::string& strText, bool bQuiet);
+// The whole file as UTF-8 text; empty when it cannot be opened.
+std::string ReadWholeTextFile(const std::string& strPath);
+// Copies data folder + factory folder + factory file to data folder + folder
+// + file when the target is missing; never overwrites.
+bool EnsureFileFromFactory(const std::string& strFolder, const std::string& strFile,
+                           const std::string& strFactoryFolder, const std::string& strFactoryFile);
+bool EnsureTemplateFromFactory(const std::string& strFolder, const std::string& strFile,
+                               const std::string& strFactoryFolder);
+bool LoadTemplateFile(std::string& strText, const std::string& strFolder, const std::string& strFile,
+                      const std::string& strFactoryFolder, const std::string& strFactoryFile);
+bool LoadTemplate(std::string& strText, const std::string& strFolder, const std::string& strFile,
+                  const std::string& strFactoryFolder);
+
+// Linux has no registry: every look-up reports "not found" (the empty text).
+class CRegistryReader
+{
+public:
+    enum ERootKey { eClassesRoot, eCurrentUser, eLocalMachine };
+    static CRegistryReader* GetInstance();
+    static void DestroyInstance();
+    std::string ReadString(ERootKey eRoot, const std::string& strSubKey, const std::string& strValueName);
+
+private:
+    static CRegistryReader* s_pInstance;
+};

@@ -1,0 +1,62 @@
+// The user-prompt service: messages and questions to the race director.
+// Callable from any thread. The windowed program installs a Qt form that
+// shows boxes on the GUI thread; a program without windows writes to
+// standard error; tests install a recording fake with scripted answers.
+#pragma once
+
+#include <string>
+
+// Buttons, icons and default button: the values of the classic message box.
+enum : unsigned {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
+    MB_TYPEMASK = 0xF,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+    MB_ICONMASK = 0xF0,
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
+    MB_DEFMASK = 0xF00,
+};
+
+// Answers.
+enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
+
+class IUserPrompt
+{
+public:
+    virtual ~IUserPrompt() = default;
+    // A modal box; returns the button pressed (IDOK ... IDNO).
+    virtual int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) = 0;
+    // A box that never blocks its caller.
+    virtual void NonModalMessage(const std::string& strText, const std::string& strCaption) = 0;
+    // The fatal-error box: returns once the box is dismissed, or at once when
+    // it cannot be shown (the caller then ends the process).
+    virtual void FatalMessage(const std::string& strText) = 0;
+};
+
+// Writes every box to standard error and answers with the default button.
+class CStdErrPrompt : public IUserPrompt
+{
+public:
+    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) override;
+    void NonModalMessage(const std::string& strText, const std::string& strCaption) override;
+    void FatalMessage(const std::string& strText) override;
+};
+
+// The button a box answers with when nobody presses one.
+int DefaultAnswer(unsigned nFlags);
+
+// The process-wide service (never null: standard error until one is installed).
+IUserPrompt& UserPrompt();
+void SetUserPrompt(IUserPrompt* pPrompt);
+
+// Short forms used throughout.
+int BxMessageBox(const std::string& strText, unsigned nFlags = MB_OK, const std::string& strCaption = "Brexovant");
+void BxNonModalMessage(const std::string& strText, const std::string& strCaption = "Brexovant");

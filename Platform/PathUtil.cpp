@@ -1,0 +1,57 @@
+#include "PathUtil.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string WithTrailingSlash(const std::string& strFolder)
+{
+    std::string s = ToNativePath(strFolder);
+    if (!s.empty() && s.back() != '/') s += '/';
+    return s;
+}
+
+std::string ToNativePath(const std::string& strPath)
+{
+    std::string s = strPath;
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+std::string ProgramResourcePath()
+{
+    std::error_code ec;
+    // Installed: <prefix>/bin/brexovant -> <prefix>/share/brexovant/
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        auto share = exe.parent_path().parent_path() / "share" / "brexovant";
+        if (std::filesystem::is_directory(share, ec)) return WithTrailingSlash(share.string());
+    }
+    if (std::filesystem::is_directory(BREXOVANT_SOURCE_RESOURCES, ec)) return BREXOVANT_SOURCE_RESOURCES;
+    return BREXOVANT_INSTALL_RESOURCES;
+}
+
+std::string PlainFileName(const std::string& strName)
+{
+    std::string s = ToNativePath(strName);
+    auto pos = s.find_last_of('/');
+    if (pos != std::string::npos) s = s.substr(pos + 1);
+    if (s == "." || s == "..") return std::string();
+    for (char c : s)
+        if (c == '\0') return std::string();
+    return s;
+}
+
+bool FileExists(const std::string& strPath)
+{
+    struct stat st;
+    return ::stat(strPath.c_str(), &st) == 0;
+}
+
+bool CreateFolders(const std::string& strFolder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(ToNativePath(strFolder), ec);
+    return std::filesystem::is_directory(ToNativePath(strFolder), ec);
+}

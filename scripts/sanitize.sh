@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the Qt-free core tests under ThreadSanitizer or AddressSanitizer and
+# runs them (optionally only those matching a gtest filter).
+#   scripts/sanitize.sh thread  [FILTER]
+#   scripts/sanitize.sh address [FILTER]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind="${1:-thread}"
+filter="${2:-*}"
+dir="build-$kind"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREXOVANT_GUI=OFF \
+  -DBREXOVANT_BENCH=OFF -DBREXOVANT_SANITIZE="$kind"
+cmake --build "$dir" --target core_tests
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+export ASAN_OPTIONS="detect_leaks=1"
+"$dir/tests/core_tests" --gtest_filter="$filter" --gtest_death_test_style=threadsafe

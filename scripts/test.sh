@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+# the unit and window tests under CTest, the benchmarks once (short), and each
+# fuzz target for a few seconds on its seeds (built with clang).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+bash scripts/install-deps.sh
+
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+JOBS=$(nproc)
+
+BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON
+echo "== build done after $(( $(date +%s) - start )) s"
+
+# Fuzz targets: clang, core only.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON
+cmake --build build-fuzz
+echo "== fuzz build done after $(( $(date +%s) - start )) s"
+
+# Every fuzz target for a few seconds on a copy of its seeds.
+for target in build-fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus=$(mktemp -d)
+  cp -r "tests/fuzz/seeds/$name/." "$corpus/" 2>/dev/null || true
+  echo "== fuzzing $name"
+  "$target" -max_total_time="${FUZZ_SECONDS:-5}" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$corpus.log" 2>&1 \
+    || { tail -n 40 "$corpus.log"; exit 1; }
+  rm -rf "$corpus" "$corpus.log"
+done
+
+# Benchmarks run briefly so they never rot unbuilt.
+if [ -x build/bench/brexovant_bench ]; then
+  build/bench/brexovant_bench --benchmark_min_time=0.01 >/dev/null
+fi
+
+cd build
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+chmod 700 "$XDG_RUNTIME_DIR"
+ctest -j"$JOBS" --output-on-failure --timeout 300
+echo "== all done after $(( $(date +%s) - start )) s"

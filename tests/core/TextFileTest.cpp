@@ -1,0 +1,124 @@
+#include "TestSupport.h"
+#include "PathUtil.h"
+#include "TextCodec.h"
+#include "TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+TEST(TextFile, Utf16WithByteOrderMarkReadsAndAppends)
+{
+    CFoundationFixture f;
+    const std::string path = f.m_dir.File("w.txt");
+    // "Dæk €" in UTF-16LE with its mark
+    WriteBytes(path, std::string("\xFF\xFE" "D\0\xE6\0k\0 \0\xAC\x20", 12));
+    EXPECT_EQ(ReadWholeTextFile(path), "D\xC3\xA6k \xE2\x82\xAC");
+    CTextFile file;
+    ASSERT_TRUE(file.Open(path, CTextFile::modeReadWrite));
+    EXPECT_TRUE(file.IsWide());
+    EXPECT_TRUE(file.WriteString("!"));
+    file.Close();
+    EXPECT_EQ(ReadBytes(path).substr(12), std::string("!\0", 2));
+    EXPECT_EQ(ReadWholeTextFile(path), "D\xC3\xA6k \xE2\x82\xAC!");
+
+    // A file that begins with 0xFF is read as UTF-16 even when it is not.
+    WriteBytes(path, std::string("\xFF" "Xa\0", 4));
+    EXPECT_EQ(ReadWholeTextFile(path), "a");
+}
+
+TEST(TextFile, NarrowReads)
+{
+    CFoundationFixture f;
+    struct Case { const char* name; std::string bytes; std::string text; };
+    const std::vector<Case> cases = {
+        {"stops at the first NUL", std::string("abc\0def", 7), "abc"},
+        {"UTF-8 kept", "Fl\xC3\xB8" "de", "Fl\xC3\xB8" "de"},
+        {"Windows-1252 fallback", "Fl\xF8" "de \x80", "Fl\xC3\xB8" "de \xE2\x82\xAC"},
+        {"UTF-8 mark skipped", "\xEF\xBB\xBFx=1", "x=1"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(f.m_dir.File("n.txt"), c.bytes);
+        EXPECT_EQ(ReadWholeTextFile(f.m_dir.File("n.txt")), c.text);
+    }
+    EXPECT_EQ(ReadWholeTextFile(f.m_dir.File("nothing.txt")), "");
+    EXPECT_EQ(f.m_prompt.Count(), 0u);
+}
+
+TEST(TextFile, WriteTextFileCreatesTruncatesAndReportsFailure)
+{
+    CFoundationFixture f;
+    const std::string path = f.m_dir.File("out.txt");
+    EXPECT_TRUE(WriteTextFile(path, "long text here", false));
+    EXPECT_TRUE(WriteTextFile(path, "short", false));
+    EXPECT_EQ(ReadBytes(path), "short");
+    EXPECT_TRUE(WriteTextFile(path, "", false));
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+
+    EXPECT_FALSE(WriteTextFile(f.m_dir.File("no/such/dir/x.txt"), "x", true));
+    EXPECT_EQ(f.m_prompt.Count(), 0u);
+    EXPECT_FALSE(WriteTextFile(f.m_dir.File("no/such/dir/x.txt"), "x", false));
+    auto calls = f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText.rfind("Unable to generate the work file " + f.m_dir.File("no/such/dir/x.txt") + ".\n\n", 0), 0u);
+    EXPECT_NE(calls[0].strText.find("\n\n(Have you started the program twice?)"), std::string::npos);
+
+    // EnsureFileExists creates an empty file once and leaves it alone after.
+    EXPECT_TRUE(CTextFile::EnsureFileExists(f.m_dir.File("e.ini")));
+    WriteBytes(f.m_dir.File("e.ini"), "keep");
+    EXPECT_TRUE(CTextFile::EnsureFileExists(f.m_dir.File("e.ini")));
+    EXPECT_EQ(ReadBytes(f.m_dir.File("e.ini")), "keep");
+}
+
+TEST(TextFile, FactoryCopies)
+{
+    CFoundationFixture f;
+    ::mkdir(f.m_dir.File("MultiMedia").c_str(), 0755);
+    ::mkdir(f.m_dir.File("MultiMedia/Factory").c_str(), 0755);
+    WriteBytes(f.m_dir.File("MultiMedia/Factory/Result.htm"), "<p>[POS]</p>");
+
+    // Missing factory file: false, nothing created.
+    EXPECT_FALSE(EnsureTemplateFromFactory("MultiMedia/", "Nope.htm", "MultiMedia/Factory/"));
+    EXPECT_FALSE(FileExists(f.m_dir.File("MultiMedia/Nope.htm")));
+    // Copy when missing; with Windows separators too.
+    EXPECT_TRUE(EnsureTemplateFromFactory("MultiMedia\\", "Result.htm", "MultiMedia\\Factory\\"));
+    EXPECT_EQ(ReadBytes(f.m_dir.File("MultiMedia/Result.htm")), "<p>[POS]</p>");
+    // Never replace the user's own copy.
+    WriteBytes(f.m_dir.File("MultiMedia/Result.htm"), "mine");
+    WriteBytes(f.m_dir.File("MultiMedia/Factory/Result.htm"), "new factory");
+    EXPECT_TRUE(EnsureTemplateFromFactory("MultiMedia/", "Result.htm", "MultiMedia/Factory/"));
+    EXPECT_EQ(ReadBytes(f.m_dir.File("MultiMedia/Result.htm")), "mine");
+
+    std::string text;
+    EXPECT_TRUE(LoadTemplate(text, "MultiMedia/", "Result.htm", "MultiMedia/Factory/"));
+    EXPECT_EQ(text, "mine");
+    // A template without factory copy is created empty.
+    EXPECT_TRUE(LoadTemplate(text, "MultiMedia/", "Empty.htm", "MultiMedia/Factory/"));
+    EXPECT_EQ(text, "");
+    // A folder that does not exist: the message of texts 806-808.
+    EXPECT_FALSE(LoadTemplate(text, "Gone/", "X.htm", "Gone/Factory/"));
+    auto calls = f.m_prompt.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().strText, "Unable to find the X.htm model in the Gone/ folder.");
+}
+
+TEST(TextFile, RegistryHasNothing)
+{
+    EXPECT_EQ(CRegistryReader::GetInstance()->ReadString(CRegistryReader::eLocalMachine, "Software\\X", "Path"), "");
+    CRegistryReader::DestroyInstance();
+}
+
+TEST(TextCodec, RoundTripsAndCuts)
+{
+    const std::string s = "a\xC3\xA6\xE2\x82\xAC\xF0\x9F\x98\x80";
+    EXPECT_EQ(Utf16LeToUtf8(Utf8ToUtf16Le(s)), s);
+    EXPECT_EQ(CutUtf8(s, 2), "a");
+    EXPECT_EQ(CutUtf8(s, 3), "a\xC3\xA6");
+    EXPECT_EQ(ToUtf8Lenient("\xE6\xF8\xE5"), "\xC3\xA6\xC3\xB8\xC3\xA5");
+    EXPECT_TRUE(IsValidUtf8(s));
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));  // overlong
+}
