@@ -1,0 +1,65 @@
+#include "LinkSeams.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace {
+uint32_t SteadyMs()
+{
+    static const auto s_start = std::chrono::steady_clock::now();
+    auto d = std::chrono::steady_clock::now() - s_start;
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+std::atomic<PFN_LINK_CLOCK> g_pfnTime{nullptr};
+std::atomic<PFN_LINK_CLOCK> g_pfnRunning{nullptr};
+
+std::mutex g_settingsLock;
+std::unique_ptr<structLinkSettings> g_pLinkSettings;
+
+std::atomic<IChronzetHost*> g_pHost{nullptr};
+}  // namespace
+
+uint32_t LinkClockTime()
+{
+    PFN_LINK_CLOCK pfn = g_pfnTime.load();
+    return pfn ? pfn() : SteadyMs();
+}
+
+uint32_t LinkClockRunningMs()
+{
+    PFN_LINK_CLOCK pfn = g_pfnRunning.load();
+    return pfn ? pfn() : SteadyMs();
+}
+
+void SetLinkClock(PFN_LINK_CLOCK pfnTime, PFN_LINK_CLOCK pfnRunningMs)
+{
+    g_pfnTime = pfnTime;
+    g_pfnRunning = pfnRunningMs;
+}
+
+structLinkSettings* LinkSettings()
+{
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    if (!g_pLinkSettings) g_pLinkSettings = std::make_unique<structLinkSettings>();
+    return g_pLinkSettings.get();
+}
+
+void ResetLinkSettings()
+{
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    g_pLinkSettings = std::make_unique<structLinkSettings>();
+}
+
+IChronzetHost& ChronzetHost()
+{
+    static IChronzetHost s_null;
+    IChronzetHost* p = g_pHost.load();
+    return p ? *p : s_null;
+}
+
+void SetChronzetHost(IChronzetHost* pHost)
+{
+    g_pHost = pHost;
+}
