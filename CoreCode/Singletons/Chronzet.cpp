@@ -175,12 +175,14 @@ bool CChronzet::SearchPorts()
 bool CChronzet::Connect(const std::string& strPort)
 {
     TRACE_ENTER();
-    // 1. Retire the transport in use.
+    // 1. Retire the transport in use. What the last device could do says
+    // nothing about the next one.
     if (Transport()) {
         Close();
         m_commands.Clear();
         SetTransport(nullptr);
     }
+    ClearFeatures();
 
     // 2. The simulator or a serial port.
     std::shared_ptr<CHardwareAccess> pTransport;

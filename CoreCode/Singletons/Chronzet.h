@@ -81,6 +81,8 @@ public:
     bool SupportsDecoderModes() const { return m_bDecoderModes.load(); }
     bool IsVersion2() const { return m_bVersion2.load(); }
     unsigned char GetStatusByte() const { return m_nStatus.load(); }
+    // The reader thread runs (false after a close or a lost port).
+    bool IsReading() { return m_readerRunning.IsSet(); }
 
     void SimulateLaneNow(int nLane);
     void SimulateLaneAt(int nLane, int nMilliseconds);

@@ -26,6 +26,20 @@ bool SlaveIsCooked(const std::string& strPath)
     ::close(fd);
     return bCooked;
 }
+
+// Reads nBytes through the port; a read still waiting after nMilliseconds
+// is ended by closing the port, so a fault fails the test instead of hanging it.
+std::string ReadBytesFrom(CHardwareAccess& port, size_t nBytes, int nMilliseconds)
+{
+    auto reader = std::async(std::launch::async, [&] {
+        std::string got;
+        unsigned char b = 0;
+        while (got.size() < nBytes && port.ReadByte(&b, nullptr)) got.push_back(static_cast<char>(b));
+        return got;
+    });
+    if (reader.wait_for(std::chrono::milliseconds(nMilliseconds)) != std::future_status::ready) port.Close();
+    return reader.get();
+}
 }  // namespace
 
 TEST(SerialPort, AllByteValuesPassBothWaysFromCookedMode)
@@ -42,13 +56,7 @@ TEST(SerialPort, AllByteValuesPassBothWaysFromCookedMode)
 
     // Device to program.
     ASSERT_TRUE(device.Send(all));
-    std::string got;
-    for (int i = 0; i < 256; ++i) {
-        unsigned char b = 0;
-        ASSERT_TRUE(port.ReadByte(&b, nullptr)) << "byte " << i;
-        got.push_back(static_cast<char>(b));
-    }
-    EXPECT_EQ(got, all);
+    ASSERT_EQ(ReadBytesFrom(port, 256, 2000), all);
     // Nothing came back as an echo.
     EXPECT_EQ(device.ReadFromProgram(1, 100), "");
 
