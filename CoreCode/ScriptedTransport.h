@@ -6,6 +6,7 @@
 
 #include "HardwareAccess.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -19,8 +20,8 @@ public:
     // Device behaviour (set before the link opens the transport).
     bool bFailOpen = false;
     std::string strBootReply = "> ChronzetII - 2.4\n";  // sent after '>' 'R'; empty: no answer
-    bool bAnswerPower = true;                           // acknowledge '>' 'N' / '>' 'F'
-    uint32_t nAckTicks = 12345;                         // tick count of the acknowledge
+    std::atomic<bool> bAnswerPower{true};               // acknowledge '>' 'N' / '>' 'F'
+    std::atomic<uint32_t> nAckTicks{12345};             // tick count of the acknowledge
 
     bool Open(const std::string& strPort) override;
     void Close() override;
