@@ -135,7 +135,7 @@ void RunTextCases()
 }
 }  // namespace
 
-TEST(Util, TextFormsAndParsing)
+TEST(UtilFormat, TextFormsAndParsing)
 {
     CFoundationFixture f;  // the shipped English dictionary
     RunTextCases();
@@ -143,7 +143,7 @@ TEST(Util, TextFormsAndParsing)
     CDictionary::DestroyInstance();
 }
 
-TEST(Util, SameTextsUnderAGermanLocale)
+TEST(UtilFormat, SameTextsUnderAGermanLocale)
 {
     CFoundationFixture f;
     const std::string strPrevious = std::setlocale(LC_ALL, nullptr);
@@ -159,7 +159,7 @@ TEST(Util, SameTextsUnderAGermanLocale)
     CDictionary::DestroyInstance();
 }
 
-TEST(Util, HtmlEscapes)
+TEST(UtilFormat, HtmlEscapes)
 {
     struct Case
     {
@@ -183,7 +183,7 @@ TEST(Util, HtmlEscapes)
     }
 }
 
-TEST(Util, ScannerTextAndResultFactor)
+TEST(UtilFormat, ScannerTextAndResultFactor)
 {
     EXPECT_EQ(CUtil::Utf8ToAnsi("J\xC3\xB8rgen"), "J\xC3\xB8rgen");
     EXPECT_EQ(CUtil::Utf8ToAnsi("J\xF8rgen"), "J\xC3\xB8rgen");
@@ -201,7 +201,7 @@ TEST(Util, ScannerTextAndResultFactor)
     CUtil::SetEnvironment(nullptr);
 }
 
-TEST(Util, InputChecks)
+TEST(UtilFormat, InputChecks)
 {
     struct Case
     {
@@ -230,7 +230,7 @@ TEST(Util, InputChecks)
     }
 }
 
-TEST(Util, CreateFolderPathAndSelfTest)
+TEST(UtilFormat, CreateFolderPathAndSelfTest)
 {
     CFoundationFixture f;
     CUtil::CreateFolderPath(f.m_dir.Path() + "History\\2026\\Day\\");
