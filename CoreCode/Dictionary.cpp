@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "PathUtil.h"
+#include "ProgramSettings.h"
 #include "TextFile.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
@@ -17,15 +18,26 @@ namespace {
 std::function<std::string()> g_fnGetLanguage;
 std::function<void(const std::string&)> g_fnSetLanguage;
 
+// The setting Language of the settings store, when the store has it.
+CPersistCString* LanguageItem()
+{
+    return g_pSettings ? dynamic_cast<CPersistCString*>(g_pSettings->FindItem("Language")) : nullptr;
+}
+
 std::string GetLanguage()
 {
     if (g_fnGetLanguage) return g_fnGetLanguage();
+    if (CPersistCString* pItem = LanguageItem()) return pItem->Get();
     return CDictionary::DefaultLanguage();
 }
 
 void SetLanguage(const std::string& strLanguage)
 {
-    if (g_fnSetLanguage) g_fnSetLanguage(strLanguage);
+    if (g_fnGetLanguage) {
+        if (g_fnSetLanguage) g_fnSetLanguage(strLanguage);
+    } else if (CPersistCString* pItem = LanguageItem()) {
+        pItem->Set(strLanguage);
+    }
 }
 
 const char* const kUnableToLocate = "Unable to locate the language translation file: ";

@@ -47,7 +47,8 @@ public:
     static std::string TranslationFilePath(const std::string& strLanguage);
 
     // Where the language name is read and, for the migration of retired
-    // names, written. Until a source is installed the default language is used.
+    // names, written. Without one installed, the setting Language of the
+    // settings store (g_pSettings) serves, and without a store the default.
     static void SetLanguageSetting(std::function<std::string()> fnGet,
                                    std::function<void(const std::string&)> fnSet);
 

@@ -6,8 +6,8 @@
 #include <string>
 
 // What the conversions read of the settings and the current race format.
-// Until the settings store and the engine install theirs, a default serves:
-// the settings' defaults and free practice.
+// Until the engine installs its own, a default serves: the settings store's
+// values (its defaults without a store) and free practice.
 class IUtilEnvironment
 {
 public:
@@ -24,9 +24,9 @@ public:
 class CDefaultUtilEnvironment : public IUtilEnvironment
 {
 public:
-    bool ShowTimeWith4Decimals() override { return false; }
-    int TrackSections() override { return 100; }
-    double ResultFactor() override { return 1.0; }
+    bool ShowTimeWith4Decimals() override;
+    int TrackSections() override;
+    double ResultFactor() override;
     int CurrentRaceType() override { return 0; }  // free practice
     bool IsResultInLaps() override { return false; }
 };

@@ -4,6 +4,7 @@
 
 #include "Dictionary.h"
 #include "PathUtil.h"
+#include "ProgramSettings.h"
 #include "TextCodec.h"
 #include "TraceLog.h"
 
@@ -95,6 +96,23 @@ double IUtilEnvironment::SectionsToLapFraction(double dDistance)
     if (nSections <= 0) return dWhole;
     const double dDivisor = nSections > 10 ? 100.0 : 10.0;
     return dWhole + dDivisor * (dDistance - dWhole) / nSections;
+}
+
+bool CDefaultUtilEnvironment::ShowTimeWith4Decimals()
+{
+    if (!g_pSettings) return false;
+    const auto* pItem = dynamic_cast<const CPersistBool*>(g_pSettings->FindItem("ShowTimeWith4Decimals"));
+    return pItem && pItem->Get();
+}
+
+int CDefaultUtilEnvironment::TrackSections()
+{
+    return g_pSettings ? g_pSettings->TrackSections.Get() : 100;
+}
+
+double CDefaultUtilEnvironment::ResultFactor()
+{
+    return g_pSettings ? g_pSettings->ResultFactor.Get() : 1.0;
 }
 
 IUtilEnvironment& CUtil::Environment()

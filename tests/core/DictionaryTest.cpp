@@ -1,6 +1,7 @@
 #include "AppContext.h"
 #include "Dictionary.h"
 #include "PathUtil.h"
+#include "ProgramSettings.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -320,4 +321,29 @@ TEST(DictionaryContext, DefaultContextUsesTheTable)
     EXPECT_EQ(context.GetText(69), "You are about to shut down the Brexovant program.\nAre you really sure ?");
     EXPECT_EQ(context.GetText(0), "");
     EXPECT_EQ(context.GetText(832), "");
+}
+
+TEST(DictionarySettings, LanguageSettingNamesTheShippedFolderAndMigrates)
+{
+    CFoundationFixture f;
+    CDictionary::SetLanguageSetting(nullptr, nullptr);
+    const std::string strIni = f.m_dir.File("Brexovant.ini");
+    {
+        CProgramSettings store(strIni);
+        auto* pLanguage = dynamic_cast<CPersistCString*>(store.FindItem("Language"));
+        if (!pLanguage) GTEST_SKIP() << "The settings store has no Language item yet.";
+        // The default language is the folder shipped with the program.
+        EXPECT_EQ(pLanguage->GetDefaultText(), CDictionary::DefaultLanguage());
+        EXPECT_TRUE(FileExists(CDictionary::TranslationFilePath(pLanguage->Get())));
+    }
+    WriteBytes(strIni, "[PgmSetup]\r\nLanguage=English female voice\r\n");
+    CProgramSettings store(strIni);
+    g_pSettings = &store;
+    CDictionary::GetInstance();
+    EXPECT_EQ(dynamic_cast<CPersistCString*>(store.FindItem("Language"))->Get(), "English female voice - Voxa");
+    EXPECT_NE(ReadBytes(strIni).find("Language=English female voice - Voxa"), std::string::npos);
+    ASSERT_GE(f.m_prompt.Count(), 1u);
+    EXPECT_EQ(f.m_prompt.Calls()[0].strText.rfind("Version update: 'English female voice'", 0), 0u);
+    CDictionary::DestroyInstance();
+    g_pSettings = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "Dictionary.h"
 #include "PathUtil.h"
+#include "ProgramSettings.h"
 #include "TestSupport.h"
 #include "Util.h"
 
@@ -240,4 +241,23 @@ TEST(UtilFormat, CreateFolderPathAndSelfTest)
     CUnitTest test;
     EXPECT_EQ(test.Run(), "Test OK\n");
     EXPECT_TRUE(test.m_bPassed);
+}
+
+TEST(UtilFormat, DefaultEnvironmentReadsTheSettingsStore)
+{
+    CFoundationFixture f;
+    EXPECT_EQ(CUtil::FormatDistance(12.5), "12.50");  // no store: TrackSections 100
+    CProgramSettings store(f.m_dir.File("Brexovant.ini"));
+    g_pSettings = &store;
+    store.TrackSections.Set(10);
+    store.ResultFactor.Set(2.0);
+    EXPECT_EQ(CUtil::FormatDistance(12.5), "12.5");
+    EXPECT_EQ(CUtil::FormatLaps(12.5, false), "12.5");
+    EXPECT_DOUBLE_EQ(CUtil::ApplyResultFactor(3.4), 6.8);  // 3 laps and 4 of 10 sections, times 2
+    EXPECT_EQ(CUtil::FormatLaps(12.0, false), " 12");      // free practice
+    if (auto* pFour = dynamic_cast<CPersistBool*>(store.FindItem("ShowTimeWith4Decimals"))) {
+        pFour->Set(true);
+        EXPECT_EQ(CUtil::FormatLapTime(5.12345), "5.1235");
+    }
+    g_pSettings = nullptr;
 }
