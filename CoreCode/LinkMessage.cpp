@@ -48,7 +48,8 @@ structSizeRule SizeRuleOf(std::int32_t eCmd)
 
 bool IsBareCommand(std::int32_t eCmd)
 {
-    return SizeRuleOf(eCmd).nSize == structLinkMessage::eBareCommandSize;
+    const structSizeRule rule = SizeRuleOf(eCmd);
+    return rule.bExact && rule.nSize == structLinkMessage::eBareCommandSize;
 }
 
 // The text from nStart up to its NUL, which must lie before nEnd; false when
