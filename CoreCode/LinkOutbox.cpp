@@ -2,6 +2,7 @@
 
 #include "LinkMessage.h"
 #include "LinkRole.h"
+#include "LinkSeams.h"
 #include "ScoreboardRecord.h"
 #include "TraceLog.h"
 
@@ -42,11 +43,18 @@ void CLinkOutbox::DestroyInstance()
     delete s_pInstance.exchange(nullptr);
 }
 
-void CLinkOutbox::PostRemoteCommand(std::int32_t nSubCommand, const std::string& strText)
+bool CLinkOutbox::PostRemoteCommand(std::int32_t nSubCommand, const std::string& strText)
 {
     TRACE_ENTER();
+    const size_t nLength = strText.size() + structLinkMessage::eRemoteCommandMinSize;
+    if (nLength > static_cast<size_t>(structLinkMessage::eMaxLength)) {
+        LinkLog().Add(LinkCommandName(eCMD_CSTRING, nSubCommand) + " not sent: " + std::to_string(nLength) +
+                          " bytes, more than a linked copy accepts (65536)",
+                      1);
+        return false;
+    }
     const std::vector<std::uint8_t> message = EncodeRemoteCommand(nSubCommand, strText);
-    m_pQueue->Push(message.data(), static_cast<std::uint32_t>(message.size()));
+    return m_pQueue->Push(message.data(), static_cast<std::uint32_t>(message.size()));
 }
 
 void CLinkOutbox::PostCommand(std::int32_t eCmd)

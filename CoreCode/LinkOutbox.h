@@ -24,8 +24,11 @@ public:
     static void DestroyInstance();
     ~CLinkOutbox();
 
-    // An eCMD_CSTRING message: sub-command and text (UTF-8).
-    void PostRemoteCommand(std::int32_t nSubCommand, const std::string& strText);
+    // An eCMD_CSTRING message: sub-command and text (UTF-8). A message longer
+    // than a linked copy accepts (65536 bytes) would end the connection at the
+    // receiver: it is not posted; a link-log line says so and the result is
+    // false.
+    bool PostRemoteCommand(std::int32_t nSubCommand, const std::string& strText);
     // A bare 16-byte command {16, 0, eCmd, 0}.
     void PostCommand(std::int32_t eCmd);
     // A 168-byte scoreboard record; one whose driver is exactly "-" is not

@@ -5,11 +5,16 @@
 #include "LinkSeams.h"
 #include "TraceLog.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 namespace {
-// Both live on the GUI thread only.
-CLinkRole* g_pLinkRole = nullptr;
+// The role is also asked by producers of scoreboard rows on other threads
+// (queued practice's QR codes), so it is created under a lock.
+std::atomic<CLinkRole*> g_pLinkRole{nullptr};
+std::mutex g_linkRoleCreateLock;
+// The synchronisation state lives on the GUI thread only.
 CSyncState* g_pSyncState = nullptr;
 
 bool IsActive()
@@ -26,14 +31,21 @@ long Mode()
 
 CLinkRole* CLinkRole::GetInstance()
 {
-    if (!g_pLinkRole) g_pLinkRole = new CLinkRole();
-    return g_pLinkRole;
+    CLinkRole* p = g_pLinkRole.load(std::memory_order_acquire);
+    if (p) return p;
+    std::lock_guard<std::mutex> guard(g_linkRoleCreateLock);
+    p = g_pLinkRole.load(std::memory_order_acquire);
+    if (!p) {
+        p = new CLinkRole();
+        g_pLinkRole.store(p, std::memory_order_release);
+    }
+    return p;
 }
 
 void CLinkRole::DestroyInstance()
 {
-    delete g_pLinkRole;
-    g_pLinkRole = nullptr;
+    std::lock_guard<std::mutex> guard(g_linkRoleCreateLock);
+    delete g_pLinkRole.exchange(nullptr);
 }
 
 bool CLinkRole::IsLinkActive()

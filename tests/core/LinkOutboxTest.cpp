@@ -126,6 +126,20 @@ TEST_F(LinkOutboxTest, BareCommandAndTextSubCommandsHaveTheirLayoutByteForByte)
     for (size_t i = 46; i < 51; ++i) EXPECT_EQ(config[i], 0) << "byte " << i;
 }
 
+TEST_F(LinkOutboxTest, ATextCommandLongerThanALinkedCopyAcceptsIsNotPosted)
+{
+    CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
+    EXPECT_TRUE(pOutbox->PostRemoteCommand(eREMOTE_COMMAND_DRIVER_ENTRY_DATA, std::string(65536 - 21, 'e')));
+    EXPECT_TRUE(m_link.m_log.lines.empty());
+    EXPECT_FALSE(pOutbox->PostRemoteCommand(eREMOTE_COMMAND_DRIVER_ENTRY_DATA, std::string(65536 - 20, 'e')));
+    const auto messages = Drain();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].size(), 65536u);
+    ASSERT_EQ(m_link.m_log.lines.size(), 1u);
+    EXPECT_EQ(m_link.m_log.lines[0].first,
+              "eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA not sent: 65537 bytes, more than a linked copy accepts (65536)");
+}
+
 TEST_F(LinkOutboxTest, ARowOfDriverDashIsNeverPosted)
 {
     struct structCase
