@@ -99,3 +99,30 @@ bool CQueue::WaitForData(int nTimeoutMs)
     }
     return m_dataEvent.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [this] { return m_bDataSignalled; });
 }
+
+void CQueue::SignalStop()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bStopSignalled = true;
+    }
+    m_dataEvent.notify_all();
+}
+
+bool CQueue::IsStopSignalled()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_bStopSignalled;
+}
+
+CQueue::EWaitResult CQueue::WaitForDataOrStop(int nTimeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    auto bEither = [this] { return m_bStopSignalled || m_bDataSignalled; };
+    if (nTimeoutMs < 0) {
+        m_dataEvent.wait(lock, bEither);
+    } else if (!m_dataEvent.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), bEither)) {
+        return eWaitTimeout;
+    }
+    return m_bStopSignalled ? eWaitStop : eWaitData;
+}

@@ -42,9 +42,20 @@ public:
     // negative time-out waits for ever); true when signalled.
     bool WaitForData(int nTimeoutMs);
 
+    // A stop event beside the data event (manual reset, unsignalled at
+    // first), so that a consumer thread waits on both as one pair, as the
+    // send thread of a link connection does.
+    enum EWaitResult { eWaitData, eWaitStop, eWaitTimeout };
+    void SignalStop();
+    bool IsStopSignalled();
+    // Waits for the stop event or the data event (a negative time-out waits
+    // for ever); when both are signalled the stop event wins.
+    EWaitResult WaitForDataOrStop(int nTimeoutMs);
+
 private:
     std::mutex m_lock;
     std::condition_variable m_dataEvent;
     bool m_bDataSignalled = false;
+    bool m_bStopSignalled = false;
     std::deque<std::uint8_t*> m_blocks;  // each points at the count in front of the data
 };

@@ -98,6 +98,25 @@ TEST(QueueTest, ClearEmptiesAndAWaiterWakesOnAPushFromAnotherThread)
     queue.Push("w", 1);  // left in the queue: freed by its destructor
 }
 
+TEST(QueueTest, TheStopEventWinsOverTheDataEventAndWakesAWaiter)
+{
+    CQueue queue;
+    EXPECT_EQ(queue.WaitForDataOrStop(10), CQueue::eWaitTimeout);
+    queue.Push("a", 1);
+    EXPECT_EQ(queue.WaitForDataOrStop(10), CQueue::eWaitData);
+    CQueue::FreeBlock(queue.Pop());
+
+    std::thread stopper([&queue] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        queue.SignalStop();
+    });
+    EXPECT_EQ(queue.WaitForDataOrStop(-1), CQueue::eWaitStop);
+    stopper.join();
+    queue.Push("b", 1);
+    EXPECT_EQ(queue.WaitForDataOrStop(0), CQueue::eWaitStop);
+    EXPECT_TRUE(queue.IsStopSignalled());
+}
+
 TEST_F(LinkOutboxTest, BareCommandAndTextSubCommandsHaveTheirLayoutByteForByte)
 {
     CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
