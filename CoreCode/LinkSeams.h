@@ -2,7 +2,7 @@
 // configuration need of the instance link and of the settings store, reached
 // through small interfaces. Until the engine installs the real ones, null
 // forms serve: no link runs, the link log discards its lines and the link
-// settings read as their defaults.
+// settings are read from the settings store (their defaults without one).
 #pragma once
 
 #include <string>
@@ -56,12 +56,14 @@ public:
     void Add(const std::string&, int) override {}
 };
 
+// Reads the items of g_pSettings; an item the store does not hold, or no
+// store at all, gives the setting's default (2, off, 1).
 class CDefaultLinkSettings : public ILinkSettings
 {
 public:
-    long GetCoordinationMode() override { return 2; }
-    bool GetConvertToPoints() override { return false; }
-    long GetRemoteTrackNumber() override { return 1; }
+    long GetCoordinationMode() override;
+    bool GetConvertToPoints() override;
+    long GetRemoteTrackNumber() override;
 };
 
 // The installed forms (never null). Setting nullptr returns to the null form;

@@ -5,6 +5,7 @@
 #include "LinkOutbox.h"
 #include "LinkRole.h"
 #include "LittleEndian.h"
+#include "ProgramSettings.h"
 #include "Queue.h"
 #include "ScoreboardRecord.h"
 #include "TestSupport.h"
@@ -315,4 +316,24 @@ TEST_F(LinkOutboxTest, RolePredicatesOverEveryCoordinationModeAndLinkSide)
     m_link.m_settings.bConvertToPoints = false;
     m_link.m_runtime.bServer = true;
     EXPECT_FALSE(pRole->IsConvertToPoints());
+}
+
+TEST(LinkSettingsTest, TheDefaultFormReadsTheSettingsStoreOrTheDefaults)
+{
+    CFoundationFixture foundation;
+    SetLinkSettings(nullptr);
+    g_pSettings = nullptr;
+    EXPECT_EQ(LinkSettings().GetCoordinationMode(), 2);
+    EXPECT_FALSE(LinkSettings().GetConvertToPoints());
+    EXPECT_EQ(LinkSettings().GetRemoteTrackNumber(), 1);
+
+    const std::string strIni = foundation.m_dir.File("Brexovant.ini");
+    WriteBytes(strIni, "[ScoreBoard]\r\nCoordinationMode=3\r\nWEBConvertToPoints=1\r\nRemoteTrackNumber=4\r\n");
+    CProgramSettings store(strIni);
+    g_pSettings = &store;
+    // A store without the items reads as the defaults.
+    EXPECT_EQ(LinkSettings().GetCoordinationMode(), store.FindItem("CoordinationMode") ? 3 : 2);
+    EXPECT_EQ(LinkSettings().GetConvertToPoints(), store.FindItem("WEBConvertToPoints") != nullptr);
+    EXPECT_EQ(LinkSettings().GetRemoteTrackNumber(), store.FindItem("RemoteTrackNumber") ? 4 : 1);
+    g_pSettings = nullptr;
 }
