@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "PathUtil.h"
 #include "ProgramSettings.h"
+#include "SettingsDefaults.h"
 #include "TextFile.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
@@ -18,16 +19,10 @@ namespace {
 std::function<std::string()> g_fnGetLanguage;
 std::function<void(const std::string&)> g_fnSetLanguage;
 
-// The setting Language of the settings store, when the store has it.
-CPersistCString* LanguageItem()
-{
-    return g_pSettings ? dynamic_cast<CPersistCString*>(g_pSettings->FindItem("Language")) : nullptr;
-}
-
 std::string GetLanguage()
 {
     if (g_fnGetLanguage) return g_fnGetLanguage();
-    if (CPersistCString* pItem = LanguageItem()) return pItem->Get();
+    if (g_pSettings) return g_pSettings->Language.Get();
     return CDictionary::DefaultLanguage();
 }
 
@@ -35,8 +30,8 @@ void SetLanguage(const std::string& strLanguage)
 {
     if (g_fnGetLanguage) {
         if (g_fnSetLanguage) g_fnSetLanguage(strLanguage);
-    } else if (CPersistCString* pItem = LanguageItem()) {
-        pItem->Set(strLanguage);
+    } else if (g_pSettings) {
+        g_pSettings->Language.Set(strLanguage);
     }
 }
 
@@ -107,6 +102,11 @@ void CDictionary::SetLanguageSetting(std::function<std::string()> fnGet,
 {
     g_fnGetLanguage = std::move(fnGet);
     g_fnSetLanguage = std::move(fnSet);
+}
+
+std::string CDictionary::DefaultLanguage()
+{
+    return ::DefaultLanguage();
 }
 
 std::string CDictionary::DefaultText(int nNumber)

@@ -41,14 +41,14 @@ public:
     // The built-in English text of a number without loading anything; the
     // empty text outside 1..831.
     static std::string DefaultText(int nNumber);
-    // The language folder shipped with the program and the setting's default.
-    static const char* DefaultLanguage() { return "English - Brexovant team"; }
+    // The language folder shipped with the program: the setting's default.
+    static std::string DefaultLanguage();
     // The translation file of a language: program folder + "Language/<name>/Dictionary.txt".
     static std::string TranslationFilePath(const std::string& strLanguage);
 
     // Where the language name is read and, for the migration of retired
     // names, written. Without one installed, the setting Language of the
-    // settings store (g_pSettings) serves, and without a store the default.
+    // settings store (g_pSettings) serves, and without a store its default.
     static void SetLanguageSetting(std::function<std::string()> fnGet,
                                    std::function<void(const std::string&)> fnSet);
 

@@ -100,9 +100,7 @@ double IUtilEnvironment::SectionsToLapFraction(double dDistance)
 
 bool CDefaultUtilEnvironment::ShowTimeWith4Decimals()
 {
-    if (!g_pSettings) return false;
-    const auto* pItem = dynamic_cast<const CPersistBool*>(g_pSettings->FindItem("ShowTimeWith4Decimals"));
-    return pItem && pItem->Get();
+    return g_pSettings && g_pSettings->ShowTimeWith4Decimals.Get();
 }
 
 int CDefaultUtilEnvironment::TrackSections()

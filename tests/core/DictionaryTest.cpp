@@ -329,18 +329,21 @@ TEST(DictionarySettings, LanguageSettingNamesTheShippedFolderAndMigrates)
     CDictionary::SetLanguageSetting(nullptr, nullptr);
     const std::string strIni = f.m_dir.File("Brexovant.ini");
     {
-        CProgramSettings store(strIni);
-        auto* pLanguage = dynamic_cast<CPersistCString*>(store.FindItem("Language"));
-        if (!pLanguage) GTEST_SKIP() << "The settings store has no Language item yet.";
         // The default language is the folder shipped with the program.
-        EXPECT_EQ(pLanguage->GetDefaultText(), CDictionary::DefaultLanguage());
-        EXPECT_TRUE(FileExists(CDictionary::TranslationFilePath(pLanguage->Get())));
+        CProgramSettings store(strIni);
+        EXPECT_EQ(store.Language.GetDefaultText(), CDictionary::DefaultLanguage());
+        EXPECT_TRUE(FileExists(CDictionary::TranslationFilePath(store.Language.Get())));
+        g_pSettings = &store;
+        CDictionary::GetInstance();
+        EXPECT_EQ(f.m_prompt.Count(), 0u);
+        CDictionary::DestroyInstance();
+        g_pSettings = nullptr;
     }
     WriteBytes(strIni, "[PgmSetup]\r\nLanguage=English female voice\r\n");
     CProgramSettings store(strIni);
     g_pSettings = &store;
     CDictionary::GetInstance();
-    EXPECT_EQ(dynamic_cast<CPersistCString*>(store.FindItem("Language"))->Get(), "English female voice - Voxa");
+    EXPECT_EQ(store.Language.Get(), "English female voice - Voxa");
     EXPECT_NE(ReadBytes(strIni).find("Language=English female voice - Voxa"), std::string::npos);
     ASSERT_GE(f.m_prompt.Count(), 1u);
     EXPECT_EQ(f.m_prompt.Calls()[0].strText.rfind("Version update: 'English female voice'", 0), 0u);

@@ -255,9 +255,8 @@ TEST(UtilFormat, DefaultEnvironmentReadsTheSettingsStore)
     EXPECT_EQ(CUtil::FormatLaps(12.5, false), "12.5");
     EXPECT_DOUBLE_EQ(CUtil::ApplyResultFactor(3.4), 6.8);  // 3 laps and 4 of 10 sections, times 2
     EXPECT_EQ(CUtil::FormatLaps(12.0, false), " 12");      // free practice
-    if (auto* pFour = dynamic_cast<CPersistBool*>(store.FindItem("ShowTimeWith4Decimals"))) {
-        pFour->Set(true);
-        EXPECT_EQ(CUtil::FormatLapTime(5.12345), "5.1235");
-    }
+    EXPECT_EQ(CUtil::FormatLapTime(5.12345), "5.123");
+    store.ShowTimeWith4Decimals.Set(true);
+    EXPECT_EQ(CUtil::FormatLapTime(5.12345), "5.1235");
     g_pSettings = nullptr;
 }
