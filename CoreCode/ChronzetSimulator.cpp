@@ -1,6 +1,6 @@
 #include "ChronzetSimulator.h"
 
-#include "LinkSeams.h"
+#include "TimingLinkSeams.h"
 #include "TraceLog.h"
 
 #include <chrono>

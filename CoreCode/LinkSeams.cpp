@@ -1,65 +1,80 @@
 #include "LinkSeams.h"
 
+#include "ProgramSettings.h"
+
 #include <atomic>
-#include <chrono>
-#include <memory>
 
 namespace {
-uint32_t SteadyMs()
+CNullLinkRuntime g_nullRuntime;
+CNullLinkLog g_nullLog;
+CDefaultLinkSettings g_defaultSettings;
+
+std::atomic<ILinkRuntime*> g_pRuntime{nullptr};
+std::atomic<ILinkLog*> g_pLog{nullptr};
+std::atomic<ILinkSettings*> g_pLinkSettings{nullptr};
+
+// Items are found by key, so a store whose table lacks them reads as defaults.
+long ReadLong(const char* pszKey, long nDefault)
 {
-    static const auto s_start = std::chrono::steady_clock::now();
-    auto d = std::chrono::steady_clock::now() - s_start;
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    CProgramSettings* pSettings = g_pSettings;
+    if (!pSettings) return nDefault;
+    const auto* pItem = dynamic_cast<const CPersistLong*>(pSettings->FindItem(pszKey));
+    return pItem ? pItem->Get() : nDefault;
 }
 
-std::atomic<PFN_LINK_CLOCK> g_pfnTime{nullptr};
-std::atomic<PFN_LINK_CLOCK> g_pfnRunning{nullptr};
-
-std::mutex g_settingsLock;
-std::unique_ptr<structLinkSettings> g_pLinkSettings;
-
-std::atomic<IChronzetHost*> g_pHost{nullptr};
+bool ReadBool(const char* pszKey, bool bDefault)
+{
+    CProgramSettings* pSettings = g_pSettings;
+    if (!pSettings) return bDefault;
+    const auto* pItem = dynamic_cast<const CPersistBool*>(pSettings->FindItem(pszKey));
+    return pItem ? pItem->Get() : bDefault;
+}
 }  // namespace
 
-uint32_t LinkClockTime()
+long CDefaultLinkSettings::GetCoordinationMode()
 {
-    PFN_LINK_CLOCK pfn = g_pfnTime.load();
-    return pfn ? pfn() : SteadyMs();
+    return ReadLong("CoordinationMode", 2);
 }
 
-uint32_t LinkClockRunningMs()
+bool CDefaultLinkSettings::GetConvertToPoints()
 {
-    PFN_LINK_CLOCK pfn = g_pfnRunning.load();
-    return pfn ? pfn() : SteadyMs();
+    return ReadBool("WEBConvertToPoints", false);
 }
 
-void SetLinkClock(PFN_LINK_CLOCK pfnTime, PFN_LINK_CLOCK pfnRunningMs)
+long CDefaultLinkSettings::GetRemoteTrackNumber()
 {
-    g_pfnTime = pfnTime;
-    g_pfnRunning = pfnRunningMs;
+    return ReadLong("RemoteTrackNumber", 1);
 }
 
-structLinkSettings* LinkSettings()
+ILinkRuntime& LinkRuntime()
 {
-    std::lock_guard<std::mutex> lock(g_settingsLock);
-    if (!g_pLinkSettings) g_pLinkSettings = std::make_unique<structLinkSettings>();
-    return g_pLinkSettings.get();
+    ILinkRuntime* p = g_pRuntime.load();
+    return p ? *p : g_nullRuntime;
 }
 
-void ResetLinkSettings()
+void SetLinkRuntime(ILinkRuntime* pRuntime)
 {
-    std::lock_guard<std::mutex> lock(g_settingsLock);
-    g_pLinkSettings = std::make_unique<structLinkSettings>();
+    g_pRuntime.store(pRuntime);
 }
 
-IChronzetHost& ChronzetHost()
+ILinkLog& LinkLog()
 {
-    static IChronzetHost s_null;
-    IChronzetHost* p = g_pHost.load();
-    return p ? *p : s_null;
+    ILinkLog* p = g_pLog.load();
+    return p ? *p : g_nullLog;
 }
 
-void SetChronzetHost(IChronzetHost* pHost)
+void SetLinkLog(ILinkLog* pLog)
 {
-    g_pHost = pHost;
+    g_pLog.store(pLog);
+}
+
+ILinkSettings& LinkSettings()
+{
+    ILinkSettings* p = g_pLinkSettings.load();
+    return p ? *p : g_defaultSettings;
+}
+
+void SetLinkSettings(ILinkSettings* pSettings)
+{
+    g_pLinkSettings.store(pSettings);
 }

@@ -1,90 +1,76 @@
-// What the lap-timer link needs of services that live elsewhere: the race
-// clock's two millisecond counts, the settings it reads and writes, and the
-// engine, history log and announcer. Each is reached through a small seam
-// here until the service itself is connected.
+// What the message queue, the link coordination state and the multi-track
+// configuration need of the instance link and of the settings store, reached
+// through small interfaces. Until the engine installs the real ones, null
+// forms serve: no link runs, the link log discards its lines and the link
+// settings are read from the settings store (their defaults without one).
 #pragma once
 
-#include <cstdint>
-#include <mutex>
 #include <string>
 
-// ------------------------------------------------------------ race clock
-// Milliseconds since the clock was created (the program's time stamp) and
-// the running milliseconds (stamps of lane hits). Both default to a steady
-// clock started on first use; tests and the race clock replace them.
-uint32_t LinkClockTime();
-uint32_t LinkClockRunningMs();
-using PFN_LINK_CLOCK = uint32_t (*)();
-void SetLinkClock(PFN_LINK_CLOCK pfnTime, PFN_LINK_CLOCK pfnRunningMs);  // null returns to the default
-
-// ------------------------------------------------------------ settings
-// One setting as the store presents it: Get and Set (Set reports a change).
-template <class T>
-class CLinkSetting
+// The running state of the link server and client.
+class ILinkRuntime
 {
 public:
-    explicit CLinkSetting(T defaultValue) : m_value(std::move(defaultValue)) {}
-    T Get() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_value;
-    }
-    bool Set(const T& value)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        bool bChanged = !(m_value == value);
-        m_value = value;
-        return bChanged;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    T m_value;
+    virtual ~ILinkRuntime() = default;
+    virtual bool IsServerRunning() = 0;
+    virtual bool IsClientRunning() = 0;
+    // The client's current connection: its socket number and the client name.
+    virtual int GetClientSocket() = 0;
+    virtual std::string GetClientName() = 0;
+    // The server's computer name.
+    virtual std::string GetServerName() = 0;
 };
 
-// The settings of the link, named, typed and defaulted as in the store.
-struct structLinkSettings
-{
-    CLinkSetting<std::string> COM_A{"COM1"};
-    CLinkSetting<bool> ComLock{false};
-    CLinkSetting<long> TicksPerSec_A{1000};
-    CLinkSetting<bool> ShowTimeWith4Decimals{false};
-    CLinkSetting<std::string> Decoding{"Analog"};
-    CLinkSetting<long> NumberOfLanes{8};
-    CLinkSetting<bool> ReverseIRSequence{false};
-    CLinkSetting<long> RemoteTrackCallMode{2};
-};
-
-// Used as g_pSettings will be: LinkSettings()->TicksPerSec_A.Get().
-structLinkSettings* LinkSettings();
-// Back to the defaults (tests).
-void ResetLinkSettings();
-
-// ------------------------------------------------------------ engine and services
-// The engine's answers and the services the link's threads call. The null
-// form: not a digital system, no car on any lane, no history, no sound.
-class IChronzetHost
+// The link log: level 1 lines are also shown in the link dialog.
+class ILinkLog
 {
 public:
-    virtual ~IChronzetHost() = default;
-    // Called by the reader thread.
-    virtual bool IsDigitalSystem() { return false; }
-    virtual int FindLaneForCar(int nCar)
-    {
-        (void)nCar;
-        return -1;
-    }
-    // The link runs on the simulator (the engine's bSimulation).
-    virtual void SetSimulation(bool bOn) { (void)bOn; }
-    // CHistory::WriteEvent (text, device time or 0); any thread.
-    virtual void WriteHistoryEvent(const std::string& strText, double dDeviceTime)
-    {
-        (void)strText;
-        (void)dDeviceTime;
-    }
-    // CAnnouncer::Add (sound file or text to speak); any thread.
-    virtual void Announce(const std::string& strItem) { (void)strItem; }
+    virtual ~ILinkLog() = default;
+    virtual void Add(const std::string& strText, int nLevel) = 0;
 };
 
-IChronzetHost& ChronzetHost();
-void SetChronzetHost(IChronzetHost* pHost);  // caller keeps ownership; null returns to the null form
+// The link settings of section "ScoreBoard".
+class ILinkSettings
+{
+public:
+    virtual ~ILinkSettings() = default;
+    virtual long GetCoordinationMode() = 0;   // CoordinationMode
+    virtual bool GetConvertToPoints() = 0;    // WEBConvertToPoints
+    virtual long GetRemoteTrackNumber() = 0;  // RemoteTrackNumber
+};
+
+// Null forms.
+class CNullLinkRuntime : public ILinkRuntime
+{
+public:
+    bool IsServerRunning() override { return false; }
+    bool IsClientRunning() override { return false; }
+    int GetClientSocket() override { return 0; }
+    std::string GetClientName() override { return std::string(); }
+    std::string GetServerName() override { return std::string(); }
+};
+
+class CNullLinkLog : public ILinkLog
+{
+public:
+    void Add(const std::string&, int) override {}
+};
+
+// Reads the items of g_pSettings; an item the store does not hold, or no
+// store at all, gives the setting's default (2, off, 1).
+class CDefaultLinkSettings : public ILinkSettings
+{
+public:
+    long GetCoordinationMode() override;
+    bool GetConvertToPoints() override;
+    long GetRemoteTrackNumber() override;
+};
+
+// The installed forms (never null). Setting nullptr returns to the null form;
+// the caller keeps ownership of what it installs.
+ILinkRuntime& LinkRuntime();
+void SetLinkRuntime(ILinkRuntime* pRuntime);
+ILinkLog& LinkLog();
+void SetLinkLog(ILinkLog* pLog);
+ILinkSettings& LinkSettings();
+void SetLinkSettings(ILinkSettings* pSettings);

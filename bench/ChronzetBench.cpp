@@ -3,7 +3,8 @@
 #include "../tests/support/PtyDevice.h"
 #include "Chronzet.h"
 #include "ChronzetFrameDecoder.h"
-#include "LinkSeams.h"
+#include "ProgramSettings.h"
+#include "TimingLinkSeams.h"
 #include "RS232.h"
 #include "ScriptedTransport.h"
 #include "TraceLog.h"
@@ -11,10 +12,31 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
 namespace {
+// A settings store over a file in a fresh temporary folder.
+struct CBenchStore
+{
+    CBenchStore()
+    {
+        char szTemplate[] = "/tmp/bxbench-XXXXXX";
+        strDir = ::mkdtemp(szTemplate) ? szTemplate : "/tmp";
+        pStore = std::make_unique<CProgramSettings>(strDir + "/Brexovant.ini");
+        g_pSettings = pStore.get();
+    }
+    ~CBenchStore()
+    {
+        g_pSettings = nullptr;
+        pStore.reset();
+        std::filesystem::remove_all(strDir);
+    }
+    std::string strDir;
+    std::unique_ptr<CProgramSettings> pStore;
+};
+
 std::string Frames(int nCount)
 {
     std::string s;
@@ -57,10 +79,10 @@ BENCHMARK(BM_DecoderPerFrame);
 static void BM_ReaderScripted(benchmark::State& state)
 {
     CTraceLog::CreateInstance();
-    ResetLinkSettings();
+    CBenchStore store;
     auto pDevice = std::make_shared<CScriptedTransport>();
     CChronzet::SetTransportFactory([pDevice](const std::string&) { return pDevice; });
-    LinkSettings()->COM_A.Set("bench");
+    g_pSettings->COM_A.Set("bench");
     structLane lanes[LANE_RECORD_COUNT];
     CChronzet* pLink = CChronzet::GetInstance();
     if (!pLink->Open(lanes, true)) state.SkipWithError("no connect");
@@ -80,10 +102,10 @@ BENCHMARK(BM_ReaderScripted)->UseRealTime();
 static void BM_ReaderPty(benchmark::State& state)
 {
     CTraceLog::CreateInstance();
-    ResetLinkSettings();
+    CBenchStore store;
     CPtyDevice device;
     device.StartAnswering("> ChronzetII - 2.4\n");
-    LinkSettings()->COM_A.Set(device.SlavePath());
+    g_pSettings->COM_A.Set(device.SlavePath());
     structLane lanes[LANE_RECORD_COUNT];
     CChronzet* pLink = CChronzet::GetInstance();
     if (!pLink->Open(lanes, true)) state.SkipWithError("no connect");

@@ -1,10 +1,11 @@
 #include "Chronzet.h"
 
-#include "AppContext.h"
 #include "ChronzetSimulator.h"
-#include "LinkSeams.h"
+#include "Dictionary.h"
+#include "ProgramSettings.h"
 #include "RS232.h"
 #include "SerialPort.h"
+#include "TimingLinkSeams.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
 
@@ -34,11 +35,10 @@ const char kAckMissingText[] =
     "change it to one based upon the FTDI chip.\n"
     "Also make sure you have lash-back diodes on your power relays.\n"
     "More help: https://www.brexovant.example/help/SerialConverters.htm\n";
-const char kSimulationQuestion[] = "Unable to OPEN serial communication.\nEnter SIMULATION mode ?";
 
 long TicksPerSecond()
 {
-    long n = LinkSettings()->TicksPerSec_A.Get();
+    long n = g_pSettings ? g_pSettings->TicksPerSec_A.Get() : 1000;
     return n > 0 ? n : 1000;  // a broken settings file never divides by zero
 }
 }  // namespace
@@ -56,8 +56,8 @@ CChronzet::CChronzet()
 {
     TRACE_ENTER();
     for (int i = 0; i < LANE_RECORD_COUNT; ++i) m_laneMap[i] = i;
-    if (LinkSettings()->ReverseIRSequence.Get()) {
-        long nLanes = LinkSettings()->NumberOfLanes.Get();
+    if (g_pSettings && g_pSettings->ReverseIRSequence.Get()) {
+        long nLanes = g_pSettings->NumberOfLanes.Get();
         if (nLanes < 1) nLanes = 1;
         if (nLanes > 8) nLanes = 8;
         for (int i = 0; i < nLanes; ++i) m_laneMap[i] = static_cast<int>(nLanes) - 1 - i;
@@ -132,6 +132,7 @@ void CChronzet::ClearFeatures()
 bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
 {
     TRACE_ENTER();
+    BX_ASSERT(g_pSettings, "No settings store");
     m_pLanes = pLaneRecords;
     SetBootText(std::string());
     ClearFeatures();
@@ -139,13 +140,11 @@ bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
         std::lock_guard<std::mutex> lock(m_queueLock);
         for (auto& q : m_queues) q.clear();
     }
-    if (Connect(LinkSettings()->COM_A.Get())) return true;
+    if (Connect(g_pSettings->COM_A.Get())) return true;
     if (bQuiet) return false;
-    if (!LinkSettings()->ComLock.Get() && SearchPorts()) return true;
+    if (!g_pSettings->ComLock.Get() && SearchPorts()) return true;
 
-    std::string strQuestion = AppContext().GetText(95);
-    if (strQuestion.empty()) strQuestion = kSimulationQuestion;
-    if (BxMessageBox(strQuestion, MB_OKCANCEL) == IDCANCEL) {
+    if (BxMessageBox(CDictionary::GetInstance()->Get(95), MB_OKCANCEL) == IDCANCEL) {
         void (*pfnExit)(int) = g_pfnExit.load();
         if (pfnExit)
             pfnExit(8);
@@ -166,7 +165,7 @@ bool CChronzet::SearchPorts()
     }
     std::vector<std::string> ports = lister ? lister() : CSerialPort::ListPorts();
     for (const std::string& strPort : ports) {
-        LinkSettings()->COM_A.Set(strPort);
+        g_pSettings->COM_A.Set(strPort);
         if (Connect(strPort)) return true;
     }
     return false;
@@ -175,6 +174,7 @@ bool CChronzet::SearchPorts()
 bool CChronzet::Connect(const std::string& strPort)
 {
     TRACE_ENTER();
+    BX_ASSERT(g_pSettings, "No settings store");
     // 1. Retire the transport in use. What the last device could do says
     // nothing about the next one.
     if (Transport()) {
@@ -183,6 +183,7 @@ bool CChronzet::Connect(const std::string& strPort)
         SetTransport(nullptr);
     }
     ClearFeatures();
+    m_nDecoderMode = DecoderModeByte(g_pSettings->Decoding.Get());
 
     // 2. The simulator or a serial port.
     std::shared_ptr<CHardwareAccess> pTransport;
@@ -264,11 +265,11 @@ bool CChronzet::Connect(const std::string& strPort)
     // 9. Resolution.
     m_bHighResolution = bHigh;
     if (bHigh) {
-        LinkSettings()->TicksPerSec_A.Set(10000);
+        g_pSettings->TicksPerSec_A.Set(10000);
         QueueCommand(eCmdHighResolution);
     } else {
-        LinkSettings()->ShowTimeWith4Decimals.Set(false);
-        LinkSettings()->TicksPerSec_A.Set(1000);
+        g_pSettings->ShowTimeWith4Decimals.Set(false);
+        g_pSettings->TicksPerSec_A.Set(1000);
     }
     SendDecoderMode();
     return true;
@@ -388,8 +389,16 @@ unsigned char CChronzet::DecoderModeByte(const std::string& strDecoding)
 void CChronzet::SendDecoderMode()
 {
     TRACE_ENTER();
+    m_nDecoderMode = DecoderModeByte(g_pSettings->Decoding.Get());
     if (!m_bDecoderModes) return;
-    QueueCommand(eCmdDecoderMode, DecoderModeByte(LinkSettings()->Decoding.Get()));
+    QueueCommand(eCmdDecoderMode, m_nDecoderMode);
+}
+
+void CChronzet::ResendDecoderMode()
+{
+    TRACE_ENTER();
+    if (!m_bDecoderModes) return;
+    QueueCommand(eCmdDecoderMode, m_nDecoderMode);
 }
 
 void CChronzet::StartCommandThread()
@@ -501,7 +510,7 @@ void CChronzet::ReaderThread(std::shared_ptr<CHardwareAccess> pTransport)
 void CChronzet::OnBootLine(bool& bBootSeen)
 {
     TRACE_ENTER();
-    SendDecoderMode();
+    ResendDecoderMode();
     if (bBootSeen) {
         // The device restarted during the connection: it forgot the mask and
         // the resolution.
@@ -509,7 +518,7 @@ void CChronzet::OnBootLine(bool& bBootSeen)
         ChronzetHost().Announce("..\\Common\\Buzzer.wav");
         BxNonModalMessage(kResetText);
         SetMask(m_nLastMask);
-        if (LinkSettings()->TicksPerSec_A.Get() == 10000) QueueCommand(eCmdHighResolution);
+        if (g_pSettings->TicksPerSec_A.Get() == 10000) QueueCommand(eCmdHighResolution);
     }
     m_booted.Set();
     bBootSeen = true;
@@ -550,7 +559,7 @@ void CChronzet::OnCountReport(unsigned char nKind, uint32_t nTicks)
         int nLane = ChronzetHost().FindLaneForCar(8 + nKind - 'a');
         if (nLane >= 0 && nLane <= 7) PushCounterMsg(nLane, cKind, dTime);
     } else if (nKind == 'A' || nKind == 'D') {
-        if (LinkSettings()->RemoteTrackCallMode.Get() == 1) cKind = nKind == 'A' ? 'D' : 'A';
+        if (g_pSettings->RemoteTrackCallMode.Get() == 1) cKind = nKind == 'A' ? 'D' : 'A';
         PushCounterMsg(TRACK_CALL_CHANNEL, cKind, dTime);
     } else if (nKind == 'N' || nKind == 'F') {
         m_dAckTime = dTime;

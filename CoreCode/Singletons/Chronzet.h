@@ -118,6 +118,9 @@ private:
     void ExecuteCommand(const CommandTray& command);
     void QueueCommand(int nCommand, unsigned char nArg1 = 0, unsigned char nArg2 = 0);
     void OnBootLine(bool& bBootSeen);
+    // The reader thread's form of SendDecoderMode: the mode byte the GUI
+    // thread last read from the settings (text settings are not read there).
+    void ResendDecoderMode();
     void OnCountReport(unsigned char nKind, uint32_t nTicks);
     void DropUnknownReport(unsigned char nKind);
     void SetBootText(const std::string& strText);
@@ -151,6 +154,7 @@ private:
     std::atomic<double> m_dAckTime{0.0};
 
     std::atomic<unsigned char> m_nLastMask{0};
+    std::atomic<unsigned char> m_nDecoderMode{0};
     int m_laneMap[LANE_RECORD_COUNT] = {};
 
     std::atomic<bool> m_bVersion2{false};

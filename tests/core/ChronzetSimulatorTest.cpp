@@ -1,5 +1,5 @@
 #include "ChronzetSimulator.h"
-#include "LinkSeams.h"
+#include "TimingLinkSeams.h"
 #include "ScriptedTransport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
 // The lap-timer link against the scripted transport (the test plays the
 // device), the simulator and a real pseudo-terminal.
 #include "Chronzet.h"
-#include "LinkSeams.h"
+#include "Dictionary.h"
+#include "ProgramSettings.h"
+#include "TimingLinkSeams.h"
 #include "PtyDevice.h"
 #include "ScriptedTransport.h"
 #include "TestSupport.h"
@@ -78,7 +80,8 @@ class ChronzetLink : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetLinkSettings();
+        m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
+        g_pSettings = m_pStore.get();
         SetChronzetHost(&m_host);
         SetLinkClock(nullptr, RunningMs);
         CChronzet::SetExitFunction(RecordExit);
@@ -94,11 +97,13 @@ protected:
             }
             return m_pDevice;
         });
-        LinkSettings()->COM_A.Set("ttyUSB0");
+        g_pSettings->COM_A.Set("ttyUSB0");
     }
     void TearDown() override
     {
         delete m_pLink;
+        CDictionary::DestroyInstance();
+        g_pSettings = nullptr;
         CChronzet::SetTransportFactory(nullptr);
         CChronzet::SetPortLister(nullptr);
         CChronzet::SetExitFunction(nullptr);
@@ -164,6 +169,7 @@ protected:
     }
 
     CFoundationFixture m_f;
+    std::unique_ptr<CProgramSettings> m_pStore;
     CRecordingHost m_host;
     structLane m_lanes[LANE_RECORD_COUNT];
     std::shared_ptr<CScriptedTransport> m_pDevice = std::make_shared<CScriptedTransport>();
@@ -194,11 +200,11 @@ TEST_F(ChronzetLink, VersionTable)
         {"> Chronzet - 2.4\n", false, false, false, false, false, false, 0},
         {"> ChronzetII - 2\n", false, false, false, false, false, false, 0},  // no minor version
     };
-    LinkSettings()->Decoding.Set("SSD");
+    g_pSettings->Decoding.Set("SSD");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.boot);
-        LinkSettings()->TicksPerSec_A.Set(1234);
-        LinkSettings()->ShowTimeWith4Decimals.Set(true);
+        g_pSettings->TicksPerSec_A.Set(1234);
+        g_pSettings->ShowTimeWith4Decimals.Set(true);
         CScriptedTransport& device = NewDevice(c.boot);
         ASSERT_EQ(Link().Connect("ttyUSB0"), c.bConnects);
         if (!c.bConnects) {
@@ -210,8 +216,8 @@ TEST_F(ChronzetLink, VersionTable)
         EXPECT_EQ(Link().HasPowerMask(), c.bMask);
         EXPECT_EQ(Link().SupportsLapRaces(), c.bLapRaces);
         EXPECT_EQ(Link().HasHighResolution(), c.bHigh);
-        EXPECT_EQ(LinkSettings()->TicksPerSec_A.Get(), c.nTicks);
-        EXPECT_EQ(LinkSettings()->ShowTimeWith4Decimals.Get(), c.bHigh);  // cleared for low resolution only
+        EXPECT_EQ(g_pSettings->TicksPerSec_A.Get(), c.nTicks);
+        EXPECT_EQ(g_pSettings->ShowTimeWith4Decimals.Get(), c.bHigh);  // cleared for low resolution only
         std::string expected = ">R";
         if (c.bHigh) expected += ">Z";
         if (c.bDecoder) expected += ">J\x12";
@@ -264,7 +270,7 @@ TEST_F(ChronzetLink, ReportsReachTheirQueues)
 
 TEST_F(ChronzetLink, TrackCallModeOneSwapsAAndD)
 {
-    LinkSettings()->RemoteTrackCallMode.Set(1);
+    g_pSettings->RemoteTrackCallMode.Set(1);
     ASSERT_TRUE(Link().Open(m_lanes, false));
     m_pDevice->FeedReport('A', 1);
     ASSERT_TRUE(WaitPop(8));
@@ -272,7 +278,7 @@ TEST_F(ChronzetLink, TrackCallModeOneSwapsAAndD)
     m_pDevice->FeedReport('D', 1);
     ASSERT_TRUE(WaitPop(8));
     EXPECT_EQ(m_lanes[8].cKind, 'A');
-    LinkSettings()->RemoteTrackCallMode.Set(0);
+    g_pSettings->RemoteTrackCallMode.Set(0);
     m_pDevice->FeedReport('A', 1);
     ASSERT_TRUE(WaitPop(8));
     EXPECT_EQ(m_lanes[8].cKind, 'A');
@@ -280,8 +286,8 @@ TEST_F(ChronzetLink, TrackCallModeOneSwapsAAndD)
 
 TEST_F(ChronzetLink, ReversedLaneOrderUsesTheFlagsOfTheReportedLane)
 {
-    LinkSettings()->ReverseIRSequence.Set(true);
-    LinkSettings()->NumberOfLanes.Set(8);
+    g_pSettings->ReverseIRSequence.Set(true);
+    g_pSettings->NumberOfLanes.Set(8);
     ASSERT_TRUE(Link().Open(m_lanes, false));
     EXPECT_EQ(Link().GetLaneMap(0), 7);
     EXPECT_EQ(Link().GetLaneMap(7), 0);
@@ -414,14 +420,14 @@ TEST_F(ChronzetLink, PowerAcknowledge)
 
 TEST_F(ChronzetLink, PortSearchOrder)
 {
-    LinkSettings()->COM_A.Set("COM3");
+    g_pSettings->COM_A.Set("COM3");
     CChronzet::SetPortLister([] {
         return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"};
     });
     m_strGoodPort = "/dev/ttyACM0";
     ASSERT_TRUE(Link().Open(m_lanes, false));
     EXPECT_EQ(Tried(), (std::vector<std::string>{"COM3", "/dev/ttyUSB0", "/dev/ttyACM0"}));
-    EXPECT_EQ(LinkSettings()->COM_A.Get(), "/dev/ttyACM0");
+    EXPECT_EQ(g_pSettings->COM_A.Get(), "/dev/ttyACM0");
     EXPECT_EQ(m_pDevice->GetOpenedPort(), "/dev/ttyACM0");
     EXPECT_EQ(m_f.m_prompt.Count(), 0u);
 
@@ -466,8 +472,8 @@ TEST_F(ChronzetLink, ComLockAndSimulationAnswers)
         g_nExitCode = -1;
         m_f.m_prompt.Clear();
         m_host.nSimulation = -1;
-        LinkSettings()->COM_A.Set("COM1");
-        LinkSettings()->ComLock.Set(c.bComLock);
+        g_pSettings->COM_A.Set("COM1");
+        g_pSettings->ComLock.Set(c.bComLock);
         m_f.m_prompt.QueueAnswer(c.nAnswer);
         EXPECT_EQ(Link().Open(m_lanes, false), c.bResult);
         EXPECT_EQ(g_nExitCode.load(), c.nExit);
@@ -479,9 +485,9 @@ TEST_F(ChronzetLink, ComLockAndSimulationAnswers)
         if (c.bResult) {
             // The real simulator answered: version 2.4, high resolution.
             EXPECT_EQ(Link().GetBootText(), "ChronzetII - 2.4-SIM");
-            EXPECT_EQ(LinkSettings()->TicksPerSec_A.Get(), 10000);
+            EXPECT_EQ(g_pSettings->TicksPerSec_A.Get(), 10000);
             EXPECT_EQ(m_host.nSimulation.load(), 1);
-            EXPECT_EQ(LinkSettings()->COM_A.Get(), c.bComLock ? "COM1" : "/dev/ttyUSB0");
+            EXPECT_EQ(g_pSettings->COM_A.Get(), c.bComLock ? "COM1" : "/dev/ttyUSB0");
         }
         Link().Close();
     }
@@ -490,7 +496,7 @@ TEST_F(ChronzetLink, ComLockAndSimulationAnswers)
 TEST_F(ChronzetLink, SimulatorEndToEnd)
 {
     SetLinkClock(ClockTime, RunningMs);
-    LinkSettings()->COM_A.Set(CChronzet::SIMULATOR_PORT);
+    g_pSettings->COM_A.Set(CChronzet::SIMULATOR_PORT);
     ASSERT_TRUE(Link().Open(m_lanes, false));
     Link().SimulateLaneAt(2, 1);  // stamped now, whatever the milliseconds
     ASSERT_TRUE(WaitPop(2));
@@ -526,9 +532,9 @@ TEST_F(ChronzetLink, PseudoTerminalDecodesAwkwardTickCounts)
     CPtyDevice device;
     ASSERT_TRUE(device.IsValid());
     device.StartAnswering("> ChronzetII - 2.3\n");
-    LinkSettings()->COM_A.Set(device.SlavePath());
+    g_pSettings->COM_A.Set(device.SlavePath());
     ASSERT_TRUE(Link().Open(m_lanes, true));
-    EXPECT_EQ(LinkSettings()->TicksPerSec_A.Get(), 1000);
+    EXPECT_EQ(g_pSettings->TicksPerSec_A.Get(), 1000);
 
     const uint32_t counts[] = {0x3E0D0A11u, 0x13030AFFu, 0xFF3E3E3Eu, 0x0D0A0D0Au, 0x11131103u, 0x80000000u, 0xFFFFFFFFu};
     for (uint32_t n : counts) {
