@@ -7,6 +7,7 @@
 #include "PtyDevice.h"
 #include "ScriptedTransport.h"
 #include "TestSupport.h"
+#include "TraceLog.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,8 @@ TEST_F(ChronzetLink, ReportsReachTheirQueues)
         EXPECT_TRUE(NothingQueuedBefore(device));
     }
     EXPECT_EQ(Link().GetStatusByte(), 0x3E);
+    // The dropped report of unknown kind left its mark in the trace ring.
+    EXPECT_NE(g_pTraceLog->GetFullTrace().find("CChronzet::DropUnknownReport"), std::string::npos);
     // Queues keep their order.
     device.Feed(">1" + CScriptedTransport::Count(10) + ">1" + CScriptedTransport::Count(20));
     ASSERT_TRUE(WaitPop(0));

@@ -79,6 +79,14 @@ TEST(SerialPort, SecondOpenOfTheSamePortFails)
     EXPECT_TRUE(second.Open(device.SlavePath()));  // free again once closed
     EXPECT_FALSE(CRS232().Open("/nonexistent/ttyUSB9"));
     EXPECT_EQ(f.m_prompt.Count(), 0u);
+
+    // Not a terminal: the port cannot be set up.
+    CRS232 notATerminal;
+    EXPECT_FALSE(notATerminal.Open("/dev/null"));
+    EXPECT_FALSE(notATerminal.IsOpen());
+    auto calls = f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText, "RS232: Set State failed.");
 }
 
 TEST(SerialPort, CloseFromAnotherThreadEndsAWaitingRead)
@@ -126,7 +134,12 @@ TEST(SerialPort, ClosingTheDeviceSideIsALostPort)
     EXPECT_EQ(c, 0x5A);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(port.WriteByte('x', nullptr));
-    EXPECT_EQ(f.m_prompt.Count(), 0u);  // a lost port shows no message
+    EXPECT_EQ(f.m_prompt.Count(), 0u);  // a lost port shows no message of its own
+    // A command's write names the command.
+    EXPECT_FALSE(port.WriteByte('x', "Chronzet Init failed."));
+    auto calls = f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText, "RS232 write: Chronzet Init failed.");
     port.Close();
 }
 
