@@ -44,6 +44,7 @@ QMargins CResizableDlg::FrameMargins() const
 bool CResizableDlg::OnInitDialog()
 {
     TRACE_ENTER();
+    winId();  // the native window exists from here on, so its frame is known
     PlaceGrip();
     QMargins frame = FrameMargins();
     int nWindowWidth = width() + frame.left() + frame.right();
@@ -259,6 +260,7 @@ structWindowPlacement CResizableDlg::CurrentPlacement() const
 void CResizableDlg::LoadWindowPlacement(const std::string& strFile, const std::string& strSection)
 {
     TRACE_ENTER();
+    winId();
     structWindowPlacement current = CurrentPlacement();
     structWindowPlacement stored = ReadWindowPlacement(PlacementStore(), strFile, strSection, current);
     structWindowPlacement p = ResolveWindowPlacement(stored, current, strSection, Monitors());
