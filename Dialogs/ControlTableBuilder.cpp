@@ -52,7 +52,11 @@ void CControlTable::Build(QWidget* pParent, const std::vector<structControlDef>&
         QWidget* pControl = Create(pParent, def);
         pControl->setProperty("bxId", def.nId);
         pControl->setObjectName(QStringLiteral("ctl%1").arg(def.nId));
-        pControl->setGeometry(MapRect(def.x, def.y, def.cx, def.cy));
+        QRect rc = MapRect(def.x, def.y, def.cx, def.cy);
+        // A combo box's height in the table includes its drop-down list;
+        // the control itself is as high as its selection field.
+        if (auto* pCombo = qobject_cast<QComboBox*>(pControl)) rc.setHeight(pCombo->sizeHint().height());
+        pControl->setGeometry(rc);
         if (def.nStyle & BXS_DISABLED) pControl->setEnabled(false);
         if (def.nStyle & BXS_HIDDEN) pControl->setVisible(false);
         if (def.eKind == EControlKind::GroupBox) pControl->lower();
@@ -85,6 +89,11 @@ QWidget* CControlTable::Create(QWidget* pParent, const structControlDef& def) co
         auto* p = new QLabel(strCaption, pParent);
         p->setAlignment(eAlign | ((nStyle & BXS_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop));
         p->setWordWrap(nStyle & BXS_MULTILINE);
+        if (nStyle & BXS_BOLD) {
+            QFont font = pParent->font();
+            font.setBold(true);
+            p->setFont(font);
+        }
         return p;
     }
     case EControlKind::Edit: {
@@ -119,6 +128,7 @@ QWidget* CControlTable::Create(QWidget* pParent, const structControlDef& def) co
         p->setSelectionBehavior(QAbstractItemView::SelectRows);
         p->setEditTriggers(QAbstractItemView::NoEditTriggers);
         p->verticalHeader()->setVisible(false);
+        p->verticalHeader()->setDefaultSectionSize(QFontMetrics(pParent->font()).height() + 4);
         p->horizontalHeader()->setHighlightSections(false);
         return p;
     }
