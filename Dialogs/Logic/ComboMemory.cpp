@@ -1,9 +1,11 @@
 #include "ComboMemory.h"
 
+#include "IniFile.h"
 #include "TraceLog.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 std::string CComboMemoryList::Get(int nIndex) const
 {
@@ -17,9 +19,35 @@ void CComboMemoryList::Set(int nIndex, const std::string& strText)
     m_arrTexts[static_cast<size_t>(nIndex)] = strText;
 }
 
+std::string CPersistComboMemoryList::Get(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= m_family.GetCount()) return std::string();
+    return m_family[nIndex].Get();
+}
+
+void CPersistComboMemoryList::Set(int nIndex, const std::string& strText)
+{
+    BX_ASSERT(nIndex >= 0 && nIndex < m_family.GetCount(), "nIndex out of bounds");
+    m_family[nIndex].Set(strText);
+}
+
+std::string CPersistComboMemoryList::File() const
+{
+    return m_family.GetCount() > 0 ? m_family[0].GetFile() : std::string();
+}
+
+namespace {
+std::unique_ptr<CIniBatch> BatchFor(const IComboMemoryList& list)
+{
+    std::string strFile = list.File();
+    return strFile.empty() ? nullptr : std::make_unique<CIniBatch>(strFile);
+}
+}  // namespace
+
 void CComboMemory::Remove(const std::string& strText, IComboMemoryList& list)
 {
     TRACE_ENTER();
+    auto pBatch = BatchFor(list);
     int nFound = -1;
     for (int i = 0; i < COMBO_MEMORY_SIZE; ++i)
         if (list.Get(i) == strText) {
@@ -35,6 +63,7 @@ void CComboMemory::Remove(const std::string& strText, IComboMemoryList& list)
 void CComboMemory::Add(const std::string& strText, IComboMemoryList& list)
 {
     TRACE_ENTER();
+    auto pBatch = BatchFor(list);
     Remove(strText, list);
     for (int i = COMBO_MEMORY_SIZE - 1; i > 0; --i) list.Set(i, list.Get(i - 1));
     list.Set(0, strText);

@@ -1,12 +1,10 @@
 #include "ResizableLayout.h"
 
+#include "IniFile.h"
 #include "TraceLog.h"
 
 #include <algorithm>
 #include <climits>
-#include <map>
-#include <mutex>
-#include <tuple>
 
 structAnchorMargins MakeAnchorMargins(const structRect& rcClient, const structRect& rcControl,
                                       structAnchorPoint tl, structAnchorPoint br)
@@ -79,27 +77,20 @@ int* PlacementField(structWindowPlacement& p, int nIndex)
     return arrFields[nIndex];
 }
 
-// Until the settings layer takes the placements, they are kept for the run.
-class CMemoryPlacementStore : public IPlacementStore
+// The settings file's private-profile values.
+class CIniPlacementStore : public IPlacementStore
 {
 public:
     int ReadInt(const std::string& strFile, const std::string& strSection, const std::string& strKey,
                 int nDefault) override
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        auto it = m_values.find(std::make_tuple(strFile, strSection, strKey));
-        return it == m_values.end() ? nDefault : it->second;
+        return GetPrivateProfileInt(strSection, strKey, nDefault, strFile);
     }
     void WriteInt(const std::string& strFile, const std::string& strSection, const std::string& strKey,
                   int nValue) override
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_values[std::make_tuple(strFile, strSection, strKey)] = nValue;
+        WritePrivateProfileInt(strSection, strKey, nValue, strFile);
     }
-
-private:
-    std::mutex m_lock;
-    std::map<std::tuple<std::string, std::string, std::string>, int> m_values;
 };
 
 IPlacementStore* g_pPlacementStore = nullptr;
@@ -121,7 +112,7 @@ long long Gap(int nLow1, int nHigh1, int nLow2, int nHigh2)
 
 IPlacementStore& PlacementStore()
 {
-    static CMemoryPlacementStore s_default;
+    static CIniPlacementStore s_default;
     return g_pPlacementStore ? *g_pPlacementStore : s_default;
 }
 
@@ -144,12 +135,14 @@ void WriteWindowPlacement(IPlacementStore& store, const std::string& strFile, co
 {
     TRACE_ENTER();
     structWindowPlacement p = placement;
+    CIniBatch batch(strFile);  // the ten keys land in one replace of the file
     for (int i = 0; i < 10; ++i) store.WriteInt(strFile, strSection, g_arrPlacementKeys[i], *PlacementField(p, i));
 }
 
 void ResetWindowPlacement(IPlacementStore& store, const std::string& strFile, const std::string& strSection)
 {
     TRACE_ENTER();
+    CIniBatch batch(strFile);
     store.WriteInt(strFile, strSection, "left", 0);
     store.WriteInt(strFile, strSection, "top", 0);
     store.WriteInt(strFile, strSection, "right", 10);

@@ -101,7 +101,8 @@ public:
                           int nValue) = 0;
 };
 
-// The process-wide store (never null). The default is the settings file.
+// The process-wide store (never null). The default reads and writes the INI
+// file through the private-profile functions.
 IPlacementStore& PlacementStore();
 // Installs a store; the caller keeps ownership. nullptr returns to the default.
 void SetPlacementStore(IPlacementStore* pStore);

@@ -1,6 +1,8 @@
 #include "ComboMemory.h"
 #include "ControlTable.h"
 #include "ColorRef.h"
+#include "IniFile.h"
+#include "ProgramSettings.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -140,4 +142,28 @@ TEST(ControlTable, DialogUnitsStatesAndColours)
     EXPECT_EQ(ControlCaption(literal), "Laps");
     structControlDef none{1, EControlKind::Label, 0, 0, 10, 10, 0, nullptr, 0};
     EXPECT_EQ(ControlCaption(none), "");
+}
+
+TEST(ComboMemory, SettingsListIsWrittenToTheSettingsFile)
+{
+    CFoundationFixture fixture;
+    IniForgetCache();
+    const std::string strIni = fixture.m_dir.File("Brexovant.ini");
+    WriteBytes(strIni, "[Memory]\r\nDriverName0=Anna\r\nDriverName1=Bert\r\nDriverName2=Carla\r\n");
+    CProgramSettings settings(strIni);
+    CPersistComboMemoryList names(settings.DriverName);
+    EXPECT_EQ(names.File(), strIni);
+    CComboMemory memory;
+    memory.Add("Carla", names);
+    EXPECT_EQ(settings.DriverName[0].Get(), "Carla");
+    EXPECT_EQ(GetPrivateProfileString("Memory", "DriverName0", "", strIni), "Carla");
+    EXPECT_EQ(GetPrivateProfileString("Memory", "DriverName1", "", strIni), "Anna");
+    EXPECT_EQ(GetPrivateProfileString("Memory", "DriverName2", "", strIni), "Bert");
+    IniForgetCache();
+    EXPECT_NE(ReadBytes(strIni).find("DriverName0=Carla\r\n"), std::string::npos);
+
+    // Removing an unknown text leaves the file as it is.
+    std::string strBefore = ReadBytes(strIni);
+    memory.Remove("Zoe", names);
+    EXPECT_EQ(ReadBytes(strIni), strBefore);
 }

@@ -1,3 +1,4 @@
+#include "IniFile.h"
 #include "ResizableLayout.h"
 #include "TestSupport.h"
 
@@ -186,4 +187,23 @@ TEST(ResizableLayout, NearestMonitor)
     EXPECT_EQ(NearestMonitor(R(2100, 100, 2300, 200), monitors), 1);
     EXPECT_EQ(NearestMonitor(R(100, 1700, 300, 1800), monitors), 2);
     EXPECT_EQ(NearestMonitor(R(0, 0, 10, 10), {}), -1);
+}
+
+TEST(ResizableLayout, PlacementKeptInTheSettingsFile)
+{
+    CFoundationFixture fixture;
+    IniForgetCache();
+    const std::string strIni = fixture.m_dir.File("Brexovant.ini");
+    WriteBytes(strIni, "[PgmSetup]\r\nLanguage=English\r\n");
+    structWindowPlacement p = Placement(R(100, 120, 700, 620), SW_SHOWMAXIMIZED);
+    WriteWindowPlacement(PlacementStore(), strIni, "EntryDlg", p);
+    IniForgetCache();
+    EXPECT_EQ(ReadBytes(strIni), "[PgmSetup]\r\nLanguage=English\r\n[EntryDlg]\r\nshow=3\r\nflags=0\r\n"
+                                 "minposx=-1\r\nminposy=-1\r\nmaxposx=-1\r\nmaxposy=-1\r\nleft=100\r\ntop=120\r\n"
+                                 "right=700\r\nbottom=620\r\n");
+    EXPECT_EQ(ReadWindowPlacement(PlacementStore(), strIni, "EntryDlg", Placement(R(0, 0, 1, 1))), p);
+
+    ResetWindowPlacement(PlacementStore(), strIni, "EntryDlg");
+    EXPECT_EQ(GetPrivateProfileInt("EntryDlg", "right", 0, strIni), 10);
+    EXPECT_EQ(GetPrivateProfileInt("EntryDlg", "show", 0, strIni), 3);
 }
