@@ -30,10 +30,11 @@ QFont CControlTable::DialogFont()
 
 structDialogBaseUnits CControlTable::BaseUnitsOf(const QFont& font)
 {
-    QFontMetricsF fm(font);
-    double dWidth = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    int nCell = static_cast<int>(fm.ascent() + fm.descent() + 0.5);
-    return DialogBaseUnits(static_cast<int>(dWidth + 0.5), nCell);
+    // Whole-pixel metrics, as the classic text metrics give them (ascent
+    // and descent each rounded up).
+    QFontMetrics fm(font);
+    int nWidth = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return DialogBaseUnits(nWidth, fm.ascent() + fm.descent());
 }
 
 QRect CControlTable::MapRect(int x, int y, int cx, int cy) const

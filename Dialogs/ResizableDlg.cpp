@@ -1,6 +1,8 @@
 #include "ResizableDlg.h"
 
+#include "AppContext.h"
 #include "ExtendedComboBox.h"
+#include "IniFile.h"
 #include "TraceLog.h"
 
 #include <QGuiApplication>
@@ -21,7 +23,12 @@ CResizableDlg::CResizableDlg(QWidget* pParent) : QDialog(pParent)
     m_pGrip->resize(nExtent, nExtent);
 }
 
-CResizableDlg::~CResizableDlg() = default;
+CResizableDlg::~CResizableDlg()
+{
+    if (m_bProfilePlacement)
+        WritePrivateProfileString(m_strProfileSection, m_strProfileEntry, FormatProfilePlacement(CurrentPlacement()),
+                                  AppContext().GetIniFileName());
+}
 
 void CResizableDlg::CreateControls(const std::vector<structControlDef>& arrTable, int nWidthDlu, int nHeightDlu,
                                    const QFont& font)
@@ -263,8 +270,11 @@ void CResizableDlg::LoadWindowPlacement(const std::string& strFile, const std::s
     winId();
     structWindowPlacement current = CurrentPlacement();
     structWindowPlacement stored = ReadWindowPlacement(PlacementStore(), strFile, strSection, current);
-    structWindowPlacement p = ResolveWindowPlacement(stored, current, strSection, Monitors());
+    ApplyPlacement(ResolveWindowPlacement(stored, current, strSection, Monitors()));
+}
 
+void CResizableDlg::ApplyPlacement(const structWindowPlacement& p)
+{
     QMargins frame = FrameMargins();
     QRect rcWindow(p.rcNormal.left, p.rcNormal.top, p.rcNormal.Width(), p.rcNormal.Height());
     QRect rcClient = rcWindow.marginsRemoved(frame);
@@ -277,6 +287,18 @@ void CResizableDlg::LoadWindowPlacement(const std::string& strFile, const std::s
     default: showNormal(); break;
     }
     update();
+}
+
+void CResizableDlg::EnableProfilePlacement(const std::string& strSection, const std::string& strEntry)
+{
+    TRACE_ENTER();
+    m_strProfileSection = strSection;
+    m_strProfileEntry = strEntry;
+    m_bProfilePlacement = true;
+    winId();
+    structWindowPlacement p = CurrentPlacement();
+    if (ParseProfilePlacement(GetPrivateProfileString(strSection, strEntry, "", AppContext().GetIniFileName()), p))
+        ApplyPlacement(p);
 }
 
 void CResizableDlg::SaveWindowPlacement(const std::string& strFile, const std::string& strSection)

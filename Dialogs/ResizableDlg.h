@@ -67,6 +67,10 @@ public:
     void LoadWindowPlacement(const std::string& strFile, const std::string& strSection);
     void SaveWindowPlacement(const std::string& strFile, const std::string& strSection);
     void ResetWindowPlacement(const std::string& strFile, const std::string& strSection);
+    // The profile form: reads "left,top,right,bottom,show,flags" from the
+    // settings file's section and entry at once and applies it; the same six
+    // values are written back when the dialog goes.
+    void EnableProfilePlacement(const std::string& strSection, const std::string& strEntry);
 
     // The placement of this window now (window rectangle with its frame).
     structWindowPlacement CurrentPlacement() const;
@@ -88,6 +92,7 @@ private:
         structAnchorMargins margins;
     };
     void PlaceGrip();
+    void ApplyPlacement(const structWindowPlacement& p);
     void ApplyTrackSizes();
     QMargins FrameMargins() const;
 
@@ -98,6 +103,9 @@ private:
     bool m_bUseMinTrack = true;
     bool m_bUseMaxRect = false;
     bool m_bInitDone = false;
+    bool m_bProfilePlacement = false;
+    std::string m_strProfileSection;
+    std::string m_strProfileEntry;
     QSize m_sizeMinTrack;
     QSize m_sizeMaxTrack;
     QRect m_rcMax;

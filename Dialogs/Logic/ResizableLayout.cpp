@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 structAnchorMargins MakeAnchorMargins(const structRect& rcClient, const structRect& rcControl,
                                       structAnchorPoint tl, structAnchorPoint br)
@@ -147,6 +148,25 @@ void ResetWindowPlacement(IPlacementStore& store, const std::string& strFile, co
     store.WriteInt(strFile, strSection, "top", 0);
     store.WriteInt(strFile, strSection, "right", 10);
     store.WriteInt(strFile, strSection, "bottom", 10);
+}
+
+bool ParseProfilePlacement(const std::string& strText, structWindowPlacement& placement)
+{
+    int n[6] = {};
+    if (std::sscanf(strText.c_str(), "%d,%d,%d,%d,%d,%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6)
+        return false;
+    placement.rcNormal = {n[0], n[1], n[2], n[3]};
+    placement.nShow = n[4];
+    placement.nFlags = n[5];
+    return true;
+}
+
+std::string FormatProfilePlacement(const structWindowPlacement& placement)
+{
+    char szText[96];
+    std::snprintf(szText, sizeof szText, "%d,%d,%d,%d,%d,%d", placement.rcNormal.left, placement.rcNormal.top,
+                  placement.rcNormal.right, placement.rcNormal.bottom, placement.nShow, placement.nFlags);
+    return szText;
 }
 
 int NearestMonitor(const structRect& rc, const std::vector<structRect>& arrMonitors)

@@ -120,6 +120,11 @@ void WriteWindowPlacement(IPlacementStore& store, const std::string& strFile, co
 // falls back to the template placement.
 void ResetWindowPlacement(IPlacementStore& store, const std::string& strFile, const std::string& strSection);
 
+// The profile form of a placement: "left,top,right,bottom,show,flags". A text
+// that does not give all six numbers is refused (false, placement unchanged).
+bool ParseProfilePlacement(const std::string& strText, structWindowPlacement& placement);
+std::string FormatProfilePlacement(const structWindowPlacement& placement);
+
 // The monitor nearest to a rectangle: the one it overlaps most, else the
 // closest one. -1 when there is no monitor.
 int NearestMonitor(const structRect& rc, const std::vector<structRect>& arrMonitors);

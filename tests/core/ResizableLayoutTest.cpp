@@ -207,3 +207,17 @@ TEST(ResizableLayout, PlacementKeptInTheSettingsFile)
     EXPECT_EQ(GetPrivateProfileInt("EntryDlg", "right", 0, strIni), 10);
     EXPECT_EQ(GetPrivateProfileInt("EntryDlg", "show", 0, strIni), 3);
 }
+
+TEST(ResizableLayout, ProfileFormNeedsAllSixNumbers)
+{
+    structWindowPlacement p = Placement(R(1, 2, 3, 4));
+    EXPECT_TRUE(ParseProfilePlacement("10,20,610,420,3,0", p));
+    EXPECT_EQ(p.rcNormal, R(10, 20, 610, 420));
+    EXPECT_EQ(p.nShow, 3);
+    EXPECT_EQ(FormatProfilePlacement(p), "10,20,610,420,3,0");
+    structWindowPlacement q = Placement(R(1, 2, 3, 4));
+    EXPECT_FALSE(ParseProfilePlacement("10,20,610,420,3", q));
+    EXPECT_FALSE(ParseProfilePlacement("", q));
+    EXPECT_FALSE(ParseProfilePlacement("a,b,c,d,e,f", q));
+    EXPECT_EQ(q, Placement(R(1, 2, 3, 4)));
+}

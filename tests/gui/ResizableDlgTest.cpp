@@ -1,6 +1,8 @@
 #include "ResizableDlg.h"
 
 #include "LargeField.h"
+#include "AppContext.h"
+#include "IniFile.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -231,4 +233,66 @@ TEST_F(ResizableDlgPlacement, PlacementOffEveryScreenFallsBackToTheTemplate)
     dlg3.LoadWindowPlacement(strIni, "EntryDlg");
     QApplication::processEvents();
     EXPECT_EQ(dlg3.size(), size0);
+}
+
+TEST(ResizableDlg, ProfilePlacementIsReadAndWrittenBack)
+{
+    CFoundationFixture fixture;
+    IniForgetCache();
+    const std::string strIni = AppContext().GetIniFileName();
+    WriteBytes(strIni, "[Windows]\r\nHistory=30,40,530,440,1,0\r\n");
+    {
+        CTestDlg dlg;
+        dlg.EnableProfilePlacement("Windows", "History");
+        EXPECT_EQ(dlg.frameGeometry(), QRect(30, 40, 500, 400));
+        dlg.move(60, 70);
+    }
+    EXPECT_EQ(GetPrivateProfileString("Windows", "History", "", strIni), "60,70,560,470,1,0");
+    {
+        // A text without all six numbers is left alone.
+        WriteBytes(strIni, "[Windows]\r\nHistory=30,40\r\n");
+        IniForgetCache();
+        CTestDlg dlg;
+        QSize size0 = dlg.size();
+        dlg.EnableProfilePlacement("Windows", "History");
+        EXPECT_EQ(dlg.size(), size0);
+    }
+}
+
+TEST(ResizableDlg, MaximisedPlacementIsRestoredMaximised)
+{
+    CFoundationFixture fixture;
+    IniForgetCache();
+    const std::string strIni = AppContext().GetIniFileName();
+    {
+        CTestDlg dlg;
+        dlg.LoadWindowPlacement(strIni, "ResultDlg");
+        dlg.showMaximized();
+        QApplication::processEvents();
+        dlg.SaveWindowPlacement(strIni, "ResultDlg");
+    }
+    EXPECT_EQ(GetPrivateProfileInt("ResultDlg", "show", 0, strIni), SW_SHOWMAXIMIZED);
+    CTestDlg dlg;
+    dlg.LoadWindowPlacement(strIni, "ResultDlg");
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.isMaximized());
+}
+
+TEST(ControlTable, DialogUnitsFromTheDialogFontAndDictionaryCaptions)
+{
+    CFoundationFixture fixture;
+    // Liberation Sans at 11 pixels stands in for the classic 8-point dialog
+    // font: 6 pixels a quarter of the average letter, a 12-pixel cell.
+    structDialogBaseUnits units = CControlTable::BaseUnitsOf(CControlTable::DialogFont());
+    EXPECT_EQ(units.cx, 6);
+    EXPECT_EQ(units.cy, 12);
+
+    QWidget parent;
+    CControlTable table;
+    table.Build(&parent, {{7, EControlKind::Label, 10, 8, 40, 8, 242, nullptr, 0},
+                          {8, EControlKind::PushButton, 10, 20, 50, 14, 0, "Start", 0}});
+    EXPECT_EQ(table.ItemAs<QLabel>(7)->text().toStdString(), AppContext().GetText(242));
+    EXPECT_EQ(table.Item(8)->geometry(), QRect(15, 30, 75, 21));
+    EXPECT_EQ(ControlId(table.Item(8)), 8);
+    EXPECT_EQ(table.Item(9), nullptr);
 }
