@@ -1,0 +1,7 @@
+#include "WatchSettings.h"
+
+structWatchSettings& WatchSettings()
+{
+    static structWatchSettings s_settings;
+    return s_settings;
+}
