@@ -4,9 +4,9 @@
 #include "Calendar.h"
 #include "LaneRecordsView.h"
 #include "PowerRelaySwitch.h"
+#include "ProgramSettings.h"
 #include "RaceManagerAlarms.h"
 #include "TraceLog.h"
-#include "WatchSettings.h"
 
 #include <chrono>
 #include <climits>
@@ -36,12 +36,14 @@ uint32_t ToAlarmValue(int64_t nMilliseconds)
     return static_cast<uint32_t>(nMilliseconds);
 }
 
-long SettingRaceDurationStyle() { return WatchSettings().nRaceDurationStyle.load(); }
-bool Setting12HourClock() { return WatchSettings().b12HourClock.load(); }
+// Settings read through the store; without a store (tools, benchmarks) the
+// store's defaults hold.
+long SettingRaceDurationStyle() { return g_pSettings ? g_pSettings->RaceDurationStyle.Get() : 0; }
+bool Setting12HourClock() { return g_pSettings ? g_pSettings->Key12HourClock.Get() : false; }
 int SettingNumberOfLanes()
 {
-    long n = WatchSettings().nNumberOfLanes.load();
-    return n < 0 ? 0 : (n > 8 ? 8 : static_cast<int>(n));
+    const int n = g_pSettings ? g_pSettings->NumberOfLanes.Get() : 8;
+    return n < 0 ? 0 : (n > 8 ? 8 : n);
 }
 
 std::string FormatHms(unsigned nHours, unsigned nMinutes, unsigned nSeconds)

@@ -3,10 +3,10 @@
 #include "LaneRecordsView.h"
 #include "MillisecondTimer.h"
 #include "PowerRelaySwitch.h"
+#include "ProgramSettings.h"
 #include "RaceManagerAlarms.h"
 #include "TestSupport.h"
 #include "Watch.h"
-#include "WatchSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +96,8 @@ protected:
         SetPowerRelaySwitch(&m_recorder);
         SetRaceManagerAlarms(&m_recorder);
         SetLaneRecordsView(&m_lanes);
-        WatchSettings().nRaceDurationStyle = 0;
-        WatchSettings().nNumberOfLanes = 8;
-        WatchSettings().b12HourClock = false;
+        m_pSettings = std::make_unique<CProgramSettings>(m_dir.File("Brexovant.ini"));
+        g_pSettings = m_pSettings.get();
     }
     void TearDown() override
     {
@@ -109,6 +108,7 @@ protected:
         SetRaceManagerAlarms(nullptr);
         SetLaneRecordsView(nullptr);
         SetCalendarSource(nullptr);
+        g_pSettings = nullptr;
     }
     // A fresh clock on a fresh hand-stepped timer, and an empty record.
     CWatch& NewWatch()
@@ -128,6 +128,7 @@ protected:
     CManualMillisecondTimer* m_pTimer = nullptr;
     CRecorder m_recorder;
     CFakeLanes m_lanes;
+    std::unique_ptr<CProgramSettings> m_pSettings;
 };
 
 using Events = std::vector<std::string>;
@@ -408,8 +409,8 @@ TEST_F(WatchTest, LapRaceExpiryByDurationStyle)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CWatch& w = NewWatch();
-        WatchSettings().nRaceDurationStyle = c.nStyle;
-        WatchSettings().nNumberOfLanes = c.nLanes;
+        g_pSettings->RaceDurationStyle.Set(c.nStyle);
+        g_pSettings->NumberOfLanes.Set(c.nLanes);
         m_lanes = CFakeLanes();
         for (const auto& [nLane, lane] : c.lanes) m_lanes.lanes[nLane] = lane;
         EXPECT_FALSE(w.IsExpired());  // not running
@@ -430,7 +431,7 @@ TEST_F(WatchTest, UnexpectedDurationStyleIsFatal)
     EXPECT_EXIT(
         {
             CWatch& w = NewWatch();
-            WatchSettings().nRaceDurationStyle = 4;
+            g_pSettings->RaceDurationStyle.Set(4);
             w.Start(10, true, 4, false);
             w.IsExpired();
         },
@@ -455,7 +456,7 @@ TEST_F(WatchTest, WallClockText)
     CWatch& w = NewWatch();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nHour) + (c.b12Hour ? " on the 12-hour clock" : ""));
-        WatchSettings().b12HourClock = c.b12Hour;
+        g_pSettings->Key12HourClock.Set(c.b12Hour);
         SetCalendarSource([&c] {
             structLocalTime t;
             t.nHour = c.nHour;

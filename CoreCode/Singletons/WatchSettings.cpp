@@ -1,7 +1,0 @@
-#include "WatchSettings.h"
-
-structWatchSettings& WatchSettings()
-{
-    static structWatchSettings s_settings;
-    return s_settings;
-}
