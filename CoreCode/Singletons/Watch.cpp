@@ -118,8 +118,9 @@ void CWatch::StopTimer()
     m_bWorkerRun.store(false);
     if (!m_worker.joinable()) return;
     if (m_worker.get_id() == std::this_thread::get_id()) {
-        // Asked by an alarm operation: the worker leaves when it returns.
-        m_worker.detach();
+        // Asked by an alarm operation on the worker itself: it leaves at its
+        // next wait; a later stop from another thread joins it.
+        m_workerEvent.Set();
         return;
     }
     while (!m_bWorkerLeft.load()) {

@@ -180,6 +180,14 @@ TEST_F(WatchTest, HandSteppedCases)
           {1000, {"power on", "power off ff 0", "power off ff 0"}, [](CWatch& w) {
                EXPECT_EQ(w.Start(0, false, 0, false), 0.0);  // nothing switched any more
            }}}},
+        {"after the end, a pause alarm still reaches the race format and the end is not acted on again",
+         [](CWatch& w) { w.Start(1, false, 4, true); },
+         {{1000, kOnOff, [](CWatch& w) { w.SetPauseAlarm(500); }},
+          {500, {"power on", "power off ff 0", "track-call alarm"}, [](CWatch& w) {
+               EXPECT_TRUE(w.IsExpired());
+               EXPECT_TRUE(w.IsPaused());
+               EXPECT_EQ(w.GetPausedTime(), 500u);
+           }}}},
         {"race without power switching ends without touching the power",
          [](CWatch& w) { EXPECT_EQ(w.Start(2.0, false, 4, false), 0.0); },
          {{2000, {}, [](CWatch& w) { EXPECT_TRUE(w.IsExpired()); }}}},
