@@ -480,6 +480,32 @@ TEST_F(WatchTest, WallClockText)
     EXPECT_EQ(w.GetAmPmText(), "");
 }
 
+// A timer whose thread runs behind: ticks due before the start that run
+// after it are not race time.
+TEST_F(WatchTest, TicksDueBeforeTheStartAreNotRaceTime)
+{
+    class CLaggingTimer : public CManualMillisecondTimer
+    {
+    public:
+        uint64_t GetCurrentTick() const override { return CManualMillisecondTimer::GetCurrentTick() + 35; }
+    };
+    SetMillisecondTimerFactory([this] {
+        auto p = std::make_unique<CLaggingTimer>();
+        m_pTimer = p.get();
+        return p;
+    });
+    CWatch& w = NewWatch();
+    Step(100);
+    w.Start(2.0, false, 4, false);
+    Step(2000);
+    EXPECT_EQ(w.GetRaceTime(), 1965u);
+    EXPECT_EQ(w.GetRunningTime(), 2000u);
+    EXPECT_FALSE(w.IsExpired());
+    Step(35);
+    EXPECT_TRUE(w.IsExpired());
+    EXPECT_EQ(w.GetRaceTime(), 2000u);
+}
+
 // The real timer: a 2 s race never ends before 2 s of wall time and ends
 // well before 3 s, also while every core is kept busy.
 TEST_F(WatchTest, RealTimeTwoSecondRace)
