@@ -129,7 +129,7 @@ TEST_F(ProgramSettingsTest, FreshFileGivesTheDefaults)
         }
     }
     EXPECT_EQ(store.RaceType.Get(), "Free practice");
-    EXPECT_EQ(store.LastTypeOfRace.Get(), "Heat Race");
+    EXPECT_EQ(store.LastTypeOfRace.Get(), "Heat race");
     EXPECT_EQ(store.QualMax2.Get(), -1);
     EXPECT_EQ(store.USNationals_SemiToFinal.Get(), -1);
     EXPECT_EQ(store.LiveStreamEmbedCode.Get(), "[Insert your Live Stream EMBED code here]");
