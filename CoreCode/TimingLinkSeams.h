@@ -1,20 +1,8 @@
-// What the lap-timer link and its simulator need of services that live
-// elsewhere: the race clock's two millisecond counts, and the engine, history
-// log and announcer. Each is reached through a small seam here until the
-// service itself is connected.
+// What the lap-timer link needs of the engine, the history log and the
+// announcer, reached through one small interface until those exist.
 #pragma once
 
-#include <cstdint>
 #include <string>
-
-// ------------------------------------------------------------ race clock
-// Milliseconds since the clock was created (the program's time stamp) and
-// the running milliseconds (stamps of lane hits). Both default to a steady
-// clock started on first use; tests and the race clock replace them.
-uint32_t LinkClockTime();
-uint32_t LinkClockRunningMs();
-using PFN_LINK_CLOCK = uint32_t (*)();
-void SetLinkClock(PFN_LINK_CLOCK pfnTime, PFN_LINK_CLOCK pfnRunningMs);  // null returns to the default
 
 // ------------------------------------------------------------ engine and services
 // The engine's answers and the services the link's threads call. The null

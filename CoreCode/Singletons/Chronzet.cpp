@@ -8,6 +8,8 @@
 #include "TimingLinkSeams.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
+#include "Watch.h"
+#include "MillisecondTimer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -315,7 +317,7 @@ void CChronzet::PushCounterMsg(int nChannel, char cKind, double dTime)
     structLaneHit hit;
     hit.cKind = cKind;
     hit.dTime = dTime;
-    hit.nStamp = static_cast<int32_t>(LinkClockRunningMs());
+    hit.nStamp = static_cast<int32_t>(CWatch::GetInstance()->GetRunningTime());
     std::lock_guard<std::mutex> lock(m_queueLock);
     m_queues[m_laneMap[nChannel]].push_back(hit);
 }
@@ -412,6 +414,7 @@ void CChronzet::StartCommandThread()
 void CChronzet::CommandThread()
 {
     TRACE_ENTER();
+    RaiseThreadPriority(false);  // above normal where the system allows it
     m_commandEnded.Reset();
     m_commandRunning.Set();
     bool bStop = false;
