@@ -99,6 +99,7 @@ TEST(ChronzetSimulator, EdgeCases)
 
 TEST(ChronzetSimulator, ReadOnAClosedSimulatorEndsWithoutAByte)
 {
+    CFixedClock clock;
     CChronzetSimulator sim;
     ASSERT_TRUE(sim.Open(""));
     sim.InjectLaneNow(0);
