@@ -1,12 +1,13 @@
-// What the lap-timer link needs of the engine, the history log and the
-// announcer, reached through one small interface until those exist.
+// What the lap-timer link needs of the engine and the history log, reached
+// through one small interface until those exist. (Sounds go through the
+// announcer queue of AnnouncerQueue.h.)
 #pragma once
 
 #include <string>
 
 // ------------------------------------------------------------ engine and services
-// The engine's answers and the services the link's threads call. The null
-// form: not a digital system, no car on any lane, no history, no sound.
+// The engine's answers and the history log the link's threads call. The
+// null form: not a digital system, no car on any lane, no history.
 class IChronzetHost
 {
 public:
@@ -26,8 +27,6 @@ public:
         (void)strText;
         (void)dDeviceTime;
     }
-    // CAnnouncer::Add (sound file or text to speak); any thread.
-    virtual void Announce(const std::string& strItem) { (void)strItem; }
 };
 
 IChronzetHost& ChronzetHost();

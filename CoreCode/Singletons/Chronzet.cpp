@@ -1,5 +1,6 @@
 #include "Chronzet.h"
 
+#include "AnnouncerQueue.h"
 #include "ChronzetSimulator.h"
 #include "Dictionary.h"
 #include "ProgramSettings.h"
@@ -518,7 +519,7 @@ void CChronzet::OnBootLine(bool& bBootSeen)
         // The device restarted during the connection: it forgot the mask and
         // the resolution.
         ChronzetHost().WriteHistoryEvent(kResetText, 0.0);
-        ChronzetHost().Announce("..\\Common\\Buzzer.wav");
+        AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
         BxNonModalMessage(kResetText);
         SetMask(m_nLastMask);
         if (g_pSettings->TicksPerSec_A.Get() == 10000) QueueCommand(eCmdHighResolution);

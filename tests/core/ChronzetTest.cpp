@@ -1,6 +1,7 @@
 // The lap-timer link against the scripted transport (the test plays the
 // device), the simulator and a real pseudo-terminal.
 #include "Chronzet.h"
+#include "AnnouncerQueue.h"
 #include "Dictionary.h"
 #include "ProgramSettings.h"
 #include "MillisecondTimer.h"
@@ -21,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 
-class CRecordingHost : public IChronzetHost
+class CRecordingHost : public IChronzetHost, public IAnnouncerQueue
 {
 public:
     bool IsDigitalSystem() override { return bDigital; }
@@ -38,7 +39,7 @@ public:
         events.push_back(strText);
         (void)dTime;
     }
-    void Announce(const std::string& strItem) override
+    void Add(const std::string& strItem) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
         announced.push_back(strItem);
@@ -77,6 +78,7 @@ protected:
         m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
         g_pSettings = m_pStore.get();
         SetChronzetHost(&m_host);
+        SetAnnouncerQueue(&m_host);
         // The race clock stands still: 5777 ms since its creation, 777 of
         // them running.
         SetMillisecondTimerFactory([this] {
@@ -112,6 +114,7 @@ protected:
         CChronzet::SetPortLister(nullptr);
         CChronzet::SetExitFunction(nullptr);
         SetChronzetHost(nullptr);
+        SetAnnouncerQueue(nullptr);
         CWatch::DestroyInstance();
         SetMillisecondTimerFactory(nullptr);
     }
