@@ -1,0 +1,80 @@
+#include "LinkSeams.h"
+
+#include "ProgramSettings.h"
+
+#include <atomic>
+
+namespace {
+CNullLinkRuntime g_nullRuntime;
+CNullLinkLog g_nullLog;
+CDefaultLinkSettings g_defaultSettings;
+
+std::atomic<ILinkRuntime*> g_pRuntime{nullptr};
+std::atomic<ILinkLog*> g_pLog{nullptr};
+std::atomic<ILinkSettings*> g_pLinkSettings{nullptr};
+
+// Items are found by key, so a store whose table lacks them reads as defaults.
+long ReadLong(const char* pszKey, long nDefault)
+{
+    CProgramSettings* pSettings = g_pSettings;
+    if (!pSettings) return nDefault;
+    const auto* pItem = dynamic_cast<const CPersistLong*>(pSettings->FindItem(pszKey));
+    return pItem ? pItem->Get() : nDefault;
+}
+
+bool ReadBool(const char* pszKey, bool bDefault)
+{
+    CProgramSettings* pSettings = g_pSettings;
+    if (!pSettings) return bDefault;
+    const auto* pItem = dynamic_cast<const CPersistBool*>(pSettings->FindItem(pszKey));
+    return pItem ? pItem->Get() : bDefault;
+}
+}  // namespace
+
+long CDefaultLinkSettings::GetCoordinationMode()
+{
+    return ReadLong("CoordinationMode", 2);
+}
+
+bool CDefaultLinkSettings::GetConvertToPoints()
+{
+    return ReadBool("WEBConvertToPoints", false);
+}
+
+long CDefaultLinkSettings::GetRemoteTrackNumber()
+{
+    return ReadLong("RemoteTrackNumber", 1);
+}
+
+ILinkRuntime& LinkRuntime()
+{
+    ILinkRuntime* p = g_pRuntime.load();
+    return p ? *p : g_nullRuntime;
+}
+
+void SetLinkRuntime(ILinkRuntime* pRuntime)
+{
+    g_pRuntime.store(pRuntime);
+}
+
+ILinkLog& LinkLog()
+{
+    ILinkLog* p = g_pLog.load();
+    return p ? *p : g_nullLog;
+}
+
+void SetLinkLog(ILinkLog* pLog)
+{
+    g_pLog.store(pLog);
+}
+
+ILinkSettings& LinkSettings()
+{
+    ILinkSettings* p = g_pLinkSettings.load();
+    return p ? *p : g_defaultSettings;
+}
+
+void SetLinkSettings(ILinkSettings* pSettings)
+{
+    g_pLinkSettings.store(pSettings);
+}

@@ -1,0 +1,506 @@
+#include "IniFile.h"
+
+#include "PathUtil.h"
+#include "TextCodec.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+const size_t kMaxValueBytes = 2047;  // the classic 2048-byte buffer less its NUL
+
+struct structLine
+{
+    std::string strText;      // the line without its line end
+    std::string strKeyLower;  // key lines: the trimmed key in lower case; empty otherwise
+};
+
+struct structSection
+{
+    std::string strNameLower;
+    bool bHeader = false;                  // false only for the lines before the first section
+    std::vector<structLine> lines;         // the header line first when bHeader
+    size_t nLastKey = 0;                   // index of the last key line, or of the header
+    std::unordered_map<std::string, size_t> keyIndex;  // first line of each key
+    bool bIndexValid = false;
+};
+
+struct structIdentity
+{
+    bool bExists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtimeSec = 0;
+    int64_t mtimeNsec = 0;
+
+    bool operator==(const structIdentity& o) const
+    {
+        if (bExists != o.bExists) return false;
+        if (!bExists) return true;
+        return dev == o.dev && ino == o.ino && size == o.size && mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
+    }
+};
+
+struct structIniData
+{
+    bool bLoaded = false;
+    structIdentity id;
+    std::vector<structSection> sections;  // [0]: the lines before the first section header
+    std::unordered_map<std::string, size_t> sectionIndex;  // first section of each name
+    bool bSectionIndexValid = false;
+    bool bCanonical = true;  // the file on disk is exactly what we would write
+    bool bDirty = false;     // changed in memory, not yet written
+    int nBatch = 0;
+};
+
+std::mutex g_lock;
+std::unordered_map<std::string, std::unique_ptr<structIniData>> g_files;
+std::unordered_set<std::string> g_privateFiles;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && IsBlank(s[a])) ++a;
+    while (b > a && IsBlank(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+std::string Lower(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+// CR and LF would end the line early and let a value add keys or sections.
+std::string OneLine(const char* psz)
+{
+    std::string s = psz ? psz : "";
+    for (char& c : s)
+        if (c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+bool ParseHeader(std::string_view trimmed, std::string& strNameLower)
+{
+    if (trimmed.empty() || trimmed[0] != '[') return false;
+    size_t nClose = trimmed.find(']');
+    if (nClose == std::string_view::npos) return false;
+    strNameLower = Lower(Trim(trimmed.substr(1, nClose - 1)));
+    return true;
+}
+
+// The trimmed key of a key line; empty for comments, blank lines and lines without '='.
+std::string_view KeyOf(std::string_view line)
+{
+    std::string_view t = Trim(line);
+    if (t.empty() || t[0] == ';') return std::string_view();
+    size_t nEq = t.find('=');
+    if (nEq == std::string_view::npos) return std::string_view();
+    return Trim(t.substr(0, nEq));
+}
+
+std::string ValueOf(std::string_view line)
+{
+    size_t nEq = line.find('=');
+    std::string_view v = Trim(line.substr(nEq + 1));
+    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+    return CutUtf8(std::string(v), kMaxValueBytes);
+}
+
+void AddLine(structSection& sec, std::string strText)
+{
+    structLine line;
+    std::string_view key = KeyOf(strText);
+    if (!key.empty()) line.strKeyLower = Lower(key);
+    line.strText = std::move(strText);
+    if (!line.strKeyLower.empty()) sec.nLastKey = sec.lines.size();
+    sec.lines.push_back(std::move(line));
+}
+
+void Parse(structIniData& data, const std::string& strBytes)
+{
+    data.sections.clear();
+    data.sections.emplace_back();
+    data.bSectionIndexValid = false;
+    const std::string strText = DecodeFileText(strBytes);
+    bool bCanonical = strText == strBytes;
+    size_t nPos = 0;
+    while (nPos < strText.size()) {
+        size_t nEnd = strText.find('\n', nPos);
+        size_t nNext;
+        if (nEnd == std::string::npos) {
+            nEnd = strText.size();
+            nNext = nEnd;
+            bCanonical = false;  // no line end on the last line
+        } else {
+            nNext = nEnd + 1;
+        }
+        if (nEnd > nPos && strText[nEnd - 1] == '\r') --nEnd;
+        else if (nNext != nEnd) bCanonical = false;  // LF alone
+        std::string strLine = strText.substr(nPos, nEnd - nPos);
+        nPos = nNext;
+        std::string strName;
+        if (ParseHeader(Trim(strLine), strName)) {
+            structSection sec;
+            sec.strNameLower = std::move(strName);
+            sec.bHeader = true;
+            sec.lines.push_back({std::move(strLine), std::string()});
+            data.sections.push_back(std::move(sec));
+        } else {
+            AddLine(data.sections.back(), std::move(strLine));
+        }
+    }
+    data.bCanonical = bCanonical;
+}
+
+std::string Serialize(const structIniData& data)
+{
+    size_t nSize = 0;
+    for (const structSection& sec : data.sections)
+        for (const structLine& line : sec.lines) nSize += line.strText.size() + 2;
+    std::string s;
+    s.reserve(nSize);
+    for (const structSection& sec : data.sections)
+        for (const structLine& line : sec.lines) {
+            s += line.strText;
+            s += "\r\n";
+        }
+    return s;
+}
+
+structIdentity IdentityOf(const struct stat& st)
+{
+    structIdentity id;
+    id.bExists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtimeSec = st.st_mtim.tv_sec;
+    id.mtimeNsec = st.st_mtim.tv_nsec;
+    return id;
+}
+
+structIdentity StatIdentity(const std::string& strPath)
+{
+    struct stat st;
+    if (::stat(strPath.c_str(), &st) != 0) return structIdentity();
+    return IdentityOf(st);
+}
+
+void Load(structIniData& data, const std::string& strPath)
+{
+    data.bLoaded = true;
+    data.bDirty = false;
+    data.id = structIdentity();
+    std::string strBytes;
+    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0) {
+            data.id = IdentityOf(st);
+            char buf[65536];
+            for (;;) {
+                ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                strBytes.append(buf, static_cast<size_t>(n));
+            }
+        }
+        ::close(fd);
+    }
+    Parse(data, strBytes);
+}
+
+// The cached file, read again when the file on disk is not the one cached.
+// A batch with pending writes keeps its content.
+structIniData& Fresh(const std::string& strPath)
+{
+    std::unique_ptr<structIniData>& p = g_files[strPath];
+    if (!p) p = std::make_unique<structIniData>();
+    if (p->bDirty) return *p;
+    if (!p->bLoaded || !(StatIdentity(strPath) == p->id)) Load(*p, strPath);
+    return *p;
+}
+
+bool WriteAll(int fd, const std::string& s)
+{
+    size_t nDone = 0;
+    while (nDone < s.size()) {
+        ssize_t n = ::write(fd, s.data() + nDone, s.size() - nDone);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        nDone += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the file with the cached content: temporary file, then rename.
+bool Commit(structIniData& data, const std::string& strPath)
+{
+    std::string strTarget = strPath;
+    struct stat lst;
+    if (::lstat(strPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* pszReal = ::realpath(strPath.c_str(), nullptr)) {
+            strTarget = pszReal;
+            std::free(pszReal);
+        }
+    }
+    const size_t nSlash = strTarget.find_last_of('/');
+    const std::string strFolder = nSlash == std::string::npos ? std::string() : strTarget.substr(0, nSlash + 1);
+    const std::string strName = nSlash == std::string::npos ? strTarget : strTarget.substr(nSlash + 1);
+    std::string strTemp = strFolder + "." + strName + ".XXXXXX";
+
+    bool bOk = false;
+    int fd = ::mkostemp(strTemp.data(), O_CLOEXEC);  // created 0600
+    if (fd >= 0) {
+        mode_t nMode = 0644;
+        struct stat st;
+        if (g_privateFiles.count(strPath)) nMode = 0600;
+        else if (::stat(strTarget.c_str(), &st) == 0) nMode = st.st_mode & 07777;
+        bOk = WriteAll(fd, Serialize(data));
+        if (bOk && nMode != 0600) bOk = ::fchmod(fd, nMode) == 0;
+        struct stat newSt;
+        if (bOk) bOk = ::fstat(fd, &newSt) == 0;
+        if (::close(fd) != 0) bOk = false;
+        if (bOk) bOk = ::rename(strTemp.c_str(), strTarget.c_str()) == 0;
+        if (bOk) data.id = IdentityOf(newSt);
+        else ::unlink(strTemp.c_str());
+    }
+    data.bDirty = false;
+    if (bOk) {
+        data.bCanonical = true;
+    } else {
+        data.bLoaded = false;  // the disk is the truth: read it again next time
+    }
+    return bOk;
+}
+
+structSection* FindSection(structIniData& data, const std::string& strNameLower)
+{
+    if (!data.bSectionIndexValid) {
+        data.sectionIndex.clear();
+        for (size_t i = 1; i < data.sections.size(); ++i) data.sectionIndex.emplace(data.sections[i].strNameLower, i);
+        data.bSectionIndexValid = true;
+    }
+    auto it = data.sectionIndex.find(strNameLower);
+    return it == data.sectionIndex.end() ? nullptr : &data.sections[it->second];
+}
+
+structLine* FindKey(structSection& sec, const std::string& strKeyLower, size_t* pnIndex = nullptr)
+{
+    if (!sec.bIndexValid) {
+        sec.keyIndex.clear();
+        for (size_t i = 0; i < sec.lines.size(); ++i)
+            if (!sec.lines[i].strKeyLower.empty()) sec.keyIndex.emplace(sec.lines[i].strKeyLower, i);
+        sec.bIndexValid = true;
+    }
+    auto it = sec.keyIndex.find(strKeyLower);
+    if (it == sec.keyIndex.end()) return nullptr;
+    if (pnIndex) *pnIndex = it->second;
+    return &sec.lines[it->second];
+}
+
+void RecountLastKey(structSection& sec)
+{
+    sec.nLastKey = 0;
+    for (size_t i = 0; i < sec.lines.size(); ++i)
+        if (!sec.lines[i].strKeyLower.empty()) sec.nLastKey = i;
+}
+
+// Applies one write to the cache; true when the content changed.
+bool Apply(structIniData& data, const char* pszSection, const char* pszKey, const char* pszValue)
+{
+    const std::string strSection = OneLine(pszSection);
+    const std::string strSectionLower = Lower(Trim(strSection));
+    structSection* pSec = FindSection(data, strSectionLower);
+    if (!pszKey) {  // delete the section
+        if (!pSec) return false;
+        std::vector<structSection> kept;
+        kept.reserve(data.sections.size());
+        for (size_t i = 0; i < data.sections.size(); ++i)
+            if (i == 0 || data.sections[i].strNameLower != strSectionLower) kept.push_back(std::move(data.sections[i]));
+        data.sections = std::move(kept);
+        data.bSectionIndexValid = false;
+        return true;
+    }
+    const std::string strKey = OneLine(pszKey);
+    const std::string strKeyLower = Lower(Trim(strKey));
+    if (!pszValue) {  // delete the key
+        size_t nIndex = 0;
+        if (!pSec || !FindKey(*pSec, strKeyLower, &nIndex)) return false;
+        pSec->lines.erase(pSec->lines.begin() + static_cast<std::ptrdiff_t>(nIndex));
+        pSec->bIndexValid = false;
+        RecountLastKey(*pSec);
+        return true;
+    }
+    const std::string strValue = OneLine(pszValue);
+    if (!pSec) {
+        structSection sec;
+        sec.strNameLower = strSectionLower;
+        sec.bHeader = true;
+        sec.lines.push_back({"[" + std::string(Trim(strSection)) + "]", std::string()});
+        AddLine(sec, std::string(Trim(strKey)) + "=" + strValue);
+        data.sections.push_back(std::move(sec));
+        data.bSectionIndexValid = false;
+        return true;
+    }
+    if (structLine* pLine = FindKey(*pSec, strKeyLower)) {
+        std::string strNew = std::string(KeyOf(pLine->strText)) + "=" + strValue;
+        if (strNew == pLine->strText) return false;
+        pLine->strText = std::move(strNew);
+        return true;
+    }
+    const size_t nAt = pSec->nLastKey + 1;  // after the last key, or after the header
+    structLine line{std::string(Trim(strKey)) + "=" + strValue, strKeyLower};
+    pSec->lines.insert(pSec->lines.begin() + static_cast<std::ptrdiff_t>(nAt), std::move(line));
+    pSec->nLastKey = nAt;
+    if (pSec->bIndexValid) pSec->keyIndex.emplace(strKeyLower, nAt);
+    return true;
+}
+
+bool SyncToDisk(const std::string& strPath)
+{
+    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool bOk = ::fsync(fd) == 0;
+    ::close(fd);
+    return bOk;
+}
+
+bool FlushLocked(const std::string& strPath)
+{
+    structIniData& data = Fresh(strPath);
+    bool bOk = true;
+    if (data.bDirty) bOk = Commit(data, strPath);
+    if (data.id.bExists) bOk = SyncToDisk(strPath) && bOk;
+    return bOk;
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(const std::string& strSection, const std::string& strKey,
+                                    const std::string& strDefault, const std::string& strFile)
+{
+    const std::string strPath = ToNativePath(strFile);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        structIniData& data = Fresh(strPath);
+        if (structSection* pSec = FindSection(data, Lower(Trim(strSection))))
+            if (structLine* pLine = FindKey(*pSec, Lower(Trim(strKey)))) return ValueOf(pLine->strText);
+    }
+    std::string_view def = strDefault;
+    while (!def.empty() && IsBlank(def.back())) def.remove_suffix(1);
+    return CutUtf8(std::string(def), kMaxValueBytes);
+}
+
+int GetPrivateProfileInt(const std::string& strSection, const std::string& strKey, int nDefault,
+                         const std::string& strFile)
+{
+    const std::string s = GetPrivateProfileString(strSection, strKey, std::string(), strFile);
+    if (s.empty()) return nDefault;
+    size_t i = 0;
+    bool bMinus = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) bMinus = s[i++] == '-';
+    int nBase = 10;
+    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        nBase = 16;
+        i += 2;
+    }
+    int64_t n = 0;
+    for (; i < s.size(); ++i) {
+        int d;
+        const char c = s[i];
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (nBase == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (nBase == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else break;
+        n = n * nBase + d;
+        if (n > static_cast<int64_t>(INT_MAX) + 1) n = static_cast<int64_t>(INT_MAX) + 1;
+    }
+    if (bMinus) n = -n;
+    if (n > INT_MAX) n = INT_MAX;
+    return static_cast<int>(n);
+}
+
+bool WritePrivateProfileString(const char* pszSection, const char* pszKey, const char* pszValue,
+                               const std::string& strFile)
+{
+    const std::string strPath = ToNativePath(strFile);
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!pszSection) return FlushLocked(strPath);
+    structIniData& data = Fresh(strPath);
+    const bool bChanged = Apply(data, pszSection, pszKey, pszValue);
+    if (!bChanged && data.bCanonical) return true;
+    data.bDirty = true;
+    if (data.nBatch > 0) return true;
+    return Commit(data, strPath);
+}
+
+bool WritePrivateProfileInt(const std::string& strSection, const std::string& strKey, int nValue,
+                            const std::string& strFile)
+{
+    return WritePrivateProfileString(strSection, strKey, std::to_string(nValue), strFile);
+}
+
+bool FlushPrivateProfile(const std::string& strFile)
+{
+    return WritePrivateProfileString(nullptr, nullptr, nullptr, strFile);
+}
+
+void IniSetPrivate(const std::string& strFile)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_privateFiles.insert(ToNativePath(strFile));
+}
+
+void IniForgetCache()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (auto it = g_files.begin(); it != g_files.end();) {
+        if (it->second->nBatch > 0) ++it;
+        else it = g_files.erase(it);
+    }
+}
+
+CIniBatch::CIniBatch(const std::string& strFile) : m_strFile(ToNativePath(strFile))
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    ++Fresh(m_strFile).nBatch;
+}
+
+CIniBatch::~CIniBatch()
+{
+    Commit();
+}
+
+bool CIniBatch::Commit()
+{
+    if (!m_bOpen) return true;
+    m_bOpen = false;
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::unique_ptr<structIniData>& p = g_files[m_strFile];
+    if (!p) return true;
+    if (p->nBatch > 0) --p->nBatch;
+    if (p->nBatch > 0 || !p->bDirty) return true;
+    return ::Commit(*p, m_strFile);
+}

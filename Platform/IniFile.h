@@ -1,0 +1,94 @@
+// INI files: our own private-profile functions.
+//
+// Reading follows the classic rules: a missing file, section or key gives the
+// default; section and key names compare without regard to (ASCII) case; the
+// first matching section and, inside it, the first matching key win; blanks
+// around names and values are trimmed; one pair of matching outer quotes
+// ('...' or "...") is removed from a value; a line whose first non-blank
+// character is ';' is a comment; a value is cut to 2047 bytes (on a UTF-8
+// character boundary), as the classic 2048-byte buffer did. Files in UTF-16
+// with a byte-order mark and Windows-1252 bytes are readable.
+//
+// Writing keeps the file's layout: an existing key changes in its own line,
+// comments, blank lines and unknown keys stay, a new key goes after the last
+// key of its section, a new section goes at the end. Lines end in CR LF (files
+// with LF alone are read fine and get CR LF when written). A CR or LF inside a
+// written value (or name) becomes a blank, so a value can never add keys or
+// sections. A file read as UTF-16 is written back as UTF-8.
+//
+// Each file is cached in memory (so reads do not touch the disk); before every
+// use the cache is checked against the file's identity (device, inode, size,
+// modification time in nanoseconds) and read again when the file was
+// replaced, changed or deleted by someone else. A change made in place that
+// keeps the size within one tick of the file-system clock is not seen.
+//
+// Every write replaces the whole file atomically: a temporary file in the same
+// folder, then rename. Outside a batch each write replaces the file at once;
+// inside a CIniBatch all writes to that file land in one replace when the
+// outermost batch ends. A crash at any moment leaves the old or the new file.
+// Writes that change nothing leave the file alone.
+//
+// Files marked private (IniSetPrivate) are written with mode 0600; other files
+// keep their mode (new ones get 0644). All functions may be called from any
+// thread; they never report errors to the user (a failed write returns false).
+#pragma once
+
+#include <string>
+
+// The private-profile string read: the value of key in section, or the
+// default (with its trailing blanks removed) when the file, section or key is
+// missing. The result is at most 2047 bytes.
+std::string GetPrivateProfileString(const std::string& strSection, const std::string& strKey,
+                                    const std::string& strDefault, const std::string& strFile);
+
+// The private-profile integer read: the default when the key is missing or
+// empty; otherwise the value's optional sign and decimal digits (or 0x and hex
+// digits), 0 when there are none.
+int GetPrivateProfileInt(const std::string& strSection, const std::string& strKey, int nDefault,
+                         const std::string& strFile);
+
+// The private-profile write, with the classic null forms:
+//   section, key, value      set the key (created when missing);
+//   section, key, nullptr    delete the key;
+//   section, nullptr         delete the whole section;
+//   nullptr, nullptr, nullptr  flush: write out a pending batch of this file
+//                              at once and ask the system to put the file on disk.
+// Returns false when the file could not be written.
+bool WritePrivateProfileString(const char* pszSection, const char* pszKey, const char* pszValue,
+                               const std::string& strFile);
+inline bool WritePrivateProfileString(const std::string& strSection, const std::string& strKey,
+                                      const std::string& strValue, const std::string& strFile)
+{
+    return WritePrivateProfileString(strSection.c_str(), strKey.c_str(), strValue.c_str(), strFile);
+}
+// Writes the integer as "%d".
+bool WritePrivateProfileInt(const std::string& strSection, const std::string& strKey, int nValue,
+                            const std::string& strFile);
+// The flush call (all null) for one file.
+bool FlushPrivateProfile(const std::string& strFile);
+
+// Marks a file as holding a secret: it is (re)written with mode 0600 from now on.
+void IniSetPrivate(const std::string& strFile);
+
+// Drops every cached file (tests; a batch in progress keeps its file).
+void IniForgetCache();
+
+// Batch scope: every write to the file made while the (outermost) batch lives
+// lands in one atomic replace when it ends. Batches nest. Keep them short and
+// on one thread: other threads' writes to the same file join the batch.
+class CIniBatch
+{
+public:
+    explicit CIniBatch(const std::string& strFile);
+    ~CIniBatch();
+    CIniBatch(const CIniBatch&) = delete;
+    CIniBatch& operator=(const CIniBatch&) = delete;
+
+    // Ends the batch early (the destructor then does nothing); false when the
+    // replace failed.
+    bool Commit();
+
+private:
+    std::string m_strFile;
+    bool m_bOpen = true;
+};

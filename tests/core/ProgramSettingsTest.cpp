@@ -1,0 +1,307 @@
+#include "IniFile.h"
+#include "ProgramSettings.h"
+#include "TestSupport.h"
+#include "Util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+// The value of any item in its stored text form (passwords in clear).
+std::string ValueText(CPersistBase* p)
+{
+    char buf[512];
+    switch (p->GetType()) {
+    case CPersistBase::eLong: std::snprintf(buf, sizeof buf, "%d", static_cast<CPersistLong*>(p)->Get()); return buf;
+    case CPersistBase::eDouble: std::snprintf(buf, sizeof buf, "%f", static_cast<CPersistDouble*>(p)->Get()); return buf;
+    case CPersistBase::eBool: return static_cast<CPersistBool*>(p)->Get() ? "1" : "0";
+    case CPersistBase::eCString: return static_cast<CPersistCString*>(p)->Get();
+    case CPersistBase::eFilename: return static_cast<CPersistFilename*>(p)->Get();
+    case CPersistBase::ePassword: return CUtil::ScramblePassword(static_cast<CPersistPassword*>(p)->Get());
+    }
+    return "?";
+}
+
+// The keys of one section of an INI text, in file order.
+std::vector<std::string> KeysOf(const std::string& strText, const std::string& strSection,
+                                std::vector<std::string>* pSections = nullptr)
+{
+    std::vector<std::string> keys;
+    std::string strCurrent;
+    size_t nPos = 0;
+    while (nPos < strText.size()) {
+        size_t nEnd = strText.find("\r\n", nPos);
+        if (nEnd == std::string::npos) nEnd = strText.size();
+        const std::string line = strText.substr(nPos, nEnd - nPos);
+        nPos = nEnd + 2;
+        if (!line.empty() && line[0] == '[') {
+            strCurrent = line.substr(1, line.size() - 2);
+            if (pSections) pSections->push_back(strCurrent);
+        } else if (strCurrent == strSection && line.find('=') != std::string::npos) {
+            keys.push_back(line.substr(0, line.find('=')));
+        }
+    }
+    return keys;
+}
+
+const std::vector<std::string> kRaceSetupKeys = {
+    "RaceType", "RaceClass", "ResultSet", "Event", "MaxRound", "Round", "Heat", "Stint", "StintTime",
+    "Intermission", "WarmUpTime", "DriveHomeTime", "RaceDurationStyle", "HalfTrackUsed", "ChallengeMode",
+    "DriveHome", "QualTime", "QualTime2", "QualTime3", "QualMax2", "QualMax3", "QualStage", "QualIntermission",
+    "QualMode", "QualLane", "QualByeRoundPenalty", "MinLapTime", "AnnounceWinner", "AnnounceNames", "Prediction",
+    "PredictionOnMain", "AutoPublish", "AutoPublishInRace", "StintBeforeHeat", "ReverseTrackDirection",
+    "StartSound", "JumpStartPenalty", "AutomaticTrackCall", "AnnounceRecords", "RecordsDuringPractise",
+    "RecordsDuringQual", "10SecWarning", "10SecWarningIntermission", "Autoprint", "Autosave", "ShowVelocity",
+    "Scale", "RaceStartAnnouncement", "PlingStatus", "AnnounceLapTimesDuringQualify", "AnnounceLapTimesMask",
+    "PromotingSeeding", "PromotingAdvancing", "CrashAndBurnNumbersPerStint", "CrashAndBurnDuration",
+    "USNationals_Stage", "USNationals_QToSemi", "USNationals_HeatsToSemi", "USNationals_HeatsToBunpHeat",
+    "USNationals_BumpHeatToSemi", "USNationals_SemiToFinal"};
+
+struct ProgramSettingsTest : ::testing::Test
+{
+    ProgramSettingsTest() { IniForgetCache(); }
+    ~ProgramSettingsTest() override { IniForgetCache(); }
+    CFoundationFixture f;
+    std::string ini = f.m_context.GetIniFileName();
+};
+
+struct RecordingReceiver : IRaceStateReceiver
+{
+    std::vector<std::string> calls;
+    void SetRound(int n) override { calls.push_back("Round " + std::to_string(n)); }
+    void SetHeat(int n) override { calls.push_back("Heat " + std::to_string(n)); }
+    void SetStint(int n) override { calls.push_back("Stint " + std::to_string(n)); }
+    void SetRaceTypeByName(const std::string& s) override { calls.push_back("RaceType " + s); }
+};
+}  // namespace
+
+TEST_F(ProgramSettingsTest, ItemsFollowTheTable)
+{
+    CProgramSettings store(ini);
+    ASSERT_GT(store.GetItemCount(), 0);
+    std::set<std::string> keys;
+    std::set<int> types;
+    const std::set<std::string> sections = {"PgmSetup", "ScoreBoard", "TrkSetup", "Options", "Programs",
+                                            "Simulation", "Memory"};
+    for (int n = 0; n < store.GetItemCount(); ++n) {
+        CPersistBase* p = store.GetItem(n);
+        SCOPED_TRACE(p->GetKey());
+        std::string lower = p->GetKey();
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(keys.insert(lower).second) << "key not unique";
+        EXPECT_TRUE(sections.count(p->GetSection()));
+        EXPECT_EQ(p->GetFile(), ini);
+        EXPECT_EQ(store.FindItem(p->GetKey()), p);
+        types.insert(p->GetType());
+    }
+    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(store.FindItem("numberoflanes"), &store.NumberOfLanes);
+    EXPECT_EQ(store.FindItem("NoSuchKey"), nullptr);
+
+    // Families: numbered keys, indexed from 0.
+    EXPECT_EQ(store.LaneRotation.GetCount(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(store.LaneRotation[i].GetKey(), "LaneRotation" + std::to_string(i + 1));
+        EXPECT_EQ(store.LaneRotation[i].Get(), i == 7 ? 1 : i + 2);
+    }
+    EXPECT_EQ(store.RaceClassList.GetCount(), 45);
+    EXPECT_EQ(store.RaceClassList[0].GetKey(), "RaceClass0");
+    EXPECT_EQ(store.RaceClassList[44].GetKey(), "RaceClass44");
+    EXPECT_EQ(store.ColCharWidth[14].GetKey(), "ColCharWidth14");
+    EXPECT_EQ(store.Key10SecWarning.GetKey(), "10SecWarning");
+}
+
+TEST_F(ProgramSettingsTest, FreshFileGivesTheDefaults)
+{
+    CProgramSettings store(ini);
+    for (int n = 0; n < store.GetItemCount(); ++n) {
+        CPersistBase* p = store.GetItem(n);
+        SCOPED_TRACE(p->GetKey());
+        if (p->GetType() == CPersistBase::eDouble) {
+            EXPECT_DOUBLE_EQ(static_cast<CPersistDouble*>(p)->Get(), ConvertCsTimeToNumber(p->GetDefaultText()));
+        } else {
+            EXPECT_EQ(ValueText(p), p->GetDefaultText());
+        }
+    }
+    EXPECT_EQ(store.RaceType.Get(), "Free practice");
+    EXPECT_EQ(store.LastTypeOfRace.Get(), "Heat race");
+    EXPECT_EQ(store.QualMax2.Get(), -1);
+    EXPECT_EQ(store.USNationals_SemiToFinal.Get(), -1);
+    EXPECT_EQ(store.LiveStreamEmbedCode.Get(), "[Insert your Live Stream EMBED code here]");
+    EXPECT_EQ(store.FTPPassword.Get(), "");
+    // Building the store wrote only the filename item's value, into a file for the owner only.
+    EXPECT_EQ(ReadBytes(ini), "[ScoreBoard]\r\nFTPAutoFilename=ZeruRudado.htm\r\n");
+    struct stat st;
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(ProgramSettingsTest, DefaultsComputedFromTheLaneCount)
+{
+    struct Case { const char* file; int lanes, maxDrivers, seeding, advancing; };
+    const std::vector<Case> cases = {
+        {"", 8, 8, 4, 4},
+        {"[TrkSetup]\r\nNumberOfLanes=5\r\n", 5, 5, 2, 3},
+        {"[TrkSetup]\r\nNumberOfLanes=6\r\n", 6, 6, 3, 3},
+        {"[TrkSetup]\r\nNumberOfLanes=7\r\n", 7, 7, 3, 4},
+        {"[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nPromotingSeeding=1\r\n", 4, 4, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteBytes(ini, c.file);
+        CProgramSettings store(ini);
+        EXPECT_EQ(store.NumberOfLanes.Get(), c.lanes);
+        EXPECT_EQ(store.MaxDriversPerHeat.Get(), c.maxDrivers);
+        EXPECT_EQ(store.PromotingSeeding.Get(), c.seeding);
+        EXPECT_EQ(store.PromotingAdvancing.Get(), c.advancing);
+    }
+}
+
+TEST_F(ProgramSettingsTest, SaveRaceSetupWritesTheRaceOptionsOnly)
+{
+    CProgramSettings store(ini);
+    EXPECT_TRUE(store.RaceType.Set("Heat race"));
+    EXPECT_TRUE(store.MinLapTime.Set(2.25));
+    EXPECT_TRUE(store.Key10SecWarning.Set(true));
+    EXPECT_TRUE(store.MaxDriversPerHeat.Set(3));
+    EXPECT_TRUE(store.RaceClassList[0].Set("GT"));
+    EXPECT_TRUE(store.BlindTime.Set(0.75));
+    const std::string before = ReadBytes(ini);
+
+    const std::string setup = f.m_dir.File("Club.ini");
+    store.SaveRaceSetup(setup);
+    store.FlushFile(setup);
+    const std::string text = ReadBytes(setup);
+    std::vector<std::string> fileSections;
+    EXPECT_EQ(KeysOf(text, "Options", &fileSections), kRaceSetupKeys);
+    EXPECT_EQ(kRaceSetupKeys.size(), 61u);
+    EXPECT_EQ(fileSections, std::vector<std::string>{"Options"});
+    for (const char* excluded : {"MaxDriversPerHeat", "LastTypeOfRace", "CommentsInUse", "BlindTime", "RaceClass0",
+                                 "RaceClass44"})
+        EXPECT_EQ(text.find(std::string("\r\n") + excluded + "="), std::string::npos) << excluded;
+    EXPECT_EQ(text.find("[Options]\r\nRaceType=Heat race\r\nRaceClass=\r\nResultSet=\r\n"), 0u);
+    EXPECT_NE(text.find("\r\nMinLapTime=2.250000\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n10SecWarning=1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nScale=1:1\r\n"), std::string::npos);
+    EXPECT_EQ(ReadBytes(ini), before);  // the store's own file is untouched
+
+    // A race-setup file keeps its own layout and other keys when written again.
+    WriteBytes(setup, "; my setup\r\n[Options]\r\nHeat=9\r\nMine=1\r\n");
+    store.SaveRaceSetup(setup);
+    const std::string again = ReadBytes(setup);
+    EXPECT_EQ(again.find("; my setup\r\n[Options]\r\nHeat=1\r\nMine=1\r\nRaceType=Heat race\r\n"), 0u);
+    EXPECT_EQ(KeysOf(again, "Options").size(), 62u);
+}
+
+TEST_F(ProgramSettingsTest, LoadRaceSetupResetsWhatTheFileLacks)
+{
+    WriteBytes(ini, "[TrkSetup]\r\nNumberOfLanes=6\r\n");
+    CProgramSettings store(ini);
+    EXPECT_TRUE(store.Heat.Set(4));
+    EXPECT_TRUE(store.Event.Set("Finals"));
+    EXPECT_TRUE(store.MinLapTime.Set(3.0));
+    EXPECT_TRUE(store.Key10SecWarning.Set(true));
+    EXPECT_TRUE(store.MaxDriversPerHeat.Set(2));
+    EXPECT_TRUE(store.PromotingSeeding.Set(1));
+    EXPECT_TRUE(store.CommentsInUse.Set(true));
+    const std::string before = ReadBytes(ini);
+
+    const std::string setup = f.m_dir.File("Only.ini");
+    WriteBytes(setup, "[Options]\r\nRaceType=Team race\r\n");
+    store.LoadRaceSetup(setup);
+    EXPECT_EQ(store.RaceType.Get(), "Team race");
+    std::vector<CPersistBase*> items = store.GetRaceSetupItems();
+    items.push_back(&store.MaxDriversPerHeat);
+    EXPECT_EQ(items.size(), 62u);
+    for (CPersistBase* p : items) {
+        if (p == &store.RaceType) continue;
+        SCOPED_TRACE(p->GetKey());
+        EXPECT_EQ(ValueText(p), p->GetDefaultText());
+    }
+    // Computed defaults as when the store was built (6 lanes).
+    EXPECT_EQ(store.MaxDriversPerHeat.Get(), 6);
+    EXPECT_EQ(store.PromotingSeeding.Get(), 3);
+    EXPECT_EQ(store.PromotingAdvancing.Get(), 3);
+    EXPECT_TRUE(store.CommentsInUse.Get());  // not a race option
+    EXPECT_EQ(ReadBytes(ini), before);       // only memory changed
+
+    // A saved setup loads back to the same values.
+    EXPECT_TRUE(store.Round.Set(2));
+    EXPECT_TRUE(store.QualTime.Set(90));
+    store.SaveRaceSetup(setup);
+    EXPECT_TRUE(store.Round.Set(1));
+    EXPECT_TRUE(store.QualTime.Set(60));
+    store.LoadRaceSetup(setup);
+    EXPECT_EQ(store.Round.Get(), 2);
+    EXPECT_EQ(store.QualTime.Get(), 90);
+}
+
+TEST_F(ProgramSettingsTest, TemporaryStoreOverARaceSetupFile)
+{
+    WriteBytes(ini, "[TrkSetup]\r\nNumberOfLanes=5\r\n");
+    const std::string setup = f.m_dir.File("Setup.ini");
+    WriteBytes(setup, "[Options]\r\nRaceType=Heat race\r\n");
+    {
+        CProgramSettings temp(setup);
+        EXPECT_EQ(temp.RaceType.Get(), "Heat race");
+        EXPECT_EQ(temp.NumberOfLanes.Get(), 8);
+        EXPECT_EQ(temp.MaxDriversPerHeat.Get(), 8);
+        EXPECT_EQ(temp.PromotingSeeding.Get(), 4);
+        EXPECT_EQ(temp.PromotingAdvancing.Get(), 4);
+    }
+    EXPECT_EQ(ReadBytes(setup), "[Options]\r\nRaceType=Heat race\r\n[ScoreBoard]\r\nFTPAutoFilename=ZeruRudado.htm\r\n");
+    struct stat st;
+    ASSERT_EQ(::stat(setup.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 077, 0u);  // no secret: its mode is left alone
+
+    // A file naming another page keeps it.
+    WriteBytes(setup, "[ScoreBoard]\r\nFTPAutoFilename=live.htm\r\n");
+    CProgramSettings temp(setup);
+    EXPECT_EQ(temp.FTPAutoFilename.Get(), "live.htm");
+    EXPECT_EQ(ReadBytes(setup), "[ScoreBoard]\r\nFTPAutoFilename=live.htm\r\n");
+}
+
+TEST_F(ProgramSettingsTest, DeletingTheStoreWritesNothing)
+{
+    auto store = std::make_unique<CProgramSettings>(ini);
+    EXPECT_TRUE(store->Event.Set("Club night"));
+    EXPECT_TRUE(store->FTPPassword.Set("pw"));
+    const std::string last = ReadBytes(ini);
+    struct stat a, b;
+    ASSERT_EQ(::stat(ini.c_str(), &a), 0);
+    store.reset();
+    EXPECT_EQ(ReadBytes(ini), last);
+    ASSERT_EQ(::stat(ini.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(last.find("pw"), std::string::npos);  // stored scrambled
+    CProgramSettings again(ini);
+    EXPECT_EQ(again.FTPPassword.Get(), "pw");
+    EXPECT_EQ(again.Event.Get(), "Club night");
+}
+
+TEST_F(ProgramSettingsTest, FlushWritesAPendingBatch)
+{
+    CProgramSettings store(ini);
+    CIniBatch batch(ini);
+    EXPECT_TRUE(store.Event.Set("Batched"));
+    EXPECT_EQ(ReadBytes(ini).find("Batched"), std::string::npos);
+    store.Flush();
+    EXPECT_NE(ReadBytes(ini).find("Event=Batched\r\n"), std::string::npos);
+}
+
+TEST_F(ProgramSettingsTest, PushRaceStateToEngine)
+{
+    WriteBytes(ini, "[Options]\r\nRound=2\r\nHeat=3\r\nStint=4\r\nRaceType=Heat race\r\n");
+    CProgramSettings store(ini);
+    RecordingReceiver engine;
+    store.PushRaceStateToEngine();  // nobody registered: nothing happens
+    SetRaceStateReceiver(&engine);
+    store.PushRaceStateToEngine();
+    SetRaceStateReceiver(nullptr);
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"Round 2", "Heat 3", "Stint 4", "RaceType Heat race"}));
+}

@@ -1,0 +1,40 @@
+// INI files from outside: whatever a file holds, reading never fails, a value
+// read is at most 2047 bytes, and a value written reads back as written (with
+// line breaks turned into blanks) while it stays in one line of the file.
+#include "IniFile.h"
+#include "TextCodec.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = [] {
+        char buf[] = "/tmp/fuzz_ini_XXXXXX";
+        int fd = ::mkstemp(buf);
+        if (fd >= 0) ::close(fd);
+        return std::string(buf);
+    }();
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    IniForgetCache();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string section = text.size() > 4 ? text.substr(1, 3) : "S";
+    if (GetPrivateProfileString(section, "Key", "", path).size() > 2047) std::abort();
+    if (GetPrivateProfileString("Options", "RaceType", "", path).size() > 2047) std::abort();
+    const std::string value = "v" + text.substr(0, 40) + "v";
+    const bool bPlainSection = section.find_first_of(std::string("[]=;\r\n\t \"'\0", 11)) == std::string::npos;
+    if (bPlainSection && value.find('\0') == std::string::npos && IsValidUtf8(value) && IsValidUtf8(section)) {
+        WritePrivateProfileString(section, "Fuzzed", value, path);
+        std::string expected = value;
+        for (char& c : expected)
+            if (c == '\r' || c == '\n') c = ' ';
+        if (GetPrivateProfileString(section, "Fuzzed", "", path) != expected.substr(0, 2047)) std::abort();
+    }
+    return 0;
+}
