@@ -77,6 +77,13 @@ int64_t CMonotonicMillisecondTimer::GetThreadCpuNanoseconds()
     return ToNanos(ts);
 }
 
+uint64_t CMonotonicMillisecondTimer::GetCurrentTick() const
+{
+    const int64_t nStart = m_nStartNanos.load();
+    if (nStart < 0) return 0;  // the first millisecond has not begun
+    return static_cast<uint64_t>((MonotonicNanos() - nStart) / kNanosPerMilli) + 1;
+}
+
 void CMonotonicMillisecondTimer::Run()
 {
     // Wake as close to each deadline as the kernel allows.
@@ -87,6 +94,7 @@ void CMonotonicMillisecondTimer::Run()
     if (pthread_getschedparam(pthread_self(), &nPolicy, &param) == 0) m_bRealTime.store(nPolicy == SCHED_FIFO);
 
     const int64_t nStart = MonotonicNanos();
+    m_nStartNanos.store(nStart);
     uint64_t nDone = 0;  // ticks run since the start
     while (!m_bStop.load(std::memory_order_relaxed)) {
         // The deadline of the next tick is always counted from the start, so
@@ -135,6 +143,7 @@ void CManualMillisecondTimer::Step(uint32_t nCount)
     for (uint32_t i = 0; i < nCount; ++i) {
         if (!m_bStarted.load()) return;
         TickFunction pfn = m_pfnTick.load();
+        m_nStepped.fetch_add(1);
         if (pfn) pfn(m_pUser.load());
     }
 }

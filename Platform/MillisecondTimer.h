@@ -22,9 +22,11 @@ public:
     virtual bool Start(TickFunction pfnTick, void* pUser) = 0;
     // Ends the ticks; no tick runs once it returns. Safe to call twice.
     virtual void Stop() = 0;
-    // True when time passes between two ticks (a real clock), so that a
-    // moment taken between ticks lies inside a millisecond already begun.
-    virtual bool IsContinuous() const = 0;
+    // Tick n (counted from 1 since Start) stands for the n-th millisecond
+    // after the start. Returns the number of the tick whose millisecond holds
+    // the present moment: ticks up to it lie before now or around it, even
+    // when some of them have not run yet; later ticks lie wholly after now.
+    virtual uint64_t GetCurrentTick() const = 0;
 };
 
 // The real timer.
@@ -38,7 +40,8 @@ public:
     ~CMonotonicMillisecondTimer() override;
     bool Start(TickFunction pfnTick, void* pUser) override;
     void Stop() override;
-    bool IsContinuous() const override { return true; }
+    // The millisecond in progress: the one that ends at the next deadline.
+    uint64_t GetCurrentTick() const override;
 
     // Figures for measurements: ticks run, the largest number of ticks that
     // one wake-up found due, and the CPU time the timer thread has used.
@@ -57,6 +60,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bStarted{false};
+    std::atomic<int64_t> m_nStartNanos{-1};  // CLOCK_MONOTONIC at tick 0
     std::atomic<uint64_t> m_nTicksRun{0};
     std::atomic<uint64_t> m_nLargestBacklog{0};
     std::atomic<bool> m_bRealTime{false};
@@ -68,7 +72,8 @@ class CManualMillisecondTimer : public IMillisecondTimer
 public:
     bool Start(TickFunction pfnTick, void* pUser) override;
     void Stop() override;
-    bool IsContinuous() const override { return false; }
+    // A hand-stepped clock stands at the end of the last tick stepped.
+    uint64_t GetCurrentTick() const override { return m_nStepped.load(); }
     // Runs nCount ticks now (nothing when not started).
     void Step(uint32_t nCount = 1);
     bool IsStarted() const { return m_bStarted.load(); }
@@ -77,6 +82,7 @@ private:
     std::atomic<TickFunction> m_pfnTick{nullptr};
     std::atomic<void*> m_pUser{nullptr};
     std::atomic<bool> m_bStarted{false};
+    std::atomic<uint64_t> m_nStepped{0};
 };
 
 // The timer the program uses: the real one unless a factory was installed

@@ -118,8 +118,9 @@ void CWatch::StopTimer()
     m_bWorkerRun.store(false);
     if (!m_worker.joinable()) return;
     if (m_worker.get_id() == std::this_thread::get_id()) {
-        // Asked by an alarm operation: the worker leaves when it returns.
-        m_worker.detach();
+        // Asked by an alarm operation on the worker itself: it leaves at its
+        // next wait; a later stop from another thread joins it.
+        m_workerEvent.Set();
         return;
     }
     while (!m_bWorkerLeft.load()) {
@@ -139,7 +140,7 @@ void CWatch::TimerCallback(void* pUser)
 void CWatch::OnTick()
 {
     // Runs every millisecond: a few atomic steps, no lock, no allocation.
-    m_nTime.fetch_add(1, std::memory_order_relaxed);
+    const uint32_t nNow = m_nTime.fetch_add(1, std::memory_order_relaxed) + 1;
     bool bFired = false;
     if (m_bPaused.load(std::memory_order_relaxed)) {
         const uint32_t nPaused = m_nPausedMs.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -148,7 +149,11 @@ void CWatch::OnTick()
         if (nPaused >= nAlarm && m_nPauseAlarm.compare_exchange_strong(nAlarm, eFired)) bFired = true;
     } else {
         m_nRunningMs.fetch_add(1, std::memory_order_relaxed);
-        if (m_bSkipPartialTick.load(std::memory_order_relaxed) && m_bSkipPartialTick.exchange(false)) return;
+        if (m_bRaceStartPending.load()) {
+            // Still a tick from before the start (wrap-safe comparison).
+            if (static_cast<int32_t>(nNow - m_nRaceStartTick.load()) <= 0) return;
+            m_bRaceStartPending.store(false, std::memory_order_relaxed);
+        }
         const uint32_t nRace = m_nRaceMs.fetch_add(1, std::memory_order_relaxed) + 1;
         for (int i = 0; i < eAlarmCount; ++i) {
             uint32_t nAlarm = m_nAlarm[i].load(std::memory_order_relaxed);
@@ -240,10 +245,11 @@ double CWatch::Start(double dDuration, bool bLapBased, int nDisplayMode, bool bS
         m_nAlarm[eEndAlarm].store(dMs >= static_cast<double>(eFired) ? eFired - 1 : ToAlarmValue(static_cast<int64_t>(dMs)));
     }
     m_bRunning.store(true);
-    // On a real clock the start falls inside a millisecond: the tick that
-    // completes it is not counted, so the race runs its full duration (up to
-    // one millisecond more). A hand-stepped clock starts on a tick.
-    m_bSkipPartialTick.store(m_pTimer && m_pTimer->IsContinuous());
+    // The tick counts of the clock and of its timer are the same, modulo 2^32.
+    if (m_pTimer) {
+        m_nRaceStartTick.store(static_cast<uint32_t>(m_pTimer->GetCurrentTick()));
+        m_bRaceStartPending.store(true);
+    }
     Pause(false);
     if (bSwitchPower) dResult = PowerRelaySwitch().AllActiveLanesOn();
     return dResult;

@@ -151,7 +151,10 @@ private:
     std::atomic<uint32_t> m_nSignalsHandled{0};
     // Set by the tick when the end alarm fires; taken by the worker.
     std::atomic<bool> m_bEndFired{false};
-    // Set by a start on a real clock: the millisecond in progress at the
-    // start is not race time, so a race never ends short of its duration.
-    std::atomic<bool> m_bSkipPartialTick{false};
+    // Race time counts from the first tick whose millisecond lies wholly
+    // after the start: not the millisecond in progress at the start, nor
+    // ticks still due from before it (run late after a stall). So a race
+    // never ends short of its duration.
+    std::atomic<bool> m_bRaceStartPending{false};
+    std::atomic<uint32_t> m_nRaceStartTick{0};
 };

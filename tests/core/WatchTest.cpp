@@ -180,6 +180,14 @@ TEST_F(WatchTest, HandSteppedCases)
           {1000, {"power on", "power off ff 0", "power off ff 0"}, [](CWatch& w) {
                EXPECT_EQ(w.Start(0, false, 0, false), 0.0);  // nothing switched any more
            }}}},
+        {"after the end, a pause alarm still reaches the race format and the end is not acted on again",
+         [](CWatch& w) { w.Start(1, false, 4, true); },
+         {{1000, kOnOff, [](CWatch& w) { w.SetPauseAlarm(500); }},
+          {500, {"power on", "power off ff 0", "track-call alarm"}, [](CWatch& w) {
+               EXPECT_TRUE(w.IsExpired());
+               EXPECT_TRUE(w.IsPaused());
+               EXPECT_EQ(w.GetPausedTime(), 500u);
+           }}}},
         {"race without power switching ends without touching the power",
          [](CWatch& w) { EXPECT_EQ(w.Start(2.0, false, 4, false), 0.0); },
          {{2000, {}, [](CWatch& w) { EXPECT_TRUE(w.IsExpired()); }}}},
@@ -470,6 +478,32 @@ TEST_F(WatchTest, WallClockText)
     }
     w.SetDisplayMode(3);
     EXPECT_EQ(w.GetAmPmText(), "");
+}
+
+// A timer whose thread runs behind: ticks due before the start that run
+// after it are not race time.
+TEST_F(WatchTest, TicksDueBeforeTheStartAreNotRaceTime)
+{
+    class CLaggingTimer : public CManualMillisecondTimer
+    {
+    public:
+        uint64_t GetCurrentTick() const override { return CManualMillisecondTimer::GetCurrentTick() + 35; }
+    };
+    SetMillisecondTimerFactory([this] {
+        auto p = std::make_unique<CLaggingTimer>();
+        m_pTimer = p.get();
+        return p;
+    });
+    CWatch& w = NewWatch();
+    Step(100);
+    w.Start(2.0, false, 4, false);
+    Step(2000);
+    EXPECT_EQ(w.GetRaceTime(), 1965u);
+    EXPECT_EQ(w.GetRunningTime(), 2000u);
+    EXPECT_FALSE(w.IsExpired());
+    Step(35);
+    EXPECT_TRUE(w.IsExpired());
+    EXPECT_EQ(w.GetRaceTime(), 2000u);
 }
 
 // The real timer: a 2 s race never ends before 2 s of wall time and ends
