@@ -1,0 +1,35 @@
+// The byte transport under the lap-timer link: the serial port (CRS232) or
+// the in-memory device (CChronzetSimulator).
+//
+// One thread reads while another writes; Close may come from a third thread
+// and ends a waiting read at once. Every implementation is safe for that.
+#pragma once
+
+#include <string>
+
+class CHardwareAccess
+{
+public:
+    virtual ~CHardwareAccess() = default;
+
+    virtual bool Open(const std::string& strPort) = 0;
+    virtual void Close() = 0;
+    // Waits for one byte. Returns false with no byte when the transport was
+    // closed, lost its port or failed; *pByte is then left untouched. With an
+    // error text a failure is reported to the user.
+    virtual bool ReadByte(unsigned char* pByte, const char* pszErrorText) = 0;
+    // Returns false when the byte could not be written (reported to the user
+    // when an error text is given).
+    virtual bool WriteByte(unsigned char nByte, const char* pszErrorText) = 0;
+    virtual bool IsOpen() = 0;
+
+    // Device reports made up by the simulation features; only the simulator
+    // acts on them.
+    virtual void InjectLaneAt(int nLane, int nMilliseconds)
+    {
+        (void)nLane;
+        (void)nMilliseconds;
+    }
+    virtual void InjectLaneNow(int nLane) { (void)nLane; }
+    virtual void InjectPower(bool bOn) { (void)bOn; }
+};

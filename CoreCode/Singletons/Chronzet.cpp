@@ -1,0 +1,591 @@
+#include "Chronzet.h"
+
+#include "ChronzetSimulator.h"
+#include "Dictionary.h"
+#include "ProgramSettings.h"
+#include "RS232.h"
+#include "SerialPort.h"
+#include "TimingLinkSeams.h"
+#include "TraceLog.h"
+#include "UserPrompt.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+CChronzet* CChronzet::s_pInstance = nullptr;
+
+namespace {
+std::mutex g_instanceLock;
+std::mutex g_hooksLock;
+CChronzet::TransportFactory g_transportFactory;
+CChronzet::PortLister g_portLister;
+
+[[noreturn]] void EndProgram(int nCode)
+{
+    std::fflush(nullptr);
+    std::_Exit(nCode);
+}
+std::atomic<void (*)(int)> g_pfnExit{nullptr};
+
+const char kResetText[] = "Unexpected Chronzet reset";
+const char kAckMissingText[] =
+    "Failure to receive PowerOn/PowerOff acknowledge from Chronzet.\n\n"
+    "If you use a a USB-to-Serial converter based upon the Prolific chip,\n"
+    "change it to one based upon the FTDI chip.\n"
+    "Also make sure you have lash-back diodes on your power relays.\n"
+    "More help: https://www.brexovant.example/help/SerialConverters.htm\n";
+
+long TicksPerSecond()
+{
+    long n = g_pSettings ? g_pSettings->TicksPerSec_A.Get() : 1000;
+    return n > 0 ? n : 1000;  // a broken settings file never divides by zero
+}
+}  // namespace
+
+// ---------------------------------------------------------------- lifetime
+
+CChronzet* CChronzet::GetInstance()
+{
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    if (!s_pInstance) s_pInstance = new CChronzet();
+    return s_pInstance;
+}
+
+CChronzet::CChronzet()
+{
+    TRACE_ENTER();
+    for (int i = 0; i < LANE_RECORD_COUNT; ++i) m_laneMap[i] = i;
+    if (g_pSettings && g_pSettings->ReverseIRSequence.Get()) {
+        long nLanes = g_pSettings->NumberOfLanes.Get();
+        if (nLanes < 1) nLanes = 1;
+        if (nLanes > 8) nLanes = 8;
+        for (int i = 0; i < nLanes; ++i) m_laneMap[i] = static_cast<int>(nLanes) - 1 - i;
+    }
+    StartCommandThread();
+}
+
+CChronzet::~CChronzet()
+{
+    TRACE_ENTER();
+    QueueCommand(eCmdStop);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Close();  // also wakes a command stuck in a write
+    if (m_commandThread.joinable()) m_commandThread.join();
+    m_commands.Clear();
+    SetTransport(nullptr);
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    if (s_pInstance == this) s_pInstance = nullptr;
+}
+
+void CChronzet::SetTransportFactory(TransportFactory factory)
+{
+    std::lock_guard<std::mutex> lock(g_hooksLock);
+    g_transportFactory = std::move(factory);
+}
+
+void CChronzet::SetPortLister(PortLister lister)
+{
+    std::lock_guard<std::mutex> lock(g_hooksLock);
+    g_portLister = std::move(lister);
+}
+
+void CChronzet::SetExitFunction(void (*pfnExit)(int))
+{
+    g_pfnExit = pfnExit;
+}
+
+std::shared_ptr<CHardwareAccess> CChronzet::Transport()
+{
+    std::lock_guard<std::mutex> lock(m_transportLock);
+    return m_pTransport;
+}
+
+void CChronzet::SetTransport(std::shared_ptr<CHardwareAccess> pTransport)
+{
+    std::lock_guard<std::mutex> lock(m_transportLock);
+    m_pTransport = std::move(pTransport);
+}
+
+// ---------------------------------------------------------------- open, connect, close
+
+std::string CChronzet::PortPath(const std::string& strPort)
+{
+    if (!strPort.empty() && strPort[0] == '/') return strPort;
+    if (strPort.size() > 3 && strPort.compare(0, 3, "COM") == 0 &&
+        strPort.find_first_not_of("0123456789", 3) == std::string::npos && strPort.size() <= 6) {
+        int n = std::atoi(strPort.c_str() + 3);
+        if (n >= 1) return "/dev/ttyS" + std::to_string(n - 1);
+    }
+    return "/dev/" + strPort;
+}
+
+void CChronzet::ClearFeatures()
+{
+    m_bVersion2 = false;
+    m_bDecoderModes = false;
+    m_bPowerMask = false;
+    m_bLapRaces = false;
+    m_bHighResolution = false;
+}
+
+bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
+{
+    TRACE_ENTER();
+    BX_ASSERT(g_pSettings, "No settings store");
+    m_pLanes = pLaneRecords;
+    SetBootText(std::string());
+    ClearFeatures();
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        for (auto& q : m_queues) q.clear();
+    }
+    if (Connect(g_pSettings->COM_A.Get())) return true;
+    if (bQuiet) return false;
+    if (!g_pSettings->ComLock.Get() && SearchPorts()) return true;
+
+    if (BxMessageBox(CDictionary::GetInstance()->Get(95), MB_OKCANCEL) == IDCANCEL) {
+        void (*pfnExit)(int) = g_pfnExit.load();
+        if (pfnExit)
+            pfnExit(8);
+        else
+            EndProgram(8);
+        return false;  // only when a test's exit function returns
+    }
+    return Connect(SIMULATOR_PORT);
+}
+
+bool CChronzet::SearchPorts()
+{
+    TRACE_ENTER();
+    PortLister lister;
+    {
+        std::lock_guard<std::mutex> lock(g_hooksLock);
+        lister = g_portLister;
+    }
+    std::vector<std::string> ports = lister ? lister() : CSerialPort::ListPorts();
+    for (const std::string& strPort : ports) {
+        g_pSettings->COM_A.Set(strPort);
+        if (Connect(strPort)) return true;
+    }
+    return false;
+}
+
+bool CChronzet::Connect(const std::string& strPort)
+{
+    TRACE_ENTER();
+    BX_ASSERT(g_pSettings, "No settings store");
+    // 1. Retire the transport in use. What the last device could do says
+    // nothing about the next one.
+    if (Transport()) {
+        Close();
+        m_commands.Clear();
+        SetTransport(nullptr);
+    }
+    ClearFeatures();
+    m_nDecoderMode = DecoderModeByte(g_pSettings->Decoding.Get());
+
+    // 2. The simulator or a serial port.
+    std::shared_ptr<CHardwareAccess> pTransport;
+    bool bSimulation = strPort == SIMULATOR_PORT;
+    {
+        std::lock_guard<std::mutex> lock(g_hooksLock);
+        if (g_transportFactory) pTransport = g_transportFactory(strPort);
+    }
+    if (!pTransport) {
+        if (bSimulation)
+            pTransport = std::make_shared<CChronzetSimulator>();
+        else
+            pTransport = std::make_shared<CRS232>();
+    }
+    ChronzetHost().SetSimulation(bSimulation);
+    SetTransport(pTransport);
+
+    // 3. Open.
+    if (!pTransport->Open(bSimulation ? strPort : PortPath(strPort))) {
+        m_commands.Clear();
+        SetTransport(nullptr);
+        return false;
+    }
+
+    // 4. The reader.
+    if (m_readerThread.joinable()) m_readerThread.join();
+    m_readerEnded.Reset();
+    m_readerRunning.Reset();
+    m_readerThread = std::thread(&CChronzet::ReaderThread, this, pTransport);
+    m_readerRunning.Wait();
+
+    // 5. Initialise and wait for the boot line.
+    SetBootText(std::string());
+    m_booted.Reset();
+    QueueCommand(eCmdInitialise);
+    if (!m_booted.Wait(1000)) {
+        // 6. No device answered: restart the command thread (it may hang in
+        // a write), close and give up.
+        QueueCommand(eCmdStop);
+        m_commandEnded.Wait(1000);
+        Close();  // wakes a write still waiting on this transport
+        if (m_commandThread.joinable()) m_commandThread.join();
+        m_commands.Clear();
+        StartCommandThread();
+        SetTransport(nullptr);
+        return false;
+    }
+
+    // 7. The boot line names the device and its version ("ChronzetII - 2.4").
+    std::string strBoot = GetBootText();
+    const size_t nPrefix = std::char_traits<char>::length(BOOT_PREFIX);
+    if (strBoot.compare(0, nPrefix, BOOT_PREFIX) != 0 || strBoot.size() < nPrefix + 3) {
+        Close();
+        SetTransport(nullptr);
+        return false;
+    }
+
+    // 8. Features by version.
+    char cMajor = strBoot[nPrefix];
+    char cMinor = strBoot[nPrefix + 2];
+    ClearFeatures();
+    bool bHigh = false;
+    if (cMajor == '1') {
+        m_bPowerMask = cMinor >= '4';
+        m_bLapRaces = cMinor >= '5';
+    } else if (cMajor == '2') {
+        m_bVersion2 = true;
+        m_bPowerMask = true;
+        m_bLapRaces = true;
+        bHigh = cMinor >= '4';
+    } else {
+        m_bVersion2 = true;
+        m_bDecoderModes = true;
+        m_bPowerMask = true;
+        m_bLapRaces = true;
+        bHigh = cMajor != '3';
+    }
+
+    // 9. Resolution.
+    m_bHighResolution = bHigh;
+    if (bHigh) {
+        g_pSettings->TicksPerSec_A.Set(10000);
+        QueueCommand(eCmdHighResolution);
+    } else {
+        g_pSettings->ShowTimeWith4Decimals.Set(false);
+        g_pSettings->TicksPerSec_A.Set(1000);
+    }
+    SendDecoderMode();
+    return true;
+}
+
+void CChronzet::Close()
+{
+    TRACE_ENTER();
+    std::shared_ptr<CHardwareAccess> pTransport = Transport();
+    if (!pTransport) return;
+    pTransport->Close();
+    if (m_readerThread.joinable()) m_readerThread.join();
+}
+
+// ---------------------------------------------------------------- queues
+
+int CChronzet::GetLaneMap(int nChannel) const
+{
+    if (nChannel < 0 || nChannel >= LANE_RECORD_COUNT) return -1;
+    return m_laneMap[nChannel];
+}
+
+bool CChronzet::PopLaneEvent(int nChannel)
+{
+    BX_ASSERT(nChannel >= 0 && nChannel < LANE_RECORD_COUNT, "Invalid nLane");
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    std::deque<structLaneHit>& q = m_queues[nChannel];
+    if (q.empty()) return false;
+    structLaneHit hit = q.front();
+    q.pop_front();
+    if (m_pLanes) {
+        structLane& lane = m_pLanes[nChannel];
+        lane.cKind = hit.cKind;
+        lane.dDetectionTime = hit.dTime;
+        lane.nDetectionStamp = hit.nStamp;
+    }
+    return true;
+}
+
+void CChronzet::PushCounterMsg(int nChannel, char cKind, double dTime)
+{
+    BX_ASSERT(nChannel >= 0 && nChannel < LANE_RECORD_COUNT, "Invalid counter argument");
+    structLaneHit hit;
+    hit.cKind = cKind;
+    hit.dTime = dTime;
+    hit.nStamp = static_cast<int32_t>(LinkClockRunningMs());
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_queues[m_laneMap[nChannel]].push_back(hit);
+}
+
+// ---------------------------------------------------------------- commands
+
+void CChronzet::QueueCommand(int nCommand, unsigned char nArg1, unsigned char nArg2)
+{
+    auto p = std::make_unique<CommandTray>();
+    p->nCommand = nCommand;
+    p->nArg1 = nArg1;
+    p->nArg2 = nArg2;
+    m_commands.Push(std::move(p));
+}
+
+void CChronzet::SetBlindTime(int nMilliseconds)
+{
+    TRACE_ENTER();
+    unsigned nValue = static_cast<unsigned>(nMilliseconds) & 0xFFFFu;  // the device takes 16 bits
+    QueueCommand(eCmdBlindTime, static_cast<unsigned char>(nValue >> 8), static_cast<unsigned char>(nValue));
+}
+
+void CChronzet::SendPower(int nCommand)
+{
+    m_ackConsumed.Wait(1000);  // one power command outstanding at a time
+    m_ackConsumed.Reset();
+    m_powerAck.Reset();
+    QueueCommand(nCommand);
+}
+
+void CChronzet::SendPowerOn()
+{
+    TRACE_ENTER();
+    SendPower(eCmdPowerOn);
+}
+
+void CChronzet::SendPowerOff()
+{
+    TRACE_ENTER();
+    SendPower(eCmdPowerOff);
+}
+
+double CChronzet::WaitPowerAck()
+{
+    TRACE_ENTER();
+    double dTime = 0;
+    if (m_powerAck.Wait(1000))
+        dTime = m_dAckTime.load();
+    else
+        BxMessageBox(kAckMissingText, MB_OK);
+    m_ackConsumed.Set();
+    return dTime;
+}
+
+void CChronzet::SetMask(unsigned char nMask)
+{
+    TRACE_ENTER();
+    m_nLastMask = nMask;
+    QueueCommand(eCmdLaneMask, nMask);
+}
+
+unsigned char CChronzet::DecoderModeByte(const std::string& strDecoding)
+{
+    if (strDecoding == "Analog Inverted") return 1;
+    if (strDecoding == "Carrera Digital") return 16;
+    if (strDecoding == "MAG-Racing") return 17;
+    if (strDecoding == "SSD") return 18;
+    return 0;  // "Analog" and anything unknown
+}
+
+void CChronzet::SendDecoderMode()
+{
+    TRACE_ENTER();
+    m_nDecoderMode = DecoderModeByte(g_pSettings->Decoding.Get());
+    if (!m_bDecoderModes) return;
+    QueueCommand(eCmdDecoderMode, m_nDecoderMode);
+}
+
+void CChronzet::ResendDecoderMode()
+{
+    TRACE_ENTER();
+    if (!m_bDecoderModes) return;
+    QueueCommand(eCmdDecoderMode, m_nDecoderMode);
+}
+
+void CChronzet::StartCommandThread()
+{
+    m_commandEnded.Reset();
+    m_commandRunning.Reset();
+    m_commandThread = std::thread(&CChronzet::CommandThread, this);
+    m_commandRunning.Wait();
+}
+
+void CChronzet::CommandThread()
+{
+    TRACE_ENTER();
+    m_commandEnded.Reset();
+    m_commandRunning.Set();
+    bool bStop = false;
+    while (!bStop) {
+        m_commands.WaitForData();
+        while (std::unique_ptr<CommandTray> p = m_commands.Pop()) {
+            if (p->nCommand == eCmdStop)
+                bStop = true;
+            else
+                ExecuteCommand(*p);
+        }
+    }
+    m_commandRunning.Reset();
+    m_commandEnded.Set();
+}
+
+void CChronzet::ExecuteCommand(const CommandTray& command)
+{
+    TRACE_ENTER();
+    std::shared_ptr<CHardwareAccess> pTransport = Transport();
+    if (!pTransport) return;
+    unsigned char bytes[4] = {'>', 0, 0, 0};
+    size_t nCount = 2;
+    const char* pszError = nullptr;
+    switch (command.nCommand) {
+    case eCmdInitialise: bytes[1] = 'R'; pszError = "Chronzet Init failed."; break;
+    case eCmdPowerOn: bytes[1] = 'N'; break;
+    case eCmdPowerOff: bytes[1] = 'F'; break;
+    case eCmdLaneMask: bytes[1] = 'M'; bytes[2] = command.nArg1; nCount = 3; break;
+    case eCmdBlindTime:
+        bytes[1] = 'B';
+        bytes[2] = command.nArg1;
+        bytes[3] = command.nArg2;
+        nCount = 4;
+        pszError = "Chronzet Set_Blind_Time failed.";
+        break;
+    case eCmdDecoderMode:
+        bytes[1] = 'J';
+        bytes[2] = command.nArg1;
+        nCount = 3;
+        pszError = "Setting decoder mode.";
+        break;
+    case eCmdHighResolution: bytes[1] = 'Z'; break;
+    default: return;
+    }
+    for (size_t i = 0; i < nCount; ++i)
+        if (!pTransport->WriteByte(bytes[i], pszError)) break;  // one report per failed command
+}
+
+// ---------------------------------------------------------------- reader
+
+void CChronzet::SetBootText(const std::string& strText)
+{
+    std::lock_guard<std::mutex> lock(m_bootLock);
+    m_strBootText = strText;
+}
+
+std::string CChronzet::GetBootText()
+{
+    std::lock_guard<std::mutex> lock(m_bootLock);
+    return m_strBootText;
+}
+
+void CChronzet::ReaderThread(std::shared_ptr<CHardwareAccess> pTransport)
+{
+    TRACE_ENTER();
+    m_readerEnded.Reset();
+    m_readerRunning.Set();
+    bool bBootSeen = false;
+    CChronzetFrameDecoder decoder;
+    for (;;) {
+        unsigned char nByte = 0;
+        if (!pTransport->ReadByte(&nByte, nullptr)) {
+            if (!pTransport->IsOpen()) break;  // closed or the port is gone
+            // A failed read on a port still open: the report in hand is
+            // incomplete and is dropped; wait a little before reading again.
+            decoder.Reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        switch (decoder.Feed(nByte)) {
+        case CChronzetFrameDecoder::eNone: break;
+        case CChronzetFrameDecoder::eBootLine:
+            SetBootText(decoder.GetBootText());
+            OnBootLine(bBootSeen);
+            break;
+        case CChronzetFrameDecoder::eBootAbandoned: SetBootText(decoder.GetBootText()); break;
+        case CChronzetFrameDecoder::eStatus: m_nStatus = decoder.GetStatus(); break;
+        case CChronzetFrameDecoder::eCount: OnCountReport(decoder.GetKind(), decoder.GetTicks()); break;
+        }
+    }
+    m_readerRunning.Reset();
+    m_readerEnded.Set();
+}
+
+void CChronzet::OnBootLine(bool& bBootSeen)
+{
+    TRACE_ENTER();
+    ResendDecoderMode();
+    if (bBootSeen) {
+        // The device restarted during the connection: it forgot the mask and
+        // the resolution.
+        ChronzetHost().WriteHistoryEvent(kResetText, 0.0);
+        ChronzetHost().Announce("..\\Common\\Buzzer.wav");
+        BxNonModalMessage(kResetText);
+        SetMask(m_nLastMask);
+        if (g_pSettings->TicksPerSec_A.Get() == 10000) QueueCommand(eCmdHighResolution);
+    }
+    m_booted.Set();
+    bBootSeen = true;
+}
+
+void CChronzet::DropUnknownReport(unsigned char nKind)
+{
+    TRACE_ENTER();
+    (void)nKind;
+}
+
+void CChronzet::OnCountReport(unsigned char nKind, uint32_t nTicks)
+{
+    double dTime = static_cast<double>(nTicks) / static_cast<double>(TicksPerSecond());
+    char cKind = static_cast<char>(nKind);
+    if (nKind >= '1' && nKind <= '8') {
+        if (bCountLaps.load() == 0) return;
+        int nLane = nKind - '1';
+        if (ChronzetHost().IsDigitalSystem()) {
+            nLane = ChronzetHost().FindLaneForCar(nKind - '1');
+            if (nLane < 0 || nLane > 7) return;  // the car is on no lane
+        }
+        if (m_pLanes) {
+            structLane& lane = m_pLanes[nLane];
+            if (bStartWatch.load() == 1) {
+                lane.bHitSeen = 1;
+                lane.bSkipNextHit = 0;
+                return;
+            }
+            if (lane.bSkipNextHit) {
+                lane.bSkipNextHit = 0;
+                return;
+            }
+        }
+        PushCounterMsg(nLane, cKind, dTime);
+    } else if (nKind >= 'a' && nKind <= 'h') {
+        if (!ChronzetHost().IsDigitalSystem() || bCountLaps.load() != 1) return;
+        int nLane = ChronzetHost().FindLaneForCar(8 + nKind - 'a');
+        if (nLane >= 0 && nLane <= 7) PushCounterMsg(nLane, cKind, dTime);
+    } else if (nKind == 'A' || nKind == 'D') {
+        if (g_pSettings->RemoteTrackCallMode.Get() == 1) cKind = nKind == 'A' ? 'D' : 'A';
+        PushCounterMsg(TRACK_CALL_CHANNEL, cKind, dTime);
+    } else if (nKind == 'N' || nKind == 'F') {
+        m_dAckTime = dTime;
+        m_powerAck.Set();
+    } else {
+        DropUnknownReport(nKind);
+    }
+}
+
+// ---------------------------------------------------------------- simulation
+
+void CChronzet::SimulateLaneNow(int nLane)
+{
+    TRACE_ENTER();
+    if (std::shared_ptr<CHardwareAccess> p = Transport()) p->InjectLaneNow(nLane);
+}
+
+void CChronzet::SimulateLaneAt(int nLane, int nMilliseconds)
+{
+    TRACE_ENTER();
+    (void)nMilliseconds;  // passings are stamped with the current time (the replay relies on it)
+    if (std::shared_ptr<CHardwareAccess> p = Transport()) p->InjectLaneNow(nLane);
+}
+
+void CChronzet::SimulatePower(bool bOn)
+{
+    TRACE_ENTER();
+    if (std::shared_ptr<CHardwareAccess> p = Transport()) p->InjectPower(bOn);
+}

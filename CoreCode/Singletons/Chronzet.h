@@ -1,0 +1,169 @@
+// The process-wide link to the lap-timer device. A command thread writes the
+// queued commands to the transport; a reader thread decodes the device's
+// reports and hands every passing to the GUI thread through nine locked
+// per-channel queues (channels 0-7: lanes 1-8; channel 8: the remote
+// track-call switch).
+#pragma once
+
+#include "BxEvent.h"
+#include "ChronzetFrameDecoder.h"
+#include "HardwareAccess.h"
+#include "LaneRecord.h"
+#include "ThreadSafeQueue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CChronzet
+{
+public:
+    enum ECommand {
+        eCmdInitialise = 1,   // '>' 'R'
+        eCmdPowerOn = 2,      // '>' 'N'
+        eCmdPowerOff = 3,     // '>' 'F'
+        eCmdLaneMask = 4,     // '>' 'M' mask
+        eCmdBlindTime = 5,    // '>' 'B' high low
+        eCmdStop = 6,         // ends the command thread after the batch in hand
+        eCmdDecoderMode = 7,  // '>' 'J' mode
+        eCmdHighResolution = 8,  // '>' 'Z'
+    };
+
+    struct CommandTray
+    {
+        int nCommand = 0;
+        unsigned char nArg1 = 0;
+        unsigned char nArg2 = 0;
+    };
+
+    // One sensor passing waiting for the GUI thread.
+    struct structLaneHit
+    {
+        char cKind = 0;
+        double dTime = 0;        // seconds of device time
+        int32_t nStamp = 0;      // race-clock running milliseconds when queued
+    };
+
+    static constexpr const char* SIMULATOR_PORT = "(None)";
+    static constexpr const char* BOOT_PREFIX = "ChronzetII - ";
+
+    static CChronzet* GetInstance();
+    // Stops both threads, closes and deletes the transport, clears the instance.
+    ~CChronzet();
+    CChronzet(const CChronzet&) = delete;
+    CChronzet& operator=(const CChronzet&) = delete;
+
+    bool Open(structLane* pLaneRecords, bool bQuiet);
+    bool Connect(const std::string& strPort);
+    bool SearchPorts();
+    void Close();
+
+    bool PopLaneEvent(int nChannel);
+    void PushCounterMsg(int nChannel, char cKind, double dTime);
+
+    void SetBlindTime(int nMilliseconds);
+    void SendPowerOn();
+    void SendPowerOff();
+    double WaitPowerAck();
+    void SetMask(unsigned char nMask);
+    void SendDecoderMode();
+
+    std::string GetBootText();
+    bool HasHighResolution() const { return m_bHighResolution.load(); }
+    bool HasPowerMask() const { return m_bPowerMask.load(); }
+    bool SupportsLapRaces() const { return m_bLapRaces.load(); }
+    bool SupportsDecoderModes() const { return m_bDecoderModes.load(); }
+    bool IsVersion2() const { return m_bVersion2.load(); }
+    unsigned char GetStatusByte() const { return m_nStatus.load(); }
+    // The reader thread runs (false after a close or a lost port).
+    bool IsReading() { return m_readerRunning.IsSet(); }
+
+    void SimulateLaneNow(int nLane);
+    void SimulateLaneAt(int nLane, int nMilliseconds);
+    void SimulatePower(bool bOn);
+
+    // Written by the start-light dialog, read by the reader thread.
+    std::atomic<unsigned char> bCountLaps{1};   // 0: lane reports are dropped
+    std::atomic<unsigned char> bStartWatch{0};  // 1: a lane report only marks its lane as hit
+
+    // The queue index of a channel (the device may number lanes in reverse).
+    int GetLaneMap(int nChannel) const;
+    // The device's decoder-mode byte for a Decoding text.
+    static unsigned char DecoderModeByte(const std::string& strDecoding);
+    // The device path of a port name: a path as it is, "COMn" the n-th
+    // on-board serial port, any other name a device under /dev/.
+    static std::string PortPath(const std::string& strPort);
+
+    // Replaceable parts, for tests. A factory returning null falls back to
+    // CRS232; a lister returns the ports to search; the exit function ends
+    // the program when the user refuses simulation.
+    using TransportFactory = std::function<std::shared_ptr<CHardwareAccess>(const std::string& strPort)>;
+    using PortLister = std::function<std::vector<std::string>()>;
+    static void SetTransportFactory(TransportFactory factory);
+    static void SetPortLister(PortLister lister);
+    static void SetExitFunction(void (*pfnExit)(int));
+
+private:
+    CChronzet();
+
+    void StartCommandThread();
+    void CommandThread();
+    void ReaderThread(std::shared_ptr<CHardwareAccess> pTransport);
+    void ExecuteCommand(const CommandTray& command);
+    void QueueCommand(int nCommand, unsigned char nArg1 = 0, unsigned char nArg2 = 0);
+    void OnBootLine(bool& bBootSeen);
+    // The reader thread's form of SendDecoderMode: the mode byte the GUI
+    // thread last read from the settings (text settings are not read there).
+    void ResendDecoderMode();
+    void OnCountReport(unsigned char nKind, uint32_t nTicks);
+    void DropUnknownReport(unsigned char nKind);
+    void SetBootText(const std::string& strText);
+    void ClearFeatures();
+    std::shared_ptr<CHardwareAccess> Transport();
+    void SetTransport(std::shared_ptr<CHardwareAccess> pTransport);
+    void SendPower(int nCommand);
+
+    static CChronzet* s_pInstance;
+
+    std::mutex m_bootLock;
+    std::string m_strBootText;
+
+    std::mutex m_transportLock;
+    std::shared_ptr<CHardwareAccess> m_pTransport;
+
+    std::mutex m_queueLock;
+    std::deque<structLaneHit> m_queues[LANE_RECORD_COUNT];
+
+    CBxEvent m_readerRunning;
+    CBxEvent m_readerEnded;
+    CBxEvent m_booted;
+    CBxEvent m_commandRunning;
+    CBxEvent m_commandEnded;
+
+    structLane* m_pLanes = nullptr;
+    CThreadSafeQueue<CommandTray> m_commands;
+
+    CBxEvent m_powerAck{CBxEvent::eAutoReset, false};
+    CBxEvent m_ackConsumed{CBxEvent::eAutoReset, true};
+    std::atomic<double> m_dAckTime{0.0};
+
+    std::atomic<unsigned char> m_nLastMask{0};
+    std::atomic<unsigned char> m_nDecoderMode{0};
+    int m_laneMap[LANE_RECORD_COUNT] = {};
+
+    std::atomic<bool> m_bVersion2{false};
+    std::atomic<bool> m_bDecoderModes{false};
+    std::atomic<bool> m_bPowerMask{false};
+    std::atomic<bool> m_bLapRaces{false};
+    std::atomic<bool> m_bHighResolution{false};
+    std::atomic<unsigned char> m_nStatus{0};
+
+    std::thread m_commandThread;
+    std::thread m_readerThread;
+};

@@ -1,0 +1,242 @@
+#include "SerialPort.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CSerialPort::~CSerialPort()
+{
+    Close();
+}
+
+CSerialPort::EOpen CSerialPort::Open(const std::string& strPath)
+{
+    std::lock_guard<std::mutex> guard(m_closeLock);
+    if (m_fd >= 0) return eBusy;
+    int fd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_nLastErrno = errno;
+        return eOpenFailed;
+    }
+    // Never share the port: a second open (of this or another program) fails.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_nLastErrno = errno;
+        ::close(fd);
+        return eBusy;
+    }
+    int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        m_nLastErrno = errno;
+        ::close(fd);
+        return eOpenFailed;
+    }
+    {
+        std::scoped_lock both(m_readLock, m_writeLock);
+        m_fd = fd;
+        m_wakeFd = wake;
+        m_bLost = false;
+        m_bClosing = false;
+    }
+    if (!Configure()) {
+        std::scoped_lock both(m_readLock, m_writeLock);
+        ::close(m_fd);
+        ::close(m_wakeFd);
+        m_fd = m_wakeFd = -1;
+        m_bSavedValid = false;
+        return eConfigFailed;
+    }
+    m_bOpen = true;
+    return eOpened;
+}
+
+bool CSerialPort::Configure()
+{
+    struct termios tio {};
+    if (::tcgetattr(m_fd, &tio) != 0) {
+        m_nLastErrno = errno;
+        return false;
+    }
+    m_saved = tio;
+    m_bSavedValid = true;
+
+    ::cfmakeraw(&tio);  // no echo, no line editing, no CR/LF mapping, 8 bits, no parity
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR | PARMRK);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, B9600);
+    ::cfsetospeed(&tio, B9600);
+    if (::tcsetattr(m_fd, TCSANOW, &tio) != 0) {
+        m_nLastErrno = errno;
+        return false;
+    }
+    // DTR and RTS off. A pseudo-terminal has no modem lines and refuses the
+    // request; that is of no consequence.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    (void)::ioctl(m_fd, TIOCMBIC, &lines);
+    ::tcflush(m_fd, TCIOFLUSH);
+    return true;
+}
+
+void CSerialPort::Close()
+{
+    std::lock_guard<std::mutex> guard(m_closeLock);
+    if (m_fd < 0) return;
+    m_bClosing = true;
+    uint64_t one = 1;
+    ssize_t n = ::write(m_wakeFd, &one, sizeof one);  // wakes a waiting read or write
+    (void)n;
+    std::scoped_lock both(m_readLock, m_writeLock);
+    if (m_bSavedValid && !m_bLost) ::tcsetattr(m_fd, TCSANOW, &m_saved);
+    m_bSavedValid = false;
+    ::close(m_fd);
+    ::close(m_wakeFd);
+    m_fd = m_wakeFd = -1;
+    m_bOpen = false;
+}
+
+void CSerialPort::Fail(int nErr)
+{
+    m_nLastErrno = nErr;
+}
+
+namespace {
+bool IsLostPortError(int nErr)
+{
+    return nErr == EIO || nErr == ENXIO || nErr == ENODEV || nErr == EBADF || nErr == EPIPE;
+}
+}  // namespace
+
+CSerialPort::EIo CSerialPort::Read(unsigned char* pByte)
+{
+    std::lock_guard<std::mutex> guard(m_readLock);
+    for (;;) {
+        if (m_fd < 0 || m_bClosing) return eClosed;
+        if (m_bLost) return eLost;
+        unsigned char b = 0;
+        ssize_t n = ::read(m_fd, &b, 1);
+        if (n == 1) {
+            *pByte = b;
+            return eDone;
+        }
+        if (n == 0) {  // end of file: the device side has gone
+            m_bLost = true;
+            return eLost;
+        }
+        int nErr = errno;
+        if (nErr == EINTR) continue;
+        if (nErr != EAGAIN && nErr != EWOULDBLOCK) {
+            Fail(nErr);
+            if (IsLostPortError(nErr)) {
+                m_bLost = true;
+                return eLost;
+            }
+            return eFailed;
+        }
+        struct pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        int r = ::poll(fds, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno);
+            return eFailed;
+        }
+        if (fds[1].revents) return eClosed;
+        if (fds[0].revents & POLLNVAL) {
+            m_bLost = true;
+            return eLost;
+        }
+        // POLLIN, POLLHUP or POLLERR: the next read tells which.
+    }
+}
+
+CSerialPort::EIo CSerialPort::Write(unsigned char nByte)
+{
+    std::lock_guard<std::mutex> guard(m_writeLock);
+    for (;;) {
+        if (m_fd < 0 || m_bClosing) return eClosed;
+        if (m_bLost) return eLost;
+        ssize_t n = ::write(m_fd, &nByte, 1);
+        if (n == 1) return eDone;
+        int nErr = n < 0 ? errno : EAGAIN;
+        if (nErr == EINTR) continue;
+        if (nErr != EAGAIN && nErr != EWOULDBLOCK) {
+            Fail(nErr);
+            if (IsLostPortError(nErr)) {
+                m_bLost = true;
+                return eLost;
+            }
+            return eFailed;
+        }
+        struct pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
+        int r = ::poll(fds, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno);
+            return eFailed;
+        }
+        if (fds[1].revents) return eClosed;
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            m_bLost = true;
+            return eLost;
+        }
+    }
+}
+
+std::string CSerialPort::LastError() const
+{
+    return std::strerror(m_nLastErrno.load());
+}
+
+std::vector<std::string> CSerialPort::ListPorts(const std::string& strDevRoot, const std::string& strSysRoot,
+                                                size_t nMax)
+{
+    static const char* const kFamilies[] = {"ttyUSB", "ttyACM", "ttyS"};
+    std::vector<std::string> names[3];
+    if (DIR* d = ::opendir(strDevRoot.c_str())) {
+        while (struct dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            for (int f = 0; f < 3; ++f) {
+                std::string prefix = kFamilies[f];
+                if (name.size() <= prefix.size() || name.size() > prefix.size() + 6 ||
+                    name.compare(0, prefix.size(), prefix) != 0)
+                    continue;
+                std::string digits = name.substr(prefix.size());
+                if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                    continue;
+                names[f].push_back(name);
+            }
+        }
+        ::closedir(d);
+    }
+    std::vector<std::string> result;
+    for (int f = 0; f < 3; ++f) {
+        size_t prefixLen = std::strlen(kFamilies[f]);
+        std::sort(names[f].begin(), names[f].end(), [prefixLen](const std::string& a, const std::string& b) {
+            return std::stol(a.substr(prefixLen)) < std::stol(b.substr(prefixLen));
+        });
+        for (const std::string& name : names[f]) {
+            if (result.size() >= nMax) return result;
+            struct stat st {};
+            std::string sys = strSysRoot + name;
+            if (::stat((sys + "/device").c_str(), &st) != 0) continue;  // no device behind the node
+            if (f == 2) {
+                std::ifstream in(sys + "/type");
+                int nType = 0;
+                if (!(in >> nType) || nType == 0) continue;  // UART type unknown: a phantom port
+            }
+            result.push_back(strDevRoot + name);
+        }
+    }
+    return result;
+}

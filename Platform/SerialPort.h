@@ -1,0 +1,61 @@
+// The serial-port layer over termios: raw 8N1 at 9600 baud without flow
+// control, DTR and RTS cleared, the port held exclusively (flock), and a
+// close that wakes a blocked read or write at once (poll + eventfd).
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <termios.h>
+#include <vector>
+
+class CSerialPort
+{
+public:
+    enum EOpen { eOpened, eOpenFailed, eBusy, eConfigFailed };
+    enum EIo { eDone, eClosed, eLost, eFailed };
+
+    CSerialPort() = default;
+    ~CSerialPort();
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // Opens, locks and configures the port; pending input and output are
+    // discarded. Anything but eOpened leaves the port closed.
+    EOpen Open(const std::string& strPath);
+    // Restores the terminal settings found at open and closes. Safe while
+    // another thread waits in Read or Write: that call returns eClosed.
+    void Close();
+    bool IsOpen() const { return m_bOpen.load() && !m_bLost.load() && !m_bClosing.load(); }
+    bool IsLost() const { return m_bLost.load(); }
+
+    // Waits for one byte (no time limit). eLost: end of file, EIO or a
+    // vanished device; the port stays unusable until closed.
+    EIo Read(unsigned char* pByte);
+    EIo Write(unsigned char nByte);
+
+    // errno text of the last failure.
+    std::string LastError() const;
+
+    // Ports backed by a device, in search order: ttyUSB*, ttyACM*, ttyS*,
+    // each in numeric order, at most nMax. A ttyS port counts only when its
+    // UART type is known. Roots are replaceable for tests.
+    static std::vector<std::string> ListPorts(const std::string& strDevRoot = "/dev/",
+                                              const std::string& strSysRoot = "/sys/class/tty/", size_t nMax = 20);
+
+private:
+    bool Configure();
+    void Fail(int nErr);
+
+    int m_fd = -1;
+    int m_wakeFd = -1;
+    std::atomic<bool> m_bOpen{false};
+    std::atomic<bool> m_bClosing{false};
+    std::atomic<bool> m_bLost{false};
+    std::atomic<int> m_nLastErrno{0};
+    bool m_bSavedValid = false;
+    struct termios m_saved {};
+    std::mutex m_readLock;   // held by a read; Close takes it to retire the descriptors
+    std::mutex m_writeLock;  // held by a write
+    std::mutex m_closeLock;  // one Open or Close at a time
+};

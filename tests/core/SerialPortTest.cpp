@@ -1,0 +1,183 @@
+// The serial port on a real pseudo-terminal: the test plays the device on
+// the master side.
+#include "PtyDevice.h"
+#include "RS232.h"
+#include "SerialPort.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <sys/stat.h>
+#include <termios.h>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+bool SlaveIsCooked(const std::string& strPath)
+{
+    int fd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return false;
+    struct termios t {};
+    bool bCooked = ::tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+    ::close(fd);
+    return bCooked;
+}
+
+// Reads nBytes through the port; a read still waiting after nMilliseconds
+// is ended by closing the port, so a fault fails the test instead of hanging it.
+std::string ReadBytesFrom(CHardwareAccess& port, size_t nBytes, int nMilliseconds)
+{
+    auto reader = std::async(std::launch::async, [&] {
+        std::string got;
+        unsigned char b = 0;
+        while (got.size() < nBytes && port.ReadByte(&b, nullptr)) got.push_back(static_cast<char>(b));
+        return got;
+    });
+    if (reader.wait_for(std::chrono::milliseconds(nMilliseconds)) != std::future_status::ready) port.Close();
+    return reader.get();
+}
+}  // namespace
+
+TEST(SerialPort, AllByteValuesPassBothWaysFromCookedMode)
+{
+    CFoundationFixture f;
+    CPtyDevice device;
+    ASSERT_TRUE(device.IsValid());
+    ASSERT_TRUE(SlaveIsCooked(device.SlavePath()));
+
+    CRS232 port;
+    ASSERT_TRUE(port.Open(device.SlavePath()));
+    std::string all;
+    for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+
+    // Device to program.
+    ASSERT_TRUE(device.Send(all));
+    ASSERT_EQ(ReadBytesFrom(port, 256, 2000), all);
+    // Nothing came back as an echo.
+    EXPECT_EQ(device.ReadFromProgram(1, 100), "");
+
+    // Program to device.
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(port.WriteByte(static_cast<unsigned char>(i), nullptr));
+    EXPECT_EQ(device.ReadFromProgram(256, 2000), all);
+    EXPECT_EQ(device.ReadFromProgram(1, 100), "");  // no CR added to a line feed
+    EXPECT_EQ(f.m_prompt.Count(), 0u);
+}
+
+TEST(SerialPort, SecondOpenOfTheSamePortFails)
+{
+    CFoundationFixture f;
+    CPtyDevice device;
+    CRS232 first, second;
+    ASSERT_TRUE(first.Open(device.SlavePath()));
+    EXPECT_FALSE(second.Open(device.SlavePath()));
+    EXPECT_FALSE(second.IsOpen());
+    first.Close();
+    EXPECT_TRUE(second.Open(device.SlavePath()));  // free again once closed
+    EXPECT_FALSE(CRS232().Open("/nonexistent/ttyUSB9"));
+    EXPECT_EQ(f.m_prompt.Count(), 0u);
+
+    // Not a terminal: the port cannot be set up.
+    CRS232 notATerminal;
+    EXPECT_FALSE(notATerminal.Open("/dev/null"));
+    EXPECT_FALSE(notATerminal.IsOpen());
+    auto calls = f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText, "RS232: Set State failed.");
+}
+
+TEST(SerialPort, CloseFromAnotherThreadEndsAWaitingRead)
+{
+    CFoundationFixture f;
+    CPtyDevice device;
+    CRS232 port;
+    ASSERT_TRUE(port.Open(device.SlavePath()));
+    auto reader = std::async(std::launch::async, [&] {
+        unsigned char b = 0x5A;
+        bool bGot = port.ReadByte(&b, nullptr);
+        return std::make_pair(bGot, b);
+    });
+    EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);  // it waits
+    auto t0 = Clock::now();
+    port.Close();
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(1));
+    auto [bGot, b] = reader.get();
+    EXPECT_FALSE(bGot);
+    EXPECT_EQ(b, 0x5A);  // no stale byte handed out
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(SerialPort, ClosingTheDeviceSideIsALostPort)
+{
+    CFoundationFixture f;
+    CPtyDevice device;
+    CRS232 port;
+    ASSERT_TRUE(port.Open(device.SlavePath()));
+    ASSERT_TRUE(device.Send(">"));
+    unsigned char b = 0;
+    ASSERT_TRUE(port.ReadByte(&b, nullptr));
+    EXPECT_EQ(b, '>');
+    auto reader = std::async(std::launch::async, [&] {
+        unsigned char c = 0x5A;
+        bool bGot = port.ReadByte(&c, "lost");
+        return std::make_pair(bGot, c);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device.CloseMaster();
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    auto [bGot, c] = reader.get();
+    EXPECT_FALSE(bGot);
+    EXPECT_EQ(c, 0x5A);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.WriteByte('x', nullptr));
+    EXPECT_EQ(f.m_prompt.Count(), 0u);  // a lost port shows no message of its own
+    // A command's write names the command.
+    EXPECT_FALSE(port.WriteByte('x', "Chronzet Init failed."));
+    auto calls = f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText, "RS232 write: Chronzet Init failed.");
+    port.Close();
+}
+
+TEST(SerialPort, PortListOrderAndPhantoms)
+{
+    CTempDir dev, sys;
+    auto node = [&](const std::string& name, bool bDevice, const char* pszType) {
+        WriteBytes(dev.File(name), "");
+        std::filesystem::create_directories(sys.File(name));
+        if (bDevice) std::filesystem::create_directories(sys.File(name + "/device"));
+        if (pszType) WriteBytes(sys.File(name + "/type"), pszType);
+    };
+    node("ttyS10", true, "4\n");
+    node("ttyS2", true, "4\n");
+    node("ttyS1", true, "0\n");   // UART unknown: a phantom
+    node("ttyS3", false, "4\n");  // nothing behind it
+    node("ttyACM0", true, nullptr);
+    node("ttyUSB10", true, nullptr);
+    node("ttyUSB2", true, nullptr);
+    node("ttyUSB3", false, nullptr);
+    node("ttyUSBx", true, nullptr);   // not a port name
+    node("tty5", true, nullptr);
+    std::vector<std::string> expected = {dev.File("ttyUSB2"), dev.File("ttyUSB10"), dev.File("ttyACM0"),
+                                         dev.File("ttyS2"), dev.File("ttyS10")};
+    EXPECT_EQ(CSerialPort::ListPorts(dev.Path(), sys.Path()), expected);
+    expected.resize(3);
+    EXPECT_EQ(CSerialPort::ListPorts(dev.Path(), sys.Path(), 3), expected);
+
+    // At most twenty in all.
+    CTempDir dev2, sys2;
+    for (int i = 0; i < 30; ++i) {
+        std::string name = "ttyS" + std::to_string(i);
+        WriteBytes(dev2.File(name), "");
+        std::filesystem::create_directories(sys2.File(name + "/device"));
+        WriteBytes(sys2.File(name + "/type"), "4");
+    }
+    auto list = CSerialPort::ListPorts(dev2.Path(), sys2.Path());
+    ASSERT_EQ(list.size(), 20u);
+    EXPECT_EQ(list.front(), dev2.File("ttyS0"));
+    EXPECT_EQ(list.back(), dev2.File("ttyS19"));
+}
