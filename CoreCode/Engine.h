@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +57,10 @@ public:
 
     // Closes the lap-timer link and stops the simulation feeder; safe twice.
     void Shutdown();
+    // Opens the lap-timer link on the lane records, sends the blind time and
+    // switches every lane's power off.
+    void OpenTimingLink();
+    bool TimerSupportsLapRaces();
 
     // Folders and texts
     const std::string& GetDataPath() const { return m_strDataPath; }
@@ -70,6 +75,8 @@ public:
 
     // Race type
     static CRaceManagerBase* CreateRaceManager(int nType);
+    // Replaces the factory of race formats (tests; an empty function restores it).
+    static void SetRaceManagerFactory(std::function<CRaceManagerBase*(int)> factory);
     bool SetRaceType(int nType);
     void SetRaceTypeByName(const std::string& strEnglishName) override;
     int GetRaceType() const { return m_nRaceType; }
@@ -134,6 +141,7 @@ public:
 
 private:
     class CContext;
+    class CHost;
     void StartQrPipe();
 
     std::recursive_mutex m_lock;
@@ -142,6 +150,7 @@ private:
     IPhoneServer* m_pPhoneServer = nullptr;
     std::unique_ptr<CQrSocketServer> m_pQrServer;
     std::unique_ptr<CContext> m_pContext;
+    std::unique_ptr<CHost> m_pHost;
     std::string m_strDataPath, m_strProgramPath, m_strIniFile;
     int m_nRound = 1, m_nHeat = 0, m_nStint = 0;
     int m_nRaceType = eRaceTypeCount;
