@@ -4,6 +4,7 @@
 #include "Chronzet.h"
 #include "Dictionary.h"
 #include "TimingLinkSeams.h"
+#include "HistoryLog.h"
 #include "LaneRecordsView.h"
 #include "LinkOutbox.h"
 #include "LinkRole.h"
@@ -16,6 +17,7 @@
 #include "RaceManagerBase.h"
 #include "TextFile.h"
 #include "TraceLog.h"
+#include "TrackRecordStore.h"
 #include "UserPrompt.h"
 #include "Util.h"
 #include "Watch.h"
@@ -42,6 +44,10 @@ public:
     explicit CHost(CEngine& engine) : m_engine(engine) {}
     void SetSimulation(bool bOn) override { m_engine.bSimulation = bOn ? 1 : 0; }
     void Announce(const std::string& strItem) override { AnnouncerQueue().Add(strItem); }
+    void WriteHistoryEvent(const std::string& strText, double dDeviceTime) override
+    {
+        HistoryLog().WriteEvent(strText, dDeviceTime);
+    }
 
 private:
     CEngine& m_engine;
@@ -126,6 +132,8 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     g_pSettings->LoadRaceSetup(m_strIniFile);
     SetRaceStateReceiver(this);
     g_pSettings->PushRaceStateToEngine(*this);
+    // 12: the track records.
+    TrackRecordStore().Load();
     // 13: the QR hand-over.
     StartQrPipe();
     // 14: the personal communication server.
@@ -249,6 +257,8 @@ void CEngine::SetRaceManagerFactory(std::function<CRaceManagerBase*(int)> factor
 bool CEngine::SetRaceType(int nType)
 {
     TRACE_ENTER();
+    // An unknown number is free practice.
+    if (nType < 0 || nType >= eRaceTypeCount) nType = eRaceTypeFreePractice;
     if (nType == m_nRaceType) return false;
     m_pRaceManager.reset(CreateRaceManager(nType));
     m_nRaceType = nType;
@@ -256,6 +266,7 @@ bool CEngine::SetRaceType(int nType)
     g_pSettings->RaceType.Set(strName);
     if (m_pRaceManager->StoresLastTypeOfRace()) g_pSettings->LastTypeOfRace.Set(strName);
     if (m_pRaceManager->AdjustSettingsForRaceType()) BxMessageBox(CDictionary::GetInstance()->Get(350));
+    HistoryLog().WriteEvent(CUtil::FormatC("New RaceType(%d)=%s", nType, strName.c_str()), 0);
     return true;
 }
 

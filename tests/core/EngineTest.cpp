@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "HistoryLog.h"
 #include "LinkOutbox.h"
 #include "QrSocket.h"
 #include "RaceManagerBase.h"
@@ -127,6 +128,11 @@ TEST_F(EngineFixture, RaceTypeAndDurationTexts)
 
 TEST_F(EngineFixture, SetRaceTypeOnlyOnChange)
 {
+    struct CEvents : IHistoryLog {
+        std::vector<std::string> lines;
+        void WriteEvent(const std::string& s, double) override { lines.push_back(s); }
+    } events;
+    SetHistoryLog(&events);
     CEngine& e = Make("[Options]\r\nRaceType=Heat race\r\n");
     EXPECT_EQ(e.GetRaceType(), 5) << "the stored type is taken at start";
     EXPECT_FALSE(e.SetRaceType(5));
@@ -136,8 +142,11 @@ TEST_F(EngineFixture, SetRaceTypeOnlyOnChange)
     EXPECT_EQ(e.GetRaceTypeName(), "Qualification");
     e.SetRaceTypeByName("No such format");
     EXPECT_EQ(e.GetRaceType(), 0);
-    EXPECT_TRUE(e.SetRaceType(99));
-    EXPECT_EQ(e.GetRaceType(), 99);
+    EXPECT_FALSE(e.SetRaceType(99)) << "an unknown number is free practice";
+    EXPECT_TRUE(e.SetRaceType(-3) == false && e.GetRaceType() == 0);
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"New RaceType(5)=Heat race", "New RaceType(4)=Qualification",
+                                                      "New RaceType(0)=Free practice"}));
+    SetHistoryLog(nullptr);
 }
 
 TEST_F(EngineFixture, RaceStateTexts)
