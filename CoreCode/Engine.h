@@ -108,6 +108,10 @@ public:
     structLane& GetLane(int nLane);
     void ResetLaneRecords();
 
+    // Lap processing (lane records and laps)
+
+    // Stints and lane start control
+
     // Track and option queries
     int GetSectionDivisor();
     double GetLastSectionFraction();
