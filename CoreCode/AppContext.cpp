@@ -1,6 +1,7 @@
 #include "AppContext.h"
 
 #include "BuildConfig.h"
+#include "Dictionary.h"
 #include "PathUtil.h"
 
 #include <atomic>
@@ -43,15 +44,9 @@ std::string CDefaultAppContext::GetVersion()
 
 std::string CDefaultAppContext::GetText(int nNumber)
 {
-    // The texts the foundation shows before the dictionary is loaded.
-    switch (nNumber) {
-    case 242: return "Unable to generate the work file";
-    case 738: return "(Have you started the program twice?)";
-    case 806: return "Unable to find the";
-    case 807: return "model in the";
-    case 808: return "folder.";
-    default: return std::string();
-    }
+    // The loaded dictionary when there is one; before that the built-in English.
+    if (CDictionary* pDictionary = CDictionary::PeekInstance()) return pDictionary->Get(nNumber);
+    return CDictionary::DefaultText(nNumber);
 }
 
 IAppContext& AppContext()

@@ -18,8 +18,8 @@ public:
 };
 
 // The default context: data folder $HOME/Brexovant/, resources beside the
-// build or install, built-in English for the few texts used before the
-// dictionary exists.
+// build or install, and the dictionary's texts (built-in English until the
+// dictionary is loaded).
 class CDefaultAppContext : public IAppContext
 {
 public:
