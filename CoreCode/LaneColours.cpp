@@ -1,7 +1,7 @@
 #include "LaneColours.h"
 
 #include "AppContext.h"
-#include "LaneServicesHost.h"
+#include "Dictionary.h"
 #include "ProgramSettings.h"
 #include "SettingsDefaults.h"
 #include "TraceLog.h"
@@ -65,7 +65,8 @@ long CLaneColours::GetColour(int nLane) const
 std::string CLaneColours::GetColourNameTranslated(int nLane) const
 {
     if (!IsLane(nLane)) return AppContext().GetText(148);
-    return LaneServicesHost().Translate(m_strName[nLane]);
+    CDictionary* pDictionary = CDictionary::PeekInstance();
+    return pDictionary ? pDictionary->Translate(m_strName[nLane]) : m_strName[nLane];
 }
 
 std::string CLaneColours::GetColourLabel(int nLane) const

@@ -1,10 +1,8 @@
 // What the lane services and the entry list need of the engine, the current
 // race format and the lap-timer device. The engine installs the real answers;
-// until then a default serves: results count laps, the device offers no
-// decoder modes and texts are not translated.
+// until then a default serves: results count laps and the device offers no
+// decoder modes.
 #pragma once
-
-#include <string>
 
 class ILaneServicesHost
 {
@@ -15,8 +13,6 @@ public:
     virtual bool IsResultInLaps() = 0;
     // The lap-timer device reported support for decoder modes (CChronzet).
     virtual bool SupportsDecoderModes() = 0;
-    // An English text in the user's language (CDictionary::Translate).
-    virtual std::string Translate(const std::string& strEnglish) = 0;
 };
 
 class CDefaultLaneServicesHost : public ILaneServicesHost
@@ -24,7 +20,6 @@ class CDefaultLaneServicesHost : public ILaneServicesHost
 public:
     bool IsResultInLaps() override { return true; }
     bool SupportsDecoderModes() override { return false; }
-    std::string Translate(const std::string& strEnglish) override { return strEnglish; }
 };
 
 // The installed host (never null). nullptr returns to the default; the caller

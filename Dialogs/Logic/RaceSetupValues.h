@@ -6,6 +6,8 @@
 
 #include <string>
 
+class CProgramSettings;
+
 struct CRaceSetupValues
 {
     bool bChallengeMode = false;  // challenge-mode check box
@@ -23,4 +25,9 @@ struct CRaceSetupValues
     std::string strCrashAndBurnDuration;         // seconds
 
     bool operator==(const CRaceSetupValues&) const = default;
+
+    // The values as the dialog shows them when it opens: from the race
+    // options of a settings store (numbers as "%d", race by laps for every
+    // duration style but 0).
+    static CRaceSetupValues FromSettings(const CProgramSettings& settings);
 };

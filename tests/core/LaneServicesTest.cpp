@@ -1,5 +1,7 @@
 #include "LaneTestFixture.h"
+#include "Dictionary.h"
 #include "LinkRole.h"
+#include "RaceSetupValues.h"
 #include "LinkSeams.h"
 #include "MultiTrackConfiguration.h"
 
@@ -139,10 +141,16 @@ TEST(LaneColours, NamesValuesAndWriteThrough)
     EXPECT_FALSE(pColours->SetColour(8, "Red", 0));
     EXPECT_FALSE(pColours->SetColour(-1, "Red", 0));
 
-    // Translation and labels.
-    EXPECT_EQ(pColours->GetColourNameTranslated(1 - 1), "Red");
+    // Names and labels in the user's language.
+    EXPECT_EQ(pColours->GetColourNameTranslated(0), "Red");
     pColours->SetColour(0, "White", 0);
+    EXPECT_EQ(pColours->GetColourLabel(0), "White");
+    CDictionary::GetInstance();
+    TranslatedTextTable[151] = "Weiss";
     EXPECT_EQ(pColours->GetColourLabel(0), "Weiss");
+    EXPECT_EQ(pColours->GetColourName(0), "White");
+    TranslatedTextTable[151].clear();
+    CDictionary::DestroyInstance();
 
     // After a restart the colours come back from the settings.
     f.Restart();
@@ -302,4 +310,32 @@ TEST(Digital, OfferedModesFollowTheDevice)
     EXPECT_TRUE(CDigital::IsDigitalDecoding("MAG-Racing"));
     EXPECT_FALSE(CDigital::IsDigitalDecoding("Analog Inverted"));
     EXPECT_FALSE(CDigital::IsDigitalDecoding("Analog"));
+}
+
+TEST(RaceSetupValues, FromTheRaceOptions)
+{
+    CLaneFixture f;
+    g_pSettings->NumberOfLanes.Set(6);
+    CRaceSetupValues values = CRaceSetupValues::FromSettings(*g_pSettings);
+    EXPECT_FALSE(values.bRaceByLaps);
+    EXPECT_EQ(values.strIntermission, "60");
+    EXPECT_EQ(values.strRounds, "1");
+    EXPECT_EQ(values.strCrashAndBurnNumbersPerStint, "3");
+    EXPECT_EQ(values.strCrashAndBurnDuration, "30");
+    g_pSettings->ChallengeMode.Set(true);
+    g_pSettings->HalfTrackUsed.Set(true);
+    g_pSettings->StintBeforeHeat.Set(true);
+    g_pSettings->RaceDurationStyle.Set(3);
+    g_pSettings->StintTime.Set(900);
+    g_pSettings->PromotingSeeding.Set(2);
+    g_pSettings->PromotingAdvancing.Set(4);
+    values = CRaceSetupValues::FromSettings(*g_pSettings);
+    EXPECT_TRUE(values.bChallengeMode && values.bHalfTrack && values.bBigRotation && values.bRaceByLaps);
+    EXPECT_EQ(values.strStintTime, "900");
+    EXPECT_EQ(values.strPromotingSeeding, "2");
+    EXPECT_EQ(values.strPromotingAdvancing, "4");
+    CRaceSetupValues copy = values;
+    EXPECT_EQ(copy, values);
+    copy.strRounds = "3";
+    EXPECT_FALSE(copy == values);
 }

@@ -6,6 +6,7 @@
 #include "ActiveLanes.h"
 #include "Digital.h"
 #include "DistanceMath.h"
+#include "EntryList.h"
 #include "IniFile.h"
 #include "LaneColours.h"
 #include "LaneServicesHost.h"
@@ -13,32 +14,12 @@
 #include "SpeedDisplay.h"
 #include "TestSupport.h"
 
-// The texts these services show, whatever the dictionary holds.
-class CLaneTestContext : public CTestAppContext
-{
-public:
-    using CTestAppContext::CTestAppContext;
-    std::string GetText(int nNumber) override
-    {
-        switch (nNumber) {
-        case 148: return "Gray";
-        case 681: return "MPH";
-        case 682: return "Km/h";
-        default: return CTestAppContext::GetText(nNumber);
-        }
-    }
-};
-
 // A host whose answers a test sets.
 class CTestLaneHost : public ILaneServicesHost
 {
 public:
     bool IsResultInLaps() override { return bResultInLaps; }
     bool SupportsDecoderModes() override { return bDecoderModes; }
-    std::string Translate(const std::string& strEnglish) override
-    {
-        return strEnglish == "White" ? std::string("Weiss") : strEnglish;
-    }
 
     bool bResultInLaps = true;
     bool bDecoderModes = false;
@@ -47,9 +28,8 @@ public:
 class CLaneFixture : public CFoundationFixture
 {
 public:
-    CLaneFixture() : m_laneContext(m_dir.Path())
+    CLaneFixture()
     {
-        SetAppContext(&m_laneContext);
         SetLaneServicesHost(&m_host);
         MakeSettings();
     }
@@ -59,7 +39,6 @@ public:
         delete g_pSettings;
         g_pSettings = nullptr;
         SetLaneServicesHost(nullptr);
-        SetAppContext(&m_context);
         IniForgetCache();
     }
     // The services as after a restart: built again from the files.
@@ -73,13 +52,13 @@ public:
     }
     std::string EntryFile() const { return m_dir.File("BrexovantEntry.ini"); }
 
-    CLaneTestContext m_laneContext;
     CTestLaneHost m_host;
 
 private:
-    void MakeSettings() { g_pSettings = new CProgramSettings(m_laneContext.GetIniFileName()); }
+    void MakeSettings() { g_pSettings = new CProgramSettings(m_context.GetIniFileName()); }
     static void DestroyServices()
     {
+        CEntryList::DestroyInstance();
         CLaneColours::DestroyInstance();
         CActiveLanes::DestroyInstance();
         CDistanceMath::DestroyInstance();
