@@ -86,11 +86,11 @@ bool IsQualField(int nField)
     return nField >= CEntryList::eQualResult && nField < CEntryList::eQualResult + CEntryList::eQualStages;
 }
 
-// A line break in a text would not survive the file: it becomes a blank, in
-// memory as in the file, so both stay alike.
+// What a text can be in the file, in memory as in the file so both stay
+// alike: a line break becomes a blank, and a NUL ends the text.
 std::string OneLine(const std::string& strText)
 {
-    std::string s = strText;
+    std::string s = strText.substr(0, strText.find('\0'));
     for (char& c : s)
         if (c == '\r' || c == '\n') c = ' ';
     return s;
@@ -219,7 +219,7 @@ void CEntryList::Load(const std::string& strPath)
         if (nSlot < 0 || seen.test(static_cast<size_t>(nSlot))) continue;
         seen.set(static_cast<size_t>(nSlot));
         const int i = nSlot / eFieldCount;
-        if (i < nCount) m_pEntry[i]->strField[nSlot % eFieldCount] = pair.second;
+        if (i < nCount) m_pEntry[i]->strField[nSlot % eFieldCount] = OneLine(pair.second);
         m_inFile.set(static_cast<size_t>(nSlot), !pair.second.empty());
     }
     if (strPath == m_strPath) return;
