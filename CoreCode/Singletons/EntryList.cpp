@@ -81,6 +81,20 @@ int SlotOfKey(const std::string& strKey)
     return it == slots.end() ? -1 : it->second;
 }
 
+// The keys of a section that hold a text (the first of a key that occurs twice counts).
+std::bitset<CEntryList::eMaxEntries * CEntryList::eFieldCount> FilledKeys(
+    const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    std::bitset<CEntryList::eMaxEntries * CEntryList::eFieldCount> seen, filled;
+    for (const auto& pair : pairs) {
+        const int nSlot = SlotOfKey(pair.first);
+        if (nSlot < 0 || seen.test(static_cast<size_t>(nSlot))) continue;
+        seen.set(static_cast<size_t>(nSlot));
+        filled.set(static_cast<size_t>(nSlot), !pair.second.empty());
+    }
+    return filled;
+}
+
 bool IsQualField(int nField)
 {
     return nField >= CEntryList::eQualResult && nField < CEntryList::eQualResult + CEntryList::eQualStages;
@@ -220,18 +234,13 @@ void CEntryList::Load(const std::string& strPath)
         seen.set(static_cast<size_t>(nSlot));
         const int i = nSlot / eFieldCount;
         if (i < nCount) m_pEntry[i]->strField[nSlot % eFieldCount] = OneLine(pair.second);
-        m_inFile.set(static_cast<size_t>(nSlot), !pair.second.empty());
     }
-    if (strPath == m_strPath) return;
+    if (strPath == m_strPath) {
+        m_inFile = FilledKeys(pairs);
+        return;
+    }
     // A list read from elsewhere (a checkpoint) becomes the list of the entry file.
-    m_inFile.reset();
-    seen.reset();
-    for (const auto& pair : GetPrivateProfileSection(kSection, m_strPath)) {
-        const int nSlot = SlotOfKey(pair.first);
-        if (nSlot < 0 || seen.test(static_cast<size_t>(nSlot))) continue;
-        seen.set(static_cast<size_t>(nSlot));
-        m_inFile.set(static_cast<size_t>(nSlot), !pair.second.empty());
-    }
+    m_inFile = FilledKeys(GetPrivateProfileSection(kSection, m_strPath));
     SaveAll();
 }
 
