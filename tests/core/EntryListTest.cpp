@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -368,4 +371,26 @@ TEST(EntryListDeathTest, InvalidQualifyingStage)
     CLaneFixture f;
     CEntryList* pList = CEntryList::GetInstance();
     EXPECT_EXIT(pList->SetQualResult(0, "1", 4), ::testing::ExitedWithCode(8), "");
+}
+
+TEST(EntryList, LockIsReentrantAndExcludesOtherThreads)
+{
+    CLaneFixture f;
+    CEntryList* pList = CEntryList::GetInstance();
+    pList->Lock();
+    pList->Lock();  // the same thread again: no wait
+    std::atomic<bool> bEntered{false};
+    std::thread other([&] {
+        pList->Lock();
+        bEntered = true;
+        pList->Unlock();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(bEntered);
+    pList->Unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(bEntered);  // still held once
+    pList->Unlock();
+    other.join();
+    EXPECT_TRUE(bEntered);
 }
