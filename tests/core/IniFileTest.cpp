@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
+#include <atomic>
+#include <thread>
 
 namespace {
 struct IniFileTest : ::testing::Test
@@ -290,4 +292,33 @@ TEST_F(IniFileTest, FailedWriteIsReportedAndNotCached)
     std::filesystem::create_directory(dir.File("sub"));
     EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", strBackslashed));
     EXPECT_EQ(ReadBytes(dir.File("sub/y.ini")), "[S]\r\nk=v\r\n");
+}
+
+TEST_F(IniFileTest, WritersOnSeveralThreadsLoseNothing)
+{
+    const std::string path = dir.File("t.ini");
+    std::vector<std::thread> threads;
+    std::atomic<bool> bStop{false};
+    std::thread reader([&] {
+        while (!bStop) GetPrivateProfileString("T0", "k0", "", path);
+    });
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &path] {
+            for (int k = 0; k < 50; ++k) {
+                if (k % 10 == 0) {
+                    CIniBatch batch(path);
+                    WritePrivateProfileString("T" + std::to_string(t), "k" + std::to_string(k), "v", path);
+                } else {
+                    WritePrivateProfileString("T" + std::to_string(t), "k" + std::to_string(k), "v", path);
+                }
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    bStop = true;
+    reader.join();
+    IniForgetCache();
+    for (int t = 0; t < 4; ++t)
+        for (int k = 0; k < 50; ++k)
+            EXPECT_EQ(GetPrivateProfileString("T" + std::to_string(t), "k" + std::to_string(k), "", path), "v");
+    EXPECT_EQ(CountFiles(dir.Path()), 1u);
 }

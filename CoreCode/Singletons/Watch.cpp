@@ -1,0 +1,456 @@
+#include "Watch.h"
+
+#include "AnnouncerQueue.h"
+#include "Calendar.h"
+#include "LaneRecordsView.h"
+#include "PowerRelaySwitch.h"
+#include "ProgramSettings.h"
+#include "RaceManagerAlarms.h"
+#include "TraceLog.h"
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+std::atomic<CWatch*> CWatch::s_pInstance{nullptr};
+std::mutex CWatch::s_instanceLock;
+
+namespace {
+// Sounds of the time warnings, slots 1 to 6 (slot 6 rings the bell instead
+// at the end of an intermission).
+const char* const kWarningSounds[6] = {
+    "Warning3Min.wav", "Warning2Min.wav", "Warning1Min30Sec.wav",
+    "Warning1Min.wav", "Warning30Sec.wav", "Warning10Sec.wav",
+};
+const char* const kIntermissionBell = "..\\Common\\BoxingBell.wav";
+
+const uint8_t kAllLanes = 0xFF;
+const int kPowerStateOff = 0;
+
+// A millisecond count as an alarm value: never one of the two markers.
+uint32_t ToAlarmValue(int64_t nMilliseconds)
+{
+    if (nMilliseconds < 0) return 0;
+    if (nMilliseconds >= static_cast<int64_t>(CWatch::eFired)) return CWatch::eFired - 1;
+    return static_cast<uint32_t>(nMilliseconds);
+}
+
+// Settings read through the store; without a store (tools, benchmarks) the
+// store's defaults hold.
+long SettingRaceDurationStyle() { return g_pSettings ? g_pSettings->RaceDurationStyle.Get() : 0; }
+bool Setting12HourClock() { return g_pSettings ? g_pSettings->Key12HourClock.Get() : false; }
+int SettingNumberOfLanes()
+{
+    const int n = g_pSettings ? g_pSettings->NumberOfLanes.Get() : 8;
+    return n < 0 ? 0 : (n > 8 ? 8 : n);
+}
+
+std::string FormatHms(unsigned nHours, unsigned nMinutes, unsigned nSeconds)
+{
+    char sz[40];
+    std::snprintf(sz, sizeof(sz), "%02u:%02u:%02u", nHours, nMinutes, nSeconds);
+    return sz;
+}
+
+std::string FormatSeconds(uint32_t nSeconds)
+{
+    return FormatHms(nSeconds / 3600, (nSeconds / 60) % 60, nSeconds % 60);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- lifetime
+
+CWatch* CWatch::CreateInstance()
+{
+    std::lock_guard<std::mutex> lock(s_instanceLock);
+    CWatch* p = s_pInstance.load(std::memory_order_acquire);
+    if (p == nullptr) {
+        p = new CWatch();
+        p->Init();
+        s_pInstance.store(p, std::memory_order_release);
+    }
+    return p;
+}
+
+void CWatch::DestroyInstance()
+{
+    std::lock_guard<std::mutex> lock(s_instanceLock);
+    delete s_pInstance.load(std::memory_order_acquire);
+}
+
+CWatch::~CWatch()
+{
+    TRACE_ENTER();
+    StopTimer();
+    CWatch* pThis = this;
+    s_pInstance.compare_exchange_strong(pThis, nullptr);
+}
+
+void CWatch::Init()
+{
+    TRACE_ENTER();
+    m_nDisplayMode.store(eDisplayWallClock);
+    m_bRunning.store(false);
+    Pause(true);
+    m_nTime.store(0);
+    m_nRunningMs.store(0);
+    m_nPausedMs.store(0);
+    m_nRaceMs.store(0);
+    m_nPauseAlarm.store(eUnset);
+    for (auto& slot : m_nAlarm) slot.store(eUnset);
+
+    // The run flag is raised before the worker starts, so a stop that comes
+    // at once still finds a worker that will leave.
+    m_bWorkerRun.store(true);
+    m_bWorkerLeft.store(false);
+    m_worker = std::thread([this] { WorkerThread(); });
+
+    m_pTimer = CreateMillisecondTimer();
+    const bool bStarted = m_pTimer && m_pTimer->Start(&CWatch::TimerCallback, this);
+    BX_ASSERT(bStarted, "The race clock's 1 ms timer could not start");
+}
+
+void CWatch::StopTimer()
+{
+    TRACE_ENTER();
+    if (m_pTimer) m_pTimer->Stop();
+    m_bWorkerRun.store(false);
+    if (!m_worker.joinable()) return;
+    if (m_worker.get_id() == std::this_thread::get_id()) {
+        // Asked by an alarm operation on the worker itself: it leaves at its
+        // next wait; a later stop from another thread joins it.
+        m_workerEvent.Set();
+        return;
+    }
+    while (!m_bWorkerLeft.load()) {
+        m_workerEvent.Set();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    m_worker.join();
+}
+
+// ---------------------------------------------------------------- tick and worker
+
+void CWatch::TimerCallback(void* pUser)
+{
+    static_cast<CWatch*>(pUser)->OnTick();
+}
+
+void CWatch::OnTick()
+{
+    // Runs every millisecond: a few atomic steps, no lock, no allocation.
+    const uint32_t nNow = m_nTime.fetch_add(1, std::memory_order_relaxed) + 1;
+    bool bFired = false;
+    if (m_bPaused.load(std::memory_order_relaxed)) {
+        const uint32_t nPaused = m_nPausedMs.fetch_add(1, std::memory_order_relaxed) + 1;
+        uint32_t nAlarm = m_nPauseAlarm.load(std::memory_order_relaxed);
+        // Unsigned: an unset (or already fired) alarm is never reached.
+        if (nPaused >= nAlarm && m_nPauseAlarm.compare_exchange_strong(nAlarm, eFired)) bFired = true;
+    } else {
+        m_nRunningMs.fetch_add(1, std::memory_order_relaxed);
+        if (m_bRaceStartPending.load()) {
+            // Still a tick from before the start (wrap-safe comparison).
+            if (static_cast<int32_t>(nNow - m_nRaceStartTick.load()) <= 0) return;
+            m_bRaceStartPending.store(false, std::memory_order_relaxed);
+        }
+        const uint32_t nRace = m_nRaceMs.fetch_add(1, std::memory_order_relaxed) + 1;
+        for (int i = 0; i < eAlarmCount; ++i) {
+            uint32_t nAlarm = m_nAlarm[i].load(std::memory_order_relaxed);
+            if (nAlarm <= nRace && m_nAlarm[i].compare_exchange_strong(nAlarm, eFired)) {
+                if (i == eEndAlarm) m_bEndFired.store(true);
+                bFired = true;
+            }
+        }
+    }
+    if (bFired) {
+        m_nSignals.fetch_add(1, std::memory_order_acq_rel);
+        m_workerEvent.Set();
+    }
+}
+
+void CWatch::WorkerThread()
+{
+    TRACE_ENTER();
+    RaiseThreadPriority(false);
+    for (;;) {
+        m_workerEvent.Wait();
+        if (!m_bWorkerRun.load()) {
+            m_bWorkerLeft.store(true);
+            return;
+        }
+        const uint32_t nSeen = m_nSignals.load(std::memory_order_acquire);
+        HandleFiredAlarms();
+        m_nSignalsHandled.store(nSeen, std::memory_order_release);
+    }
+}
+
+void CWatch::HandleFiredAlarms()
+{
+    TRACE_ENTER();
+    // End of the race time. The slot stays at the fired marker so that
+    // IsExpired sees it; the end is acted on once per firing.
+    if (m_nAlarm[eEndAlarm].load() == eFired && m_bEndFired.exchange(false)) {
+        Pause(true);
+        if (m_bSwitchedPower.load()) PowerRelaySwitch().PowerOff(kAllLanes, kPowerStateOff);
+    }
+
+    uint32_t nLaneMask = 0;
+    for (int i = eFirstWarning; i < eAlarmCount; ++i) {
+        // Taking the slot back from the marker: a slot that was set anew in
+        // the meantime keeps its new value and is not acted on.
+        uint32_t nExpected = eFired;
+        if (m_nAlarm[i].load() != eFired || !m_nAlarm[i].compare_exchange_strong(nExpected, eUnset)) continue;
+        if (i <= eLastWarning) {
+            const bool bBell = i == eLastWarning && m_bIntermissionWarnings.load();
+            AnnouncerQueue().Add(bBell ? kIntermissionBell : kWarningSounds[i - eFirstWarning]);
+        } else if (i == ePreEndAlarm) {
+            RaceManagerAlarms().OnPreEndAlarm();
+        } else {
+            nLaneMask |= 1u << (i - eFirstLaneAlarm);
+        }
+    }
+    if (nLaneMask != 0) RaceManagerAlarms().OnStopAndGoExpired(static_cast<int>(nLaneMask));
+
+    uint32_t nExpected = eFired;
+    if (m_nPauseAlarm.load() == eFired && m_nPauseAlarm.compare_exchange_strong(nExpected, eUnset))
+        RaceManagerAlarms().OnTrackCallAlarm();
+}
+
+// ---------------------------------------------------------------- race time
+
+double CWatch::Start(double dDuration, bool bLapBased, int nDisplayMode, bool bSwitchPower)
+{
+    TRACE_ENTER();
+    Pause(true);
+    m_nRaceMs.store(0);
+    if (nDisplayMode != 0) m_nDisplayMode.store(nDisplayMode);
+
+    double dResult = 0.0;
+    if (!(dDuration > 0.0)) {  // 0, negative (or not a number): stop
+        for (auto& slot : m_nAlarm) slot.store(eUnset);
+        m_bRunning.store(false);
+        if (m_bSwitchedPower.load()) dResult = PowerRelaySwitch().PowerOff(kAllLanes, kPowerStateOff);
+        m_bSwitchedPower.store(bSwitchPower);
+        return dResult;
+    }
+
+    m_bSwitchedPower.store(bSwitchPower);
+    m_bLapBased.store(bLapBased);
+    if (bLapBased) {
+        m_nLapTarget.store(dDuration >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(dDuration));
+        m_nAlarm[eEndAlarm].store(eUnset);
+    } else {
+        const double dMs = std::round(dDuration * 1000.0);
+        m_nAlarm[eEndAlarm].store(dMs >= static_cast<double>(eFired) ? eFired - 1 : ToAlarmValue(static_cast<int64_t>(dMs)));
+    }
+    m_bRunning.store(true);
+    // The tick counts of the clock and of its timer are the same, modulo 2^32.
+    if (m_pTimer) {
+        m_nRaceStartTick.store(static_cast<uint32_t>(m_pTimer->GetCurrentTick()));
+        m_bRaceStartPending.store(true);
+    }
+    Pause(false);
+    if (bSwitchPower) dResult = PowerRelaySwitch().AllActiveLanesOn();
+    return dResult;
+}
+
+uint32_t CWatch::Pause(bool bPause)
+{
+    TRACE_ENTER();
+    m_nPauseAlarm.store(eUnset);
+    if (bPause) {
+        m_nPausedMs.store(0);
+        m_bPaused.store(true);
+        return 0;
+    }
+    m_bPaused.store(false);
+    return m_nPausedMs.load();
+}
+
+void CWatch::SetWarnings(int nSeconds, bool bEnabled, bool bIntermission)
+{
+    TRACE_ENTER();
+    m_bIntermissionWarnings.store(bIntermission);
+    if (!bEnabled) {
+        for (int i = eFirstWarning; i <= eLastWarning; ++i) m_nAlarm[i].store(eUnset);
+        return;
+    }
+    const int64_t t = static_cast<int64_t>(nSeconds) * 1000;
+    auto set = [&](int nSlot, int64_t nBefore) { m_nAlarm[nSlot].store(ToAlarmValue(t - nBefore)); };
+    if (!bIntermission) {
+        if (nSeconds > 60) set(4, 60000);
+    } else if (nSeconds > 180) {
+        set(1, 180000), set(2, 120000), set(3, 90000), set(4, 60000);
+    } else if (nSeconds > 120) {
+        set(2, 120000), set(3, 90000), set(4, 60000);
+    } else if (nSeconds > 90) {
+        set(3, 90000), set(4, 60000);
+    } else if (nSeconds > 60) {
+        set(4, 60000);
+    }
+    if (nSeconds > 30) {
+        set(5, 30000), set(6, 10000);
+    } else if (nSeconds >= 11) {
+        set(6, 10000);
+    }
+}
+
+void CWatch::SetPreEndAlarm(int nSeconds)
+{
+    TRACE_ENTER();
+    const uint32_t nEnd = m_nAlarm[eEndAlarm].load();
+    // Counted back from the end in unsigned arithmetic: an alarm before the
+    // start wraps far beyond the end and never fires. Without an end time
+    // (unset or already fired) there is no pre-end alarm either.
+    if (nEnd == eUnset || nEnd == eFired) {
+        m_nAlarm[ePreEndAlarm].store(eUnset);
+        return;
+    }
+    uint32_t nValue = nEnd - static_cast<uint32_t>(nSeconds) * 1000u;
+    if (nValue == eFired) nValue = eUnset;
+    m_nAlarm[ePreEndAlarm].store(nValue);
+}
+
+void CWatch::SetLaneAlarm(int nSlot, uint32_t nMilliseconds)
+{
+    TRACE_ENTER();
+    if (nSlot < eFirstLaneAlarm || nSlot > eLastLaneAlarm) return;
+    m_nAlarm[nSlot].store(ToAlarmValue(static_cast<int64_t>(m_nRaceMs.load()) + nMilliseconds));
+}
+
+void CWatch::ClearLaneAlarm(int nSlot)
+{
+    TRACE_ENTER();
+    if (nSlot < eFirstLaneAlarm || nSlot > eLastLaneAlarm) return;
+    m_nAlarm[nSlot].store(eUnset);
+}
+
+uint32_t CWatch::GetLaneAlarmRemaining(int nSlot) const
+{
+    if (nSlot < eFirstLaneAlarm || nSlot > eLastLaneAlarm) return 0;
+    const uint32_t nAlarm = m_nAlarm[nSlot].load();
+    const uint32_t nRace = m_nRaceMs.load();
+    // A slot read just before it fires may already be passed by the race time.
+    if (nAlarm == eUnset || nAlarm == eFired || nAlarm <= nRace) return 0;
+    return nAlarm - nRace;
+}
+
+uint32_t CWatch::GetAlarm(int nSlot) const
+{
+    if (nSlot < 0 || nSlot >= eAlarmCount) return eUnset;
+    return m_nAlarm[nSlot].load();
+}
+
+void CWatch::EndCountdownNow()
+{
+    TRACE_ENTER();
+    uint32_t nEnd = m_nAlarm[eEndAlarm].load();
+    // The markers count as above 100 too.
+    if (nEnd > 100) m_nAlarm[eEndAlarm].compare_exchange_strong(nEnd, 10);
+}
+
+int CWatch::GetRemainingSeconds() const
+{
+    const uint32_t nEnd = m_nAlarm[eEndAlarm].load();
+    const uint32_t nRace = m_nRaceMs.load();
+    if (nEnd == eUnset || nEnd == eFired || nEnd <= nRace) return 0;
+    return static_cast<int>((static_cast<uint64_t>(nEnd - nRace) + 999) / 1000);
+}
+
+double CWatch::GetRemainingTime() const
+{
+    const uint32_t nEnd = m_nAlarm[eEndAlarm].load();
+    const uint32_t nRace = m_nRaceMs.load();
+    if (nEnd == eUnset || nEnd == eFired || nEnd <= nRace) return 0.0;
+    return static_cast<double>(nEnd - nRace) / 1000.0;
+}
+
+bool CWatch::IsExpired()
+{
+    TRACE_ENTER();
+    if (!m_bRunning.load()) return false;
+    if (!m_bLapBased.load()) return m_nAlarm[eEndAlarm].load() == eFired;
+
+    const int nTarget = m_nLapTarget.load();
+    const int nLanes = SettingNumberOfLanes();
+    ILaneRecordsView& lanes = LaneRecordsView();
+    switch (SettingRaceDurationStyle()) {
+    case 1:
+        for (int i = 0; i < nLanes; ++i)
+            if (lanes.GetHeatLaps(i) >= nTarget) return true;
+        return false;
+    case 2:
+        for (int i = 0; i < 8; ++i)
+            if (lanes.GetStintLaps(i) >= nTarget) return true;
+        return false;
+    case 3:
+        for (int i = 0; i < nLanes; ++i)
+            if (lanes.GetEntry(i) != -1 && lanes.GetFinishPlace(i) == 0) return false;
+        return true;
+    default:
+        BX_ASSERT(false, "Unexpected RaceDurationStyle");
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- clock text
+
+std::string CWatch::FormatClock()
+{
+    TRACE_ENTER();
+    switch (m_nDisplayMode.load()) {
+    case eDisplayWallClock: {
+        const structLocalTime now = GetLocalTimeNow();
+        int nHour = now.nHour;
+        if (Setting12HourClock()) {
+            if (nHour < 12) {
+                m_strAmPm = "am";
+                m_strAmPmStacked = "A\nM";
+            } else {
+                m_strAmPm = "pm";
+                m_strAmPmStacked = "P\nM";
+                if (nHour > 12) nHour -= 12;
+            }
+        } else {
+            m_strAmPm.clear();
+            m_strAmPmStacked.clear();
+        }
+        m_strClock = FormatHms(static_cast<unsigned>(nHour), static_cast<unsigned>(now.nMinute),
+                               static_cast<unsigned>(now.nSecond));
+        break;
+    }
+    case eDisplayElapsed:
+        m_strClock = FormatSeconds(m_nRaceMs.load() / 1000);
+        break;
+    case eDisplayRemaining:
+        m_strClock = FormatSeconds(static_cast<uint32_t>(GetRemainingSeconds()));
+        break;
+    default:
+        m_strClock.clear();
+        break;
+    }
+    return m_strClock;
+}
+
+std::string CWatch::GetAmPmText() const
+{
+    return m_nDisplayMode.load() == eDisplayWallClock ? m_strAmPmStacked : std::string();
+}
+
+std::string CWatch::GetClockText() const
+{
+    if (m_nDisplayMode.load() == eDisplayWallClock) return m_strClock + " " + m_strAmPm;
+    return m_strClock;
+}
+
+bool CWatch::WaitForAlarmsHandled(int nTimeoutMs) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    for (;;) {
+        if (m_nSignalsHandled.load(std::memory_order_acquire) == m_nSignals.load(std::memory_order_acquire))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}

@@ -1,0 +1,160 @@
+// The race clock and the program-wide millisecond time base.
+//
+// A 1 ms periodic timer advances the counters and fires alarm slots; a worker
+// thread acts on the fired slots: it ends the race time (pause and, when the
+// clock switched it on, all lane power off), queues the time warnings and
+// calls the race format's alarm operations. It also builds the clock text of
+// the main window in three display modes.
+//
+// Threads: the timer thread writes the counters and fires slots (a slot at
+// the fired marker belongs to the worker until the worker resets it); the
+// worker resets fired slots and calls out; the GUI thread starts, pauses, sets
+// alarms and reads. No lock: every shared field is an atomic.
+#pragma once
+
+#include "MillisecondTimer.h"
+#include "AutoResetEvent.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CWatch
+{
+public:
+    enum : uint32_t {
+        eUnset = 0xFFFFFFFFu,  // -1: the alarm is not set
+        eFired = 0xFFFFFFFEu,  // -2: the alarm fired, the worker has not handled it yet
+    };
+    enum {
+        eAlarmCount = 16,
+        eEndAlarm = 0,           // end of the race time
+        eFirstWarning = 1,       // 1..6: 3 min, 2 min, 1:30, 1 min, 30 s, 10 s before the end
+        eLastWarning = 6,
+        ePreEndAlarm = 7,
+        eFirstLaneAlarm = 8,     // 8..15: stop-and-go of lanes 1..8
+        eLastLaneAlarm = 15,
+    };
+    enum {
+        eDisplayNone = 0,
+        eDisplayWallClock = 2,
+        eDisplayElapsed = 3,
+        eDisplayRemaining = 4,
+    };
+
+    // Creates the clock on first use and returns it. Cheap once created.
+    static CWatch* GetInstance()
+    {
+        CWatch* p = s_pInstance.load(std::memory_order_acquire);
+        return p ? p : CreateInstance();
+    }
+    // Deletes the clock (the engine's destructor does this at shut-down).
+    static void DestroyInstance();
+
+    ~CWatch();
+    CWatch(const CWatch&) = delete;
+    CWatch& operator=(const CWatch&) = delete;
+
+    // Milliseconds since the clock was created: the program's monotonic stamp.
+    uint32_t GetTime() const { return m_nTime.load(std::memory_order_relaxed); }
+    // Milliseconds counted while not paused, never reset (lane-hit stamps).
+    uint32_t GetRunningTime() const { return m_nRunningMs.load(std::memory_order_relaxed); }
+    // Milliseconds since the last pause began.
+    uint32_t GetPausedTime() const { return m_nPausedMs.load(std::memory_order_relaxed); }
+    // Milliseconds of race time since the last start, pauses not counted.
+    uint32_t GetRaceTime() const { return m_nRaceMs.load(std::memory_order_relaxed); }
+
+    // Starts (duration above 0) or stops (0 or less) the race time. Returns
+    // the power relays' time stamp when this call switched power, else 0.
+    double Start(double dDuration, bool bLapBased, int nDisplayMode, bool bSwitchPower);
+    // Pauses or resumes; clears the pause alarm. Resuming returns the
+    // milliseconds spent paused, pausing 0.
+    uint32_t Pause(bool bPause);
+    bool IsPaused() const { return m_bPaused.load(); }
+
+    void SetWarnings(int nSeconds, bool bEnabled, bool bIntermission);
+    void SetPreEndAlarm(int nSeconds);
+    void SetLaneAlarm(int nSlot, uint32_t nMilliseconds);
+    void ClearLaneAlarm(int nSlot);
+    uint32_t GetLaneAlarmRemaining(int nSlot) const;
+    void EndCountdownNow();
+
+    // The pause alarm, in milliseconds of paused time (race formats set it
+    // directly; eUnset clears it).
+    void SetPauseAlarm(uint32_t nMilliseconds) { m_nPauseAlarm.store(nMilliseconds); }
+    uint32_t GetPauseAlarm() const { return m_nPauseAlarm.load(); }
+    uint32_t GetAlarm(int nSlot) const;
+
+    int GetRemainingSeconds() const;
+    double GetRemainingTime() const;
+    bool IsRunning() const { return m_bRunning.load(); }
+    bool IsTimedRaceRunning() const { return m_bRunning.load() && !m_bLapBased.load(); }
+    bool IsLapRaceExpired() { return m_bLapBased.load() && IsExpired(); }
+    bool IsExpired();
+    bool IsLapBased() const { return m_bLapBased.load(); }
+    int GetLapTarget() const { return m_nLapTarget.load(); }
+
+    int GetDisplayMode() const { return m_nDisplayMode.load(); }
+    void SetDisplayMode(int nMode) { m_nDisplayMode.store(nMode); }
+    // Clock texts (GUI thread).
+    std::string FormatClock();
+    std::string GetAmPmText() const;
+    std::string GetClockText() const;
+
+    // Stops the timer and the worker; the counters stand still afterwards.
+    void StopTimer();
+
+    // Waits until the worker has handled every alarm fired so far; false
+    // after nTimeoutMs without that. For callers that step the clock by hand.
+    bool WaitForAlarmsHandled(int nTimeoutMs = 5000) const;
+
+private:
+    CWatch() = default;
+    static CWatch* CreateInstance();
+    void Init();
+    static void TimerCallback(void* pUser);
+    void OnTick();
+    void WorkerThread();
+    void HandleFiredAlarms();
+
+    static std::atomic<CWatch*> s_pInstance;
+    static std::mutex s_instanceLock;
+
+    std::atomic<uint32_t> m_nTime{0};
+    std::atomic<uint32_t> m_nRunningMs{0};
+    std::atomic<uint32_t> m_nPausedMs{0};
+    std::atomic<uint32_t> m_nRaceMs{0};
+    std::atomic<bool> m_bWorkerRun{false};
+    std::atomic<bool> m_bWorkerLeft{true};
+    std::atomic<bool> m_bPaused{false};
+    std::atomic<uint32_t> m_nAlarm[eAlarmCount];
+    std::atomic<uint32_t> m_nPauseAlarm{eUnset};
+    std::unique_ptr<IMillisecondTimer> m_pTimer;
+    CAutoResetEvent m_workerEvent;
+    std::thread m_worker;
+    std::atomic<bool> m_bSwitchedPower{false};
+    std::atomic<bool> m_bLapBased{false};
+    std::atomic<int> m_nLapTarget{0};
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bIntermissionWarnings{false};
+    std::atomic<int> m_nDisplayMode{eDisplayWallClock};
+    std::string m_strClock;
+    std::string m_strAmPmStacked;
+    std::string m_strAmPm;
+
+    // Hand-over counts between the tick and the worker: signals sent, and
+    // the signals whose alarms the worker has handled.
+    std::atomic<uint32_t> m_nSignals{0};
+    std::atomic<uint32_t> m_nSignalsHandled{0};
+    // Set by the tick when the end alarm fires; taken by the worker.
+    std::atomic<bool> m_bEndFired{false};
+    // Race time counts from the first tick whose millisecond lies wholly
+    // after the start: not the millisecond in progress at the start, nor
+    // ticks still due from before it (run late after a stall). So a race
+    // never ends short of its duration.
+    std::atomic<bool> m_bRaceStartPending{false};
+    std::atomic<uint32_t> m_nRaceStartTick{0};
+};

@@ -1,0 +1,28 @@
+// The race format's alarm operations, called by the race clock on its worker
+// thread (never on the GUI thread): the pre-end alarm, the end of stop-and-go
+// penalties (one call with the mask of the lanes, bit n = lane n) and the
+// track-call pause alarm. Implementations must be safe on that thread; window
+// work goes through the window hand-off. The engine installs a forwarder to
+// its current race format; until then the alarms do nothing.
+#pragma once
+
+class IRaceManagerAlarms
+{
+public:
+    virtual ~IRaceManagerAlarms() = default;
+    virtual void OnPreEndAlarm() = 0;
+    virtual void OnStopAndGoExpired(int nLaneMask) = 0;
+    virtual void OnTrackCallAlarm() = 0;
+};
+
+class CNullRaceManagerAlarms : public IRaceManagerAlarms
+{
+public:
+    void OnPreEndAlarm() override {}
+    void OnStopAndGoExpired(int) override {}
+    void OnTrackCallAlarm() override {}
+};
+
+// The process-wide target (never null: the null target until one is installed).
+IRaceManagerAlarms& RaceManagerAlarms();
+void SetRaceManagerAlarms(IRaceManagerAlarms* pAlarms);
