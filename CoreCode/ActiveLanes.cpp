@@ -5,18 +5,26 @@
 #include "ProgramSettings.h"
 #include "TraceLog.h"
 
-CActiveLanes* CActiveLanes::s_pInstance = nullptr;
+#include <mutex>
+
+std::atomic<CActiveLanes*> CActiveLanes::s_pInstance{nullptr};
+
+namespace {
+std::mutex g_instanceLock;
+}
 
 CActiveLanes* CActiveLanes::GetInstance()
 {
-    if (!s_pInstance) s_pInstance = new CActiveLanes;
-    return s_pInstance;
+    if (CActiveLanes* p = s_pInstance.load()) return p;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!s_pInstance.load()) s_pInstance.store(new CActiveLanes);
+    return s_pInstance.load();
 }
 
 void CActiveLanes::DestroyInstance()
 {
-    delete s_pInstance;
-    s_pInstance = nullptr;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    delete s_pInstance.exchange(nullptr);
 }
 
 long CActiveLanes::GetLaneRotation(int nLane)

@@ -5,6 +5,8 @@
 // HalfTrackUsed is on.
 #pragma once
 
+#include <atomic>
+
 class CActiveLanes
 {
 public:
@@ -32,5 +34,5 @@ public:
 private:
     CActiveLanes() = default;
     void ReadRotation(long (&rotation)[eLaneCount]);
-    static CActiveLanes* s_pInstance;
+    static std::atomic<CActiveLanes*> s_pInstance;
 };

@@ -3,18 +3,26 @@
 #include "LaneServicesHost.h"
 #include "TraceLog.h"
 
-CDigital* CDigital::s_pInstance = nullptr;
+#include <mutex>
+
+std::atomic<CDigital*> CDigital::s_pInstance{nullptr};
+
+namespace {
+std::mutex g_instanceLock;
+}
 
 CDigital* CDigital::GetInstance()
 {
-    if (!s_pInstance) s_pInstance = new CDigital;
-    return s_pInstance;
+    if (CDigital* p = s_pInstance.load()) return p;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!s_pInstance.load()) s_pInstance.store(new CDigital);
+    return s_pInstance.load();
 }
 
 void CDigital::DestroyInstance()
 {
-    delete s_pInstance;
-    s_pInstance = nullptr;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    delete s_pInstance.exchange(nullptr);
 }
 
 CDigital::CDigital()

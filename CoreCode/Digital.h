@@ -4,6 +4,7 @@
 // are offered.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class CDigital
@@ -26,5 +27,5 @@ public:
 
 private:
     CDigital();
-    static CDigital* s_pInstance;
+    static std::atomic<CDigital*> s_pInstance;
 };

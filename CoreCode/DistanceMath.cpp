@@ -4,19 +4,26 @@
 #include "TraceLog.h"
 
 #include <cmath>
+#include <mutex>
 
-CDistanceMath* CDistanceMath::s_pInstance = nullptr;
+std::atomic<CDistanceMath*> CDistanceMath::s_pInstance{nullptr};
+
+namespace {
+std::mutex g_instanceLock;
+}
 
 CDistanceMath* CDistanceMath::GetInstance()
 {
-    if (!s_pInstance) s_pInstance = new CDistanceMath;
-    return s_pInstance;
+    if (CDistanceMath* p = s_pInstance.load()) return p;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!s_pInstance.load()) s_pInstance.store(new CDistanceMath);
+    return s_pInstance.load();
 }
 
 void CDistanceMath::DestroyInstance()
 {
-    delete s_pInstance;
-    s_pInstance = nullptr;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    delete s_pInstance.exchange(nullptr);
 }
 
 int CDistanceMath::SectionDivisor(long nTrackSections)

@@ -4,6 +4,8 @@
 // with 4 sections 2.3 is two laps and three sections, and 2.3 + 1.2 is 4.1.
 #pragma once
 
+#include <atomic>
+
 class CDistanceMath
 {
 public:
@@ -32,5 +34,5 @@ public:
 
 private:
     CDistanceMath() = default;
-    static CDistanceMath* s_pInstance;
+    static std::atomic<CDistanceMath*> s_pInstance;
 };

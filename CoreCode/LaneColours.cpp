@@ -6,23 +6,31 @@
 #include "SettingsDefaults.h"
 #include "TraceLog.h"
 
+#include <mutex>
+
 namespace {
 const char* const kCustom = "Custom";
 bool IsLane(int nLane) { return nLane >= 0 && nLane < CLaneColours::eLaneCount; }
 }  // namespace
 
-CLaneColours* CLaneColours::s_pInstance = nullptr;
+std::atomic<CLaneColours*> CLaneColours::s_pInstance{nullptr};
+
+namespace {
+std::mutex g_instanceLock;
+}
 
 CLaneColours* CLaneColours::GetInstance()
 {
-    if (!s_pInstance) s_pInstance = new CLaneColours;
-    return s_pInstance;
+    if (CLaneColours* p = s_pInstance.load()) return p;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!s_pInstance.load()) s_pInstance.store(new CLaneColours);
+    return s_pInstance.load();
 }
 
 void CLaneColours::DestroyInstance()
 {
-    delete s_pInstance;
-    s_pInstance = nullptr;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    delete s_pInstance.exchange(nullptr);
 }
 
 CLaneColours::CLaneColours()

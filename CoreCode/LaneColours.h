@@ -5,6 +5,7 @@
 // stay distinguishable on screen.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class CLaneColours
@@ -39,7 +40,7 @@ public:
 
 private:
     CLaneColours();
-    static CLaneColours* s_pInstance;
+    static std::atomic<CLaneColours*> s_pInstance;
 
     std::string m_strName[eLaneCount];
     long m_nValue[eLaneCount] = {};

@@ -6,6 +6,7 @@
 #include "Util.h"
 
 #include <charconv>
+#include <mutex>
 
 namespace {
 // A lap time counts when above 0 and below the no-time value.
@@ -15,18 +16,24 @@ bool IsLapTime(double dLapTime)
 }
 }  // namespace
 
-CSpeedDisplay* CSpeedDisplay::s_pInstance = nullptr;
+std::atomic<CSpeedDisplay*> CSpeedDisplay::s_pInstance{nullptr};
+
+namespace {
+std::mutex g_instanceLock;
+}
 
 CSpeedDisplay* CSpeedDisplay::GetInstance()
 {
-    if (!s_pInstance) s_pInstance = new CSpeedDisplay;
-    return s_pInstance;
+    if (CSpeedDisplay* p = s_pInstance.load()) return p;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!s_pInstance.load()) s_pInstance.store(new CSpeedDisplay);
+    return s_pInstance.load();
 }
 
 void CSpeedDisplay::DestroyInstance()
 {
-    delete s_pInstance;
-    s_pInstance = nullptr;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    delete s_pInstance.exchange(nullptr);
 }
 
 double CSpeedDisplay::Speed(double dLapTime, long nTrackLength, bool bUSMessures, const std::string& strScale)

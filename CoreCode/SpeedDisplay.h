@@ -3,6 +3,7 @@
 // real car's speed by the model scale ("1:32").
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class CSpeedDisplay
@@ -23,5 +24,5 @@ public:
 
 private:
     CSpeedDisplay() = default;
-    static CSpeedDisplay* s_pInstance;
+    static std::atomic<CSpeedDisplay*> s_pInstance;
 };
