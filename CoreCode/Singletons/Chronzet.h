@@ -54,6 +54,10 @@ public:
     static constexpr const char* BOOT_PREFIX = "ChronzetII - ";
 
     static CChronzet* GetInstance();
+    // The link when it exists, else null (never creates it).
+    static CChronzet* PeekInstance() { return s_pInstance; }
+    // Deletes the link when it exists (the engine's destructor).
+    static void DestroyInstance() { delete s_pInstance; }
     // Stops both threads, closes and deletes the transport, clears the instance.
     ~CChronzet();
     CChronzet(const CChronzet&) = delete;

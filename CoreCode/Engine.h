@@ -1,0 +1,172 @@
+// The race engine: the central race-state object. It fixes the program and
+// data folders, creates the settings store and the services, owns the lane
+// records and the current race format, keeps round, heat, stint, race type,
+// stint state and race state, runs the QR hand-over and starts the phone
+// server; at the end it stops every thread and deletes every service.
+#pragma once
+
+#include "AppContext.h"
+#include "EngineInbox.h"
+#include "LaneRecord.h"
+#include "ProgramSettings.h"
+#include "RaceType.h"
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CRaceManagerBase;
+class CQrSocketServer;
+class IPhoneServer;
+class IScoreboard;
+
+enum ERaceState {
+    eRaceStateNone = 0,
+    eRaceStateRacing = 1,
+    eRaceStateRunOut = 2,
+    eRaceStateStintEnded = 3,
+    eRaceStateLineUp = 4,
+    eRaceStateIntermission = 5,
+    eRaceStateWaitOtherTracks = 6,
+    eRaceStateWaitStartGrant = 7,
+    eRaceStateStartNextStint = 8,
+    eRaceStateManual = 9,
+    eRaceStateWarmUp = 10,
+    eRaceStateManualAfterQualWarmUp = 11,
+    eRaceStateFreePractice = 12,
+    eRaceStateLaneChangeOver = 13,
+    eRaceStateLaneChange = 14,
+    eRaceStateTimeSeller = 15,
+};
+
+class CEngine : public IRaceStateReceiver
+{
+public:
+    using structLane = ::structLane;
+    enum { eLaneRecords = 9, eTrackCallChannel = 8 };
+
+    // argv-style command line; "path=FOLDER" replaces the data folder.
+    explicit CEngine(const std::vector<std::string>& vecArgs = {});
+    virtual ~CEngine();
+    CEngine(const CEngine&) = delete;
+    CEngine& operator=(const CEngine&) = delete;
+
+    // Closes the lap-timer link and stops the simulation feeder; safe twice.
+    void Shutdown();
+    // Opens the lap-timer link on the lane records, sends the blind time and
+    // switches every lane's power off.
+    void OpenTimingLink();
+    bool TimerSupportsLapRaces();
+
+    // Folders and texts
+    const std::string& GetDataPath() const { return m_strDataPath; }
+    const std::string& GetProgramPath() const { return m_strProgramPath; }
+    const std::string& GetIniFileName() const { return m_strIniFile; }
+    static std::string GetVersion() { return "3.37.4"; }
+    std::string GetLanguageName();
+    std::string GetEventTitle();
+    static std::string SplitCaption(const std::string& strText, int nLimit, int& nLines);
+    // The data folder a command line chooses (default when it names none).
+    static std::string DataPathFromArgs(const std::vector<std::string>& vecArgs, const std::string& strDefault);
+
+    // Race type
+    static CRaceManagerBase* CreateRaceManager(int nType);
+    // Replaces the factory of race formats (tests; an empty function restores it).
+    static void SetRaceManagerFactory(std::function<CRaceManagerBase*(int)> factory);
+    bool SetRaceType(int nType);
+    void SetRaceTypeByName(const std::string& strEnglishName) override;
+    int GetRaceType() const { return m_nRaceType; }
+    std::string GetRaceTypeName();
+    std::string GetRaceTypeAndDurationXlateText();
+    CRaceManagerBase* GetRaceManager() { return m_pRaceManager.get(); }
+
+    // Race state and counters
+    int GetRaceState() const { return m_nRaceState; }
+    void SetRaceState(int nState) { m_nRaceState = nState; }
+    static int RaceStateTextNumber(int nState);  // dictionary number, 0 for none
+    std::string GetRaceStateText();
+    int GetRound() const { return m_nRound; }
+    void SetRound(int n) override { m_nRound = n; }
+    int GetHeat() const { return m_nHeat; }
+    void SetHeat(int n) override { m_nHeat = n; }
+    int GetStint() const { return m_nStint; }
+    void SetStint(int n) override { m_nStint = n; }
+    int GetStintState() const { return m_nStintState; }
+    void SetStintState(int n) { m_nStintState = n; }
+    void IncrementRaceNumber();
+    void ResetHeat();
+    void ResetRace(bool bAll);
+
+    // Entries and lanes
+    std::string GetDriverName(int nEntry);
+    std::string GetEntryComment(int nEntry);
+    int GetCarNumber(int nEntry);
+    double GetQualificationTime(int nEntry, int nStage);
+    int GetEntryOnLane(int nLane);
+    std::string GetDriverOnLaneInHeat(int nLane, int nHeat, int nStint);
+    std::string GetDriverOnLane(int nLane);
+    structLane& GetLane(int nLane);
+    void ResetLaneRecords();
+
+    // Lap processing (lane records and laps)
+
+    // Stints and lane start control
+
+    // Track and option queries
+    int GetSectionDivisor();
+    double GetLastSectionFraction();
+    int GetStartLinePos();
+    std::string GetStartLineSectionText();
+    double GetStartLineFraction();
+    int GetNumberOfUnusedLanes();
+    bool IsQualModeMultiRound();
+    bool IsDigitalSystem();
+    bool IsPredictionShown();
+
+    // Personal communication server
+    void StartStopCommunicationServer(bool bOn);
+    IPhoneServer* GetPhoneServer() { return m_pPhoneServer; }
+
+    // Work other threads hand to the GUI thread; the 50 ms tick drains it.
+    CEngineInbox& Inbox() { return m_inbox; }
+    // The engine lock (held by the background upload while it transfers).
+    std::recursive_mutex& Lock() { return m_lock; }
+
+    // Lane records: index 0-7 lanes 1-8, 8 the track-call channel.
+    structLane m_lanes[eLaneRecords];
+    unsigned char bRecordThisHeat = 0;
+    unsigned char nNewTrackRecordMask = 0;
+    unsigned char bSimulation = 0;
+    unsigned char bEntryDialogOpen = 0;
+    unsigned char bTrackCallChanged = 0;
+    unsigned char nInvalidLapMask = 0;
+    IScoreboard* m_pScoreboard = nullptr;  // owned by the main window
+    double m_dLatestPassingTime = 0;
+    int64_t m_nStartTime = 0;
+
+private:
+    class CContext;
+    class CHost;
+    void StartQrPipe();
+
+    std::recursive_mutex m_lock;
+    CEngineInbox m_inbox;
+    std::unique_ptr<CRaceManagerBase> m_pRaceManager;
+    IPhoneServer* m_pPhoneServer = nullptr;
+    std::unique_ptr<CQrSocketServer> m_pQrServer;
+    std::unique_ptr<CContext> m_pContext;
+    std::unique_ptr<CHost> m_pHost;
+    std::string m_strDataPath, m_strProgramPath, m_strIniFile;
+    int m_nRound = 1, m_nHeat = 0, m_nStint = 0;
+    int m_nRaceType = eRaceTypeCount;
+    int m_nStintState = 0;
+    int m_nRaceState = 0;
+    bool m_bShutDown = false;
+};
+
+// The engine of the running program (null before it is built and after it is gone).
+extern CEngine* g_pEngine;
