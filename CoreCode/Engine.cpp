@@ -49,10 +49,6 @@ public:
     explicit CHost(CEngine& engine) : m_engine(engine) {}
     void SetSimulation(bool bOn) override { m_engine.bSimulation = bOn ? 1 : 0; }
     bool IsDigitalSystem() override { return m_engine.IsDigitalSystem(); }
-    void WriteHistoryEvent(const std::string& strText, double dDeviceTime) override
-    {
-        HistoryLog().WriteEvent(strText, dDeviceTime);
-    }
 
 private:
     CEngine& m_engine;

@@ -1,13 +1,10 @@
-// What the lap-timer link needs of the engine and the history log, reached
-// through one small interface until those exist. (Sounds go through the
-// announcer queue of AnnouncerQueue.h.)
+// What the lap-timer link needs of the engine, reached through one small
+// interface the engine implements. (History events and sounds go through the
+// shared HistoryLog.h and AnnouncerQueue.h.)
 #pragma once
 
-#include <string>
-
-// ------------------------------------------------------------ engine and services
-// The engine's answers and the history log the link's threads call. The
-// null form: not a digital system, no car on any lane, no history.
+// The engine's answers to the link's threads. The null form: not a digital
+// system, no car on any lane.
 class IChronzetHost
 {
 public:
@@ -21,12 +18,6 @@ public:
     }
     // The link runs on the simulator (the engine's bSimulation).
     virtual void SetSimulation(bool bOn) { (void)bOn; }
-    // CHistory::WriteEvent (text, device time or 0); any thread.
-    virtual void WriteHistoryEvent(const std::string& strText, double dDeviceTime)
-    {
-        (void)strText;
-        (void)dDeviceTime;
-    }
 };
 
 IChronzetHost& ChronzetHost();

@@ -3,6 +3,7 @@
 #include "AnnouncerQueue.h"
 #include "ChronzetSimulator.h"
 #include "Dictionary.h"
+#include "HistoryLog.h"
 #include "ProgramSettings.h"
 #include "RS232.h"
 #include "SerialPort.h"
@@ -518,7 +519,7 @@ void CChronzet::OnBootLine(bool& bBootSeen)
     if (bBootSeen) {
         // The device restarted during the connection: it forgot the mask and
         // the resolution.
-        ChronzetHost().WriteHistoryEvent(kResetText, 0.0);
+        HistoryLog().WriteEvent(kResetText, 0.0);
         AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
         BxNonModalMessage(kResetText);
         SetMask(m_nLastMask);

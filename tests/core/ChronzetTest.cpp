@@ -3,6 +3,7 @@
 #include "Chronzet.h"
 #include "AnnouncerQueue.h"
 #include "Dictionary.h"
+#include "HistoryLog.h"
 #include "ProgramSettings.h"
 #include "MillisecondTimer.h"
 #include "TimingLinkSeams.h"
@@ -22,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 
-class CRecordingHost : public IChronzetHost, public IAnnouncerQueue
+class CRecordingHost : public IChronzetHost, public IAnnouncerQueue, public IHistoryLog
 {
 public:
     bool IsDigitalSystem() override { return bDigital; }
@@ -33,7 +34,7 @@ public:
         return -1;
     }
     void SetSimulation(bool bOn) override { nSimulation = bOn ? 1 : 0; }
-    void WriteHistoryEvent(const std::string& strText, double dTime) override
+    void WriteEvent(const std::string& strText, double dTime) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
         events.push_back(strText);
@@ -79,6 +80,7 @@ protected:
         g_pSettings = m_pStore.get();
         SetChronzetHost(&m_host);
         SetAnnouncerQueue(&m_host);
+        SetHistoryLog(&m_host);
         // The race clock stands still: 5777 ms since its creation, 777 of
         // them running.
         SetMillisecondTimerFactory([this] {
@@ -115,6 +117,7 @@ protected:
         CChronzet::SetExitFunction(nullptr);
         SetChronzetHost(nullptr);
         SetAnnouncerQueue(nullptr);
+        SetHistoryLog(nullptr);
         CWatch::DestroyInstance();
         SetMillisecondTimerFactory(nullptr);
     }
