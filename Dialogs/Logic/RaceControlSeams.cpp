@@ -1,0 +1,31 @@
+#include "RaceControlSeams.h"
+
+#include "HistoryLog.h"
+#include "LinkOutbox.h"
+#include "TraceLog.h"
+#include "UserPrompt.h"
+
+#include <ctime>
+
+void IRaceControlServices::ScoreboardTimerTick()
+{
+    // Nobody reads the link messages: drop them so the queue cannot grow.
+    CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
+    while (std::uint8_t* pMessage = pOutbox->PopMessage()) pOutbox->FreeMessage(pMessage);
+}
+
+void IRaceControlServices::WriteHistoryEvent(const std::string& strText, double dDeviceTime)
+{
+    HistoryLog().WriteEvent(strText, dDeviceTime);
+}
+
+int64_t IRaceControlServices::GetCalendarTime()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+void IRaceControlServices::ShowNonModalMessage(const std::string& strText)
+{
+    // The prompt service shows it on the GUI thread without waiting for it.
+    BxNonModalMessage(strText);
+}
