@@ -268,3 +268,315 @@ TEST_F(LapFixture, PassingsThroughTheSimulator)
         }
     }
 }
+
+TEST_F(LapFixture, ReferenceLapNeedsNineLaps)
+{
+    OpenLink();
+    Lane(0).bCounting = 1;
+    Pass(0, 1000);
+    for (uint32_t nMs : {3100u, 3900u, 3300u, 3700u, 3500u, 3200u, 3800u, 3400u}) Pass(0, nMs);
+    EXPECT_EQ(Lane(0).dStintLaps, 9);
+    EXPECT_EQ(Lane(0).dReferenceLap, NO_TIME);  // eight laps
+    EXPECT_NEAR(Lane(0).dRecentLaps[0], 3.4, 1e-9);
+    EXPECT_EQ(Lane(0).dRecentLaps[8], NO_TIME);
+    Pass(0, 3600);
+    // Without 3.1, 3.2 and 3.3: the mean of 3.4, 3.5 and 3.6.
+    EXPECT_NEAR(Lane(0).dReferenceLap, 3.5, 1e-9);
+    EXPECT_NEAR(Engine().GetExpectedLapTime(0), 3.5, 1e-9);
+    Pass(0, 9000);  // the oldest (3.1) drops out
+    EXPECT_NEAR(Lane(0).dReferenceLap, (3.5 + 3.6 + 3.7) / 3, 1e-9);
+}
+
+TEST_F(LapFixture, BestLapMargin)
+{
+    struct Case {
+        const char* name;
+        double dLap, dBest, dSecond;
+        double dNewBest, dNewSecond;
+        unsigned char bNewBest;
+    };
+    const std::vector<Case> cases = {
+        {"faster by more than 0.00005: a new best", 2.99994, 3.0, 3.2, 2.99994, 3.0, 1},
+        {"within 0.00005 of the best: the second best only", 2.99996, 3.0, 3.2, 3.0, 2.99996, 0},
+        {"equal to best and second best: nothing changes", 3.0, 3.0, 3.0, 3.0, 3.0, 0},
+        {"between best and second best: the second best", 3.1, 3.0, 3.2, 3.0, 3.1, 0},
+        {"slower than both: nothing changes", 3.3, 3.0, 3.2, 3.0, 3.2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEngine::structLane& r = Lane(2);
+        r.bCounting = 1;
+        r.bTimingStarted = 1;
+        r.bNewBest = 0;
+        r.dStintLaps = 5;
+        r.dPreviousDetection = 10.0;
+        r.dDetectionTime = 10.0 + c.dLap;
+        r.dBestLap = c.dBest;
+        r.dSecondBestLap = c.dSecond;
+        EXPECT_EQ(Engine().ProcessLap(2), 1);
+        EXPECT_NEAR(r.dBestLap, c.dNewBest, 1e-12);
+        EXPECT_NEAR(r.dSecondBestLap, c.dNewSecond, 1e-12);
+        EXPECT_EQ(r.bNewBest, c.bNewBest);
+        EXPECT_EQ(r.dStintLaps, 6);
+    }
+}
+
+TEST_F(LapFixture, Positions)
+{
+    struct Case {
+        const char* name;
+        bool bLive;
+        double dLatest;
+        std::vector<double> distances;
+        std::vector<int> finish;
+        std::vector<double> lastPassings;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {"by distance, the lower lane first on a tie, below one lap no position", false, 0, {3, 5, 5, 0.5},
+         {0, 0, 0, 0}, {}, {3, 1, 2, 0}},
+        {"finished lanes keep their place, the others follow", false, 0, {3, 5, 9, 2}, {0, 0, 1, 0}, {},
+         {3, 2, 1, 4}},
+        {"a place above 8 leaves one position fewer", false, 0, {3, 5, 9, 2}, {0, 0, 12, 0}, {}, {2, 1, 12, 3}},
+        {"live: among equal laps the car that crossed earlier ranks first", true, 21.0, {5, 5, 4, 0},
+         {0, 0, 0, 0}, {20.0, 19.0, 20.5, 0}, {2, 1, 3, 0}},
+        {"live without a latest passing: equal laps stay in lane order", true, 0.0, {5, 5, 4, 0}, {0, 0, 0, 0},
+         {20.0, 19.0, 20.5, 0}, {1, 2, 3, 0}},
+    };
+    g_pSettings->NumberOfLanes.Set(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 4; ++i) {
+            CEngine::structLane& r = Lane(i);
+            r.dDistance = r.dHeatLaps = c.distances[i];
+            r.dCarriedDistance = 0;
+            r.nFinishPlace = c.finish[i];
+            r.nPosition = -7;
+            r.bLapSeen = c.lastPassings.empty() ? 0 : (c.lastPassings[i] > 0 ? 1 : 0);
+            r.dLastPassing = c.lastPassings.empty() ? 0 : c.lastPassings[i];
+        }
+        Engine().m_dLatestPassingTime = c.dLatest;
+        if (c.bLive) Engine().UpdateLivePositions();
+        else Engine().UpdateLanePositions();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Lane(i).nPosition, c.expected[i]) << "lane " << i + 1;
+    }
+}
+
+TEST_F(LapFixture, LiveRankingOnEveryLapOfAFormatWithLivePositions)
+{
+    OpenLink();
+    CRecordingRaceManager::Traits().bLivePositions = true;
+    g_pSettings->NumberOfLanes.Set(2);
+    Lane(0).bCounting = Lane(1).bCounting = 1;
+    Pass(0, 1000);
+    Pass(1, 100);
+    Pass(1, 3000);  // lane 2: two laps
+    EXPECT_EQ(Lane(1).nPosition, 1);
+    EXPECT_EQ(Lane(0).nPosition, 2);
+    Pass(0, 500);   // lane 1 two laps too, crossed later
+    EXPECT_DOUBLE_EQ(Engine().m_dLatestPassingTime, Lane(0).dDetectionTime);
+    EXPECT_EQ(Lane(1).nPosition, 1);
+    EXPECT_EQ(Lane(0).nPosition, 2);
+}
+
+TEST_F(LapFixture, LapTargetAndFinishingPlaces)
+{
+    OpenLink();
+    CRecordingRaceManager::Traits().bHeatRace = true;
+    g_pSettings->RaceDurationStyle.Set(3);
+    g_pSettings->StintTime.Set(3);
+    g_pSettings->NumberOfLanes.Set(2);
+    for (int i = 0; i < 2; ++i) {
+        Lane(i).bCounting = 1;
+        Lane(i).dStintRaceTime = 0;  // the stint started at device time 0
+    }
+    Lane(0).nTimeRaced = 3;  // a full set of stints: 3 laps x 2 lanes - 3
+    Pass(0, 1000);
+    Pass(1, 100);
+    Pass(0, 2900);
+    Pass(1, 100);
+    ClearLogs();
+    Pass(1, 2900);  // lane 2 reaches three laps at 7.0
+    EXPECT_EQ(Lane(1).nFinishPlace, 1);
+    EXPECT_EQ(Lane(1).bLapTargetReached, 1);
+    EXPECT_EQ(Lane(1).bCounting, 0);
+    EXPECT_DOUBLE_EQ(Lane(1).dStintRaceTime, 7.0);
+    EXPECT_DOUBLE_EQ(Lane(1).dTotalRaceTime, 7.0);
+    EXPECT_DOUBLE_EQ(Lane(1).dPoints, 2.0);
+    EXPECT_EQ(Lane(1).dStintLaps, 3);
+    EXPECT_EQ(m_services.log.Lines(), Lines{"LaneOff 1"});
+    Pass(0, 500);  // lane 1 at 7.5
+    EXPECT_EQ(Lane(1).nFinishPlace, 1);
+    EXPECT_EQ(Lane(0).nFinishPlace, 2);
+    EXPECT_DOUBLE_EQ(Lane(1).dPoints, 2.0);
+    EXPECT_DOUBLE_EQ(Lane(0).dPoints, 1.0099999904632568);
+    EXPECT_DOUBLE_EQ(Lane(0).dStintPoints, 1.0099999904632568);
+    Pass(1, 500);  // lane 2 no longer counts
+    EXPECT_EQ(Lane(1).dStintLaps, 3);
+    Engine().UpdateLanePositions();
+    EXPECT_EQ(Lane(1).nPosition, 1);
+    EXPECT_EQ(Lane(0).nPosition, 2);
+}
+
+TEST_F(LapFixture, ManualLapChange)
+{
+    struct Case {
+        const char* name;
+        bool bChallenge;
+        int nLaps;
+        double dStint, dHeat, dDistance;
+    };
+    const std::vector<Case> cases = {
+        {"-1 cuts the sections first", false, -1, 4, 9, 11},
+        {"+1 cuts the sections first", false, 1, 6, 11, 13},
+        {"in challenge mode the sections stay", true, -1, 4.37, 9.37, 11.37},
+    };
+    g_pSettings->TrackSections.Set(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_pSettings->ChallengeMode.Set(c.bChallenge);
+        CEngine::structLane& r = Lane(3);
+        r.dStintLaps = 5.37;
+        r.dHeatLaps = 10.37;
+        r.dCarriedDistance = 2;
+        Engine().UpdateLaneDistance(3, c.nLaps);
+        EXPECT_NEAR(r.dStintLaps, c.dStint, 1e-9);
+        EXPECT_NEAR(r.dHeatLaps, c.dHeat, 1e-9);
+        EXPECT_NEAR(r.dDistance, c.dDistance, 1e-9);
+    }
+    // 0 clears the lane and its entry's best time and lane.
+    CEngine::structLane& r = Lane(3);
+    r.nEntry = 4;
+    r.dBestLap = 2.5;
+    r.nFinishPlace = 2;
+    r.dPoints = 3;
+    r.dRecentLaps[4] = 3.0;
+    Engine().UpdateLaneDistance(3, 0);
+    EXPECT_EQ(r.dStintLaps, 0);
+    EXPECT_EQ(r.dDistance, 0);
+    EXPECT_EQ(r.dBestLap, 99.9990005493164);
+    EXPECT_EQ(r.dRecentLaps[4], NO_TIME);
+    EXPECT_EQ(r.nFinishPlace, 0);
+    EXPECT_EQ(r.dPoints, 0);
+    EXPECT_EQ(m_services.log.Lines(), (Lines{"BestTime 4 ''", "BestLane 4 ''"}));
+}
+
+TEST_F(LapFixture, ExpectedLapTimeAndDistanceAtPowerOff)
+{
+    struct Case {
+        const char* name;
+        double dReference, dBest, dMinLap;
+        long nSections;
+        double dStintLaps;
+        int nPreviousStamp;
+        int64_t nPowerOffMs;
+        double dExpected, dSections;
+    };
+    const double N = NO_TIME;
+    const std::vector<Case> cases = {
+        {"the reference lap", 4.0, 3.0, 1.5, 10, 2, 1000, 3000, 4.0, 0.5},
+        {"best lap x 1.1 without a reference", N, 4.0, 1.5, 10, 2, 1000, 3200, 4.4, 0.5},
+        {"a best lap of 0.5 or less is not used", N, 0.5, 2.0, 10, 2, 1000, 3200, 2.5, 0.8},
+        {"at least one second", N, N, 0.5, 100, 2, 1000, 1500, 1.0, 0.5},
+        {"at most the last section", 4.0, N, 1.5, 100, 2, 1000, 60000, 4.0, 0.99},
+        {"no elapsed time before the last passing", 4.0, N, 1.5, 10, 2, 5000, 3000, 4.0, 0},
+        {"nothing before the first lap", 4.0, N, 1.5, 10, 0.5, 1000, 3000, 4.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEngine::structLane& r = Lane(5);
+        r.dReferenceLap = c.dReference;
+        r.dBestLap = c.dBest;
+        g_pSettings->MinLapTime.Set(c.dMinLap);
+        g_pSettings->TrackSections.Set(c.nSections);
+        r.dStintLaps = c.dStintLaps;
+        r.nPreviousStamp = c.nPreviousStamp;
+        m_services.nPowerOffMs = c.nPowerOffMs;
+        EXPECT_NEAR(Engine().GetExpectedLapTime(5), c.dExpected, 1e-9);
+        EXPECT_NEAR(Engine().EstimateSectionsAtPowerOff(5), c.dSections, 1e-9);
+    }
+}
+
+TEST_F(LapFixture, TrackCallSwitch)
+{
+    OpenLink();
+    // Mode 0: 'A' (power off) starts a track call, 'D' ends it.
+    g_pSettings->RemoteTrackCallMode.Set(0);
+    Pass(CEngine::eTrackCallChannel, 1000, false);
+    Pass(CEngine::eTrackCallChannel, 1000, true);
+    EXPECT_EQ(m_services.log.Lines(), (Lines{"TrackCallStart 0", "TrackCallEnd 0"}));
+    // Mode 2: a push button toggles.
+    ClearLogs();
+    g_pSettings->RemoteTrackCallMode.Set(2);
+    Pass(CEngine::eTrackCallChannel, 1000, false);
+    Pass(CEngine::eTrackCallChannel, 1000, false);
+    EXPECT_EQ(m_services.log.Lines(), (Lines{"TrackCallStart 0", "TrackCallEnd 0"}));
+}
+
+TEST_F(LapFixture, PressOfThePushButtonInTheFirstHalfSecondIsIgnored)
+{
+    OpenLink();
+    g_pSettings->RemoteTrackCallMode.Set(2);
+    Pass(CEngine::eTrackCallChannel, 400, false);
+    EXPECT_TRUE(m_services.log.Lines().empty());
+}
+
+TEST_F(LapFixture, FindLaneForCar)
+{
+    g_pSettings->NumberOfLanes.Set(4);
+    Lane(2).nCarId = 6;
+    Lane(5).nCarId = 7;  // beyond the lanes in use
+    EXPECT_EQ(Engine().FindLaneForCar(6), 2);
+    EXPECT_TRUE(m_announcer.log.Lines().empty());
+    EXPECT_EQ(Engine().FindLaneForCar(7), -1);
+    EXPECT_EQ(m_announcer.log.Lines(), Lines{PLUNG});
+}
+
+TEST_F(LapFixture, CancelBestTime)
+{
+    Lane(1).dBestLap = 2.5;
+    Lane(1).dSecondBestLap = 2.7;
+    Engine().CancelBestTime(1);
+    EXPECT_EQ(Lane(1).dBestLap, 2.7);
+    EXPECT_EQ(Lane(1).dSecondBestLap, NO_TIME);
+    EXPECT_EQ(Lane(1).bNewBest, 1);
+    Engine().CancelBestTime(8);  // ignored
+    Engine().CancelBestTime(-1);
+    EXPECT_EQ(Lane(8).bNewBest, 0);
+}
+
+TEST_F(LapFixture, RaceFormatSeesEveryCountedLap)
+{
+    OpenLink();
+    g_pSettings->AutomaticTrackCall.Set(false);
+    Lane(0).bCounting = Lane(4).bCounting = 1;
+    Pass(0, 1000);   // first passing: no lap yet
+    Pass(4, 100);
+    Pass(0, 3000);   // a lap
+    Pass(0, 1000);   // invalid
+    Pass(4, 3000);   // a lap
+    Lane(4).bCounting = 0;
+    Pass(4, 3000);   // not counting
+    EXPECT_EQ(CRecordingRaceManager::Calls().Lines(), (Lines{"OnLap 0", "OnLap 4"}));
+}
+
+TEST_F(LapFixture, ClockAlarmsReachTheCurrentFormat)
+{
+    CWatch* pWatch = CWatch::GetInstance();
+    pWatch->Start(60, false, 4, false);
+    Lane(2).bStopAndGo = Lane(5).bStopAndGo = 1;
+    pWatch->SetLaneAlarm(8 + 2, 100);
+    pWatch->SetLaneAlarm(8 + 5, 100);
+    pWatch->SetPreEndAlarm(59);
+    m_pTimer->Step(500);
+    ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
+    m_pTimer->Step(700);
+    ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
+    // One call for both lanes; the base releases them and plays the beeps once.
+    EXPECT_EQ(CRecordingRaceManager::Calls().Lines(), (Lines{"OnStopAndGoExpired 0x24", "OnPreEndAlarm"}));
+    EXPECT_EQ(m_announcer.log.Lines(), (Lines{"..\\Common\\StartBeep.wav", "..\\Common\\StartBeepGo.wav"}));
+    EXPECT_EQ(m_services.log.Lines(), (Lines{"WaitIdle", "LaneOn 2 0", "LaneOn 5 0"}));
+    EXPECT_EQ(Lane(2).bStopAndGo, 0);
+    EXPECT_EQ(Lane(5).bCounting, 1);
+    EXPECT_EQ(Lane(3).bCounting, 0);
+}
