@@ -102,6 +102,10 @@ public:
     void ResetRace(bool bAll);
 
     // Entries and lanes
+    std::string GetDriverName(int nEntry);
+    std::string GetEntryComment(int nEntry);
+    int GetCarNumber(int nEntry);
+    double GetQualificationTime(int nEntry, int nStage);
     int GetEntryOnLane(int nLane);
     std::string GetDriverOnLaneInHeat(int nLane, int nHeat, int nStint);
     std::string GetDriverOnLane(int nLane);
@@ -124,9 +128,6 @@ public:
     double EstimateSectionsAtPowerOff(int nLane);
     void AnnounceTrackRecord(int nLane);
     int FindLaneForCar(int nCarId);
-    // Lap-and-section arithmetic on the track of the settings.
-    static double AddDistance(double a, double b);
-    static double SubtractDistance(double a, double b);
     // The current race format, kept alive for a caller on another thread.
     std::shared_ptr<CRaceManagerBase> GetRaceManagerShared();
     // Routes the race clock's alarm calls to the current race format (false: to nothing).
@@ -142,6 +143,7 @@ public:
     double GetStartLineFraction();
     int GetNumberOfUnusedLanes();
     bool IsQualModeMultiRound();
+    bool IsDigitalSystem();
     bool IsPredictionShown();
 
     // Personal communication server

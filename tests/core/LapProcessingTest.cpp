@@ -1,6 +1,7 @@
 #include "Chronzet.h"
 #include "ChronzetSimulator.h"
 #include "Engine.h"
+#include "EntryList.h"
 #include "LapFakes.h"
 #include "MainWindowSurface.h"
 #include "MillisecondTimer.h"
@@ -180,6 +181,10 @@ TEST_F(LapFixture, PassingsThroughTheSimulator)
         {"a heat race writes heat, stint, distance, round and race number with the lap",
          [](CEngine& e, CRecordingLapServices&) {
              CRecordingRaceManager::Traits().bHeatRace = true;
+             CEntryList* pEntries = CEntryList::GetInstance();
+             pEntries->SetCount(5, true);
+             pEntries->SetDriver(3, "Driver3");
+             pEntries->SetComment(3, "Comment3");
              e.m_lanes[0].nEntry = 3;
              g_pSettings->Heat.Set(2);
              g_pSettings->RaceNumber.Set(7);
@@ -446,6 +451,10 @@ TEST_F(LapFixture, ManualLapChange)
     }
     // 0 clears the lane and its entry's best time and lane.
     CEngine::structLane& r = Lane(3);
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(5, true);
+    pEntries->SetBestTime(4, "2.500");
+    pEntries->SetBestLane(4, "3");
     r.nEntry = 4;
     r.dBestLap = 2.5;
     r.nFinishPlace = 2;
@@ -458,7 +467,8 @@ TEST_F(LapFixture, ManualLapChange)
     EXPECT_EQ(r.dRecentLaps[4], NO_TIME);
     EXPECT_EQ(r.nFinishPlace, 0);
     EXPECT_EQ(r.dPoints, 0);
-    EXPECT_EQ(m_services.log.Lines(), (Lines{"BestTime 4 ''", "BestLane 4 ''"}));
+    EXPECT_EQ(pEntries->GetBestTime(4), "");
+    EXPECT_EQ(pEntries->GetBestLane(4), "");
 }
 
 TEST_F(LapFixture, ExpectedLapTimeAndDistanceAtPowerOff)

@@ -1,5 +1,6 @@
 #include "Dictionary.h"
 #include "Engine.h"
+#include "EntryList.h"
 #include "LapFakes.h"
 #include "MainWindowSurface.h"
 #include "RaceManagerBase.h"
@@ -154,26 +155,31 @@ TEST_F(RaceManagerBaseTest, CorrectEntryResult)
         {"sections carry into a lap", "10.60", "0", 0.0, 0.5, false, 11.1},
     };
     g_pSettings->TrackSections.Set(100);
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(3, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CRaceManagerBase base;
-        m_services.results = {"", "", c.strResult};
-        m_services.strOffsetLaps = c.strOffset;
+        pEntries->SetRaceResult(2, c.strResult, 1);
+        pEntries->SetOffsetLaps(2, c.strOffset);
         m_services.log.Clear();
         bool bOut = false;
         EXPECT_NEAR(base.CorrectEntryResult(2, c.dOld, c.dNew, &bOut), c.dSum, 1e-9);
         EXPECT_EQ(bOut, c.bOut);
-        const auto lines = m_services.log.Lines();
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0], CUtil::FormatC("RaceResult 2 1 %.4f", c.dSum));
-        EXPECT_EQ(lines[1], CUtil::FormatC("Prediction 2 %.2f %.2f", c.dOld, c.dNew));
+        EXPECT_NEAR(CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(2, 1)), c.dSum, 1e-9);
+        EXPECT_EQ(m_services.log.Lines(),
+                  std::vector<std::string>{CUtil::FormatC("Prediction 2 %.2f %.2f", c.dOld, c.dNew)});
     }
 }
 
 TEST_F(RaceManagerBaseTest, RoundResultValues)
 {
     CRaceManagerBase base;
-    m_services.results = {"12.5", "", "3"};
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(3, true);
+    pEntries->SetRaceResult(0, "12.5", 1);
+    pEntries->SetRaceResult(2, "3", 1);
+    pEntries->SetRaceResult(2, "7", 2);
     float values[3] = {-1, -1, -1};
     EXPECT_EQ(base.GetRoundResultValues(values), 3);
     EXPECT_FLOAT_EQ(values[0], 12.5f);

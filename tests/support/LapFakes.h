@@ -44,18 +44,6 @@ private:
 class CRecordingLapServices : public ILapServices
 {
 public:
-    std::string GetDriver(int n) override { return n >= 0 ? "Driver" + std::to_string(n) : std::string(); }
-    std::string GetComment(int n) override { return n >= 0 ? "Comment" + std::to_string(n) : std::string(); }
-    void SetBestTime(int n, const std::string& s) override { log.Add(CUtil::FormatC("BestTime %d '%s'", n, s.c_str())); }
-    void SetBestLane(int n, const std::string& s) override { log.Add(CUtil::FormatC("BestLane %d '%s'", n, s.c_str())); }
-    int GetEntryCount() override { return static_cast<int>(results.size()); }
-    std::string GetRaceResult(int n, int nRound) override
-    {
-        (void)nRound;
-        return n >= 0 && n < static_cast<int>(results.size()) ? results[n] : std::string();
-    }
-    std::string GetOffsetLaps(int) override { return strOffsetLaps; }
-    void SetRaceResultValue(int n, int nRound, double d) override { log.Add(CUtil::FormatC("RaceResult %d %d %.4f", n, nRound, d)); }
     void TrackCallStart(int n) override { log.Add("TrackCallStart " + std::to_string(n)); bTrackCall = true; }
     void TrackCallEnd(int n) override { log.Add("TrackCallEnd " + std::to_string(n)); bTrackCall = false; }
     bool IsTrackCallActive() override { return bTrackCall; }
@@ -87,18 +75,14 @@ public:
                                       static_cast<double>(f1), static_cast<double>(f2), static_cast<double>(f3), v,
                                       r, n, t));
     }
-    int CountActiveLanes() override { return nActiveLanes; }
     void AdjustPrediction(int n, double a, double b) override { log.Add(CUtil::FormatC("Prediction %d %.2f %.2f", n, a, b)); }
 
     CCallLog log;
     std::vector<std::string> laps;
-    std::vector<std::string> results;
-    std::string strOffsetLaps;
     std::map<std::pair<int, int>, double> records;
     std::atomic<bool> bTrackCall{false};
     int nPowerState = 0;
     int64_t nPowerOffMs = 0;
-    int nActiveLanes = -1;
 };
 
 class CRecordingAnnouncer : public IAnnouncerQueue
