@@ -51,6 +51,7 @@ public:
     explicit CHost(CEngine& engine) : m_engine(engine) {}
     void SetSimulation(bool bOn) override { m_engine.bSimulation = bOn ? 1 : 0; }
     bool IsDigitalSystem() override { return m_engine.IsDigitalSystem(); }
+    int FindLaneForCar(int nCar) override { return m_engine.FindLaneForCar(nCar); }
     void Announce(const std::string& strItem) override { AnnouncerQueue().Add(strItem); }
     void WriteHistoryEvent(const std::string& strText, double dDeviceTime) override
     {

@@ -303,9 +303,8 @@ void CEngine::CheckLapTarget(int nLane)
     }
     // 3. By stint race time, the lower lane first on a tie.
     const int nActive = CActiveLanes::GetInstance()->CountActiveLanes();
-    long nFull = nStintLaps * nActive;
-    if (g_pSettings->HalfTrackUsed.Get()) nFull /= 2;
-    nFull -= nStintLaps;
+    const long nFullLanes = g_pSettings->HalfTrackUsed.Get() ? nActive / 2 : nActive;
+    const long nFull = nStintLaps * nFullLanes - nStintLaps;
     for (int nPlace = 1; nPlace <= n; ++nPlace) {
         int nBest = -1;
         for (int i = 0; i < 8; ++i) {
@@ -430,6 +429,8 @@ void CEngine::AnnounceTrackRecord(int nLane)
     services.AnnounceLane(nLane);
 }
 
+// Also called by the lap-timer link's reader thread: car numbers are shared
+// values and the announcer queue takes items from any thread.
 int CEngine::FindLaneForCar(int nCarId)
 {
     const int nLanes = LaneCount();
