@@ -77,7 +77,11 @@ public:
     int TrackSections() override { return m_default.TrackSections(); }
     double ResultFactor() override { return m_default.ResultFactor(); }
     int CurrentRaceType() override { return m_engine.m_nRaceType == eRaceTypeCount ? 0 : m_engine.m_nRaceType; }
-    bool IsResultInLaps() override { return true; }
+    bool IsResultInLaps() override
+    {
+        std::shared_ptr<CRaceManagerBase> p = m_engine.GetRaceManagerShared();
+        return p ? p->IsResultInLaps() : true;
+    }
 
     // IWindowHandOff
     void Post(std::function<void()> work) override { m_engine.m_inbox.Post(std::move(work)); }

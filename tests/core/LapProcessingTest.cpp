@@ -590,3 +590,42 @@ TEST_F(LapFixture, ClockAlarmsReachTheCurrentFormat)
     EXPECT_EQ(Lane(5).bCounting, 1);
     EXPECT_EQ(Lane(3).bCounting, 0);
 }
+
+namespace {
+// A format whose pre-end alarm waits until the test lets it go.
+class CBlockingFormat : public CRaceManagerPractice
+{
+public:
+    static std::atomic<bool>& Entered() { static std::atomic<bool> b{false}; return b; }
+    static std::atomic<bool>& Release() { static std::atomic<bool> b{false}; return b; }
+    static std::atomic<bool>& Destroyed() { static std::atomic<bool> b{false}; return b; }
+    ~CBlockingFormat() override { Destroyed() = true; }
+    void OnPreEndAlarm() override
+    {
+        Entered() = true;
+        while (!Release()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+}  // namespace
+
+TEST_F(LapFixture, FormatReplacedDuringAnAlarmLivesUntilTheCallReturns)
+{
+    CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
+        if (nType == eRaceTypeHeatRace) return new CBlockingFormat();
+        return new CRecordingRaceManager();
+    });
+    Engine().SetRaceType(eRaceTypeHeatRace);
+    CWatch* pWatch = CWatch::GetInstance();
+    pWatch->Start(60, false, 4, false);
+    pWatch->SetPreEndAlarm(59);
+    m_pTimer->Step(1100);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!CBlockingFormat::Entered() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(CBlockingFormat::Entered());
+    Engine().SetRaceType(eRaceTypeFreePractice);  // the GUI thread replaces the format
+    EXPECT_FALSE(CBlockingFormat::Destroyed());
+    CBlockingFormat::Release() = true;
+    ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
+    EXPECT_TRUE(CBlockingFormat::Destroyed());
+}

@@ -195,3 +195,29 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
         EXPECT_NE(dynamic_cast<CRaceManagerPractice*>(p.get()), nullptr);
     }
 }
+
+TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
+{
+    class CTimeResults : public CRaceManagerPractice
+    {
+    public:
+        bool IsResultInLaps() override { return false; }
+    };
+    CTempDir data, runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CRecordingPrompt prompt;
+    SetUserPrompt(&prompt);
+    CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
+        if (nType == eRaceTypeQualifying) return new CTimeResults();
+        return new CRaceManagerPractice();
+    });
+    {
+        CEngine engine(std::vector<std::string>{"brexovant", "path=" + data.Path()});
+        engine.SetRaceType(eRaceTypeFreePractice);
+        EXPECT_TRUE(CUtil::Environment().IsResultInLaps());
+        engine.SetRaceType(eRaceTypeQualifying);
+        EXPECT_FALSE(CUtil::Environment().IsResultInLaps());
+    }
+    CEngine::SetRaceManagerFactory(nullptr);
+    SetUserPrompt(nullptr);
+}
