@@ -1,11 +1,32 @@
 #include "RaceControlSeams.h"
 
 #include "HistoryLog.h"
+#include "LapServices.h"
 #include "LinkOutbox.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
 
 #include <ctime>
+
+void IRaceControlServices::TrackCallStart(int nSource)
+{
+    LapServices().TrackCallStart(nSource);
+}
+
+void IRaceControlServices::TrackCallEnd(int nSource)
+{
+    LapServices().TrackCallEnd(nSource);
+}
+
+bool IRaceControlServices::IsTrackCallActive()
+{
+    return LapServices().IsTrackCallActive();
+}
+
+int IRaceControlServices::GetPowerState()
+{
+    return LapServices().GetPowerState();
+}
 
 void IRaceControlServices::ScoreboardTimerTick()
 {

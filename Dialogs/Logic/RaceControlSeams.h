@@ -123,7 +123,7 @@ public:
     virtual void ShowLiveQualResult(int /*nEntry*/, const std::string& /*strBestLap*/) {}
     virtual std::string GetEndOfRaceText() { return std::string(); }
     virtual bool ShowsDistanceAtEnd() { return false; }
-    virtual bool SendsLaneRecords() { return true; }
+    virtual bool SendsLaneRecords() { return false; }
     virtual bool ResendsLaneRecordsWhileRacing() { return false; }
     virtual bool IsHeatRace() { return false; }
     virtual bool KeepsEntryAndResultEnabled() { return false; }
@@ -139,10 +139,11 @@ class IRaceControlServices
 public:
     virtual ~IRaceControlServices() = default;
 
-    // ---- track call (source: 0 remote switch, 3 pause button, 5 main tick)
-    virtual void TrackCallStart(int /*nSource*/) {}
-    virtual void TrackCallEnd(int /*nSource*/) {}
-    virtual bool IsTrackCallActive() { return false; }
+    // ---- track call (source: 0 remote switch, 3 pause button, 5 main tick);
+    // by default through the lap services' track call
+    virtual void TrackCallStart(int nSource);
+    virtual void TrackCallEnd(int nSource);
+    virtual bool IsTrackCallActive();
     // The source of the track call that ended last (0 the remote switch).
     virtual int GetLastTrackCallSource() { return -1; }
     // True when the remote switch owns the track call and the user keeps it so.
@@ -162,8 +163,8 @@ public:
     // ---- simulation feeder: draw the simulated lap timers afresh
     virtual void SetSimRestart() {}
 
-    // ---- power relays
-    virtual int GetPowerState() { return 0; }
+    // ---- power relays (the state by default from the lap services)
+    virtual int GetPowerState();
     virtual void PowerOff(uint8_t /*nMask*/, int /*nState*/) {}
 
     // ---- scoreboard

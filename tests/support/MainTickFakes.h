@@ -113,11 +113,12 @@ public:
     bool UsesTimeListLayout() override { return bTimeList; }
     bool UsesPoints() override { return bUsesPoints; }
     bool ResendsLaneRecordsWhileRacing() override { return bResends; }
+    bool SendsLaneRecords() override { return bSendsLaneRecords; }
 
     std::vector<std::string> log;
     int nPolls = 0, nFormatTicks = 0, nEndCode = 0;
     bool bPowerOn = false, bShowsDistanceAtEnd = false, bHeatRace = false, bTimeList = false, bUsesPoints = false;
-    bool bResends = false;
+    bool bResends = false, bSendsLaneRecords = true;
     std::function<void()> onPoll, onStartLanes, onAfterEnd;
 };
 

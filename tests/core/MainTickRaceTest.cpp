@@ -1,0 +1,224 @@
+// A race end to end without a window: the lap-timer link on a real serial
+// port (a pseudo-terminal whose master side the test plays as the device),
+// and once more on the simulator; passings at known device times go through
+// the engine's lap processing and the 50 ms tick into the lane fields.
+#include "Chronzet.h"
+#include "ChronzetSimulator.h"
+#include "EngineRaceControl.h"
+#include "Engine.h"
+#include "LapFakes.h"
+#include "MainTickFakes.h"
+#include "MillisecondTimer.h"
+#include "PtyDevice.h"
+#include "TestSupport.h"
+#include "Watch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+bool Has(const std::vector<std::string>& log, const std::string& s)
+{
+    return std::find(log.begin(), log.end(), s) != log.end();
+}
+
+// The engine's side as the tick sees it; the lanes' start arms the lanes of
+// the race and starts the clock as the engine's start of a stint does.
+class CRaceCore : public CEngineRaceControlCore
+{
+public:
+    using CEngineRaceControlCore::CEngineRaceControlCore;
+    void StartLanes() override
+    {
+        for (int i = 0; i < 8; ++i) {
+            CEngine::structLane& r = m_engine.GetLane(i);
+            r.bCounting = i < g_pSettings->NumberOfLanes.Get() ? 1 : 0;
+            r.dStintLaps = r.dHeatLaps = r.dDistance = 0;
+            r.dBestLap = r.dSecondBestLap = NO_TIME;
+            r.dPreviousDetection = 0;
+        }
+        CWatch::GetInstance()->Start(60.0, false, CWatch::eDisplayRemaining, false);
+        m_engine.SetRaceState(eRaceStateRacing);
+    }
+    void StartOfStint() override {}
+};
+
+enum class ELink { PseudoTerminal, Simulator };
+
+class MainTickRace : public testing::TestWithParam<ELink>
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+        SetUserPrompt(&m_prompt);
+        SetMillisecondTimerFactory([this] {
+            auto p = std::make_unique<CManualMillisecondTimer>();
+            m_pClock = p.get();
+            return p;
+        });
+        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_lapServices.nPowerState = 1;
+        SetLapServices(&m_lapServices);
+        CWatch::GetInstance();
+        g_pSettings->NumberOfLanes.Set(2);
+        g_pSettings->GlowTime.Set(2);
+        m_pEngine->SetRaceType(0);
+
+        if (GetParam() == ELink::PseudoTerminal) {
+            ASSERT_TRUE(m_device.IsValid());
+            m_device.StartAnswering("> ChronzetII - 2.3\n");
+            CChronzet::SetTransportFactory(nullptr);  // the real serial port
+            g_pSettings->COM_A.Set(m_device.SlavePath());
+        } else {
+            CChronzet::SetTransportFactory([this](const std::string&) -> std::shared_ptr<CHardwareAccess> {
+                auto p = std::make_shared<CChronzetSimulator>();
+                m_pSimulator = p;
+                return p;
+            });
+        }
+        m_pEngine->OpenTimingLink();
+        ASSERT_TRUE(CChronzet::GetInstance()->IsReading());
+        m_pCore = std::make_unique<CRaceCore>(*m_pEngine);
+        m_pTick = std::make_unique<CMainTick>(*m_pEngine, m_view, *m_pCore, m_services, m_timer);
+        m_pTick->StartTimer();
+    }
+    void TearDown() override
+    {
+        m_pTick.reset();
+        m_pEngine.reset();
+        CChronzet::SetTransportFactory(nullptr);
+        SetLapServices(nullptr);
+        SetMillisecondTimerFactory(nullptr);
+        SetUserPrompt(nullptr);
+    }
+    void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
+
+    // A passing of lane nLane (0-7) at the device time of nMs milliseconds;
+    // ticks until the engine has taken it. Returns the ticks it took.
+    int Pass(int nLane, uint32_t nMs)
+    {
+        double dExpected = nMs / 1000.0;
+        if (GetParam() == ELink::PseudoTerminal) {
+            EXPECT_TRUE(m_device.Send(CPtyDevice::Report(static_cast<char>('1' + nLane), nMs)));
+        } else {
+            // The simulator stamps with the race clock: bring it to the time.
+            const uint32_t nNow = CWatch::GetInstance()->GetTime();
+            if (nMs > nNow) m_pClock->Step(nMs - nNow);
+            EXPECT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+            dExpected = CWatch::GetInstance()->GetTime() / 1000.0;
+            CChronzet::GetInstance()->SimulateLaneNow(nLane);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int nTicks = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            Tick();
+            ++nTicks;
+            if (std::fabs(m_pEngine->GetLane(nLane).dDetectionTime - dExpected) < 1e-9) return nTicks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ADD_FAILURE() << "no passing on lane " << nLane << " at " << dExpected;
+        return -1;
+    }
+    std::string Field(int nLane, int structTickLaneIds::*pField) { return m_view.GetText(FakeLaneIds(nLane).*pField); }
+
+    CTempDir m_data, m_runtime;
+    CRecordingPrompt m_prompt;
+    CManualMillisecondTimer* m_pClock = nullptr;
+    CRecordingLapServices m_lapServices;
+    CPtyDevice m_device;
+    std::shared_ptr<CChronzetSimulator> m_pSimulator;
+    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CRaceCore> m_pCore;
+    CFakeTickView m_view;
+    CFakeTickServices m_services;
+    CFakeTickTimer m_timer;
+    std::unique_ptr<CMainTick> m_pTick;
+};
+}  // namespace
+
+TEST_P(MainTickRace, LapsReachTheLaneFields)
+{
+    m_pTick->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    EXPECT_TRUE(Has(m_services.log, "PowerOff(255,0)"));
+    m_services.nPowerState = 1;  // the lanes' start powered them
+    EXPECT_EQ(Field(0, &structTickLaneIds::nLapTime), "---");
+    Tick();
+    m_view.log.clear();
+
+    struct Step
+    {
+        int nLane;
+        uint32_t nMs;
+        const char* laps;
+        const char* lapTime;
+        const char* best;
+        double dLastLap, dBestLap;
+        int nPosition0, nPosition1;  // free practice keeps no running positions
+    };
+    const std::vector<Step> steps = {
+        {0, 1000, "  1", "1.000", "---", 1.0, NO_TIME, 0, 0},
+        {1, 1500, "  1", "1.500", "---", 1.5, NO_TIME, 0, 0},
+        {0, 5321, "  2", "4.321", "4.321", 4.321, 4.321, 0, 0},
+        {1, 5700, "  2", "4.200", "4.200", 4.2, 4.2, 0, 0},
+        {0, 9400, "  3", "4.079", "4.079", 4.079, 4.079, 0, 0},
+        {0, 14000, "  4", "4.600", "4.079", 4.6, 4.079, 0, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.nLane) + " at " + std::to_string(s.nMs));
+        const int nTicks = Pass(s.nLane, s.nMs);
+        EXPECT_GE(nTicks, 1);
+        const CEngine::structLane& r = m_pEngine->GetLane(s.nLane);
+        EXPECT_NEAR(r.dLastLap, s.dLastLap, 1e-9);
+        EXPECT_NEAR(r.dBestLap, s.dBestLap, 1e-6);
+        EXPECT_EQ(Field(s.nLane, &structTickLaneIds::nLaps), s.laps);
+        EXPECT_EQ(Field(s.nLane, &structTickLaneIds::nTotal), s.laps);
+        EXPECT_EQ(Field(s.nLane, &structTickLaneIds::nLapTime), s.lapTime);
+        EXPECT_EQ(Field(s.nLane, &structTickLaneIds::nBest).substr(0, 5), s.best);
+        EXPECT_EQ(m_view.F(FakeLaneIds(s.nLane).nLaps).clrBk, 0x99FFCCu);
+        EXPECT_EQ(m_pEngine->GetLane(0).nPosition, s.nPosition0);
+        EXPECT_EQ(m_pEngine->GetLane(1).nPosition, s.nPosition1);
+        EXPECT_EQ(r.bDistanceChanged, 0);
+    }
+    // The glow goes after GlowTime ticks of racing power.
+    Tick();
+    Tick();
+    EXPECT_EQ(m_view.F(FakeLaneIds(0).nLaps).clrBk, 0xC8C8C8u);
+    EXPECT_GE(m_view.nRepaints, 6);
+
+    // The race time runs out: run-out, then the stint's end; the lanes stop counting.
+    CWatch* pWatch = CWatch::GetInstance();
+    m_pClock->Step(static_cast<uint32_t>(std::ceil(pWatch->GetRemainingTime() * 1000.0)) + 1);
+    ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
+    Tick();
+    EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
+    EXPECT_TRUE(Has(m_view.log, "OnButtonStop2(0)"));
+    m_pClock->Step(2001);
+    ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
+    Tick();
+    EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
+    EXPECT_EQ(m_pEngine->GetLane(0).bCounting, 0);
+    // Free practice sends no scoreboard records.
+    EXPECT_FALSE(Has(m_services.log, "SendLaneRecord(0,1)"));
+    Tick();
+    EXPECT_TRUE(Has(m_view.log, "SetupMainDisplay"));
+    // A passing the device reports after the stint changes nothing.
+    if (GetParam() == ELink::PseudoTerminal) {
+        Pass(0, 80000);
+        EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 4.0);
+        EXPECT_EQ(Field(0, &structTickLaneIds::nLaps), "  4");
+    }
+    EXPECT_EQ(m_prompt.Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MainTickRace, testing::Values(ELink::PseudoTerminal, ELink::Simulator),
+                         [](const testing::TestParamInfo<ELink>& info) {
+                             return info.param == ELink::PseudoTerminal ? std::string("PseudoTerminal")
+                                                                        : std::string("Simulator");
+                         });
