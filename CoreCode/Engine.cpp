@@ -12,6 +12,7 @@
 #include "MultiTrackConfiguration.h"
 #include "PathUtil.h"
 #include "PhoneServer.h"
+#include "PowerRelay.h"
 #include "PowerRelaySwitch.h"
 #include "QrSocket.h"
 #include "RaceManagerBase.h"
@@ -167,6 +168,7 @@ CEngine::~CEngine()
     CLinkOutbox::DestroyInstance();
     CInputValidator::DestroyInstance();
     CWatch::DestroyInstance();
+    CPowerRelay::DestroyInstance();
     SetWindowHandOff(nullptr);
     SetLaneRecordsView(nullptr);
     SetPowerRelaySwitch(nullptr);
@@ -197,7 +199,7 @@ void CEngine::OpenTimingLink()
     CChronzet* pLink = CChronzet::GetInstance();
     pLink->Open(m_lanes, false);
     pLink->SetBlindTime(static_cast<int>(g_pSettings->BlindTime.Get() * 1000.0));
-    PowerRelaySwitch().PowerOff(255, 0);
+    CPowerRelay::GetInstance()->PowerOff(255, ePowerOff);
 }
 
 bool CEngine::TimerSupportsLapRaces()
@@ -367,7 +369,7 @@ void CEngine::ResetLaneRecords()
 void CEngine::ResetHeat()
 {
     TRACE_ENTER();
-    PowerRelaySwitch().PowerOff(255, 0);
+    CPowerRelay::GetInstance()->PowerOff(255, ePowerOff);
     CWatch* pWatch = CWatch::GetInstance();
     pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
     m_nRaceState = eRaceStateNone;
