@@ -413,6 +413,21 @@ std::string GetPrivateProfileString(const std::string& strSection, const std::st
     return CutUtf8(std::string(def), kMaxValueBytes);
 }
 
+std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const std::string& strSection,
+                                                                          const std::string& strFile)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const std::string strPath = ToNativePath(strFile);
+    std::lock_guard<std::mutex> lock(g_lock);
+    structIniData& data = Fresh(strPath);
+    if (structSection* pSec = FindSection(data, Lower(Trim(strSection)))) {
+        pairs.reserve(pSec->lines.size());
+        for (const structLine& line : pSec->lines)
+            if (!line.strKeyLower.empty()) pairs.emplace_back(std::string(KeyOf(line.strText)), ValueOf(line.strText));
+    }
+    return pairs;
+}
+
 int GetPrivateProfileInt(const std::string& strSection, const std::string& strKey, int nDefault,
                          const std::string& strFile)
 {

@@ -34,6 +34,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // The private-profile string read: the value of key in section, or the
 // default (with its trailing blanks removed) when the file, section or key is
@@ -46,6 +48,16 @@ std::string GetPrivateProfileString(const std::string& strSection, const std::st
 // digits), 0 when there are none.
 int GetPrivateProfileInt(const std::string& strSection, const std::string& strKey, int nDefault,
                          const std::string& strFile);
+
+// The whole section at once (the private-profile section read): every key of
+// the first section of that name, in file order, with its value read by the
+// rules of GetPrivateProfileString (trimmed, outer quotes removed, at most
+// 2047 bytes). Keys are trimmed and keep their case; a key that occurs twice
+// is listed twice (readers take the first). Empty when the file or section is
+// missing. One look at the file for the whole section, where one read per
+// key would check the file each time.
+std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const std::string& strSection,
+                                                                          const std::string& strFile);
 
 // The private-profile write, with the classic null forms:
 //   section, key, value      set the key (created when missing);
