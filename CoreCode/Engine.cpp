@@ -143,6 +143,7 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     m_pHost = std::make_unique<CHost>(*this);
     SetChronzetHost(m_pHost.get());
     SetLinkClock(&WatchTime, &WatchRunningMs);
+    ConnectRaceManagerAlarms(true);
     // 10: base race manager, counters, lane records.
     m_pRaceManager = std::make_unique<CRaceManagerBase>();
     m_nRaceType = eRaceTypeCount;
@@ -192,6 +193,7 @@ CEngine::~CEngine()
     CSyncState::DestroyInstance();
     CInputValidator::DestroyInstance();
     CWatch::DestroyInstance();
+    ConnectRaceManagerAlarms(false);
     CDistanceMath::DestroyInstance();
     CSpeedDisplay::DestroyInstance();
     CPowerRelay::DestroyInstance();
@@ -289,7 +291,12 @@ bool CEngine::SetRaceType(int nType)
     // An unknown number is free practice.
     if (nType < 0 || nType >= eRaceTypeCount) nType = eRaceTypeFreePractice;
     if (nType == m_nRaceType) return false;
-    m_pRaceManager.reset(CreateRaceManager(nType));
+    std::shared_ptr<CRaceManagerBase> pOld(CreateRaceManager(nType));
+    {
+        std::lock_guard<std::mutex> guard(m_managerLock);
+        m_pRaceManager.swap(pOld);
+    }
+    pOld.reset();  // the clock's worker may still hold it until its alarm call returns
     m_nRaceType = nType;
     const std::string strName = CUtil::RaceTypeToEnglish(nType);
     g_pSettings->RaceType.Set(strName);

@@ -53,7 +53,7 @@ private:
 
 struct structLane
 {
-    unsigned char bCounting = 0;          // the lane takes part in the current stint
+    CSharedByte bCounting = 0;            // the lane takes part in the current stint (also set by the clock thread)
     unsigned char bLapSeen = 0;           // a valid passing was counted since the start
     double dLastPassing = 0;              // device time of the last valid passing
     double dTrackCallTime = 0;            // power-off stamp while a race track call lasts
@@ -61,7 +61,7 @@ struct structLane
     unsigned char bPassedUnpowered = 0;   // the last valid passing happened with power state not 1
     CSharedByte bHitSeen = 0;             // passing seen while the link's start watch was on
     CSharedByte bSkipNextHit = 0;         // drop the next passing of this lane
-    unsigned char bStopAndGo = 0;         // the lane serves a stop-and-go penalty
+    CSharedByte bStopAndGo = 0;           // the lane serves a stop-and-go penalty (cleared by the clock thread)
     int32_t nTimeSellerTicks = 0;         // time-seller countdown in 50 ms ticks
     unsigned char bPowered = 0;           // written by the power relays
     unsigned char bPowerChanged = 0;      // set by every power command that held the lane
