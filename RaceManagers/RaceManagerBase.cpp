@@ -32,11 +32,6 @@ void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface*)
     TRACE_ENTER();
 }
 
-void CRaceManagerBase::StartOfStint()
-{
-    TRACE_ENTER();
-}
-
 int CRaceManagerBase::EndOfStint()
 {
     return 0;
@@ -70,12 +65,6 @@ int CRaceManagerBase::GetNumberOfRounds()
 bool CRaceManagerBase::IsLaneInUse(int)
 {
     return true;
-}
-
-double CRaceManagerBase::StartRaceClock()
-{
-    TRACE_ENTER();
-    return 0.0;
 }
 
 bool CRaceManagerBase::AdjustSettingsForRaceType()
