@@ -50,6 +50,7 @@ public:
     explicit CHost(CEngine& engine) : m_engine(engine) {}
     void SetSimulation(bool bOn) override { m_engine.bSimulation = bOn ? 1 : 0; }
     bool IsDigitalSystem() override { return m_engine.IsDigitalSystem(); }
+    int FindLaneForCar(int nCar) override { return m_engine.FindLaneForCar(nCar); }
 
 private:
     CEngine& m_engine;
@@ -77,7 +78,11 @@ public:
     int TrackSections() override { return m_default.TrackSections(); }
     double ResultFactor() override { return m_default.ResultFactor(); }
     int CurrentRaceType() override { return m_engine.m_nRaceType == eRaceTypeCount ? 0 : m_engine.m_nRaceType; }
-    bool IsResultInLaps() override { return true; }
+    bool IsResultInLaps() override
+    {
+        std::shared_ptr<CRaceManagerBase> p = m_engine.GetRaceManagerShared();
+        return p ? p->IsResultInLaps() : true;
+    }
 
     // IWindowHandOff
     void Post(std::function<void()> work) override { m_engine.m_inbox.Post(std::move(work)); }
@@ -185,9 +190,9 @@ CEngine::~CEngine()
     CSyncState::DestroyInstance();
     CInputValidator::DestroyInstance();
     CWatch::DestroyInstance();
-    ConnectRaceManagerAlarms(false);
     CDistanceMath::DestroyInstance();
     CSpeedDisplay::DestroyInstance();
+    ConnectRaceManagerAlarms(false);
     CPowerRelay::DestroyInstance();
     SetWindowHandOff(nullptr);
     SetLaneRecordsView(nullptr);

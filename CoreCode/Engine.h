@@ -128,9 +128,6 @@ public:
     double EstimateSectionsAtPowerOff(int nLane);
     void AnnounceTrackRecord(int nLane);
     int FindLaneForCar(int nCarId);
-    // Lap-and-section arithmetic on the track of the settings.
-    static double AddDistance(double a, double b);
-    static double SubtractDistance(double a, double b);
     // The current race format, kept alive for a caller on another thread.
     std::shared_ptr<CRaceManagerBase> GetRaceManagerShared();
     // Routes the race clock's alarm calls to the current race format (false: to nothing).

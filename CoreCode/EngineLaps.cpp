@@ -3,9 +3,12 @@
 // positions, lap targets, sounds, history lines and track records.
 #include "Engine.h"
 
+#include "ActiveLanes.h"
 #include "AnnouncerQueue.h"
 #include "Chronzet.h"
 #include "Dictionary.h"
+#include "DistanceMath.h"
+#include "EntryList.h"
 #include "HistoryLog.h"
 #include "LapServices.h"
 #include "RaceManagerAlarms.h"
@@ -65,28 +68,6 @@ void CEngine::ConnectRaceManagerAlarms(bool bConnect)
 {
     static CRaceManagerAlarmForwarder s_forwarder;
     SetRaceManagerAlarms(bConnect ? &s_forwarder : nullptr);
-}
-
-double CEngine::AddDistance(double a, double b)
-{
-    const long nSections = g_pSettings->TrackSections.Get();
-    const double d = nSections > 10 ? 100.0 : 10.0;
-    const double dLast = static_cast<double>(nSections - 1) / d;
-    const double fa = std::floor(a), fb = std::floor(b);
-    double f = (a - fa) + (b - fb);
-    if (f - dLast > 0.5 / d) f = f - (dLast + 1 / d) + 1;  // the sections carry into a lap
-    return fa + fb + f;
-}
-
-double CEngine::SubtractDistance(double a, double b)
-{
-    const long nSections = g_pSettings->TrackSections.Get();
-    const double d = nSections > 10 ? 100.0 : 10.0;
-    const double dLast = static_cast<double>(nSections - 1) / d;
-    const double fa = std::floor(a), fb = std::floor(b);
-    double e = (a - fa) - (b - fb);
-    if (e < -0.5 / d) e = dLast + 1 / d + e - 1;  // borrow a lap
-    return fa - fb + e;
 }
 
 void CEngine::PollLanes()
@@ -186,8 +167,9 @@ unsigned char CEngine::ProcessLap(int nLane)
     UpdateReferenceLap(nLane);
     // 11. The history lap line.
     {
-        const std::string strDriver = r.nEntry >= 0 ? services.GetDriver(r.nEntry) : std::string();
-        const std::string strComment = r.nEntry >= 0 ? services.GetComment(r.nEntry) : std::string();
+        CEntryList* pEntries = CEntryList::GetInstance();
+        const std::string strDriver = pEntries->GetDriver(r.nEntry);
+        const std::string strComment = pEntries->GetComment(r.nEntry);
         services.WriteLap(strDriver, strComment, bHeatRace ? static_cast<int>(g_pSettings->Heat.Get()) : 0,
                           bHeatRace ? static_cast<int>(g_pSettings->Stint.Get()) : 0, nLane + 1,
                           static_cast<float>(r.dStintLaps), bHeatRace ? static_cast<float>(r.dDistance) : 0.0f,
@@ -250,7 +232,7 @@ void CEngine::UpdateLaneDistance(int nLane, int nLaps)
         }
         r.dStintLaps += nLaps;
         r.dHeatLaps += nLaps;
-        r.dDistance = AddDistance(r.dHeatLaps, r.dCarriedDistance);
+        r.dDistance = CDistanceMath::GetInstance()->Add(r.dHeatLaps, r.dCarriedDistance);
     } else {
         r.nTimeRaced = 0;
         r.dStintLaps = r.dHeatLaps = 0;
@@ -262,8 +244,8 @@ void CEngine::UpdateLaneDistance(int nLane, int nLaps)
         for (double& d : r.dRecentLaps) d = NO_TIME;
         r.lstTexts.clear();
         if (r.nEntry != -1) {
-            LapServices().SetBestTime(r.nEntry, std::string());
-            LapServices().SetBestLane(r.nEntry, std::string());
+            CEntryList::GetInstance()->SetBestTime(r.nEntry, std::string());
+            CEntryList::GetInstance()->SetBestLane(r.nEntry, std::string());
         }
         r.nFinishPlace = 0;
         r.dTotalRaceTime = r.dTrackCallTime = 0;
@@ -320,11 +302,9 @@ void CEngine::CheckLapTarget(int nLane)
         }
     }
     // 3. By stint race time, the lower lane first on a tie.
-    int nActive = LapServices().CountActiveLanes();
-    if (nActive < 0) nActive = nLanes;
-    long nFull = nStintLaps * nActive;
-    if (g_pSettings->HalfTrackUsed.Get()) nFull /= 2;
-    nFull -= nStintLaps;
+    const int nActive = CActiveLanes::GetInstance()->CountActiveLanes();
+    const long nFullLanes = g_pSettings->HalfTrackUsed.Get() ? nActive / 2 : nActive;
+    const long nFull = nStintLaps * nFullLanes - nStintLaps;
     for (int nPlace = 1; nPlace <= n; ++nPlace) {
         int nBest = -1;
         for (int i = 0; i < 8; ++i) {
@@ -392,8 +372,8 @@ void CEngine::UpdateLivePositions()
         if (r.bLapSeen) t = m_dLatestPassingTime == 0 ? 0.0 : m_dLatestPassingTime - r.dLastPassing;
         else t = -r.dLastPassing;
         const double dFraction = std::min(t, 99.999) / 100.0;
-        dValues[i] = bChallenge ? AddDistance(r.dDistance, dFraction)
-                                : AddDistance(std::floor(r.dHeatLaps) + dFraction, r.dCarriedDistance);
+        dValues[i] = bChallenge ? CDistanceMath::GetInstance()->Add(r.dDistance, dFraction)
+                                : CDistanceMath::GetInstance()->Add(std::floor(r.dHeatLaps) + dFraction, r.dCarriedDistance);
     }
     RankByValue(m_lanes, nLanes, dValues);
 }
@@ -449,6 +429,8 @@ void CEngine::AnnounceTrackRecord(int nLane)
     services.AnnounceLane(nLane);
 }
 
+// Also called by the lap-timer link's reader thread: car numbers are shared
+// values and the announcer queue takes items from any thread.
 int CEngine::FindLaneForCar(int nCarId)
 {
     const int nLanes = LaneCount();

@@ -4,6 +4,7 @@
 #include "Engine.h"
 
 #include "AnnouncerQueue.h"
+#include "EntryList.h"
 #include "LapServices.h"
 #include "PowerRelay.h"
 #include "RaceManagerBase.h"
@@ -132,7 +133,7 @@ void CEngine::AnnouncePlacings()
         bRemaining[nBest] = false;
         AnnouncerQueue().Add(pszPlace);
         if (g_pSettings->AnnounceNames.Get())
-            AnnouncerQueue().Add(LapServices().GetDriver(m_lanes[nBest].nPreviousEntry));
+            AnnouncerQueue().Add(CEntryList::GetInstance()->GetDriver(m_lanes[nBest].nPreviousEntry));
         else
             LapServices().AnnounceLane(nBest);
     }

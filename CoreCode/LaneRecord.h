@@ -25,31 +25,35 @@ inline bool IsTimePresent(double dSeconds)
     return dSeconds < TIME_PRESENT_BELOW;
 }
 
-// A byte flag written by one thread and read by another without a lock (the
+// A field written by one thread and read by another without a lock (the
 // link's reader thread sets bHitSeen and clears bSkipNextHit while the GUI
-// thread sets them). It reads and assigns like a plain byte and copies like
-// one, so records stay copyable.
-class CSharedByte
+// thread sets them; the race clock's worker releases stop-and-go lanes; the
+// reader thread looks up car numbers). It reads and assigns like the plain
+// value and copies like one, so records stay copyable.
+template <typename T>
+class CSharedValue
 {
 public:
-    CSharedByte(unsigned char n = 0) noexcept : m_n(n) {}
-    CSharedByte(const CSharedByte& other) noexcept : m_n(other.Get()) {}
-    CSharedByte& operator=(const CSharedByte& other) noexcept
+    CSharedValue(T n = 0) noexcept : m_n(n) {}
+    CSharedValue(const CSharedValue& other) noexcept : m_n(other.Get()) {}
+    CSharedValue& operator=(const CSharedValue& other) noexcept
     {
         m_n.store(other.Get(), std::memory_order_relaxed);
         return *this;
     }
-    CSharedByte& operator=(unsigned char n) noexcept
+    CSharedValue& operator=(T n) noexcept
     {
         m_n.store(n, std::memory_order_relaxed);
         return *this;
     }
-    operator unsigned char() const noexcept { return Get(); }
-    unsigned char Get() const noexcept { return m_n.load(std::memory_order_relaxed); }
+    operator T() const noexcept { return Get(); }
+    T Get() const noexcept { return m_n.load(std::memory_order_relaxed); }
 
 private:
-    std::atomic<unsigned char> m_n;
+    std::atomic<T> m_n;
 };
+
+using CSharedByte = CSharedValue<unsigned char>;
 
 struct structLane
 {
@@ -94,7 +98,7 @@ struct structLane
     int32_t nPreviousEntry = 0;           // entry at the stint start (-1 none)
     int32_t nPosition = 0;                // running position (0 none)
     int32_t nTimeRaced = 0;
-    int32_t nCarId = 0;                   // car number (-1 none)
+    CSharedValue<int32_t> nCarId = 0;     // car number (-1 none); read by the link's reader thread
     char cKind = ' ';                     // kind character of the last detection
     double dDetectionTime = 0;            // device time of the last detection
     double dPreviousDetection = 0;        // device time of the last valid passing

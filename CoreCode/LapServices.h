@@ -1,10 +1,10 @@
 // What lap processing and the race formats' defaults need of services that
-// are installed later in the program's life: the entry list, the track call,
-// the track power relays, the track records, the announcer's spoken items,
-// the history lap lines, the active lanes and the prediction. Each service
+// are installed later in the program's life: the track call, the track power
+// relays, the track records, the announcer's spoken items, the history lap
+// lines and the prediction. Each service
 // connects its part by installing an implementation that forwards to it;
 // until then the null forms below answer (nothing switched, spoken or
-// written; no driver names; track records all empty).
+// written; track records all empty).
 #pragma once
 
 #include <cstdint>
@@ -14,17 +14,6 @@ class ILapServices
 {
 public:
     virtual ~ILapServices() = default;
-
-    // Entry list (entry index 0.., -1 none).
-    virtual std::string GetDriver(int) { return std::string(); }
-    virtual std::string GetComment(int) { return std::string(); }
-    virtual void SetBestTime(int, const std::string&) {}
-    virtual void SetBestLane(int, const std::string&) {}
-    virtual int GetEntryCount() { return 0; }
-    // RaceResult of a round (1-based) and OffsetLaps, as texts.
-    virtual std::string GetRaceResult(int, int) { return std::string(); }
-    virtual std::string GetOffsetLaps(int) { return std::string(); }
-    virtual void SetRaceResultValue(int, int, double) {}
 
     // Track call (source 0 remote switch, 2 invalid lap, 4 race format).
     virtual void TrackCallStart(int) {}
@@ -55,9 +44,6 @@ public:
                           int, double)
     {
     }
-
-    // Active lanes below NumberOfLanes (-1: every lane below NumberOfLanes).
-    virtual int CountActiveLanes() { return -1; }
 
     // Prediction: an entry's result was corrected.
     virtual void AdjustPrediction(int, double, double) {}

@@ -1,7 +1,9 @@
 #include "RaceManagerBase.h"
 
 #include "Dictionary.h"
+#include "DistanceMath.h"
 #include "Engine.h"
+#include "EntryList.h"
 #include "AnnouncerQueue.h"
 #include "LapServices.h"
 #include "MainWindowSurface.h"
@@ -191,14 +193,14 @@ void CRaceManagerBase::ShowLiveQualResult(IMainWindowSurface*, int, const std::s
 double CRaceManagerBase::CorrectEntryResult(int nEntry, double dOld, double dNew, bool* pOut)
 {
     TRACE_ENTER();
-    ILapServices& services = LapServices();
+    CEntryList* pEntries = CEntryList::GetInstance();
     const int nRound = g_pEngine ? g_pEngine->GetRound() : static_cast<int>(g_pSettings->Round.Get());
-    const std::string strResult = services.GetRaceResult(nEntry, nRound);
-    if (pOut && strResult == services.GetOffsetLaps(nEntry)) *pOut = true;
-    const double dSum =
-        CEngine::SubtractDistance(CEngine::AddDistance(CUtil::ConvertCsTimeToNumber(strResult), dNew), dOld);
-    services.SetRaceResultValue(nEntry, nRound, dSum);
-    services.AdjustPrediction(nEntry, dOld, dNew);
+    const std::string strResult = pEntries->GetRaceResult(nEntry, nRound);
+    if (pOut && strResult == pEntries->GetOffsetLaps(nEntry)) *pOut = true;
+    CDistanceMath* pMath = CDistanceMath::GetInstance();
+    const double dSum = pMath->Subtract(pMath->Add(CUtil::ConvertCsTimeToNumber(strResult), dNew), dOld);
+    pEntries->SetRaceResultValue(nEntry, dSum, nRound);
+    LapServices().AdjustPrediction(nEntry, dOld, dNew);
     return dSum;
 }
 
@@ -278,10 +280,10 @@ int CRaceManagerBase::GetDurationStyle()
 int CRaceManagerBase::GetRoundResultValues(float* pValues)
 {
     TRACE_ENTER();
-    ILapServices& services = LapServices();
-    const int nCount = services.GetEntryCount();
+    CEntryList* pEntries = CEntryList::GetInstance();
+    const int nCount = pEntries->GetCount();
     const int nRound = static_cast<int>(g_pSettings->Round.Get());
     for (int i = 0; i < nCount; ++i)
-        if (pValues) pValues[i] = static_cast<float>(CUtil::ConvertCsTimeToNumber(services.GetRaceResult(i, nRound)));
+        if (pValues) pValues[i] = static_cast<float>(CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(i, nRound)));
     return nCount;
 }

@@ -3,7 +3,7 @@
 #include "RaceManagerBase.h"
 
 #include "Engine.h"
-#include "LapServices.h"
+#include "EntryList.h"
 #include "ProgramSettings.h"
 #include "TraceLog.h"
 #include "Watch.h"
@@ -25,8 +25,8 @@ void CRaceManagerBase::StartOfStint()
         r.dCarriedDistance = r.dOffsetPoints = r.dDistance = r.dHeatLaps = r.dPoints = r.dStintPoints = 0;
         r.nTimeRaced = 0;
         if (r.nEntry != -1) {
-            LapServices().SetBestTime(r.nEntry, std::string());
-            LapServices().SetBestLane(r.nEntry, std::string());
+            CEntryList::GetInstance()->SetBestTime(r.nEntry, std::string());
+            CEntryList::GetInstance()->SetBestLane(r.nEntry, std::string());
         }
     }
 }

@@ -3,6 +3,7 @@
 // device (or, in the last test, the lap-timer link on a real pseudo-terminal).
 #include "AnnouncerQueue.h"
 #include "Chronzet.h"
+#include "EntryList.h"
 #include "Engine.h"
 #include "HistoryLog.h"
 #include "LapServices.h"
@@ -77,16 +78,12 @@ public:
     std::vector<std::string> items;
 };
 
-// Entry list and announcer parts of the lap services.
+// The announcer part of the lap services: a lane's name.
 class CStintLapServices : public ILapServices
 {
 public:
-    std::string GetDriver(int n) override { return n >= 0 ? "Driver" + std::to_string(n) : std::string(); }
-    void SetBestTime(int n, const std::string& s) override { cleared.push_back("BestTime" + std::to_string(n) + "=" + s); }
-    void SetBestLane(int n, const std::string& s) override { cleared.push_back("BestLane" + std::to_string(n) + "=" + s); }
     void AnnounceLane(int nLane) override { pAnnouncer->Add("lane " + std::to_string(nLane + 1)); }
     CRecordingAnnouncer* pAnnouncer = nullptr;
-    std::vector<std::string> cleared;
 };
 
 class CRecordingTrackCall : public CNullTrackCallControl
@@ -324,6 +321,12 @@ TEST_F(EngineStint, StartAndEndOfStint)
         int EndOfStint() override { return 1; }
     };
     CEngine& e = Engine();
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(20, true);
+    for (int i = 0; i < 20; ++i) {
+        pEntries->SetBestTime(i, "2.500");
+        pEntries->SetBestLane(i, "3");
+    }
     g_pSettings->Stint.Set(3);
     g_pSettings->Heat.Set(2);
     g_pSettings->Round.Set(4);
@@ -347,8 +350,13 @@ TEST_F(EngineStint, StartAndEndOfStint)
         EXPECT_EQ(r.dCarriedDistance + r.dHeatLaps + r.dPoints + r.dStintPoints + r.dOffsetPoints, bOnTrack ? 0.0 : 25.0);
         EXPECT_EQ(r.nTimeRaced, bOnTrack ? 0 : 30);
     }
-    EXPECT_EQ(m_services.cleared, (std::vector<std::string>{"BestTime10=", "BestLane10=", "BestTime12=", "BestLane12=",
-                                                             "BestTime13=", "BestLane13="}));
+    // The best time and lane of the entries on the track are emptied.
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const bool bCleared = i == 10 || i == 12 || i == 13;
+        EXPECT_EQ(pEntries->GetBestTime(i), bCleared ? "" : "2.500");
+        EXPECT_EQ(pEntries->GetBestLane(i), bCleared ? "" : "3");
+    }
 
     CEngine::SetRaceManagerFactory([](int) { return new CEndManager(); });
     e.SetRaceType(eRaceTypeTeamRace);
@@ -376,6 +384,9 @@ TEST_F(EngineStint, PlacingsOrderAndTies)
         {"nobody finished", true, false, {0, 0, 0, 0}, {}},
     };
     CEngine& e = Engine();
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(24, true);
+    for (int i = 20; i < 24; ++i) pEntries->SetDriver(i, "Driver" + std::to_string(i));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         CStintManager::s_bResultInLaps = c.bLaps;
