@@ -451,3 +451,23 @@ TEST_F(EngineStint, PseudoTerminalDeviceSeesPowerOnAndPowerOff)
     EXPECT_EQ(Engine().GetStintState(), 2);
     EXPECT_EQ(m_prompt.Count(), 0u);  // every acknowledge came
 }
+
+// Lap processing asks the relays for the power state: a passing plings only
+// while the power is not on for racing.
+TEST_F(EngineStint, LapProcessingSeesThePowerState)
+{
+    SetLapServices(nullptr);  // the default services: the relays themselves
+    g_pSettings->PlingStatus.Set(0);
+    CEngine& e = Engine();
+    m_device.acks = {10.0, 20.0};
+    e.StartLanes();
+    m_announcer.items.clear();
+    e.m_lanes[0].dDetectionTime = 15.0;
+    e.ProcessLap(0);
+    EXPECT_EQ(e.m_lanes[0].dStintLaps, 1.0);
+    EXPECT_TRUE(m_announcer.items.empty());
+    ASSERT_TRUE(e.PauseLanes());
+    e.m_lanes[1].dDetectionTime = 21.0;
+    e.ProcessLap(1);
+    EXPECT_EQ(m_announcer.items, std::vector<std::string>{"..\\Common\\Pling.wav"});
+}
