@@ -34,11 +34,6 @@ void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface*)
     TRACE_ENTER();
 }
 
-void CRaceManagerBase::StartOfStint()
-{
-    TRACE_ENTER();
-}
-
 int CRaceManagerBase::EndOfStint()
 {
     return 0;
@@ -72,12 +67,6 @@ int CRaceManagerBase::GetNumberOfRounds()
 bool CRaceManagerBase::IsLaneInUse(int)
 {
     return true;
-}
-
-double CRaceManagerBase::StartRaceClock()
-{
-    TRACE_ENTER();
-    return 0.0;
 }
 
 bool CRaceManagerBase::AdjustSettingsForRaceType()
