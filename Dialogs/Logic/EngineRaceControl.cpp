@@ -1,6 +1,7 @@
 #include "EngineRaceControl.h"
 
 #include "Engine.h"
+#include "PowerRelay.h"
 #include "RaceManagerBase.h"
 
 #include <memory>
@@ -13,6 +14,28 @@ CEngineRaceControlCore::CEngineRaceControlCore(CEngine& engine, IMainWindowSurfa
 void CEngineRaceControlCore::PollLanes()
 {
     m_engine.PollLanes();
+}
+
+void CEngineRaceControlCore::StartOfStint()
+{
+    m_engine.StartOfStint();
+}
+
+int CEngineRaceControlCore::EndOfStint()
+{
+    return m_engine.EndOfStint();
+}
+
+void CEngineRaceControlCore::StartLanes()
+{
+    m_engine.StartLanes();
+}
+
+bool CEngineRaceControlCore::IsPowerOnState()
+{
+    CPowerRelay* p = CPowerRelay::PeekInstance();
+    const int nState = p ? p->GetState() : ePowerOff;
+    return nState == ePowerRacing || nState == ePowerTrackCallRace;
 }
 
 void CEngineRaceControlCore::CancelBestTime(int nLane)

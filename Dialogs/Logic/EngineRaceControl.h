@@ -1,7 +1,6 @@
-// The engine and its current race format as the main tick reaches them.
-// Lap processing and the race format's operations go to the engine; the
-// stint operations (start and end of a stint, the lanes' start) do nothing
-// until the engine provides them.
+// The engine and its current race format as the main tick reaches them:
+// lap processing, the start and end of a stint, the lanes' start and the
+// race format's operations.
 #pragma once
 
 #include "RaceControlSeams.h"
@@ -18,6 +17,11 @@ public:
     void SetSurface(IMainWindowSurface* pSurface) { m_pSurface = pSurface; }
 
     void PollLanes() override;
+    void StartOfStint() override;
+    int EndOfStint() override;
+    void StartLanes() override;
+    // Power state 1 (racing) or 3 (a race track call).
+    bool IsPowerOnState() override;
     void CancelBestTime(int nLane) override;
 
     void OnTimerTick() override;

@@ -3,6 +3,7 @@
 #include "HistoryLog.h"
 #include "LapServices.h"
 #include "LinkOutbox.h"
+#include "PowerRelay.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
 
@@ -26,6 +27,11 @@ bool IRaceControlServices::IsTrackCallActive()
 int IRaceControlServices::GetPowerState()
 {
     return LapServices().GetPowerState();
+}
+
+void IRaceControlServices::PowerOff(uint8_t nMask, int nState)
+{
+    CPowerRelay::GetInstance()->PowerOff(nMask, nState);
 }
 
 void IRaceControlServices::ScoreboardTimerTick()

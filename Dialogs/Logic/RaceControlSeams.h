@@ -163,9 +163,9 @@ public:
     // ---- simulation feeder: draw the simulated lap timers afresh
     virtual void SetSimRestart() {}
 
-    // ---- power relays (the state by default from the lap services)
+    // ---- power relays (by default the lap services' state and the relays)
     virtual int GetPowerState();
-    virtual void PowerOff(uint8_t /*nMask*/, int /*nState*/) {}
+    virtual void PowerOff(uint8_t nMask, int nState);
 
     // ---- scoreboard
     virtual void SendLaneRecord(int /*nLane*/, bool /*bFinal*/) {}

@@ -6,7 +6,7 @@
 #include "ChronzetSimulator.h"
 #include "EngineRaceControl.h"
 #include "Engine.h"
-#include "LapFakes.h"
+#include "PowerRelay.h"
 #include "MainTickFakes.h"
 #include "MillisecondTimer.h"
 #include "PtyDevice.h"
@@ -27,27 +27,6 @@ bool Has(const std::vector<std::string>& log, const std::string& s)
     return std::find(log.begin(), log.end(), s) != log.end();
 }
 
-// The engine's side as the tick sees it; the lanes' start arms the lanes of
-// the race and starts the clock as the engine's start of a stint does.
-class CRaceCore : public CEngineRaceControlCore
-{
-public:
-    using CEngineRaceControlCore::CEngineRaceControlCore;
-    void StartLanes() override
-    {
-        for (int i = 0; i < 8; ++i) {
-            CEngine::structLane& r = m_engine.GetLane(i);
-            r.bCounting = i < g_pSettings->NumberOfLanes.Get() ? 1 : 0;
-            r.dStintLaps = r.dHeatLaps = r.dDistance = 0;
-            r.dBestLap = r.dSecondBestLap = NO_TIME;
-            r.dPreviousDetection = 0;
-        }
-        CWatch::GetInstance()->Start(60.0, false, CWatch::eDisplayRemaining, false);
-        m_engine.SetRaceState(eRaceStateRacing);
-    }
-    void StartOfStint() override {}
-};
-
 enum class ELink { PseudoTerminal, Simulator };
 
 class MainTickRace : public testing::TestWithParam<ELink>
@@ -63,8 +42,6 @@ protected:
             return p;
         });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-        m_lapServices.nPowerState = 1;
-        SetLapServices(&m_lapServices);
         CWatch::GetInstance();
         g_pSettings->NumberOfLanes.Set(2);
         g_pSettings->GlowTime.Set(2);
@@ -84,7 +61,9 @@ protected:
         }
         m_pEngine->OpenTimingLink();
         ASSERT_TRUE(CChronzet::GetInstance()->IsReading());
-        m_pCore = std::make_unique<CRaceCore>(*m_pEngine);
+        m_pCore = std::make_unique<CEngineRaceControlCore>(*m_pEngine);
+        m_services.bRealPower = true;
+        m_view.onStop2 = [this] { m_pEngine->PauseLanes(); };
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, m_view, *m_pCore, m_services, m_timer);
         m_pTick->StartTimer();
     }
@@ -93,7 +72,6 @@ protected:
         m_pTick.reset();
         m_pEngine.reset();
         CChronzet::SetTransportFactory(nullptr);
-        SetLapServices(nullptr);
         SetMillisecondTimerFactory(nullptr);
         SetUserPrompt(nullptr);
     }
@@ -130,11 +108,10 @@ protected:
     CTempDir m_data, m_runtime;
     CRecordingPrompt m_prompt;
     CManualMillisecondTimer* m_pClock = nullptr;
-    CRecordingLapServices m_lapServices;
     CPtyDevice m_device;
     std::shared_ptr<CChronzetSimulator> m_pSimulator;
     std::unique_ptr<CEngine> m_pEngine;
-    std::unique_ptr<CRaceCore> m_pCore;
+    std::unique_ptr<CEngineRaceControlCore> m_pCore;
     CFakeTickView m_view;
     CFakeTickServices m_services;
     CFakeTickTimer m_timer;
@@ -147,7 +124,10 @@ TEST_P(MainTickRace, LapsReachTheLaneFields)
     m_pTick->OnButtonStart();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
     EXPECT_TRUE(Has(m_services.log, "PowerOff(255,0)"));
-    m_services.nPowerState = 1;  // the lanes' start powered them
+    EXPECT_EQ(CPowerRelay::GetInstance()->GetState(), ePowerRacing);
+    // Every lane's first lap counts from the power-on's acknowledge.
+    const uint32_t t0 = static_cast<uint32_t>(std::lround(m_pEngine->GetLane(0).dPreviousDetection * 1000.0));
+    EXPECT_EQ(m_pEngine->GetLane(1).dPreviousDetection, m_pEngine->GetLane(0).dPreviousDetection);
     EXPECT_EQ(Field(0, &structTickLaneIds::nLapTime), "---");
     Tick();
     m_view.log.clear();
@@ -172,7 +152,7 @@ TEST_P(MainTickRace, LapsReachTheLaneFields)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.nLane) + " at " + std::to_string(s.nMs));
-        const int nTicks = Pass(s.nLane, s.nMs);
+        const int nTicks = Pass(s.nLane, t0 + s.nMs);
         EXPECT_GE(nTicks, 1);
         const CEngine::structLane& r = m_pEngine->GetLane(s.nLane);
         EXPECT_NEAR(r.dLastLap, s.dLastLap, 1e-9);
@@ -192,13 +172,15 @@ TEST_P(MainTickRace, LapsReachTheLaneFields)
     EXPECT_EQ(m_view.F(FakeLaneIds(0).nLaps).clrBk, 0xC8C8C8u);
     EXPECT_GE(m_view.nRepaints, 6);
 
-    // The race time runs out: run-out, then the stint's end; the lanes stop counting.
+    // The race time runs out: power off, run-out, then the stint's end; the
+    // lanes stop counting.
     CWatch* pWatch = CWatch::GetInstance();
     m_pClock->Step(static_cast<uint32_t>(std::ceil(pWatch->GetRemainingTime() * 1000.0)) + 1);
     ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
     Tick();
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
     EXPECT_TRUE(Has(m_view.log, "OnButtonStop2(0)"));
+    EXPECT_EQ(CPowerRelay::GetInstance()->GetState(), ePowerOff);
     m_pClock->Step(2001);
     ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
     Tick();
@@ -210,7 +192,7 @@ TEST_P(MainTickRace, LapsReachTheLaneFields)
     EXPECT_TRUE(Has(m_view.log, "SetupMainDisplay"));
     // A passing the device reports after the stint changes nothing.
     if (GetParam() == ELink::PseudoTerminal) {
-        Pass(0, 80000);
+        Pass(0, t0 + 80000);
         EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 4.0);
         EXPECT_EQ(Field(0, &structTickLaneIds::nLaps), "  4");
     }

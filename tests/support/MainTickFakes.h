@@ -136,11 +136,12 @@ public:
     void NotifyStop() override { log.push_back("NotifyStop"); }
     void NotifyCode4() override { log.push_back("NotifyCode4"); }
     void SetSimRestart() override { log.push_back("SetSimRestart"); }
-    int GetPowerState() override { return nPowerState; }
+    int GetPowerState() override { return bRealPower ? IRaceControlServices::GetPowerState() : nPowerState; }
     void PowerOff(uint8_t nMask, int nState) override
     {
         log.push_back("PowerOff(" + std::to_string(nMask) + "," + std::to_string(nState) + ")");
         nPowerState = 0;
+        if (bRealPower) IRaceControlServices::PowerOff(nMask, nState);
     }
     void SendLaneRecord(int nLane, bool bFinal) override
     {
@@ -164,6 +165,7 @@ public:
 
     std::vector<std::string> log, messages;
     bool bTrackCall = false, bRemoteOwns = false, bWarmUp = false;
+    bool bRealPower = false;  // power state and switching through the real relays
     int nLastSource = -1, nPowerState = 0, nScoreboardTicks = 0;
     int64_t nCalendar = 1765700000;
 };
