@@ -596,3 +596,24 @@ TEST_F(MainTickTest, ResetButton)
     EXPECT_EQ(m_view.GetText(IDC_TICK_HEADER_LAPTIME), Txt(21));
     EXPECT_EQ(m_view.F(IDC_TICK_RACE_HISTORY).clrBk, 0xC8C8C8u);
 }
+
+// The services' own forms: the non-modal box through the prompt service,
+// the scoreboard's tick frees what is queued, the track call and the power
+// state through their services.
+TEST_F(MainTickTest, DefaultServices)
+{
+    IRaceControlServices services;
+    services.ShowNonModalMessage("The race cannot start with the ENTRY-PANEL open.");
+    const std::vector<structPromptCall> calls = m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].bNonModal);
+    EXPECT_EQ(calls[0].strText, "The race cannot start with the ENTRY-PANEL open.");
+
+    for (int i = 0; i < 100; ++i) CLinkOutbox::GetInstance()->PostCommand(i);
+    services.ScoreboardTimerTick();
+    EXPECT_TRUE(CLinkOutbox::GetInstance()->IsEmpty());
+
+    EXPECT_FALSE(services.IsTrackCallActive());
+    EXPECT_EQ(services.GetPowerState(), 0);
+    EXPECT_FALSE(services.MustBeResetByRemote());
+}
