@@ -68,8 +68,8 @@ int CBrexovantDlgLogic::Lanes() const
 void CBrexovantDlgLogic::InitDialog()
 {
     TRACE_ENTER();
-    // Default face of the display fields.
-    m_surface.SetDefaultFontName(g_pSettings->DefaultFont.Get());
+    // Default face of the display fields; an empty setting keeps the shipped face.
+    if (!g_pSettings->DefaultFont.Get().empty()) m_surface.SetDefaultFontName(g_pSettings->DefaultFont.Get());
     // Button faces and the message area.
     m_surface.SetButtonColors(IDC_HELP_BUTTON, 0, CLR_MAIN_HELP_FACE);
     m_surface.SetButtonColors(IDC_START, 0, CLR_MAIN_START_FACE);

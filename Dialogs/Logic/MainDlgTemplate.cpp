@@ -77,15 +77,15 @@ std::vector<structControlDef> BuildTable()
         add(g_arrLaneIds[i].nSimulation, K::ColorButton, 405 + (i % 4) * 11, 247 + (i / 4) * 9, 10, 8, 0,
             s_arrNumbers[i], BXS_HIDDEN);
     }
-    add(IDC_MESSAGE, K::LargeField, 3, 267, 148, 15, 0, "", BXS_HIDDEN);
-    add(IDC_BYE_ROUND, K::PushButton, 153, 267, 70, 15, 364, nullptr, BXS_HIDDEN);
-    add(IDC_RACE_HISTORY, K::ColorButton, 225, 267, 44, 15, 664, nullptr, 0);
-    add(IDC_MANUAL_LAP_CORRECTION, K::PushButton, 271, 267, 56, 15, 484, nullptr, BXS_MULTILINE);
-    add(IDC_TRACK_TEST, K::PushButton, 329, 267, 36, 15, 33, nullptr, 0);
+    add(IDC_MESSAGE, K::LargeField, 3, 267, 116, 15, 0, "", BXS_HIDDEN);
+    add(IDC_BYE_ROUND, K::PushButton, 121, 267, 76, 15, 364, nullptr, BXS_HIDDEN);
+    add(IDC_RACE_HISTORY, K::ColorButton, 199, 267, 46, 15, 664, nullptr, 0);
+    add(IDC_MANUAL_LAP_CORRECTION, K::PushButton, 247, 267, 76, 15, 484, nullptr, 0);
+    add(IDC_TRACK_TEST, K::PushButton, 325, 267, 40, 15, 33, nullptr, 0);
     add(IDC_ZONE_CORRECTION, K::ColorButton, 367, 267, 36, 15, 31, nullptr, BXS_HIDDEN | BXS_MULTILINE);
-    add(IDC_TRACK, K::PushButton, 405, 267, 14, 15, 57, nullptr, BXS_HIDDEN);
-    add(IDC_SIM_ON, K::ColorButton, 421, 267, 16, 15, 48, nullptr, BXS_HIDDEN | BXS_MULTILINE);
-    add(IDC_SIM_SETTINGS, K::PushButton, 439, 267, 10, 15, 0, "*", BXS_HIDDEN);
+    add(IDC_TRACK, K::PushButton, 405, 267, 20, 15, 57, nullptr, BXS_HIDDEN);
+    add(IDC_SIM_ON, K::ColorButton, 427, 267, 13, 15, 48, nullptr, BXS_HIDDEN | BXS_MULTILINE);
+    add(IDC_SIM_SETTINGS, K::PushButton, 442, 267, 8, 15, 0, "*", BXS_HIDDEN);
     // The list that serves printing; never shown.
     add(IDC_MAIN_LIST, K::ListCtrl, 0, 0, 100, 50, 0, nullptr, BXS_HIDDEN);
     return t;
