@@ -2,7 +2,14 @@
 
 #include "AnnouncerQueue.h"
 #include "Chronzet.h"
+#include "ActiveLanes.h"
 #include "Dictionary.h"
+#include "Digital.h"
+#include "DistanceMath.h"
+#include "EntryList.h"
+#include "LaneColours.h"
+#include "LaneServicesHost.h"
+#include "SpeedDisplay.h"
 #include "TimingLinkSeams.h"
 #include "HistoryLog.h"
 #include "LaneRecordsView.h"
@@ -43,6 +50,7 @@ class CEngine::CHost : public IChronzetHost
 public:
     explicit CHost(CEngine& engine) : m_engine(engine) {}
     void SetSimulation(bool bOn) override { m_engine.bSimulation = bOn ? 1 : 0; }
+    bool IsDigitalSystem() override { return m_engine.IsDigitalSystem(); }
     void Announce(const std::string& strItem) override { AnnouncerQueue().Add(strItem); }
     void WriteHistoryEvent(const std::string& strText, double dDeviceTime) override
     {
@@ -54,7 +62,11 @@ private:
 };
 
 // What the foundation, the formatting and the race clock ask of the engine.
-class CEngine::CContext : public IAppContext, public IUtilEnvironment, public IWindowHandOff, public ILaneRecordsView
+class CEngine::CContext : public IAppContext,
+                          public IUtilEnvironment,
+                          public IWindowHandOff,
+                          public ILaneRecordsView,
+                          public ILaneServicesHost
 {
 public:
     explicit CContext(CEngine& engine) : m_engine(engine) {}
@@ -71,7 +83,7 @@ public:
     int TrackSections() override { return m_default.TrackSections(); }
     double ResultFactor() override { return m_default.ResultFactor(); }
     int CurrentRaceType() override { return m_engine.m_nRaceType == eRaceTypeCount ? 0 : m_engine.m_nRaceType; }
-    bool IsResultInLaps() override { return false; }
+    bool IsResultInLaps() override { return true; }
 
     // IWindowHandOff
     void Post(std::function<void()> work) override { m_engine.m_inbox.Post(std::move(work)); }
@@ -81,6 +93,13 @@ public:
     double GetStintLaps(int n) override { return InRange(n) ? m_engine.m_lanes[n].dStintLaps : 0.0; }
     int GetEntry(int n) override { return InRange(n) ? m_engine.m_lanes[n].nEntry : -1; }
     int GetFinishPlace(int n) override { return InRange(n) ? m_engine.m_lanes[n].nFinishPlace : 0; }
+
+    // ILaneServicesHost
+    bool SupportsDecoderModes() override
+    {
+        CChronzet* pLink = CChronzet::PeekInstance();
+        return pLink && pLink->SupportsDecoderModes();
+    }
 
 private:
     static bool InRange(int n) { return n >= 0 && n < 8; }
@@ -119,6 +138,7 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     CUtil::SetEnvironment(m_pContext.get());
     SetWindowHandOff(m_pContext.get());
     SetLaneRecordsView(m_pContext.get());
+    SetLaneServicesHost(m_pContext.get());
     m_pHost = std::make_unique<CHost>(*this);
     SetChronzetHost(m_pHost.get());
     SetLinkClock(&WatchTime, &WatchRunningMs);
@@ -157,18 +177,25 @@ CEngine::~CEngine()
     m_pQrServer.reset();
 
     // 4. The services, in their order; the trace ring last.
-    CChronzet::DestroyInstance();
-    CLinkRole::DestroyInstance();
-    CSyncState::DestroyInstance();
     CUtil::DestroyInstance();
+    CEntryList::DestroyInstance();
+    CLaneColours::DestroyInstance();
+    CActiveLanes::DestroyInstance();
     CDictionary::DestroyInstance();
+    CChronzet::DestroyInstance();
+    CDigital::DestroyInstance();
     CMultiTrackConfiguration::DestroyInstance();
     CRegistryReader::DestroyInstance();
     CLinkOutbox::DestroyInstance();
+    CLinkRole::DestroyInstance();
+    CSyncState::DestroyInstance();
     CInputValidator::DestroyInstance();
     CWatch::DestroyInstance();
+    CDistanceMath::DestroyInstance();
+    CSpeedDisplay::DestroyInstance();
     SetWindowHandOff(nullptr);
     SetLaneRecordsView(nullptr);
+    SetLaneServicesHost(nullptr);
     SetPowerRelaySwitch(nullptr);
     SetChronzetHost(nullptr);
     SetLinkClock(nullptr, nullptr);
@@ -387,6 +414,8 @@ void CEngine::ResetHeat()
         r.dTrackCallTime = 0;
         r.dTotalRaceTime = 0;
         r.dPoints = r.dStintPoints = 0;
+        CEntryList::GetInstance()->SetRaceResult(r.nEntry, CUtil::FormatLaps(r.dCarriedDistance, false),
+                                                 g_pSettings->Round.Get());
     }
     g_pSettings->Stint.Set(1);
 }
@@ -404,6 +433,19 @@ void CEngine::ResetRace(bool bAll)
         g_pSettings->QualStage.Set(1);
         g_pSettings->USNationals_Stage.Set(0);
     }
+    CEntryList* pList = CEntryList::GetInstance();
+    {
+        CEntryList::CWriteBatch batch(*pList);
+        for (int i = 0; i < pList->GetCount(); ++i) {
+            for (int nRound = 1; nRound <= 16; ++nRound) pList->SetRaceResult(i, std::string(), nRound);
+            pList->SetBestTime(i, std::string());
+            pList->SetBestLane(i, std::string());
+            if (bAll) {
+                pList->SetOffsetLaps(i, std::string());
+                pList->SetTimeRaced(i, std::string());
+            }
+        }
+    }
     m_nStintState = 0;
 }
 
@@ -412,9 +454,32 @@ int CEngine::GetEntryOnLane(int nLane)
     return m_pRaceManager->GetEntryOnLane(nLane, g_pSettings->Heat.Get(), g_pSettings->Stint.Get());
 }
 
-std::string CEngine::GetDriverOnLaneInHeat(int, int, int)
+std::string CEngine::GetDriverName(int nEntry)
 {
-    return std::string();
+    return CEntryList::GetInstance()->GetDriver(nEntry);
+}
+
+std::string CEngine::GetEntryComment(int nEntry)
+{
+    return CEntryList::GetInstance()->GetComment(nEntry);
+}
+
+int CEngine::GetCarNumber(int nEntry)
+{
+    const std::string strCar = CEntryList::GetInstance()->GetCarID(nEntry);
+    if (strCar.empty()) return -1;
+    return std::atoi(strCar.c_str());
+}
+
+double CEngine::GetQualificationTime(int nEntry, int nStage)
+{
+    return CUtil::ConvertCsTimeToNumber(CEntryList::GetInstance()->GetQualResult(nEntry, nStage));
+}
+
+std::string CEngine::GetDriverOnLaneInHeat(int nLane, int nHeat, int nStint)
+{
+    const int nEntry = m_pRaceManager->GetEntryOnLane(nLane, nHeat, nStint);
+    return nEntry < 0 ? std::string() : CEntryList::GetInstance()->GetDriver(nEntry);
 }
 
 std::string CEngine::GetDriverOnLane(int nLane)
@@ -424,12 +489,17 @@ std::string CEngine::GetDriverOnLane(int nLane)
 
 int CEngine::GetSectionDivisor()
 {
-    return g_pSettings->TrackSections.Get() > 10 ? 100 : 10;
+    return CDistanceMath::SectionDivisor(g_pSettings->TrackSections.Get());
 }
 
 double CEngine::GetLastSectionFraction()
 {
-    return static_cast<double>(g_pSettings->TrackSections.Get() - 1) / GetSectionDivisor();
+    return CDistanceMath::LastSectionFraction(g_pSettings->TrackSections.Get());
+}
+
+bool CEngine::IsDigitalSystem()
+{
+    return CDigital::GetInstance()->bDecoderModes && CDigital::IsDigitalDecoding(g_pSettings->Decoding.Get());
 }
 
 int CEngine::GetStartLinePos()

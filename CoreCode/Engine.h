@@ -102,6 +102,10 @@ public:
     void ResetRace(bool bAll);
 
     // Entries and lanes
+    std::string GetDriverName(int nEntry);
+    std::string GetEntryComment(int nEntry);
+    int GetCarNumber(int nEntry);
+    double GetQualificationTime(int nEntry, int nStage);
     int GetEntryOnLane(int nLane);
     std::string GetDriverOnLaneInHeat(int nLane, int nHeat, int nStint);
     std::string GetDriverOnLane(int nLane);
@@ -120,6 +124,7 @@ public:
     double GetStartLineFraction();
     int GetNumberOfUnusedLanes();
     bool IsQualModeMultiRound();
+    bool IsDigitalSystem();
     bool IsPredictionShown();
 
     // Personal communication server

@@ -19,9 +19,8 @@ std::string FormatInt(long n)
 
 std::string FormatDouble(double d)
 {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%f", d);
-    return buf;
+    // "C" numbers whatever the process locale.
+    return CUtil::FormatC("%f", d);
 }
 
 // The C library's integer read: leading blanks, optional sign, digits;

@@ -1,4 +1,6 @@
 #include "Engine.h"
+#include "EntryList.h"
+#include "Util.h"
 #include "HistoryLog.h"
 #include "LinkOutbox.h"
 #include "QrSocket.h"
@@ -196,6 +198,13 @@ TEST_F(EngineFixture, TrackQueries)
 TEST_F(EngineFixture, ResetRaceClearsTheLaneRecordsAndCounters)
 {
     CEngine& e = Make();
+    CEntryList* pList = CEntryList::GetInstance();
+    pList->SetDriver(0, "Ann");
+    pList->SetDriver(1, "Bo");
+    pList->SetRaceResult(1, "17", 2);
+    pList->SetBestTime(1, "4.500");
+    pList->SetOffsetLaps(1, "3");
+    e.m_lanes[0].nEntry = 0;
     g_pSettings->Round.Set(3);
     g_pSettings->Stint.Set(2);
     e.SetRaceState(1);
@@ -212,7 +221,14 @@ TEST_F(EngineFixture, ResetRaceClearsTheLaneRecordsAndCounters)
     EXPECT_EQ(e.m_lanes[0].nFinishPlace, 0);
     EXPECT_EQ(g_pSettings->Stint.Get(), 1);
     EXPECT_FALSE(CWatch::GetInstance()->IsRunning());
+    EXPECT_EQ(pList->GetRaceResult(0, 3), CUtil::FormatLaps(2, false)) << "carried distance as the round result";
+    e.ResetRace(false);
+    EXPECT_EQ(pList->GetRaceResult(1, 2), "");
+    EXPECT_EQ(pList->GetBestTime(1), "");
+    EXPECT_EQ(pList->GetOffsetLaps(1), "3") << "kept unless all";
+    EXPECT_EQ(pList->GetDriver(1), "Bo");
     e.ResetRace(true);
+    EXPECT_EQ(pList->GetOffsetLaps(1), "");
     EXPECT_EQ(e.m_lanes[0].dDistance, 0);
     EXPECT_EQ(g_pSettings->Round.Get(), 1);
     EXPECT_EQ(e.GetRound(), 1);
