@@ -7,6 +7,7 @@
 #include "TraceLog.h"
 
 #include <QAbstractButton>
+#include <QTableWidget>
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -157,6 +158,33 @@ void CBrexovantDlg::MoveControl(int nId, const structRect& rc)
 }
 
 void CBrexovantDlg::ShrinkWindowHeight(int nPixels) { resize(width(), height() - nPixels); }
+
+int CBrexovantDlg::GetListRowCount() const
+{
+    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
+    return p ? p->rowCount() : 0;
+}
+
+int CBrexovantDlg::GetListColumnCount() const
+{
+    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
+    return p ? p->columnCount() : 0;
+}
+
+std::string CBrexovantDlg::GetListText(int nRow, int nColumn) const
+{
+    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
+    const QTableWidgetItem* pItem = p ? p->item(nRow, nColumn) : nullptr;
+    return pItem ? pItem->text().toStdString() : std::string();
+}
+
+void CBrexovantDlg::SetListText(int nRow, int nColumn, const std::string& strText)
+{
+    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
+    if (!p || nRow < 0 || nColumn < 0 || nRow >= p->rowCount() || nColumn >= p->columnCount()) return;
+    if (QTableWidgetItem* pItem = p->item(nRow, nColumn)) pItem->setText(Q(strText));
+    else p->setItem(nRow, nColumn, new QTableWidgetItem(Q(strText)));
+}
 
 void CBrexovantDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(Q(strTitle)); }
 

@@ -49,6 +49,10 @@ public:
     structRect GetControlRect(int nId) const override;
     void MoveControl(int nId, const structRect& rc) override;
     void ShrinkWindowHeight(int nPixels) override;
+    int GetListRowCount() const override;
+    int GetListColumnCount() const override;
+    std::string GetListText(int nRow, int nColumn) const override;
+    void SetListText(int nRow, int nColumn, const std::string& strText) override;
     void SetWindowTitle(const std::string& strTitle) override;
     std::string GetWindowTitle() const override;
 

@@ -4,7 +4,6 @@
 #include "Dictionary.h"
 #include "DistanceMath.h"
 #include "Engine.h"
-#include "EntryList.h"
 #include "LaneColours.h"
 #include "LinkRole.h"
 #include "PathUtil.h"
@@ -19,7 +18,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -291,11 +289,7 @@ void CBrexovantDlgLogic::BaseSetupMainDisplay()
         LetRaceManagerDisplayName(m_engine.GetDriverOnLane(i), i);
         CEngine::structLane& lane = m_engine.GetLane(i);
         lane.nEntry = m_engine.GetEntryOnLane(i);
-        lane.nCarId = -1;
-        if (lane.nEntry >= 0) {
-            const std::string strCar = CEntryList::GetInstance()->GetCarID(lane.nEntry);
-            if (!strCar.empty()) lane.nCarId = std::atoi(strCar.c_str());
-        }
+        lane.nCarId = m_engine.GetCarNumber(lane.nEntry);
     }
 }
 
@@ -531,6 +525,34 @@ void CBrexovantDlgLogic::RepositionButtons()
         m_surface.MoveControl(nId, rc);
     }
     m_surface.ShrinkWindowHeight(nOffset);
+}
+
+void CBrexovantDlgLogic::SortOnColumn(int nColumn, bool bAscending)
+{
+    TRACE_ENTER();
+    const int nRows = m_surface.GetListRowCount();
+    if (nColumn < 0 || nColumn >= m_surface.GetListColumnCount()) return;
+    bool bSwapped = true;
+    while (bSwapped) {
+        bSwapped = false;
+        for (int nRow = 0; nRow + 1 < nRows; ++nRow) {
+            const double dUpper = ConvertCsTimeToNumber(m_surface.GetListText(nRow, nColumn));
+            const double dLower = ConvertCsTimeToNumber(m_surface.GetListText(nRow + 1, nColumn));
+            if (bAscending ? dUpper > dLower : dLower > dUpper) {
+                SwapRows(nRow, nRow + 1);
+                bSwapped = true;
+            }
+        }
+    }
+}
+
+void CBrexovantDlgLogic::SwapRows(int nRow1, int nRow2)
+{
+    for (int nColumn = 0; nColumn < m_surface.GetListColumnCount(); ++nColumn) {
+        const std::string strText = m_surface.GetListText(nRow1, nColumn);
+        m_surface.SetListText(nRow1, nColumn, m_surface.GetListText(nRow2, nColumn));
+        m_surface.SetListText(nRow2, nColumn, strText);
+    }
 }
 
 // ---------------------------------------------------------------- commands

@@ -76,6 +76,9 @@ public:
     void SetProgramTitel();
     void CheckForNewVersion();
     void RepositionButtons();
+    // Sorts the main list on a column, its texts compared as numbers.
+    void SortOnColumn(int nColumn, bool bAscending);
+    void SwapRows(int nRow1, int nRow2);
 
     // ---- race commands used at start-up and by the formats
     void OnButtonStop2(bool bShow);

@@ -42,6 +42,12 @@ public:
     // Makes the window lower by the pixels (negative: higher).
     virtual void ShrinkWindowHeight(int nPixels) = 0;
 
+    // The main list (printing): rows and columns of texts.
+    virtual int GetListRowCount() const = 0;
+    virtual int GetListColumnCount() const = 0;
+    virtual std::string GetListText(int nRow, int nColumn) const = 0;
+    virtual void SetListText(int nRow, int nColumn, const std::string& strText) = 0;
+
     virtual void SetWindowTitle(const std::string& strTitle) = 0;
     virtual std::string GetWindowTitle() const = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -68,10 +69,15 @@ public:
     structRect GetControlRect(int nId) const override { return m_controls.at(nId).rc; }
     void MoveControl(int nId, const structRect& rc) override { m_controls.at(nId).rc = rc; }
     void ShrinkWindowHeight(int n) override { m_nShrunk += n; }
+    int GetListRowCount() const override { return static_cast<int>(m_list.size()); }
+    int GetListColumnCount() const override { return m_list.empty() ? 0 : static_cast<int>(m_list[0].size()); }
+    std::string GetListText(int r, int c) const override { return m_list.at(r).at(c); }
+    void SetListText(int r, int c, const std::string& s) override { m_list.at(r).at(c) = s; }
     void SetWindowTitle(const std::string& s) override { m_strTitle = s; }
     std::string GetWindowTitle() const override { return m_strTitle; }
 
     std::map<int, structControl> m_controls;
+    std::vector<std::vector<std::string>> m_list;
     std::string m_strFont, m_strTitle;
     int m_nShrunk = 0;
 };
@@ -463,5 +469,92 @@ TEST_F(MainDlgLogicTest, NewerVersionByPlainTextComparison)
         dlg.SetProgramTitel();
         const std::string strBase = Text(742) + " 3.37.4 - " + g_pSettings->RacewayName.Get();
         EXPECT_EQ(m_surface.m_strTitle, c.announced ? strBase + Text(423) : strBase);
+    }
+}
+
+TEST_F(MainDlgLogicTest, MainListSortsOnAColumnAsNumbers)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    const std::vector<std::vector<std::string>> rows = {
+        {"1-Red", "Ann", "12.5"}, {"2-White", "Bob", "3"}, {"3-Green", "Cy", ""}, {"4-Orange", "Di", "1:00.000"},
+        {"5-Blue", "Ed", "12.25"}};
+    struct Case { bool ascending; std::vector<std::string> drivers; };
+    for (const Case& c : std::vector<Case>{{true, {"Cy", "Bob", "Ed", "Ann", "Di"}}, {false, {"Di", "Ann", "Ed", "Bob", "Cy"}}}) {
+        SCOPED_TRACE(c.ascending);
+        m_surface.m_list = rows;
+        dlg.SortOnColumn(2, c.ascending);
+        std::vector<std::string> drivers;
+        for (const auto& r : m_surface.m_list) drivers.push_back(r[1]);
+        EXPECT_EQ(drivers, c.drivers);
+        // Whole rows move together.
+        for (const auto& r : m_surface.m_list)
+            EXPECT_TRUE(std::find(rows.begin(), rows.end(), r) != rows.end());
+    }
+    // A column the list does not have changes nothing.
+    m_surface.m_list = rows;
+    dlg.SortOnColumn(5, true);
+    EXPECT_EQ(m_surface.m_list, rows);
+}
+
+TEST_F(MainDlgLogicTest, TimeListLayoutAndButtons)
+{
+    CBrexovantDlgLogic& dlg = Make("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\nLaneRotation3=0\r\n");
+    m_services.m_bTimeList = true;
+    dlg.MainScreenTimeOrTimeListLayout();
+    EXPECT_EQ(m_surface[IDC_HEADER_TOTAL].strText, Text(21));
+    EXPECT_EQ(m_surface[IDC_HEADER_LAPTIME].strText, "");
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const structMainLaneIds& ids = MainLaneIds(i);
+        const bool bActive = i != 2;
+        EXPECT_EQ(m_surface[ids.nLapList].bVisible, bActive);
+        if (bActive) {
+            EXPECT_EQ(m_surface[ids.nLapList].strText, "---");
+            EXPECT_FALSE(m_surface[ids.nTotal].bVisible);
+            EXPECT_FALSE(m_surface[ids.nLapTime].bVisible);
+        }
+    }
+    m_services.m_bTimeList = false;
+    g_pSettings->RaceDurationStyle.Set(3);
+    dlg.MainScreenTimeOrTimeListLayout();
+    EXPECT_EQ(m_surface[IDC_HEADER_TOTAL].strText, Text(292));
+    EXPECT_EQ(m_surface[IDC_HEADER_LAPTIME].strText, Text(21));
+    EXPECT_TRUE(m_surface[MainLaneIds(0).nTotal].bVisible);
+    EXPECT_FALSE(m_surface[MainLaneIds(0).nLapList].bVisible);
+
+    // Cancel-best buttons only on lanes in use; zone correction with its own face.
+    dlg.ShowBestTimeCancelButton(true);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(m_surface[MainLaneIds(i).nCancelBest].bVisible, i < 4) << i;
+    dlg.ShowBestTimeCancelButton(false);
+    EXPECT_FALSE(m_surface[MainLaneIds(0).nCancelBest].bVisible);
+    dlg.EnableZoneCorrection(true);
+    EXPECT_TRUE(m_surface[IDC_ZONE_CORRECTION].bVisible);
+    EXPECT_TRUE(dlg.m_bZoneCorrectionBlink);
+    EXPECT_EQ(m_surface[IDC_ZONE_CORRECTION].clrFace, COLORREF(CLR_MAIN_ZONE_FACE));
+    dlg.EnableZoneCorrection(false);
+    EXPECT_FALSE(m_surface[IDC_ZONE_CORRECTION].bVisible);
+    EXPECT_EQ(m_surface[IDC_ZONE_CORRECTION].clrFace, 0xFFFFFFFFu);
+}
+
+TEST_F(MainDlgLogicTest, FactorySetupsFitTheirNames)
+{
+    Make();
+    struct Case { const char* file; const char* type; bool challenge; };
+    const std::vector<Case> cases = {
+        {"Challenge Cup", "Heat race", true}, {"Club race", "Heat race", false},
+        {"Free Practice", "Free practice", false}, {"Quick And Dirty", "Heat race", false},
+        {"Timed Practice", "Timed practice", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string strFile = SourceDir() + "/Resources/Setups/Factory setups/" + c.file;
+        const std::string strText = ReadBytes(strFile);
+        EXPECT_EQ(std::count(strText.begin(), strText.end(), '='), 61);
+        EXPECT_EQ(strText.find("MaxDriversPerHeat"), std::string::npos);
+        g_pSettings->LoadRaceSetup(strFile);
+        EXPECT_EQ(g_pSettings->RaceType.Get(), c.type);
+        EXPECT_EQ(g_pSettings->RaceClass.Get(), c.file);
+        EXPECT_EQ(g_pSettings->ChallengeMode.Get(), c.challenge);
+        EXPECT_EQ(g_pSettings->Round.Get(), 1);
+        EXPECT_EQ(g_pSettings->Heat.Get(), 1);
     }
 }

@@ -157,3 +157,18 @@ TEST_F(BrexovantDlgTest, StartUpTime)
     RecordProperty("StartUpMs", static_cast<int>(nMs));
     EXPECT_TRUE(m_pDlg->isVisible());
 }
+
+TEST_F(BrexovantDlgTest, ControlStateCodes)
+{
+    CBrexovantDlg& dlg = Open();
+    QWidget* p = dlg.GetDlgItem(IDC_RESULT);
+    struct Case { int code; bool visible, enabled; };
+    // Each code applies to the state the previous one left.
+    for (const Case& c : std::vector<Case>{{4, true, false}, {3, true, false}, {5, true, true}, {0, false, true},
+                                           {1, false, true}, {4, true, false}}) {
+        SCOPED_TRACE(c.code);
+        dlg.Logic().SetControlState(IDC_RESULT, c.code);
+        EXPECT_EQ(p->isVisible(), c.visible);
+        EXPECT_EQ(p->isEnabled(), c.enabled);
+    }
+}
