@@ -2,13 +2,15 @@
 // migration of older installations, the exit question, what happens when
 // the window goes, the display rules of the lane fields and the control
 // states. It writes to the window through IMainDlgSurface and reaches other
-// services through CMainDlgServices.
+// services through CMainDlgServices. The race formats and the engine see it
+// as the main window's surface (IMainWindowSurface).
 #pragma once
 
 #include "ColorRef.h"
 #include "MainDlgServices.h"
 #include "MainDlgSurface.h"
 #include "MainDlgTemplate.h"
+#include "MainWindowSurface.h"
 
 #include <string>
 
@@ -37,7 +39,7 @@ enum : COLORREF {
 // The five race setups every installation starts with.
 extern const char* const g_arrFactorySetups[5];
 
-class CBrexovantDlgLogic
+class CBrexovantDlgLogic : public IMainWindowSurface
 {
 public:
     CBrexovantDlgLogic(IMainDlgSurface& surface, CEngine& engine, CMainDlgServices& services);
@@ -57,7 +59,13 @@ public:
     void PostNcDestroy();
 
     // ---- display
-    void SetControlState(int nId, int nCode) { m_surface.SetControlState(nId, nCode); }
+    // ---- IMainWindowSurface
+    void SetControlState(int nId, int nCode) override { m_surface.SetControlState(nId, nCode); }
+    void SetControlText(int nId, const std::string& strText) override { m_surface.SetText(nId, strText); }
+    std::string GetControlText(int nId) override { return m_surface.GetText(nId); }
+    void SetTextColour(int nId, COLORREF clr) override { m_surface.SetTextColor(nId, clr); }
+    void SetBackColour(int nId, COLORREF clr) override { m_surface.SetBkColor(nId, clr); }
+
     void InitialStyling();
     void SetupMainDisplay();
     // The main display of a format without its own.
@@ -70,8 +78,8 @@ public:
     void CalculateAndShowDistance(bool bStore);
     void ClearPredictionOnMain();
     void MainScreenTimeOrTimeListLayout();
-    void ShowBestTimeCancelButton(bool bShow);
-    void EnableZoneCorrection(bool bShow);
+    void ShowBestTimeCancelButton(bool bShow) override;
+    void EnableZoneCorrection(bool bShow) override;
     void TrackTestButtonEnable(bool bEnable);
     void SetProgramTitel();
     void CheckForNewVersion();

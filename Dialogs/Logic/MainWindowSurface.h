@@ -1,0 +1,29 @@
+// The main window as the race formats and the engine see it: a surface of
+// controls keyed by the window's control ids. The Qt main window implements
+// it; tests use a recording fake. Every call is made on the GUI thread.
+#pragma once
+
+#include "ColorRef.h"
+
+#include <string>
+
+class IMainWindowSurface
+{
+public:
+    // Codes of SetControlState; any other code does nothing.
+    enum EControlState { eControlHidden = 0, eControlDisabled = 4, eControlEnabled = 5 };
+
+    virtual ~IMainWindowSurface() = default;
+    // Hides the control (0), shows it disabled (4) or enabled (5).
+    virtual void SetControlState(int nControlId, int nCode) = 0;
+    // The text of a field or the caption of a button.
+    virtual void SetControlText(int nControlId, const std::string& strText) = 0;
+    virtual std::string GetControlText(int nControlId) = 0;
+    // Text and background colours of a field.
+    virtual void SetTextColour(int nControlId, COLORREF nColour) = 0;
+    virtual void SetBackColour(int nControlId, COLORREF nColour) = 0;
+    // Shows or hides the zone-correction button.
+    virtual void EnableZoneCorrection(bool bShow) = 0;
+    // Shows or hides the cancel-best-time buttons of the lanes.
+    virtual void ShowBestTimeCancelButton(bool bShow) = 0;
+};
