@@ -522,18 +522,24 @@ TEST_F(MainDlgLogicTest, TimeListLayoutAndButtons)
     EXPECT_TRUE(m_surface[MainLaneIds(0).nTotal].bVisible);
     EXPECT_FALSE(m_surface[MainLaneIds(0).nLapList].bVisible);
 
-    // Cancel-best buttons only on lanes in use; zone correction with its own face.
-    dlg.ShowBestTimeCancelButton(true);
+    // Cancel-best buttons only on lanes in use; zone correction with its own
+    // face. The race formats reach both through the window's surface.
+    IMainWindowSurface* pMain = &dlg;
+    pMain->ShowBestTimeCancelButton(true);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(m_surface[MainLaneIds(i).nCancelBest].bVisible, i < 4) << i;
     dlg.ShowBestTimeCancelButton(false);
     EXPECT_FALSE(m_surface[MainLaneIds(0).nCancelBest].bVisible);
-    dlg.EnableZoneCorrection(true);
+    pMain->EnableZoneCorrection(true);
     EXPECT_TRUE(m_surface[IDC_ZONE_CORRECTION].bVisible);
     EXPECT_TRUE(dlg.m_bZoneCorrectionBlink);
     EXPECT_EQ(m_surface[IDC_ZONE_CORRECTION].clrFace, COLORREF(CLR_MAIN_ZONE_FACE));
     dlg.EnableZoneCorrection(false);
     EXPECT_FALSE(m_surface[IDC_ZONE_CORRECTION].bVisible);
     EXPECT_EQ(m_surface[IDC_ZONE_CORRECTION].clrFace, 0xFFFFFFFFu);
+    pMain->SetControlText(IDC_HEAT, "Heat 3");
+    pMain->SetBackColour(IDC_HEAT, 0x123456);
+    EXPECT_EQ(pMain->GetControlText(IDC_HEAT), "Heat 3");
+    EXPECT_EQ(m_surface[IDC_HEAT].clrBk, 0x123456u);
 }
 
 TEST_F(MainDlgLogicTest, FactorySetupsFitTheirNames)
