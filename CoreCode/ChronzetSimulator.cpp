@@ -1,6 +1,6 @@
 #include "ChronzetSimulator.h"
 
-#include "TimingLinkSeams.h"
+#include "Watch.h"
 #include "TraceLog.h"
 
 #include <chrono>
@@ -48,7 +48,7 @@ bool CChronzetSimulator::ReadByte(unsigned char* pByte, const char* pszErrorText
 
 uint32_t CChronzetSimulator::TimeStamp()
 {
-    return LinkClockTime() * static_cast<uint32_t>(m_nMultiplier);
+    return CWatch::GetInstance()->GetTime() * static_cast<uint32_t>(m_nMultiplier);
 }
 
 void CChronzetSimulator::QueueCount(uint32_t nCount)

@@ -40,8 +40,6 @@ std::function<CRaceManagerBase*(int)>& RaceManagerFactory()
     static std::function<CRaceManagerBase*(int)> s_factory;
     return s_factory;
 }
-uint32_t WatchTime() { return CWatch::GetInstance()->GetTime(); }
-uint32_t WatchRunningMs() { return CWatch::GetInstance()->GetRunningTime(); }
 }  // namespace
 
 // What the lap-timer link's threads ask of the engine and its services.
@@ -51,11 +49,6 @@ public:
     explicit CHost(CEngine& engine) : m_engine(engine) {}
     void SetSimulation(bool bOn) override { m_engine.bSimulation = bOn ? 1 : 0; }
     bool IsDigitalSystem() override { return m_engine.IsDigitalSystem(); }
-    void Announce(const std::string& strItem) override { AnnouncerQueue().Add(strItem); }
-    void WriteHistoryEvent(const std::string& strText, double dDeviceTime) override
-    {
-        HistoryLog().WriteEvent(strText, dDeviceTime);
-    }
 
 private:
     CEngine& m_engine;
@@ -141,7 +134,6 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     SetLaneServicesHost(m_pContext.get());
     m_pHost = std::make_unique<CHost>(*this);
     SetChronzetHost(m_pHost.get());
-    SetLinkClock(&WatchTime, &WatchRunningMs);
     // 10: base race manager, counters, lane records.
     m_pRaceManager = std::make_unique<CRaceManagerBase>();
     m_nRaceType = eRaceTypeCount;
@@ -198,7 +190,6 @@ CEngine::~CEngine()
     SetLaneServicesHost(nullptr);
     SetPowerRelaySwitch(nullptr);
     SetChronzetHost(nullptr);
-    SetLinkClock(nullptr, nullptr);
     CUtil::SetEnvironment(nullptr);
     SetRaceStateReceiver(nullptr);
 

@@ -1,24 +1,10 @@
-// What the lap-timer link and its simulator need of services that live
-// elsewhere: the race clock's two millisecond counts, and the engine, history
-// log and announcer. Each is reached through a small seam here until the
-// service itself is connected.
+// What the lap-timer link needs of the engine, reached through one small
+// interface the engine implements. (History events and sounds go through the
+// shared HistoryLog.h and AnnouncerQueue.h.)
 #pragma once
 
-#include <cstdint>
-#include <string>
-
-// ------------------------------------------------------------ race clock
-// Milliseconds since the clock was created (the program's time stamp) and
-// the running milliseconds (stamps of lane hits). Both default to a steady
-// clock started on first use; tests and the race clock replace them.
-uint32_t LinkClockTime();
-uint32_t LinkClockRunningMs();
-using PFN_LINK_CLOCK = uint32_t (*)();
-void SetLinkClock(PFN_LINK_CLOCK pfnTime, PFN_LINK_CLOCK pfnRunningMs);  // null returns to the default
-
-// ------------------------------------------------------------ engine and services
-// The engine's answers and the services the link's threads call. The null
-// form: not a digital system, no car on any lane, no history, no sound.
+// The engine's answers to the link's threads. The null form: not a digital
+// system, no car on any lane.
 class IChronzetHost
 {
 public:
@@ -32,14 +18,6 @@ public:
     }
     // The link runs on the simulator (the engine's bSimulation).
     virtual void SetSimulation(bool bOn) { (void)bOn; }
-    // CHistory::WriteEvent (text, device time or 0); any thread.
-    virtual void WriteHistoryEvent(const std::string& strText, double dDeviceTime)
-    {
-        (void)strText;
-        (void)dDeviceTime;
-    }
-    // CAnnouncer::Add (sound file or text to speak); any thread.
-    virtual void Announce(const std::string& strItem) { (void)strItem; }
 };
 
 IChronzetHost& ChronzetHost();

@@ -112,11 +112,22 @@ void CSerialPort::Fail(int nErr)
 }
 
 namespace {
+
 bool IsLostPortError(int nErr)
 {
     return nErr == EIO || nErr == ENXIO || nErr == ENODEV || nErr == EBADF || nErr == EPIPE;
 }
 }  // namespace
+
+CSerialPort::EIo CSerialPort::FailWith(int nErr)
+{
+    Fail(nErr);
+    if (IsLostPortError(nErr)) {
+        m_bLost = true;
+        return eLost;
+    }
+    return eFailed;
+}
 
 CSerialPort::EIo CSerialPort::Read(unsigned char* pByte)
 {
@@ -136,14 +147,7 @@ CSerialPort::EIo CSerialPort::Read(unsigned char* pByte)
         }
         int nErr = errno;
         if (nErr == EINTR) continue;
-        if (nErr != EAGAIN && nErr != EWOULDBLOCK) {
-            Fail(nErr);
-            if (IsLostPortError(nErr)) {
-                m_bLost = true;
-                return eLost;
-            }
-            return eFailed;
-        }
+        if (nErr != EAGAIN && nErr != EWOULDBLOCK) return FailWith(nErr);
         struct pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         int r = ::poll(fds, 2, -1);
         if (r < 0) {
@@ -170,14 +174,7 @@ CSerialPort::EIo CSerialPort::Write(unsigned char nByte)
         if (n == 1) return eDone;
         int nErr = n < 0 ? errno : EAGAIN;
         if (nErr == EINTR) continue;
-        if (nErr != EAGAIN && nErr != EWOULDBLOCK) {
-            Fail(nErr);
-            if (IsLostPortError(nErr)) {
-                m_bLost = true;
-                return eLost;
-            }
-            return eFailed;
-        }
+        if (nErr != EAGAIN && nErr != EWOULDBLOCK) return FailWith(nErr);
         struct pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
         int r = ::poll(fds, 2, -1);
         if (r < 0) {

@@ -46,6 +46,8 @@ public:
 private:
     bool Configure();
     void Fail(int nErr);
+    // Records the error; a lost-port error marks the port lost.
+    EIo FailWith(int nErr);
 
     int m_fd = -1;
     int m_wakeFd = -1;

@@ -4,7 +4,7 @@
 #include "Chronzet.h"
 #include "ChronzetFrameDecoder.h"
 #include "ProgramSettings.h"
-#include "TimingLinkSeams.h"
+#include "Watch.h"
 #include "RS232.h"
 #include "ScriptedTransport.h"
 #include "TraceLog.h"
@@ -94,6 +94,7 @@ static void BM_ReaderScripted(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1000);
     delete pLink;
     CChronzet::SetTransportFactory(nullptr);
+    CWatch::DestroyInstance();
     CTraceLog::DestroyInstance();
 }
 BENCHMARK(BM_ReaderScripted)->UseRealTime();
@@ -118,6 +119,7 @@ static void BM_ReaderPty(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 1000);
     delete pLink;
+    CWatch::DestroyInstance();
     CTraceLog::DestroyInstance();
 }
 BENCHMARK(BM_ReaderPty)->UseRealTime();

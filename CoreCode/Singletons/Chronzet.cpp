@@ -1,13 +1,17 @@
 #include "Chronzet.h"
 
+#include "AnnouncerQueue.h"
 #include "ChronzetSimulator.h"
 #include "Dictionary.h"
+#include "HistoryLog.h"
 #include "ProgramSettings.h"
 #include "RS232.h"
 #include "SerialPort.h"
 #include "TimingLinkSeams.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
+#include "Watch.h"
+#include "MillisecondTimer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -315,7 +319,7 @@ void CChronzet::PushCounterMsg(int nChannel, char cKind, double dTime)
     structLaneHit hit;
     hit.cKind = cKind;
     hit.dTime = dTime;
-    hit.nStamp = static_cast<int32_t>(LinkClockRunningMs());
+    hit.nStamp = static_cast<int32_t>(CWatch::GetInstance()->GetRunningTime());
     std::lock_guard<std::mutex> lock(m_queueLock);
     m_queues[m_laneMap[nChannel]].push_back(hit);
 }
@@ -412,6 +416,7 @@ void CChronzet::StartCommandThread()
 void CChronzet::CommandThread()
 {
     TRACE_ENTER();
+    RaiseThreadPriority(false);  // above normal where the system allows it
     m_commandEnded.Reset();
     m_commandRunning.Set();
     bool bStop = false;
@@ -514,8 +519,8 @@ void CChronzet::OnBootLine(bool& bBootSeen)
     if (bBootSeen) {
         // The device restarted during the connection: it forgot the mask and
         // the resolution.
-        ChronzetHost().WriteHistoryEvent(kResetText, 0.0);
-        ChronzetHost().Announce("..\\Common\\Buzzer.wav");
+        HistoryLog().WriteEvent(kResetText, 0.0);
+        AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
         BxNonModalMessage(kResetText);
         SetMask(m_nLastMask);
         if (g_pSettings->TicksPerSec_A.Get() == 10000) QueueCommand(eCmdHighResolution);

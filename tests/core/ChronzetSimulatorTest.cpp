@@ -1,5 +1,6 @@
 #include "ChronzetSimulator.h"
-#include "TimingLinkSeams.h"
+#include "MillisecondTimer.h"
+#include "Watch.h"
 #include "ScriptedTransport.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,29 @@
 #include <functional>
 
 namespace {
-uint32_t FixedTime()
+// The race clock on a hand-stepped timer, standing at 1234 ms.
+class CFixedClock
 {
-    return 1234;
-}
+public:
+    CFixedClock()
+    {
+        SetMillisecondTimerFactory([this] {
+            auto p = std::make_unique<CManualMillisecondTimer>();
+            m_pTimer = p.get();
+            return p;
+        });
+        CWatch::GetInstance();
+        m_pTimer->Step(1234);
+    }
+    ~CFixedClock()
+    {
+        CWatch::DestroyInstance();
+        SetMillisecondTimerFactory(nullptr);
+    }
+
+private:
+    CManualMillisecondTimer* m_pTimer = nullptr;
+};
 
 std::string Drain(CChronzetSimulator& sim)
 {
@@ -35,7 +55,8 @@ std::string Bytes(std::initializer_list<int> list)
 
 TEST(ChronzetSimulator, EdgeCases)
 {
-    SetLinkClock(FixedTime, FixedTime);
+    CFixedClock clock;
+    ASSERT_EQ(CWatch::GetInstance()->GetTime(), 1234u);
     struct Case {
         const char* name;
         std::string written;                          // host to device
@@ -74,11 +95,11 @@ TEST(ChronzetSimulator, EdgeCases)
         EXPECT_EQ(sim.GetParserState(), c.state);
         EXPECT_EQ(sim.GetMultiplier(), c.multiplier);
     }
-    SetLinkClock(nullptr, nullptr);
 }
 
 TEST(ChronzetSimulator, ReadOnAClosedSimulatorEndsWithoutAByte)
 {
+    CFixedClock clock;
     CChronzetSimulator sim;
     ASSERT_TRUE(sim.Open(""));
     sim.InjectLaneNow(0);

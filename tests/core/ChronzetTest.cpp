@@ -1,9 +1,13 @@
 // The lap-timer link against the scripted transport (the test plays the
 // device), the simulator and a real pseudo-terminal.
 #include "Chronzet.h"
+#include "AnnouncerQueue.h"
 #include "Dictionary.h"
+#include "HistoryLog.h"
 #include "ProgramSettings.h"
+#include "MillisecondTimer.h"
 #include "TimingLinkSeams.h"
+#include "Watch.h"
 #include "PtyDevice.h"
 #include "ScriptedTransport.h"
 #include "TestSupport.h"
@@ -18,17 +22,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-uint32_t RunningMs()
-{
-    return 777;
-}
 
-uint32_t ClockTime()
-{
-    return 5000;
-}
-
-class CRecordingHost : public IChronzetHost
+class CRecordingHost : public IChronzetHost, public IAnnouncerQueue, public IHistoryLog
 {
 public:
     bool IsDigitalSystem() override { return bDigital; }
@@ -39,13 +34,13 @@ public:
         return -1;
     }
     void SetSimulation(bool bOn) override { nSimulation = bOn ? 1 : 0; }
-    void WriteHistoryEvent(const std::string& strText, double dTime) override
+    void WriteEvent(const std::string& strText, double dTime) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
         events.push_back(strText);
         (void)dTime;
     }
-    void Announce(const std::string& strItem) override
+    void Add(const std::string& strItem) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
         announced.push_back(strItem);
@@ -84,7 +79,19 @@ protected:
         m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
         g_pSettings = m_pStore.get();
         SetChronzetHost(&m_host);
-        SetLinkClock(nullptr, RunningMs);
+        SetAnnouncerQueue(&m_host);
+        SetHistoryLog(&m_host);
+        // The race clock stands still: 5777 ms since its creation, 777 of
+        // them running.
+        SetMillisecondTimerFactory([this] {
+            auto p = std::make_unique<CManualMillisecondTimer>();
+            m_pTimer = p.get();
+            return p;
+        });
+        CWatch* pWatch = CWatch::GetInstance();
+        m_pTimer->Step(5000);
+        pWatch->Pause(false);
+        m_pTimer->Step(777);
         CChronzet::SetExitFunction(RecordExit);
         g_nExitCode = -1;
         CChronzet::SetTransportFactory([this](const std::string& strPort) -> std::shared_ptr<CHardwareAccess> {
@@ -109,7 +116,10 @@ protected:
         CChronzet::SetPortLister(nullptr);
         CChronzet::SetExitFunction(nullptr);
         SetChronzetHost(nullptr);
-        SetLinkClock(nullptr, nullptr);
+        SetAnnouncerQueue(nullptr);
+        SetHistoryLog(nullptr);
+        CWatch::DestroyInstance();
+        SetMillisecondTimerFactory(nullptr);
     }
 
     CChronzet& Link()
@@ -178,6 +188,7 @@ protected:
     std::mutex m_lock;
     std::vector<std::string> m_tried;
     CChronzet* m_pLink = nullptr;
+    CManualMillisecondTimer* m_pTimer = nullptr;
 };
 }  // namespace
 
@@ -498,7 +509,6 @@ TEST_F(ChronzetLink, ComLockAndSimulationAnswers)
 
 TEST_F(ChronzetLink, SimulatorEndToEnd)
 {
-    SetLinkClock(ClockTime, RunningMs);
     g_pSettings->COM_A.Set(CChronzet::SIMULATOR_PORT);
     ASSERT_TRUE(Link().Open(m_lanes, false));
     Link().SimulateLaneAt(2, 1);  // stamped now, whatever the milliseconds
@@ -508,7 +518,7 @@ TEST_F(ChronzetLink, SimulatorEndToEnd)
     ASSERT_TRUE(WaitPop(8));
     EXPECT_EQ(m_lanes[8].cKind, 'D');
     Link().SendPowerOn();
-    EXPECT_EQ(Link().WaitPowerAck(), 5.0);  // 5000 ms x 10 ticks at 10000 per second
+    EXPECT_EQ(Link().WaitPowerAck(), 5.777);  // 5777 ms x 10 ticks at 10000 per second
     EXPECT_EQ(m_f.m_prompt.Count(), 0u);
 }
 

@@ -109,6 +109,8 @@ TEST(TraceLog, AssertTrueDoesNothing)
 
 TEST(TraceLogDeathTest, AssertFalseEndsWithCodeEightAfterReport)
 {
+    // The child must share this test's data folder: fork, do not re-run.
+    GTEST_FLAG_SET(death_test_style, "fast");
     CFoundationFixture f;
     SetCalendarSource([] {
         structLocalTime t;
