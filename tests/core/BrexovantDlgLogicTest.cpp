@@ -564,3 +564,16 @@ TEST_F(MainDlgLogicTest, FactorySetupsFitTheirNames)
         EXPECT_EQ(g_pSettings->Heat.Get(), 1);
     }
 }
+
+TEST_F(MainDlgLogicTest, DamagedConvertStepStartsAgainInsteadOfLooping)
+{
+    CBrexovantDlgLogic& dlg = Make("[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=-3\r\n"
+                                   "[ScoreBoard]\r\nFTPAutoFilename=web/Live.htm\r\n");
+    dlg.VersionAdjustment_FixMeUp();
+    EXPECT_EQ(g_pSettings->AutoConvertStep.Get(), 2);
+    EXPECT_EQ(g_pSettings->FTPHomePath.Get(), "web/");
+    EXPECT_EQ(m_prompt.Count(), 1u);
+    // Finished steps are not run again.
+    dlg.VersionAdjustment_FixMeUp();
+    EXPECT_EQ(m_prompt.Count(), 1u);
+}
