@@ -25,7 +25,10 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     m_pServices = pServices;
     m_pLogic = std::make_unique<CBrexovantDlgLogic>(*this, *m_pEngine, *m_pServices);
     setWindowTitle(QStringLiteral("Brexovant Version 3.37.4"));
-    CreateControls(MainDlgControlTable(), MAIN_DLG_WIDTH, MAIN_DLG_HEIGHT);
+    // The template's font: Microsoft Sans Serif, 12 points (16 pixels at 96 dots per inch).
+    QFont font(QStringLiteral("Microsoft Sans Serif"));
+    font.setPixelSize(16);
+    CreateControls(MainDlgControlTable(), MAIN_DLG_WIDTH, MAIN_DLG_HEIGHT, font);
 }
 
 CBrexovantDlg::~CBrexovantDlg()

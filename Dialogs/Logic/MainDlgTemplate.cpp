@@ -83,8 +83,8 @@ std::vector<structControlDef> BuildTable()
     add(IDC_MANUAL_LAP_CORRECTION, K::PushButton, 247, 267, 76, 15, 484, nullptr, 0);
     add(IDC_TRACK_TEST, K::PushButton, 325, 267, 40, 15, 33, nullptr, 0);
     add(IDC_ZONE_CORRECTION, K::ColorButton, 367, 267, 36, 15, 31, nullptr, BXS_HIDDEN | BXS_MULTILINE);
-    add(IDC_TRACK, K::PushButton, 405, 267, 20, 15, 57, nullptr, BXS_HIDDEN);
-    add(IDC_SIM_ON, K::ColorButton, 427, 267, 13, 15, 48, nullptr, BXS_HIDDEN | BXS_MULTILINE);
+    add(IDC_TRACK, K::PushButton, 405, 267, 18, 15, 57, nullptr, BXS_HIDDEN);
+    add(IDC_SIM_ON, K::ColorButton, 425, 267, 15, 15, 48, nullptr, BXS_HIDDEN | BXS_MULTILINE);
     add(IDC_SIM_SETTINGS, K::PushButton, 442, 267, 8, 15, 0, "*", BXS_HIDDEN);
     // The list that serves printing; never shown.
     add(IDC_MAIN_LIST, K::ListCtrl, 0, 0, 100, 50, 0, nullptr, BXS_HIDDEN);
