@@ -49,6 +49,7 @@ public:
     explicit CHost(CEngine& engine) : m_engine(engine) {}
     void SetSimulation(bool bOn) override { m_engine.bSimulation = bOn ? 1 : 0; }
     bool IsDigitalSystem() override { return m_engine.IsDigitalSystem(); }
+    int FindLaneForCar(int nCar) override { return m_engine.FindLaneForCar(nCar); }
 
 private:
     CEngine& m_engine;
@@ -76,7 +77,11 @@ public:
     int TrackSections() override { return m_default.TrackSections(); }
     double ResultFactor() override { return m_default.ResultFactor(); }
     int CurrentRaceType() override { return m_engine.m_nRaceType == eRaceTypeCount ? 0 : m_engine.m_nRaceType; }
-    bool IsResultInLaps() override { return true; }
+    bool IsResultInLaps() override
+    {
+        std::shared_ptr<CRaceManagerBase> p = m_engine.GetRaceManagerShared();
+        return p ? p->IsResultInLaps() : true;
+    }
 
     // IWindowHandOff
     void Post(std::function<void()> work) override { m_engine.m_inbox.Post(std::move(work)); }
@@ -134,6 +139,7 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     SetLaneServicesHost(m_pContext.get());
     m_pHost = std::make_unique<CHost>(*this);
     SetChronzetHost(m_pHost.get());
+    ConnectRaceManagerAlarms(true);
     // 10: base race manager, counters, lane records.
     m_pRaceManager = std::make_unique<CRaceManagerBase>();
     m_nRaceType = eRaceTypeCount;
@@ -185,6 +191,7 @@ CEngine::~CEngine()
     CWatch::DestroyInstance();
     CDistanceMath::DestroyInstance();
     CSpeedDisplay::DestroyInstance();
+    ConnectRaceManagerAlarms(false);
     SetWindowHandOff(nullptr);
     SetLaneRecordsView(nullptr);
     SetLaneServicesHost(nullptr);
@@ -278,7 +285,12 @@ bool CEngine::SetRaceType(int nType)
     // An unknown number is free practice.
     if (nType < 0 || nType >= eRaceTypeCount) nType = eRaceTypeFreePractice;
     if (nType == m_nRaceType) return false;
-    m_pRaceManager.reset(CreateRaceManager(nType));
+    std::shared_ptr<CRaceManagerBase> pOld(CreateRaceManager(nType));
+    {
+        std::lock_guard<std::mutex> guard(m_managerLock);
+        m_pRaceManager.swap(pOld);
+    }
+    pOld.reset();  // the clock's worker may still hold it until its alarm call returns
     m_nRaceType = nType;
     const std::string strName = CUtil::RaceTypeToEnglish(nType);
     g_pSettings->RaceType.Set(strName);

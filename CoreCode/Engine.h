@@ -113,6 +113,25 @@ public:
     void ResetLaneRecords();
 
     // Lap processing (lane records and laps)
+    // On the 50 ms tick: the track-call switch, then one detection per lane.
+    void PollLanes();
+    // Turns the lane's detection into a lap; returns bTimingStarted as it was before.
+    unsigned char ProcessLap(int nLane);
+    // Adds laps (+1, -1 ...); 0 clears the lane's lap record.
+    void UpdateLaneDistance(int nLane, int nLaps);
+    void UpdateReferenceLap(int nLane);
+    void CheckLapTarget(int nLane);
+    void UpdateLivePositions();
+    void UpdateLanePositions();
+    void CancelBestTime(int nLane);
+    double GetExpectedLapTime(int nLane);
+    double EstimateSectionsAtPowerOff(int nLane);
+    void AnnounceTrackRecord(int nLane);
+    int FindLaneForCar(int nCarId);
+    // The current race format, kept alive for a caller on another thread.
+    std::shared_ptr<CRaceManagerBase> GetRaceManagerShared();
+    // Routes the race clock's alarm calls to the current race format (false: to nothing).
+    static void ConnectRaceManagerAlarms(bool bConnect);
 
     // Stints and lane start control
 
@@ -155,7 +174,8 @@ private:
 
     std::recursive_mutex m_lock;
     CEngineInbox m_inbox;
-    std::unique_ptr<CRaceManagerBase> m_pRaceManager;
+    std::shared_ptr<CRaceManagerBase> m_pRaceManager;  // replaced under m_managerLock
+    std::mutex m_managerLock;
     IPhoneServer* m_pPhoneServer = nullptr;
     std::unique_ptr<CQrSocketServer> m_pQrServer;
     std::unique_ptr<CContext> m_pContext;

@@ -25,35 +25,39 @@ inline bool IsTimePresent(double dSeconds)
     return dSeconds < TIME_PRESENT_BELOW;
 }
 
-// A byte flag written by one thread and read by another without a lock (the
+// A field written by one thread and read by another without a lock (the
 // link's reader thread sets bHitSeen and clears bSkipNextHit while the GUI
-// thread sets them). It reads and assigns like a plain byte and copies like
-// one, so records stay copyable.
-class CSharedByte
+// thread sets them; the race clock's worker releases stop-and-go lanes; the
+// reader thread looks up car numbers). It reads and assigns like the plain
+// value and copies like one, so records stay copyable.
+template <typename T>
+class CSharedValue
 {
 public:
-    CSharedByte(unsigned char n = 0) noexcept : m_n(n) {}
-    CSharedByte(const CSharedByte& other) noexcept : m_n(other.Get()) {}
-    CSharedByte& operator=(const CSharedByte& other) noexcept
+    CSharedValue(T n = 0) noexcept : m_n(n) {}
+    CSharedValue(const CSharedValue& other) noexcept : m_n(other.Get()) {}
+    CSharedValue& operator=(const CSharedValue& other) noexcept
     {
         m_n.store(other.Get(), std::memory_order_relaxed);
         return *this;
     }
-    CSharedByte& operator=(unsigned char n) noexcept
+    CSharedValue& operator=(T n) noexcept
     {
         m_n.store(n, std::memory_order_relaxed);
         return *this;
     }
-    operator unsigned char() const noexcept { return Get(); }
-    unsigned char Get() const noexcept { return m_n.load(std::memory_order_relaxed); }
+    operator T() const noexcept { return Get(); }
+    T Get() const noexcept { return m_n.load(std::memory_order_relaxed); }
 
 private:
-    std::atomic<unsigned char> m_n;
+    std::atomic<T> m_n;
 };
+
+using CSharedByte = CSharedValue<unsigned char>;
 
 struct structLane
 {
-    unsigned char bCounting = 0;          // the lane takes part in the current stint
+    CSharedByte bCounting = 0;            // the lane takes part in the current stint (also set by the clock thread)
     unsigned char bLapSeen = 0;           // a valid passing was counted since the start
     double dLastPassing = 0;              // device time of the last valid passing
     double dTrackCallTime = 0;            // power-off stamp while a race track call lasts
@@ -61,7 +65,7 @@ struct structLane
     unsigned char bPassedUnpowered = 0;   // the last valid passing happened with power state not 1
     CSharedByte bHitSeen = 0;             // passing seen while the link's start watch was on
     CSharedByte bSkipNextHit = 0;         // drop the next passing of this lane
-    unsigned char bStopAndGo = 0;         // the lane serves a stop-and-go penalty
+    CSharedByte bStopAndGo = 0;           // the lane serves a stop-and-go penalty (cleared by the clock thread)
     int32_t nTimeSellerTicks = 0;         // time-seller countdown in 50 ms ticks
     unsigned char bPowered = 0;           // written by the power relays
     unsigned char bPowerChanged = 0;      // set by every power command that held the lane
@@ -94,7 +98,7 @@ struct structLane
     int32_t nPreviousEntry = 0;           // entry at the stint start (-1 none)
     int32_t nPosition = 0;                // running position (0 none)
     int32_t nTimeRaced = 0;
-    int32_t nCarId = 0;                   // car number (-1 none)
+    CSharedValue<int32_t> nCarId = 0;     // car number (-1 none); read by the link's reader thread
     char cKind = ' ';                     // kind character of the last detection
     double dDetectionTime = 0;            // device time of the last detection
     double dPreviousDetection = 0;        // device time of the last valid passing

@@ -1,15 +1,83 @@
 #include "RaceManagerBase.h"
 
+#include "Dictionary.h"
+#include "DistanceMath.h"
+#include "Engine.h"
+#include "EntryList.h"
+#include "AnnouncerQueue.h"
+#include "LapServices.h"
+#include "MainWindowSurface.h"
+#include "ProgramSettings.h"
+#include "ScoreboardRecord.h"
+#include "ScoreboardSink.h"
 #include "TraceLog.h"
+#include "Util.h"
 
-void CRaceManagerBase::OnQRCodeScanned(const std::string&)
+namespace {
+std::string Text(int nNumber)
+{
+    return CDictionary::GetInstance()->Get(nNumber);
+}
+}  // namespace
+
+bool CRaceManagerBase::HasRaceConfigDialog()
+{
+    return false;
+}
+
+void CRaceManagerBase::ShowRaceConfigDialog(CRaceSetupValues*) {}
+
+void CRaceManagerBase::OnTimerTick(IMainWindowSurface*) {}
+
+void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface*)
 {
     TRACE_ENTER();
 }
 
-bool CRaceManagerBase::StoresLastTypeOfRace()
+void CRaceManagerBase::StartOfStint()
 {
-    return false;
+    TRACE_ENTER();
+}
+
+int CRaceManagerBase::EndOfStint()
+{
+    return 0;
+}
+
+void CRaceManagerBase::AfterEndOfStint(IMainWindowSurface* pMain)
+{
+    TRACE_ENTER();
+    if (pMain) pMain->EnableZoneCorrection(false);
+}
+
+// The entry-dialog defaults that lay out the grid, distribute the heats and
+// assign lanes and tracks are not part of the free-practice behaviour.
+void CRaceManagerBase::SetupEntryDialog(IEntryGridModel*) {}
+
+void CRaceManagerBase::InitEntryDialog(IEntryGridModel*) {}
+
+void CRaceManagerBase::UpdateEntryDialog(IEntryGridModel*) {}
+
+void CRaceManagerBase::CalcHeatDistribution(int, int, uint16_t*, uint8_t*) {}
+
+void CRaceManagerBase::AssignHeatsAndLanes(IEntryGridModel*) {}
+
+void CRaceManagerBase::AssignTracks(IEntryGridModel*) {}
+
+int CRaceManagerBase::GetNumberOfRounds()
+{
+    return 1;
+}
+
+bool CRaceManagerBase::IsLaneInUse(int)
+{
+    return true;
+}
+
+double CRaceManagerBase::StartRaceClock()
+{
+    TRACE_ENTER();
+    return 0.0;
 }
 
 bool CRaceManagerBase::AdjustSettingsForRaceType()
@@ -20,4 +88,213 @@ bool CRaceManagerBase::AdjustSettingsForRaceType()
 int CRaceManagerBase::GetEntryOnLane(int, int, int)
 {
     return -1;
+}
+
+std::string CRaceManagerBase::GetStatusText()
+{
+    TRACE_ENTER();
+    const std::string strName = g_pEngine ? g_pEngine->GetRaceTypeName() : std::string();
+    return CUtil::FormatC("%d/%d [%d/%d %s]", static_cast<int>(g_pSettings->Stint.Get()), GetNumberOfStints(-1),
+                          static_cast<int>(g_pSettings->Heat.Get()), GetNumberOfHeats(), strName.c_str());
+}
+
+int CRaceManagerBase::GetNumberOfStints(int)
+{
+    return 1;
+}
+
+int CRaceManagerBase::GetNumberOfHeats()
+{
+    return 1;
+}
+
+void CRaceManagerBase::AnnounceEndOfStint() {}
+
+void CRaceManagerBase::ResetScoreBoard()
+{
+    TRACE_ENTER();
+    Scoreboard().ResetScoreBoard_2(0);
+}
+
+bool CRaceManagerBase::IsResultSortDescending()
+{
+    return true;
+}
+
+int CRaceManagerBase::GetResultSortColumn()
+{
+    return -1;
+}
+
+void CRaceManagerBase::ByeRound(IMainWindowSurface*) {}
+
+void CRaceManagerBase::OnTrackCallEnd() {}
+
+void CRaceManagerBase::AddTeamRowsToResult(IResultPageSink*) {}
+
+std::string CRaceManagerBase::GetDisplayName(int, const std::string& strDriver)
+{
+    return strDriver;
+}
+
+std::string CRaceManagerBase::GetHtmlRowTag(int)
+{
+    return std::string();
+}
+
+bool CRaceManagerBase::NeedsZoneCorrection(int)
+{
+    return false;
+}
+
+bool CRaceManagerBase::FillScoreboardRecord(int, structScoreboardRecord* pRecord)
+{
+    if (pRecord) pRecord->dScore = 0.0;
+    return true;
+}
+
+void CRaceManagerBase::AddStatisticsRecord(const std::string&, const std::string&, int, int, int, int, int, int,
+                                           const std::string&, int)
+{
+}
+
+int CRaceManagerBase::GetDriversInHeat(int)
+{
+    return 1;
+}
+
+int CRaceManagerBase::GetResetChoices()
+{
+    return 1;
+}
+
+void CRaceManagerBase::OnQRCodeScanned(const std::string&)
+{
+    TRACE_ENTER();
+}
+
+std::string CRaceManagerBase::GetEndOfRaceText()
+{
+    return Text(339);
+}
+
+int CRaceManagerBase::GetPrintFontSize()
+{
+    return 16;
+}
+
+std::string CRaceManagerBase::GetResultHeadingForRound(int nIndex)
+{
+    if (HasResultsPerRound()) return CUtil::FormatC("%s %d", Text(52).c_str(), nIndex + 1);
+    return CUtil::FormatC("%s-%d", Text(190).c_str(), nIndex + 1);
+}
+
+bool CRaceManagerBase::ShowsRoundColumns()
+{
+    return g_pSettings->MaxRound.Get() > 1 && HasResultsPerRound();
+}
+
+std::string CRaceManagerBase::GetQualResultText(int)
+{
+    return std::string();
+}
+
+void CRaceManagerBase::ShowLiveQualResult(IMainWindowSurface*, int, const std::string&) {}
+
+double CRaceManagerBase::CorrectEntryResult(int nEntry, double dOld, double dNew, bool* pOut)
+{
+    TRACE_ENTER();
+    CEntryList* pEntries = CEntryList::GetInstance();
+    const int nRound = g_pEngine ? g_pEngine->GetRound() : static_cast<int>(g_pSettings->Round.Get());
+    const std::string strResult = pEntries->GetRaceResult(nEntry, nRound);
+    if (pOut && strResult == pEntries->GetOffsetLaps(nEntry)) *pOut = true;
+    CDistanceMath* pMath = CDistanceMath::GetInstance();
+    const double dSum = pMath->Subtract(pMath->Add(CUtil::ConvertCsTimeToNumber(strResult), dNew), dOld);
+    pEntries->SetRaceResultValue(nEntry, dSum, nRound);
+    LapServices().AdjustPrediction(nEntry, dOld, dNew);
+    return dSum;
+}
+
+void CRaceManagerBase::BuildResultPage(IResultPageSink*) {}
+
+bool CRaceManagerBase::ValidateSetup(CRaceSetupValues*, std::string&, bool)
+{
+    return true;
+}
+
+bool CRaceManagerBase::HasLivePositions() { return false; }
+bool CRaceManagerBase::SendsLaneRecords() { return false; }
+bool CRaceManagerBase::ResendsLaneRecordsWhileRacing() { return false; }
+bool CRaceManagerBase::IsPractice() { return false; }
+bool CRaceManagerBase::IsHeatRace() { return false; }
+bool CRaceManagerBase::AnnouncesLapTimes() { return false; }
+bool CRaceManagerBase::ShowsTimeOfDay() { return false; }
+bool CRaceManagerBase::SortsScoreboard() { return true; }
+bool CRaceManagerBase::IsResultInLaps() { return true; }
+bool CRaceManagerBase::AccumulatesRounds() { return true; }
+bool CRaceManagerBase::ResetsToFreePractice() { return false; }
+bool CRaceManagerBase::KeepsEntryAndResultEnabled() { return false; }
+bool CRaceManagerBase::RanksByBestLapTime() { return false; }
+bool CRaceManagerBase::StoresLastTypeOfRace() { return false; }
+bool CRaceManagerBase::CountsTrackRecords() { return false; }
+bool CRaceManagerBase::UsesPoints() { return false; }
+bool CRaceManagerBase::HasResultsPerRound() { return true; }
+bool CRaceManagerBase::IsByeRoundRun() { return false; }
+bool CRaceManagerBase::AutoSavesAfterStint() { return false; }
+bool CRaceManagerBase::PublishesResults() { return false; }
+bool CRaceManagerBase::UsesCheckPoints() { return false; }
+bool CRaceManagerBase::UsesTimeListLayout() { return false; }
+bool CRaceManagerBase::SupportsJumpStartDetection() { return false; }
+bool CRaceManagerBase::UsesMonoPrediction() { return false; }
+bool CRaceManagerBase::SuppressesHotKeys() { return false; }
+
+void CRaceManagerBase::OnLap(int) {}
+
+void CRaceManagerBase::OnPreEndAlarm() {}
+
+// On the race clock's worker thread: the lane flags are shared bytes, the
+// relays and the announcer lock themselves.
+void CRaceManagerBase::OnStopAndGoExpired(int nLaneMask)
+{
+    TRACE_ENTER();
+    AnnouncerQueue().Add("..\\Common\\StartBeep.wav");
+    AnnouncerQueue().Add("..\\Common\\StartBeepGo.wav");
+    LapServices().WaitAnnouncerIdle();
+    for (int nLane = 0; nLane < 8; ++nLane) {
+        if (!(nLaneMask & (1 << nLane))) continue;
+        if (g_pEngine) {
+            CEngine::structLane& lane = g_pEngine->m_lanes[nLane];
+            lane.bStopAndGo = 0;
+            lane.bCounting = 1;
+        }
+        LapServices().LaneOn(nLane, false);
+    }
+}
+
+void CRaceManagerBase::OnTrackCallAlarm() {}
+
+int CRaceManagerBase::GetNumberOfQualStages()
+{
+    return 1;
+}
+
+bool CRaceManagerBase::ShowsDistanceAtEnd()
+{
+    return g_pSettings->RaceDurationStyle.Get() != 3;
+}
+
+int CRaceManagerBase::GetDurationStyle()
+{
+    return static_cast<int>(g_pSettings->RaceDurationStyle.Get());
+}
+
+int CRaceManagerBase::GetRoundResultValues(float* pValues)
+{
+    TRACE_ENTER();
+    CEntryList* pEntries = CEntryList::GetInstance();
+    const int nCount = pEntries->GetCount();
+    const int nRound = static_cast<int>(g_pSettings->Round.Get());
+    for (int i = 0; i < nCount; ++i)
+        if (pValues) pValues[i] = static_cast<float>(CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(i, nRound)));
+    return nCount;
 }

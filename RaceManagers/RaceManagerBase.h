@@ -1,22 +1,145 @@
-// The interface of a race format. The base class holds the defaults, which
-// make any race type behave as free practice until its own format exists.
+// The interface of a race format. The engine owns one race format at a time
+// and asks it, through the operations below, at every point where the
+// formats differ. The base class holds the defaults, which make any race
+// type behave as free practice until its own format exists.
+//
+// The operations are declared in one fixed order (the destructor first) that
+// every format shares. Windows are reached only through the core view
+// interfaces (main-window surface, entry grid, result page, race-setup
+// values). Except where noted, every operation runs on the GUI thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+class IMainWindowSurface;
+class IEntryGridModel;
+class IResultPageSink;
+struct CRaceSetupValues;
+struct structScoreboardRecord;
 
 class CRaceManagerBase
 {
 public:
+    // 0
     virtual ~CRaceManagerBase() = default;
-
-    // A text handed over by the QR-code scanner (on the GUI thread).
+    // 1-2: the race setup dialog's race-config button (temporary managers).
+    virtual bool HasRaceConfigDialog();
+    virtual void ShowRaceConfigDialog(CRaceSetupValues* pSetup);
+    // 3: every 50 ms tick, after the engine polled the lap queues.
+    virtual void OnTimerTick(IMainWindowSurface* pMain);
+    // 4: whenever the main display is rebuilt.
+    virtual void SetupMainDisplay(IMainWindowSurface* pMain);
+    // 5: after the engine set the stint state to 1, and after a checkpoint restore.
+    virtual void StartOfStint();
+    // 6: after the engine set the stint state to 2; 0 race goes on, 1 race
+    // over, 2 the format changed the race setup.
+    virtual int EndOfStint();
+    // 7: race states 3 and 4; the format sets the next race state.
+    virtual void AfterEndOfStint(IMainWindowSurface* pMain);
+    // 8-13: the entry dialog.
+    virtual void SetupEntryDialog(IEntryGridModel* pEntry);
+    virtual void InitEntryDialog(IEntryGridModel* pEntry);
+    virtual void UpdateEntryDialog(IEntryGridModel* pEntry);
+    virtual void CalcHeatDistribution(int nDrivers, int nMaxPerHeat, uint16_t* pHeatSizes, uint8_t* pFlags);
+    virtual void AssignHeatsAndLanes(IEntryGridModel* pEntry);
+    virtual void AssignTracks(IEntryGridModel* pEntry);
+    // 14
+    virtual int GetNumberOfRounds();
+    // 15: which lanes are armed and powered at a start.
+    virtual bool IsLaneInUse(int nLane);
+    // 16: the device time that starting the race clock reports.
+    virtual double StartRaceClock();
+    // 17: sets the settings this format needs; true when something changed.
+    virtual bool AdjustSettingsForRaceType();
+    // 18: the entry on the lane in the given heat and stint, -1 for none.
+    virtual int GetEntryOnLane(int nLane, int nHeat, int nStint);
+    // 19-21
+    virtual std::string GetStatusText();
+    virtual int GetNumberOfStints(int nHeat);
+    virtual int GetNumberOfHeats();
+    // 22: as the run-out begins.
+    virtual void AnnounceEndOfStint();
+    // 23
+    virtual void ResetScoreBoard();
+    // 24-25: the result dialog's sort.
+    virtual bool IsResultSortDescending();
+    virtual int GetResultSortColumn();
+    // 26
+    virtual void ByeRound(IMainWindowSurface* pMain);
+    // 27: a track call inside a race ends.
+    virtual void OnTrackCallEnd();
+    // 28
+    virtual void AddTeamRowsToResult(IResultPageSink* pResult);
+    // 29
+    virtual std::string GetDisplayName(int nEntry, const std::string& strDriver);
+    // 30
+    virtual std::string GetHtmlRowTag(int nRow);
+    // 31
+    virtual bool NeedsZoneCorrection(int nLane);
+    // 32: writes the result value to show; false suppresses the record.
+    virtual bool FillScoreboardRecord(int nEntry, structScoreboardRecord* pRecord);
+    // 33: one statistics record from the message queue.
+    virtual void AddStatisticsRecord(const std::string& strText1, const std::string& strText2, int n1, int n2,
+                                     int n3, int n4, int n5, int n6, const std::string& strText3, int n7);
+    // 34
+    virtual int GetDriversInHeat(int nHeat);
+    // 35: bit 1 all, bit 2 heat, bit 4 stint.
+    virtual int GetResetChoices();
+    // 36: a text handed over by the QR-code scanner (on the GUI thread).
     virtual void OnQRCodeScanned(const std::string& strText);
+    // 37-38
+    virtual std::string GetEndOfRaceText();
+    virtual int GetPrintFontSize();
+    // 39-41
+    virtual std::string GetResultHeadingForRound(int nIndex);
+    virtual bool ShowsRoundColumns();
+    virtual std::string GetQualResultText(int nEntry);
+    // 42: a lane has a new best lap.
+    virtual void ShowLiveQualResult(IMainWindowSurface* pMain, int nEntry, const std::string& strBestLap);
+    // 43: a zone correction of an entry's result; returns the new result.
+    virtual double CorrectEntryResult(int nEntry, double dOld, double dNew, bool* pOut);
+    // 44-45
+    virtual void BuildResultPage(IResultPageSink* pResult);
+    virtual bool ValidateSetup(CRaceSetupValues* pSetup, std::string& strWarnings, bool bOption);
+    // 46-70: traits (no side effect).
+    virtual bool HasLivePositions();
+    virtual bool SendsLaneRecords();
+    virtual bool ResendsLaneRecordsWhileRacing();
+    virtual bool IsPractice();
+    virtual bool IsHeatRace();
+    virtual bool AnnouncesLapTimes();
+    virtual bool ShowsTimeOfDay();
+    virtual bool SortsScoreboard();
+    virtual bool IsResultInLaps();
+    virtual bool AccumulatesRounds();
+    virtual bool ResetsToFreePractice();
+    virtual bool KeepsEntryAndResultEnabled();
+    virtual bool RanksByBestLapTime();
     // Whether choosing this format also stores it as LastTypeOfRace.
     virtual bool StoresLastTypeOfRace();
-    // Sets the settings this format needs; true when something changed.
-    virtual bool AdjustSettingsForRaceType();
-    // The entry on the lane in the given heat and stint, -1 for none.
-    virtual int GetEntryOnLane(int nLane, int nHeat, int nStint);
+    virtual bool CountsTrackRecords();
+    virtual bool UsesPoints();
+    virtual bool HasResultsPerRound();
+    virtual bool IsByeRoundRun();
+    virtual bool AutoSavesAfterStint();
+    virtual bool PublishesResults();
+    virtual bool UsesCheckPoints();
+    virtual bool UsesTimeListLayout();
+    virtual bool SupportsJumpStartDetection();
+    virtual bool UsesMonoPrediction();
+    virtual bool SuppressesHotKeys();
+    // 71: every counted lap.
+    virtual void OnLap(int nLane);
+    // 72-74: on the race clock's worker thread.
+    virtual void OnPreEndAlarm();
+    virtual void OnStopAndGoExpired(int nLaneMask);
+    virtual void OnTrackCallAlarm();
+    // 75-78
+    virtual int GetNumberOfQualStages();
+    virtual bool ShowsDistanceAtEnd();
+    virtual int GetDurationStyle();
+    virtual int GetRoundResultValues(float* pValues);
 };
 
 // The free-practice format.

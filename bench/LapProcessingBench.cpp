@@ -1,0 +1,78 @@
+// Lap processing: laps per second through CEngine::PollLanes with all eight
+// lanes passing on every poll, on an engine whose lap-timer link runs on
+// the simulator. Each lap is queued on the link (as the reader thread would)
+// and then processed. The second run uses a format with live positions and
+// heat-race history lines, the costliest path of a lap.
+#include "Chronzet.h"
+#include "Engine.h"
+#include "MillisecondTimer.h"
+#include "RaceManagerBase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+class CLiveHeatRace : public CRaceManagerPractice
+{
+public:
+    bool IsHeatRace() override { return true; }
+    bool HasLivePositions() override { return true; }
+};
+
+void RunLaps(benchmark::State& state, bool bLive)
+{
+    char szDir[] = "/tmp/brexovant-bench-XXXXXX";
+    if (!::mkdtemp(szDir)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string strDir = szDir;
+    ::setenv("XDG_RUNTIME_DIR", strDir.c_str(), 1);
+    SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
+    CEngine::SetRaceManagerFactory([bLive](int) -> CRaceManagerBase* {
+        if (bLive) return new CLiveHeatRace();
+        return new CRaceManagerPractice();
+    });
+    {
+        auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        pEngine->SetRaceType(eRaceTypeFreePractice);
+        g_pSettings->COM_A.Set("(None)");
+        pEngine->OpenTimingLink();
+        CChronzet* pLink = CChronzet::GetInstance();
+        for (int i = 0; i < 8; ++i) pEngine->m_lanes[i].bCounting = 1;
+        double dTime = 1.0;
+        int64_t nLaps = 0;
+        for (auto _ : state) {
+            for (int i = 0; i < 8; ++i) pLink->PushCounterMsg(i, static_cast<char>('1' + i), dTime + 0.01 * i);
+            pEngine->PollLanes();
+            dTime += 2.0;
+            nLaps += 8;
+        }
+        benchmark::DoNotOptimize(pEngine->m_lanes[7].dStintLaps);
+        state.SetItemsProcessed(nLaps);
+        state.counters["laps/s"] = benchmark::Counter(static_cast<double>(nLaps), benchmark::Counter::kIsRate);
+        pEngine.reset();
+    }
+    CEngine::SetRaceManagerFactory(nullptr);
+    SetMillisecondTimerFactory(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(strDir, ec);
+}
+
+void BM_PollLanesEightLanes(benchmark::State& state)
+{
+    RunLaps(state, false);
+}
+BENCHMARK(BM_PollLanesEightLanes)->Unit(benchmark::kMicrosecond);
+
+void BM_PollLanesEightLanesLivePositions(benchmark::State& state)
+{
+    RunLaps(state, true);
+}
+BENCHMARK(BM_PollLanesEightLanesLivePositions)->Unit(benchmark::kMicrosecond);
+}  // namespace

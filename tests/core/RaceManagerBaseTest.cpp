@@ -1,0 +1,223 @@
+#include "Dictionary.h"
+#include "Engine.h"
+#include "EntryList.h"
+#include "LapFakes.h"
+#include "MainWindowSurface.h"
+#include "RaceManagerBase.h"
+#include "ScoreboardRecord.h"
+#include "ScoreboardSink.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+class CRecordingSurface : public IMainWindowSurface
+{
+public:
+    void SetControlState(int nId, int nCode) override { calls.push_back(CUtil::FormatC("State %d %d", nId, nCode)); }
+    void SetControlText(int nId, const std::string& s) override { calls.push_back(CUtil::FormatC("Text %d %s", nId, s.c_str())); }
+    std::string GetControlText(int) override { return std::string(); }
+    void SetTextColour(int, COLORREF) override {}
+    void SetBackColour(int, COLORREF) override {}
+    void EnableZoneCorrection(bool b) override { calls.push_back(b ? "ZoneCorrection on" : "ZoneCorrection off"); }
+    void ShowBestTimeCancelButton(bool) override {}
+    std::vector<std::string> calls;
+};
+
+class CRecordingScoreboard : public IScoreboard
+{
+public:
+    void SendLaneRecord(int nLane, bool) override { calls.push_back("Lane " + std::to_string(nLane)); }
+    void ResetScoreBoard_2(int nEntry) override { calls.push_back("Reset " + std::to_string(nEntry)); }
+    std::vector<std::string> calls;
+};
+
+// Results per heat instead of per round.
+class CPerHeatManager : public CRaceManagerBase
+{
+public:
+    bool HasResultsPerRound() override { return false; }
+};
+
+class RaceManagerBaseTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+        SetUserPrompt(&m_prompt);
+        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pEngine->SetRaceType(eRaceTypeFreePractice);
+        SetLapServices(&m_services);
+        SetAnnouncerQueue(&m_announcer);
+    }
+    void TearDown() override
+    {
+        m_pEngine.reset();
+        SetLapServices(nullptr);
+        SetAnnouncerQueue(nullptr);
+        SetUserPrompt(nullptr);
+    }
+    CTempDir m_data, m_runtime;
+    CRecordingPrompt m_prompt;
+    CRecordingLapServices m_services;
+    CRecordingAnnouncer m_announcer;
+    std::unique_ptr<CEngine> m_pEngine;
+};
+}  // namespace
+
+TEST_F(RaceManagerBaseTest, DefaultsAreThoseOfFreePractice)
+{
+    CRaceManagerBase base;
+    CDictionary* pDict = CDictionary::GetInstance();
+    EXPECT_EQ(base.GetStatusText(), "1/1 [1/1 " + pDict->Get(158) + "]");
+    g_pSettings->Stint.Set(2);
+    g_pSettings->Heat.Set(3);
+    EXPECT_EQ(base.GetStatusText(), "2/1 [3/1 " + pDict->Get(158) + "]");
+    EXPECT_EQ(base.GetEndOfRaceText(), pDict->Get(339));
+    EXPECT_EQ(base.GetResultHeadingForRound(0), pDict->Get(52) + " 1");
+    CPerHeatManager perHeat;
+    EXPECT_EQ(perHeat.GetResultHeadingForRound(0), pDict->Get(190) + "-1");
+    EXPECT_FALSE(base.ShowsRoundColumns());
+    g_pSettings->MaxRound.Set(3);
+    EXPECT_TRUE(base.ShowsRoundColumns());
+    EXPECT_FALSE(perHeat.ShowsRoundColumns());
+    EXPECT_EQ(base.GetDisplayName(4, "Ann"), "Ann");
+    EXPECT_EQ(base.GetEntryOnLane(0, 1, 1), -1);
+    EXPECT_EQ(base.GetResetChoices(), 1);
+    EXPECT_EQ(base.GetPrintFontSize(), 16);
+    EXPECT_EQ(base.GetResultSortColumn(), -1);
+    EXPECT_TRUE(base.IsResultSortDescending());
+    EXPECT_TRUE(base.IsLaneInUse(7));
+    EXPECT_EQ(base.EndOfStint(), 0);
+    structScoreboardRecord record;
+    record.dScore = 12.5;
+    EXPECT_TRUE(base.FillScoreboardRecord(3, &record));
+    EXPECT_EQ(record.dScore, 0.0);
+    EXPECT_TRUE(base.ShowsDistanceAtEnd());
+    g_pSettings->RaceDurationStyle.Set(3);
+    EXPECT_FALSE(base.ShowsDistanceAtEnd());
+    EXPECT_EQ(base.GetDurationStyle(), 3);
+    std::string strWarnings;
+    EXPECT_TRUE(base.ValidateSetup(nullptr, strWarnings, false));
+
+    // Traits: true only where the default says so.
+    const std::vector<std::pair<const char*, bool>> traits = {
+        {"HasLivePositions", base.HasLivePositions()}, {"SendsLaneRecords", base.SendsLaneRecords()},
+        {"ResendsLaneRecordsWhileRacing", base.ResendsLaneRecordsWhileRacing()}, {"IsPractice", base.IsPractice()},
+        {"IsHeatRace", base.IsHeatRace()}, {"AnnouncesLapTimes", base.AnnouncesLapTimes()},
+        {"ShowsTimeOfDay", base.ShowsTimeOfDay()}, {"ResetsToFreePractice", base.ResetsToFreePractice()},
+        {"KeepsEntryAndResultEnabled", base.KeepsEntryAndResultEnabled()},
+        {"RanksByBestLapTime", base.RanksByBestLapTime()}, {"StoresLastTypeOfRace", base.StoresLastTypeOfRace()},
+        {"CountsTrackRecords", base.CountsTrackRecords()}, {"UsesPoints", base.UsesPoints()},
+        {"IsByeRoundRun", base.IsByeRoundRun()}, {"AutoSavesAfterStint", base.AutoSavesAfterStint()},
+        {"PublishesResults", base.PublishesResults()}, {"UsesCheckPoints", base.UsesCheckPoints()},
+        {"UsesTimeListLayout", base.UsesTimeListLayout()},
+        {"SupportsJumpStartDetection", base.SupportsJumpStartDetection()},
+        {"UsesMonoPrediction", base.UsesMonoPrediction()}, {"SuppressesHotKeys", base.SuppressesHotKeys()},
+    };
+    for (const auto& t : traits) EXPECT_FALSE(t.second) << t.first;
+    EXPECT_TRUE(base.SortsScoreboard());
+    EXPECT_TRUE(base.IsResultInLaps());
+    EXPECT_TRUE(base.AccumulatesRounds());
+    EXPECT_TRUE(base.HasResultsPerRound());
+}
+
+TEST_F(RaceManagerBaseTest, WindowAndScoreboardDefaults)
+{
+    CRaceManagerBase base;
+    CRecordingSurface surface;
+    base.AfterEndOfStint(&surface);
+    EXPECT_EQ(surface.calls, std::vector<std::string>{"ZoneCorrection off"});
+    base.ResetScoreBoard();  // no scoreboard: nothing happens
+    CRecordingScoreboard scoreboard;
+    m_pEngine->m_pScoreboard = &scoreboard;
+    base.ResetScoreBoard();
+    m_pEngine->m_pScoreboard = nullptr;
+    EXPECT_EQ(scoreboard.calls, std::vector<std::string>{"Reset 0"});
+}
+
+TEST_F(RaceManagerBaseTest, CorrectEntryResult)
+{
+    struct Case {
+        const char* name;
+        std::string strResult, strOffset;
+        double dOld, dNew;
+        bool bOut;
+        double dSum;
+    };
+    // 100 sections: the fraction counts sections of 0.01.
+    const std::vector<Case> cases = {
+        {"result equal to the offset laps sets the flag", "10.50", "10.50", 1.0, 3.0, true, 12.5},
+        {"otherwise the flag stays", "10.50", "0", 0.6, 0.7, false, 10.6},
+        {"sections carry into a lap", "10.60", "0", 0.0, 0.5, false, 11.1},
+    };
+    g_pSettings->TrackSections.Set(100);
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(3, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRaceManagerBase base;
+        pEntries->SetRaceResult(2, c.strResult, 1);
+        pEntries->SetOffsetLaps(2, c.strOffset);
+        m_services.log.Clear();
+        bool bOut = false;
+        EXPECT_NEAR(base.CorrectEntryResult(2, c.dOld, c.dNew, &bOut), c.dSum, 1e-9);
+        EXPECT_EQ(bOut, c.bOut);
+        EXPECT_NEAR(CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(2, 1)), c.dSum, 1e-9);
+        EXPECT_EQ(m_services.log.Lines(),
+                  std::vector<std::string>{CUtil::FormatC("Prediction 2 %.2f %.2f", c.dOld, c.dNew)});
+    }
+}
+
+TEST_F(RaceManagerBaseTest, RoundResultValues)
+{
+    CRaceManagerBase base;
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(3, true);
+    pEntries->SetRaceResult(0, "12.5", 1);
+    pEntries->SetRaceResult(2, "3", 1);
+    pEntries->SetRaceResult(2, "7", 2);
+    float values[3] = {-1, -1, -1};
+    EXPECT_EQ(base.GetRoundResultValues(values), 3);
+    EXPECT_FLOAT_EQ(values[0], 12.5f);
+    EXPECT_FLOAT_EQ(values[1], 0.0f);
+    EXPECT_FLOAT_EQ(values[2], 3.0f);
+}
+
+TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
+{
+    for (int nType : {0, 1, 5, 13, 16, 17, 99, -1}) {
+        SCOPED_TRACE(nType);
+        std::unique_ptr<CRaceManagerBase> p(CEngine::CreateRaceManager(nType));
+        EXPECT_NE(dynamic_cast<CRaceManagerPractice*>(p.get()), nullptr);
+    }
+}
+
+TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
+{
+    class CTimeResults : public CRaceManagerPractice
+    {
+    public:
+        bool IsResultInLaps() override { return false; }
+    };
+    CTempDir data, runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CRecordingPrompt prompt;
+    SetUserPrompt(&prompt);
+    CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
+        if (nType == eRaceTypeQualifying) return new CTimeResults();
+        return new CRaceManagerPractice();
+    });
+    {
+        CEngine engine(std::vector<std::string>{"brexovant", "path=" + data.Path()});
+        engine.SetRaceType(eRaceTypeFreePractice);
+        EXPECT_TRUE(CUtil::Environment().IsResultInLaps());
+        engine.SetRaceType(eRaceTypeQualifying);
+        EXPECT_FALSE(CUtil::Environment().IsResultInLaps());
+    }
+    CEngine::SetRaceManagerFactory(nullptr);
+    SetUserPrompt(nullptr);
+}
