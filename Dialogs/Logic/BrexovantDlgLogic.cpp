@@ -9,6 +9,7 @@
 #include "PathUtil.h"
 #include "PowerRelaySwitch.h"
 #include "ProgramSettings.h"
+#include "RaceManagerBase.h"
 #include "ResizableLayout.h"
 #include "TextFile.h"
 #include "TraceLog.h"
@@ -30,11 +31,38 @@ std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber);
 
 // ---------------------------------------------------------------- services
 
-bool CMainDlgServices::HasLivePositions() { return false; }
-bool CMainDlgServices::UsesTimeListLayout() { return false; }
-bool CMainDlgServices::ShowsTimeOfDay() { return false; }
-std::string CMainDlgServices::GetDisplayName(int, const std::string& strName) { return strName; }
-void CMainDlgServices::FormatSetupMainDisplay(CBrexovantDlgLogic& dlg) { dlg.BaseSetupMainDisplay(); }
+namespace {
+CRaceManagerBase* Format() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }
+}  // namespace
+
+bool CMainDlgServices::HasLivePositions() { return Format() && Format()->HasLivePositions(); }
+bool CMainDlgServices::UsesTimeListLayout() { return Format() && Format()->UsesTimeListLayout(); }
+bool CMainDlgServices::ShowsTimeOfDay() { return Format() && Format()->ShowsTimeOfDay(); }
+
+std::string CMainDlgServices::GetDisplayName(int nEntry, const std::string& strName)
+{
+    return Format() ? Format()->GetDisplayName(nEntry, strName) : strName;
+}
+
+void CMainDlgServices::FormatSetupMainDisplay(CBrexovantDlgLogic& dlg)
+{
+    if (CRaceManagerBase* pFormat = dlg.Engine().GetRaceManager()) pFormat->SetupMainDisplay(&dlg);
+}
+
+void CMainDlgServices::FormatResetScoreBoard()
+{
+    if (Format()) Format()->ResetScoreBoard();
+}
+
+void CMainDlgServices::UpdateLanePositions()
+{
+    if (g_pEngine) g_pEngine->UpdateLanePositions();
+}
+
+double CMainDlgServices::EstimateSectionsAtPowerOff(int nLane)
+{
+    return g_pEngine ? g_pEngine->EstimateSectionsAtPowerOff(nLane) : 0.0;
+}
 
 void CMainDlgServices::PowerOn(unsigned, int)
 {
@@ -259,38 +287,6 @@ void CBrexovantDlgLogic::SetupMainDisplay()
     m_surface.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
     MainScreenTimeOrTimeListLayout();
     m_services.FormatSetupMainDisplay(*this);
-}
-
-void CBrexovantDlgLogic::BaseSetupMainDisplay()
-{
-    TRACE_ENTER();
-    m_surface.SetText(IDC_HEAT, m_engine.GetRaceTypeName());
-    SetControlState(IDC_WARMUP, CONTROL_DISABLED);
-    SetControlState(IDC_WARMUP_SOUND, CONTROL_DISABLED);
-    SetControlState(IDC_ZONE_CORRECTION, CONTROL_HIDDEN);
-    SetControlState(IDC_BYE_ROUND, CONTROL_HIDDEN);
-    m_surface.SetText(IDC_START, Text(42));
-    SetControlState(IDC_START, CONTROL_ENABLED);
-    m_surface.SetText(IDC_RESET, Text(30));
-    const int nLanes = Lanes();
-    if (g_pSettings->RaceDurationStyle.Get() == 3) {
-        m_surface.SetText(IDC_HEADER_TOTAL, Text(292));
-        for (int i = 0; i < nLanes; ++i) m_surface.SetSizing(MainLaneIds(i).nTotal, 2, 9);
-    } else {
-        m_surface.SetText(IDC_HEADER_TOTAL, Text(20));
-        for (int i = 0; i < nLanes; ++i) m_surface.SetSizing(MainLaneIds(i).nTotal, 1, -1);
-    }
-    OnButtonStop2(false);
-    m_engine.SetRaceState(eRaceStateManual);
-    m_surface.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
-    CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
-    for (int i = 0; i < nLanes; ++i) {
-        LetRaceManagerDisplayName(m_engine.GetDriverOnLane(i), i);
-        CEngine::structLane& lane = m_engine.GetLane(i);
-        lane.nEntry = m_engine.GetEntryOnLane(i);
-        lane.nCarId = m_engine.GetCarNumber(lane.nEntry);
-    }
 }
 
 void CBrexovantDlgLogic::LetRaceManagerDisplayName(const std::string& strName, int nLane)

@@ -65,12 +65,11 @@ public:
     std::string GetControlText(int nId) override { return m_surface.GetText(nId); }
     void SetTextColour(int nId, COLORREF clr) override { m_surface.SetTextColor(nId, clr); }
     void SetBackColour(int nId, COLORREF clr) override { m_surface.SetBkColor(nId, clr); }
+    void SetFieldSizing(int nId, int nRows, int nFitChars) override { m_surface.SetSizing(nId, nRows, nFitChars); }
 
     void InitialStyling();
     void SetupMainDisplay();
-    // The main display of a format without its own.
-    void BaseSetupMainDisplay();
-    void LetRaceManagerDisplayName(const std::string& strName, int nLane);
+    void LetRaceManagerDisplayName(const std::string& strName, int nLane) override;
     void DisplayName(int nLane, const std::string& strText);
     void ShowLapTime(int nLane, double dSeconds);
     bool DisplayPositions(bool bForce);
@@ -89,7 +88,7 @@ public:
     void SwapRows(int nRow1, int nRow2);
 
     // ---- race commands used at start-up and by the formats
-    void OnButtonStop2(bool bShow);
+    void OnButtonStop2(bool bShow) override;
     bool ResetFunction(bool bAll);
     void CheckPointRestart(int nSlot);
 

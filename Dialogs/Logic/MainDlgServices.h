@@ -1,8 +1,9 @@
 // What the main window's logic needs of services that other parts of the
-// program provide: the race format's display operations, checkpoints, track
-// records, the scoreboard, the publisher, the power relays, the browser and
-// the version check. Each operation has a working default or does nothing
-// until its service exists; tests override what they watch.
+// program provide: the race format's display operations, the engine's lap
+// operations, checkpoints, track records, the scoreboard, the publisher, the
+// power relays, the browser and the version check. The defaults reach the
+// current race format and the engine; an operation whose service does not
+// exist yet does nothing. Tests override what they watch.
 #pragma once
 
 #include <string>
@@ -28,16 +29,16 @@ public:
     virtual bool UsesTimeListLayout();
     virtual bool ShowsTimeOfDay();
     virtual std::string GetDisplayName(int nEntry, const std::string& strName);
-    // The format's own main display; the default is the base behaviour.
+    // The format's main display (the base one unless the format has its own).
     virtual void FormatSetupMainDisplay(CBrexovantDlgLogic& dlg);
-    virtual void FormatResetScoreBoard() {}
+    virtual void FormatResetScoreBoard();
 
     // ---- engine operations of lap processing and stints
     // Pauses the lanes; true when they were paused (power state 1 to 3).
     virtual bool PauseLanes() { return false; }
     virtual bool IsPowerOnState() { return false; }
-    virtual void UpdateLanePositions() {}
-    virtual double EstimateSectionsAtPowerOff(int /*nLane*/) { return 0.0; }
+    virtual void UpdateLanePositions();
+    virtual double EstimateSectionsAtPowerOff(int nLane);
     virtual void SetSimRestart() {}
     // The Sim On button's action (switches a running simulation off or on).
     virtual void SimulationButton() {}
