@@ -19,6 +19,7 @@
 #include "MultiTrackConfiguration.h"
 #include "PathUtil.h"
 #include "PhoneServer.h"
+#include "PowerRelay.h"
 #include "PowerRelaySwitch.h"
 #include "QrSocket.h"
 #include "RaceManagerBase.h"
@@ -192,6 +193,7 @@ CEngine::~CEngine()
     CDistanceMath::DestroyInstance();
     CSpeedDisplay::DestroyInstance();
     ConnectRaceManagerAlarms(false);
+    CPowerRelay::DestroyInstance();
     SetWindowHandOff(nullptr);
     SetLaneRecordsView(nullptr);
     SetLaneServicesHost(nullptr);
@@ -222,7 +224,7 @@ void CEngine::OpenTimingLink()
     CChronzet* pLink = CChronzet::GetInstance();
     pLink->Open(m_lanes, false);
     pLink->SetBlindTime(static_cast<int>(g_pSettings->BlindTime.Get() * 1000.0));
-    PowerRelaySwitch().PowerOff(255, 0);
+    CPowerRelay::GetInstance()->PowerOff(255, ePowerOff);
 }
 
 bool CEngine::TimerSupportsLapRaces()
@@ -397,7 +399,7 @@ void CEngine::ResetLaneRecords()
 void CEngine::ResetHeat()
 {
     TRACE_ENTER();
-    PowerRelaySwitch().PowerOff(255, 0);
+    CPowerRelay::GetInstance()->PowerOff(255, ePowerOff);
     CWatch* pWatch = CWatch::GetInstance();
     pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
     m_nRaceState = eRaceStateNone;

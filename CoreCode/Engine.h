@@ -134,6 +134,21 @@ public:
     static void ConnectRaceManagerAlarms(bool bConnect);
 
     // Stints and lane start control
+    // Stint state 1, then the race format's start of stint.
+    void StartOfStint();
+    // Stint state 2, then the race format's end of stint; returns its end
+    // code (0 the race goes on, 1 the race is over, 2 the setup changed).
+    int EndOfStint();
+    // The start command: a fresh start (power off) clears the stint fields,
+    // arms the lanes (start lights or at once), starts the race clock and
+    // measures every lane's first lap from the power-on; during a race track
+    // call it ends the call instead; otherwise it does nothing.
+    void StartLanes();
+    // All lanes off and the race clock stopped while a race runs (power
+    // states 1-3); false, and nothing done, otherwise.
+    bool PauseLanes();
+    // Spoken placings of the first four lanes (setting AnnounceWinner).
+    void AnnouncePlacings();
 
     // Track and option queries
     int GetSectionDivisor();

@@ -67,8 +67,8 @@ struct structLane
     CSharedByte bSkipNextHit = 0;         // drop the next passing of this lane
     CSharedByte bStopAndGo = 0;           // the lane serves a stop-and-go penalty (cleared by the clock thread)
     int32_t nTimeSellerTicks = 0;         // time-seller countdown in 50 ms ticks
-    unsigned char bPowered = 0;           // written by the power relays
-    unsigned char bPowerChanged = 0;      // set by every power command that held the lane
+    CSharedByte bPowered = 0;             // written by the power relays (also on the clock thread)
+    CSharedByte bPowerChanged = 0;        // set by every power command that held the lane
     unsigned char bDistanceChanged = 0;   // the lane display must refresh
     unsigned char bNewBest = 0;           // best lap changed
     unsigned char bMarksChanged = 0;      // invalid-lap or track-record mark changed

@@ -1,16 +1,42 @@
 #include "LapServices.h"
 
+#include "PowerRelay.h"
+#include "TrackCallControl.h"
+
 #include <atomic>
 
 namespace {
 std::atomic<ILapServices*> g_pServices{nullptr};
+
+// Until a full set is installed: the power relays and the track call answer
+// through their own services, everything else through the null forms.
+class CDefaultLapServices : public ILapServices
+{
+public:
+    void TrackCallStart(int nSource) override { TrackCallControl().TrackCallStart(nSource); }
+    void TrackCallEnd(int nSource) override { TrackCallControl().TrackCallEnd(nSource); }
+    bool IsTrackCallActive() override { return TrackCallControl().IsActive(); }
+
+    int GetPowerState() override
+    {
+        CPowerRelay* p = CPowerRelay::PeekInstance();
+        return p ? p->GetState() : ePowerOff;
+    }
+    void LaneOff(int nLane) override { CPowerRelay::GetInstance()->LaneOff(nLane); }
+    void LaneOn(int nLane, bool bDefer) override { CPowerRelay::GetInstance()->LaneOn(nLane, bDefer); }
+    int64_t GetPowerOffRaceTime() override
+    {
+        CPowerRelay* p = CPowerRelay::PeekInstance();
+        return p ? static_cast<int64_t>(p->GetPowerOffClock()) : 0;
+    }
+};
 }  // namespace
 
 ILapServices& LapServices()
 {
-    static ILapServices s_null;
+    static CDefaultLapServices s_default;
     ILapServices* p = g_pServices.load(std::memory_order_acquire);
-    return p ? *p : s_null;
+    return p ? *p : s_default;
 }
 
 void SetLapServices(ILapServices* pServices)

@@ -63,11 +63,6 @@ void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface* pMain)
     }
 }
 
-void CRaceManagerBase::StartOfStint()
-{
-    TRACE_ENTER();
-}
-
 int CRaceManagerBase::EndOfStint()
 {
     return 0;
@@ -101,12 +96,6 @@ int CRaceManagerBase::GetNumberOfRounds()
 bool CRaceManagerBase::IsLaneInUse(int)
 {
     return true;
-}
-
-double CRaceManagerBase::StartRaceClock()
-{
-    TRACE_ENTER();
-    return 0.0;
 }
 
 bool CRaceManagerBase::AdjustSettingsForRaceType()

@@ -365,13 +365,25 @@ void CChronzet::SendPowerOff()
 double CChronzet::WaitPowerAck()
 {
     TRACE_ENTER();
+    bool bMissing = false;
+    const double dTime = WaitPowerAck(bMissing);
+    if (bMissing) BxMessageBox(kAckMissingText, MB_OK);
+    return dTime;
+}
+
+double CChronzet::WaitPowerAck(bool& bMissing)
+{
+    TRACE_ENTER();
     double dTime = 0;
-    if (m_powerAck.Wait(1000))
-        dTime = m_dAckTime.load();
-    else
-        BxMessageBox(kAckMissingText, MB_OK);
+    bMissing = !m_powerAck.Wait(1000);
+    if (!bMissing) dTime = m_dAckTime.load();
     m_ackConsumed.Set();
     return dTime;
+}
+
+const char* CChronzet::AckMissingText()
+{
+    return kAckMissingText;
 }
 
 void CChronzet::SetMask(unsigned char nMask)

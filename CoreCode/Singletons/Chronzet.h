@@ -75,6 +75,11 @@ public:
     void SendPowerOn();
     void SendPowerOff();
     double WaitPowerAck();
+    // As WaitPowerAck, but a missing acknowledge only sets bMissing (0 is
+    // returned); a caller that holds a lock shows AckMissingText() once it
+    // has let go of the lock.
+    double WaitPowerAck(bool& bMissing);
+    static const char* AckMissingText();
     void SetMask(unsigned char nMask);
     void SendDecoderMode();
 

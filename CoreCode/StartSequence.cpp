@@ -1,0 +1,57 @@
+#include "StartSequence.h"
+
+#include "Chronzet.h"
+#include "Engine.h"
+#include "RaceManagerBase.h"
+#include "TraceLog.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<IStartSequence*> g_pSequence{nullptr};
+}  // namespace
+
+IStartSequence& StartSequence()
+{
+    static CNoLightsStartSequence s_noLights;
+    IStartSequence* p = g_pSequence.load(std::memory_order_acquire);
+    return p ? *p : s_noLights;
+}
+
+void SetStartSequence(IStartSequence* pSequence)
+{
+    g_pSequence.store(pSequence, std::memory_order_release);
+}
+
+void CNoLightsStartSequence::ArmLanes()
+{
+    TRACE_ENTER();
+    CEngine* pEngine = g_pEngine;
+    if (!pEngine) return;
+    CRaceManagerBase* pManager = pEngine->GetRaceManager();
+    for (int i = 0; i < 8; ++i) {
+        structLane& r = pEngine->m_lanes[i];
+        r.bHitSeen = 0;
+        r.bSkipNextHit = 0;
+        r.bCounting = pManager && pManager->IsLaneInUse(i) ? 1 : 0;
+    }
+    if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->bCountLaps = 1;
+}
+
+void CNoLightsStartSequence::StartDialogGo(bool bResume)
+{
+    TRACE_ENTER();
+    CEngine* pEngine = g_pEngine;
+    if (!pEngine) return;
+    if (!bResume) {
+        for (int i = 0; i < 8; ++i) {
+            structLane& r = pEngine->m_lanes[i];
+            r.bHitSeen = 0;
+            r.bSkipNextHit = 0;
+            r.bCounting = 0;
+            r.bStopAndGo = 0;
+        }
+        if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->bCountLaps = 0;
+    }
+    ArmLanes();
+}

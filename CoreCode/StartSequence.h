@@ -1,0 +1,34 @@
+// The start sequence as the engine and the track call see it: the start
+// lights with their sounds, which arm the lanes at go. The start-light window
+// installs itself here; until it does (and in a program without windows) the
+// default starts without lights: the lanes in use are armed at once.
+#pragma once
+
+class IStartSequence
+{
+public:
+    virtual ~IStartSequence() = default;
+    // Start lights can be shown (the main window is visible).
+    virtual bool CanShowLights() = 0;
+    // The whole start, returning when the lights are out: a new start
+    // (bResume false) first clears every lane's start flags; at go each
+    // lane's bCounting is set from the race format's lane-in-use answer and
+    // the lap timer counts laps again.
+    virtual void StartDialogGo(bool bResume) = 0;
+};
+
+// The start without lights or sounds.
+class CNoLightsStartSequence : public IStartSequence
+{
+public:
+    bool CanShowLights() override { return false; }
+    void StartDialogGo(bool bResume) override;
+    // Every lane: hit and skip flags cleared, bCounting from the race
+    // format's lane-in-use answer; then the lap timer counts laps.
+    static void ArmLanes();
+};
+
+// The process-wide sequence (never null: the start without lights until one
+// is installed).
+IStartSequence& StartSequence();
+void SetStartSequence(IStartSequence* pSequence);
