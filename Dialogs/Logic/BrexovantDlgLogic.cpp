@@ -7,7 +7,7 @@
 #include "LaneColours.h"
 #include "LinkRole.h"
 #include "PathUtil.h"
-#include "PowerRelaySwitch.h"
+#include "PowerRelay.h"
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "ResizableLayout.h"
@@ -64,14 +64,22 @@ double CMainDlgServices::EstimateSectionsAtPowerOff(int nLane)
     return g_pEngine ? g_pEngine->EstimateSectionsAtPowerOff(nLane) : 0.0;
 }
 
-void CMainDlgServices::PowerOn(unsigned, int)
+bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }
+
+bool CMainDlgServices::IsPowerOnState()
 {
-    // The power relays install their own switch-on; until then nothing is switched.
+    const int nState = CPowerRelay::GetInstance()->GetState();
+    return nState == ePowerRacing || nState == ePowerTrackCallRace;
+}
+
+void CMainDlgServices::PowerOn(unsigned nMask, int nState)
+{
+    CPowerRelay::GetInstance()->PowerOn(static_cast<uint8_t>(nMask), nState);
 }
 
 void CMainDlgServices::PowerOff(unsigned nMask, int nState)
 {
-    PowerRelaySwitch().PowerOff(static_cast<uint8_t>(nMask), nState);
+    CPowerRelay::GetInstance()->PowerOff(static_cast<uint8_t>(nMask), nState);
 }
 
 structMainTrackRecord CMainDlgServices::GetFirstTrackRecord(int) { return structMainTrackRecord(); }

@@ -35,8 +35,9 @@ public:
 
     // ---- engine operations of lap processing and stints
     // Pauses the lanes; true when they were paused (power state 1 to 3).
-    virtual bool PauseLanes() { return false; }
-    virtual bool IsPowerOnState() { return false; }
+    virtual bool PauseLanes();
+    // The power state is 1 (racing) or 3 (track call during a race).
+    virtual bool IsPowerOnState();
     virtual void UpdateLanePositions();
     virtual double EstimateSectionsAtPowerOff(int nLane);
     virtual void SetSimRestart() {}
