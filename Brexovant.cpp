@@ -1,38 +1,35 @@
-// The program: builds the application, shows the main window, runs the event
-// loop and returns its exit code.
-#include "AppContext.h"
+// The program: builds the application, runs the main race-control window
+// until it closes and returns the exit code.
+#include "BrexovantDlg.h"
 #include "QtUserPrompt.h"
-#include "TraceLog.h"
+#include "UserPrompt.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <clocale>
+#include <string>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     // Numbers are written and read in the "C" form whatever the desktop's locale.
     std::setlocale(LC_NUMERIC, "C");
+    // Dates and times follow the user's settings.
+    std::setlocale(LC_TIME, "");
     QFont::insertSubstitution("Arial", "Liberation Sans");
     QFont::insertSubstitution("Microsoft Sans Serif", "Liberation Sans");
 
-    CTraceLog::CreateInstance();
     CQtUserPrompt prompt;
     SetUserPrompt(&prompt);
-
-    QWidget window;
-    window.setWindowTitle(QString::fromStdString("Brexovant Version " + AppContext().GetVersion()));
-    auto* pLayout = new QVBoxLayout(&window);
-    pLayout->addWidget(new QLabel(QString::fromStdString("Brexovant " + AppContext().GetVersion()), &window));
-    window.resize(480, 200);
-    window.show();
-    int nResult = app.exec();
-
+    {
+        // The engine reads "path=FOLDER" from the command line.
+        std::vector<std::string> vecArgs(argv, argv + argc);
+        CBrexovantDlg dlg(vecArgs);
+        dlg.OnInitDialog();
+        dlg.exec();
+    }
     SetUserPrompt(nullptr);
-    CTraceLog::DestroyInstance();
-    return nResult;
+    return 0;
 }

@@ -6,12 +6,16 @@
 #include "EntryList.h"
 #include "AnnouncerQueue.h"
 #include "LapServices.h"
+#include "MainDlgTemplate.h"
 #include "MainWindowSurface.h"
 #include "ProgramSettings.h"
 #include "ScoreboardRecord.h"
 #include "ScoreboardSink.h"
 #include "TraceLog.h"
 #include "Util.h"
+#include "Watch.h"
+
+#include <algorithm>
 
 namespace {
 std::string Text(int nNumber)
@@ -29,9 +33,34 @@ void CRaceManagerBase::ShowRaceConfigDialog(CRaceSetupValues*) {}
 
 void CRaceManagerBase::OnTimerTick(IMainWindowSurface*) {}
 
-void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface*)
+void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface* pMain)
 {
     TRACE_ENTER();
+    if (!pMain || !g_pEngine) return;
+    CEngine& engine = *g_pEngine;
+    pMain->SetControlText(IDC_HEAT, engine.GetRaceTypeName());
+    pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlDisabled);
+    pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
+    pMain->SetControlState(IDC_ZONE_CORRECTION, IMainWindowSurface::eControlHidden);
+    pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
+    pMain->SetControlText(IDC_START, Text(42));
+    pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
+    pMain->SetControlText(IDC_RESET, Text(30));
+    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
+    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
+    pMain->SetControlText(IDC_HEADER_TOTAL, Text(bFinishTime ? 292 : 20));
+    for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, bFinishTime ? 2 : 1, bFinishTime ? 9 : -1);
+    pMain->OnButtonStop2(false);
+    engine.SetRaceState(eRaceStateManual);
+    pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
+    CWatch* pWatch = CWatch::GetInstance();
+    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    for (int i = 0; i < nLanes; ++i) {
+        pMain->LetRaceManagerDisplayName(engine.GetDriverOnLane(i), i);
+        CEngine::structLane& lane = engine.GetLane(i);
+        lane.nEntry = engine.GetEntryOnLane(i);
+        lane.nCarId = engine.GetCarNumber(lane.nEntry);
+    }
 }
 
 int CRaceManagerBase::EndOfStint()

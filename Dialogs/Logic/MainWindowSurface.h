@@ -26,4 +26,10 @@ public:
     virtual void EnableZoneCorrection(bool bShow) = 0;
     // Shows or hides the cancel-best-time buttons of the lanes.
     virtual void ShowBestTimeCancelButton(bool bShow) = 0;
+    // Rows and fit of a display field (fit: 0 height only, -1 the shown text, N characters).
+    virtual void SetFieldSizing(int nControlId, int nRows, int nFitChars) = 0;
+    // The lane's name field shows the format's form of the name.
+    virtual void LetRaceManagerDisplayName(const std::string& strName, int nLane) = 0;
+    // The red flag: pauses the lanes; with show the event title says so.
+    virtual void OnButtonStop2(bool bShow) = 0;
 };

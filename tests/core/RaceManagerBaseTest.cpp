@@ -2,6 +2,7 @@
 #include "Engine.h"
 #include "EntryList.h"
 #include "LapFakes.h"
+#include "MainDlgTemplate.h"
 #include "MainWindowSurface.h"
 #include "RaceManagerBase.h"
 #include "ScoreboardRecord.h"
@@ -23,6 +24,12 @@ public:
     void SetBackColour(int, COLORREF) override {}
     void EnableZoneCorrection(bool b) override { calls.push_back(b ? "ZoneCorrection on" : "ZoneCorrection off"); }
     void ShowBestTimeCancelButton(bool) override {}
+    void SetFieldSizing(int nId, int nRows, int nFit) override { calls.push_back(CUtil::FormatC("Sizing %d %d %d", nId, nRows, nFit)); }
+    void LetRaceManagerDisplayName(const std::string& s, int nLane) override
+    {
+        calls.push_back(CUtil::FormatC("Name %d %s", nLane, s.c_str()));
+    }
+    void OnButtonStop2(bool b) override { calls.push_back(b ? "Stop2 show" : "Stop2"); }
     std::vector<std::string> calls;
 };
 
@@ -220,4 +227,33 @@ TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
     }
     CEngine::SetRaceManagerFactory(nullptr);
     SetUserPrompt(nullptr);
+}
+
+TEST_F(RaceManagerBaseTest, BaseMainDisplay)
+{
+    auto Text = [](int n) { return CDictionary::GetInstance()->Get(n); };
+    struct Case { long style; std::string header; int rows, fit; };
+    for (const Case& c : std::vector<Case>{{0, Text(20), 1, -1}, {3, Text(292), 2, 9}}) {
+        SCOPED_TRACE(c.style);
+        g_pSettings->NumberOfLanes.Set(2);
+        g_pSettings->RaceDurationStyle.Set(c.style);
+        CRecordingSurface surface;
+        m_pEngine->GetRaceManager()->SetupMainDisplay(&surface);
+        const std::vector<std::string> expected = {
+            CUtil::FormatC("Text %d %s", IDC_HEAT, m_pEngine->GetRaceTypeName().c_str()),
+            CUtil::FormatC("State %d 4", IDC_WARMUP), CUtil::FormatC("State %d 4", IDC_WARMUP_SOUND),
+            CUtil::FormatC("State %d 0", IDC_ZONE_CORRECTION), CUtil::FormatC("State %d 0", IDC_BYE_ROUND),
+            CUtil::FormatC("Text %d %s", IDC_START, Text(42).c_str()), CUtil::FormatC("State %d 5", IDC_START),
+            CUtil::FormatC("Text %d %s", IDC_RESET, Text(30).c_str()),
+            CUtil::FormatC("Text %d %s", IDC_HEADER_TOTAL, c.header.c_str()),
+            CUtil::FormatC("Sizing %d %d %d", MainLaneIds(0).nTotal, c.rows, c.fit),
+            CUtil::FormatC("Sizing %d %d %d", MainLaneIds(1).nTotal, c.rows, c.fit),
+            "Stop2",
+            CUtil::FormatC("Text %d %s", IDC_RACE_STATE, Text(170).c_str()),
+            "Name 0 ", "Name 1 "};
+        EXPECT_EQ(surface.calls, expected);
+        EXPECT_EQ(m_pEngine->GetRaceState(), int(eRaceStateManual));
+        EXPECT_EQ(m_pEngine->GetLane(0).nEntry, -1);
+        EXPECT_EQ(m_pEngine->GetLane(0).nCarId, -1);
+    }
 }

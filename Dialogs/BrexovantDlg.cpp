@@ -1,0 +1,194 @@
+#include "BrexovantDlg.h"
+
+#include "ColorButton.h"
+#include "Dictionary.h"
+#include "Engine.h"
+#include "LargeField.h"
+#include "TraceLog.h"
+
+#include <QAbstractButton>
+#include <QTableWidget>
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgServices* pServices, QWidget* pParent)
+    : CResizableDlg(pParent)
+{
+    m_pEngine = std::make_unique<CEngine>(vecArgs);
+    TRACE_ENTER();
+    if (!pServices) {
+        m_pOwnServices = std::make_unique<CMainDlgServices>();
+        pServices = m_pOwnServices.get();
+    }
+    m_pServices = pServices;
+    m_pLogic = std::make_unique<CBrexovantDlgLogic>(*this, *m_pEngine, *m_pServices);
+    setWindowTitle(QStringLiteral("Brexovant Version 3.37.4"));
+    // The template's font: Microsoft Sans Serif, 12 points (16 pixels at 96 dots per inch).
+    QFont font(QStringLiteral("Microsoft Sans Serif"));
+    font.setPixelSize(16);
+    CreateControls(MainDlgControlTable(), MAIN_DLG_WIDTH, MAIN_DLG_HEIGHT, font);
+}
+
+CBrexovantDlg::~CBrexovantDlg()
+{
+    // The window is gone: leave the track power as the relays expect, stop
+    // the link, then the engine deletes every service.
+    m_pLogic->PostNcDestroy();
+    m_pLogic.reset();
+    m_pEngine.reset();
+}
+
+bool CBrexovantDlg::OnInitDialog()
+{
+    TRACE_ENTER();
+    CResizableDlg::OnInitDialog();
+    ShowSizeGrip(true);
+    m_pLogic->InitDialog();
+    // The whole window scales with its size, fonts included.
+    ResetScaleReference();
+    AddTableScaled();
+    LoadWindowPlacement(m_pEngine->GetIniFileName(), "BrexovantDlg");
+    AddTooltips();
+    return true;
+}
+
+void CBrexovantDlg::reject()
+{
+    TRACE_ENTER();
+    if (!m_pLogic->ConfirmExit()) return;
+    SaveWindowPlacement(m_pEngine->GetIniFileName(), "BrexovantDlg");
+    m_pServices->CloseScoreBoard();
+    CResizableDlg::reject();
+}
+
+void CBrexovantDlg::AddTooltips()
+{
+    CDictionary* pDict = CDictionary::GetInstance();
+    auto tip = [this, pDict](int nId, int nText) {
+        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(Q(pDict->Get(nText)));
+    };
+    tip(IDC_TRACK_RECORD, 380);
+    tip(IDC_CLASS, 383);
+    tip(IDC_HEAT, 384);
+    tip(IDC_ERASE_ALL_RECORDS, 381);
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) {
+        tip(MainLaneIds(i).nEraseRecord, 382);
+        tip(MainLaneIds(i).nCancelBest, 563);
+    }
+}
+
+CLargeField* CBrexovantDlg::Field(int nId) const { return Controls().ItemAs<CLargeField>(nId); }
+
+bool CBrexovantDlg::IsControlVisible(int nId) const
+{
+    QWidget* p = GetDlgItem(nId);
+    return p && !p->isHidden();
+}
+
+void CBrexovantDlg::SetText(int nId, const std::string& strText) { Controls().SetCaption(nId, Q(strText)); }
+
+std::string CBrexovantDlg::GetText(int nId) const
+{
+    QWidget* p = GetDlgItem(nId);
+    if (auto* pField = qobject_cast<CLargeField*>(p)) return pField->GetText().toStdString();
+    if (auto* pButton = qobject_cast<QAbstractButton*>(p)) return pButton->text().toStdString();
+    return std::string();
+}
+
+void CBrexovantDlg::SetBkColor(int nId, COLORREF clr)
+{
+    if (CLargeField* p = Field(nId)) p->SetBkColor(clr);
+}
+
+void CBrexovantDlg::SetTextColor(int nId, COLORREF clr)
+{
+    if (CLargeField* p = Field(nId)) p->SetTextColor(clr);
+}
+
+void CBrexovantDlg::SetSizing(int nId, int nRows, int nFitChars)
+{
+    if (CLargeField* p = Field(nId)) p->SetSizing(nRows, nFitChars);
+}
+
+void CBrexovantDlg::SetSmallerSubLines(int nId, bool b)
+{
+    if (CLargeField* p = Field(nId)) p->SetSmallerSubLines(b);
+}
+
+void CBrexovantDlg::SetVerticalCentre(int nId, bool b)
+{
+    if (CLargeField* p = Field(nId)) p->SetVerticalCentre(b);
+}
+
+void CBrexovantDlg::SetBold(int nId, bool b)
+{
+    if (CLargeField* p = Field(nId)) p->SetBold(b);
+}
+
+void CBrexovantDlg::SetItalic(int nId, bool b)
+{
+    if (CLargeField* p = Field(nId)) p->SetItalic(b);
+}
+
+void CBrexovantDlg::SetDefaultFontName(const std::string& strName) { CLargeField::SetDefaultFontName(Q(strName)); }
+
+void CBrexovantDlg::SetButtonColors(int nId, COLORREF clrText, COLORREF clrFace)
+{
+    if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(clrText, clrFace);
+}
+
+void CBrexovantDlg::SetDefaultButtonColors(int nId)
+{
+    if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetDefaultColors();
+}
+
+structRect CBrexovantDlg::GetControlRect(int nId) const
+{
+    QWidget* p = GetDlgItem(nId);
+    if (!p) return structRect();
+    const QRect rc = p->geometry();
+    return structRect{rc.left(), rc.top(), rc.left() + rc.width(), rc.top() + rc.height()};
+}
+
+void CBrexovantDlg::MoveControl(int nId, const structRect& rc)
+{
+    if (QWidget* p = GetDlgItem(nId)) {
+        p->setGeometry(rc.left, rc.top, rc.Width(), rc.Height());
+        p->update();
+    }
+}
+
+void CBrexovantDlg::ShrinkWindowHeight(int nPixels) { resize(width(), height() - nPixels); }
+
+int CBrexovantDlg::GetListRowCount() const
+{
+    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
+    return p ? p->rowCount() : 0;
+}
+
+int CBrexovantDlg::GetListColumnCount() const
+{
+    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
+    return p ? p->columnCount() : 0;
+}
+
+std::string CBrexovantDlg::GetListText(int nRow, int nColumn) const
+{
+    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
+    const QTableWidgetItem* pItem = p ? p->item(nRow, nColumn) : nullptr;
+    return pItem ? pItem->text().toStdString() : std::string();
+}
+
+void CBrexovantDlg::SetListText(int nRow, int nColumn, const std::string& strText)
+{
+    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
+    if (!p || nRow < 0 || nColumn < 0 || nRow >= p->rowCount() || nColumn >= p->columnCount()) return;
+    if (QTableWidgetItem* pItem = p->item(nRow, nColumn)) pItem->setText(Q(strText));
+    else p->setItem(nRow, nColumn, new QTableWidgetItem(Q(strText)));
+}
+
+void CBrexovantDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(Q(strTitle)); }
+
+std::string CBrexovantDlg::GetWindowTitle() const { return windowTitle().toStdString(); }

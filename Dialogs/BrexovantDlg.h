@@ -1,0 +1,68 @@
+// The program's main window: the race-control dialog. It owns the engine,
+// builds its controls from the main template, implements the control
+// surface that its logic and the race formats write to, asks before the
+// program ends and leaves the track power as the relays expect.
+#pragma once
+
+#include "BrexovantDlgLogic.h"
+#include "MainDlgSurface.h"
+#include "ResizableDlg.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CEngine;
+
+class CBrexovantDlg : public CResizableDlg, public IMainDlgSurface
+{
+    Q_OBJECT
+public:
+    // The command line goes to the engine ("path=FOLDER"). Without services
+    // of its own the window uses the defaults.
+    explicit CBrexovantDlg(const std::vector<std::string>& vecArgs = {}, CMainDlgServices* pServices = nullptr,
+                           QWidget* pParent = nullptr);
+    ~CBrexovantDlg() override;
+
+    bool OnInitDialog() override;
+    CBrexovantDlgLogic& Logic() { return *m_pLogic; }
+    CEngine& Engine() { return *m_pEngine; }
+
+    // The exit question; ends the dialog on Yes.
+    void reject() override;
+
+    // ---- IMainDlgSurface
+    void SetControlState(int nId, int nCode) override { CResizableDlg::SetControlState(nId, nCode); }
+    bool IsControlVisible(int nId) const override;
+    void SetText(int nId, const std::string& strText) override;
+    std::string GetText(int nId) const override;
+    void SetBkColor(int nId, COLORREF clr) override;
+    void SetTextColor(int nId, COLORREF clr) override;
+    void SetSizing(int nId, int nRows, int nFitChars) override;
+    void SetSmallerSubLines(int nId, bool b) override;
+    void SetVerticalCentre(int nId, bool b) override;
+    void SetBold(int nId, bool b) override;
+    void SetItalic(int nId, bool b) override;
+    void SetDefaultFontName(const std::string& strName) override;
+    void SetButtonColors(int nId, COLORREF clrText, COLORREF clrFace) override;
+    void SetDefaultButtonColors(int nId) override;
+    structRect GetControlRect(int nId) const override;
+    void MoveControl(int nId, const structRect& rc) override;
+    void ShrinkWindowHeight(int nPixels) override;
+    int GetListRowCount() const override;
+    int GetListColumnCount() const override;
+    std::string GetListText(int nRow, int nColumn) const override;
+    void SetListText(int nRow, int nColumn, const std::string& strText) override;
+    void SetWindowTitle(const std::string& strTitle) override;
+    std::string GetWindowTitle() const override;
+
+private:
+    void AddTooltips();
+    class CLargeField* Field(int nId) const;
+
+    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CMainDlgServices> m_pOwnServices;
+    CMainDlgServices* m_pServices = nullptr;
+    std::unique_ptr<CBrexovantDlgLogic> m_pLogic;
+    bool m_bDestroyed = false;
+};

@@ -1,0 +1,108 @@
+// The main race-control window without its window system: start-up and the
+// migration of older installations, the exit question, what happens when
+// the window goes, the display rules of the lane fields and the control
+// states. It writes to the window through IMainDlgSurface and reaches other
+// services through CMainDlgServices. The race formats and the engine see it
+// as the main window's surface (IMainWindowSurface).
+#pragma once
+
+#include "ColorRef.h"
+#include "MainDlgServices.h"
+#include "MainDlgSurface.h"
+#include "MainDlgTemplate.h"
+#include "MainWindowSurface.h"
+
+#include <string>
+
+class CEngine;
+
+// Colours of the main window.
+enum : COLORREF {
+    CLR_MAIN_TITLE = 0xA4A4A4,
+    CLR_MAIN_HEADER = 0xF0F0F0,
+    CLR_MAIN_REST = 0xC8C8C8,
+    CLR_MAIN_GLOW = 0x99FFCC,
+    CLR_MAIN_TIME = 0xABCEB5,
+    CLR_MAIN_INVALID = 0x0000FF,
+    CLR_MAIN_NEW_RECORD = 0x0DF22F,
+    CLR_MAIN_RED_FLAG = 0x5E66E5,
+    CLR_MAIN_RESTART = 0x28FFFF,
+    CLR_MAIN_HELP_FACE = 0xCCFFFF,
+    CLR_MAIN_START_FACE = 0xCCFFCC,
+    CLR_MAIN_RESET_FACE = 0xCCCCFF,
+    CLR_MAIN_MESSAGE = 0xCC99FF,
+    CLR_MAIN_HISTORY = 0xC8C8C8,
+    CLR_MAIN_SIMULATION = 0x5E66E5,
+    CLR_MAIN_ZONE_FACE = 0x00A5FF,
+};
+
+// The five race setups every installation starts with.
+extern const char* const g_arrFactorySetups[5];
+
+class CBrexovantDlgLogic : public IMainWindowSurface
+{
+public:
+    CBrexovantDlgLogic(IMainDlgSurface& surface, CEngine& engine, CMainDlgServices& services);
+
+    IMainDlgSurface& Surface() { return m_surface; }
+    CEngine& Engine() { return m_engine; }
+
+    // ---- start-up, shut-down
+    // The start-up of the window after its controls exist, up to and
+    // including the lane-count layout (the window adds anchors, placement
+    // and tooltips afterwards).
+    void InitDialog();
+    void VersionAdjustment_FixMeUp();
+    // The exit question; true when the user wants to end the program.
+    bool ConfirmExit();
+    // After the window is gone: lanes on (reversed relays) or off, engine shut down.
+    void PostNcDestroy();
+
+    // ---- display
+    // ---- IMainWindowSurface
+    void SetControlState(int nId, int nCode) override { m_surface.SetControlState(nId, nCode); }
+    void SetControlText(int nId, const std::string& strText) override { m_surface.SetText(nId, strText); }
+    std::string GetControlText(int nId) override { return m_surface.GetText(nId); }
+    void SetTextColour(int nId, COLORREF clr) override { m_surface.SetTextColor(nId, clr); }
+    void SetBackColour(int nId, COLORREF clr) override { m_surface.SetBkColor(nId, clr); }
+    void SetFieldSizing(int nId, int nRows, int nFitChars) override { m_surface.SetSizing(nId, nRows, nFitChars); }
+
+    void InitialStyling();
+    void SetupMainDisplay();
+    void LetRaceManagerDisplayName(const std::string& strName, int nLane) override;
+    void DisplayName(int nLane, const std::string& strText);
+    void ShowLapTime(int nLane, double dSeconds);
+    bool DisplayPositions(bool bForce);
+    void DisplayTrackRecords();
+    void CalculateAndShowDistance(bool bStore);
+    void ClearPredictionOnMain();
+    void MainScreenTimeOrTimeListLayout();
+    void ShowBestTimeCancelButton(bool bShow) override;
+    void EnableZoneCorrection(bool bShow) override;
+    void TrackTestButtonEnable(bool bEnable);
+    void SetProgramTitel();
+    void CheckForNewVersion();
+    void RepositionButtons();
+    // Sorts the main list on a column, its texts compared as numbers.
+    void SortOnColumn(int nColumn, bool bAscending);
+    void SwapRows(int nRow1, int nRow2);
+
+    // ---- race commands used at start-up and by the formats
+    void OnButtonStop2(bool bShow) override;
+    bool ResetFunction(bool bAll);
+    void CheckPointRestart(int nSlot);
+
+    // Flags of the tick and the commands.
+    bool m_bHeatAndClassButtons = false;
+    bool m_bRaceLocked = false;
+    bool m_bWaitingOnOtherTracks = false;
+    bool m_bZoneCorrectionBlink = false;
+
+private:
+    int Lanes() const;
+    void RefillTotalField(int nLane);
+
+    IMainDlgSurface& m_surface;
+    CEngine& m_engine;
+    CMainDlgServices& m_services;
+};

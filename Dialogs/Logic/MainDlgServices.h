@@ -1,0 +1,67 @@
+// What the main window's logic needs of services that other parts of the
+// program provide: the race format's display operations, the engine's lap
+// operations, checkpoints, track records, the scoreboard, the publisher, the
+// power relays, the browser and the version check. The defaults reach the
+// current race format and the engine; an operation whose service does not
+// exist yet does nothing. Tests override what they watch.
+#pragma once
+
+#include <string>
+
+class CBrexovantDlgLogic;
+
+// One lane's first-place track record as the main window shows it.
+struct structMainTrackRecord
+{
+    std::string strDate;      // empty: no record
+    std::string strTimeText;
+    std::string strName;
+    double dTime = 0;
+};
+
+class CMainDlgServices
+{
+public:
+    virtual ~CMainDlgServices() = default;
+
+    // ---- the race format (operations and traits of the current format)
+    virtual bool HasLivePositions();
+    virtual bool UsesTimeListLayout();
+    virtual bool ShowsTimeOfDay();
+    virtual std::string GetDisplayName(int nEntry, const std::string& strName);
+    // The format's main display (the base one unless the format has its own).
+    virtual void FormatSetupMainDisplay(CBrexovantDlgLogic& dlg);
+    virtual void FormatResetScoreBoard();
+
+    // ---- engine operations of lap processing and stints
+    // Pauses the lanes; true when they were paused (power state 1 to 3).
+    virtual bool PauseLanes();
+    // The power state is 1 (racing) or 3 (track call during a race).
+    virtual bool IsPowerOnState();
+    virtual void UpdateLanePositions();
+    virtual double EstimateSectionsAtPowerOff(int nLane);
+    virtual void SetSimRestart() {}
+    // The Sim On button's action (switches a running simulation off or on).
+    virtual void SimulationButton() {}
+
+    // ---- power relays: every lane of the mask on or off, with the state to keep
+    virtual void PowerOn(unsigned nMask, int nState);
+    virtual void PowerOff(unsigned nMask, int nState);
+
+    // ---- checkpoints, track records, scoreboard, publisher
+    virtual void RestoreCheckPoint(int /*nSlot*/) {}
+    virtual structMainTrackRecord GetFirstTrackRecord(int nLane);
+    virtual void CreateScoreBoard() {}
+    virtual void CloseScoreBoard() {}
+    virtual void ResetScoreBoard() {}
+    virtual void CreatePublisher() {}
+    // The reset dialog's choice (1 all, 2 heat, 4 latest checkpoint, 5 chosen); 0 declines.
+    virtual int RunResetDialog(int /*nChoices*/, int& /*nSlot*/) { return 0; }
+
+    // ---- outside programs
+    virtual void OpenInBrowser(const std::string& /*strPath*/) {}
+    // The version the maker's web server announces; empty when unknown.
+    virtual std::string FetchPublishedVersion() { return std::string(); }
+    // Waits between the two presses of the Sim On button at a reset.
+    virtual void Pause100ms();
+};

@@ -1,0 +1,579 @@
+#include "BrexovantDlgLogic.h"
+#include "Dictionary.h"
+#include "Engine.h"
+#include "ProgramSettings.h"
+#include "TestSupport.h"
+#include "Util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace {
+// A recording main window: the state of every control by id.
+class CFakeSurface : public IMainDlgSurface
+{
+public:
+    struct structControl
+    {
+        bool bVisible = true;
+        bool bEnabled = true;
+        std::string strText;
+        COLORREF clrBk = 0xFFFFFFFF, clrText = 0xFFFFFFFF;
+        int nRows = 1, nFit = 0;
+        bool bSmaller = false, bVCentre = false, bBold = false, bItalic = false;
+        COLORREF clrFace = 0xFFFFFFFF;
+        structRect rc;
+    };
+    CFakeSurface()
+    {
+        // Dialog units at 6 x 13 pixels per base unit.
+        structDialogBaseUnits units{6, 13};
+        for (const structControlDef& def : MainDlgControlTable()) {
+            structControl& c = m_controls[def.nId];
+            c.rc = MapDialogRect(def.x, def.y, def.cx, def.cy, units);
+            c.bVisible = !(def.nStyle & BXS_HIDDEN);
+            c.strText = ControlCaption(def);
+        }
+    }
+    structControl& operator[](int nId) { return m_controls.at(nId); }
+
+    void SetControlState(int nId, int nCode) override
+    {
+        structControlState s = DecodeControlState(nCode);
+        if (!s.bApply) return;
+        m_controls.at(nId).bVisible = s.bVisible;
+        if (s.bSetEnabled) m_controls.at(nId).bEnabled = s.bEnabled;
+    }
+    bool IsControlVisible(int nId) const override { return m_controls.at(nId).bVisible; }
+    void SetText(int nId, const std::string& s) override { m_controls.at(nId).strText = s; }
+    std::string GetText(int nId) const override { return m_controls.at(nId).strText; }
+    void SetBkColor(int nId, COLORREF clr) override { m_controls.at(nId).clrBk = clr; }
+    void SetTextColor(int nId, COLORREF clr) override { m_controls.at(nId).clrText = clr; }
+    void SetSizing(int nId, int nRows, int nFit) override
+    {
+        if (nRows > 0) m_controls.at(nId).nRows = nRows;
+        m_controls.at(nId).nFit = nFit;
+    }
+    void SetSmallerSubLines(int nId, bool b) override { m_controls.at(nId).bSmaller = b; }
+    void SetVerticalCentre(int nId, bool b) override { m_controls.at(nId).bVCentre = b; }
+    void SetBold(int nId, bool b) override { m_controls.at(nId).bBold = b; }
+    void SetItalic(int nId, bool b) override { m_controls.at(nId).bItalic = b; }
+    void SetDefaultFontName(const std::string& s) override { m_strFont = s; }
+    void SetButtonColors(int nId, COLORREF, COLORREF clrFace) override { m_controls.at(nId).clrFace = clrFace; }
+    void SetDefaultButtonColors(int nId) override { m_controls.at(nId).clrFace = 0xFFFFFFFF; }
+    structRect GetControlRect(int nId) const override { return m_controls.at(nId).rc; }
+    void MoveControl(int nId, const structRect& rc) override { m_controls.at(nId).rc = rc; }
+    void ShrinkWindowHeight(int n) override { m_nShrunk += n; }
+    int GetListRowCount() const override { return static_cast<int>(m_list.size()); }
+    int GetListColumnCount() const override { return m_list.empty() ? 0 : static_cast<int>(m_list[0].size()); }
+    std::string GetListText(int r, int c) const override { return m_list.at(r).at(c); }
+    void SetListText(int r, int c, const std::string& s) override { m_list.at(r).at(c) = s; }
+    void SetWindowTitle(const std::string& s) override { m_strTitle = s; }
+    std::string GetWindowTitle() const override { return m_strTitle; }
+
+    std::map<int, structControl> m_controls;
+    std::vector<std::vector<std::string>> m_list;
+    std::string m_strFont, m_strTitle;
+    int m_nShrunk = 0;
+};
+
+// Services that record what the window asks of them.
+class CFakeServices : public CMainDlgServices
+{
+public:
+    bool HasLivePositions() override { return m_bLive; }
+    bool UsesTimeListLayout() override { return m_bTimeList; }
+    double EstimateSectionsAtPowerOff(int) override { return m_dEstimate; }
+    bool PauseLanes() override { return m_bPaused; }
+    void PowerOn(unsigned nMask, int nState) override { m_strPower += CUtil::FormatC("on %X %d;", nMask, nState); }
+    void PowerOff(unsigned nMask, int nState) override { m_strPower += CUtil::FormatC("off %X %d;", nMask, nState); }
+    void RestoreCheckPoint(int nSlot) override { m_arrRestored.push_back(nSlot); }
+    void OpenInBrowser(const std::string& strPath) override { m_arrBrowsed.push_back(strPath); }
+    structMainTrackRecord GetFirstTrackRecord(int nLane) override
+    {
+        auto it = m_records.find(nLane);
+        return it == m_records.end() ? structMainTrackRecord() : it->second;
+    }
+    std::string FetchPublishedVersion() override { return m_strVersionPage; }
+    void Pause100ms() override {}
+
+    bool m_bLive = false, m_bTimeList = false, m_bPaused = false;
+    double m_dEstimate = 0;
+    std::string m_strPower, m_strVersionPage;
+    std::vector<int> m_arrRestored;
+    std::vector<std::string> m_arrBrowsed;
+    std::map<int, structMainTrackRecord> m_records;
+};
+
+class MainDlgLogicTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+        SetUserPrompt(&m_prompt);
+    }
+    void TearDown() override
+    {
+        m_pLogic.reset();
+        m_pEngine.reset();
+        SetUserPrompt(nullptr);
+    }
+    // An engine over the data folder (with the settings given) and the logic over the fakes.
+    CBrexovantDlgLogic& Make(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n")
+    {
+        WriteBytes(m_data.File("Brexovant.ini"), strIni);
+        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pLogic = std::make_unique<CBrexovantDlgLogic>(m_surface, *m_pEngine, m_services);
+        return *m_pLogic;
+    }
+    static std::string Text(int n) { return CDictionary::GetInstance()->Get(n); }
+
+    CTempDir m_data, m_runtime;
+    CRecordingPrompt m_prompt;
+    CFakeSurface m_surface;
+    CFakeServices m_services;
+    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CBrexovantDlgLogic> m_pLogic;
+};
+}  // namespace
+
+TEST_F(MainDlgLogicTest, NamesSplitIntoRows)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    struct Case { std::string name, shown; int rows; bool centred; };
+    const std::vector<Case> cases = {
+        {"Ann/Bob", "Ann\nBob", 2, false},
+        {"A/B/C", "A\nB\nC", 3, false},
+        {"Alexander Smith", "Alexander\n Smith", 2, false},
+        {"Maximiliansson", "Maximiliansson", 1, true},  // long, no blank
+        {"Bob Ray", "Bob Ray", 1, true},
+        {"", "", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg.DisplayName(2, c.name);
+        const auto& f = m_surface[MainLaneIds(2).nName];
+        EXPECT_EQ(f.strText, c.shown);
+        EXPECT_EQ(f.nRows, c.rows);
+        EXPECT_EQ(f.bVCentre, c.centred);
+        EXPECT_TRUE(f.bBold);
+        EXPECT_EQ(f.nFit, -1);
+    }
+}
+
+TEST_F(MainDlgLogicTest, PositionsShowNumberApostropheOrDash)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    m_services.m_bLive = true;
+    const int arrPos[8] = {0, 1, 8, 9, -1, 4, 15, 2};
+    const char* arrShown[8] = {"", "1'", "8'", "-", "", "4'", "-", "2'"};
+    for (int i = 0; i < 8; ++i) m_pEngine->GetLane(i).nPosition = arrPos[i];
+    EXPECT_TRUE(dlg.DisplayPositions(false));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(m_surface[MainLaneIds(i).nPosition].strText, arrShown[i]) << i;
+    // Nothing differs: nothing is written.
+    EXPECT_FALSE(dlg.DisplayPositions(false));
+    // A format without live positions empties every field.
+    m_services.m_bLive = false;
+    EXPECT_TRUE(dlg.DisplayPositions(true));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(m_surface[MainLaneIds(i).nPosition].strText, "") << i;
+}
+
+TEST_F(MainDlgLogicTest, LapListPacksOneRowWhenWideTwoWhenTall)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    m_services.m_bTimeList = true;
+    const int nId = MainLaneIds(0).nLapList;
+    struct Case { const char* what; structRect rc; int rows; bool smaller; std::string shown; };
+    // Wide: 900 x 100 -> 25*900/6000 = 3 per row, 3 kept.
+    // Tall: 258 x 48 -> 25*258/1584 = 4 per row, 8 kept, the second row after 4.
+    const std::vector<Case> cases = {
+        {"wide", {0, 0, 900, 100}, 1, false, "10.000  9.000  8.000"},
+        {"tall", {0, 0, 258, 48}, 2, true, "10.000  9.000  8.000  7.000\n 6.000  5.000  4.000  3.000"},
+        {"no height", {0, 0, 100, 0}, 1, false, "10.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pEngine->GetLane(0).lstTexts.clear();
+        m_surface[nId].rc = c.rc;
+        for (int n = 1; n <= 10; ++n) dlg.ShowLapTime(0, n);
+        EXPECT_EQ(m_surface[nId].strText, c.shown);
+        EXPECT_EQ(m_surface[nId].nRows, c.rows);
+        EXPECT_EQ(m_surface[nId].bSmaller, c.smaller);
+        EXPECT_EQ(m_surface[MainLaneIds(0).nLapTime].strText, "10.000");
+    }
+    // Outside the time-list layout only the lap-time field changes.
+    m_services.m_bTimeList = false;
+    m_surface[nId].strText = "x";
+    dlg.ShowLapTime(0, 4.5);
+    EXPECT_EQ(m_surface[nId].strText, "x");
+    EXPECT_EQ(m_surface[MainLaneIds(0).nLapTime].strText, "4.500");
+}
+
+TEST_F(MainDlgLogicTest, DistanceWithSectionsAndChallengeMode)
+{
+    // Four sections: tenths, last section 0.3.
+    struct Case { bool challenge; double heat, est, stintOut, heatOut, distanceOut; };
+    const std::vector<Case> cases = {
+        {false, 7.3, 0.1, 5.1, 7.1, 9.1},
+        {true, 7.3, 0.1, 5.1, 8.0, 10.0},   // 0.4 passes the last section: a whole lap
+        {true, 7.1, 0.1, 5.1, 7.2, 9.2},    // 0.2 stays within the lap
+        {true, 7.2, 0.1, 5.1, 7.3, 9.3},    // exactly the last section: no carry
+    };
+    CBrexovantDlgLogic& dlg = Make("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nTrackSections=4\r\nNumberOfLanes=2\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.challenge << " " << c.heat);
+        g_pSettings->ChallengeMode.Set(c.challenge);
+        m_services.m_dEstimate = c.est;
+        CEngine::structLane& lane = m_pEngine->GetLane(0);
+        lane.dStintLaps = 5.2;
+        lane.dHeatLaps = c.heat;
+        lane.dCarriedDistance = 2.0;
+        dlg.CalculateAndShowDistance(false);
+        EXPECT_DOUBLE_EQ(lane.dHeatLaps, c.heat);  // not stored
+        EXPECT_EQ(m_surface[MainLaneIds(0).nLaps].strText, CUtil::FormatLaps(c.stintOut, false));
+        dlg.CalculateAndShowDistance(true);
+        EXPECT_NEAR(lane.dStintLaps, c.stintOut, 1e-9);
+        EXPECT_NEAR(lane.dHeatLaps, c.heatOut, 1e-9);
+        EXPECT_NEAR(lane.dDistance, c.distanceOut, 1e-9);
+        EXPECT_EQ(m_surface[MainLaneIds(0).nTotal].strText, CUtil::FormatLaps(c.distanceOut, false));
+    }
+    // One section: nothing is calculated.
+    g_pSettings->TrackSections.Set(1);
+    m_surface[MainLaneIds(0).nLaps].strText = "unchanged";
+    dlg.CalculateAndShowDistance(true);
+    EXPECT_EQ(m_surface[MainLaneIds(0).nLaps].strText, "unchanged");
+}
+
+TEST_F(MainDlgLogicTest, SixLanesHideTwoRowsAndMoveTheBottomBarUp)
+{
+    CBrexovantDlgLogic& dlg = Make("[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=2\r\n"
+                                   "[TrkSetup]\r\nNumberOfLanes=6\r\n");
+    const structRect rcStart = m_surface[IDC_START].rc;
+    const int nPitch = m_surface[1002].rc.top - m_surface[1000].rc.top - 1;
+    dlg.InitDialog();  // Layout defaults to "2"
+    for (int i = 0; i < 8; ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        for (int nId : {ids.nRow, ids.nName, ids.nLaps, ids.nTotal, ids.nLapTime, ids.nBest, ids.nRecord, ids.nCancelBest,
+                        ids.nEraseRecord})
+            EXPECT_EQ(m_surface[nId].bVisible, i < 6) << "lane " << i << " id " << nId;
+    }
+    EXPECT_EQ(m_surface[IDC_START].rc.top, rcStart.top - 2 * nPitch);
+    EXPECT_EQ(m_surface[IDC_START].rc.Height(), rcStart.Height());
+    const CFakeSurface fresh;
+    for (int nId : MainBottomBarIds())
+        EXPECT_EQ(m_surface[nId].rc.top, fresh.m_controls.at(nId).rc.top - 2 * nPitch) << nId;
+    EXPECT_EQ(m_surface.m_nShrunk, 2 * nPitch);
+
+    // Any other layout keeps the bar where it is.
+    TearDown();
+    SetUp();
+    m_surface = CFakeSurface();
+    CBrexovantDlgLogic& dlg2 = Make("[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=2\r\nLayout=1\r\n"
+                                    "[TrkSetup]\r\nNumberOfLanes=6\r\n");
+    dlg2.InitDialog();
+    EXPECT_EQ(m_surface[IDC_START].rc.top, rcStart.top);
+    EXPECT_EQ(m_surface.m_nShrunk, 0);
+    EXPECT_FALSE(m_surface[MainLaneIds(7).nRow].bVisible);
+}
+
+TEST_F(MainDlgLogicTest, FirstStartCopiesTheFactorySetupsOnce)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    dlg.VersionAdjustment_FixMeUp();
+    ASSERT_EQ(m_services.m_arrBrowsed.size(), 1u);
+    EXPECT_EQ(m_services.m_arrBrowsed[0], m_pEngine->GetProgramPath() + "BrexovantHelp/BrexovantHelp_Install.htm");
+    for (const char* pszName : g_arrFactorySetups) {
+        SCOPED_TRACE(pszName);
+        const std::string strShipped = ReadBytes(SourceDir() + "/Resources/Setups/Factory setups/" + pszName);
+        ASSERT_FALSE(strShipped.empty());
+        EXPECT_EQ(ReadBytes(m_data.File(std::string("Setups/Factory setups/") + pszName)), strShipped);
+        EXPECT_EQ(ReadBytes(m_data.File(std::string("Setups/") + pszName)), strShipped);
+    }
+    EXPECT_TRUE(g_pSettings->FirstTime.Get());
+    EXPECT_EQ(g_pSettings->AutoConvertStep.Get(), 2);
+
+    // A second start neither opens the page nor replaces a setup the club changed.
+    WriteBytes(m_data.File("Setups/Club race"), "[Options]\r\nRaceClass=Ours\r\n");
+    std::filesystem::remove(m_data.File("Setups/Free Practice"));
+    dlg.VersionAdjustment_FixMeUp();
+    EXPECT_EQ(m_services.m_arrBrowsed.size(), 1u);
+    EXPECT_EQ(ReadBytes(m_data.File("Setups/Club race")), "[Options]\r\nRaceClass=Ours\r\n");
+    EXPECT_FALSE(std::filesystem::exists(m_data.File("Setups/Free Practice")));
+    EXPECT_EQ(m_prompt.Count(), 0u);
+}
+
+TEST_F(MainDlgLogicTest, StepZeroMovesTheFtpFolderIntoTheHomePath)
+{
+    struct Case { std::string file, home, name; size_t messages; };
+    const std::vector<Case> cases = {
+        {"club/web/Results.htm", "club/web/", "Results.htm", 1},
+        {"Results.htm", "", "Results.htm", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TearDown();
+        SetUp();
+        m_prompt.Clear();
+        CBrexovantDlgLogic& dlg =
+            Make("[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\n[ScoreBoard]\r\nFTPAutoFilename=" + c.file + "\r\n");
+        std::filesystem::create_directories(m_data.File("Results"));
+        dlg.VersionAdjustment_FixMeUp();
+        EXPECT_EQ(g_pSettings->FTPHomePath.Get(), c.home);
+        EXPECT_EQ(g_pSettings->FTPAutoFilename.Get(), c.name);
+        ASSERT_EQ(m_prompt.Count(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(m_prompt.Calls()[0].strText, "Version update: Your ZeruRudado FTP logon data has been restructured.\n"
+                                                   "You might want to have a look at the WEB Publish dialog");
+        }
+        EXPECT_EQ(g_pSettings->AutoConvertStep.Get(), 2);
+        EXPECT_TRUE(std::filesystem::is_directory(m_data.File("WebMirror")));
+        EXPECT_TRUE(m_services.m_arrBrowsed.empty());
+    }
+}
+
+TEST_F(MainDlgLogicTest, ExitQuestionAndPowerAtTheEnd)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    m_prompt.QueueAnswer(IDNO);
+    EXPECT_FALSE(dlg.ConfirmExit());
+    ASSERT_EQ(m_prompt.Count(), 1u);
+    EXPECT_EQ(m_prompt.Calls()[0].strText, Text(69));
+    EXPECT_EQ(m_prompt.Calls()[0].nFlags & (MB_TYPEMASK | MB_DEFMASK), unsigned(MB_YESNO | MB_DEFBUTTON2));
+    m_prompt.QueueAnswer(IDYES);
+    EXPECT_TRUE(dlg.ConfirmExit());
+
+    dlg.PostNcDestroy();
+    EXPECT_EQ(m_services.m_strPower, "off FF 0;");
+    g_pSettings->ReversedPowerRelay.Set(true);
+    m_services.m_strPower.clear();
+    dlg.PostNcDestroy();
+    EXPECT_EQ(m_services.m_strPower, "on FF 1;");
+}
+
+TEST_F(MainDlgLogicTest, ResumeOfferRestoresOrResets)
+{
+    const std::string strIni = "[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=2\r\nRaceInProgress=1\r\n"
+                               "CheckPointLatest=3\r\n";
+    {
+        CBrexovantDlgLogic& dlg = Make(strIni);
+        m_prompt.QueueAnswer(IDOK);
+        dlg.InitDialog();
+        ASSERT_GE(m_prompt.Count(), 1u);
+        EXPECT_EQ(m_prompt.Calls()[0].strText, Text(541));
+        EXPECT_EQ(m_services.m_arrRestored, std::vector<int>{3});
+        EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, Text(542));
+        EXPECT_EQ(m_surface[IDC_EVENT_TITLE].clrText, COLORREF(CLR_MAIN_RESTART));
+        EXPECT_EQ(m_surface[IDC_EVENT_TITLE].nRows, 2);
+        EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+    }
+    TearDown();
+    SetUp();
+    m_services.m_arrRestored.clear();
+    CBrexovantDlgLogic& dlg = Make(strIni);
+    m_prompt.QueueAnswer(IDCANCEL);
+    dlg.InitDialog();
+    EXPECT_TRUE(m_services.m_arrRestored.empty());
+    EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
+    EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, m_pEngine->GetEventTitle());
+}
+
+TEST_F(MainDlgLogicTest, StartUpShowsTheBaseDisplay)
+{
+    CBrexovantDlgLogic& dlg = Make("[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=2\r\n"
+                                   "[Options]\r\nRaceClass=GT12\r\n[TrkSetup]\r\nRacewayName=Club Track\r\n");
+    dlg.InitDialog();
+    EXPECT_EQ(m_surface.m_strTitle, Text(742) + " 3.37.4 - Club Track");
+    EXPECT_EQ(m_surface[IDC_CLASS].strText, "GT12");
+    EXPECT_EQ(m_surface[IDC_HEAT].strText, m_pEngine->GetRaceTypeName());
+    EXPECT_EQ(m_pEngine->GetRaceState(), int(eRaceStateManual));
+    EXPECT_EQ(m_surface[IDC_RACE_STATE].strText, Text(170));
+    EXPECT_EQ(m_surface[IDC_HEADER_TOTAL].strText, Text(20));
+    EXPECT_EQ(m_surface[IDC_HEADER_LAPTIME].strText, Text(21));
+    EXPECT_EQ(m_surface[IDC_START].strText, Text(42));
+    EXPECT_EQ(m_surface[IDC_PAUSE].strText, Text(28));
+    struct Case { int id; bool visible, enabled; };
+    for (const Case& c : std::vector<Case>{{IDC_START, true, true}, {IDC_PAUSE, true, true},
+                                           {IDC_WARMUP, true, false}, {IDC_WARMUP_SOUND, true, false},
+                                           {IDC_ZONE_CORRECTION, false, true}, {IDC_BYE_ROUND, false, true},
+                                           {IDC_TRACK_TEST, false, true}, {IDC_MESSAGE, false, true},
+                                           {IDC_SIM_ON, true, true}, {IDC_TRACK, true, true}}) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(m_surface[c.id].bVisible, c.visible);
+        if (c.visible) {
+            EXPECT_EQ(m_surface[c.id].bEnabled, c.enabled);
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        EXPECT_EQ(m_surface[ids.nNumber].strText, std::to_string(i + 1));
+        EXPECT_EQ(m_surface[ids.nRow].clrBk, COLORREF(g_pSettings->LaneColorRef[i].Get())) << i;
+        EXPECT_TRUE(m_surface[ids.nSimulation].bVisible);  // the simulator runs
+        EXPECT_FALSE(m_surface[ids.nLapList].bVisible);
+    }
+    EXPECT_EQ(m_surface.m_nShrunk, 0);  // eight lanes: nothing moves
+}
+
+TEST_F(MainDlgLogicTest, TrackRecordsAndInvalidLaps)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    m_services.m_records[0] = {"14/12/26", "4.321", "Ann", 4.321};
+    m_services.m_records[1] = {"", "3.000", "Nobody", 3.0};
+    m_pEngine->nNewTrackRecordMask = 0x01;
+    m_pEngine->nInvalidLapMask = 0x02;
+    dlg.DisplayTrackRecords();
+    EXPECT_EQ(m_surface[MainLaneIds(0).nRecord].strText, "4.321 - 14/12/26\nAnn");
+    EXPECT_EQ(m_surface[MainLaneIds(0).nRecord].clrBk, COLORREF(CLR_MAIN_NEW_RECORD));
+    EXPECT_EQ(m_surface[MainLaneIds(1).nRecord].strText, "");
+    EXPECT_EQ(m_surface[MainLaneIds(1).nRecord].clrBk, COLORREF(g_pSettings->LaneColorRef[1].Get()));
+    EXPECT_EQ(m_surface[MainLaneIds(0).nLapTime].clrBk, COLORREF(CLR_MAIN_TIME));
+    EXPECT_EQ(m_surface[MainLaneIds(1).nLapTime].clrBk, COLORREF(CLR_MAIN_INVALID));
+    EXPECT_EQ(m_surface[MainLaneIds(1).nLapList].clrBk, COLORREF(CLR_MAIN_INVALID));
+}
+
+TEST_F(MainDlgLogicTest, RedFlagOnlyWhenTheLanesWerePaused)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    m_surface[IDC_EVENT_TITLE].strText = "Event";
+    dlg.OnButtonStop2(true);
+    EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, "Event");
+    m_services.m_bPaused = true;
+    m_surface.SetControlState(IDC_START, CONTROL_DISABLED);
+    dlg.OnButtonStop2(true);
+    EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, Text(36));
+    EXPECT_EQ(m_surface[IDC_EVENT_TITLE].clrText, COLORREF(CLR_MAIN_RED_FLAG));
+    EXPECT_TRUE(m_surface[IDC_START].bEnabled);
+    dlg.OnButtonStop2(false);
+    EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, m_pEngine->GetEventTitle());
+    EXPECT_EQ(m_surface[IDC_EVENT_TITLE].clrText, 0u);
+}
+
+TEST_F(MainDlgLogicTest, NewerVersionByPlainTextComparison)
+{
+    struct Case { std::string page; bool announced; };
+    const std::vector<Case> cases = {
+        {"x BrexovantVersion=3.37.5\r\n", true},
+        {"BrexovantVersion=3.37.10 more", false},  // smaller as text
+        {"BrexovantVersion=3.37.4", false},
+        {"nothing here", false},
+    };
+    CBrexovantDlgLogic& dlg = Make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        m_services.m_strVersionPage = c.page;
+        dlg.SetProgramTitel();
+        const std::string strBase = Text(742) + " 3.37.4 - " + g_pSettings->RacewayName.Get();
+        EXPECT_EQ(m_surface.m_strTitle, c.announced ? strBase + Text(423) : strBase);
+    }
+}
+
+TEST_F(MainDlgLogicTest, MainListSortsOnAColumnAsNumbers)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    const std::vector<std::vector<std::string>> rows = {
+        {"1-Red", "Ann", "12.5"}, {"2-White", "Bob", "3"}, {"3-Green", "Cy", ""}, {"4-Orange", "Di", "1:00.000"},
+        {"5-Blue", "Ed", "12.25"}};
+    struct Case { bool ascending; std::vector<std::string> drivers; };
+    for (const Case& c : std::vector<Case>{{true, {"Cy", "Bob", "Ed", "Ann", "Di"}}, {false, {"Di", "Ann", "Ed", "Bob", "Cy"}}}) {
+        SCOPED_TRACE(c.ascending);
+        m_surface.m_list = rows;
+        dlg.SortOnColumn(2, c.ascending);
+        std::vector<std::string> drivers;
+        for (const auto& r : m_surface.m_list) drivers.push_back(r[1]);
+        EXPECT_EQ(drivers, c.drivers);
+        // Whole rows move together.
+        for (const auto& r : m_surface.m_list)
+            EXPECT_TRUE(std::find(rows.begin(), rows.end(), r) != rows.end());
+    }
+    // A column the list does not have changes nothing.
+    m_surface.m_list = rows;
+    dlg.SortOnColumn(5, true);
+    EXPECT_EQ(m_surface.m_list, rows);
+}
+
+TEST_F(MainDlgLogicTest, TimeListLayoutAndButtons)
+{
+    CBrexovantDlgLogic& dlg = Make("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\nLaneRotation3=0\r\n");
+    m_services.m_bTimeList = true;
+    dlg.MainScreenTimeOrTimeListLayout();
+    EXPECT_EQ(m_surface[IDC_HEADER_TOTAL].strText, Text(21));
+    EXPECT_EQ(m_surface[IDC_HEADER_LAPTIME].strText, "");
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const structMainLaneIds& ids = MainLaneIds(i);
+        const bool bActive = i != 2;
+        EXPECT_EQ(m_surface[ids.nLapList].bVisible, bActive);
+        if (bActive) {
+            EXPECT_EQ(m_surface[ids.nLapList].strText, "---");
+            EXPECT_FALSE(m_surface[ids.nTotal].bVisible);
+            EXPECT_FALSE(m_surface[ids.nLapTime].bVisible);
+        }
+    }
+    m_services.m_bTimeList = false;
+    g_pSettings->RaceDurationStyle.Set(3);
+    dlg.MainScreenTimeOrTimeListLayout();
+    EXPECT_EQ(m_surface[IDC_HEADER_TOTAL].strText, Text(292));
+    EXPECT_EQ(m_surface[IDC_HEADER_LAPTIME].strText, Text(21));
+    EXPECT_TRUE(m_surface[MainLaneIds(0).nTotal].bVisible);
+    EXPECT_FALSE(m_surface[MainLaneIds(0).nLapList].bVisible);
+
+    // Cancel-best buttons only on lanes in use; zone correction with its own
+    // face. The race formats reach both through the window's surface.
+    IMainWindowSurface* pMain = &dlg;
+    pMain->ShowBestTimeCancelButton(true);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(m_surface[MainLaneIds(i).nCancelBest].bVisible, i < 4) << i;
+    dlg.ShowBestTimeCancelButton(false);
+    EXPECT_FALSE(m_surface[MainLaneIds(0).nCancelBest].bVisible);
+    pMain->EnableZoneCorrection(true);
+    EXPECT_TRUE(m_surface[IDC_ZONE_CORRECTION].bVisible);
+    EXPECT_TRUE(dlg.m_bZoneCorrectionBlink);
+    EXPECT_EQ(m_surface[IDC_ZONE_CORRECTION].clrFace, COLORREF(CLR_MAIN_ZONE_FACE));
+    dlg.EnableZoneCorrection(false);
+    EXPECT_FALSE(m_surface[IDC_ZONE_CORRECTION].bVisible);
+    EXPECT_EQ(m_surface[IDC_ZONE_CORRECTION].clrFace, 0xFFFFFFFFu);
+    pMain->SetControlText(IDC_HEAT, "Heat 3");
+    pMain->SetBackColour(IDC_HEAT, 0x123456);
+    EXPECT_EQ(pMain->GetControlText(IDC_HEAT), "Heat 3");
+    EXPECT_EQ(m_surface[IDC_HEAT].clrBk, 0x123456u);
+}
+
+TEST_F(MainDlgLogicTest, FactorySetupsFitTheirNames)
+{
+    Make();
+    struct Case { const char* file; const char* type; bool challenge; };
+    const std::vector<Case> cases = {
+        {"Challenge Cup", "Heat race", true}, {"Club race", "Heat race", false},
+        {"Free Practice", "Free practice", false}, {"Quick And Dirty", "Heat race", false},
+        {"Timed Practice", "Timed practice", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string strFile = SourceDir() + "/Resources/Setups/Factory setups/" + c.file;
+        const std::string strText = ReadBytes(strFile);
+        EXPECT_EQ(std::count(strText.begin(), strText.end(), '='), 61);
+        EXPECT_EQ(strText.find("MaxDriversPerHeat"), std::string::npos);
+        g_pSettings->LoadRaceSetup(strFile);
+        EXPECT_EQ(g_pSettings->RaceType.Get(), c.type);
+        EXPECT_EQ(g_pSettings->RaceClass.Get(), c.file);
+        EXPECT_EQ(g_pSettings->ChallengeMode.Get(), c.challenge);
+        EXPECT_EQ(g_pSettings->Round.Get(), 1);
+        EXPECT_EQ(g_pSettings->Heat.Get(), 1);
+    }
+}
+
+TEST_F(MainDlgLogicTest, DamagedConvertStepStartsAgainInsteadOfLooping)
+{
+    CBrexovantDlgLogic& dlg = Make("[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=-3\r\n"
+                                   "[ScoreBoard]\r\nFTPAutoFilename=web/Live.htm\r\n");
+    dlg.VersionAdjustment_FixMeUp();
+    EXPECT_EQ(g_pSettings->AutoConvertStep.Get(), 2);
+    EXPECT_EQ(g_pSettings->FTPHomePath.Get(), "web/");
+    EXPECT_EQ(m_prompt.Count(), 1u);
+    // Finished steps are not run again.
+    dlg.VersionAdjustment_FixMeUp();
+    EXPECT_EQ(m_prompt.Count(), 1u);
+}
