@@ -24,6 +24,11 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     }
     m_pServices = pServices;
     m_pLogic = std::make_unique<CBrexovantDlgLogic>(*this, *m_pEngine, *m_pServices);
+    m_pRaceCore = std::make_unique<CEngineRaceControlCore>(*m_pEngine, m_pLogic.get());
+    m_pTickView = std::make_unique<CMainDlgRaceControlView>(*m_pLogic);
+    m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pTickView, *m_pRaceCore, m_raceServices, m_tickTimer,
+                                          m_pTickView->Flags());
+    m_tickTimer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });
     setWindowTitle(QStringLiteral("Brexovant Version 3.37.4"));
     // The template's font: Microsoft Sans Serif, 12 points (16 pixels at 96 dots per inch).
     QFont font(QStringLiteral("Microsoft Sans Serif"));
@@ -33,6 +38,9 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
 
 CBrexovantDlg::~CBrexovantDlg()
 {
+    // No tick after this point.
+    m_tickTimer.SetHandler(nullptr);
+    if (m_pTick->GetTimerHandle()) m_tickTimer.KillTimer(m_pTick->GetTimerHandle());
     // The window is gone: leave the track power as the relays expect, stop
     // the link, then the engine deletes every service.
     m_pLogic->PostNcDestroy();
@@ -51,6 +59,15 @@ bool CBrexovantDlg::OnInitDialog()
     AddTableScaled();
     LoadWindowPlacement(m_pEngine->GetIniFileName(), "BrexovantDlg");
     AddTooltips();
+    // The race commands, then the first tick.
+    auto onClick = [this](int nId, void (CMainTick::*pfnCommand)()) {
+        if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(nId)))
+            connect(pButton, &QAbstractButton::clicked, this, [this, pfnCommand] { (m_pTick.get()->*pfnCommand)(); });
+    };
+    onClick(IDC_START, &CMainTick::OnButtonStart);
+    onClick(IDC_PAUSE, &CMainTick::OnButtonPause);
+    onClick(IDC_RESET, &CMainTick::OnButtonResetAll);
+    m_pTick->StartTimer();
     return true;
 }
 

@@ -5,6 +5,10 @@
 #pragma once
 
 #include "BrexovantDlgLogic.h"
+#include "EngineRaceControl.h"
+#include "MainDlgRaceControl.h"
+#include "MainTick.h"
+#include "MainTickTimer.h"
 #include "MainDlgSurface.h"
 #include "ResizableDlg.h"
 
@@ -26,6 +30,8 @@ public:
 
     bool OnInitDialog() override;
     CBrexovantDlgLogic& Logic() { return *m_pLogic; }
+    // The 50 ms tick and the race commands (Start, Pause, Reset).
+    CMainTick& Tick() { return *m_pTick; }
     CEngine& Engine() { return *m_pEngine; }
 
     // The exit question; ends the dialog on Yes.
@@ -64,5 +70,11 @@ private:
     std::unique_ptr<CMainDlgServices> m_pOwnServices;
     CMainDlgServices* m_pServices = nullptr;
     std::unique_ptr<CBrexovantDlgLogic> m_pLogic;
+    // The tick: its timer, the engine's side, the race-control services.
+    CMainTickTimer m_tickTimer;
+    std::unique_ptr<CEngineRaceControlCore> m_pRaceCore;
+    IRaceControlServices m_raceServices;
+    std::unique_ptr<CMainDlgRaceControlView> m_pTickView;
+    std::unique_ptr<CMainTick> m_pTick;
     bool m_bDestroyed = false;
 };

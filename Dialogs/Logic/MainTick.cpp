@@ -11,8 +11,16 @@
 #include "Watch.h"
 
 CMainTick::CMainTick(CEngine& engine, IRaceControlView& view, IRaceControlCore& core, IRaceControlServices& services,
-                     ITickTimer& timer)
-    : m_engine(engine), m_view(view), m_core(core), m_services(services), m_timer(timer)
+                     ITickTimer& timer, const structMainTickFlags& flags)
+    : m_bWaitingOnOtherTracks(flags.pWaitingOnOtherTracks ? *flags.pWaitingOnOtherTracks : m_bOwnFlags[0]),
+      m_bHeatAndClassButtons(flags.pHeatAndClassButtons ? *flags.pHeatAndClassButtons : m_bOwnFlags[1]),
+      m_bRaceLocked(flags.pRaceLocked ? *flags.pRaceLocked : m_bOwnFlags[2]),
+      m_bZoneCorrectionBlink(flags.pZoneCorrectionBlink ? *flags.pZoneCorrectionBlink : m_bOwnFlags[3]),
+      m_engine(engine),
+      m_view(view),
+      m_core(core),
+      m_services(services),
+      m_timer(timer)
 {
 }
 

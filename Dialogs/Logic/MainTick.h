@@ -24,11 +24,21 @@ public:
     virtual void KillTimer(unsigned nHandle) = 0;
 };
 
+// Flags the tick shares with the window's other commands (the window's
+// logic keeps them); null members leave the flag with the tick.
+struct structMainTickFlags
+{
+    bool* pHeatAndClassButtons = nullptr;
+    bool* pRaceLocked = nullptr;
+    bool* pWaitingOnOtherTracks = nullptr;
+    bool* pZoneCorrectionBlink = nullptr;
+};
+
 class CMainTick
 {
 public:
     CMainTick(CEngine& engine, IRaceControlView& view, IRaceControlCore& core, IRaceControlServices& services,
-              ITickTimer& timer);
+              ITickTimer& timer, const structMainTickFlags& flags = {});
 
     // Arms the timer for the first time (the window's start-up).
     void StartTimer();
@@ -56,11 +66,15 @@ public:
     // Headers 1159 and 1160 as at the start of a stint.
     void SetLaneHeaders();
 
+private:
+    bool m_bOwnFlags[4] = {false, true, false, false};
+
+public:
     // Flags of the window shared with its other commands.
-    bool m_bWaitingOnOtherTracks = false;
-    bool m_bHeatAndClassButtons = true;
-    bool m_bRaceLocked = false;
-    bool m_bZoneCorrectionBlink = false;
+    bool& m_bWaitingOnOtherTracks;
+    bool& m_bHeatAndClassButtons;
+    bool& m_bRaceLocked;
+    bool& m_bZoneCorrectionBlink;
     bool m_bLaneHighlightSweep = false;
     std::string m_strLastClock;
 

@@ -1,0 +1,105 @@
+// The main window with its 50 ms tick on the offscreen platform: Start on
+// the simulator, simulated passings, and the lane fields as they show them.
+#include "BrexovantDlg.h"
+
+#include "Chronzet.h"
+#include "Engine.h"
+#include "PowerRelay.h"
+#include "TestSupport.h"
+#include "Util.h"
+#include "Watch.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+// Runs the event loop until the condition holds or nMilliseconds pass.
+bool WaitFor(const std::function<bool()>& condition, int nMilliseconds = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > nMilliseconds) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class MainTickWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+        SetUserPrompt(&m_prompt);
+        WriteBytes(m_data.File("Brexovant.ini"),
+                   "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nMinLapTime=0.05\r\n"
+                   "StintTime=600\r\n");
+        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pDlg->OnInitDialog();
+        m_pDlg->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_pDlg.reset();
+        SetUserPrompt(nullptr);
+    }
+    std::string Field(int nId) { return m_pDlg->GetText(nId); }
+
+    CTempDir m_data, m_runtime;
+    CRecordingPrompt m_prompt;
+    std::unique_ptr<CBrexovantDlg> m_pDlg;
+};
+}  // namespace
+
+TEST_F(MainTickWindowTest, SimulatedLapsAppearInTheLaneFields)
+{
+    CEngine& engine = m_pDlg->Engine();
+    ASSERT_TRUE(engine.bSimulation);
+    auto* pStart = qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_START));
+    ASSERT_NE(pStart, nullptr);
+    pStart->click();
+    ASSERT_EQ(engine.GetRaceState(), eRaceStateRacing);
+    EXPECT_EQ(CPowerRelay::GetInstance()->GetState(), ePowerRacing);
+    EXPECT_EQ(Field(MainLaneIds(0).nLapTime), "---");
+    // The clock field follows the race clock on the tick.
+    ASSERT_TRUE(WaitFor([&] { return !Field(IDC_RACE_CLOCK).empty(); }));
+
+    const structMainLaneIds& lane1 = MainLaneIds(0);
+    const structMainLaneIds& lane3 = MainLaneIds(2);
+    CChronzet::GetInstance()->SimulateLaneNow(0);
+    ASSERT_TRUE(WaitFor([&] { return Field(lane1.nLaps) == "  1"; })) << Field(lane1.nLaps);
+    EXPECT_EQ(Field(lane1.nTotal), "  1");
+    const double dFirst = engine.GetLane(0).dLastLap;
+    EXPECT_GT(dFirst, 0.0);
+    EXPECT_EQ(Field(lane1.nLapTime).substr(0, 4), CUtil::FormatLapTime(dFirst).substr(0, 4));
+
+    QElapsedTimer pause;
+    pause.start();
+    WaitFor([&] { return pause.elapsed() > 300; });
+    CChronzet::GetInstance()->SimulateLaneNow(0);
+    CChronzet::GetInstance()->SimulateLaneNow(2);
+    ASSERT_TRUE(WaitFor([&] { return Field(lane1.nLaps) == "  2" && Field(lane3.nLaps) == "  1"; }));
+    const double dSecond = engine.GetLane(0).dLastLap;
+    EXPECT_GT(dSecond, 0.25);
+    EXPECT_EQ(Field(lane1.nLapTime), CUtil::FormatLapTime(dSecond));
+    EXPECT_EQ(Field(lane1.nBest).substr(0, 5), CUtil::FormatLapTime(engine.GetLane(0).dBestLap));
+    EXPECT_EQ(Field(MainLaneIds(1).nLaps), "");
+
+    // Reset (everything, until the reset dialog exists): power off, fields emptied.
+    auto* pReset = qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_RESET));
+    ASSERT_NE(pReset, nullptr);
+    pReset->click();
+    EXPECT_EQ(CPowerRelay::GetInstance()->GetState(), ePowerOff);
+    EXPECT_EQ(Field(lane1.nLaps), "");
+    EXPECT_EQ(Field(lane1.nLapTime), "");
+    EXPECT_EQ(m_prompt.Count(), 0u);
+}
