@@ -1,7 +1,5 @@
 #include "MainDlgRaceControl.h"
 
-#include "TraceLog.h"
-
 structMainTickFlags CMainDlgRaceControlView::Flags()
 {
     structMainTickFlags flags;
@@ -10,11 +8,4 @@ structMainTickFlags CMainDlgRaceControlView::Flags()
     flags.pWaitingOnOtherTracks = &m_logic.m_bWaitingOnOtherTracks;
     flags.pZoneCorrectionBlink = &m_logic.m_bZoneCorrectionBlink;
     return flags;
-}
-
-structTickLaneIds CMainDlgRaceControlView::LaneIds(int nLane) const
-{
-    BX_ASSERT(nLane >= 0 && nLane < MAIN_DLG_LANES, "nLane out of bounds");
-    const structMainLaneIds& ids = MainLaneIds(nLane);
-    return {ids.nPosition, ids.nLaps, ids.nTotal, ids.nLapList, ids.nLapTime, ids.nBest, ids.nSimulation};
 }

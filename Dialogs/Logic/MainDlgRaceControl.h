@@ -21,7 +21,6 @@ public:
     void SetBkColor(int nId, COLORREF clr) override { m_surface.SetBkColor(nId, clr); }
     void SetTextColor(int nId, COLORREF clr) override { m_surface.SetTextColor(nId, clr); }
     void SetSizing(int nId, int nRows, int nFitChars) override { m_surface.SetSizing(nId, nRows, nFitChars); }
-    structTickLaneIds LaneIds(int nLane) const override;
 
     void ShowLapTime(int nLane, double dSeconds) override { m_logic.ShowLapTime(nLane, dSeconds); }
     bool DisplayPositions(bool bForce) override { return m_logic.DisplayPositions(bForce); }

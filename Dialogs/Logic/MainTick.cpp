@@ -1,6 +1,7 @@
 #include "MainTick.h"
 
 #include "ActiveLanes.h"
+#include "BrexovantDlgLogic.h"
 #include "Dictionary.h"
 #include "Engine.h"
 #include "LaneColours.h"
@@ -37,7 +38,7 @@ std::string CMainTick::Text(int nNumber) const
 
 void CMainTick::ShowRaceState()
 {
-    m_view.SetText(IDC_TICK_RACE_STATE, m_engine.GetRaceStateText());
+    m_view.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
 }
 
 void CMainTick::StartTimer()
@@ -68,8 +69,8 @@ bool CMainTick::OnTimer(unsigned nId)
     const std::string strClock = pWatch->FormatClock();
     if (strClock != m_strLastClock || pWatch->IsLapRaceExpired()) {
         m_strLastClock = strClock;
-        m_view.SetText(IDC_TICK_RACE_CLOCK, strClock);
-        m_view.SetText(IDC_TICK_AMPM, pWatch->GetAmPmText());
+        m_view.SetText(IDC_RACE_CLOCK, strClock);
+        m_view.SetText(IDC_AMPM, pWatch->GetAmPmText());
         bChanged = true;
         // A race must not start while the entry panel is open.
         if (m_engine.bEntryDialogOpen && m_engine.GetRaceState() == eRaceStateIntermission &&
@@ -97,20 +98,20 @@ bool CMainTick::OnTimer(unsigned nId)
 void CMainTick::RefreshLane(int i, bool& bChanged)
 {
     CEngine::structLane& lane = m_engine.GetLane(i);
-    const structTickLaneIds ids = m_view.LaneIds(i);
+    const structMainLaneIds& ids = MainLaneIds(i);
 
     // 1. The glow of the laps field counts down while the lanes race.
     if (lane.nAuxCounter > 0 && m_services.GetPowerState() == 1) {
         if (--lane.nAuxCounter == 0) {
-            m_view.SetBkColor(ids.nLaps, CLR_TICK_REST);
-            m_view.SetBkColor(ids.nBest, CLR_TICK_TIME);
+            m_view.SetBkColor(ids.nLaps, CLR_MAIN_REST);
+            m_view.SetBkColor(ids.nBest, CLR_MAIN_TIME);
         }
     }
 
     // 2. A new lap or distance.
     if (lane.bDistanceChanged) {
         lane.nAuxCounter = static_cast<int32_t>(g_pSettings->GlowTime.Get());
-        if (lane.nAuxCounter > 0) m_view.SetBkColor(ids.nLaps, CLR_TICK_GLOW);
+        if (lane.nAuxCounter > 0) m_view.SetBkColor(ids.nLaps, CLR_MAIN_GLOW);
         m_view.SetTextAnimated(ids.nLaps, CUtil::FormatLaps(lane.dStintLaps, false));
         if (m_engine.GetRaceType() != 13) {
             std::string strTotal;
@@ -146,7 +147,7 @@ void CMainTick::RefreshLane(int i, bool& bChanged)
             strBest = "---";
         } else {
             strBest = CUtil::FormatLapTime(lane.dBestLap);
-            m_view.SetBkColor(ids.nBest, CLR_TICK_GLOW);
+            m_view.SetBkColor(ids.nBest, CLR_MAIN_GLOW);
             if (g_pSettings->ShowVelocity.Get())
                 strBest += "\n" + CSpeedDisplay::GetInstance()->FormatSpeedWithUnit(lane.dBestLap);
         }
@@ -180,18 +181,18 @@ bool CMainTick::UpdateLaneDisplay()
 
     if (m_engine.bTrackCallChanged) {
         if (m_services.IsTrackCallActive()) {
-            m_view.SetTextColor(IDC_TICK_EVENT_TITLE, CLR_TICK_YELLOW_FLAG);
-            m_view.SetSizing(IDC_TICK_EVENT_TITLE, 1, -1);
-            m_view.SetText(IDC_TICK_EVENT_TITLE, Text(46));
-            m_view.SetText(IDC_TICK_PAUSE, Text(32));
+            m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_YELLOW_FLAG);
+            m_view.SetSizing(IDC_EVENT_TITLE, 1, -1);
+            m_view.SetText(IDC_EVENT_TITLE, Text(46));
+            m_view.SetText(IDC_PAUSE, Text(32));
             m_view.TrackTestButtonEnable(true);
             if (m_core.IsPowerOnState()) m_view.CalculateAndShowDistance(false);
             m_engine.bTrackCallChanged = 0;
         } else {
             m_view.TrackTestButtonEnable(false);
-            m_view.SetText(IDC_TICK_PAUSE, Text(28));
-            m_view.SetTextColor(IDC_TICK_EVENT_TITLE, 0);
-            m_view.SetText(IDC_TICK_EVENT_TITLE, m_engine.GetEventTitle());
+            m_view.SetText(IDC_PAUSE, Text(28));
+            m_view.SetTextColor(IDC_EVENT_TITLE, 0);
+            m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
             // Cleared before the start below, which may change it again.
             m_engine.bTrackCallChanged = 0;
             const int nState = m_engine.GetRaceState();
@@ -208,11 +209,11 @@ bool CMainTick::UpdateBlinkers()
 {
     bool bChanged = false;
     if (++m_nBlinkTicks > 6) {
-        if (m_view.IsControlVisible(IDC_TICK_ZONE_CORRECTION)) {
+        if (m_view.IsControlVisible(IDC_ZONE_CORRECTION)) {
             if (m_bZonePhase)
-                m_view.SetText(IDC_TICK_ZONE_CORRECTION, Text(31));
+                m_view.SetText(IDC_ZONE_CORRECTION, Text(31));
             else if (m_bZoneCorrectionBlink)
-                m_view.SetText(IDC_TICK_ZONE_CORRECTION, std::string());
+                m_view.SetText(IDC_ZONE_CORRECTION, std::string());
         }
         m_bZonePhase = !m_bZonePhase;
         m_nBlinkTicks = 0;
@@ -222,7 +223,7 @@ bool CMainTick::UpdateBlinkers()
     if (m_bLaneHighlightSweep && ++m_nSweepTicks > 2) {
         const int nLanes = Lanes();
         if (m_nSweepIndex < nLanes) {
-            const structTickLaneIds ids = m_view.LaneIds(m_nSweepIndex);
+            const structMainLaneIds& ids = MainLaneIds(m_nSweepIndex);
             const COLORREF clr = static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(m_nSweepIndex));
             m_view.SetBkColor(ids.nLapTime, clr);
             m_view.SetBkColor(ids.nLapList, clr);
@@ -231,7 +232,7 @@ bool CMainTick::UpdateBlinkers()
         }
         if (++m_nSweepIndex >= nLanes + 6) m_nSweepIndex = 0;
         if (m_nSweepIndex < nLanes) {
-            const structTickLaneIds ids = m_view.LaneIds(m_nSweepIndex);
+            const structMainLaneIds& ids = MainLaneIds(m_nSweepIndex);
             m_view.SetBkColor(ids.nLapTime, CLR_TICK_SWEEP_BACK);
             m_view.SetBkColor(ids.nLapList, CLR_TICK_SWEEP_BACK);
             m_view.SetTextColor(ids.nLapTime, CLR_TICK_SWEEP_TEXT);

@@ -16,29 +16,15 @@
 #pragma once
 
 #include "ColorRef.h"
+#include "MainDlgTemplate.h"
 
 #include <cstdint>
 #include <string>
 
-// Control ids of the main window used by the tick and the race commands.
+// The tick's timer (the main window's controls are those of its template).
 enum : int {
     IDT_MAIN_TICK = 1025,  // the 50 ms timer
     MAIN_TICK_MS = 50,
-    IDC_TICK_EVENT_TITLE = 1029,
-    IDC_TICK_RACE_STATE = 1103,
-    IDC_TICK_RACE_CLOCK = 1044,
-    IDC_TICK_AMPM = 1391,
-    IDC_TICK_HEADER_TOTAL = 1159,
-    IDC_TICK_HEADER_LAPTIME = 1160,
-    IDC_TICK_START = 1045,
-    IDC_TICK_PAUSE = 1046,
-    IDC_TICK_WARMUP = 1047,
-    IDC_TICK_RACE_SETUP = 1048,
-    IDC_TICK_RESULT = 1049,
-    IDC_TICK_WARMUP_SOUND = 1095,
-    IDC_TICK_ENTRY = 1096,
-    IDC_TICK_RACE_HISTORY = 1131,
-    IDC_TICK_ZONE_CORRECTION = 1232,
 };
 
 // Colours of the tick and the race-state machine (0x00BBGGRR).
@@ -46,21 +32,12 @@ enum : COLORREF {
     CLR_TICK_RUN_OUT = 0x95FFFF,
     CLR_TICK_WAIT_AFTER = 0xFFFFFF,
     CLR_TICK_WAIT_BEFORE = 0xEACC78,
-    CLR_TICK_GLOW = 0x99FFCC,
-    CLR_TICK_REST = 0xC8C8C8,
-    CLR_TICK_TIME = 0xABCEB5,
     CLR_TICK_END_OF_RACE = 0x28FFFF,
     CLR_TICK_YELLOW_FLAG = 0x28FFFF,
     CLR_TICK_SIM_ON = 0x99FFCC,
     CLR_TICK_SIM_OFF = 0xC1B6FF,
     CLR_TICK_SWEEP_BACK = 0x81EBEB,
     CLR_TICK_SWEEP_TEXT = 0xFFFFFF,
-};
-
-// The ids of one lane's fields (lane 0-7).
-struct structTickLaneIds
-{
-    int nPosition, nLaps, nTotal, nLapList, nLapTime, nBest, nSimulation;
 };
 
 class IRaceControlView
@@ -80,7 +57,6 @@ public:
     virtual void SetTextColor(int nId, COLORREF clr) = 0;
     // Rows are taken when above 0; fit: 0 height only, -1 the shown text.
     virtual void SetSizing(int nId, int nRows, int nFitChars) = 0;
-    virtual structTickLaneIds LaneIds(int nLane) const = 0;
     // The dialog's data exchange in the display direction (a repaint).
     virtual void UpdateData() {}
 

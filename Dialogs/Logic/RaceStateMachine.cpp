@@ -4,6 +4,7 @@
 #include "MainTick.h"
 
 #include "ActiveLanes.h"
+#include "BrexovantDlgLogic.h"
 #include "Dictionary.h"
 #include "Engine.h"
 #include "LinkOutbox.h"
@@ -16,8 +17,8 @@
 void CMainTick::AdvanceRaceStateMachine()
 {
     TRACE_ENTER();
-    m_view.SetTextColor(IDC_TICK_RACE_CLOCK, 0);
-    m_view.SetTextColor(IDC_TICK_RACE_STATE, 0);
+    m_view.SetTextColor(IDC_RACE_CLOCK, 0);
+    m_view.SetTextColor(IDC_RACE_STATE, 0);
     CWatch* pWatch = CWatch::GetInstance();
     CLinkRole* pRole = CLinkRole::GetInstance();
 
@@ -27,8 +28,8 @@ void CMainTick::AdvanceRaceStateMachine()
         m_view.OnButtonStop2(false);
         m_engine.SetRaceState(eRaceStateRunOut);
         ShowRaceState();
-        m_view.SetTextColor(IDC_TICK_RACE_CLOCK, CLR_TICK_RUN_OUT);
-        m_view.SetTextColor(IDC_TICK_RACE_STATE, CLR_TICK_RUN_OUT);
+        m_view.SetTextColor(IDC_RACE_CLOCK, CLR_TICK_RUN_OUT);
+        m_view.SetTextColor(IDC_RACE_STATE, CLR_TICK_RUN_OUT);
         pWatch->Start(2.0, false, CWatch::eDisplayRemaining, false);
         m_view.ShowBestTimeCancelButton(false);
         m_core.AnnounceEndOfStint();
@@ -50,8 +51,8 @@ void CMainTick::AdvanceRaceStateMachine()
             CSyncState::GetInstance()->SetReady();
             m_engine.SetRaceState(eRaceStateWaitOtherTracks);
             m_bWaitingOnOtherTracks = true;
-            m_view.SetTextColor(IDC_TICK_EVENT_TITLE, CLR_TICK_WAIT_AFTER);
-            m_view.SetText(IDC_TICK_EVENT_TITLE, Text(34));
+            m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_WAIT_AFTER);
+            m_view.SetText(IDC_EVENT_TITLE, Text(34));
         } else {
             // The stint ends on the next tick.
             m_engine.SetRaceState(eRaceStateStintEnded);
@@ -62,8 +63,8 @@ void CMainTick::AdvanceRaceStateMachine()
     case eRaceStateWaitOtherTracks:
         if (pRole->IsVirtualLanes() && !CSyncState::GetInstance()->IsGranted()) break;
         m_bWaitingOnOtherTracks = false;
-        m_view.SetTextColor(IDC_TICK_EVENT_TITLE, 0);
-        m_view.SetText(IDC_TICK_EVENT_TITLE, m_engine.GetEventTitle());
+        m_view.SetTextColor(IDC_EVENT_TITLE, 0);
+        m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
         m_engine.SetRaceState(eRaceStateStintEnded);
         [[fallthrough]];
     case eRaceStateStintEnded:
@@ -72,18 +73,18 @@ void CMainTick::AdvanceRaceStateMachine()
         EndOfStint();
         m_bHeatAndClassButtons = true;
         m_bRaceLocked = false;
-        m_view.SetControlState(IDC_TICK_RACE_SETUP, IRaceControlView::eEnabled);
-        m_view.SetControlState(IDC_TICK_ENTRY, IRaceControlView::eEnabled);
-        m_view.SetControlState(IDC_TICK_RESULT, IRaceControlView::eEnabled);
+        m_view.SetControlState(IDC_RACE_SETUP, IRaceControlView::eEnabled);
+        m_view.SetControlState(IDC_ENTRY, IRaceControlView::eEnabled);
+        m_view.SetControlState(IDC_RESULT, IRaceControlView::eEnabled);
         break;
 
     case eRaceStateLineUp:
-        m_view.SetTextColor(IDC_TICK_RACE_CLOCK, 0);
-        m_view.SetTextColor(IDC_TICK_RACE_STATE, 0);
+        m_view.SetTextColor(IDC_RACE_CLOCK, 0);
+        m_view.SetTextColor(IDC_RACE_STATE, 0);
         m_core.AfterEndOfStint();
         ShowRaceState();
-        m_view.SetControlState(IDC_TICK_WARMUP, IRaceControlView::eEnabled);
-        m_view.SetControlState(IDC_TICK_WARMUP_SOUND, IRaceControlView::eEnabled);
+        m_view.SetControlState(IDC_WARMUP, IRaceControlView::eEnabled);
+        m_view.SetControlState(IDC_WARMUP_SOUND, IRaceControlView::eEnabled);
         break;
 
     case eRaceStateIntermission:
@@ -91,8 +92,8 @@ void CMainTick::AdvanceRaceStateMachine()
             CSyncState::GetInstance()->SetReady();
             m_engine.SetRaceState(eRaceStateWaitStartGrant);
             m_bWaitingOnOtherTracks = true;
-            m_view.SetTextColor(IDC_TICK_EVENT_TITLE, CLR_TICK_WAIT_BEFORE);
-            m_view.SetText(IDC_TICK_EVENT_TITLE, Text(34));
+            m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_WAIT_BEFORE);
+            m_view.SetText(IDC_EVENT_TITLE, Text(34));
         } else {
             m_engine.SetRaceState(eRaceStateStartNextStint);
         }
@@ -102,8 +103,8 @@ void CMainTick::AdvanceRaceStateMachine()
             !CSyncState::GetInstance()->IsGranted())
             break;
         m_bWaitingOnOtherTracks = false;
-        m_view.SetTextColor(IDC_TICK_EVENT_TITLE, 0);
-        m_view.SetText(IDC_TICK_EVENT_TITLE, m_engine.GetEventTitle());
+        m_view.SetTextColor(IDC_EVENT_TITLE, 0);
+        m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
         m_engine.SetRaceState(eRaceStateStartNextStint);
         GoStart();
         break;
@@ -119,10 +120,10 @@ void CMainTick::AdvanceRaceStateMachine()
         m_engine.SetRaceState(nType == 4 || nType == 15 ? eRaceStateManualAfterQualWarmUp : eRaceStateManual);
         ShowRaceState();
         pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
-        m_view.SetText(IDC_TICK_WARMUP, Text(29));
-        m_view.SetText(IDC_TICK_WARMUP_SOUND, Text(426));
+        m_view.SetText(IDC_WARMUP, Text(29));
+        m_view.SetText(IDC_WARMUP_SOUND, Text(426));
         m_bRaceLocked = false;
-        for (int nId : {IDC_TICK_RACE_SETUP, IDC_TICK_ENTRY, IDC_TICK_RESULT, IDC_TICK_START})
+        for (int nId : {IDC_RACE_SETUP, IDC_ENTRY, IDC_RESULT, IDC_START})
             m_view.SetControlState(nId, IRaceControlView::eEnabled);
         break;
     }
@@ -149,17 +150,17 @@ void CMainTick::AdvanceRaceStateMachine()
 void CMainTick::SetLaneHeaders()
 {
     if (m_core.UsesTimeListLayout()) {
-        m_view.SetText(IDC_TICK_HEADER_TOTAL, Text(21));
-        m_view.SetText(IDC_TICK_HEADER_LAPTIME, std::string());
+        m_view.SetText(IDC_HEADER_TOTAL, Text(21));
+        m_view.SetText(IDC_HEADER_LAPTIME, std::string());
         return;
     }
-    m_view.SetText(IDC_TICK_HEADER_LAPTIME, Text(21));
+    m_view.SetText(IDC_HEADER_LAPTIME, Text(21));
     int nTotal = 20;
     if (m_engine.GetRaceType() == 13)
         nTotal = 313;
     else if (g_pSettings->RaceDurationStyle.Get() == 3)
         nTotal = 292;
-    m_view.SetText(IDC_TICK_HEADER_TOTAL, Text(nTotal));
+    m_view.SetText(IDC_HEADER_TOTAL, Text(nTotal));
 }
 
 void CMainTick::GoStart()
@@ -180,21 +181,21 @@ void CMainTick::GoStart()
                                      0);
 
     // 4.-6. Title and buttons.
-    m_view.SetSizing(IDC_TICK_EVENT_TITLE, 1, -1);
-    m_view.SetTextColor(IDC_TICK_EVENT_TITLE, 0);
-    m_view.SetText(IDC_TICK_EVENT_TITLE, m_engine.GetEventTitle());
-    m_view.SetText(IDC_TICK_PAUSE, Text(28));
+    m_view.SetSizing(IDC_EVENT_TITLE, 1, -1);
+    m_view.SetTextColor(IDC_EVENT_TITLE, 0);
+    m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
+    m_view.SetText(IDC_PAUSE, Text(28));
     const int nType = m_engine.GetRaceType();
-    m_view.SetControlState(IDC_TICK_START, nType == 13 ? IRaceControlView::eEnabled : IRaceControlView::eDisabled);
-    m_view.SetControlState(IDC_TICK_WARMUP, IRaceControlView::eDisabled);
-    m_view.SetControlState(IDC_TICK_WARMUP_SOUND, IRaceControlView::eDisabled);
+    m_view.SetControlState(IDC_START, nType == 13 ? IRaceControlView::eEnabled : IRaceControlView::eDisabled);
+    m_view.SetControlState(IDC_WARMUP, IRaceControlView::eDisabled);
+    m_view.SetControlState(IDC_WARMUP_SOUND, IRaceControlView::eDisabled);
     m_view.EnableZoneCorrection(false);
     m_view.ShowBestTimeCancelButton(true);
     if (!m_core.KeepsEntryAndResultEnabled()) {
         m_bHeatAndClassButtons = false;
         m_bRaceLocked = true;
-        m_view.SetControlState(IDC_TICK_ENTRY, IRaceControlView::eDisabled);
-        m_view.SetControlState(IDC_TICK_RESULT, IRaceControlView::eDisabled);
+        m_view.SetControlState(IDC_ENTRY, IRaceControlView::eDisabled);
+        m_view.SetControlState(IDC_RESULT, IRaceControlView::eDisabled);
     }
 
     // 7.-8. Announcement, simulated lap timers.
@@ -216,7 +217,7 @@ void CMainTick::GoStart()
     const int nLanes = Lanes();
     for (int i = 0; i < nLanes; ++i) {
         const CEngine::structLane& lane = m_engine.GetLane(i);
-        const structTickLaneIds ids = m_view.LaneIds(i);
+        const structMainLaneIds& ids = MainLaneIds(i);
         m_view.SetText(ids.nLaps, CUtil::FormatLaps(lane.dStintLaps, false));
         if (nType != 13) {
             if (nStyle == 3)
@@ -224,11 +225,11 @@ void CMainTick::GoStart()
             else
                 m_view.SetText(ids.nTotal, CUtil::FormatLaps(lane.dDistance, false));
         }
-        m_view.SetBkColor(ids.nLapTime, CLR_TICK_TIME);
+        m_view.SetBkColor(ids.nLapTime, CLR_MAIN_TIME);
         m_view.SetTextColor(ids.nLapTime, 0);
         m_view.SetText(ids.nLapTime, "---");
         m_view.SetSizing(ids.nLapTime, 1, -1);
-        m_view.SetBkColor(ids.nLapList, CLR_TICK_TIME);
+        m_view.SetBkColor(ids.nLapList, CLR_MAIN_TIME);
         m_view.SetTextColor(ids.nLapList, 0);
         m_view.SetText(ids.nLapList, "---");
         if (CActiveLanes::GetInstance()->IsLaneActive(i)) {
@@ -259,15 +260,15 @@ void CMainTick::StartOfStint()
     m_bLaneHighlightSweep = false;
     const int nLanes = Lanes();
     for (int i = 0; i < nLanes; ++i) {
-        const structTickLaneIds ids = m_view.LaneIds(i);
+        const structMainLaneIds& ids = MainLaneIds(i);
         m_view.SetText(ids.nPosition, std::string());
         m_engine.GetLane(i).nAuxCounter = 0;
-        m_view.SetBkColor(ids.nLaps, CLR_TICK_REST);
-        m_view.SetBkColor(ids.nBest, CLR_TICK_TIME);
-        m_view.SetBkColor(ids.nLapTime, CLR_TICK_TIME);
+        m_view.SetBkColor(ids.nLaps, CLR_MAIN_REST);
+        m_view.SetBkColor(ids.nBest, CLR_MAIN_TIME);
+        m_view.SetBkColor(ids.nLapTime, CLR_MAIN_TIME);
         m_view.SetTextColor(ids.nLapTime, 0);
         m_view.SetSizing(ids.nLapTime, 1, -1);
-        m_view.SetBkColor(ids.nLapList, CLR_TICK_TIME);
+        m_view.SetBkColor(ids.nLapList, CLR_MAIN_TIME);
         m_view.SetTextColor(ids.nLapList, 0);
     }
     m_core.StartOfStint();
@@ -291,8 +292,8 @@ void CMainTick::EndOfStint()
     switch (nResult) {
     case 1:
         m_services.AutoPublish(0, false);
-        m_view.SetTextColor(IDC_TICK_EVENT_TITLE, CLR_TICK_END_OF_RACE);
-        m_view.SetText(IDC_TICK_EVENT_TITLE, m_core.GetEndOfRaceText());
+        m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_END_OF_RACE);
+        m_view.SetText(IDC_EVENT_TITLE, m_core.GetEndOfRaceText());
         m_view.SetupMainDisplay();
         break;
     case 2:
@@ -344,19 +345,19 @@ void CMainTick::OnButtonResetAll()
     m_bLaneHighlightSweep = false;
     const int nLanes = Lanes();
     for (int i = 0; i < nLanes; ++i) {
-        const structTickLaneIds ids = m_view.LaneIds(i);
-        m_view.SetBkColor(ids.nLapTime, CLR_TICK_TIME);
+        const structMainLaneIds& ids = MainLaneIds(i);
+        m_view.SetBkColor(ids.nLapTime, CLR_MAIN_TIME);
         m_view.SetTextColor(ids.nLapTime, 0);
         m_view.SetSizing(ids.nLapTime, 1, -1);
-        m_view.SetBkColor(ids.nLapList, CLR_TICK_TIME);
+        m_view.SetBkColor(ids.nLapList, CLR_MAIN_TIME);
         m_view.SetTextColor(ids.nLapList, 0);
         m_view.SetText(ids.nPosition, std::string());
         m_engine.GetLane(i).nAuxCounter = 0;
-        m_view.SetBkColor(ids.nLaps, CLR_TICK_REST);
+        m_view.SetBkColor(ids.nLaps, CLR_MAIN_REST);
     }
     SetLaneHeaders();
-    m_view.SetBkColor(IDC_TICK_RACE_HISTORY, CLR_TICK_REST);
-    m_view.SetTextColor(IDC_TICK_RACE_CLOCK, 0);
-    m_view.SetTextColor(IDC_TICK_RACE_STATE, 0);
+    m_view.SetBkColor(IDC_RACE_HISTORY, CLR_MAIN_REST);
+    m_view.SetTextColor(IDC_RACE_CLOCK, 0);
+    m_view.SetTextColor(IDC_RACE_STATE, 0);
     m_view.SetupMainDisplay();
 }

@@ -103,7 +103,7 @@ protected:
         ADD_FAILURE() << "no passing on lane " << nLane << " at " << dExpected;
         return -1;
     }
-    std::string Field(int nLane, int structTickLaneIds::*pField) { return m_view.GetText(FakeLaneIds(nLane).*pField); }
+    std::string Field(int nLane, int structMainLaneIds::*pField) { return m_view.GetText(FakeLaneIds(nLane).*pField); }
 
     CTempDir m_data, m_runtime;
     CRecordingPrompt m_prompt;
@@ -128,7 +128,7 @@ TEST_P(MainTickRace, LapsReachTheLaneFields)
     // Every lane's first lap counts from the power-on's acknowledge.
     const uint32_t t0 = static_cast<uint32_t>(std::lround(m_pEngine->GetLane(0).dPreviousDetection * 1000.0));
     EXPECT_EQ(m_pEngine->GetLane(1).dPreviousDetection, m_pEngine->GetLane(0).dPreviousDetection);
-    EXPECT_EQ(Field(0, &structTickLaneIds::nLapTime), "---");
+    EXPECT_EQ(Field(0, &structMainLaneIds::nLapTime), "---");
     Tick();
     m_view.log.clear();
 
@@ -157,10 +157,10 @@ TEST_P(MainTickRace, LapsReachTheLaneFields)
         const CEngine::structLane& r = m_pEngine->GetLane(s.nLane);
         EXPECT_NEAR(r.dLastLap, s.dLastLap, 1e-9);
         EXPECT_NEAR(r.dBestLap, s.dBestLap, 1e-6);
-        EXPECT_EQ(Field(s.nLane, &structTickLaneIds::nLaps), s.laps);
-        EXPECT_EQ(Field(s.nLane, &structTickLaneIds::nTotal), s.laps);
-        EXPECT_EQ(Field(s.nLane, &structTickLaneIds::nLapTime), s.lapTime);
-        EXPECT_EQ(Field(s.nLane, &structTickLaneIds::nBest).substr(0, 5), s.best);
+        EXPECT_EQ(Field(s.nLane, &structMainLaneIds::nLaps), s.laps);
+        EXPECT_EQ(Field(s.nLane, &structMainLaneIds::nTotal), s.laps);
+        EXPECT_EQ(Field(s.nLane, &structMainLaneIds::nLapTime), s.lapTime);
+        EXPECT_EQ(Field(s.nLane, &structMainLaneIds::nBest).substr(0, 5), s.best);
         EXPECT_EQ(m_view.F(FakeLaneIds(s.nLane).nLaps).clrBk, 0x99FFCCu);
         EXPECT_EQ(m_pEngine->GetLane(0).nPosition, s.nPosition0);
         EXPECT_EQ(m_pEngine->GetLane(1).nPosition, s.nPosition1);
@@ -194,7 +194,7 @@ TEST_P(MainTickRace, LapsReachTheLaneFields)
     if (GetParam() == ELink::PseudoTerminal) {
         Pass(0, t0 + 80000);
         EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 4.0);
-        EXPECT_EQ(Field(0, &structTickLaneIds::nLaps), "  4");
+        EXPECT_EQ(Field(0, &structMainLaneIds::nLaps), "  4");
     }
     EXPECT_EQ(m_prompt.Count(), 0u);
 }

@@ -206,12 +206,12 @@ TEST_F(MainTickTest, StateTransitions)
         for (const std::string& s : c.calls) EXPECT_TRUE(Has(calls, s)) << s;
         for (const std::string& s : c.absent) EXPECT_FALSE(Has(calls, s)) << s;
         if (c.nTitleText > 0) {
-            EXPECT_EQ(m_view.GetText(IDC_TICK_EVENT_TITLE), Txt(c.nTitleText));
+            EXPECT_EQ(m_view.GetText(IDC_EVENT_TITLE), Txt(c.nTitleText));
         } else if (c.nTitleText < 0) {
-            EXPECT_EQ(m_view.GetText(IDC_TICK_EVENT_TITLE), m_pEngine->GetEventTitle());
+            EXPECT_EQ(m_view.GetText(IDC_EVENT_TITLE), m_pEngine->GetEventTitle());
         }
         if (c.clrTitle != 0xFFFFFFFFu) {
-            EXPECT_EQ(m_view.F(IDC_TICK_EVENT_TITLE).clrText, c.clrTitle);
+            EXPECT_EQ(m_view.F(IDC_EVENT_TITLE).clrText, c.clrTitle);
         }
     }
 }
@@ -223,12 +223,12 @@ TEST_F(MainTickTest, StepDetails)
     m_pEngine->SetRaceState(10);
     m_pTick->m_bRaceLocked = true;
     m_pTick->AdvanceRaceStateMachine();
-    EXPECT_EQ(m_view.GetText(IDC_TICK_WARMUP), "WarmUp");
-    EXPECT_EQ(m_view.GetText(IDC_TICK_WARMUP_SOUND), "w/sound");
+    EXPECT_EQ(m_view.GetText(IDC_WARMUP), "WarmUp");
+    EXPECT_EQ(m_view.GetText(IDC_WARMUP_SOUND), "w/sound");
     EXPECT_FALSE(m_pTick->m_bRaceLocked);
-    for (int nId : {IDC_TICK_RACE_SETUP, IDC_TICK_ENTRY, IDC_TICK_RESULT, IDC_TICK_START})
+    for (int nId : {IDC_RACE_SETUP, IDC_ENTRY, IDC_RESULT, IDC_START})
         EXPECT_EQ(m_view.F(nId).nState, 5) << nId;
-    EXPECT_EQ(m_view.GetText(IDC_TICK_RACE_STATE), m_pEngine->GetRaceStateText());
+    EXPECT_EQ(m_view.GetText(IDC_RACE_STATE), m_pEngine->GetRaceStateText());
 
     // Run-out: stamp, lanes stop counting, final records for lanes past one lap.
     g_pSettings->NumberOfLanes.Set(4);
@@ -251,8 +251,8 @@ TEST_F(MainTickTest, StepDetails)
     m_core.nEndCode = 1;
     ClearLogs();
     m_pTick->AdvanceRaceStateMachine();
-    EXPECT_EQ(m_view.GetText(IDC_TICK_EVENT_TITLE), "RACE OVER");
-    EXPECT_EQ(m_view.F(IDC_TICK_EVENT_TITLE).clrText, 0x28FFFFu);
+    EXPECT_EQ(m_view.GetText(IDC_EVENT_TITLE), "RACE OVER");
+    EXPECT_EQ(m_view.F(IDC_EVENT_TITLE).clrText, 0x28FFFFu);
     EXPECT_TRUE(Has(m_services.log, "AutoPublish(0,0)"));
     EXPECT_TRUE(m_pTick->m_bHeatAndClassButtons);
 
@@ -284,9 +284,9 @@ TEST_F(MainTickTest, TimedRaceRunOut)
     Step(1000);
     Tick();
     EXPECT_EQ(m_pEngine->GetRaceState(), 2);
-    EXPECT_EQ(m_view.F(IDC_TICK_RACE_CLOCK).clrText, 0x95FFFFu);
-    EXPECT_EQ(m_view.F(IDC_TICK_RACE_STATE).clrText, 0x95FFFFu);
-    EXPECT_EQ(m_view.GetText(IDC_TICK_RACE_STATE), Txt(168));
+    EXPECT_EQ(m_view.F(IDC_RACE_CLOCK).clrText, 0x95FFFFu);
+    EXPECT_EQ(m_view.F(IDC_RACE_STATE).clrText, 0x95FFFFu);
+    EXPECT_EQ(m_view.GetText(IDC_RACE_STATE), Txt(168));
     Step(1999);
     Tick();
     EXPECT_EQ(m_pEngine->GetRaceState(), 2);
@@ -294,15 +294,15 @@ TEST_F(MainTickTest, TimedRaceRunOut)
     Tick();
     EXPECT_EQ(m_pEngine->GetRaceState(), 3);
     EXPECT_FALSE(Has(m_core.log, "Core.EndOfStint"));
-    EXPECT_EQ(m_view.F(IDC_TICK_RACE_CLOCK).clrText, 0u);
+    EXPECT_EQ(m_view.F(IDC_RACE_CLOCK).clrText, 0u);
     Tick();
     EXPECT_TRUE(Has(m_core.log, "Core.EndOfStint"));
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateManual);
     // The clock field is redrawn only when its text changes.
-    const int nDraws = m_view.F(IDC_TICK_RACE_CLOCK).nTextChanges;
+    const int nDraws = m_view.F(IDC_RACE_CLOCK).nTextChanges;
     Tick();
     Tick();
-    EXPECT_EQ(m_view.F(IDC_TICK_RACE_CLOCK).nTextChanges, nDraws);
+    EXPECT_EQ(m_view.F(IDC_RACE_CLOCK).nTextChanges, nDraws);
 }
 
 // Virtual lanes: "WAITING ON OTHER TRACKS" in white until the link grants.
@@ -316,8 +316,8 @@ TEST_F(MainTickTest, WaitingOnOtherTracks)
     Tick();
     EXPECT_EQ(m_pEngine->GetRaceState(), 6);
     EXPECT_TRUE(m_pTick->m_bWaitingOnOtherTracks);
-    EXPECT_EQ(m_view.GetText(IDC_TICK_EVENT_TITLE), "WAITING ON OTHER TRACKS");
-    EXPECT_EQ(m_view.F(IDC_TICK_EVENT_TITLE).clrText, 0xFFFFFFu);
+    EXPECT_EQ(m_view.GetText(IDC_EVENT_TITLE), "WAITING ON OTHER TRACKS");
+    EXPECT_EQ(m_view.F(IDC_EVENT_TITLE).clrText, 0xFFFFFFu);
     EXPECT_TRUE(CSyncState::GetInstance()->IsReady());
     for (int i = 0; i < 5; ++i) Tick();
     EXPECT_EQ(m_pEngine->GetRaceState(), 6);
@@ -326,8 +326,8 @@ TEST_F(MainTickTest, WaitingOnOtherTracks)
     Tick();
     EXPECT_TRUE(Has(m_core.log, "Core.EndOfStint"));
     EXPECT_FALSE(m_pTick->m_bWaitingOnOtherTracks);
-    EXPECT_EQ(m_view.GetText(IDC_TICK_EVENT_TITLE), m_pEngine->GetEventTitle());
-    EXPECT_EQ(m_view.F(IDC_TICK_EVENT_TITLE).clrText, 0u);
+    EXPECT_EQ(m_view.GetText(IDC_EVENT_TITLE), m_pEngine->GetEventTitle());
+    EXPECT_EQ(m_view.F(IDC_EVENT_TITLE).clrText, 0u);
 }
 
 // Glow of the laps field and the best-lap colours count down in ticks, but
@@ -337,7 +337,7 @@ TEST_F(MainTickTest, GlowBestTimeAndNoTime)
     g_pSettings->GlowTime.Set(3);
     g_pSettings->NumberOfLanes.Set(2);
     g_pSettings->ShowVelocity.Set(true);
-    const structTickLaneIds ids = FakeLaneIds(0);
+    const structMainLaneIds& ids = FakeLaneIds(0);
     CEngine::structLane& lane = m_pEngine->GetLane(0);
     m_services.nPowerState = 1;
     lane.bDistanceChanged = 1;
@@ -394,7 +394,7 @@ TEST_F(MainTickTest, TotalFieldOfFinishTimeRaces)
 {
     g_pSettings->NumberOfLanes.Set(1);
     g_pSettings->RaceDurationStyle.Set(3);
-    const structTickLaneIds ids = FakeLaneIds(0);
+    const structMainLaneIds& ids = FakeLaneIds(0);
     CEngine::structLane& lane = m_pEngine->GetLane(0);
     struct Case { int nPlace; bool bPoints; double dStint; std::string expected; };
     const std::vector<Case> cases = {
@@ -428,7 +428,7 @@ TEST_F(MainTickTest, SynchronisedStart)
     Step(1000);
     Tick();
     EXPECT_EQ(m_pEngine->GetRaceState(), 7);
-    EXPECT_EQ(m_view.F(IDC_TICK_EVENT_TITLE).clrText, 0xEACC78u);
+    EXPECT_EQ(m_view.F(IDC_EVENT_TITLE).clrText, 0xEACC78u);
     EXPECT_TRUE(m_pTick->m_bWaitingOnOtherTracks);
     Tick();
     EXPECT_FALSE(Has(m_core.log, "Core.StartLanes"));
@@ -481,13 +481,13 @@ TEST_F(MainTickTest, GoStartFields)
     EXPECT_TRUE(Has(m_services.log, "History(**START** Round=1 Heat=1 Stint=1)"));
     EXPECT_TRUE(Has(m_services.log, "PlayRaceStartAnnouncement"));
     EXPECT_TRUE(Has(m_services.log, "SetSimRestart"));
-    EXPECT_EQ(m_view.F(IDC_TICK_START).nState, 4);
-    EXPECT_EQ(m_view.F(IDC_TICK_ENTRY).nState, 4);
-    EXPECT_EQ(m_view.GetText(IDC_TICK_PAUSE), "Pause");
+    EXPECT_EQ(m_view.F(IDC_START).nState, 4);
+    EXPECT_EQ(m_view.F(IDC_ENTRY).nState, 4);
+    EXPECT_EQ(m_view.GetText(IDC_PAUSE), "Pause");
     EXPECT_TRUE(m_pTick->m_bRaceLocked);
     EXPECT_FALSE(m_pTick->m_bLaneHighlightSweep);
-    EXPECT_EQ(m_view.GetText(IDC_TICK_HEADER_TOTAL), Txt(20));
-    EXPECT_EQ(m_view.GetText(IDC_TICK_HEADER_LAPTIME), Txt(21));
+    EXPECT_EQ(m_view.GetText(IDC_HEADER_TOTAL), Txt(20));
+    EXPECT_EQ(m_view.GetText(IDC_HEADER_LAPTIME), Txt(21));
     EXPECT_EQ(m_view.GetText(FakeLaneIds(1).nLaps), "  3");
     EXPECT_EQ(m_view.GetText(FakeLaneIds(1).nTotal), " 17");
     EXPECT_EQ(m_view.GetText(FakeLaneIds(0).nLapTime), "---");
@@ -519,9 +519,9 @@ TEST_F(MainTickTest, PauseAndRemoteRelease)
     m_services.bTrackCall = true;
     m_pEngine->bTrackCallChanged = 1;
     Tick();
-    EXPECT_EQ(m_view.GetText(IDC_TICK_EVENT_TITLE), "YELLOW FLAG");
-    EXPECT_EQ(m_view.F(IDC_TICK_EVENT_TITLE).clrText, 0x28FFFFu);
-    EXPECT_EQ(m_view.GetText(IDC_TICK_PAUSE), "***** Resume *****");
+    EXPECT_EQ(m_view.GetText(IDC_EVENT_TITLE), "YELLOW FLAG");
+    EXPECT_EQ(m_view.F(IDC_EVENT_TITLE).clrText, 0x28FFFFu);
+    EXPECT_EQ(m_view.GetText(IDC_PAUSE), "***** Resume *****");
     EXPECT_EQ(m_pEngine->bTrackCallChanged, 0);
 
     // Released by the remote switch in the manual state: the race starts.
@@ -535,8 +535,8 @@ TEST_F(MainTickTest, PauseAndRemoteRelease)
         m_pEngine->bTrackCallChanged = 1;
         Tick();
         EXPECT_EQ(Has(m_core.log, "Core.StartLanes"), c.bStarts);
-        EXPECT_EQ(m_view.GetText(IDC_TICK_PAUSE), "Pause");
-        EXPECT_EQ(m_view.GetText(IDC_TICK_EVENT_TITLE), m_pEngine->GetEventTitle());
+        EXPECT_EQ(m_view.GetText(IDC_PAUSE), "Pause");
+        EXPECT_EQ(m_view.GetText(IDC_EVENT_TITLE), m_pEngine->GetEventTitle());
     }
 }
 
@@ -544,18 +544,18 @@ TEST_F(MainTickTest, PauseAndRemoteRelease)
 // lane highlight moves every third tick and rests six steps after the last lane.
 TEST_F(MainTickTest, Blinkers)
 {
-    m_view.SetControlState(IDC_TICK_ZONE_CORRECTION, 5);
-    m_view.SetText(IDC_TICK_ZONE_CORRECTION, "x");
+    m_view.SetControlState(IDC_ZONE_CORRECTION, 5);
+    m_view.SetText(IDC_ZONE_CORRECTION, "x");
     for (int i = 0; i < 6; ++i) EXPECT_FALSE(m_pTick->UpdateBlinkers());
     EXPECT_TRUE(m_pTick->UpdateBlinkers());
-    EXPECT_EQ(m_view.GetText(IDC_TICK_ZONE_CORRECTION), Txt(31));
+    EXPECT_EQ(m_view.GetText(IDC_ZONE_CORRECTION), Txt(31));
     for (int i = 0; i < 7; ++i) m_pTick->UpdateBlinkers();
-    EXPECT_EQ(m_view.GetText(IDC_TICK_ZONE_CORRECTION), Txt(31));  // no blink flag: stays
+    EXPECT_EQ(m_view.GetText(IDC_ZONE_CORRECTION), Txt(31));  // no blink flag: stays
     m_pTick->m_bZoneCorrectionBlink = true;
     for (int i = 0; i < 7; ++i) m_pTick->UpdateBlinkers();
-    EXPECT_EQ(m_view.GetText(IDC_TICK_ZONE_CORRECTION), Txt(31));  // phase true again
+    EXPECT_EQ(m_view.GetText(IDC_ZONE_CORRECTION), Txt(31));  // phase true again
     for (int i = 0; i < 7; ++i) m_pTick->UpdateBlinkers();
-    EXPECT_EQ(m_view.GetText(IDC_TICK_ZONE_CORRECTION), "");
+    EXPECT_EQ(m_view.GetText(IDC_ZONE_CORRECTION), "");
 
     g_pSettings->NumberOfLanes.Set(2);
     m_pTick->m_nBlinkTicks = -1000;
@@ -593,8 +593,8 @@ TEST_F(MainTickTest, ResetButton)
     EXPECT_EQ(m_pEngine->GetLane(0).nAuxCounter, 0);
     EXPECT_FALSE(m_pTick->m_bLaneHighlightSweep);
     EXPECT_EQ(m_view.F(FakeLaneIds(0).nLaps).clrBk, 0xC8C8C8u);
-    EXPECT_EQ(m_view.GetText(IDC_TICK_HEADER_LAPTIME), Txt(21));
-    EXPECT_EQ(m_view.F(IDC_TICK_RACE_HISTORY).clrBk, 0xC8C8C8u);
+    EXPECT_EQ(m_view.GetText(IDC_HEADER_LAPTIME), Txt(21));
+    EXPECT_EQ(m_view.F(IDC_RACE_HISTORY).clrBk, 0xC8C8C8u);
 }
 
 // The services' own forms: the non-modal box through the prompt service,

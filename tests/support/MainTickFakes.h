@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-// Lane ids as the main window numbers them (any distinct ids serve).
-inline structTickLaneIds FakeLaneIds(int nLane)
+// The ids of a lane's fields in the main window.
+inline const structMainLaneIds& FakeLaneIds(int nLane)
 {
-    const int b = 2000 + 20 * nLane;
-    return {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6, b + 7};
+    return MainLaneIds(nLane);
 }
 
 class CFakeTickView : public IRaceControlView
@@ -49,7 +48,6 @@ public:
     void SetBkColor(int nId, COLORREF clr) override { fields[nId].clrBk = clr; }
     void SetTextColor(int nId, COLORREF clr) override { fields[nId].clrText = clr; }
     void SetSizing(int, int, int) override {}
-    structTickLaneIds LaneIds(int nLane) const override { return FakeLaneIds(nLane); }
     void UpdateData() override { ++nRepaints; }
     void ShowLapTime(int nLane, double d) override;
     bool DisplayPositions(bool bForce) override
