@@ -15,7 +15,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core locales
   # test peers and tools
   openssh-server python3 python3-pyftpdlib socat sox poppler-utils
-  chromium chromium-driver xvfb xauth zbar-tools curl
+  chromium chromium-driver xvfb xauth x11-utils x11-apps zbar-tools curl
 )
 
 SUDO=""
