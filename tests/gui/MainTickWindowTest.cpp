@@ -5,6 +5,7 @@
 #include "Chronzet.h"
 #include "Engine.h"
 #include "PowerRelay.h"
+#include "TrackCallControl.h"
 #include "TestSupport.h"
 #include "Util.h"
 #include "Watch.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,24 @@ bool WaitFor(const std::function<bool()>& condition, int nMilliseconds = 3000)
     return true;
 }
 
+// A track call that records its callers and tells the window it changed.
+class CRecordingTrackCall : public ITrackCallControl
+{
+public:
+    void TrackCallStart(int nSource) override { Change(true, nSource); }
+    void TrackCallEnd(int nSource) override { Change(false, nSource); }
+    bool IsActive() override { return bActive; }
+    void AddPendingLanes(uint8_t) override {}
+    void Change(bool bOn, int nSource)
+    {
+        bActive = bOn;
+        sources.push_back(bOn ? nSource : -nSource - 10);
+        if (g_pEngine) g_pEngine->bTrackCallChanged = 1;
+    }
+    bool bActive = false;
+    std::vector<int> sources;
+};
+
 class MainTickWindowTest : public testing::Test
 {
 protected:
@@ -39,6 +59,7 @@ protected:
     {
         ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
+        SetTrackCallControl(&m_trackCall);
         WriteBytes(m_data.File("Brexovant.ini"),
                    "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nMinLapTime=0.05\r\n"
                    "StintTime=600\r\n");
@@ -50,12 +71,14 @@ protected:
     void TearDown() override
     {
         m_pDlg.reset();
+        SetTrackCallControl(nullptr);
         SetUserPrompt(nullptr);
     }
     std::string Field(int nId) { return m_pDlg->GetText(nId); }
 
     CTempDir m_data, m_runtime;
     CRecordingPrompt m_prompt;
+    CRecordingTrackCall m_trackCall;
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 }  // namespace
@@ -102,4 +125,19 @@ TEST_F(MainTickWindowTest, SimulatedLapsAppearInTheLaneFields)
     EXPECT_EQ(Field(lane1.nLaps), "");
     EXPECT_EQ(Field(lane1.nLapTime), "");
     EXPECT_EQ(m_prompt.Count(), 0u);
+}
+
+// Enter presses the default button Pause: a track call from the pause
+// button, shown as the yellow flag on the next tick; Enter again ends it.
+TEST_F(MainTickWindowTest, EnterTogglesTheTrackCall)
+{
+    m_pDlg->activateWindow();
+    QTest::keyClick(m_pDlg.get(), Qt::Key_Return);
+    ASSERT_EQ(m_trackCall.sources, (std::vector<int>{3}));
+    ASSERT_TRUE(WaitFor([&] { return Field(IDC_EVENT_TITLE) == "YELLOW FLAG"; })) << Field(IDC_EVENT_TITLE);
+    EXPECT_EQ(Field(IDC_PAUSE), "***** Resume *****");
+    QTest::keyClick(m_pDlg.get(), Qt::Key_Return);
+    EXPECT_EQ(m_trackCall.sources, (std::vector<int>{3, -13}));
+    ASSERT_TRUE(WaitFor([&] { return Field(IDC_PAUSE) == "Pause"; }));
+    EXPECT_EQ(Field(IDC_EVENT_TITLE), m_pDlg->Engine().GetEventTitle());
 }
