@@ -1,9 +1,11 @@
 #include "RaceControlSeams.h"
 
+#include "EntryList.h"
 #include "HistoryLog.h"
 #include "LapServices.h"
 #include "LinkOutbox.h"
 #include "PowerRelay.h"
+#include "ScoreboardSink.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
 
@@ -32,6 +34,16 @@ int IRaceControlServices::GetPowerState()
 void IRaceControlServices::PowerOff(uint8_t nMask, int nState)
 {
     CPowerRelay::GetInstance()->PowerOff(nMask, nState);
+}
+
+void IRaceControlServices::SendLaneRecord(int nLane, bool bFinal)
+{
+    Scoreboard().SendLaneRecord(nLane, bFinal);
+}
+
+std::string IRaceControlServices::GetEntryBestTime(int nEntry)
+{
+    return CEntryList::GetInstance()->GetBestTime(nEntry);
 }
 
 void IRaceControlServices::ScoreboardTimerTick()

@@ -143,8 +143,8 @@ public:
     virtual int GetPowerState();
     virtual void PowerOff(uint8_t nMask, int nState);
 
-    // ---- scoreboard
-    virtual void SendLaneRecord(int /*nLane*/, bool /*bFinal*/) {}
+    // ---- scoreboard (the engine's, by default)
+    virtual void SendLaneRecord(int nLane, bool bFinal);
     // The scoreboard's tick, the only consumer of the link message queue.
     // With no scoreboard every queued message is popped and freed.
     virtual void ScoreboardTimerTick();
@@ -155,7 +155,8 @@ public:
     virtual void AutoPublish(int /*nHeat*/, bool /*bNotFirstStint*/) {}
     virtual void PlayRaceStartAnnouncement() {}
     virtual void CheckPointRestart(int /*nSlot*/) {}
-    virtual std::string GetEntryBestTime(int /*nEntry*/) { return "---"; }
+    // The entry's best time from the entry list.
+    virtual std::string GetEntryBestTime(int nEntry);
 
     // ---- history and clock
     virtual void WriteHistoryEvent(const std::string& strText, double dDeviceTime);
