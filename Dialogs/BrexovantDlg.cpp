@@ -114,6 +114,12 @@ std::string CBrexovantDlg::GetText(int nId) const
     return std::string();
 }
 
+void CBrexovantDlg::SetTextAnimated(int nId, const std::string& strText)
+{
+    if (CLargeField* p = Field(nId)) p->SetTextAnimated(Q(strText));
+    else SetText(nId, strText);
+}
+
 void CBrexovantDlg::SetBkColor(int nId, COLORREF clr)
 {
     if (CLargeField* p = Field(nId)) p->SetBkColor(clr);

@@ -42,6 +42,7 @@ public:
     bool IsControlVisible(int nId) const override;
     void SetText(int nId, const std::string& strText) override;
     std::string GetText(int nId) const override;
+    void SetTextAnimated(int nId, const std::string& strText) override;
     void SetBkColor(int nId, COLORREF clr) override;
     void SetTextColor(int nId, COLORREF clr) override;
     void SetSizing(int nId, int nRows, int nFitChars) override;

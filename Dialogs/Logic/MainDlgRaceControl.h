@@ -18,6 +18,7 @@ public:
     bool IsControlVisible(int nId) const override { return m_surface.IsControlVisible(nId); }
     void SetText(int nId, const std::string& strText) override { m_surface.SetText(nId, strText); }
     std::string GetText(int nId) const override { return m_surface.GetText(nId); }
+    void SetTextAnimated(int nId, const std::string& strText) override { m_surface.SetTextAnimated(nId, strText); }
     void SetBkColor(int nId, COLORREF clr) override { m_surface.SetBkColor(nId, clr); }
     void SetTextColor(int nId, COLORREF clr) override { m_surface.SetTextColor(nId, clr); }
     void SetSizing(int nId, int nRows, int nFitChars) override { m_surface.SetSizing(nId, nRows, nFitChars); }

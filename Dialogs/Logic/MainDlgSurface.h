@@ -19,6 +19,8 @@ public:
     // Caption of a button or text of a display field.
     virtual void SetText(int nId, const std::string& strText) = 0;
     virtual std::string GetText(int nId) const = 0;
+    // The text of a display field, changed through the field's animation.
+    virtual void SetTextAnimated(int nId, const std::string& strText) { SetText(nId, strText); }
 
     // Display fields (large fields).
     virtual void SetBkColor(int nId, COLORREF clr) = 0;
