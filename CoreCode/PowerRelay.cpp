@@ -211,9 +211,8 @@ double CPowerRelay::LanesOnInState1(uint8_t nMask, bool& bAckMissing)
     return dTime;
 }
 
-double CPowerRelay::AllActiveLanesOn()
+double CPowerRelay::LanesOnWhere(const std::function<bool(const structLane&)>& isPowered)
 {
-    TRACE_ENTER();
     bool bAckMissing = false;
     double dTime;
     {
@@ -222,7 +221,7 @@ double CPowerRelay::AllActiveLanesOn()
         if (structLane* pLanes = Lanes()) {
             const int nLanes = NumberOfLanes();
             for (int i = 0; i < nLanes; ++i)
-                if (pLanes[i].bCounting && !pLanes[i].bStopAndGo) nMask = static_cast<uint8_t>(nMask | (1u << i));
+                if (isPowered(pLanes[i])) nMask = static_cast<uint8_t>(nMask | (1u << i));
         }
         dTime = LanesOnInState1(nMask, bAckMissing);
     }
@@ -230,23 +229,16 @@ double CPowerRelay::AllActiveLanesOn()
     return dTime;
 }
 
+double CPowerRelay::AllActiveLanesOn()
+{
+    TRACE_ENTER();
+    return LanesOnWhere([](const structLane& r) { return r.bCounting && !r.bStopAndGo; });
+}
+
 double CPowerRelay::OccupiedLanesOn()
 {
     TRACE_ENTER();
-    bool bAckMissing = false;
-    double dTime;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        uint8_t nMask = 0;
-        if (structLane* pLanes = Lanes()) {
-            const int nLanes = NumberOfLanes();
-            for (int i = 0; i < nLanes; ++i)
-                if (pLanes[i].nEntry != -1) nMask = static_cast<uint8_t>(nMask | (1u << i));
-        }
-        dTime = LanesOnInState1(nMask, bAckMissing);
-    }
-    ReportMissingAck(bAckMissing);
-    return dTime;
+    return LanesOnWhere([](const structLane& r) { return r.nEntry != -1; });
 }
 
 void CPowerRelay::LaneOn(int nLane, bool bDefer)

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 enum EPowerState {
@@ -88,6 +89,8 @@ private:
     void SetRelayMask(uint8_t nMask);
     double Apply(bool bOn, bool& bAckMissing);
     double LanesOnInState1(uint8_t nMask, bool& bAckMissing);
+    // Powers, in state 1, the lanes below NumberOfLanes whose record passes the test.
+    double LanesOnWhere(const std::function<bool(const structLane&)>& isPowered);
 
     static std::atomic<CPowerRelay*> s_pInstance;
 
