@@ -11,6 +11,7 @@
 #include "PtyDevice.h"
 #include "RaceManagerBase.h"
 #include "StartSequence.h"
+#include "EngineTestBed.h"
 #include "TestSupport.h"
 #include "TrackCallControl.h"
 #include "Watch.h"
@@ -120,39 +121,37 @@ class EngineStint : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
-        SetUserPrompt(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CStintManager(); });
         CPowerRelay::SetDevice(&m_device);
         SetAnnouncerQueue(&m_announcer);
         m_services.pAnnouncer = &m_announcer;
         SetLapServices(&m_services);
         SetTrackCallControl(&m_trackCall);
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
     }
     void TearDown() override
     {
-        m_pEngine.reset();
+        m_bed.DestroyEngine();
         SetStartSequence(nullptr);
         SetTrackCallControl(nullptr);
         SetLapServices(nullptr);
         SetAnnouncerQueue(nullptr);
         CPowerRelay::SetDevice(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
     CEngine& Engine() { return *m_pEngine; }
     CPowerRelay& Relay() { return *CPowerRelay::GetInstance(); }
 
-    CTempDir m_data, m_runtime;
-    CRecordingPrompt m_prompt;
+    CEngineTestBed m_bed{false};
+    CTempDir& m_data = m_bed.m_data;
+    CRecordingPrompt& m_prompt = m_bed.m_prompt;
     CStintDevice m_device;
     CRecordingAnnouncer m_announcer;
     CStintLapServices m_services;
     CRecordingTrackCall m_trackCall;
-    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
 };
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "EngineTestBed.h"
 #include "EntryList.h"
 #include "Util.h"
 #include "HistoryLog.h"
@@ -32,31 +33,20 @@ public:
     bool StoresLastTypeOfRace() override { return true; }
 };
 
-// A private data folder and runtime folder, and an engine over them.
+// An engine over a private data folder, with the recording race format.
 class EngineFixture : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
-        SetUserPrompt(&m_prompt);
-        CEngine::SetRaceManagerFactory([](int) { return new CRecordingManager(); });
-    }
+    void SetUp() override { CEngine::SetRaceManagerFactory([](int) { return new CRecordingManager(); }); }
     void TearDown() override
     {
-        m_pEngine.reset();
+        m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
-    CEngine& Make(const std::string& strIni = std::string())
-    {
-        if (!strIni.empty()) WriteBytes(m_data.File("Brexovant.ini"), strIni);
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-        return *m_pEngine;
-    }
-    CTempDir m_data, m_runtime;
-    CRecordingPrompt m_prompt;
-    std::unique_ptr<CEngine> m_pEngine;
+    CEngine& Make(const std::string& strIni = std::string()) { return m_bed.MakeEngine(strIni); }
+    CEngineTestBed m_bed{false};
+    CTempDir& m_runtime = m_bed.m_runtime;
+    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
 };
 
 bool SendQr(const std::string& strPath, const std::string& strText)

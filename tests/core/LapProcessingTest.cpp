@@ -7,6 +7,7 @@
 #include "MillisecondTimer.h"
 #include "RaceManagerAlarms.h"
 #include "ScoreboardRecord.h"
+#include "EngineTestBed.h"
 #include "TestSupport.h"
 #include "Watch.h"
 
@@ -31,17 +32,10 @@ class LapFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
-        SetUserPrompt(&m_prompt);
-        SetMillisecondTimerFactory([this] {
-            auto p = std::make_unique<CManualMillisecondTimer>();
-            m_pTimer = p.get();
-            return p;
-        });
         CRecordingRaceManager::Traits() = {};
         CRecordingRaceManager::Calls().Clear();
         CEngine::SetRaceManagerFactory([](int) { return new CRecordingRaceManager(); });
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_bed.MakeEngine();
         SetLapServices(&m_services);
         SetAnnouncerQueue(&m_announcer);
         SetHistoryLog(&m_history);
@@ -52,14 +46,12 @@ protected:
     }
     void TearDown() override
     {
-        m_pEngine.reset();
+        m_bed.DestroyEngine();
         CChronzet::SetTransportFactory(nullptr);
         SetLapServices(nullptr);
         SetAnnouncerQueue(nullptr);
         SetHistoryLog(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
-        SetMillisecondTimerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
     CEngine& Engine() { return *m_pEngine; }
     CEngine::structLane& Lane(int n) { return Engine().m_lanes[n]; }
@@ -104,13 +96,14 @@ protected:
         CRecordingRaceManager::Calls().Clear();
     }
 
-    CTempDir m_data, m_runtime;
-    CRecordingPrompt m_prompt;
-    CManualMillisecondTimer* m_pTimer = nullptr;
+    CEngineTestBed m_bed{true};
+    CTempDir& m_data = m_bed.m_data;
+    CRecordingPrompt& m_prompt = m_bed.m_prompt;
+    CManualMillisecondTimer*& m_pTimer = m_bed.m_pClock;
     CRecordingLapServices m_services;
     CRecordingAnnouncer m_announcer;
     CRecordingHistory m_history;
-    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     std::shared_ptr<CChronzetSimulator> m_pSimulator;
 };
 

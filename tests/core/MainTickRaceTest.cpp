@@ -10,6 +10,7 @@
 #include "MainTickFakes.h"
 #include "MillisecondTimer.h"
 #include "PtyDevice.h"
+#include "EngineTestBed.h"
 #include "TestSupport.h"
 #include "Watch.h"
 
@@ -34,14 +35,7 @@ class MainTickRace : public testing::TestWithParam<ELink>
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
-        SetUserPrompt(&m_prompt);
-        SetMillisecondTimerFactory([this] {
-            auto p = std::make_unique<CManualMillisecondTimer>();
-            m_pClock = p.get();
-            return p;
-        });
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_bed.MakeEngine();
         CWatch::GetInstance();
         g_pSettings->NumberOfLanes.Set(2);
         g_pSettings->GlowTime.Set(2);
@@ -70,10 +64,8 @@ protected:
     void TearDown() override
     {
         m_pTick.reset();
-        m_pEngine.reset();
+        m_bed.DestroyEngine();
         CChronzet::SetTransportFactory(nullptr);
-        SetMillisecondTimerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
     void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
 
@@ -105,12 +97,13 @@ protected:
     }
     std::string Field(int nLane, int structMainLaneIds::*pField) { return m_view.GetText(FakeLaneIds(nLane).*pField); }
 
-    CTempDir m_data, m_runtime;
-    CRecordingPrompt m_prompt;
-    CManualMillisecondTimer* m_pClock = nullptr;
+    CEngineTestBed m_bed{true};
+    CTempDir& m_data = m_bed.m_data;
+    CRecordingPrompt& m_prompt = m_bed.m_prompt;
+    CManualMillisecondTimer*& m_pClock = m_bed.m_pClock;
     CPtyDevice m_device;
     std::shared_ptr<CChronzetSimulator> m_pSimulator;
-    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     std::unique_ptr<CEngineRaceControlCore> m_pCore;
     CFakeTickView m_view;
     CFakeTickServices m_services;

@@ -8,6 +8,7 @@
 #include "LinkRole.h"
 #include "MainTickFakes.h"
 #include "MillisecondTimer.h"
+#include "EngineTestBed.h"
 #include "TestSupport.h"
 #include "Watch.h"
 
@@ -32,14 +33,7 @@ class MainTickTest : public testing::Test
 public:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_xdg.Path().c_str(), 1);
-        SetUserPrompt(&m_prompt);
-        SetMillisecondTimerFactory([this] {
-            auto p = std::make_unique<CManualMillisecondTimer>();
-            m_pClock = p.get();
-            return p;
-        });
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_bed.MakeEngine();
         SetLinkRuntime(&m_runtime);
         SetLinkSettings(&m_linkSettings);
         m_linkSettings.nCoordinationMode = 0;
@@ -51,12 +45,10 @@ public:
         m_pTick.reset();
         SetLinkRuntime(nullptr);
         SetLinkSettings(nullptr);
-        m_pEngine.reset();
+        m_bed.DestroyEngine();
         CWatch::DestroyInstance();
         CSyncState::DestroyInstance();
         CLinkRole::DestroyInstance();
-        SetMillisecondTimerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
     // Steps the race clock and lets its worker handle what fired.
     void Step(uint32_t nMs)
@@ -96,10 +88,11 @@ public:
         m_services.log.clear();
     }
 
-    CTempDir m_data, m_xdg;
-    CRecordingPrompt m_prompt;
-    CManualMillisecondTimer* m_pClock = nullptr;
-    std::unique_ptr<CEngine> m_pEngine;
+    CEngineTestBed m_bed{true};
+    CTempDir& m_data = m_bed.m_data;
+    CRecordingPrompt& m_prompt = m_bed.m_prompt;
+    CManualMillisecondTimer*& m_pClock = m_bed.m_pClock;
+    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CFakeLinkRuntime m_runtime;
     CFakeLinkSettings m_linkSettings;
     CFakeTickView m_view;
