@@ -563,6 +563,18 @@ TEST_F(LapFixture, RaceFormatSeesEveryCountedLap)
     EXPECT_EQ(CRecordingRaceManager::Calls().Lines(), (Lines{"OnLap 0", "OnLap 4"}));
 }
 
+TEST_F(LapFixture, RaceFormatSeesTheStintAroundItsLaps)
+{
+    OpenLink();
+    g_pSettings->AutomaticTrackCall.Set(false);
+    Engine().StartOfStint();
+    Lane(2).bCounting = 1;
+    Pass(2, 1000);
+    Pass(2, 3000);
+    EXPECT_EQ(Engine().EndOfStint(), 0);
+    EXPECT_EQ(CRecordingRaceManager::Calls().Lines(), (Lines{"StartOfStint", "OnLap 2", "EndOfStint"}));
+}
+
 TEST_F(LapFixture, ClockAlarmsReachTheCurrentFormat)
 {
     CWatch* pWatch = CWatch::GetInstance();
