@@ -208,7 +208,7 @@ TEST_F(DictionaryTest, EncodingsOfTranslationFiles)
 {
     // "Rød", "Blå", "Hvid", "Ærø" in UTF-16LE with a byte-order mark.
     const std::string strUtf16 = std::string("\xFF\xFE", 2) +
-                                 std::string("\"\0R\0\xF8\0d\0\"\0,\0\"\0B\0l\0\xE5\0\"\0,\0\"\0\xC6\0r\0\xF8\0\"\0,\0", 38);
+                                 std::string("\"\0R\0\xF8\0d\0\"\0,\0\"\0B\0l\0\xE5\0\"\0,\0\"\0\xC6\0r\0\xF8\0\"\0,\0", 36);
     WriteProgramFile("Language/Test/Dictionary.txt", strUtf16);
     CDictionary* pDictionary = CDictionary::GetInstance();
     EXPECT_EQ(pDictionary->Get(1), "R\xC3\xB8" "d");
