@@ -7,6 +7,7 @@
 #include "Digital.h"
 #include "DistanceMath.h"
 #include "EntryList.h"
+#include "FTPProcessor.h"
 #include "LaneColours.h"
 #include "LaneServicesHost.h"
 #include "SpeedDisplay.h"
@@ -15,7 +16,7 @@
 #include "LaneRecordsView.h"
 #include "LinkOutbox.h"
 #include "LinkRole.h"
-#include "LocalAddress.h"
+#include "LinkClient.h"
 #include "MultiTrackConfiguration.h"
 #include "PathUtil.h"
 #include "PhoneServer.h"
@@ -191,6 +192,7 @@ CEngine::~CEngine()
     CInputValidator::DestroyInstance();
     CWatch::DestroyInstance();
     CDistanceMath::DestroyInstance();
+    CFTPProcessor::DestroyInstance();
     CSpeedDisplay::DestroyInstance();
     ConnectRaceManagerAlarms(false);
     CPowerRelay::DestroyInstance();
@@ -549,12 +551,18 @@ bool CEngine::IsPredictionShown()
     }
 }
 
+void QueuePhoneLapLine(const std::string& strLine)
+{
+    if (g_pEngine)
+        if (IPhoneServer* pServer = g_pEngine->GetPhoneServer()) pServer->QueueLapLine(strLine);
+}
+
 void CEngine::StartStopCommunicationServer(bool bOn)
 {
     TRACE_ENTER();
     if (bOn) {
         if (!m_pPhoneServer) m_pPhoneServer = CreatePhoneServer();
-        StartPhoneServer(m_pPhoneServer, GetLocalIPv4Address());
+        StartPhoneServer(m_pPhoneServer, CLinkClient::GetLocalAddress());
         g_pSettings->PersonalCommunicationServerActive.Set(true);
     } else {
         if (m_pPhoneServer) StopPhoneServer(m_pPhoneServer);

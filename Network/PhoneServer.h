@@ -23,3 +23,6 @@ IPhoneServer* CreatePhoneServer();
 void DestroyPhoneServer(IPhoneServer* pServer);
 void StartPhoneServer(IPhoneServer* pServer, const std::string& strAddress);
 void StopPhoneServer(IPhoneServer* pServer);
+// Hands one history lap line (CR LF included) to the server the engine
+// holds; nothing happens while there is none.
+void QueuePhoneLapLine(const std::string& strLine);

@@ -1,6 +1,9 @@
 #include "Engine.h"
 #include "EngineTestBed.h"
 #include "EntryList.h"
+#include "FTPProcessor.h"
+#include "LinkClient.h"
+#include "PhoneServer.h"
 #include "Util.h"
 #include "HistoryLog.h"
 #include "LinkOutbox.h"
@@ -250,8 +253,15 @@ TEST_F(EngineFixture, StartsAndStopsWithTheSimulatorAndThePhoneServer)
     e.StartStopCommunicationServer(false);
     EXPECT_FALSE(g_pSettings->PersonalCommunicationServerActive.Get());
     e.StartStopCommunicationServer(true);
+    QueuePhoneLapLine("1\t2\r\n");
     CWatch::GetInstance()->Start(5, false, 4, false);
+    CFTPProcessor::GetInstance();
     e.Shutdown();
     m_pEngine.reset();  // every thread joined, every service gone
     EXPECT_EQ(g_pEngine, nullptr);
+    EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);
+    QueuePhoneLapLine("no engine: dropped\r\n");
+    // The phone server's address: a dotted IPv4 address.
+    const std::string strAddress = CLinkClient::GetLocalAddress();
+    EXPECT_EQ(std::count(strAddress.begin(), strAddress.end(), '.'), 3) << strAddress;
 }

@@ -1,4 +1,4 @@
-#include "LocalAddress.h"
+#include "LinkClient.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -7,7 +7,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
-std::string GetLocalIPv4Address()
+std::string CLinkClient::GetLocalAddress()
 {
     char szHost[256] = {};
     if (::gethostname(szHost, sizeof szHost - 1) == 0) {
