@@ -148,20 +148,26 @@ CSerialPort::EIo CSerialPort::Read(unsigned char* pByte)
         int nErr = errno;
         if (nErr == EINTR) continue;
         if (nErr != EAGAIN && nErr != EWOULDBLOCK) return FailWith(nErr);
-        struct pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        int r = ::poll(fds, 2, -1);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            Fail(errno);
-            return eFailed;
-        }
-        if (fds[1].revents) return eClosed;
-        if (fds[0].revents & POLLNVAL) {
-            m_bLost = true;
-            return eLost;
-        }
         // POLLIN, POLLHUP or POLLERR: the next read tells which.
+        const EIo eWait = WaitUntilReady(POLLIN, POLLNVAL);
+        if (eWait != eDone) return eWait;
     }
+}
+
+CSerialPort::EIo CSerialPort::WaitUntilReady(short nEvents, short nLostEvents)
+{
+    struct pollfd fds[2] = {{m_fd, nEvents, 0}, {m_wakeFd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) return eDone;  // try again
+        Fail(errno);
+        return eFailed;
+    }
+    if (fds[1].revents) return eClosed;
+    if (fds[0].revents & nLostEvents) {
+        m_bLost = true;
+        return eLost;
+    }
+    return eDone;
 }
 
 CSerialPort::EIo CSerialPort::Write(unsigned char nByte)
@@ -175,18 +181,8 @@ CSerialPort::EIo CSerialPort::Write(unsigned char nByte)
         int nErr = n < 0 ? errno : EAGAIN;
         if (nErr == EINTR) continue;
         if (nErr != EAGAIN && nErr != EWOULDBLOCK) return FailWith(nErr);
-        struct pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
-        int r = ::poll(fds, 2, -1);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            Fail(errno);
-            return eFailed;
-        }
-        if (fds[1].revents) return eClosed;
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            m_bLost = true;
-            return eLost;
-        }
+        const EIo eWait = WaitUntilReady(POLLOUT, POLLHUP | POLLERR | POLLNVAL);
+        if (eWait != eDone) return eWait;
     }
 }
 

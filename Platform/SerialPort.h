@@ -48,6 +48,9 @@ private:
     void Fail(int nErr);
     // Records the error; a lost-port error marks the port lost.
     EIo FailWith(int nErr);
+    // Waits until the port is ready for nEvents or Close wakes it: eDone to
+    // try again, eClosed, eLost (on nLostEvents) or eFailed.
+    EIo WaitUntilReady(short nEvents, short nLostEvents);
 
     int m_fd = -1;
     int m_wakeFd = -1;
