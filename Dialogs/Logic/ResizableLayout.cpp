@@ -217,28 +217,20 @@ structWindowPlacement ResolveWindowPlacement(const structWindowPlacement& stored
         if (OverlapArea(rc, mon) == 0) {
             p = current;
         } else {
-            if (rc.left < mon.left) {
-                int d = mon.left - rc.left;
-                rc.left += d;
-                rc.right += d;
-            }
-            if (rc.right > mon.right) {
-                int d = rc.right - mon.right;
-                rc.left -= d;
-                rc.right -= d;
-            }
-            if (rc.left < mon.left) rc.left = mon.left;
-            if (rc.top < mon.top) {
-                int d = mon.top - rc.top;
-                rc.top += d;
-                rc.bottom += d;
-            }
-            if (rc.bottom > mon.bottom) {
-                int d = rc.bottom - mon.bottom;
-                rc.top -= d;
-                rc.bottom -= d;
-            }
-            if (rc.top < mon.top) rc.top = mon.top;
+            // Moves a span inside [lo, hi], keeping its size where it fits.
+            auto moveInside = [](int& a, int& b, int lo, int hi) {
+                if (a < lo) {
+                    b += lo - a;
+                    a = lo;
+                }
+                if (b > hi) {
+                    a -= b - hi;
+                    b = hi;
+                }
+                if (a < lo) a = lo;
+            };
+            moveInside(rc.left, rc.right, mon.left, mon.right);
+            moveInside(rc.top, rc.bottom, mon.top, mon.bottom);
         }
     }
 
