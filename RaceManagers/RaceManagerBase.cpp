@@ -74,19 +74,9 @@ void CRaceManagerBase::AfterEndOfStint(IMainWindowSurface* pMain)
     if (pMain) pMain->EnableZoneCorrection(false);
 }
 
-// The entry-dialog defaults that lay out the grid, distribute the heats and
-// assign lanes and tracks are not part of the free-practice behaviour.
-void CRaceManagerBase::SetupEntryDialog(IEntryGridModel*) {}
-
 void CRaceManagerBase::InitEntryDialog(IEntryGridModel*) {}
 
 void CRaceManagerBase::UpdateEntryDialog(IEntryGridModel*) {}
-
-void CRaceManagerBase::CalcHeatDistribution(int, int, uint16_t*, uint8_t*) {}
-
-void CRaceManagerBase::AssignHeatsAndLanes(IEntryGridModel*) {}
-
-void CRaceManagerBase::AssignTracks(IEntryGridModel*) {}
 
 int CRaceManagerBase::GetNumberOfRounds()
 {
@@ -153,11 +143,6 @@ void CRaceManagerBase::AddTeamRowsToResult(IResultPageSink*) {}
 std::string CRaceManagerBase::GetDisplayName(int, const std::string& strDriver)
 {
     return strDriver;
-}
-
-std::string CRaceManagerBase::GetHtmlRowTag(int)
-{
-    return std::string();
 }
 
 bool CRaceManagerBase::NeedsZoneCorrection(int)
@@ -231,13 +216,6 @@ double CRaceManagerBase::CorrectEntryResult(int nEntry, double dOld, double dNew
     pEntries->SetRaceResultValue(nEntry, dSum, nRound);
     LapServices().AdjustPrediction(nEntry, dOld, dNew);
     return dSum;
-}
-
-void CRaceManagerBase::BuildResultPage(IResultPageSink*) {}
-
-bool CRaceManagerBase::ValidateSetup(CRaceSetupValues*, std::string&, bool)
-{
-    return true;
 }
 
 bool CRaceManagerBase::HasLivePositions() { return false; }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IMainWindowSurface;
 class IEntryGridModel;
@@ -41,7 +42,9 @@ public:
     virtual void SetupEntryDialog(IEntryGridModel* pEntry);
     virtual void InitEntryDialog(IEntryGridModel* pEntry);
     virtual void UpdateEntryDialog(IEntryGridModel* pEntry);
-    virtual void CalcHeatDistribution(int nDrivers, int nMaxPerHeat, uint16_t* pHeatSizes, uint8_t* pFlags);
+    // Empties both lists, then appends one size and flag per heat.
+    virtual void CalcHeatDistribution(int nDrivers, int nMaxPerHeat, std::vector<uint16_t>& heatSizes,
+                                      std::vector<uint8_t>& heatFlags);
     virtual void AssignHeatsAndLanes(IEntryGridModel* pEntry);
     virtual void AssignTracks(IEntryGridModel* pEntry);
     // 14
@@ -101,6 +104,8 @@ public:
     virtual double CorrectEntryResult(int nEntry, double dOld, double dNew, bool* pOut);
     // 44-45
     virtual void BuildResultPage(IResultPageSink* pResult);
+    // Asks the race director to confirm a setup with unusual options (the
+    // warnings text); true when the setup may be taken over.
     virtual bool ValidateSetup(CRaceSetupValues* pSetup, std::string& strWarnings, bool bOption);
     // 46-70: traits (no side effect).
     virtual bool HasLivePositions();
@@ -141,6 +146,11 @@ public:
     virtual int GetDurationStyle();
     virtual int GetRoundResultValues(float* pValues);
 };
+
+// The text of an entry's best result over rounds 1 to nRounds: the largest,
+// or the smallest when every lane drives the laps (RaceDurationStyle 3); a tie
+// keeps the earlier round.
+std::string BestRoundResultText(int nEntry, int nRounds);
 
 // The free-practice format.
 class CRaceManagerPractice : public CRaceManagerBase
