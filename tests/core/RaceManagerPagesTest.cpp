@@ -2,6 +2,7 @@
 // the confirmation of an unusual setup.
 #include "Dictionary.h"
 #include "Engine.h"
+#include "EngineTestBed.h"
 #include "EntryList.h"
 #include "GridFakes.h"
 #include "LinkFakes.h"
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -42,18 +42,11 @@ private:
 class RaceManagerPagesTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
-        SetUserPrompt(&m_prompt);
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-        m_pEngine->SetRaceType(eRaceTypeFreePractice);
-    }
+    void SetUp() override { m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice); }
     void TearDown() override
     {
-        m_pEngine.reset();
+        m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
     // Makes a format with these rounds the engine's current one.
     void UseCurrentFormat(int nRounds, bool bPerRound)
@@ -61,8 +54,8 @@ protected:
         CEngine::SetRaceManagerFactory(
             [=](int) -> CRaceManagerBase* { return new CRoundsManager(nRounds, bPerRound); });
         // A change of race type builds the format anew.
-        m_pEngine->SetRaceType(eRaceTypeQualifying);
-        m_pEngine->SetRaceType(eRaceTypeHeatRace);
+        m_bed.m_pEngine->SetRaceType(eRaceTypeQualifying);
+        m_bed.m_pEngine->SetRaceType(eRaceTypeHeatRace);
     }
     // A grid of the given drivers ("" for a row without one) over the
     // columns Driver, Track, Heat and Lane; every other cell holds "old".
@@ -84,9 +77,8 @@ protected:
         return drivers;
     }
 
-    CTempDir m_data, m_runtime;
-    CRecordingPrompt m_prompt;
-    std::unique_ptr<CEngine> m_pEngine;
+    CEngineTestBed m_bed{false};
+    CRecordingPrompt& m_prompt = m_bed.m_prompt;
 };
 }  // namespace
 
@@ -269,7 +261,7 @@ TEST_F(RaceManagerPagesTest, EntryGridColumns)
         UseCurrentFormat(c.nRounds, c.bPerRound);
         CRecordingEntryGrid grid(0);
         grid.cols.layouts[eReportEntryGrid] = c.layout;
-        m_pEngine->GetRaceManager()->SetupEntryDialog(&grid);
+        m_bed.m_pEngine->GetRaceManager()->SetupEntryDialog(&grid);
         EXPECT_EQ(grid.cols.setups, (std::vector<std::pair<int, int>>{{eReportEntryGrid, 0}}));
         EXPECT_EQ(grid.title, Text(59) + " - Oval");
         EXPECT_EQ(grid.columns, c.expected);
