@@ -64,7 +64,8 @@ void CheckHelpFolder(const std::string& strFolder)
         }
         if (strName == "Main") {
             for (const std::string& strOther : kPages) {
-                if (strOther != "Main") EXPECT_TRUE(links.count("BrexovantHelp_" + strOther + ".htm")) << strOther;
+                if (strOther == "Main") continue;
+                EXPECT_TRUE(links.count("BrexovantHelp_" + strOther + ".htm")) << strOther;
             }
         } else {
             EXPECT_TRUE(links.count("BrexovantHelp_Main.htm"));
