@@ -1,11 +1,13 @@
 // The program: builds the application, runs the main race-control window
 // until it closes and returns the exit code.
 #include "BrexovantDlg.h"
+#include "PathUtil.h"
 #include "QtUserPrompt.h"
 #include "UserPrompt.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 
 #include <clocale>
 #include <string>
@@ -20,6 +22,7 @@ int main(int argc, char* argv[])
     std::setlocale(LC_TIME, "");
     QFont::insertSubstitution("Arial", "Liberation Sans");
     QFont::insertSubstitution("Microsoft Sans Serif", "Liberation Sans");
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(ProgramResourcePath() + "Icons/128.png")));
 
     CQtUserPrompt prompt;
     SetUserPrompt(&prompt);

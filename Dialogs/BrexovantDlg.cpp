@@ -7,6 +7,7 @@
 #include "TraceLog.h"
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QTableWidget>
 
 namespace {
@@ -34,6 +35,10 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     QFont font(QStringLiteral("Microsoft Sans Serif"));
     font.setPixelSize(16);
     CreateControls(MainDlgControlTable(), MAIN_DLG_WIDTH, MAIN_DLG_HEIGHT, font);
+    // The program's emblem is the window's icon; the social-page button shows its mark.
+    setWindowIcon(QIcon(Q(m_pEngine->GetProgramPath() + "Icons/128.png")));
+    if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_FACEBOOK)))
+        pButton->setIcon(QIcon(Q(m_pEngine->GetProgramPath() + "Icons/225.png")));
 }
 
 CBrexovantDlg::~CBrexovantDlg()

@@ -1,0 +1,125 @@
+// The shipped help pages, icons and the waving flag: present under their exact
+// names in the source tree and in an installed copy, readable, and linked.
+#include "BrexovantDlg.h"
+#include "TestSupport.h"
+#include "TextCodec.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMovie>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+const std::vector<std::string> kPages = {
+    "Main", "Install", "History", "Entry", "RaceSetup", "AdvRaceSetup", "RaceFormats",
+    "TrackSetup", "Remote", "ProgramSetup", "Simulation", "Scoreboard", "Result", "TrackRecords",
+    "Statistics", "WEBConnect", "WEBAsOneTrack", "PhoneServer", "WEBPublishing"};
+
+std::string SourceResources() { return SourceDir() + "/Resources/"; }
+
+// Installs the build into a fresh prefix and answers its program folder.
+std::string InstalledResources(const CTempDir& prefix)
+{
+    const std::string strCommand = std::string("'") + BREXOVANT_CMAKE_COMMAND + "' --install '" +
+                                   BREXOVANT_TEST_BUILD_DIR + "' --prefix '" + prefix.Path() + "' >/dev/null";
+    EXPECT_EQ(std::system(strCommand.c_str()), 0) << strCommand;
+    return prefix.Path() + "share/brexovant/";
+}
+
+std::set<std::string> RelativeLinks(const std::string& strHtml)
+{
+    std::set<std::string> links;
+    static const std::regex href("href=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(strHtml.begin(), strHtml.end(), href); it != std::sregex_iterator(); ++it)
+        links.insert((*it)[1].str());
+    return links;
+}
+
+void CheckHelpFolder(const std::string& strFolder)
+{
+    SCOPED_TRACE(strFolder);
+    for (const std::string& strName : kPages) {
+        SCOPED_TRACE(strName);
+        const std::string strPath = strFolder + "BrexovantHelp/BrexovantHelp_" + strName + ".htm";
+        ASSERT_TRUE(std::filesystem::is_regular_file(strPath));
+        const std::string strHtml = ReadBytes(strPath);
+        EXPECT_TRUE(IsValidUtf8(strHtml));
+        EXPECT_NE(strHtml.find("<meta charset=\"utf-8\">"), std::string::npos);
+        EXPECT_TRUE(std::regex_search(strHtml, std::regex("<title>[^<]+</title>")));
+        EXPECT_TRUE(std::regex_search(strHtml, std::regex("<p>[^<]+")));
+        EXPECT_EQ(strHtml.find("http"), std::string::npos) << "no address on the Internet";
+        EXPECT_EQ(strHtml.find("<script"), std::string::npos);
+        const std::set<std::string> links = RelativeLinks(strHtml);
+        for (const std::string& strLink : links) {
+            EXPECT_EQ(strLink.find('/'), std::string::npos) << strLink;
+            EXPECT_TRUE(std::filesystem::is_regular_file(strFolder + "BrexovantHelp/" + strLink)) << strLink;
+        }
+        if (strName == "Main") {
+            for (const std::string& strOther : kPages) {
+                if (strOther == "Main") continue;
+                EXPECT_TRUE(links.count("BrexovantHelp_" + strOther + ".htm")) << strOther;
+            }
+        } else {
+            EXPECT_TRUE(links.count("BrexovantHelp_Main.htm"));
+        }
+    }
+}
+}  // namespace
+
+TEST(ShippedResources, HelpPagesInTheSourceTreeAndInAnInstalledCopy)
+{
+    CheckHelpFolder(SourceResources());
+    CTempDir prefix;
+    const std::string strInstalled = InstalledResources(prefix);
+    CheckHelpFolder(strInstalled);
+    EXPECT_TRUE(std::filesystem::is_regular_file(strInstalled + "Icons/128.png"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(strInstalled + "MultiMedia/WavingFlag.gif"));
+}
+
+TEST(ShippedResources, IconsAndTheWavingFlagLoad)
+{
+    for (int nIcon : {128, 221, 223, 224, 225, 226, 227}) {
+        SCOPED_TRACE(nIcon);
+        QImage image(QString::fromStdString(SourceResources() + "Icons/" + std::to_string(nIcon) + ".png"));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GE(image.width(), 16);
+        EXPECT_GE(image.height(), 16);
+    }
+    QMovie flag(QString::fromStdString(SourceResources() + "MultiMedia/WavingFlag.gif"));
+    ASSERT_TRUE(flag.isValid());
+    ASSERT_GT(flag.frameCount(), 1);
+    for (int i = 0; i < flag.frameCount(); ++i) {
+        ASSERT_TRUE(flag.jumpToFrame(i));
+        EXPECT_GT(flag.nextFrameDelay(), 0) << i;
+    }
+}
+
+TEST(ShippedResources, TheMainWindowShowsTheProgramsEmblem)
+{
+    CTempDir data, runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CRecordingPrompt prompt;
+    SetUserPrompt(&prompt);
+    WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
+    {
+        CBrexovantDlg dlg(std::vector<std::string>{"brexovant", "path=" + data.Path()});
+        EXPECT_FALSE(dlg.windowIcon().isNull());
+        EXPECT_FALSE(dlg.windowIcon().pixmap(32, 32).isNull());
+    }
+    SetUserPrompt(nullptr);
+}
+
+TEST(ShippedResources, TheReadmeSaysTheHelpVideoIsNotIncluded)
+{
+    const std::string strReadme = ReadBytes(SourceDir() + "/README.md");
+    EXPECT_NE(strReadme.find("`HelpEntryDlg.mp4`"), std::string::npos);
+    EXPECT_NE(strReadme.find("not included"), std::string::npos);
+}
