@@ -2,6 +2,7 @@
 // until it closes and returns the exit code.
 #include "BrexovantDlg.h"
 #include "QtUserPrompt.h"
+#include "QtWaitPump.h"
 #include "UserPrompt.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
 
     CQtUserPrompt prompt;
     SetUserPrompt(&prompt);
+    CQtWaitPump pump;
+    SetWaitPump(&pump);
     {
         // The engine reads "path=FOLDER" from the command line.
         std::vector<std::string> vecArgs(argv, argv + argc);
@@ -30,6 +33,7 @@ int main(int argc, char* argv[])
         dlg.OnInitDialog();
         dlg.exec();
     }
+    SetWaitPump(nullptr);
     SetUserPrompt(nullptr);
     return 0;
 }
