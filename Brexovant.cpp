@@ -3,6 +3,7 @@
 #include "BrexovantDlg.h"
 #include "PathUtil.h"
 #include "QtUserPrompt.h"
+#include "QtWaitPump.h"
 #include "UserPrompt.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ int main(int argc, char* argv[])
 
     CQtUserPrompt prompt;
     SetUserPrompt(&prompt);
+    CQtWaitPump pump;
+    SetWaitPump(&pump);
     {
         // The engine reads "path=FOLDER" from the command line.
         std::vector<std::string> vecArgs(argv, argv + argc);
@@ -33,6 +36,7 @@ int main(int argc, char* argv[])
         dlg.OnInitDialog();
         dlg.exec();
     }
+    SetWaitPump(nullptr);
     SetUserPrompt(nullptr);
     return 0;
 }

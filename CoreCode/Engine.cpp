@@ -7,6 +7,7 @@
 #include "Digital.h"
 #include "DistanceMath.h"
 #include "EntryList.h"
+#include "ExternalProgram.h"
 #include "FTPProcessor.h"
 #include "LaneColours.h"
 #include "LaneServicesHost.h"
@@ -179,6 +180,7 @@ CEngine::~CEngine()
     // 4. The services, in their order; the trace ring last.
     CUtil::DestroyInstance();
     CEntryList::DestroyInstance();
+    CExternalProgram::DestroyInstance();
     CLaneColours::DestroyInstance();
     CActiveLanes::DestroyInstance();
     CDictionary::DestroyInstance();

@@ -13,6 +13,8 @@ PACKAGES=(
   libasound2-dev libsndfile1-dev
   # fonts, locales
   fonts-liberation2 fonts-dejavu-core locales
+  # the desktop launcher the program hands files and pages to
+  xdg-utils
   # test peers and tools
   openssh-server python3 python3-pyftpdlib socat sox poppler-utils
   chromium chromium-driver xvfb xauth x11-utils x11-apps zbar-tools curl

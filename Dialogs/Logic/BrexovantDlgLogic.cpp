@@ -4,6 +4,7 @@
 #include "Dictionary.h"
 #include "DistanceMath.h"
 #include "Engine.h"
+#include "ExternalProgram.h"
 #include "LaneColours.h"
 #include "LinkRole.h"
 #include "PathUtil.h"
@@ -63,6 +64,8 @@ double CMainDlgServices::EstimateSectionsAtPowerOff(int nLane)
 {
     return g_pEngine ? g_pEngine->EstimateSectionsAtPowerOff(nLane) : 0.0;
 }
+
+void CMainDlgServices::OpenInBrowser(const std::string& strPath) { CExternalProgram::GetInstance()->OpenInBrowser(strPath); }
 
 bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }
 

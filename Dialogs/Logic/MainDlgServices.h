@@ -59,7 +59,7 @@ public:
     virtual int RunResetDialog(int /*nChoices*/, int& /*nSlot*/) { return 0; }
 
     // ---- outside programs
-    virtual void OpenInBrowser(const std::string& /*strPath*/) {}
+    virtual void OpenInBrowser(const std::string& strPath);
     // The version the maker's web server announces; empty when unknown.
     virtual std::string FetchPublishedVersion() { return std::string(); }
     // Waits between the two presses of the Sim On button at a reset.

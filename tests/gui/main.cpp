@@ -1,6 +1,8 @@
 // Entry of the Qt tests: one QApplication for every test (offscreen platform).
 #include <QApplication>
+#include <QFile>
 #include <QFont>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +17,11 @@ int main(int argc, char** argv)
     // The faces the windows name, as the program maps them.
     QFont::insertSubstitution("Arial", "Liberation Sans");
     QFont::insertSubstitution("Microsoft Sans Serif", "Liberation Sans");
+    // No window test may start the desktop's real programs: a do-nothing
+    // stand-in answers to xdg-open.
+    QTemporaryDir standIns;
+    QFile::link(QStringLiteral(BREXOVANT_ARG_RECORDER), standIns.path() + QStringLiteral("/xdg-open"));
+    qputenv("PATH", standIns.path().toUtf8() + ":" + qgetenv("PATH"));
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }
