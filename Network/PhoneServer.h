@@ -1,8 +1,10 @@
 // The personal communication server for phones (WebSocket and HTTP), as the
 // engine sees it: created, started on this computer's address, stopped,
-// destroyed, and fed with every history lap line.
+// destroyed, and fed with every history lap line. The phone-server window
+// asks it for its log and its number of phones.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class IPhoneServer
@@ -14,12 +16,26 @@ public:
     virtual void Start(const std::string& strAddress) = 0;
     // Stops both event loops and joins their threads; safe when not running.
     virtual void Stop() = 0;
+    // The running flag: set by a start, cleared by a stop or a failed start.
     virtual bool IsRunning() const = 0;
     // Queues one lap line (CR LF included) while running; dropped otherwise.
     virtual void QueueLapLine(const std::string& strLine) = 0;
+
+    // The newest log lines first, each ending in CR LF; clears the new-lines flag.
+    virtual std::string GetPhoneServerLog() = 0;
+    virtual int GetPhoneConnectionCount() = 0;
+    virtual bool HasNewPhoneServerLog() = 0;
+    // True once the WebSocket side listens and accepts; false before, after a
+    // stop and after a failed start.
+    virtual bool IsPhoneServerListening() const = 0;
 };
 
-IPhoneServer* CreatePhoneServer();
+// The ports are the phones' (8765 WebSocket, 8080 HTTP); tests use others.
+// A phone whose unsent data grows beyond nMaxBuffered bytes counts as one
+// whose send failed. A phone's HTTP request line must arrive within
+// nHttpIdleMs milliseconds.
+IPhoneServer* CreatePhoneServer(unsigned short nWebSocketPort = 8765, unsigned short nHttpPort = 8080,
+                                std::size_t nMaxBuffered = 1 << 20, int nHttpIdleMs = 10000);
 void DestroyPhoneServer(IPhoneServer* pServer);
 void StartPhoneServer(IPhoneServer* pServer, const std::string& strAddress);
 void StopPhoneServer(IPhoneServer* pServer);

@@ -1,0 +1,449 @@
+// The phone server: a WebSocket side (websocketpp on asio) that sends every
+// phone the lane configuration and then each recorded lap, and an HTTP side
+// that serves the phone page. Each side runs its own event loop on a thread
+// of its own; the GUI thread starts, stops and feeds it.
+#include "PhoneServer.h"
+
+#include "AppContext.h"
+#include "Dictionary.h"
+#include "PhoneMessages.h"
+#include "ProgramSettings.h"
+#include "TraceLog.h"
+
+#include <websocketpp/config/asio_no_tls.hpp>
+#include <websocketpp/server.hpp>
+
+#include <asio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+using WsServer = websocketpp::server<websocketpp::config::asio>;
+using Handle = websocketpp::connection_hdl;
+
+// At most this many HTTP connections at a time.
+constexpr int kMaxHttpConnections = 64;
+// A stop job that does not run within this time is given up on.
+constexpr auto kStopJobLimit = std::chrono::seconds(3);
+// How long a stop waits for the phones to answer the close.
+constexpr auto kCloseLimit = std::chrono::milliseconds(1000);
+
+class CPhoneServer
+{
+public:
+    CPhoneServer(unsigned short nWebSocketPort, unsigned short nHttpPort, std::size_t nMaxBuffered, int nHttpIdleMs)
+        : m_nWebSocketPort(nWebSocketPort), m_nHttpPort(nHttpPort), m_nMaxBuffered(nMaxBuffered),
+          m_httpIdleLimit(nHttpIdleMs)
+    {
+        m_endpoint.clear_access_channels(websocketpp::log::alevel::all);
+        m_endpoint.clear_error_channels(websocketpp::log::elevel::all);
+        m_endpoint.set_error_channels(websocketpp::log::elevel::fatal);
+        m_endpoint.get_elog().set_ostream(&std::cerr);
+        m_endpoint.init_asio(&m_wsLoop);
+        m_endpoint.set_reuse_addr(true);
+        // Phones send nothing we need: their frames are small or refused.
+        m_endpoint.set_max_message_size(1024);
+        m_endpoint.set_open_handler([this](Handle h) { OnOpen(h); });
+        m_endpoint.set_close_handler([this](Handle h) { OnClose(h); });
+        m_endpoint.set_fail_handler([this](Handle h) { OnClose(h, false); });
+        m_endpoint.set_message_handler([](Handle, WsServer::message_ptr) {});
+    }
+    ~CPhoneServer() { Stop(); }
+
+    void Start(const std::string& strAddress)
+    {
+        TRACE_ENTER();
+        {
+            std::lock_guard<std::mutex> lock(m_addressLock);
+            m_strAddress = strAddress;
+        }
+        if (m_bRunning.exchange(true)) return;
+        BuildLaneList();
+        // A thread of an earlier run that ended on its own is joined first.
+        JoinThreads();
+        m_wsLoop.restart();
+        m_httpLoop.restart();
+        m_wsThread = std::thread([this] { WebSocketThread(); });
+    }
+
+    void Stop()
+    {
+        TRACE_ENTER();
+        if (m_bRunning.exchange(false)) {
+            m_bListening = false;
+            // The stop jobs run to their end before the loops stop, so the
+            // endpoint no longer listens when the next start comes.
+            RunOnLoop(m_wsLoop, m_bWsLoopRunning, [this] {
+                websocketpp::lib::error_code ec;
+                if (m_endpoint.is_listening()) m_endpoint.stop_listening(ec);
+                if (m_pSendTimer) m_pSendTimer->cancel();
+                std::lock_guard<std::mutex> lock(m_connectionLock);
+                for (const Handle& h : m_connections)
+                    m_endpoint.close(h, websocketpp::close::status::going_away, "server stopper", ec);
+            });
+            RunOnLoop(m_httpLoop, m_bHttpLoopRunning, [this] {
+                std::error_code ec;
+                if (m_pAcceptor) m_pAcceptor->close(ec);
+            });
+            // With nothing left to listen for or to send, the WebSocket loop
+            // ends once the phones have answered the close; a phone that does
+            // not answer is not waited for long.
+            for (auto waited = std::chrono::milliseconds(0); m_bWsLoopRunning && waited < kCloseLimit;
+                 waited += std::chrono::milliseconds(10))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_wsLoop.stop();
+        m_httpLoop.stop();
+        JoinThreads();
+        std::lock_guard<std::mutex> lock(m_connectionLock);
+        m_connections.clear();
+    }
+
+    bool IsRunning() const { return m_bRunning; }
+    bool IsListening() const { return m_bListening; }
+
+    void QueueLapLine(const std::string& strLine)
+    {
+        if (!m_bRunning) return;
+        std::lock_guard<std::mutex> lock(m_lapLock);
+        m_lapQueue.push_back(strLine);
+    }
+
+    int GetConnectionCount()
+    {
+        std::lock_guard<std::mutex> lock(m_connectionLock);
+        return static_cast<int>(m_connections.size());
+    }
+
+private:
+    // Runs the job on the loop and waits for it, when the loop's thread runs.
+    void RunOnLoop(asio::io_context& loop, const std::atomic<bool>& bRunning, std::function<void()> job)
+    {
+        if (!bRunning) return;
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        asio::post(loop, [job = std::move(job), done] {
+            job();
+            done->set_value();
+        });
+        finished.wait_for(kStopJobLimit);
+    }
+
+    void JoinThreads()
+    {
+        // The WebSocket thread starts the HTTP thread: join it first.
+        if (m_wsThread.joinable()) m_wsThread.join();
+        if (m_httpThread.joinable()) m_httpThread.join();
+    }
+
+    std::string Address()
+    {
+        std::lock_guard<std::mutex> lock(m_addressLock);
+        return m_strAddress;
+    }
+
+    // On the GUI thread: the lanes and the track name the phones are told.
+    void BuildLaneList()
+    {
+        std::vector<structPhoneLaneInfo> lanes;
+        std::string strTrack;
+        if (g_pSettings) {
+            strTrack = g_pSettings->RacewayName.Get();
+            for (int i = 0; i < g_pSettings->NumberOfLanes.Get() && i < 8; ++i) {
+                char szName[64];
+                std::snprintf(szName, sizeof szName, "%s-%d", CDictionary::GetInstance()->Get(16).c_str(), i + 1);
+                lanes.push_back({i + 1, szName,
+                                 PhoneLaneColour(static_cast<unsigned long>(g_pSettings->LaneColorRef[i].Get()))});
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_laneLock);
+        m_lanes = lanes;
+        m_strTrackName = strTrack;
+    }
+
+    void WebSocketThread()
+    {
+        m_bWsLoopRunning = true;
+        AddPhoneServerLog("ZaDezIzorar: Starting...");
+        websocketpp::lib::error_code ec;
+        m_endpoint.listen(asio::ip::tcp::v4(), m_nWebSocketPort, ec);
+        if (ec) {
+            AddPhoneServerLog("ZaDezIzorar: Could not listen on WebSocket port " + std::to_string(m_nWebSocketPort) +
+                              ": " + ec.message());
+            m_bRunning = false;
+            m_bWsLoopRunning = false;
+            return;
+        }
+        m_endpoint.start_accept(ec);
+        if (ec) {
+            AddPhoneServerLog("ZaDezIzorar: Start_accept failed: " + ec.message());
+            websocketpp::lib::error_code ignored;
+            m_endpoint.stop_listening(ignored);
+            m_bRunning = false;
+            m_bWsLoopRunning = false;
+            return;
+        }
+        m_bListening = true;
+        AddPhoneServerLog("ZaDezIzorar: Ready at ws://" + Address() + ":" + std::to_string(m_nWebSocketPort));
+        m_httpThread = std::thread([this] { HttpThread(); });
+        ArmSendTimer();
+        m_wsLoop.run();
+        m_bListening = false;
+        m_bWsLoopRunning = false;
+        AddPhoneServerLog("ZaDezIzorar: WebSocket monitoring thread shut down.");
+    }
+
+    void OnOpen(Handle h)
+    {
+        size_t n;
+        {
+            std::lock_guard<std::mutex> lock(m_connectionLock);
+            m_connections.insert(h);
+            n = m_connections.size();
+        }
+        AddPhoneServerLog("Phone connected. Number connected: " + std::to_string(n));
+        std::string strConfig;
+        {
+            std::lock_guard<std::mutex> lock(m_laneLock);
+            if (m_lanes) strConfig = BuildLanesConfigJson(m_strTrackName, *m_lanes);
+        }
+        if (strConfig.empty()) return;
+        websocketpp::lib::error_code ec;
+        m_endpoint.send(h, strConfig, websocketpp::frame::opcode::text, ec);
+    }
+
+    void OnClose(Handle h, bool bLog = true)
+    {
+        size_t n;
+        {
+            std::lock_guard<std::mutex> lock(m_connectionLock);
+            const size_t nErased = m_connections.erase(h);
+            n = m_connections.size();
+            if (!nErased) bLog = false;
+        }
+        if (bLog) AddPhoneServerLog("Phone disconnected. Number of connected devices: " + std::to_string(n));
+    }
+
+    void ArmSendTimer()
+    {
+        if (!m_bRunning) return;
+        if (m_pSendTimer) m_pSendTimer->cancel();
+        m_pSendTimer = std::make_unique<asio::steady_timer>(m_wsLoop, std::chrono::milliseconds(100));
+        m_pSendTimer->async_wait([this](const std::error_code& ec) { OnSendTimer(ec); });
+    }
+
+    void OnSendTimer(const std::error_code& ec)
+    {
+        if (ec) return;
+        while (SendNextLapLine()) {
+        }
+        ArmSendTimer();
+    }
+
+    bool SendNextLapLine()
+    {
+        std::string strLine;
+        {
+            std::lock_guard<std::mutex> lock(m_lapLock);
+            if (m_lapQueue.empty()) return false;
+            strLine = std::move(m_lapQueue.front());
+            m_lapQueue.pop_front();
+        }
+        const structLapLineRecord record = ParseLapLine(strLine);
+        if (!record.bValid) return false;
+        Broadcast(BuildLapJson(record));
+        return true;
+    }
+
+    void Broadcast(const std::string& strText)
+    {
+        std::vector<Handle> failed;
+        {
+            std::lock_guard<std::mutex> lock(m_connectionLock);
+            for (const Handle& h : m_connections) {
+                // A phone that stopped reading still holds what earlier sends
+                // gave it (a reading phone empties it between two flushes).
+                websocketpp::lib::error_code ec;
+                WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
+                if (!ec && pConnection->get_buffered_amount() > m_nMaxBuffered)
+                    ec = websocketpp::error::make_error_code(websocketpp::error::send_queue_full);
+                if (!ec) m_endpoint.send(h, strText, websocketpp::frame::opcode::text, ec);
+                if (ec) failed.push_back(h);
+            }
+            for (const Handle& h : failed) m_connections.erase(h);
+        }
+        // The phone sees its connection close and connects again, rather than
+        // silently missing every later lap.
+        for (const Handle& h : failed) {
+            websocketpp::lib::error_code ec;
+            WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
+            if (!ec) pConnection->terminate(ec);
+        }
+        if (!failed.empty()) AddPhoneServerLog("Phone not reading, disconnected. Number of connected devices: " +
+                                               std::to_string(GetConnectionCount()));
+    }
+
+    // ---------------------------------------------------------------- HTTP side
+    struct structHttpConnection
+    {
+        explicit structHttpConnection(asio::io_context& loop) : socket(loop), timer(loop), buffer(kMaxHttpRequestLine) {}
+        asio::ip::tcp::socket socket;
+        asio::steady_timer timer;
+        asio::streambuf buffer;
+    };
+
+    void HttpThread()
+    {
+        m_bHttpLoopRunning = true;
+        const std::string strRoot = AppContext().GetProgramPath() + "PersonalCommunicationServer";
+        AddPhoneServerLog("Server-root: " + strRoot);
+        AddPhoneServerLog("ZaDezIzorar ready at http://" + Address() + ":" + std::to_string(m_nHttpPort));
+        std::error_code ec;
+        m_pAcceptor = std::make_unique<asio::ip::tcp::acceptor>(m_httpLoop);
+        m_pAcceptor->open(asio::ip::tcp::v4(), ec);
+        if (!ec) m_pAcceptor->set_option(asio::socket_base::reuse_address(true), ec);
+        if (!ec) m_pAcceptor->bind(asio::ip::tcp::endpoint(asio::ip::tcp::v4(), m_nHttpPort), ec);
+        if (!ec) m_pAcceptor->listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) {
+            // The phones' page cannot be served; the laps still go out.
+            AddPhoneServerLog("ZaDezIzorar: Could not listen on HTTP port " + std::to_string(m_nHttpPort) + ": " +
+                              ec.message());
+        } else {
+            StartHttpAccept(strRoot);
+            m_httpLoop.run();
+        }
+        m_pAcceptor.reset();
+        m_bHttpLoopRunning = false;
+        AddPhoneServerLog("ZaDezIzorar: HTTP thread shut down.");
+    }
+
+    void StartHttpAccept(const std::string& strRoot)
+    {
+        if (!m_bRunning || !m_pAcceptor || !m_pAcceptor->is_open()) return;
+        auto pConnection = std::make_shared<structHttpConnection>(m_httpLoop);
+        m_pAcceptor->async_accept(pConnection->socket, [this, pConnection, strRoot](const std::error_code& ec) {
+            if (!ec) {
+                if (m_nHttpConnections >= kMaxHttpConnections) {
+                    std::error_code ignored;
+                    pConnection->socket.close(ignored);
+                } else {
+                    ReadHttpRequest(pConnection, strRoot);
+                }
+            }
+            if (ec != asio::error::operation_aborted) StartHttpAccept(strRoot);
+        });
+    }
+
+    void ReadHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection, const std::string& strRoot)
+    {
+        ++m_nHttpConnections;
+        // A phone that never finishes its request line is closed.
+        pConnection->timer.expires_after(m_httpIdleLimit);
+        pConnection->timer.async_wait([pConnection](const std::error_code& ec) {
+            if (ec) return;
+            std::error_code ignored;
+            pConnection->socket.close(ignored);
+        });
+        asio::async_read_until(pConnection->socket, pConnection->buffer, "\r\n",
+                               [this, pConnection, strRoot](const std::error_code& ec, std::size_t) {
+                                   pConnection->timer.cancel();
+                                   if (ec) {
+                                       // Failed, too long or timed out: closed without an answer.
+                                       --m_nHttpConnections;
+                                       return;
+                                   }
+                                   std::string strLine(asio::buffers_begin(pConnection->buffer.data()),
+                                                       asio::buffers_end(pConnection->buffer.data()));
+                                   const structHttpDecision decision = DecideHttpRequest(strLine, strRoot);
+                                   Respond(pConnection, decision.nStatus == 200
+                                                            ? HttpFileResponse(decision.strFile)
+                                                            : HttpErrorResponse(decision.nStatus, decision.strReason));
+                               });
+    }
+
+    void Respond(const std::shared_ptr<structHttpConnection>& pConnection, std::string strResponse)
+    {
+        auto pText = std::make_shared<std::string>(std::move(strResponse));
+        asio::async_write(pConnection->socket, asio::buffer(*pText),
+                          [this, pConnection, pText](const std::error_code&, std::size_t) {
+                              std::error_code ignored;
+                              pConnection->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+                              pConnection->socket.close(ignored);
+                              --m_nHttpConnections;
+                          });
+    }
+
+    const unsigned short m_nWebSocketPort, m_nHttpPort;
+    const std::size_t m_nMaxBuffered;
+    const std::chrono::milliseconds m_httpIdleLimit;  // a phone's time to send its request line
+    std::atomic<bool> m_bRunning{false}, m_bListening{false}, m_bWsLoopRunning{false}, m_bHttpLoopRunning{false};
+    asio::io_context m_wsLoop;
+    WsServer m_endpoint;
+    std::thread m_wsThread;
+    std::unique_ptr<asio::steady_timer> m_pSendTimer;
+    asio::io_context m_httpLoop;
+    std::unique_ptr<asio::ip::tcp::acceptor> m_pAcceptor;
+    std::thread m_httpThread;
+    int m_nHttpConnections = 0;  // on the HTTP thread only
+
+    std::mutex m_connectionLock;
+    std::set<Handle, std::owner_less<Handle>> m_connections;
+    std::mutex m_addressLock;
+    std::string m_strAddress;
+    std::mutex m_laneLock;
+    std::optional<std::vector<structPhoneLaneInfo>> m_lanes;
+    std::string m_strTrackName;
+    std::mutex m_lapLock;
+    std::deque<std::string> m_lapQueue;
+};
+
+// What the engine holds: the front keeps the network libraries out of the
+// rest of the program.
+class CPhoneServerFront : public IPhoneServer
+{
+public:
+    CPhoneServerFront(unsigned short nWebSocketPort, unsigned short nHttpPort, std::size_t nMaxBuffered,
+                      int nHttpIdleMs)
+        : m_server(nWebSocketPort, nHttpPort, nMaxBuffered, nHttpIdleMs) {}
+    void Start(const std::string& strAddress) override { m_server.Start(strAddress); }
+    void Stop() override { m_server.Stop(); }
+    bool IsRunning() const override { return m_server.IsRunning(); }
+    void QueueLapLine(const std::string& strLine) override { m_server.QueueLapLine(strLine); }
+    std::string GetPhoneServerLog() override { return GetPhoneServerLogText(); }
+    int GetPhoneConnectionCount() override { return m_server.GetConnectionCount(); }
+    bool HasNewPhoneServerLog() override { return HasNewPhoneServerLogLines(); }
+    bool IsPhoneServerListening() const override { return m_server.IsListening(); }
+
+private:
+    CPhoneServer m_server;
+};
+}  // namespace
+
+IPhoneServer* CreatePhoneServer(unsigned short nWebSocketPort, unsigned short nHttpPort, std::size_t nMaxBuffered,
+                                int nHttpIdleMs)
+{
+    return new CPhoneServerFront(nWebSocketPort, nHttpPort, nMaxBuffered, nHttpIdleMs);
+}
+void DestroyPhoneServer(IPhoneServer* pServer)
+{
+    if (pServer) pServer->Stop();
+    delete pServer;
+}
+void StartPhoneServer(IPhoneServer* pServer, const std::string& strAddress)
+{
+    if (pServer) pServer->Start(strAddress);
+}
+void StopPhoneServer(IPhoneServer* pServer)
+{
+    if (pServer) pServer->Stop();
+}
