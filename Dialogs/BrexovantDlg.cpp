@@ -122,7 +122,9 @@ void CBrexovantDlg::SetTextAnimated(int nId, const std::string& strText)
 
 void CBrexovantDlg::SetBkColor(int nId, COLORREF clr)
 {
+    // Display fields take it as their background, coloured buttons as their face.
     if (CLargeField* p = Field(nId)) p->SetBkColor(clr);
+    else if (auto* pButton = Controls().ItemAs<CColorButton>(nId)) pButton->SetColor(pButton->TextColor(), clr);
 }
 
 void CBrexovantDlg::SetTextColor(int nId, COLORREF clr)
