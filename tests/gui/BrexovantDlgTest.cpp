@@ -273,3 +273,24 @@ TEST_F(BrexovantDlgTest, TrackRecordFieldHoldsSeventeenCharacters)
     EXPECT_LE(fm.horizontalAdvance("12.345 - 07/03/26"), LargeFieldTextRoom(pRecord->width(), pRecord->height()));
     EXPECT_TRUE(CheckTextInside(*pRecord).bInside) << CheckTextInside(*pRecord).strWhy;
 }
+
+// The main window opens at a stored size smaller than its template (down to
+// its minimum size) where it was left, not at the template size centred.
+TEST_F(BrexovantDlgTest, OpensAtAStoredSmallerSize)
+{
+    const QSize sizeTemplate = Open().frameGeometry().size();
+    const QSize sizeMin = m_pDlg->MinTrackSize();
+    m_pDlg.reset();
+    struct Case { QRect rcStored; QRect rcExpected; };
+    const int w = sizeTemplate.width() * 3 / 4, h = sizeTemplate.height() * 2 / 3;
+    for (const Case& c : {Case{QRect(20, 30, w, h), QRect(20, 30, w, h)},
+                          Case{QRect(10, 10, 10, 10), QRect(10, 10, sizeMin.width(), sizeMin.height())}}) {
+        SCOPED_TRACE(c.rcStored.width());
+        const QRect& rc = c.rcStored;
+        Open("[PgmSetup]\r\nCOM_A=(None)\r\n[BrexovantDlg]\r\nshow=1\r\nleft=" + std::to_string(rc.left()) +
+             "\r\ntop=" + std::to_string(rc.top()) + "\r\nright=" + std::to_string(rc.left() + rc.width()) +
+             "\r\nbottom=" + std::to_string(rc.top() + rc.height()) + "\r\n");
+        EXPECT_EQ(m_pDlg->frameGeometry(), c.rcExpected);
+        m_pDlg.reset();
+    }
+}
