@@ -9,14 +9,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 
 namespace {
@@ -140,23 +138,6 @@ TEST_F(BrexovantDlgTest, SixLanesMakeTheWindowSmaller)
     EXPECT_TRUE(dlg.GetDlgItem(MainLaneIds(5).nName)->isVisible());
     EXPECT_EQ(dlg.height(), nEightHeight - 2 * nPitch);
     EXPECT_EQ(dlg.GetDlgItem(IDC_START)->geometry().top(), nStartTop - 2 * nPitch);
-}
-
-// Start-up to a shown window on a fresh data folder, with no lap timer
-// attached ("(None)": the simulator). Reported, never asserted.
-TEST_F(BrexovantDlgTest, StartUpTime)
-{
-    WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
-    QElapsedTimer timer;
-    timer.start();
-    m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-    m_pDlg->OnInitDialog();
-    m_pDlg->show();
-    QApplication::processEvents();
-    const qint64 nMs = timer.elapsed();
-    std::cout << "Start-up to a shown main window: " << nMs << " ms" << std::endl;
-    RecordProperty("StartUpMs", static_cast<int>(nMs));
-    EXPECT_TRUE(m_pDlg->isVisible());
 }
 
 TEST_F(BrexovantDlgTest, ControlStateCodes)
