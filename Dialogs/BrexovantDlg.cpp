@@ -62,7 +62,7 @@ bool CBrexovantDlg::OnInitDialog()
     // The whole window scales with its size, fonts included.
     ResetScaleReference();
     AddTableScaled();
-    LoadWindowPlacement(m_pEngine->GetIniFileName(), "BrexovantDlg");
+    ReadAndSetWindowConfig(m_pEngine->GetIniFileName(), "BrexovantDlg");
     AddTooltips();
     // The race commands, then the first tick.
     auto onClick = [this](int nId, void (CMainTick::*pfnCommand)()) {
@@ -80,9 +80,24 @@ void CBrexovantDlg::reject()
 {
     TRACE_ENTER();
     if (!m_pLogic->ConfirmExit()) return;
-    SaveWindowPlacement(m_pEngine->GetIniFileName(), "BrexovantDlg");
+    WriteWindowConfig(m_pEngine->GetIniFileName(), "BrexovantDlg");
     m_pServices->CloseScoreBoard();
     CResizableDlg::reject();
+}
+
+void CBrexovantDlg::ReadAndSetWindowConfig(const std::string& strFile, const std::string& strSection)
+{
+    TRACE_ENTER();
+    winId();
+    const structWindowPlacement current = CurrentPlacement();
+    const structWindowPlacement stored = ReadWindowPlacement(PlacementStore(), strFile, strSection, current);
+    const QSize sizeMin = MinTrackSize();
+    ApplyPlacement(ResolveMainWindowPlacement(stored, current, sizeMin.width(), sizeMin.height(), Monitors()));
+}
+
+void CBrexovantDlg::WriteWindowConfig(const std::string& strFile, const std::string& strSection)
+{
+    SaveWindowPlacement(strFile, strSection);
 }
 
 void CBrexovantDlg::AddTooltips()
@@ -127,7 +142,9 @@ void CBrexovantDlg::SetTextAnimated(int nId, const std::string& strText)
 
 void CBrexovantDlg::SetBkColor(int nId, COLORREF clr)
 {
+    // Display fields take it as their background, coloured buttons as their face.
     if (CLargeField* p = Field(nId)) p->SetBkColor(clr);
+    else if (auto* pButton = Controls().ItemAs<CColorButton>(nId)) pButton->SetColor(pButton->TextColor(), clr);
 }
 
 void CBrexovantDlg::SetTextColor(int nId, COLORREF clr)

@@ -37,6 +37,11 @@ public:
     // The exit question; ends the dialog on Yes.
     void reject() override;
 
+    // The window's placement in a section of the settings file: restored
+    // (any stored size down to the minimum, kept on a monitor) and saved.
+    void ReadAndSetWindowConfig(const std::string& strFile, const std::string& strSection);
+    void WriteWindowConfig(const std::string& strFile, const std::string& strSection);
+
     // ---- IMainDlgSurface
     void SetControlState(int nId, int nCode) override { CResizableDlg::SetControlState(nId, nCode); }
     bool IsControlVisible(int nId) const override;

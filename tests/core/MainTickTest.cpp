@@ -407,6 +407,13 @@ TEST_F(MainTickTest, TotalFieldOfFinishTimeRaces)
         Tick();
         EXPECT_EQ(m_view.GetText(ids.nTotal), c.expected);
     }
+    // The start of the next stint shows the finish time as a race time too,
+    // also beyond 99 seconds.
+    lane.nFinishPlace = 2;
+    lane.dStintRaceTime = 125.5;
+    m_pTick->GoStart();
+    EXPECT_EQ(m_view.GetText(ids.nTotal), CUtil::FormatRaceTime(125.5));
+    EXPECT_NE(m_view.GetText(ids.nTotal), "---");
 }
 
 // A synchronised start: one second in state 5, then the wait for the grant

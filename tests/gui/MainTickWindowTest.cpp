@@ -3,6 +3,7 @@
 #include "BrexovantDlg.h"
 
 #include "Chronzet.h"
+#include "ColorButton.h"
 #include "Engine.h"
 #include "PowerRelay.h"
 #include "TrackCallControl.h"
@@ -125,6 +126,28 @@ TEST_F(MainTickWindowTest, SimulatedLapsAppearInTheLaneFields)
     EXPECT_EQ(Field(lane1.nLaps), "");
     EXPECT_EQ(Field(lane1.nLapTime), "");
     EXPECT_EQ(m_prompt.Count(), 0u);
+}
+
+// On the simulator the lane buttons show the lane power in their face: on
+// after Start, off after Reset, which also gives Race History its rest colour.
+TEST_F(MainTickWindowTest, SimulationButtonsShowTheLanePower)
+{
+    auto* pLane1 = m_pDlg->Controls().ItemAs<CColorButton>(MainLaneIds(0).nSimulation);
+    auto* pLane4 = m_pDlg->Controls().ItemAs<CColorButton>(MainLaneIds(3).nSimulation);
+    auto* pHistory = m_pDlg->Controls().ItemAs<CColorButton>(IDC_RACE_HISTORY);
+    ASSERT_TRUE(pLane1 && pLane4 && pHistory);
+    ASSERT_TRUE(m_pDlg->Engine().bSimulation);
+    qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_START))->click();
+    ASSERT_TRUE(WaitFor([&] { return pLane1->FaceColor() == 0x99FFCCu; })) << std::hex << pLane1->FaceColor();
+    EXPECT_EQ(pLane4->FaceColor(), 0x99FFCCu);
+
+    // A published result turns Race History green; Reset takes it back.
+    m_pDlg->SetBkColor(IDC_RACE_HISTORY, 0x99FFCC);
+    EXPECT_EQ(pHistory->FaceColor(), 0x99FFCCu);
+    qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_RESET))->click();
+    EXPECT_EQ(pHistory->FaceColor(), 0xC8C8C8u);
+    ASSERT_TRUE(WaitFor([&] { return pLane1->FaceColor() == 0xC1B6FFu; })) << std::hex << pLane1->FaceColor();
+    EXPECT_EQ(pLane4->FaceColor(), 0xC1B6FFu);
 }
 
 // Enter presses the default button Pause: a track call from the pause

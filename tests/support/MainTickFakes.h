@@ -45,7 +45,18 @@ public:
         auto it = fields.find(nId);
         return it == fields.end() ? std::string() : it->second.strText;
     }
-    void SetBkColor(int nId, COLORREF clr) override { fields[nId].clrBk = clr; }
+    // As in the window, only display fields and coloured buttons have a
+    // background to set; any other id keeps none.
+    void SetBkColor(int nId, COLORREF clr) override
+    {
+        if (TakesBackground(nId)) fields[nId].clrBk = clr;
+    }
+    static bool TakesBackground(int nId)
+    {
+        for (const structControlDef& row : MainDlgControlTable())
+            if (row.nId == nId) return row.eKind == EControlKind::LargeField || row.eKind == EControlKind::ColorButton;
+        return false;
+    }
     void SetTextColor(int nId, COLORREF clr) override { fields[nId].clrText = clr; }
     void SetSizing(int, int, int) override {}
     void UpdateData() override { ++nRepaints; }
