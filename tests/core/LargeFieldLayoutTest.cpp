@@ -189,6 +189,8 @@ TEST(LargeFieldLayout, ShrinkToRoom)
         SCOPED_TRACE(c.name);
         const int nFont = LargeFieldShrinkToRoom(c.nFont, c.nRoom, c.measure);
         EXPECT_EQ(nFont, c.nExpected);
-        if (c.nRoom > 0) EXPECT_LE(c.measure(nFont), c.nRoom);
+        if (c.nRoom > 0) {
+            EXPECT_LE(c.measure(nFont), c.nRoom);
+        }
     }
 }
