@@ -1,15 +1,12 @@
 // The statistics at their largest: 350 drivers with a result on each of 8
 // lanes. The statistics window calculates them, and checkpoints write and
 // read them as text, all on the GUI thread.
-#include "AppContext.h"
-#include "IniFile.h"
+#include "BenchFolder.h"
 #include "ProgramSettings.h"
 #include "Statistics.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -19,12 +16,6 @@ class CStatisticsBench
 public:
     CStatisticsBench()
     {
-        char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
-        const char* pszDir = ::mkdtemp(szTemplate);
-        m_strPath = std::string(pszDir ? pszDir : "/tmp") + "/";
-        m_pContext = new CDefaultAppContext(m_strPath);
-        SetAppContext(m_pContext);
-        g_pSettings = new CProgramSettings(m_pContext->GetIniFileName());
         g_pSettings->NumberOfLanes.Set(8);
         g_pSettings->TrackSections.Set(10);
         // Every driver drives every lane once; totals grow stint by stint.
@@ -40,22 +31,10 @@ public:
             }
         }
     }
-    ~CStatisticsBench()
-    {
-        CStatistics::DestroyInstance();
-        delete g_pSettings;
-        g_pSettings = nullptr;
-        SetAppContext(nullptr);
-        delete m_pContext;
-        IniForgetCache();
-        std::error_code ec;
-        std::filesystem::remove_all(m_strPath, ec);
-    }
-    std::string File() const { return m_strPath + "Stats.txt"; }
+    std::string File() const { return m_folder.Path() + "Stats.txt"; }
 
 private:
-    std::string m_strPath;
-    CDefaultAppContext* m_pContext = nullptr;
+    CBenchFolder m_folder;
 };
 
 }  // namespace
