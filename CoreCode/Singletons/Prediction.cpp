@@ -36,6 +36,13 @@ double DrivingTime(const structLane& r)
     if (r.dStintRaceTime < 0) Q += r.dDetectionTime + r.dStintRaceTime;
     return Q;
 }
+// Styles 1 and 2 (lap races): the laps of the heat; no other style exists.
+double LapCount(const structLane& r, int nStyle)
+{
+    if (nStyle == 1 || nStyle == 2) return r.dHeatLaps;
+    BX_ASSERT(false, "Undefined duration style");
+    return 0;
+}
 }  // namespace
 
 CPrediction::CPrediction()
@@ -108,7 +115,8 @@ double CPrediction::CalcDynamic(int nLane, bool bFinal)
     // 3. By the format's duration style.
     const double dStintTime = static_cast<double>(g_pSettings->StintTime.Get());
     double dPrediction = 0;
-    switch (pFormat->GetDurationStyle()) {
+    const int nStyle = pFormat->GetDurationStyle();
+    switch (nStyle) {
     case 0: {
         // Time race: the distance at the end of all rounds.
         double E = r.nTimeRaced + m_nDoneTime + dStintTime;
@@ -141,13 +149,8 @@ double CPrediction::CalcDynamic(int nLane, bool bFinal)
         dPrediction = DrivingTime(r) * M / N;
         break;
     }
-    case 1:
-    case 2:
-        dPrediction = r.dHeatLaps;
-        break;
     default:
-        BX_ASSERT(false, "Undefined duration style");
-        dPrediction = 0;
+        dPrediction = LapCount(r, nStyle);
         break;
     }
 
@@ -173,7 +176,8 @@ double CPrediction::ReCalcMono(int nLane, bool bFinal)
     const int nIndex = IsEntryIndex(r.nEntry) ? r.nEntry : 0;
 
     double dPrediction = 0;
-    switch (g_pSettings->RaceDurationStyle.Get()) {
+    const int nStyle = static_cast<int>(g_pSettings->RaceDurationStyle.Get());
+    switch (nStyle) {
     case 0: {
         double E = dStintTime;
         if (!bFinal) E -= CWatch::GetInstance()->GetRemainingTime();
@@ -188,13 +192,8 @@ double CPrediction::ReCalcMono(int nLane, bool bFinal)
         if (r.dHeatLaps <= 0) return m_dPredictions[nIndex];  // no lap yet
         dPrediction = DrivingTime(r) * dStintTime / r.dHeatLaps;
         break;
-    case 1:
-    case 2:
-        dPrediction = r.dHeatLaps;
-        break;
     default:
-        BX_ASSERT(false, "Undefined duration style");
-        dPrediction = 0;
+        dPrediction = LapCount(r, nStyle);
         break;
     }
     m_dPredictions[nIndex] = dPrediction;

@@ -4,6 +4,7 @@
 #include "Dictionary.h"
 #include "DistanceMath.h"
 #include "Engine.h"
+#include "LaneRecord.h"
 #include "LinkRole.h"
 #include "ProgramSettings.h"
 #include "RaceType.h"
@@ -23,8 +24,8 @@ std::atomic<CStatistics*> CStatistics::s_pInstance{nullptr};
 namespace {
 std::mutex g_instanceLock;
 
-// The no-time value of the statistics, in single precision.
-constexpr float NO_TIME_F = 99.999f;
+// The no-time value, in the single precision of the statistics.
+constexpr float NO_TIME_F = static_cast<float>(NO_TIME);
 
 // The order in which candidates 0..nCount-1 get ranks 1, 2, ...: each round
 // takes the first candidate not yet ranked and replaces it only by a later
