@@ -1,14 +1,17 @@
 #include "Statistics.h"
 
 #include "EngineTestBed.h"
+#include "LaneTestFixture.h"
 #include "LinkFakes.h"
 #include "ProgramSettings.h"
 #include "RaceType.h"
 #include "TestSupport.h"
+#include "UserPrompt.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -403,3 +406,25 @@ TEST_F(StatisticsTest, ImportSkipsBadLinesAndKeepsTheRest)
 }
 
 }  // namespace
+
+
+// A lane outside 0-7 from inside the program is a fault that ends it (the
+// fatal box, shown on standard error here, names the check).
+TEST(StatisticsDeathTest, LanesOutsideTheTrackEndTheProgram)
+{
+    CLaneFixture f;
+    CStatistics* pStats = CStatistics::GetInstance();
+    CStdErrPrompt prompt;
+    const auto shown = [&](const std::function<void()>& call) {
+        SetUserPrompt(&prompt);
+        call();
+    };
+    EXPECT_EXIT(shown([&] { pStats->AddResult("Ann", "", -1, 1, 0, 1, 0, 5, "", 0); }), testing::ExitedWithCode(8),
+                "Negativ nLane");
+    EXPECT_EXIT(shown([&] { pStats->AddResult("Ann", "", 8, 1, 0, 1, 0, 5, "", 0); }), testing::ExitedWithCode(8),
+                "nLane out of bounds");
+    EXPECT_EXIT(shown([&] { pStats->ZoneCorrection("Ann", 8, 1, 2, false); }), testing::ExitedWithCode(8),
+                "Invalid nLane");
+    EXPECT_TRUE(pStats->GetAllRecords().empty());
+    CStatistics::DestroyInstance();
+}
