@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return pContext;
     }();
     CStatistics* pStats = CStatistics::GetInstance();
-    // The first byte chooses the duration style, the rest is the file.
-    if (size > 0) g_pSettings->RaceDurationStyle.Set(data[0] % 2 ? 3 : 0);
+    // A first byte '3' chooses duration style 3 (every lane drives the laps),
+    // any other time races; the rest is the file. (A change of the setting
+    // writes the settings file, so it changes seldom.)
+    if (size > 0) g_pSettings->RaceDurationStyle.Set(data[0] == '3' ? 3 : 0);
     const std::string strPath = s_pContext->GetDataPath() + "Stats.txt";
     if (FILE* f = std::fopen(strPath.c_str(), "wb")) {
         if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
