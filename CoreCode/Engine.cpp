@@ -23,8 +23,10 @@
 #include "PhoneServer.h"
 #include "PowerRelay.h"
 #include "PowerRelaySwitch.h"
+#include "Prediction.h"
 #include "QrSocket.h"
 #include "RaceManagerBase.h"
+#include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
 #include "TrackRecordStore.h"
@@ -187,8 +189,10 @@ CEngine::~CEngine()
     CChronzet::DestroyInstance();
     CDigital::DestroyInstance();
     CMultiTrackConfiguration::DestroyInstance();
+    CPrediction::DestroyInstance();
     CRegistryReader::DestroyInstance();
     CLinkOutbox::DestroyInstance();
+    CStatistics::DestroyInstance();
     CLinkRole::DestroyInstance();
     CSyncState::DestroyInstance();
     CInputValidator::DestroyInstance();

@@ -1,6 +1,7 @@
 #include "LapServices.h"
 
 #include "PowerRelay.h"
+#include "Prediction.h"
 #include "TrackCallControl.h"
 
 #include <atomic>
@@ -8,8 +9,9 @@
 namespace {
 std::atomic<ILapServices*> g_pServices{nullptr};
 
-// Until a full set is installed: the power relays and the track call answer
-// through their own services, everything else through the null forms.
+// Until a full set is installed: the power relays, the track call and the
+// prediction answer through their own services, everything else through the
+// null forms.
 class CDefaultLapServices : public ILapServices
 {
 public:
@@ -28,6 +30,11 @@ public:
     {
         CPowerRelay* p = CPowerRelay::PeekInstance();
         return p ? static_cast<int64_t>(p->GetPowerOffClock()) : 0;
+    }
+
+    void AdjustPrediction(int nEntry, double dOld, double dNew) override
+    {
+        CPrediction::GetInstance()->AdjustPrediction(nEntry, dOld, dNew);
     }
 };
 }  // namespace
