@@ -193,6 +193,12 @@ public:
     int nUploads = 0, nRefreshes = 0;
 };
 
+std::vector<std::uint8_t> Bytes(const structScoreboardRecord& record)
+{
+    const auto bytes = record.Encode();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
 // A scoreboard record of a driver as a message of that origin.
 std::vector<std::uint8_t> RecordMessage(const std::string& strDriver, int nOrigin, double dScore = 0.0,
                                         int eCmd = eCMD_SCOREBOARD_DATA, int nLane = 1)
@@ -203,8 +209,7 @@ std::vector<std::uint8_t> RecordMessage(const std::string& strDriver, int nOrigi
     record.dScore = dScore;
     record.nLane = nLane;
     record.nOrigin = nOrigin;
-    const auto bytes = record.Encode();
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    return Bytes(record);
 }
 
 std::vector<std::uint8_t> WithOrigin(std::vector<std::uint8_t> message, int nOrigin)
@@ -622,8 +627,7 @@ TEST_F(ScoreBoard, FinalRowsOfLinkedCopiesReachTheStatisticsInVirtualLanes)
         record.nLane = 6;
         record.nHeat = 2;
         record.dBestLap = 4.512;
-        const auto bytes = record.Encode();
-        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+        return Bytes(record);
     };
     for (long nMode : {0L, 1L, 2L, 3L}) {
         m_link.m_settings.nCoordinationMode = nMode;
