@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <cmath>
 #include <functional>
@@ -612,6 +613,13 @@ TEST_F(ScoreBoard, RowsFromSeveralSourcesAndResets)
     Post(RecordMessage("", 0, 0, eCMD_SCOREBOARD_RESET_nENTRY, 2));
     m_pBoard->ScoreboardTimerTick();
     EXPECT_EQ(Column(eSBColDriver), (std::vector<std::string>{"Dora", "13:Cleo", "3Dan"}));
+
+    // The entry number of a linked copy is counted on in 64 bits.
+    PostRow("2147483648:Eve", 0, 1.0);
+    PostRow("-2147483648:Fay", 0, 1.0);
+    Post(RecordMessage("", 9, 0, eCMD_SCOREBOARD_RESET_nENTRY, INT_MAX));
+    m_pBoard->ScoreboardTimerTick();
+    EXPECT_EQ(Column(eSBColDriver), (std::vector<std::string>{"Dora", "13:Cleo", "-2147483648:Fay", "3Dan"}));
 }
 
 TEST_F(ScoreBoard, FinalRowsOfLinkedCopiesReachTheStatisticsInVirtualLanes)
