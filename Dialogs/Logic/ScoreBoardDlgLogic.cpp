@@ -56,7 +56,8 @@ CScoreBoardDlgLogic::CScoreBoardDlgLogic(CEngine& engine, IScoreBoardMainDlg* pM
 CScoreBoardDlgLogic::~CScoreBoardDlgLogic()
 {
     if (g_pScoreBoard == this) g_pScoreBoard = nullptr;
-    if (m_engine.m_pScoreboard == this) m_engine.m_pScoreboard = nullptr;
+    // The engine may already be gone (its owner closes the board first when it can).
+    if (g_pEngine == &m_engine && m_engine.m_pScoreboard == this) m_engine.m_pScoreboard = nullptr;
 }
 
 CScoreBoardDlgLogic* CScoreBoardDlgLogic::GetInstance()
