@@ -1,6 +1,21 @@
 #include "ScoreboardSink.h"
 
 #include "Engine.h"
+#include "LinkOutbox.h"
+
+#include <cstdint>
+
+void DiscardLinkMessages()
+{
+    CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
+    while (std::uint8_t* pMessage = pOutbox->PopMessage()) pOutbox->FreeMessage(pMessage);
+}
+
+void IScoreboard::ScoreboardTimerTick()
+{
+    // Nobody reads the link messages: drop them so the queue cannot grow.
+    DiscardLinkMessages();
+}
 
 IScoreboard& Scoreboard()
 {

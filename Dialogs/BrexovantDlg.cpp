@@ -30,6 +30,9 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pTickView, *m_pRaceCore, m_raceServices, m_tickTimer,
                                           m_pTickView->Flags());
     m_tickTimer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });
+    // The scoreboard's dispatch reaches the race commands and the lane fields.
+    m_pScoreBoardHandlers = std::make_unique<CMainDlgScoreBoardHandlers>(*m_pLogic, *m_pTick, *m_pServices);
+    m_pServices->SetScoreBoardMainDlg(m_pScoreBoardHandlers.get());
     setWindowTitle(QStringLiteral("Brexovant Version 3.37.4"));
     // The template's font: Microsoft Sans Serif, 12 points (16 pixels at 96 dots per inch).
     QFont font(QStringLiteral("Microsoft Sans Serif"));
@@ -49,6 +52,10 @@ CBrexovantDlg::~CBrexovantDlg()
     // The window is gone: leave the track power as the relays expect, stop
     // the link, then the engine deletes every service.
     m_pLogic->PostNcDestroy();
+    // The board goes before the handlers it calls.
+    m_pServices->CloseScoreBoard();
+    m_pServices->SetScoreBoardMainDlg(nullptr);
+    m_pScoreBoardHandlers.reset();
     m_pLogic.reset();
     m_pEngine.reset();
 }

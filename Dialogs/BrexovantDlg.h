@@ -82,5 +82,6 @@ private:
     IRaceControlServices m_raceServices;
     std::unique_ptr<CMainDlgRaceControlView> m_pTickView;
     std::unique_ptr<CMainTick> m_pTick;
+    std::unique_ptr<CMainDlgScoreBoardHandlers> m_pScoreBoardHandlers;
     bool m_bDestroyed = false;
 };

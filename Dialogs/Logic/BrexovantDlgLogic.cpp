@@ -12,6 +12,8 @@
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "ResizableLayout.h"
+#include "ScoreBoardDlgLogic.h"
+#include "ScoreboardSink.h"
 #include "TextFile.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
@@ -86,6 +88,41 @@ void CMainDlgServices::PowerOff(unsigned nMask, int nState)
 }
 
 structMainTrackRecord CMainDlgServices::GetFirstTrackRecord(int) { return structMainTrackRecord(); }
+
+CMainDlgServices::CMainDlgServices() = default;
+
+CMainDlgServices::~CMainDlgServices()
+{
+    CloseScoreBoard();
+}
+
+void CMainDlgServices::CreateScoreBoard()
+{
+    TRACE_ENTER();
+    if (!g_pEngine || m_pScoreBoard) return;
+    m_pScoreBoard = std::make_unique<CScoreBoardDlgLogic>(*g_pEngine, m_pScoreBoardMainDlg);
+    g_pEngine->m_pScoreboard = m_pScoreBoard.get();
+}
+
+void CMainDlgServices::SetScoreBoardMainDlg(IScoreBoardMainDlg* pMainDlg)
+{
+    m_pScoreBoardMainDlg = pMainDlg;
+    if (m_pScoreBoard) m_pScoreBoard->SetMainDlg(pMainDlg);
+}
+
+void CMainDlgServices::CloseScoreBoard()
+{
+    if (!m_pScoreBoard) return;
+    // Nobody reaches the board once it is going.
+    if (g_pEngine && g_pEngine->m_pScoreboard == m_pScoreBoard.get()) g_pEngine->m_pScoreboard = nullptr;
+    m_pScoreBoard.reset();
+}
+
+void CMainDlgServices::ResetScoreBoard()
+{
+    TRACE_ENTER();
+    Scoreboard().ResetScoreBoard_2(0);
+}
 
 void CMainDlgServices::Pause100ms() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 

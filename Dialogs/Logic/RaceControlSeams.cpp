@@ -3,7 +3,6 @@
 #include "EntryList.h"
 #include "HistoryLog.h"
 #include "LapServices.h"
-#include "LinkOutbox.h"
 #include "PowerRelay.h"
 #include "ScoreboardSink.h"
 #include "TraceLog.h"
@@ -48,9 +47,7 @@ std::string IRaceControlServices::GetEntryBestTime(int nEntry)
 
 void IRaceControlServices::ScoreboardTimerTick()
 {
-    // Nobody reads the link messages: drop them so the queue cannot grow.
-    CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
-    while (std::uint8_t* pMessage = pOutbox->PopMessage()) pOutbox->FreeMessage(pMessage);
+    Scoreboard().ScoreboardTimerTick();
 }
 
 void IRaceControlServices::WriteHistoryEvent(const std::string& strText, double dDeviceTime)

@@ -145,8 +145,8 @@ public:
 
     // ---- scoreboard (the engine's, by default)
     virtual void SendLaneRecord(int nLane, bool bFinal);
-    // The scoreboard's tick, the only consumer of the link message queue.
-    // With no scoreboard every queued message is popped and freed.
+    // The engine's scoreboard's tick, the only consumer of the link message
+    // queue (without a scoreboard every queued message is popped and freed).
     virtual void ScoreboardTimerTick();
 
     // ---- after a stint and at the start

@@ -5,7 +5,13 @@
 #include "Chronzet.h"
 #include "ColorButton.h"
 #include "Engine.h"
+#include "LinkFakes.h"
+#include "LinkMessage.h"
+#include "LinkOutbox.h"
+#include "LinkRole.h"
 #include "PowerRelay.h"
+#include "ScoreBoardDlgLogic.h"
+#include "ScoreboardRecord.h"
 #include "TrackCallControl.h"
 #include "TestSupport.h"
 #include "Util.h"
@@ -163,4 +169,32 @@ TEST_F(MainTickWindowTest, EnterTogglesTheTrackCall)
     EXPECT_EQ(m_trackCall.sources, (std::vector<int>{3, -13}));
     ASSERT_TRUE(WaitFor([&] { return Field(IDC_PAUSE) == "Pause"; }));
     EXPECT_EQ(Field(IDC_EVENT_TITLE), m_pDlg->Engine().GetEventTitle());
+}
+
+// The window's scoreboard drains the link message queue on the window's tick:
+// this copy's rows reach it, and a start from the server of a race over
+// virtual lanes presses this window's Start.
+TEST_F(MainTickWindowTest, ScoreboardTickRunsInTheWindow)
+{
+    CEngine& engine = m_pDlg->Engine();
+    CScoreBoardDlgLogic* pBoard = CScoreBoardDlgLogic::GetInstance();
+    ASSERT_NE(pBoard, nullptr);
+    EXPECT_EQ(engine.m_pScoreboard, pBoard);
+
+    structScoreboardRecord record;
+    record.strDriver = "Anna";
+    record.nLane = 2;
+    ASSERT_TRUE(CLinkOutbox::GetInstance()->PostScoreboardRecord(record));
+    ASSERT_TRUE(WaitFor([&] { return pBoard->GetRowCount() == 1; }));
+    EXPECT_EQ(pBoard->GetCell(0, eSBColDriver), "Anna");
+
+    const int nStateBefore = engine.GetRaceState();
+    CLinkFakesFixture link;
+    link.m_runtime.bClient = true;
+    link.m_settings.nCoordinationMode = eCOORDINATION_VIRTUAL_LANES;
+    std::vector<std::uint8_t> start = EncodeRemoteCommand(eREMOTE_COMMAND_START, std::string());
+    structLinkMessage::SetOrigin(start.data(), start.size(), 5);
+    ASSERT_TRUE(CLinkOutbox::GetInstance()->PostMessage(start.data(), static_cast<std::uint32_t>(start.size())));
+    ASSERT_TRUE(WaitFor([&] { return engine.GetRaceState() != nStateBefore; })) << nStateBefore;
+    EXPECT_TRUE(CLinkOutbox::GetInstance()->IsEmpty());
 }
