@@ -1,5 +1,7 @@
 #include "ScoreBoardDlgLogic.h"
 
+#include "Prediction.h"
+
 #include "DistanceMath.h"
 #include "Engine.h"
 #include "EntryList.h"
@@ -45,6 +47,8 @@ std::string TrackName()
 }  // namespace
 
 // ---------------------------------------------------------------- life
+
+double IScoreBoardServices::GetPrediction(int nEntry) { return CPrediction::GetInstance()->GetPrediction(nEntry); }
 
 CScoreBoardDlgLogic::CScoreBoardDlgLogic(CEngine& engine, IScoreBoardMainDlg* pMainDlg, IScoreBoardServices* pServices)
     : m_engine(engine), m_pMainDlg(pMainDlg), m_pServices(pServices)
@@ -221,7 +225,9 @@ void CScoreBoardDlgLogic::InitScoreBoardForRacing(structScoreboardRecord& record
         }
         if (g_pSettings->Prediction.Get()) {
             double dPrediction = 0.0;
-            if (record.dTotalLaps > 0) dPrediction = m_pServices ? m_pServices->GetPrediction(nEntry) : 0.0;
+            if (record.dTotalLaps > 0)
+                dPrediction = m_pServices ? m_pServices->GetPrediction(nEntry)
+                                          : CPrediction::GetInstance()->GetPrediction(nEntry);
             record.dScore = pRole->IsConvertToPoints() ? CUtil::ApplyResultFactor(dPrediction) : dPrediction;
         } else if (nStyle == 3) {
             record.dScore = dRoundResult;

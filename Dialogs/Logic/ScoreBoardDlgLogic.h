@@ -86,8 +86,8 @@ public:
     virtual void RefreshControls() {}
     // The connection and chat windows, when open, last in every tick.
     virtual void RefreshLinkWindows() {}
-    // The stored prediction of an entry.
-    virtual double GetPrediction(int /*nEntry*/) { return 0.0; }
+    // The stored prediction of an entry (the prediction service's).
+    virtual double GetPrediction(int nEntry);
 };
 
 class CScoreBoardDlgLogic : public IScoreboard
