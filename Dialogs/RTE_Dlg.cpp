@@ -2,11 +2,16 @@
 
 #include "TraceLog.h"
 
+#include <QLabel>
+
 CRTE_Dlg::CRTE_Dlg(QWidget* pParent) : CTemplateDlg(RteDlgTemplate(), pParent)
 {
     setWindowTitle(QString::fromUtf8(RTE_DLG_CAPTION));
     SetButtonFace(IDOK, CLR_OK_FACE);
     SetButtonFace(IDCANCEL, CLR_CANCEL_FACE);
+    // The report's name can be copied from the prompt.
+    if (auto* pPrompt = Controls().ItemAs<QLabel>(IDC_RTE_PROMPT))
+        pPrompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 bool CRTE_Dlg::OnInitDialog()

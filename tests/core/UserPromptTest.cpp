@@ -1,10 +1,14 @@
 // The user-prompt service's own windows without a window system: the message
-// window's handle, the standard-error answers and the recording fake.
+// window's handle, the standard-error answers, the recording fake and the
+// error report the user asks for.
 #include "TestSupport.h"
+#include "UserErrorReport.h"
 #include "UserPrompt.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 TEST(MessageWindowHandle, ClosesItsWindowOnceWhicheverSideComesFirst)
@@ -98,4 +102,23 @@ TEST(RecordingPrompt, ScriptedPromptsAndMessageWindowsRunWithoutAWindow)
     EXPECT_EQ(calls[3].strCaption, "RunTime Error - Dialog");
     EXPECT_EQ(calls[4].eKind, EPromptKind::MessageWindow);
     EXPECT_EQ(calls[4].strText, "*** End of Q1 ***");
+}
+
+TEST(UserErrorReport, OkWritesTheDescribedReportCancelWritesNothing)
+{
+    CFoundationFixture fixture;
+    fixture.m_prompt.QueueText(std::string("Clock froze\nafter the red flag"));
+    std::string strFile = GenerateUserErrorReport();
+    ASSERT_FALSE(strFile.empty());
+    EXPECT_EQ(strFile.rfind(fixture.m_dir.Path(), 0), 0u);  // in the data folder
+    EXPECT_NE(ReadBytes(strFile).find("User description:\nClock froze\nafter the red flag\n"), std::string::npos);
+    std::vector<structPromptCall> calls = fixture.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].eKind, EPromptKind::ErrorDescription);
+    EXPECT_EQ(calls[0].strText.rfind("An error report will be generated with the name:\n" + strFile + "\n", 0), 0u);
+    std::remove(strFile.c_str());
+
+    fixture.m_prompt.QueueText(std::nullopt);
+    EXPECT_EQ(GenerateUserErrorReport(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.m_dir.Path()));
 }

@@ -8,6 +8,7 @@
 #include "QtUserPrompt.h"
 #include "RTE_Dlg.h"
 #include "TestSupport.h"
+#include "UserErrorReport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -246,14 +247,19 @@ TEST(RTE_Dlg, ConfirmedWithoutTypingGivesAnEmptyDescriptionAndCancelNothing)
     });
     EXPECT_EQ(prompt.PromptErrorDescription(), std::optional<std::string>(""));
 
-    WhenModalShows<CRTE_Dlg>([](CRTE_Dlg* pDlg) {
-        EXPECT_EQ(pDlg->GetDlgItemText(IDC_RTE_PROMPT), "An error report will be generated");
+    // The race setup's request: the whole prompt fits above the field.
+    const std::string strPrompt = UserErrorReportPrompt("/home/anna/Brexovant/ErrorReport_260307_090503.txt");
+    WhenModalShows<CRTE_Dlg>([strPrompt](CRTE_Dlg* pDlg) {
+        EXPECT_EQ(pDlg->GetDlgItemText(IDC_RTE_PROMPT), strPrompt);
+        auto* pLabel = pDlg->Controls().ItemAs<QLabel>(IDC_RTE_PROMPT);
+        EXPECT_LE(pLabel->heightForWidth(pLabel->width()), pLabel->height());
+        pDlg->grab().save(ArtifactFile("error-report-request.png"));
         QTest::keyClicks(pDlg->GetDlgItem(IDC_RTE_DESCRIPTION), "Clock froze");
         QTest::keyClick(pDlg->GetDlgItem(IDC_RTE_DESCRIPTION), Qt::Key_Return);
         QTest::keyClicks(pDlg->GetDlgItem(IDC_RTE_DESCRIPTION), "after the red flag");
         QTest::mouseClick(pDlg->GetDlgItem(IDOK), Qt::LeftButton);
     });
-    EXPECT_EQ(prompt.PromptErrorDescription("An error report will be generated"),
+    EXPECT_EQ(prompt.PromptErrorDescription(strPrompt),
               std::optional<std::string>("Clock froze\nafter the red flag"));
 
     WhenModalShows<CRTE_Dlg>([](CRTE_Dlg* pDlg) {
