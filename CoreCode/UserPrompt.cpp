@@ -91,7 +91,7 @@ void CStdErrPrompt::FatalMessage(const std::string& strText)
 
 std::shared_ptr<CMessageWindow> CStdErrPrompt::ShowMessageWindow(const std::string& strText)
 {
-    Print("", strText);
+    Print("Brexovant", strText);
     auto pWindow = std::make_shared<CMessageWindow>();
     pWindow->MarkClosed();
     return pWindow;

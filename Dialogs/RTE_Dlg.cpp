@@ -3,6 +3,7 @@
 #include "TraceLog.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 
 CRTE_Dlg::CRTE_Dlg(QWidget* pParent) : CTemplateDlg(RteDlgTemplate(), pParent)
 {
@@ -12,6 +13,8 @@ CRTE_Dlg::CRTE_Dlg(QWidget* pParent) : CTemplateDlg(RteDlgTemplate(), pParent)
     // The report's name can be copied from the prompt.
     if (auto* pPrompt = Controls().ItemAs<QLabel>(IDC_RTE_PROMPT))
         pPrompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Enter starts a new line of the description; Tab goes on to OK.
+    if (auto* pEdit = Controls().ItemAs<QPlainTextEdit>(IDC_RTE_DESCRIPTION)) pEdit->setTabChangesFocus(true);
 }
 
 bool CRTE_Dlg::OnInitDialog()

@@ -257,7 +257,10 @@ TEST(RTE_Dlg, ConfirmedWithoutTypingGivesAnEmptyDescriptionAndCancelNothing)
         QTest::keyClicks(pDlg->GetDlgItem(IDC_RTE_DESCRIPTION), "Clock froze");
         QTest::keyClick(pDlg->GetDlgItem(IDC_RTE_DESCRIPTION), Qt::Key_Return);
         QTest::keyClicks(pDlg->GetDlgItem(IDC_RTE_DESCRIPTION), "after the red flag");
-        QTest::mouseClick(pDlg->GetDlgItem(IDOK), Qt::LeftButton);
+        // Tab leaves the field for OK, where Enter confirms.
+        QTest::keyClick(pDlg->GetDlgItem(IDC_RTE_DESCRIPTION), Qt::Key_Tab);
+        EXPECT_EQ(pDlg->focusWidget(), pDlg->GetDlgItem(IDOK));
+        QTest::keyClick(pDlg->GetDlgItem(IDOK), Qt::Key_Return);
     });
     EXPECT_EQ(prompt.PromptErrorDescription(strPrompt),
               std::optional<std::string>("Clock froze\nafter the red flag"));
