@@ -43,7 +43,8 @@ public:
     void Close();
 
     // For the forms that show the window: marks it dismissed, and installs
-    // what closes the window (called at most once, never under a lock).
+    // what closes the window (run at most once, outside the handle's lock;
+    // at once when the handle was closed before the window stood).
     void MarkClosed();
     void SetCloser(std::function<void()> fnClose);
 
