@@ -22,7 +22,8 @@ bool CRTE_Dlg::OnInitDialog()
     TRACE_ENTER();
     // The prompt only: the description field starts empty.
     SetDlgItemText(IDC_RTE_PROMPT, m_strPrompt);
-    return false;
+    GetDlgItem(IDC_RTE_DESCRIPTION)->setFocus();
+    return true;
 }
 
 void CRTE_Dlg::accept()

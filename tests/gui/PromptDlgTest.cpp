@@ -258,6 +258,8 @@ TEST(RTE_Dlg, ConfirmedWithoutTypingGivesAnEmptyDescriptionAndCancelNothing)
         QTest::keyClick(pDlg->GetDlgItem(IDC_RTE_DESCRIPTION), Qt::Key_Return);
         QTest::keyClicks(pDlg->GetDlgItem(IDC_RTE_DESCRIPTION), "after the red flag");
         // Tab leaves the field for OK, where Enter confirms.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(pDlg));
+        EXPECT_EQ(pDlg->focusWidget(), pDlg->GetDlgItem(IDC_RTE_DESCRIPTION));
         QTest::keyClick(pDlg->GetDlgItem(IDC_RTE_DESCRIPTION), Qt::Key_Tab);
         EXPECT_EQ(pDlg->focusWidget(), pDlg->GetDlgItem(IDOK));
         QTest::keyClick(pDlg->GetDlgItem(IDOK), Qt::Key_Return);
