@@ -41,10 +41,25 @@ std::string SourceDir()
     return std::filesystem::path(BREXOVANT_SOURCE_RESOURCES).parent_path().parent_path().string();
 }
 
+namespace {
+structPromptCall MakeCall(const std::string& strText, const std::string& strCaption, EPromptKind eKind,
+                          const std::string& strDefault = std::string())
+{
+    structPromptCall call;
+    call.strText = strText;
+    call.strCaption = strCaption;
+    call.eKind = eKind;
+    call.strDefault = strDefault;
+    return call;
+}
+}  // namespace
+
 int CRecordingPrompt::MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_calls.push_back({strText, strCaption, nFlags, false, false});
+    structPromptCall call = MakeCall(strText, strCaption, EPromptKind::Box);
+    call.nFlags = nFlags;
+    m_calls.push_back(call);
     if (!m_answers.empty()) {
         int n = m_answers.front();
         m_answers.pop_front();
@@ -56,13 +71,70 @@ int CRecordingPrompt::MessageBox(const std::string& strText, const std::string& 
 void CRecordingPrompt::NonModalMessage(const std::string& strText, const std::string& strCaption)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_calls.push_back({strText, strCaption, 0, true, false});
+    structPromptCall call = MakeCall(strText, strCaption, EPromptKind::Box);
+    call.bNonModal = true;
+    m_calls.push_back(call);
 }
 
 void CRecordingPrompt::FatalMessage(const std::string& strText)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_calls.push_back({strText, "Brexovant", 0, false, true});
+    structPromptCall call = MakeCall(strText, "Brexovant", EPromptKind::Box);
+    call.bFatal = true;
+    m_calls.push_back(call);
+}
+
+std::shared_ptr<CMessageWindow> CRecordingPrompt::ShowMessageWindow(const std::string& strText)
+{
+    auto pWindow = std::make_shared<CMessageWindow>();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_calls.push_back(MakeCall(strText, "", EPromptKind::MessageWindow));
+    m_windows.push_back(pWindow);
+    return pWindow;
+}
+
+std::optional<std::string> CRecordingPrompt::RecordPrompt(structPromptCall call)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_calls.push_back(call);
+    if (m_texts.empty()) return call.strDefault;
+    std::optional<std::string> answer = m_texts.front();
+    m_texts.pop_front();
+    return answer;
+}
+
+std::optional<std::string> CRecordingPrompt::PromptText(const std::string& strTitle, const std::string& strPrompt,
+                                                        const std::string& strDefault)
+{
+    return RecordPrompt(MakeCall(strPrompt, strTitle, EPromptKind::Text, strDefault));
+}
+
+std::optional<std::string> CRecordingPrompt::PromptHighScoreName(const std::string& strLaneText,
+                                                                 const std::string& strName)
+{
+    return RecordPrompt(MakeCall(strLaneText, AppContext().GetText(749), EPromptKind::HighScoreName, strName));
+}
+
+std::optional<std::string> CRecordingPrompt::PromptErrorDescription(const std::string& strPrompt)
+{
+    return RecordPrompt(MakeCall(strPrompt, RTE_DLG_CAPTION, EPromptKind::ErrorDescription));
+}
+
+void CRecordingPrompt::QueueText(std::optional<std::string> answer)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_texts.push_back(std::move(answer));
+}
+
+std::vector<std::shared_ptr<CMessageWindow>> CRecordingPrompt::MessageWindows()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_windows;
+}
+
+void CRecordingPrompt::CloseMessageWindows()
+{
+    for (const auto& pWindow : MessageWindows()) pWindow->MarkClosed();
 }
 
 void CRecordingPrompt::QueueAnswer(int nAnswer)

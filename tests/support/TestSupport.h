@@ -6,7 +6,9 @@
 #include "UserPrompt.h"
 
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,32 +38,56 @@ public:
     std::string GetProgramPath() override { return SourceDir() + "/Resources/"; }
 };
 
+// What a recorded call showed: a box (modal, non-modal or fatal), or one of
+// the program's own windows.
+enum class EPromptKind { Box, MessageWindow, Text, HighScoreName, ErrorDescription };
+
 struct structPromptCall
 {
-    std::string strText;
-    std::string strCaption;
+    std::string strText;     // box text, message, question, lane text or prompt
+    std::string strCaption;  // caption or title
     unsigned nFlags = 0;
     bool bNonModal = false;
     bool bFatal = false;
+    EPromptKind eKind = EPromptKind::Box;
+    std::string strDefault;  // what a prompt's field started with
 };
 
-// Records every box; answers from a script, else with the default button.
+// Records every box and window; boxes answer from a script, else with the
+// default button; prompts answer from their own script (a text is OK with
+// that text, nullopt is Cancel), else with OK on what their field started
+// with. Message windows stay open until the test closes them.
 class CRecordingPrompt : public IUserPrompt
 {
 public:
     int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) override;
     void NonModalMessage(const std::string& strText, const std::string& strCaption) override;
     void FatalMessage(const std::string& strText) override;
+    std::shared_ptr<CMessageWindow> ShowMessageWindow(const std::string& strText) override;
+    std::optional<std::string> PromptText(const std::string& strTitle, const std::string& strPrompt,
+                                          const std::string& strDefault) override;
+    std::optional<std::string> PromptHighScoreName(const std::string& strLaneText,
+                                                   const std::string& strName = std::string()) override;
+    std::optional<std::string> PromptErrorDescription(const std::string& strPrompt = RTE_DLG_PROMPT) override;
 
     void QueueAnswer(int nAnswer);
+    void QueueText(std::optional<std::string> answer);
     std::vector<structPromptCall> Calls();
     size_t Count();
     void Clear();
+    // The message windows shown so far, oldest first.
+    std::vector<std::shared_ptr<CMessageWindow>> MessageWindows();
+    // Dismisses every message window still open (as OK would).
+    void CloseMessageWindows();
 
 private:
+    std::optional<std::string> RecordPrompt(structPromptCall call);
+
     std::mutex m_lock;
     std::deque<int> m_answers;
+    std::deque<std::optional<std::string>> m_texts;
     std::vector<structPromptCall> m_calls;
+    std::vector<std::shared_ptr<CMessageWindow>> m_windows;
 };
 
 // Installs a temporary data folder, its context, a recording prompt and a
