@@ -13,6 +13,7 @@
 #include "ResizableLayout.h"
 #include "TextFile.h"
 #include "TraceLog.h"
+#include "TrackRecordStore.h"
 #include "UserPrompt.h"
 #include "Util.h"
 #include "Watch.h"
@@ -82,7 +83,12 @@ void CMainDlgServices::PowerOff(unsigned nMask, int nState)
     CPowerRelay::GetInstance()->PowerOff(static_cast<uint8_t>(nMask), nState);
 }
 
-structMainTrackRecord CMainDlgServices::GetFirstTrackRecord(int) { return structMainTrackRecord(); }
+structMainTrackRecord CMainDlgServices::GetFirstTrackRecord(int nLane)
+{
+    ITrackRecordStore& records = TrackRecordStore();
+    return {records.GetDate(nLane, 0), records.GetTimeText(nLane, 0), records.GetName(nLane, 0),
+            records.GetTime(nLane, 0)};
+}
 
 void CMainDlgServices::Pause100ms() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
