@@ -1,5 +1,8 @@
 #include "Calendar.h"
 #include "Dictionary.h"
+#include "EngineTestBed.h"
+#include "LapServices.h"
+#include "TrackRecordStore.h"
 #include "History.h"
 #include "HistoryViewer.h"
 #include "IniFile.h"
@@ -452,5 +455,35 @@ TEST(HistoryViewer, ConversionOfAFilesText)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ConvertHistoryText(c.text, c.bEnglish), c.expected);
     }
+}
+}  // namespace
+
+namespace {
+TEST(HistoryInTheEngine, TheEnginesLogFromStartToEnd)
+{
+    SetCalendarSource([] {
+        structLocalTime t;
+        t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11, t.nMilliseconds = 123;
+        return t;
+    });
+    CEngineTestBed bed(true);
+    bed.MakeEngine();
+    const std::string strFile = bed.m_data.File("History/2026/History260514.txt");
+    ASSERT_NE(CHistory::PeekInstance(), nullptr);
+    EXPECT_EQ(&HistoryLog(), CHistory::PeekInstance());
+    Lines lines = SplitLines(ReadBytes(strFile));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], kTitle);
+    EXPECT_EQ(lines[1], kStart);
+    EXPECT_EQ(SplitTabs(lines[2])[3], "New RaceType(0)=Free practice") << "the race type comes after the start";
+    // Lap processing's lap line reaches the file through the default lap services.
+    LapServices().WriteLap("Anna", "", 0, 0, 2, 1.0f, 0.0f, 3.5f, 1, 0, 0, 1.0);
+    EXPECT_EQ(SplitLines(ReadBytes(strFile)).back(),
+              "20260514\t210411.123\t0\tAnna\t\t0\t0\t2\t  1\t\t3.500\t1\t0\t0\t1.000\r\n");
+    bed.DestroyEngine();
+    EXPECT_EQ(SplitLines(ReadBytes(strFile)).back(), kEnd);
+    EXPECT_FALSE(IsHistoryLogInstalled());
+    EXPECT_FALSE(IsTrackRecordStoreInstalled());
+    SetCalendarSource(nullptr);
 }
 }  // namespace
