@@ -101,15 +101,11 @@ std::string CHistory::FilePath(const std::string& strDataPath, int nYear, int nM
 
 std::string CHistory::TitleLine()
 {
-    static const int kTexts[15] = {186, 187, 188, 50, 627, 190, 191, 16, 193, 194, 195, 196, 197, 399, 743};
-    IAppContext& ctx = AppContext();
+    // The viewer's 14 titles with their paddings, then the device time stamp's.
     std::string strLine;
-    for (int i = 0; i < 15; ++i) {
-        const int nWidth = i == 0 ? 14 : i == 1 ? 18 : i == 3 ? 35 : i == 8 ? 6 : 0;
-        if (i > 0) strLine += '\t';
-        strLine += CUtil::PadRight(ctx.GetText(kTexts[i]), nWidth);
-    }
-    return strLine + "\r\n";
+    for (const structHistoryColumn& c : HistoryViewerColumns())
+        strLine += CUtil::PadRight(c.strHeading, c.nWidth) + '\t';
+    return strLine + AppContext().GetText(743) + "\r\n";
 }
 
 CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSync)
