@@ -121,6 +121,17 @@ TEST_F(HistoryFixture, DayFileStartsWithTitleAndStartAndEndsWithEnd)
     EXPECT_EQ(ReadBytes(TodayFile()), strFirstRun);
     pLog = MakeLog();
     EXPECT_EQ(ReadBytes(TodayFile()), strFirstRun + kTitle + kStart);
+
+    // Past midnight the run keeps the file of the day it started.
+    SetCalendarSource([] {
+        structLocalTime t;
+        t.nYear = 2026, t.nMonth = 5, t.nDay = 15, t.nMilliseconds = 7;
+        return t;
+    });
+    pLog->WriteEvent("after midnight", 0);
+    EXPECT_EQ(SplitLines(ReadBytes(TodayFile())).back(),
+              "20260515\t000000.007\t1\tafter midnight\t\t\t\t\t\t\t\t\t\t\t0.000\r\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("History/2026/History260515.txt")));
 }
 
 TEST_F(HistoryFixture, SeparatorRuleAndTextFieldsKeepTheirColumns)
