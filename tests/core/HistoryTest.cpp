@@ -445,6 +445,7 @@ TEST(HistoryViewer, ConversionOfAFilesText)
         {"six- and eight-digit dates", "260514\n20260514\n", true, {{0, 0, "26/05/14"}, {1, 0, "2026/05/14"}}},
         {"times with and without milliseconds", "x\t210411\r\nx\t210411.123\r\n", true,
          {{0, 0, "x"}, {0, 1, "21:04:11"}, {1, 0, "x"}, {1, 1, "21:04:11.123"}}},
+        {"milliseconds with the local separator", "x\t210411.123\n", false, {{0, 0, "x"}, {0, 1, "21:04:11,123"}}},
         {"the local separator", "x\t210411,123\tz\t\t\t\t\t\t1.5\t2.5\t4.567\n", false,
          {{0, 0, "x"}, {0, 1, "21:04:11,123"}, {0, 2, "z"}, {0, 3, ""}, {0, 4, ""}, {0, 5, ""}, {0, 6, ""},
           {0, 7, ""}, {0, 8, "1,5"}, {0, 9, "2,5"}, {0, 10, "4,567"}}},
