@@ -13,6 +13,7 @@
 #include "LaneServicesHost.h"
 #include "SpeedDisplay.h"
 #include "TimingLinkSeams.h"
+#include "History.h"
 #include "HistoryLog.h"
 #include "LaneRecordsView.h"
 #include "LinkOutbox.h"
@@ -29,6 +30,7 @@
 #include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
+#include "TrackRecord.h"
 #include "TrackRecordStore.h"
 #include "UserPrompt.h"
 #include "Util.h"
@@ -151,11 +153,15 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     m_nRound = 1;
     m_nStartTime = static_cast<int64_t>(std::time(nullptr));
     ResetLaneRecords();
+    // The history log, on this thread and after the dictionary, before the
+    // race type below writes its first event.
+    CHistory::GetInstance();
     // 11: the race position kept in the settings file.
     g_pSettings->LoadRaceSetup(m_strIniFile);
     SetRaceStateReceiver(this);
     g_pSettings->PushRaceStateToEngine(*this);
     // 12: the track records.
+    CTrackRecord::GetInstance();
     TrackRecordStore().Load();
     // 13: the QR hand-over.
     StartQrPipe();
@@ -176,6 +182,8 @@ CEngine::~CEngine()
     }
     // 3. Every thread stops before the services it uses go.
     Shutdown();
+    // The race clock's worker writes history events through the power relays.
+    if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
     if (m_pQrServer) m_pQrServer->Stop();
     m_pQrServer.reset();
 
@@ -183,6 +191,7 @@ CEngine::~CEngine()
     CUtil::DestroyInstance();
     CEntryList::DestroyInstance();
     CExternalProgram::DestroyInstance();
+    CHistory::DestroyInstance();
     CLaneColours::DestroyInstance();
     CActiveLanes::DestroyInstance();
     CDictionary::DestroyInstance();
@@ -195,6 +204,7 @@ CEngine::~CEngine()
     CStatistics::DestroyInstance();
     CLinkRole::DestroyInstance();
     CSyncState::DestroyInstance();
+    CTrackRecord::DestroyInstance();
     CInputValidator::DestroyInstance();
     CWatch::DestroyInstance();
     CDistanceMath::DestroyInstance();

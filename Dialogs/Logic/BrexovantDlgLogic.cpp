@@ -16,6 +16,7 @@
 #include "ScoreboardSink.h"
 #include "TextFile.h"
 #include "TraceLog.h"
+#include "TrackRecordStore.h"
 #include "UserPrompt.h"
 #include "Util.h"
 #include "Watch.h"
@@ -87,7 +88,12 @@ void CMainDlgServices::PowerOff(unsigned nMask, int nState)
     CPowerRelay::GetInstance()->PowerOff(static_cast<uint8_t>(nMask), nState);
 }
 
-structMainTrackRecord CMainDlgServices::GetFirstTrackRecord(int) { return structMainTrackRecord(); }
+structMainTrackRecord CMainDlgServices::GetFirstTrackRecord(int nLane)
+{
+    ITrackRecordStore& records = TrackRecordStore();
+    return {records.GetDate(nLane, 0), records.GetTimeText(nLane, 0), records.GetName(nLane, 0),
+            records.GetTime(nLane, 0)};
+}
 
 CMainDlgServices::CMainDlgServices() = default;
 
