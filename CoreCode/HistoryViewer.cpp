@@ -1,5 +1,8 @@
 #include "HistoryViewer.h"
 
+#include "ExternalProgram.h"
+#include "FileDialogFolders.h"
+
 #include "AppContext.h"
 
 #include <atomic>
@@ -101,6 +104,16 @@ std::vector<structHistoryCell> ConvertHistoryText(const std::string& strText, bo
     // A last row without its line end.
     if (!strCell.empty() || nColumn > 0) addCell();
     return vecCells;
+}
+
+void IHistoryFileServices::RememberFileDialogFolder(const std::string& strPath, const std::string& strKey)
+{
+    ::RememberFileDialogFolder(strPath, strKey);
+}
+
+void IHistoryFileServices::OpenInSpreadsheet(const std::string& strPath)
+{
+    CExternalProgram::GetInstance()->OpenInSpreadsheet(strPath);
 }
 
 IHistoryFileServices& HistoryFileServices()

@@ -1,7 +1,8 @@
 // Looking at a history file: the conversion of a file's text into the cells
 // of the history viewer, and the seams to the windows and programs involved
 // (the file chooser, the viewer, the spreadsheet program). Until those are
-// installed, the chooser chooses nothing.
+// installed, the chooser chooses nothing; folders are remembered and the
+// spreadsheet program started as everywhere else.
 #pragma once
 
 #include <memory>
@@ -68,13 +69,13 @@ public:
         return std::string();
     }
     // Remembers the chosen file's folder under the key.
-    virtual void RememberFileDialogFolder(const std::string& /*strPath*/, const std::string& /*strKey*/) {}
+    virtual void RememberFileDialogFolder(const std::string& strPath, const std::string& strKey);
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
     // A new viewer; null when no viewer can be shown.
     virtual std::unique_ptr<IHistoryViewer> CreateViewer() { return nullptr; }
-    // Opens the file with the user's spreadsheet program.
-    virtual void OpenInSpreadsheet(const std::string& /*strPath*/) {}
+    // Opens the file with the user's spreadsheet program (waited for).
+    virtual void OpenInSpreadsheet(const std::string& strPath);
 };
 
 // The process-wide services (never null: the do-nothing form until installed).
