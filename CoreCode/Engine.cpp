@@ -23,6 +23,7 @@
 #include "PowerRelay.h"
 #include "PowerRelaySwitch.h"
 #include "QrSocket.h"
+#include "Simulation.h"
 #include "RaceManagerBase.h"
 #include "TextFile.h"
 #include "TraceLog.h"
@@ -196,6 +197,7 @@ CEngine::~CEngine()
     CSpeedDisplay::DestroyInstance();
     ConnectRaceManagerAlarms(false);
     CPowerRelay::DestroyInstance();
+    CSimulation::DestroyInstance();
     SetWindowHandOff(nullptr);
     SetLaneRecordsView(nullptr);
     SetLaneServicesHost(nullptr);
@@ -216,6 +218,8 @@ CEngine::~CEngine()
 void CEngine::Shutdown()
 {
     TRACE_ENTER();
+    // The simulation feeder injects into the link: it ends before the link closes.
+    if (CSimulation* pSimulation = CSimulation::PeekInstance()) pSimulation->Stop();
     if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->Close();
     m_bShutDown = true;
 }

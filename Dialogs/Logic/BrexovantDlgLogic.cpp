@@ -11,6 +11,7 @@
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "ResizableLayout.h"
+#include "Simulation.h"
 #include "TextFile.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
@@ -65,6 +66,11 @@ double CMainDlgServices::EstimateSectionsAtPowerOff(int nLane)
 }
 
 bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }
+
+void CMainDlgServices::SetSimRestart()
+{
+    CSimulation::GetInstance()->SetSimRestart();
+}
 
 bool CMainDlgServices::IsPowerOnState()
 {

@@ -6,6 +6,7 @@
 #include "LinkOutbox.h"
 #include "PowerRelay.h"
 #include "ScoreboardSink.h"
+#include "Simulation.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
 
@@ -24,6 +25,11 @@ void IRaceControlServices::TrackCallEnd(int nSource)
 bool IRaceControlServices::IsTrackCallActive()
 {
     return LapServices().IsTrackCallActive();
+}
+
+void IRaceControlServices::SetSimRestart()
+{
+    CSimulation::GetInstance()->SetSimRestart();
 }
 
 int IRaceControlServices::GetPowerState()
