@@ -134,14 +134,17 @@ structSimulationSettings CSimulation::ReadSettings()
 
 void CSimulation::HandOver(const structSimulationSettings& settings)
 {
+    CChronzet* pLink = CChronzet::PeekInstance();
     std::lock_guard<std::mutex> lock(m_handOverLock);
     m_handOver = settings;
+    m_pHandOverLink = pLink;
 }
 
-structSimulationSettings CSimulation::TakeHandOver()
+void CSimulation::TakeHandOver()
 {
     std::lock_guard<std::mutex> lock(m_handOverLock);
-    return m_handOver;
+    m_feed = m_handOver;
+    m_pLink = m_pHandOverLink;
 }
 
 void CSimulation::Start()
@@ -154,16 +157,18 @@ void CSimulation::Start(const structSimulationSettings& settings)
     TRACE_ENTER();
     Stop();  // never two feeders
     HandOver(settings);
-    // The feeder uses the link and the clock as they are now; both outlive it
-    // (the engine stops the feeder before it closes the link).
-    m_pLink = CChronzet::PeekInstance();
-    CWatch::GetInstance();
+    CWatch::GetInstance();  // created here, never on the feeder's thread
     bSimRunning = 1;
     bSimRestart = 1;
-    if (settings.bReplayActive)
-        m_thread = std::thread(&CSimulation::ReplayThread, this);
-    else
-        m_thread = std::thread(&CSimulation::RandomLapThread, this);
+    m_bFeederAlive = true;
+    const bool bReplay = settings.bReplayActive;
+    m_thread = std::thread([this, bReplay] {
+        if (bReplay)
+            ReplayThread();
+        else
+            RandomLapThread();
+        m_bFeederAlive = false;
+    });
 }
 
 void CSimulation::Stop()
@@ -171,11 +176,6 @@ void CSimulation::Stop()
     TRACE_ENTER();
     bSimRunning = 0;
     if (m_thread.joinable()) m_thread.join();
-}
-
-bool CSimulation::IsFeederRunning() const
-{
-    return m_thread.joinable() && bSimRunning.load();
 }
 
 void CSimulation::SetSimRestart()
@@ -198,6 +198,16 @@ void CSimulation::PublishLane(int nLane, int nEntry, bool bNoDriver)
     m_bLaneNoDriver[nLane].store(bNoDriver, std::memory_order_relaxed);
 }
 
+int CSimulation::GetPublishedEntry(int nLane) const
+{
+    return nLane >= 0 && nLane < eLanes ? m_nLaneEntry[nLane].load(std::memory_order_relaxed) : -1;
+}
+
+bool CSimulation::IsPublishedWithoutDriver(int nLane) const
+{
+    return nLane >= 0 && nLane < eLanes && m_bLaneNoDriver[nLane].load(std::memory_order_relaxed);
+}
+
 // ---------------------------------------------------------------- random laps
 
 int64_t CSimulation::DrawTimer(int64_t nBase)
@@ -210,7 +220,7 @@ void CSimulation::BeginRandomLaps(uint32_t nSeed)
 {
     TRACE_ENTER();
     bSimRestart = 0;
-    m_feed = TakeHandOver();
+    TakeHandOver();
     RandomSource().Seed(nSeed);
     DrawFirstTimers();
 }
@@ -236,7 +246,7 @@ std::vector<int> CSimulation::RandomLapStep(uint32_t nElapsedMs)
     const int64_t nElapsed = nElapsedMs;
     // 1. New timers when asked, with the settings handed over with the request.
     if (bSimRestart.exchange(0)) {
-        m_feed = TakeHandOver();
+        TakeHandOver();
         DrawFirstTimers();
     }
     // 2. Roll-out: the cars keep going for Roll ms after the power went off.
@@ -251,7 +261,10 @@ std::vector<int> CSimulation::RandomLapStep(uint32_t nElapsedMs)
         m_nTimer[i] -= nElapsed;
         if (m_nTimer[i] > 0) continue;
         const int64_t nEntry = m_nLaneEntry[i].load(std::memory_order_relaxed);
-        if (!m_bLaneNoDriver[i].load(std::memory_order_relaxed)) vecPassed.push_back(i);
+        if (!m_bLaneNoDriver[i].load(std::memory_order_relaxed)) {
+            vecPassed.push_back(i);
+            if (m_pLink) m_pLink->SimulateLaneNow(i);
+        }
         m_nTimer[i] = DrawTimer(m_feed.nMinTime) + nEntry * m_feed.nDriverSkew + int64_t{i} * m_feed.nLaneSkew;
     }
     return vecPassed;
@@ -274,8 +287,7 @@ void CSimulation::RandomLapThread()
         const uint32_t nNow = pWatch->GetTime();
         const uint32_t nElapsed = nNow - nPrevious;
         nPrevious = nNow;
-        for (int nLane : RandomLapStep(nElapsed))
-            if (m_pLink) m_pLink->SimulateLaneNow(nLane);
+        RandomLapStep(nElapsed);
     }
 }
 
@@ -374,7 +386,7 @@ void CSimulation::ShiftReplayTimes(std::vector<SimListElement>& list)
 bool CSimulation::LoadReplay()
 {
     TRACE_ENTER();
-    m_feed = TakeHandOver();
+    TakeHandOver();
     m_replayList.clear();
     m_nReplayNext = 0;
     m_nReplayMs = 0;
@@ -410,7 +422,11 @@ std::vector<structSimPassing> CSimulation::ReplayStep(uint32_t nElapsedMs)
     while (m_nReplayNext + 1 < m_replayList.size()) {
         const SimListElement& e = m_replayList[m_nReplayNext];
         if (e.dTime > dSeconds) break;
-        vecPassed.push_back({e.nLane - 1, LapMilliseconds(e.dLapTime)});
+        const structSimPassing passing{e.nLane - 1, LapMilliseconds(e.dLapTime)};
+        vecPassed.push_back(passing);
+        // Stamped with the simulator's time of now, so the replayed laps are
+        // the recorded time differences.
+        if (m_pLink) m_pLink->SimulateLaneAt(passing.nLane, passing.nMilliseconds);
         ++m_nReplayNext;
     }
     return vecPassed;
@@ -431,10 +447,7 @@ void CSimulation::ReplayThread()
         const uint32_t nNow = pWatch->GetTime();
         const uint32_t nElapsed = nNow - nPrevious;
         nPrevious = nNow;
-        // The passing is stamped with the simulator's time of now, so the
-        // replayed laps are the recorded time differences.
-        for (const structSimPassing& p : ReplayStep(nElapsed))
-            if (m_pLink) m_pLink->SimulateLaneAt(p.nLane, p.nMilliseconds);
+        ReplayStep(nElapsed);
         if (IsReplayDone()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(eStepMs));
     }

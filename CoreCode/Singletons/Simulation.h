@@ -95,24 +95,31 @@ public:
     void Start(const structSimulationSettings& settings);
     // Clears bSimRunning and waits until the feeder has ended.
     void Stop();
-    // A feeder thread was started and has not been told to stop.
-    bool IsFeederRunning() const;
+    // A feeder thread was started and has not ended yet.
+    bool IsFeederRunning() const { return m_bFeederAlive.load(); }
     // GUI thread: new lap timers at the feeder's next round, with a fresh
     // copy of the settings.
     void SetSimRestart();
     void SetSimRestart(const structSimulationSettings& settings);
+    // GUI thread: a fresh copy of the settings, and the lap-timer link as it
+    // is now, for the feeder to take (the link outlives the feeder: the
+    // engine stops the feeder before it closes the link).
+    void HandOver(const structSimulationSettings& settings);
     // The settings as the feeder uses them, read from the settings store.
     static structSimulationSettings ReadSettings();
 
     // The main tick, on every pass: the lane's entry (-1 none) and whether
     // that entry's driver is "-" (a lane nobody drives).
     void PublishLane(int nLane, int nEntry, bool bNoDriver);
+    int GetPublishedEntry(int nLane) const;
+    bool IsPublishedWithoutDriver(int nLane) const;
 
     // ---- random laps (the feeder's own thread, or a test)
     // Seeds the random source, takes the settings handed over and draws
     // every lane's first timer.
     void BeginRandomLaps(uint32_t nSeed);
-    // One round: the lanes (from 0) that pass now.
+    // One round: the lanes (from 0) that pass now, each injected into the
+    // link handed over.
     std::vector<int> RandomLapStep(uint32_t nElapsedMs);
     int64_t GetLaneTimer(int nLane) const;
 
@@ -120,7 +127,8 @@ public:
     // Reads and parses the file handed over and shifts the times; messages
     // through the prompt service. True when the list holds a lap to replay.
     bool LoadReplay();
-    // One round: the passings now due.
+    // One round: the passings now due, each injected into the link handed
+    // over (stamped there with the device time of now).
     std::vector<structSimPassing> ReplayStep(uint32_t nElapsedMs);
     bool IsReplayDone() const;
     const std::vector<SimListElement>& GetReplayList() const { return m_replayList; }
@@ -138,8 +146,7 @@ public:
 
 private:
     CSimulation() = default;
-    void HandOver(const structSimulationSettings& settings);
-    structSimulationSettings TakeHandOver();
+    void TakeHandOver();
     int64_t DrawTimer(int64_t nBase);
     void DrawFirstTimers();
     void RandomLapThread();
@@ -150,9 +157,10 @@ private:
     // Handed over by the GUI thread, taken by the feeder.
     std::mutex m_handOverLock;
     structSimulationSettings m_handOver;
+    CChronzet* m_pHandOverLink = nullptr;
 
     std::thread m_thread;
-    CChronzet* m_pLink = nullptr;  // the link at the start (it outlives the feeder)
+    std::atomic<bool> m_bFeederAlive{false};
 
     // Published by the main tick.
     std::atomic<int> m_nLaneEntry[eLanes] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -160,6 +168,7 @@ private:
 
     // The feeder's own.
     structSimulationSettings m_feed;
+    CChronzet* m_pLink = nullptr;
     int m_nLanes = 0;
     int64_t m_nTimer[eLanes] = {};
     int64_t m_nHold = 0;
