@@ -307,6 +307,10 @@ structReplayParse CSimulation::ParseReplayText(std::string_view strText, bool bE
     const char cFrom = bEnglish ? ',' : '.';
     const char cTo = bEnglish ? '.' : ',';
     std::string_view columns[SimListElement::eMaxColumns];
+    // Room for a lap on every line (a lap line holds at least 10 characters),
+    // so the list never moves while it grows.
+    const size_t nLines = static_cast<size_t>(std::count(strText.begin(), strText.end(), '\n')) + 1;
+    list.reserve(list.size() + std::min(nLines, strText.size() / 10 + 1));
     size_t nPos = 0;
     int nLine = 0;
     while (nPos < strText.size()) {
