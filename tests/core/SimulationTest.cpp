@@ -469,6 +469,36 @@ TEST(SimulationLink, ReplayedPassingsKeepTheRecordedLapTimes)
     EXPECT_NEAR(vecTimes[1][0] - vecTimes[0][0], 5.75 - 4.5, 1e-9);
 }
 
+// The replay feeder's own thread on the real clock: it replays every lap but
+// the last into the link and then ends by itself.
+TEST(SimulationLink, ReplayFeederEndsByItselfAfterTheList)
+{
+    CEngineTestBed bed(false);
+    CEngine& engine = bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n");
+    engine.OpenTimingLink();
+    const std::string strFile = bed.m_data.File("short.txt");
+    WriteBytes(strFile, std::string(kEnglishTitle) + LapLine(3, 0.05, 1, 10.0) + LapLine(4, 0.06, 1, 10.01) +
+                            LapLine(3, 0.04, 1, 10.04) + LapLine(4, 0.05, 1, 10.06));
+    structSimulationSettings s = CSimulation::ReadSettings();
+    s.bReplayActive = true;
+    s.strReplayFile = strFile;
+    CSimulation* pSim = CSimulation::GetInstance();
+    pSim->Start(s);
+    for (int i = 0; i < 1000 && pSim->IsFeederRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(pSim->IsFeederRunning());
+    CChronzet* pLink = CChronzet::GetInstance();
+    int nPassings[8] = {};
+    for (int nWait = 0; nWait < 500 && nPassings[2] + nPassings[3] < 3; ++nWait) {
+        for (int n = 0; n < 8; ++n)
+            while (pLink->PopLaneEvent(n)) ++nPassings[n];
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(nPassings[2], 2);
+    EXPECT_EQ(nPassings[3], 1);
+    EXPECT_EQ(nPassings[0] + nPassings[1] + nPassings[4] + nPassings[5] + nPassings[6] + nPassings[7], 0);
+    EXPECT_EQ(bed.m_prompt.Count(), 0u);
+}
+
 namespace {
 // The simulator, watched: passings injected before and after its close.
 class CWatchedSimulator : public CChronzetSimulator
