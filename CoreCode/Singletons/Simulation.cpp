@@ -233,8 +233,10 @@ void CSimulation::DrawFirstTimers()
     m_nLanes = std::clamp(s.nLanes, 0, static_cast<int>(eLanes));
     double dFraction = 0;
     if (s.nTrackSections > 0) {
-        const int nFromStart = s.bReverseTrackDirection ? s.nStartLinePos : s.nTrackSections - s.nStartLinePos;
-        dFraction = static_cast<double>(nFromStart) / s.nTrackSections;
+        const double dFromStart = s.bReverseTrackDirection
+                                      ? static_cast<double>(s.nStartLinePos)
+                                      : static_cast<double>(s.nTrackSections) - static_cast<double>(s.nStartLinePos);
+        dFraction = dFromStart / s.nTrackSections;
     }
     const int64_t nBase = static_cast<int64_t>(s.nMinTime * dFraction);
     for (int i = 0; i < m_nLanes; ++i) m_nTimer[i] = DrawTimer(nBase);
