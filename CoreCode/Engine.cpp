@@ -26,6 +26,7 @@
 #include "PowerRelaySwitch.h"
 #include "Prediction.h"
 #include "QrSocket.h"
+#include "Simulation.h"
 #include "RaceManagerBase.h"
 #include "Statistics.h"
 #include "TextFile.h"
@@ -212,6 +213,7 @@ CEngine::~CEngine()
     CSpeedDisplay::DestroyInstance();
     ConnectRaceManagerAlarms(false);
     CPowerRelay::DestroyInstance();
+    CSimulation::DestroyInstance();
     SetWindowHandOff(nullptr);
     SetLaneRecordsView(nullptr);
     SetLaneServicesHost(nullptr);
@@ -232,6 +234,8 @@ CEngine::~CEngine()
 void CEngine::Shutdown()
 {
     TRACE_ENTER();
+    // The simulation feeder injects into the link: it ends before the link closes.
+    if (CSimulation* pSimulation = CSimulation::PeekInstance()) pSimulation->Stop();
     if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->Close();
     m_bShutDown = true;
 }

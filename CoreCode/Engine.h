@@ -55,7 +55,8 @@ public:
     CEngine(const CEngine&) = delete;
     CEngine& operator=(const CEngine&) = delete;
 
-    // Closes the lap-timer link and stops the simulation feeder; safe twice.
+    // Stops the simulation feeder and waits for it, then closes the lap-timer
+    // link; safe twice.
     void Shutdown();
     // Opens the lap-timer link on the lane records, sends the blind time and
     // switches every lane's power off.

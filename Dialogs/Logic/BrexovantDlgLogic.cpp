@@ -14,6 +14,7 @@
 #include "ResizableLayout.h"
 #include "ScoreBoardDlgLogic.h"
 #include "ScoreboardSink.h"
+#include "Simulation.h"
 #include "TextFile.h"
 #include "TraceLog.h"
 #include "TrackRecordStore.h"
@@ -71,6 +72,11 @@ double CMainDlgServices::EstimateSectionsAtPowerOff(int nLane)
 void CMainDlgServices::OpenInBrowser(const std::string& strPath) { CExternalProgram::GetInstance()->OpenInBrowser(strPath); }
 
 bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }
+
+void CMainDlgServices::SetSimRestart()
+{
+    CSimulation::GetInstance()->SetSimRestart();
+}
 
 bool CMainDlgServices::IsPowerOnState()
 {

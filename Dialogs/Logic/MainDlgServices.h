@@ -44,7 +44,8 @@ public:
     virtual bool IsPowerOnState();
     virtual void UpdateLanePositions();
     virtual double EstimateSectionsAtPowerOff(int nLane);
-    virtual void SetSimRestart() {}
+    // New simulated lap timers at the simulation feeder's next round.
+    virtual void SetSimRestart();
     // The Sim On button's action (switches a running simulation off or on).
     virtual void SimulationButton() {}
 

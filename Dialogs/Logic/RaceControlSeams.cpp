@@ -5,6 +5,7 @@
 #include "LapServices.h"
 #include "PowerRelay.h"
 #include "ScoreboardSink.h"
+#include "Simulation.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
 
@@ -23,6 +24,11 @@ void IRaceControlServices::TrackCallEnd(int nSource)
 bool IRaceControlServices::IsTrackCallActive()
 {
     return LapServices().IsTrackCallActive();
+}
+
+void IRaceControlServices::SetSimRestart()
+{
+    CSimulation::GetInstance()->SetSimRestart();
 }
 
 int IRaceControlServices::GetPowerState()

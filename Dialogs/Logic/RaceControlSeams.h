@@ -137,7 +137,7 @@ public:
     virtual void NotifyCode4() {}
 
     // ---- simulation feeder: draw the simulated lap timers afresh
-    virtual void SetSimRestart() {}
+    virtual void SetSimRestart();
 
     // ---- power relays (by default the lap services' state and the relays)
     virtual int GetPowerState();

@@ -2,6 +2,7 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "ProgramSettings.h"
+#include "Simulation.h"
 #include "TestSupport.h"
 #include "Util.h"
 
@@ -101,8 +102,10 @@ public:
     }
     std::string FetchPublishedVersion() override { return m_strVersionPage; }
     void Pause100ms() override {}
+    int RunResetDialog(int, int&) override { return m_nResetChoice; }
 
     bool m_bLive = false, m_bTimeList = false, m_bPaused = false;
+    int m_nResetChoice = 0;
     double m_dEstimate = 0;
     std::string m_strPower, m_strVersionPage;
     std::vector<int> m_arrRestored;
@@ -434,6 +437,19 @@ TEST_F(MainDlgLogicTest, TrackRecordsAndInvalidLaps)
     EXPECT_EQ(m_surface[MainLaneIds(0).nLapTime].clrBk, COLORREF(CLR_MAIN_TIME));
     EXPECT_EQ(m_surface[MainLaneIds(1).nLapTime].clrBk, COLORREF(CLR_MAIN_INVALID));
     EXPECT_EQ(m_surface[MainLaneIds(1).nLapList].clrBk, COLORREF(CLR_MAIN_INVALID));
+}
+
+// A reset asks the simulation for new lap timers through the default service.
+TEST_F(MainDlgLogicTest, ResetRestartsTheSimulation)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    CSimulation* pSim = CSimulation::GetInstance();
+    for (bool bAll : {true, false}) {
+        pSim->bSimRestart = 0;
+        m_services.m_nResetChoice = 2;
+        EXPECT_TRUE(dlg.ResetFunction(bAll));
+        EXPECT_EQ(pSim->bSimRestart.load(), 1) << bAll;
+    }
 }
 
 TEST_F(MainDlgLogicTest, RedFlagOnlyWhenTheLanesWerePaused)

@@ -9,6 +9,8 @@
 #include "MainTickFakes.h"
 #include "MillisecondTimer.h"
 #include "EngineTestBed.h"
+#include "EntryList.h"
+#include "Simulation.h"
 #include "TestSupport.h"
 #include "Watch.h"
 
@@ -501,6 +503,37 @@ TEST_F(MainTickTest, GoStartFields)
     ClearLogs();
     m_pTick->OnButtonStart();
     EXPECT_TRUE(AllCalls().empty());
+}
+
+// The start of a first stint asks the simulation for new lap timers through
+// the default service; every tick tells the simulation who drives each lane.
+TEST_F(MainTickTest, FirstStintRestartsTheSimulationAndTicksPublishTheLanes)
+{
+    g_pSettings->Heat.Set(1);
+    g_pSettings->Stint.Set(1);
+    CSimulation* pSim = CSimulation::GetInstance();
+    pSim->bSimRestart = 0;
+    m_services.bRealSimRestart = true;
+    m_pTick->OnButtonStart();
+    EXPECT_EQ(pSim->bSimRestart.load(), 1);
+
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetDriver(0, "Ann");
+    pEntries->SetDriver(1, "-");
+    m_pEngine->GetLane(0).nEntry = 1;
+    m_pEngine->GetLane(1).nEntry = 0;
+    m_pEngine->GetLane(2).nEntry = -1;
+    Tick();
+    EXPECT_EQ(pSim->GetPublishedEntry(0), 1);
+    EXPECT_TRUE(pSim->IsPublishedWithoutDriver(0));
+    EXPECT_EQ(pSim->GetPublishedEntry(1), 0);
+    EXPECT_FALSE(pSim->IsPublishedWithoutDriver(1));
+    EXPECT_EQ(pSim->GetPublishedEntry(2), -1);
+    EXPECT_FALSE(pSim->IsPublishedWithoutDriver(2));
+    // A change of driver shows at the next tick.
+    pEntries->SetDriver(1, "Bea");
+    Tick();
+    EXPECT_FALSE(pSim->IsPublishedWithoutDriver(0));
 }
 
 // Pause toggles the track call unless the remote switch owns it; a remote

@@ -144,7 +144,11 @@ public:
     void NotifyGo() override { log.push_back("NotifyGo"); }
     void NotifyStop() override { log.push_back("NotifyStop"); }
     void NotifyCode4() override { log.push_back("NotifyCode4"); }
-    void SetSimRestart() override { log.push_back("SetSimRestart"); }
+    void SetSimRestart() override
+    {
+        log.push_back("SetSimRestart");
+        if (bRealSimRestart) IRaceControlServices::SetSimRestart();
+    }
     int GetPowerState() override { return bRealPower ? IRaceControlServices::GetPowerState() : nPowerState; }
     void PowerOff(uint8_t nMask, int nState) override
     {
@@ -175,6 +179,7 @@ public:
     std::vector<std::string> log, messages;
     bool bTrackCall = false, bRemoteOwns = false, bWarmUp = false;
     bool bRealPower = false;  // power state and switching through the real relays
+    bool bRealSimRestart = false;  // the simulation's restart through the default form
     int nLastSource = -1, nPowerState = 0, nScoreboardTicks = 0;
     int64_t nCalendar = 1765700000;
 };
