@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -30,6 +31,14 @@ struct CFTP::structRequest
     std::string* pBody = nullptr;
 };
 
+namespace {
+long long SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 struct structFTPCallbacks
 {
     static curl_socket_t OpenSocket(void* pUser, curlsocktype, struct curl_sockaddr* pAddress)
@@ -51,9 +60,21 @@ struct structFTPCallbacks
         return ::close(fd);
     }
 
-    static int Progress(void* pUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    // Called at least about once a second while a request runs.
+    static int Progress(void* pUser, curl_off_t, curl_off_t nDownloaded, curl_off_t, curl_off_t nUploaded)
     {
-        return static_cast<CFTP*>(pUser)->m_bCancel.load() ? 1 : 0;
+        CFTP* pThis = static_cast<CFTP*>(pUser);
+        if (pThis->m_bCancel.load()) return 1;
+        const long long nBytes = static_cast<long long>(nDownloaded) + static_cast<long long>(nUploaded);
+        const long long nNow = SteadyMilliseconds();
+        if (nBytes != pThis->m_nProgressBytes) {
+            pThis->m_nProgressBytes = nBytes;
+            pThis->m_nProgressTime = nNow;
+        } else if (nNow - pThis->m_nProgressTime >= pThis->m_nStallLimitSeconds * 1000LL) {
+            pThis->m_bStalled = true;
+            return 1;
+        }
+        return 0;
     }
 
     // Keeps the server's last reply for error texts. Nothing else of curl's
@@ -194,7 +215,7 @@ bool CFTP::Logon(const std::string& strServer, const std::string& strUser, const
     bool bOk = false;
     if (!IsValidServerName(strServer)) {
         strError = "Invalid server name";
-    } else if ((m_pCurl = curl_easy_init()) == nullptr) {
+    } else if ((m_pCurl = curl_easy_init()) == nullptr || (m_pMulti = curl_multi_init()) == nullptr) {
         strError = "Out of memory";
     } else {
         m_strServer = strServer;
@@ -242,8 +263,12 @@ void CFTP::CloseSession()
 {
     std::lock_guard<std::recursive_mutex> session(m_sessionLock);
     m_bConnected.store(false);
+    // Ends the kept connection (QUIT when it is still alive).
+    if (m_pMulti) {
+        curl_multi_cleanup(m_pMulti);
+        m_pMulti = nullptr;
+    }
     if (m_pCurl) {
-        // Ends the kept connection (QUIT when it is still alive).
         curl_easy_cleanup(m_pCurl);
         m_pCurl = nullptr;
     }
@@ -286,7 +311,7 @@ bool CFTP::Perform(structRequest& request, std::string* pError)
 {
     TRACE_ENTER();
     std::lock_guard<std::recursive_mutex> session(m_sessionLock);
-    if (!m_pCurl || m_bCancel.load()) {
+    if (!m_pCurl || !m_pMulti || m_bCancel.load()) {
         if (pError) *pError = "Not connected";
         return false;
     }
@@ -295,6 +320,9 @@ bool CFTP::Perform(structRequest& request, std::string* pError)
     curl_easy_reset(h);
     char szError[CURL_ERROR_SIZE] = {};
     m_strLastReply.clear();
+    m_nProgressBytes = 0;
+    m_nProgressTime = SteadyMilliseconds();
+    m_bStalled = false;
     curl_easy_setopt(h, CURLOPT_URL, request.strUrl.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
     // The password goes only here, never into an address.
@@ -304,6 +332,8 @@ bool CFTP::Perform(structRequest& request, std::string* pError)
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, szError);
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_nConnectLimitSeconds));
+    // A stall is caught by the progress callback below, within about a
+    // second; curl's own speed check (averaged over several seconds) backs it.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_nStallLimitSeconds));
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(m_nStallLimitSeconds));
@@ -336,7 +366,7 @@ bool CFTP::Perform(structRequest& request, std::string* pError)
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &request);
     }
 
-    const CURLcode eResult = curl_easy_perform(h);
+    const CURLcode eResult = static_cast<CURLcode>(RunRequest());
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
     curl_slist_free_all(pCommands);
     // The error buffer lives on this stack.
@@ -345,9 +375,39 @@ bool CFTP::Perform(structRequest& request, std::string* pError)
     if (pError) {
         *pError = szError[0] ? szError : curl_easy_strerror(eResult);
         if (m_bCancel.load()) *pError += " (cancelled)";
+        if (m_bStalled) *pError += CUtil::FormatC(" (no progress for %d s)", m_nStallLimitSeconds);
         if (!m_strLastReply.empty()) *pError += " [" + m_strLastReply + "]";
     }
     return false;
+}
+
+int CFTP::RunRequest()
+{
+    if (curl_multi_add_handle(m_pMulti, m_pCurl) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode eResult = CURLE_OK;
+    for (bool bDone = false; !bDone;) {
+        int nRunning = 0;
+        if (curl_multi_perform(m_pMulti, &nRunning) != CURLM_OK) {
+            eResult = CURLE_FAILED_INIT;
+            break;
+        }
+        int nLeft = 0;
+        while (CURLMsg* pMessage = curl_multi_info_read(m_pMulti, &nLeft)) {
+            if (pMessage->msg != CURLMSG_DONE) continue;
+            eResult = pMessage->data.result;
+            bDone = true;
+        }
+        if (bDone || nRunning == 0) break;
+        // curl's own wait may sleep up to a second right after the server
+        // named the data port, without a timer for the connect that must
+        // follow; short waits keep each transfer within milliseconds.
+        long nWait = -1;
+        curl_multi_timeout(m_pMulti, &nWait);
+        if (nWait < 0 || nWait > 5) nWait = 5;
+        curl_multi_poll(m_pMulti, nullptr, 0, static_cast<int>(nWait), nullptr);
+    }
+    curl_multi_remove_handle(m_pMulti, m_pCurl);
+    return eResult;
 }
 
 bool CFTP::ResolveName(const std::string& strName, std::string& strPath)

@@ -1,6 +1,6 @@
-// The FTP transport over libcurl. One easy handle per object holds the
-// session; each operation resets its options and runs on the kept
-// connection (curl logs on again by itself when the server dropped it).
+// The FTP transport over libcurl. One easy handle and its multi handle per
+// object hold the session; each operation resets the options and runs on the
+// kept connection (curl logs on again by itself when the server dropped it).
 //
 // The server-side current directory is kept here as an absolute path and
 // sent as one in every address, so a reconnect or a failed command never
@@ -26,6 +26,7 @@
 #include <vector>
 
 typedef void CURL;
+typedef void CURLM;
 
 class CFTP : public IFileTransfer
 {
@@ -71,6 +72,8 @@ private:
     std::string FileUrl(const std::string& strPath) const;
     // Runs one request on the session; false with the error text on failure.
     bool Perform(structRequest& request, std::string* pError = nullptr);
+    // Drives the request to its end on the multi handle; curl's result.
+    int RunRequest();
     // A command run in the current folder after the change into it.
     bool RunCommands(const std::vector<std::string>& vecCommands);
     bool ResolveName(const std::string& strName, std::string& strPath);
@@ -84,6 +87,7 @@ private:
 
     std::recursive_mutex m_sessionLock;
     CURL* m_pCurl = nullptr;
+    CURLM* m_pMulti = nullptr;  // holds the kept connection between requests
     std::atomic<bool> m_bConnected{false};
     std::string m_strServer;
     std::string m_strUser;
@@ -94,6 +98,11 @@ private:
     std::atomic<bool> m_bPassive{true};
 
     std::atomic<bool> m_bCancel{false};
+    // No-progress watch of the request in progress: bytes moved so far and
+    // when that count last changed (steady clock, milliseconds).
+    long long m_nProgressBytes = 0;
+    long long m_nProgressTime = 0;
+    bool m_bStalled = false;
     std::mutex m_socketLock;
     std::set<int> m_sockets;
 

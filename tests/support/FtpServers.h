@@ -8,6 +8,7 @@
 #include "PeerProcess.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <random>
@@ -29,16 +30,18 @@ public:
     }
 
     // Serves strRoot (writable) to one user on a free port; the log goes to
-    // strLogFile.
+    // strLogFile, with every command when bLogCommands.
     bool Start(const std::string& strRoot, const std::string& strUser, const std::string& strPassword,
-               const std::string& strLogFile)
+               const std::string& strLogFile, bool bLogCommands = true)
     {
         for (int nTry = 0; nTry < 3; ++nTry) {
             m_nPort = CPeerProcess::FreePort();
             if (m_nPort <= 0) continue;
-            if (m_process.Start({Python(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(m_nPort), "-w",
-                                 "-d", strRoot, "-u", strUser, "-P", strPassword},
-                                strLogFile) &&
+            std::vector<std::string> vecArgs = {Python(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+                                                std::to_string(m_nPort), "-w", "-d", strRoot, "-u", strUser,
+                                                "-P", strPassword};
+            if (bLogCommands) vecArgs.push_back("-D");
+            if (m_process.Start(vecArgs, strLogFile) &&
                 m_process.WaitForPort(m_nPort))
                 return true;
             m_process.Stop();
@@ -93,7 +96,8 @@ public:
                    << "\nbackground=NO\nanonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
                       "pam_service_name=vsftpd\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
                       "secure_chroot_dir=/var/run/vsftpd/empty\nconnect_from_port_20=NO\nport_enable=YES\n"
-                      "pasv_enable=YES\npasv_address=127.0.0.1\nxferlog_enable=NO\ndirmessage_enable=NO\n"
+                      "pasv_enable=YES\npasv_address=127.0.0.1\nxferlog_enable=YES\nlog_ftp_protocol=YES\n"
+                      "dirmessage_enable=NO\n"
                       "vsftpd_log_file="
                    << strWorkDir << "vsftpd.log\n";
             config.close();
@@ -116,6 +120,15 @@ public:
     const std::string& Password() const { return m_strPassword; }
     // The login folder: the account's home.
     const std::string& Home() const { return m_strHome; }
+    // Hands what the test made in the home over to the account.
+    void GiveHomeToAccount()
+    {
+        const passwd* pAccount = ::getpwnam(m_strUser.c_str());
+        if (!pAccount) return;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_strHome, ec))
+            if (::lchown(entry.path().c_str(), pAccount->pw_uid, pAccount->pw_gid) != 0) return;
+    }
     CPeerProcess& Process() { return m_process; }
 
 private:
