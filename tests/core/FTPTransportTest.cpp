@@ -261,6 +261,18 @@ void FTPTransportTest::RunSequence(const structServer& server, bool bLoginIsRoot
              EXPECT_NE(std::find(vecTexts.begin(), vecTexts.end(), "ChangeDir=sub ok=1"), vecTexts.end());
              EXPECT_NE(std::find(vecTexts.begin(), vecTexts.end(), "ChangeDir=.. ok=1"), vecTexts.end());
          }},
+        {"a sub-folder that cannot be entered is left out of a recursive listing",
+         [&] {
+             // Only where the server's account is not root can a folder be shut.
+             if (bLoginIsRoot) return;
+             ASSERT_EQ(::chmod((R + "tree/sub").c_str(), 0), 0);
+             ASSERT_TRUE(ftp.ListFiles(names, true));
+             ::chmod((R + "tree/sub").c_str(), 0755);
+             std::sort(names.begin(), names.end());
+             EXPECT_EQ(names, (std::vector<std::string>{"a.htm", "other/d.htm", "top.htm"}));
+             ASSERT_TRUE(ftp.GetCurrentDir(strDir));
+             EXPECT_EQ(strDir, server.strLoginDir + "/tree");
+         }},
         {"names with a blank, a '#' and a '%'",
          [&] {
              ASSERT_TRUE(ftp.ChangeDir(".."));

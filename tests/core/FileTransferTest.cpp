@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -159,4 +160,34 @@ TEST_F(FileTransferTest, ATraceFileThatCannotBeOpenedLeavesTracingOffSilently)
     EXPECT_EQ(strTrace.substr(0, 9), "earlier\r\n");
     EXPECT_NE(strTrace.find("ChangeDir=seen ok=0"), std::string::npos);
     EXPECT_EQ(strTrace.find("unseen"), std::string::npos);
+}
+
+TEST_F(FileTransferTest, TheInMemoryTransferStallsUntilCancelledAndKeepsTheInterfacesRules)
+{
+    WriteBytes(m_foundation.m_dir.File("page.htm"), "page");
+    CFakeTransfer fake("/home/site");
+    EXPECT_FALSE(fake.SendFile(m_foundation.m_dir.File("page.htm"), "page.htm"));
+    EXPECT_FALSE(fake.Logon("ftp.example.com", "user", "wrong", ""));
+    ASSERT_TRUE(fake.Logon("ftp.example.com", "user", "secret", ""));
+    EXPECT_FALSE(fake.SendFile(m_foundation.m_dir.File("page.htm"), "missing/page.htm"));
+    EXPECT_TRUE(fake.SendFile(m_foundation.m_dir.File("page.htm"), "/page.htm"));
+    EXPECT_EQ(fake.FileContent("/home/site/page.htm"), "page");
+    EXPECT_FALSE(fake.GetFile("page.htm", m_foundation.m_dir.File("page.htm")));
+
+    fake.FailNext(CFakeTransfer::eSendFile);
+    EXPECT_FALSE(fake.SendFile(m_foundation.m_dir.File("page.htm"), "again.htm"));
+    EXPECT_TRUE(fake.SendFile(m_foundation.m_dir.File("page.htm"), "again.htm"));
+
+    fake.StallNext(CFakeTransfer::eSendFile);
+    std::atomic<bool> bResult{true};
+    std::thread worker([&] { bResult = fake.SendFile(m_foundation.m_dir.File("page.htm"), "stalled.htm"); });
+    ASSERT_TRUE(fake.WaitForStall());
+    fake.Cancel();
+    worker.join();
+    EXPECT_FALSE(bResult.load());
+    EXPECT_FALSE(fake.HasFile("/home/site/stalled.htm"));
+    // Cancelled: everything fails until the next logon.
+    EXPECT_FALSE(fake.ChangeDir("/"));
+    ASSERT_TRUE(fake.Logon("ftp.example.com", "user", "secret", ""));
+    EXPECT_TRUE(fake.SendFile(m_foundation.m_dir.File("page.htm"), "stalled.htm"));
 }
