@@ -215,6 +215,9 @@ bool CFTP::Logon(const std::string& strServer, const std::string& strUser, const
     bool bOk = false;
     if (!IsValidServerName(strServer)) {
         strError = "Invalid server name";
+    } else if (CRemotePath::HasControlCharacter(strUser) || CRemotePath::HasControlCharacter(strPassword)) {
+        // Each goes into a command line of its own; a line break would add commands.
+        strError = "Invalid user name or password";
     } else if ((m_pCurl = curl_easy_init()) == nullptr || (m_pMulti = curl_multi_init()) == nullptr) {
         strError = "Out of memory";
     } else {
@@ -495,34 +498,31 @@ bool CFTP::RenameFile(const std::string& strFrom, const std::string& strTo)
     return bOk;
 }
 
-bool CFTP::DeleteFile(const std::string& strName)
+bool CFTP::RunOnName(const char* pszOperation, const char* pszCommand, const std::string& strName)
 {
-    TRACE_ENTER();
-    m_trace.Before("DeleteFile");
+    m_trace.Before(pszOperation);
     bool bOk = false;
     {
         std::lock_guard<std::recursive_mutex> lock(ClassLock());
         std::lock_guard<std::recursive_mutex> session(m_sessionLock);
         std::string strPath;
-        if (m_bConnected.load() && ResolveName(strName, strPath)) bOk = RunCommands({"DELE " + strPath});
+        if (m_bConnected.load() && ResolveName(strName, strPath))
+            bOk = RunCommands({std::string(pszCommand) + " " + strPath});
     }
-    m_trace.Result("DeleteFile", strName, bOk);
+    m_trace.Result(pszOperation, strName, bOk);
     return bOk;
+}
+
+bool CFTP::DeleteFile(const std::string& strName)
+{
+    TRACE_ENTER();
+    return RunOnName("DeleteFile", "DELE", strName);
 }
 
 bool CFTP::MakeDir(const std::string& strDir)
 {
     TRACE_ENTER();
-    m_trace.Before("MakeDir");
-    bool bOk = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(ClassLock());
-        std::lock_guard<std::recursive_mutex> session(m_sessionLock);
-        std::string strPath;
-        if (m_bConnected.load() && ResolveName(strDir, strPath)) bOk = RunCommands({"MKD " + strPath});
-    }
-    m_trace.Result("MakeDir", strDir, bOk);
-    return bOk;
+    return RunOnName("MakeDir", "MKD", strDir);
 }
 
 bool CFTP::ChangeDir(const std::string& strDir)

@@ -74,8 +74,10 @@ private:
     bool Perform(structRequest& request, std::string* pError = nullptr);
     // Drives the request to its end on the multi handle; curl's result.
     int RunRequest();
-    // A command run in the current folder after the change into it.
+    // Commands run in the current folder after the change into it.
     bool RunCommands(const std::vector<std::string>& vecCommands);
+    // One traced operation that sends a command with the full path of a name.
+    bool RunOnName(const char* pszOperation, const char* pszCommand, const std::string& strName);
     bool ResolveName(const std::string& strName, std::string& strPath);
 
     static std::recursive_mutex& ClassLock();

@@ -1,5 +1,7 @@
 #include "FTPListing.h"
 
+#include "RemotePath.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -86,10 +88,8 @@ bool IsDosTime(const std::string& strText)
 
 bool IsPlainName(const std::string& strName)
 {
-    if (strName.empty() || strName == "." || strName == "..") return false;
-    for (unsigned char c : strName)
-        if (c == '/' || c < 0x20 || c == 0x7F) return false;
-    return true;
+    return !strName.empty() && strName != "." && strName != ".." && strName.find('/') == std::string::npos &&
+           !CRemotePath::HasControlCharacter(strName);
 }
 
 bool ParseUnix(const std::string& strLine, const std::vector<structToken>& vecTokens, structFTPListEntry& entry)

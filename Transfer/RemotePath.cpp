@@ -1,13 +1,6 @@
 #include "RemotePath.h"
 
 namespace {
-bool HasControlCharacter(const std::string& strText)
-{
-    for (unsigned char c : strText)
-        if (c < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
 std::string FromComponents(const std::vector<std::string>& vecParts)
 {
     if (vecParts.empty()) return "/";
@@ -16,6 +9,13 @@ std::string FromComponents(const std::vector<std::string>& vecParts)
     return strPath;
 }
 }  // namespace
+
+bool CRemotePath::HasControlCharacter(const std::string& strText)
+{
+    for (unsigned char c : strText)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
 
 std::vector<std::string> CRemotePath::Split(const std::string& strPath)
 {

@@ -20,6 +20,8 @@ public:
     // The folder holding a path ("/" for "/a") and its last component.
     static std::string Parent(const std::string& strPath);
     static std::string Leaf(const std::string& strPath);
+    // A character below blank, or DEL: never part of a name sent to a server.
+    static bool HasControlCharacter(const std::string& strText);
     // Joins a folder and a name.
     static std::string Join(const std::string& strFolder, const std::string& strName);
 };

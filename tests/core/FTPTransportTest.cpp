@@ -148,10 +148,15 @@ void FTPTransportTest::RunSequence(const structServer& server, bool bLoginIsRoot
              EXPECT_EQ(vecTexts[2].substr(0, strFail.size()), strFail);
              EXPECT_NE(vecTexts[2].find("530"), std::string::npos) << vecTexts[2];
          }},
-        {"a server name that is not one is refused before any connection",
+        {"a server name that is not one, or credentials with line breaks, are refused before any connection",
          [&] {
              EXPECT_FALSE(ftp.Logon("127.0.0.1/x@evil", server.strUser, server.strPassword, ""));
              EXPECT_FALSE(ftp.IsConnected());
+             // Nor does a line break in the user name or password add a command.
+             EXPECT_FALSE(ftp.Logon("127.0.0.1", server.strUser + "\r\nMKD injected", server.strPassword, ""));
+             EXPECT_FALSE(ftp.Logon("127.0.0.1", server.strUser, server.strPassword + "\r\nMKD injected", ""));
+             EXPECT_FALSE(ftp.IsConnected());
+             EXPECT_FALSE(fs::exists(R + "injected"));
          }},
         {"a passive logon lands in the login folder",
          [&] {
@@ -339,7 +344,7 @@ void FTPTransportTest::RunSequence(const structServer& server, bool bLoginIsRoot
         ASSERT_GT(i, 0u);
         EXPECT_EQ(vecLines[i - 1], "");
     }
-    EXPECT_EQ(nLogons, 4);
+    EXPECT_EQ(nLogons, 6);
 }
 }  // namespace
 
