@@ -406,7 +406,7 @@ int CFTP::RunRequest()
         // follow; short waits keep each transfer within milliseconds.
         long nWait = -1;
         curl_multi_timeout(m_pMulti, &nWait);
-        if (nWait < 0 || nWait > 5) nWait = 5;
+        if (nWait < 0 || nWait > 1) nWait = 1;
         curl_multi_poll(m_pMulti, nullptr, 0, static_cast<int>(nWait), nullptr);
     }
     curl_multi_remove_handle(m_pMulti, m_pCurl);

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace {
 struct structUploadBed
@@ -84,12 +86,17 @@ bool FreshCurlUpload(const structUploadBed& bed)
     return bOk;
 }
 
-double SecondsOf(const std::function<bool()>& work, int nCount)
+double Seconds(const std::function<bool()>& work)
 {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < nCount; ++i)
-        if (!work()) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / nCount;
+    if (!work()) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> vecValues)
+{
+    std::sort(vecValues.begin(), vecValues.end());
+    return vecValues.empty() ? -1 : vecValues[vecValues.size() / 2];
 }
 }  // namespace
 
@@ -112,10 +119,15 @@ static void BM_FTPUploadKeptSession(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bed.strBytes.size()));
-    // The same run, both ways, measured alike.
-    const int nCount = 20;
-    const double dKept = SecondsOf([&] { return ftp->SendFile(bed.strPage, "ZeruRudado.htm"); }, nCount);
-    const double dFresh = SecondsOf([&] { return FreshCurlUpload(bed); }, nCount);
+    // The same run, both ways, measured alike and in turn; medians, since
+    // the machine is shared.
+    std::vector<double> vecKept, vecFresh;
+    for (int i = 0; i < 40; ++i) {
+        vecKept.push_back(Seconds([&] { return ftp->SendFile(bed.strPage, "ZeruRudado.htm"); }));
+        vecFresh.push_back(Seconds([&] { return FreshCurlUpload(bed); }));
+    }
+    const double dKept = Median(vecKept);
+    const double dFresh = Median(vecFresh);
     state.counters["kept_ms"] = dKept * 1000;
     state.counters["fresh_ms"] = dFresh * 1000;
     if (dKept > 0 && dFresh > 0) state.counters["fresh_over_kept"] = dFresh / dKept;
