@@ -1,6 +1,7 @@
 #include "FakeTransfer.h"
 #include "Publish.h"
 #include "TestSupport.h"
+#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@ namespace {
 struct RemoteFolderFixture : ::testing::Test {
     CFoundationFixture foundation;
     CFakeTransfer transfer{"/home/site"};
+
+    void TearDown() override { CWatch::DestroyInstance(); }
 
     void SetUp() override
     {
