@@ -34,24 +34,29 @@ void ReportWorkFileError(const std::string& strNative, int nError)
     BxMessageBox(ctx.GetText(242) + " " + strNative + ".\n\n" + std::strerror(nError) + "\n\n" + ctx.GetText(738),
                  MB_OK | MB_ICONERROR);
 }
+
+// "<what> <path>.\n\n<reason>\n\n<consequence>", once per file.
+bool TellFileFaultOnce(const char* pszWhat, const std::string& strPath, int nError, const char* pszConsequence)
+{
+    if (!FirstTimeTold(strPath)) return false;
+    BxNonModalMessage(std::string(pszWhat) + " " + ToNativePath(strPath) + ".\n\n" + std::strerror(nError) + "\n\n" +
+                      pszConsequence);
+    return true;
+}
 }  // namespace
 
 bool ReportUnreadableFile(const std::string& strPath, int nError)
 {
     TRACE_ENTER();
-    if (!FirstTimeTold(strPath)) return false;
-    BxNonModalMessage("Unable to read the file " + ToNativePath(strPath) + ".\n\n" + std::strerror(nError) +
-                      "\n\nBrexovant keeps running with what it could read and leaves this file unchanged.");
-    return true;
+    return TellFileFaultOnce("Unable to read the file", strPath, nError,
+                             "Brexovant keeps running with what it could read and leaves this file unchanged.");
 }
 
 bool ReportUnwritableFile(const std::string& strPath, int nError)
 {
     TRACE_ENTER();
-    if (!FirstTimeTold(strPath)) return false;
-    BxNonModalMessage("Unable to save the file " + ToNativePath(strPath) + ".\n\n" + std::strerror(nError) +
-                      "\n\nChanges are kept while Brexovant runs but are not saved to this file.");
-    return true;
+    return TellFileFaultOnce("Unable to save the file", strPath, nError,
+                             "Changes are kept while Brexovant runs but are not saved to this file.");
 }
 
 bool ReportIniFault(const std::string& strFile)
