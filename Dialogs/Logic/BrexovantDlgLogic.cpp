@@ -1,6 +1,7 @@
 #include "BrexovantDlgLogic.h"
 
 #include "ActiveLanes.h"
+#include "AtomicFile.h"
 #include "Dictionary.h"
 #include "DistanceMath.h"
 #include "Engine.h"
@@ -216,17 +217,20 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
     TRACE_ENTER();
     const std::string strData = m_engine.GetDataPath();
     if (!g_pSettings->FirstTime.Get()) {
-        g_pSettings->FirstTime.Set(true);
         m_services.OpenInBrowser(m_engine.GetProgramPath() + "BrexovantHelp/BrexovantHelp_Install.htm");
-        // The shipped setups go to the data folder's factory folder first.
+        // The shipped setups go to the data folder's factory folder first. Each
+        // copy appears whole or not at all, and the first start counts as done
+        // only once they are in place: a program stopped half-way copies them
+        // at its next start.
         std::error_code ec;
         std::filesystem::create_directories(strData + "Setups/Factory setups", ec);
         for (const char* pszName : g_arrFactorySetups) {
             const std::string strTarget = strData + "Setups/Factory setups/" + pszName;
             if (!std::filesystem::exists(strTarget, ec))
-                std::filesystem::copy_file(m_engine.GetProgramPath() + "Setups/Factory setups/" + pszName, strTarget, ec);
+                CopyFileIfMissing(m_engine.GetProgramPath() + "Setups/Factory setups/" + pszName, strTarget);
             EnsureTemplateFromFactory("Setups/", pszName, "Setups/Factory setups/");
         }
+        g_pSettings->FirstTime.Set(true);
     }
     while (g_pSettings->AutoConvertStep.Get() < 2) {
         switch (g_pSettings->AutoConvertStep.Get()) {

@@ -2,7 +2,12 @@
 
 #include "TraceLog.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,6 +37,55 @@ void WriteBytes(const std::string& strPath, const std::string& strBytes)
 {
     std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
     out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+}
+
+const unsigned kOtherUserId = 65534;
+
+std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn)
+{
+    if (::geteuid() != 0) return std::nullopt;
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUserId) != 0 || ::setuid(kOtherUserId) != 0) ::_exit(77);
+        const std::string strResult = fn();
+        size_t nDone = 0;
+        while (nDone < strResult.size()) {
+            ssize_t n = ::write(fds[1], strResult.data() + nDone, strResult.size() - nDone);
+            if (n <= 0) ::_exit(3);
+            nDone += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string strResult;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        strResult.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int nStatus = 0;
+    while (::waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 77) return std::nullopt;
+    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
+        return "child ended abnormally (status " + std::to_string(nStatus) + "): " + strResult;
+    return strResult;
+}
+
+void GiveToOtherUser(const std::string& strPath)
+{
+    if (::chown(strPath.c_str(), kOtherUserId, kOtherUserId) != 0) ::chmod(strPath.c_str(), 0777);
 }
 
 std::string SourceDir()

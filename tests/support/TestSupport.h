@@ -6,6 +6,7 @@
 #include "UserPrompt.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,16 @@ std::string ReadBytes(const std::string& strPath);
 void WriteBytes(const std::string& strPath, const std::string& strBytes);
 // The source tree (for shipped resources and seed files).
 std::string SourceDir();
+
+// Runs fn in a forked child as the user and group 65534 (root bypasses file
+// permissions, so a test of what a user without rights meets needs another
+// user) and returns the text fn returned; nothing when the suite cannot
+// switch users (not run as root). fn must not use test assertions: it
+// describes what it saw in its text, and the caller checks that.
+extern const unsigned kOtherUserId;
+std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn);
+// Gives a folder to that user (owner and group).
+void GiveToOtherUser(const std::string& strPath);
 
 class CTestAppContext : public CDefaultAppContext
 {
