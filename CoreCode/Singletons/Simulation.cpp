@@ -55,12 +55,6 @@ int LapMilliseconds(double dSeconds)
     if (dMs >= 2147483647.0) return 2147483647;
     return static_cast<int>(dMs + 0.5);
 }
-
-// Debugger output: standard error.
-void TraceLine(const std::string& strText)
-{
-    std::fprintf(stderr, "%s\n", strText.c_str());
-}
 }  // namespace
 
 std::string_view SimListElement::Column(int n) const

@@ -449,8 +449,8 @@ void CStatistics::ImportFromText(const std::string& strText)
         const int nLane = ParseInt(cells[2]);
         const int nStartLane = ParseInt(cells[4]);
         if (nLane < 0 || nLane >= eLanes || nStartLane < 0 || nStartLane >= eLanes) {
-            std::fprintf(stderr, "Statistics import: line %d left out (lane %d, start lane %d)\n", nLine, nLane,
-                         nStartLane);
+            TraceLine(CUtil::FormatC("Statistics import: line %d left out (lane %d, start lane %d)", nLine, nLane,
+                                     nStartLane));
             return;
         }
         InsertData(cells[0], cells[1], nLane, ParseInt(cells[3]), ParseNumber(cells[5]), ParseNumber(cells[6]),
