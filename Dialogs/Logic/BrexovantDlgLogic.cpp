@@ -1,6 +1,7 @@
 #include "BrexovantDlgLogic.h"
 
 #include "ActiveLanes.h"
+#include "CheckPoint.h"
 #include "Dictionary.h"
 #include "DistanceMath.h"
 #include "Engine.h"
@@ -69,6 +70,8 @@ double CMainDlgServices::EstimateSectionsAtPowerOff(int nLane)
 }
 
 void CMainDlgServices::OpenInBrowser(const std::string& strPath) { CExternalProgram::GetInstance()->OpenInBrowser(strPath); }
+
+void CMainDlgServices::RestoreCheckPoint(int nSlot) { CCheckPoint::GetInstance()->Restore(nSlot); }
 
 bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }
 
