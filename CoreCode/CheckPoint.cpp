@@ -262,8 +262,9 @@ bool CCheckPoint::Restore(int nSlot)
     }
     // 5. The statistics (a file that cannot be read changes nothing).
     bAll = CStatistics::GetInstance()->ImportText(m_strStats) && bAll;
-    // 6. The scoreboard.
-    bAll = Scoreboard().ImportScoreBoard(m_strScoreBoard) && bAll;
+    // 6. The scoreboard (without a board nothing is read).
+    bAll = FileExists(m_strScoreBoard) && bAll;
+    Scoreboard().ImportScoreBoard(m_strScoreBoard);
     // 7. The race format starts the stint again.
     if (g_pEngine)
         if (std::shared_ptr<CRaceManagerBase> pFormat = g_pEngine->GetRaceManagerShared()) pFormat->StartOfStint();
