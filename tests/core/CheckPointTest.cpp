@@ -11,6 +11,7 @@
 #include "EntryList.h"
 #include "IniFile.h"
 #include "LinkOutbox.h"
+#include "MainDlgServices.h"
 #include "ProgramSettings.h"
 #include "ScoreBoardDlgLogic.h"
 #include "Statistics.h"
@@ -211,6 +212,10 @@ TEST_F(CheckPoint, RestoreOfSlotZeroUsesTheLatest)
     EXPECT_EQ(g_pSettings->Round.Get(), 5);
     // A restore leaves the latest alone.
     EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
+    // The main window's restore (start-up offer, checkpoint restart) is this one.
+    CMainDlgServices services;
+    services.RestoreCheckPoint(0);
+    EXPECT_EQ(g_pSettings->Round.Get(), 6);
     EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
 }
 
