@@ -15,6 +15,7 @@
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "ScoreboardRecord.h"
+#include "TextCodec.h"
 #include "TextFile.h"
 #include "TraceLog.h"
 #include "Util.h"
@@ -458,15 +459,6 @@ namespace {
 // holds 39); the rest of a longer cell is dropped as it is read.
 constexpr size_t MAX_CELL_BYTES = 256;
 
-// The text cut to at most nBytes bytes on a character boundary.
-std::string CutText(const std::string& strText, size_t nBytes)
-{
-    if (strText.size() <= nBytes) return strText;
-    size_t n = nBytes;
-    while (n > 0 && (static_cast<unsigned char>(strText[n]) & 0xC0) == 0x80) --n;
-    return strText.substr(0, n);
-}
-
 structScoreboardRecord RecordFromCells(const std::array<std::string, eScoreBoardColumns>& cells, int nHeat)
 {
     structScoreboardRecord record;
@@ -474,9 +466,9 @@ structScoreboardRecord RecordFromCells(const std::array<std::string, eScoreBoard
     record.nOrigin = 0;
     record.bFinal = 0;
     record.nHeat = nHeat;
-    record.strDriver = CutText(cells[eSBColDriver], structScoreboardRecord::eDriverField - 1);
-    record.strComment = CutText(cells[eSBColComment], structScoreboardRecord::eCommentField - 1);
-    record.strTrack = CutText(cells[eSBColTrack], structScoreboardRecord::eTrackField - 1);
+    record.strDriver = CutUtf8(cells[eSBColDriver], structScoreboardRecord::eDriverField - 1);
+    record.strComment = CutUtf8(cells[eSBColComment], structScoreboardRecord::eCommentField - 1);
+    record.strTrack = CutUtf8(cells[eSBColTrack], structScoreboardRecord::eTrackField - 1);
     record.dScore = ConvertCsTimeToNumber(cells[eSBColScore]);
     record.dTotalLaps = ConvertCsTimeToNumber(cells[eSBColTotalLaps]);
     record.dLaps = ConvertCsTimeToNumber(cells[eSBColLaps]);
@@ -524,7 +516,8 @@ std::vector<structScoreboardRecord> CScoreBoardDlgLogic::ParseScoreBoardText(con
         switch (c) {
         case '\t': ++nCell; break;  // past the 15th cell the rest of the line is dropped
         case '\r':
-        case ';': break;
+        case ';':
+        case '\0': break;  // a NUL would end the record's text early
         case '\n': endLine(); break;
         default:
             if (nCell < cells.size() && cells[nCell].size() < MAX_CELL_BYTES) cells[nCell] += c;

@@ -10,6 +10,8 @@
 #include "ProgramSettings.h"
 #include "ScoreBoardDlgLogic.h"
 #include "ScoreboardRecord.h"
+#include "TextCodec.h"
+#include "TextFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +22,8 @@
 namespace {
 void CheckScoreBoardText(const std::string& strText)
 {
-    for (const structScoreboardRecord& r : CScoreBoardDlgLogic::ParseScoreBoardText(strText, 3)) {
+    // The text as the file reader hands it over.
+    for (const structScoreboardRecord& r : CScoreBoardDlgLogic::ParseScoreBoardText(DecodeFileText(strText), 3)) {
         if (r.strDriver.size() > 39 || r.strComment.size() > 19 || r.strTrack.size() > 14) std::abort();
         if (r.eCmd != 80 || r.nOrigin != 0 || r.nHeat != 3 || r.bFinal != 0) std::abort();
         const auto bytes = r.Encode();
@@ -39,7 +42,7 @@ void CheckHeader(const std::string& strText)
         std::fclose(f);
     }
     const std::string strDescription = pCheckPoint->GetDescription(1);
-    if (strDescription != CCheckPoint::DescribeHeader(strText)) std::abort();
+    if (strDescription != CCheckPoint::DescribeHeader(ReadWholeTextFile(pCheckPoint->GetHeaderPath()))) std::abort();
     if (!strDescription.empty() && strDescription.compare(0, 7, "RaceId=") != 0) std::abort();
     if (!pCheckPoint->ReadHeader()) std::abort();
     if (g_pSettings->Round.Get() < 0 || g_pSettings->Heat.Get() < 0 || g_pSettings->Stint.Get() < 0) std::abort();
