@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +110,10 @@ TEST_F(CheckPointDlg, NewestSlotSelectedAndOkReturnsTheChosenOne)
             EXPECT_TRUE(pCombo->isEnabled());
             EXPECT_EQ(Item<QLabel>(pDlg, IDC_CHECKPOINT_MESSAGE)->text(), "");
             EXPECT_TRUE(Item<QAbstractButton>(pDlg, IDOK)->isVisible());
+            // A picture of the window for the eye.
+            const QString strDir = qEnvironmentVariable("BREXOVANT_ARTIFACTS", QDir::tempPath());
+            QDir().mkpath(strDir);
+            pDlg->grab().save(strDir + "/checkpoint_dlg.png");
             QTest::mouseClick(Item<QAbstractButton>(pDlg, IDOK), Qt::LeftButton);
         });
         EXPECT_EQ(dlg.DoModal(), IDOK);
