@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "AnnouncerQueue.h"
+#include "CheckPoint.h"
 #include "Chronzet.h"
 #include "ActiveLanes.h"
 #include "Dictionary.h"
@@ -202,6 +203,7 @@ CEngine::~CEngine()
     CPrediction::DestroyInstance();
     CRegistryReader::DestroyInstance();
     CLinkOutbox::DestroyInstance();
+    CCheckPoint::DestroyInstance();
     CStatistics::DestroyInstance();
     CLinkRole::DestroyInstance();
     CSyncState::DestroyInstance();

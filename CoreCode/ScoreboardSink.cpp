@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "LinkOutbox.h"
+#include "TextFile.h"
 
 #include <cstdint>
 
@@ -15,6 +16,11 @@ void IScoreboard::ScoreboardTimerTick()
 {
     // Nobody reads the link messages: drop them so the queue cannot grow.
     DiscardLinkMessages();
+}
+
+bool IScoreboard::ExportScoreBoard(const std::string& strPath)
+{
+    return WriteTextFile(strPath, std::string(), false);
 }
 
 IScoreboard& Scoreboard()

@@ -33,6 +33,16 @@ public:
     virtual void ScoreboardTimerTick();
     // The checkpoint's extra tick just before it exports the board.
     virtual void CheckPointTimerTick() { ScoreboardTimerTick(); }
+
+    // ---- the board as a text file (the checkpoint's copy of it)
+    // Every row as 15 cells, each followed by a TAB, and CR LF per row; false
+    // when the file could not be written (the writer has told the user).
+    // Without a board the file is written empty, so a checkpoint is whole.
+    virtual bool ExportScoreBoard(const std::string& strPath);
+    // Removes this copy's rows and posts one row per line of such a file;
+    // false, and nothing posted, when the file cannot be opened. Without a
+    // board nothing is read.
+    virtual bool ImportScoreBoard(const std::string& /*strPath*/) { return false; }
 };
 
 class CNullScoreboard : public IScoreboard

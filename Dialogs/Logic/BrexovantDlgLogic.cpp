@@ -2,6 +2,7 @@
 
 #include "ActiveLanes.h"
 #include "AtomicFile.h"
+#include "CheckPoint.h"
 #include "Dictionary.h"
 #include "DistanceMath.h"
 #include "Engine.h"
@@ -71,6 +72,8 @@ double CMainDlgServices::EstimateSectionsAtPowerOff(int nLane)
 }
 
 void CMainDlgServices::OpenInBrowser(const std::string& strPath) { CExternalProgram::GetInstance()->OpenInBrowser(strPath); }
+
+void CMainDlgServices::RestoreCheckPoint(int nSlot) { CCheckPoint::GetInstance()->Restore(nSlot); }
 
 bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }
 

@@ -54,7 +54,8 @@ public:
     virtual void PowerOff(unsigned nMask, int nState);
 
     // ---- checkpoints, track records, scoreboard, publisher
-    virtual void RestoreCheckPoint(int /*nSlot*/) {}
+    // Restores the checkpoint of the slot (0: the latest).
+    virtual void RestoreCheckPoint(int nSlot);
     virtual structMainTrackRecord GetFirstTrackRecord(int nLane);
     // The scoreboard: made at start-up and handed to the engine; the engine's
     // pointer is cleared before it goes; a reset posts the removal of this

@@ -15,6 +15,8 @@
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "ScoreboardRecord.h"
+#include "TextCodec.h"
+#include "TextFile.h"
 #include "TraceLog.h"
 #include "Util.h"
 
@@ -448,6 +450,100 @@ void CScoreBoardDlgLogic::RunMainDlgCommand(std::int32_t nSubCommand, const std:
     case eREMOTE_COMMAND_START: m_pMainDlg->OnButtonStart(); break;
     default: break;
     }
+}
+
+// ---------------------------------------------------------------- text file
+
+namespace {
+// No cell the import reads keeps more than this many bytes (the widest field
+// holds 39); the rest of a longer cell is dropped as it is read.
+constexpr size_t MAX_CELL_BYTES = 256;
+
+structScoreboardRecord RecordFromCells(const std::array<std::string, eScoreBoardColumns>& cells, int nHeat)
+{
+    structScoreboardRecord record;
+    record.eCmd = eCMD_SCOREBOARD_DATA;
+    record.nOrigin = 0;
+    record.bFinal = 0;
+    record.nHeat = nHeat;
+    record.strDriver = CutUtf8(cells[eSBColDriver], structScoreboardRecord::eDriverField - 1);
+    record.strComment = CutUtf8(cells[eSBColComment], structScoreboardRecord::eCommentField - 1);
+    record.strTrack = CutUtf8(cells[eSBColTrack], structScoreboardRecord::eTrackField - 1);
+    record.dScore = ConvertCsTimeToNumber(cells[eSBColScore]);
+    record.dTotalLaps = ConvertCsTimeToNumber(cells[eSBColTotalLaps]);
+    record.dLaps = ConvertCsTimeToNumber(cells[eSBColLaps]);
+    record.nStartHeat = TextToInt(cells[eSBColStartHeat]);
+    record.nStartLane = TextToInt(cells[eSBColStartLane]);
+    record.dLastLap = ConvertCsTimeToNumber(cells[eSBColTime]);
+    record.dBestLap = ConvertCsTimeToNumber(cells[eSBColBestTime]);
+    record.nLane = TextToInt(cells[eSBColLane]);
+    return record;
+}
+}  // namespace
+
+std::string CScoreBoardDlgLogic::GetScoreBoardText() const
+{
+    std::string strText;
+    for (const structScoreBoardRow& row : m_rows) {
+        for (const std::string& strCell : row.cells) {
+            strText += strCell;
+            strText += '\t';
+        }
+        strText += "\r\n";
+    }
+    return strText;
+}
+
+bool CScoreBoardDlgLogic::ExportScoreBoard(const std::string& strPath)
+{
+    TRACE_ENTER();
+    return WriteTextFile(strPath, GetScoreBoardText(), false);
+}
+
+std::vector<structScoreboardRecord> CScoreBoardDlgLogic::ParseScoreBoardText(const std::string& strText, int nHeat)
+{
+    std::vector<structScoreboardRecord> records;
+    std::array<std::string, eScoreBoardColumns> cells;
+    size_t nCell = 0;
+    auto endLine = [&] {
+        const bool bEmpty =
+            std::all_of(cells.begin(), cells.end(), [](const std::string& strCell) { return strCell.empty(); });
+        if (!bEmpty) records.push_back(RecordFromCells(cells, nHeat));
+        for (std::string& strCell : cells) strCell.clear();
+        nCell = 0;
+    };
+    for (const char c : strText) {
+        switch (c) {
+        case '\t': ++nCell; break;  // past the 15th cell the rest of the line is dropped
+        case '\r':
+        case ';':
+        case '\0': break;  // a NUL would end the record's text early
+        case '\n': endLine(); break;
+        default:
+            if (nCell < cells.size() && cells[nCell].size() < MAX_CELL_BYTES) cells[nCell] += c;
+            break;
+        }
+    }
+    // A last line without its line end.
+    endLine();
+    return records;
+}
+
+bool CScoreBoardDlgLogic::ImportScoreBoard(const std::string& strPath)
+{
+    TRACE_ENTER();
+    CTextFile file;
+    std::string strText;
+    if (!file.Open(strPath, CTextFile::modeRead) || !file.ReadAll(strText)) return false;
+    file.Close();
+    // This copy's rows go; the file's rows come back as this copy's rows.
+    ResetScoreBoard_2(0);
+    CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
+    const int nHeat = static_cast<int>(g_pSettings->Heat.Get());
+    for (const structScoreboardRecord& record : ParseScoreBoardText(strText, nHeat))
+        pOutbox->PostScoreboardRecord(record);
+    if (m_pServices) m_pServices->UpdateAllScoreBoardHeadings();
+    return true;
 }
 
 // ---------------------------------------------------------------- rows

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "MainDlgServices.h"
+#include "ScoreboardRecord.h"
 #include "ScoreboardSink.h"
 
 #include <array>
@@ -20,7 +21,6 @@
 class CEngine;
 class CRaceManagerBase;
 class IMainDlgSurface;
-struct structScoreboardRecord;
 
 // The list's columns.
 enum EScoreBoardColumn : int {
@@ -88,6 +88,8 @@ public:
     virtual void RefreshLinkWindows() {}
     // The stored prediction of an entry (the prediction service's).
     virtual double GetPrediction(int nEntry);
+    // The list's column headings for the race type, link role and points mode.
+    virtual void UpdateAllScoreBoardHeadings() {}
 };
 
 class CScoreBoardDlgLogic : public IScoreboard
@@ -121,6 +123,15 @@ public:
     // that linked copies send wait for the next regular tick, which runs
     // them first: the checkpoint is written in the middle of an end of stint.
     void CheckPointTimerTick() override;
+
+    // ---- the board as a text file
+    bool ExportScoreBoard(const std::string& strPath) override;
+    bool ImportScoreBoard(const std::string& strPath) override;
+    // The rows as the file holds them.
+    std::string GetScoreBoardText() const;
+    // The records the lines of such a text make (cells 0, 2, 13 and 14 are
+    // not read; heat from nHeat); a line whose cells are all empty makes none.
+    static std::vector<structScoreboardRecord> ParseScoreBoardText(const std::string& strText, int nHeat);
 
     // ---- rows
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }

@@ -191,7 +191,8 @@ public:
     void TimedUpload() override { ++nUploads; }
     void RefreshControls() override { ++nRefreshes; }
     double GetPrediction(int nEntry) override { return 40.0 + nEntry; }
-    int nUploads = 0, nRefreshes = 0;
+    void UpdateAllScoreBoardHeadings() override { ++nHeadings; }
+    int nUploads = 0, nRefreshes = 0, nHeadings = 0;
 };
 
 std::vector<std::uint8_t> Bytes(const structScoreboardRecord& record)
@@ -968,4 +969,140 @@ TEST(ScoreBoardRace, HeatRaceOnTheSimulatorFillsTheRows)
     for (int r = 0; r < board.GetRowCount(); ++r) drivers.push_back(board.GetCell(r, eSBColDriver));
     EXPECT_EQ(drivers, (std::vector<std::string>{"Eric", "Fay"}));
 
+}
+
+// ---------------------------------------------------------------- the board as a text file
+
+TEST_F(ScoreBoard, ExportedBoardImportsAsThisCopysRows)
+{
+    structScoreboardRecord anna;
+    anna.strDriver = "Anna";
+    anna.strComment = "Q;1";
+    anna.strTrack = "Home";
+    anna.dScore = 12.5;
+    anna.dTotalLaps = 12.5;
+    anna.dLaps = 3.25;
+    anna.dLastLap = 4.321;
+    anna.dBestLap = 4.123;
+    anna.nLane = 2;
+    anna.nStartHeat = 3;
+    anna.nStartLane = 4;
+    Post(Bytes(anna));
+    structScoreboardRecord bert = anna;
+    bert.strDriver = "Bert";
+    bert.strComment = "";
+    bert.dScore = 10.0;
+    bert.dLastLap = -1.0;  // no lap yet
+    bert.nOrigin = 4;      // a linked copy's row
+    Post(Bytes(bert));
+    m_pBoard->ScoreboardTimerTick();
+    ASSERT_EQ(m_pBoard->GetRowCount(), 2);
+    std::vector<std::array<std::string, eScoreBoardColumns>> before;
+    for (int i = 0; i < 2; ++i) before.push_back(m_pBoard->GetRow(i).cells);
+
+    const std::string strPath = m_bed.m_data.File("Board.txt");
+    ASSERT_TRUE(m_pBoard->ExportScoreBoard(strPath));
+    std::string strExpected;
+    for (const auto& cells : before) {
+        for (const std::string& strCell : cells) strExpected += strCell + "\t";
+        strExpected += "\r\n";
+    }
+    EXPECT_EQ(ReadBytes(strPath), strExpected);
+
+    // A missing file changes nothing and posts nothing.
+    EXPECT_FALSE(m_pBoard->ImportScoreBoard(m_bed.m_data.File("missing.txt")));
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_EQ(m_services.nHeadings, 0);
+
+    g_pSettings->Heat.Set(6);
+    ASSERT_TRUE(m_pBoard->ImportScoreBoard(strPath));
+    EXPECT_EQ(m_services.nHeadings, 1);
+    const std::vector<structScoreboardRecord> posted = Posted();
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[0].eCmd, eCMD_SCOREBOARD_RESET);  // this copy's rows go first
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(posted[i].eCmd, eCMD_SCOREBOARD_DATA);
+        EXPECT_EQ(posted[i].nOrigin, 0);
+        EXPECT_EQ(posted[i].nHeat, 6);
+        EXPECT_EQ(posted[i].bFinal, 0);
+    }
+    EXPECT_EQ(posted[1].strComment, "Q1");  // a semicolon never reaches a cell
+    EXPECT_EQ(posted[2].dLastLap, 0.0);     // "no lap" reads back as 0
+
+    // Through the queue again: the same rows, now all of this copy.
+    for (size_t i = 0; i < posted.size(); ++i) Post(Bytes(posted[i]));
+    m_pBoard->DeleteAllRows();
+    m_pBoard->ScoreboardTimerTick();
+    ASSERT_EQ(m_pBoard->GetRowCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        for (int nColumn : {1, 3, 4, 5, 8, 9, 10, 11, 12})
+            EXPECT_EQ(m_pBoard->GetCell(i, nColumn), before[static_cast<size_t>(i)][static_cast<size_t>(nColumn)])
+                << nColumn;
+        EXPECT_EQ(m_pBoard->GetCell(i, eSBColSource), "");
+    }
+    EXPECT_EQ(m_pBoard->GetCell(0, eSBColComment), "Q1");
+    EXPECT_EQ(m_pBoard->GetCell(0, eSBColTime), before[0][eSBColTime]);
+}
+
+TEST(ScoreBoardText, LinesBecomeRecords)
+{
+    const std::string strCells20 = "1\t2.5\t\t7\t3\tAnna\tfast\t4.5\t4.25\t2\t5\t6\tHome\t9\t99\tx\ty\tz\tw\tv";
+    struct structCase
+    {
+        const char* pszName;
+        std::string strText;
+        size_t nRecords;
+    };
+    const structCase cases[] = {
+        {"twenty cells use the first fifteen", strCells20 + "\r\n", 1},
+        {"a last line without its line end", strCells20, 1},
+        {"blank lines make no record", "\r\n\n" + strCells20 + "\n\r\n", 1},
+        {"an empty text", "", 0},
+        {"two lines, LF alone", strCells20 + "\n" + strCells20 + "\n", 2},
+    };
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<structScoreboardRecord> records = CScoreBoardDlgLogic::ParseScoreBoardText(c.strText, 4);
+        ASSERT_EQ(records.size(), c.nRecords);
+        for (const structScoreboardRecord& r : records) {
+            EXPECT_EQ(r.strDriver, "Anna");
+            EXPECT_EQ(r.strComment, "fast");
+            EXPECT_EQ(r.strTrack, "Home");
+            EXPECT_EQ(r.dScore, 2.5);
+            EXPECT_EQ(r.dTotalLaps, 7.0);
+            EXPECT_EQ(r.dLaps, 3.0);
+            EXPECT_EQ(r.dLastLap, 4.5);
+            EXPECT_EQ(r.dBestLap, 4.25);
+            EXPECT_EQ(r.nLane, 2);
+            EXPECT_EQ(r.nStartHeat, 5);
+            EXPECT_EQ(r.nStartLane, 6);
+            EXPECT_EQ(r.nHeat, 4);
+            EXPECT_EQ(r.nOrigin, 0);
+        }
+    }
+    // Texts are cut to their fields on a character boundary; huge numbers are held.
+    const std::string strLong(60, 'x');
+    const std::vector<structScoreboardRecord> cut = CScoreBoardDlgLogic::ParseScoreBoardText(
+        "\t\t\t\t\t" + strLong + "\t" + std::string(18, 'c') + "\xc3\xa9\t\t\t99999999999\t\t\t" + strLong + "\t", 0);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].strDriver, std::string(39, 'x'));
+    EXPECT_EQ(cut[0].strComment, std::string(18, 'c'));
+    EXPECT_EQ(cut[0].strTrack, std::string(14, 'x'));
+    EXPECT_EQ(cut[0].nLane, INT_MAX);
+}
+
+TEST(ScoreBoardText, WithoutABoardTheExportIsEmptyAndTheImportReadsNothing)
+{
+    CTempDir dir;
+    CTestAppContext context(dir.Path());
+    SetAppContext(&context);
+    CNullScoreboard board;
+    const std::string strPath = dir.File("Board.txt");
+    WriteBytes(strPath, "old\r\n");
+    EXPECT_TRUE(board.ExportScoreBoard(strPath));
+    EXPECT_EQ(ReadBytes(strPath), "");
+    WriteBytes(strPath, "a\tb\r\n");
+    EXPECT_FALSE(board.ImportScoreBoard(strPath));
+    SetAppContext(nullptr);
 }
