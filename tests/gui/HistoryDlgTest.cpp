@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -120,6 +121,10 @@ TEST_F(HistoryDlgTest, ABusyDaysFileKeepsEveryRowInItsPlace)
         EXPECT_EQ(dlg.Controls().ItemAs<CColorButton>(IDCANCEL)->FaceColor(), CLR_CANCEL_FACE);
         EXPECT_EQ(dlg.Controls().ItemAs<CColorButton>(IDC_HISTORY_HELP)->FaceColor(), CLR_HELP_FACE);
         EXPECT_EQ(pOk->text(), QStringLiteral("OK"));
+        if (const char* pszArtifacts = std::getenv("BREXOVANT_ARTIFACTS")) {
+            std::filesystem::create_directories(pszArtifacts);
+            dlg.grab().save(QString::fromStdString(std::string(pszArtifacts) + "/history-viewer.png"));
+        }
     });
 }
 
