@@ -18,16 +18,21 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QRect ToQRect(const structRect& rc) { return QRect(rc.left, rc.top, rc.Width(), rc.Height()); }
 
-// Paper-size codes of the printer settings and their Qt sizes.
-QPageSize::PageSizeId PageSizeOf(int nCode)
+// Paper-size codes of the printer settings and their Qt sizes; a code not
+// known here leaves the printer's own paper.
+bool PageSizeOf(int nCode, QPageSize::PageSizeId& eId)
 {
     switch (nCode) {
-    case 1: return QPageSize::Letter;
-    case 5: return QPageSize::Legal;
-    case 8: return QPageSize::A3;
-    case 9: return QPageSize::A4;
-    case 11: return QPageSize::A5;
-    default: return QPageSize::A4;
+    case 1: eId = QPageSize::Letter; return true;
+    case 3: eId = QPageSize::Tabloid; return true;
+    case 5: eId = QPageSize::Legal; return true;
+    case 7: eId = QPageSize::Executive; return true;
+    case 8: eId = QPageSize::A3; return true;
+    case 9: eId = QPageSize::A4; return true;
+    case 11: eId = QPageSize::A5; return true;
+    case 12: eId = QPageSize::B4; return true;
+    case 13: eId = QPageSize::B5; return true;
+    default: return false;
     }
 }
 }  // namespace
@@ -125,7 +130,8 @@ void CPrintListCtrl::ApplyPageSettings(QPrinter& printer) const
 {
     if (m_nOrientation == 1) printer.setPageOrientation(QPageLayout::Portrait);
     if (m_nOrientation == 2) printer.setPageOrientation(QPageLayout::Landscape);
-    if (m_nPaperSize != 0) printer.setPageSize(QPageSize(PageSizeOf(m_nPaperSize)));
+    QPageSize::PageSizeId eId = QPageSize::A4;
+    if (m_nPaperSize != 0 && PageSizeOf(m_nPaperSize, eId)) printer.setPageSize(QPageSize(eId));
 }
 
 void CPrintListCtrl::DropPrinter() { m_pPrinter.reset(); }

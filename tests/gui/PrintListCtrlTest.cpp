@@ -201,6 +201,43 @@ TEST_F(PrintListCtrlTest, AnEmptyListPrintsNoPage)
     EXPECT_FALSE(std::filesystem::exists(strPdf));
 }
 
+TEST_F(PrintListCtrlTest, PaperSizeAndOrientationReachThePrinter)
+{
+    CPrintListCtrl print;
+    print.SetPaperSize(1);  // letter
+    print.SetLandscape(false);
+    print.UsePdfFile(m_dir.File("letter.pdf"));
+    ASSERT_NE(print.GetPrinter(), nullptr);
+    EXPECT_EQ(print.GetPrinter()->pageLayout().pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(print.GetPrinter()->pageLayout().orientation(), QPageLayout::Portrait);
+    // A code not known here keeps the printer's own paper.
+    QPrinter plain(QPrinter::HighResolution);
+    print.SetPaperSize(999);
+    print.SetLandscape(true);
+    print.UsePdfFile(m_dir.File("other.pdf"));
+    EXPECT_EQ(print.GetPrinter()->pageLayout().pageSize().id(), plain.pageLayout().pageSize().id());
+    EXPECT_EQ(print.GetPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
+}
+
+TEST_F(PrintListCtrlTest, ThePreviewOfAnUntitledListIsNamedAfterTheListPrinter)
+{
+    CListCtrlEx list;
+    FillList(list, 1);
+    CPrintListCtrl print;
+    QString strTitle;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* p : QApplication::topLevelWidgets())
+            if (auto* pDlg = qobject_cast<QPrintPreviewDialog*>(p); pDlg && pDlg->isVisible()) {
+                strTitle = pDlg->windowTitle();
+                // The printer default orientation: portrait.
+                EXPECT_EQ(pDlg->findChild<QPrintPreviewWidget*>()->orientation(), QPageLayout::Portrait);
+                pDlg->reject();
+            }
+    });
+    EXPECT_TRUE(print.Print(&list, ""));
+    EXPECT_EQ(strTitle, QStringLiteral("PrintListCtrl"));
+}
+
 TEST(ListCtrlExTest, TheViewShowsTheListAndItsHiddenColumns)
 {
     CListCtrlEx list;
