@@ -41,6 +41,8 @@ CHistoryDlg::CHistoryDlg(QWidget* pParent) : CResizableDlg(pParent)
     m_pList->setObjectName(QStringLiteral("HistoryList"));
     m_pList->setGeometry(Controls().MapRect(listRow.x, listRow.y, listRow.cx, listRow.cy));
     m_pList->lower();
+    // The list comes first in the tab order, as in the template.
+    if (QWidget* pOk = GetDlgItem(IDOK)) QWidget::setTabOrder(m_pList, pOk);
     connect(m_pList, &CListCtrlEx::HeaderClicked, this, &CHistoryDlg::OnHeaderClicked);
     if (auto* p = Controls().ItemAs<QAbstractButton>(IDOK)) connect(p, &QAbstractButton::clicked, this, &CHistoryDlg::OnBnClickedOk);
     if (auto* p = Controls().ItemAs<QAbstractButton>(IDCANCEL)) connect(p, &QAbstractButton::clicked, this, &QDialog::reject);

@@ -201,6 +201,16 @@ TEST_F(PrintListCtrlTest, AnEmptyListPrintsNoPage)
     EXPECT_FALSE(std::filesystem::exists(strPdf));
 }
 
+TEST_F(PrintListCtrlTest, AFileThatCannotBeWrittenIsAFailure)
+{
+    CListCtrlEx list;
+    FillList(list, 3);
+    CPrintListCtrl print;
+    print.UsePdfFile(m_dir.File("missing-folder/list.pdf"));
+    EXPECT_FALSE(print.PrintDirect(&list, "Intermediate", true));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("missing-folder")));
+}
+
 TEST_F(PrintListCtrlTest, PaperSizeAndOrientationReachThePrinter)
 {
     CPrintListCtrl print;
