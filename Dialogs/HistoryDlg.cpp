@@ -44,8 +44,10 @@ CHistoryDlg::CHistoryDlg(QWidget* pParent) : CResizableDlg(pParent)
     // The list comes first in the tab order, as in the template.
     if (QWidget* pOk = GetDlgItem(IDOK)) QWidget::setTabOrder(m_pList, pOk);
     connect(m_pList, &CListCtrlEx::HeaderClicked, this, &CHistoryDlg::OnHeaderClicked);
-    if (auto* p = Controls().ItemAs<QAbstractButton>(IDOK)) connect(p, &QAbstractButton::clicked, this, &CHistoryDlg::OnBnClickedOk);
-    if (auto* p = Controls().ItemAs<QAbstractButton>(IDCANCEL)) connect(p, &QAbstractButton::clicked, this, &QDialog::reject);
+    if (auto* p = Controls().ItemAs<QAbstractButton>(IDOK))
+        connect(p, &QAbstractButton::clicked, this, &CHistoryDlg::OnBnClickedOk);
+    if (auto* p = Controls().ItemAs<QAbstractButton>(IDCANCEL))
+        connect(p, &QAbstractButton::clicked, this, &QDialog::reject);
     if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_HISTORY_HELP))
         connect(p, &QAbstractButton::clicked, this, &CHistoryDlg::OnBnClickedHelp);
 }

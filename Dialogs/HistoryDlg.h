@@ -34,7 +34,10 @@ public:
     {
         m_cells.AddColumn(nColumn, strHeading, nFlags, nWidth);
     }
-    void AddItem(int nRow, int nColumn, const std::string& strText) override { m_cells.AddItem(nRow, nColumn, strText); }
+    void AddItem(int nRow, int nColumn, const std::string& strText) override
+    {
+        m_cells.AddItem(nRow, nColumn, strText);
+    }
     int DoModal() override;
 
     bool OnInitDialog() override;

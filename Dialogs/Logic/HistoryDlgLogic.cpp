@@ -33,8 +33,9 @@ void CHistoryCellStore::FillList(CReportList& list) const
     TRACE_ENTER();
     list.BeginUpdate();
     for (size_t i = 0; i < m_arrTexts.size(); ++i) {
-        if (m_arrRows[i] == 0) list.InsertColumnAutoWidth(m_arrTexts[i], m_arrColumns[i], -1,
-                                                          LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM, LVCFMT_LEFT);
+        if (m_arrRows[i] == 0)
+            list.InsertColumnAutoWidth(m_arrTexts[i], m_arrColumns[i], -1,
+                                       LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM, LVCFMT_LEFT);
         else list.PutItemText(m_arrRows[i] - 1, m_arrColumns[i], m_arrTexts[i]);
     }
     list.EndUpdate();

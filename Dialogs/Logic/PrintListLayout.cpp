@@ -111,7 +111,8 @@ std::vector<structPrintPage> CPrintListLayout::LayoutPages(CReportList& list, co
             structPrintColumn& pc = arrColumns[c];
             if (pc.nWidth == 0) continue;
             int nWidest = metrics.TextWidth(f.fontList, pc.strHeading);
-            for (int r = 0; r < nRows; ++r) nWidest = std::max(nWidest, metrics.TextWidth(f.fontList, list.ItemTextRef(r, c)));
+            for (int r = 0; r < nRows; ++r)
+                nWidest = std::max(nWidest, metrics.TextWidth(f.fontList, list.ItemTextRef(r, c)));
             pc.nWidth = nWidest + nWidthX / 2 + 8;
             nSum += pc.nWidth;
         }
@@ -178,7 +179,8 @@ std::vector<structPrintPage> CPrintListLayout::LayoutPages(CReportList& list, co
                 const structRect rcInner{th / 4, 0, f.W - th / 4, 0};
                 auto corners = [&](const std::string& strLeft, const std::string& strRight) {
                     const structRect rc{rcInner.left, yLine, rcInner.right, yLine + th};
-                    if (!strLeft.empty()) page.arrItems.push_back(TextItem(rc, f.fontTitle, strLeft, EPrintAlign::Left));
+                    if (!strLeft.empty())
+                        page.arrItems.push_back(TextItem(rc, f.fontTitle, strLeft, EPrintAlign::Left));
                     if (!strRight.empty())
                         page.arrItems.push_back(TextItem(rc, f.fontTitle, strRight, EPrintAlign::Right));
                     yLine += th;

@@ -39,7 +39,8 @@ TEST(HistoryDlgLogicTest, TheLogsColumnsIgnoreHeadingClicks)
     CTestAppContext context(data.Path());
     SetAppContext(&context);
     CHistoryCellStore cells;
-    for (const structHistoryColumn& c : HistoryViewerColumns()) cells.AddColumn(c.nColumn, c.strHeading, c.nFlags, c.nWidth);
+    for (const structHistoryColumn& c : HistoryViewerColumns())
+        cells.AddColumn(c.nColumn, c.strHeading, c.nFlags, c.nWidth);
     const std::vector<structHistoryCell> arrCells = ConvertHistoryText(
         "20260514\t210411.123\t2\tZed\r\n20260513\t090000.000\t2\tAnn\r\n20260515\t120000.500\t2\tBob\r\n", true);
     for (const structHistoryCell& c : arrCells) cells.AddItem(c.nRow, c.nColumn, c.strText);
