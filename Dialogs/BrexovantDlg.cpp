@@ -4,11 +4,11 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "LargeField.h"
+#include "ListCtrlEx.h"
 #include "TraceLog.h"
 
 #include <QAbstractButton>
 #include <QIcon>
-#include <QTableWidget>
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -216,29 +216,25 @@ void CBrexovantDlg::ShrinkWindowHeight(int nPixels) { resize(width(), height() -
 
 int CBrexovantDlg::GetListRowCount() const
 {
-    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
-    return p ? p->rowCount() : 0;
+    auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST);
+    return p ? p->GetItemCount() : 0;
 }
 
 int CBrexovantDlg::GetListColumnCount() const
 {
-    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
-    return p ? p->columnCount() : 0;
+    auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST);
+    return p ? p->GetColumnCount() : 0;
 }
 
 std::string CBrexovantDlg::GetListText(int nRow, int nColumn) const
 {
-    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
-    const QTableWidgetItem* pItem = p ? p->item(nRow, nColumn) : nullptr;
-    return pItem ? pItem->text().toStdString() : std::string();
+    auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST);
+    return p ? p->GetItemText(nRow, nColumn) : std::string();
 }
 
 void CBrexovantDlg::SetListText(int nRow, int nColumn, const std::string& strText)
 {
-    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
-    if (!p || nRow < 0 || nColumn < 0 || nRow >= p->rowCount() || nColumn >= p->columnCount()) return;
-    if (QTableWidgetItem* pItem = p->item(nRow, nColumn)) pItem->setText(Q(strText));
-    else p->setItem(nRow, nColumn, new QTableWidgetItem(Q(strText)));
+    if (auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST)) p->SetItemText(nRow, nColumn, strText);
 }
 
 void CBrexovantDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(Q(strTitle)); }
