@@ -29,12 +29,6 @@ const char* const kEntry = "CheckPointEntry";
 const char* const kStats = "CheckPointStats";
 const char* const kScoreBoard = "CheckPointScoreBoard";
 
-// A line on standard error.
-void TraceLine(const std::string& strText)
-{
-    std::fprintf(stderr, "Checkpoint: %s\n", strText.c_str());
-}
-
 // Where a file of the slot is written before it is renamed into place.
 std::string TempPath(const std::string& strPath)
 {
@@ -52,7 +46,7 @@ bool PutInPlace(const std::string& strPath)
 {
     const std::string strTemp = TempPath(strPath);
     if (FileExists(strTemp) && std::rename(strTemp.c_str(), strPath.c_str()) == 0) return true;
-    TraceLine(strPath + " could not be written");
+    TraceLine("Checkpoint: " + strPath + " could not be written");
     std::remove(strTemp.c_str());
     return false;
 }
@@ -199,7 +193,7 @@ bool CCheckPoint::Save()
 
     // 7. The header last: only a whole slot gets one and becomes the latest.
     if (!bOk) {
-        TraceLine(CUtil::FormatC("slot %d left incomplete", nSlot));
+        TraceLine("Checkpoint: " + CUtil::FormatC("slot %d left incomplete", nSlot));
         return false;
     }
     if (!WriteHeader()) return false;
@@ -246,7 +240,7 @@ bool CCheckPoint::Restore(int nSlot)
         g_pSettings->LoadRaceSetup(m_strSetup);
         g_pSettings->PushRaceStateToEngine();
     } else {
-        TraceLine(m_strSetup + " missing, race setup kept");
+        TraceLine("Checkpoint: " + m_strSetup + " missing, race setup kept");
         bAll = false;
     }
     // 4. The entry list, which becomes the list of the entry file. A file that
@@ -257,7 +251,7 @@ bool CCheckPoint::Restore(int nSlot)
         CEntryListLock lock(pList);
         pList->Load(m_strEntry);
     } else {
-        TraceLine(m_strEntry + " missing, entry list kept");
+        TraceLine("Checkpoint: " + m_strEntry + " missing, entry list kept");
         bAll = false;
     }
     // 5. The statistics (a file that cannot be read changes nothing).
