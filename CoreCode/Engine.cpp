@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "Announcer.h"
 #include "AnnouncerQueue.h"
 #include "Chronzet.h"
 #include "ActiveLanes.h"
@@ -155,8 +156,11 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     g_pSettings->LoadRaceSetup(m_strIniFile);
     SetRaceStateReceiver(this);
     g_pSettings->PushRaceStateToEngine(*this);
-    // 12: the track records.
+    // 12: the track records; the announcer, which keeps the language folder
+    // as the dictionary's load left the Language setting.
     TrackRecordStore().Load();
+    CDictionary::GetInstance();
+    InstallAnnouncerQueue(CAnnouncer::GetInstance());
     // 13: the QR hand-over.
     StartQrPipe();
     // 14: the personal communication server.
@@ -178,8 +182,13 @@ CEngine::~CEngine()
     Shutdown();
     if (m_pQrServer) m_pQrServer->Stop();
     m_pQrServer.reset();
+    // The race clock's worker queues warnings on the announcer.
+    if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
 
-    // 4. The services, in their order; the trace ring last.
+    // 4. The services, in their order; the trace ring last. The announcer
+    // leaves both seams before it goes.
+    RemoveAnnouncerQueue(CAnnouncer::PeekInstance());
+    CAnnouncer::DestroyInstance();
     CUtil::DestroyInstance();
     CEntryList::DestroyInstance();
     CExternalProgram::DestroyInstance();

@@ -1,5 +1,6 @@
 #include "LapServices.h"
 
+#include "Announcer.h"
 #include "PowerRelay.h"
 #include "Prediction.h"
 #include "TrackCallControl.h"
@@ -9,9 +10,9 @@
 namespace {
 std::atomic<ILapServices*> g_pServices{nullptr};
 
-// Until a full set is installed: the power relays, the track call and the
-// prediction answer through their own services, everything else through the
-// null forms.
+// Until a full set is installed: the power relays, the track call, the
+// announcer and the prediction answer through their own services, everything
+// else through the null forms.
 class CDefaultLapServices : public ILapServices
 {
 public:
@@ -30,6 +31,19 @@ public:
     {
         CPowerRelay* p = CPowerRelay::PeekInstance();
         return p ? static_cast<int64_t>(p->GetPowerOffClock()) : 0;
+    }
+
+    void AnnounceNumber(float fValue, int nDecimals) override
+    {
+        if (CAnnouncer* p = CAnnouncer::PeekInstance()) p->AnnounceNumber(fValue, nDecimals);
+    }
+    void AnnounceLane(int nLane) override
+    {
+        if (CAnnouncer* p = CAnnouncer::PeekInstance()) p->AnnounceLane(nLane);
+    }
+    void WaitAnnouncerIdle() override
+    {
+        if (CAnnouncer* p = CAnnouncer::PeekInstance()) p->WaitIdle();
     }
 
     void AdjustPrediction(int nEntry, double dOld, double dNew) override
