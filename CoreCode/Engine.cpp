@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "Announcer.h"
 #include "AnnouncerQueue.h"
 #include "CheckPoint.h"
 #include "Chronzet.h"
@@ -162,9 +163,12 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     g_pSettings->LoadRaceSetup(m_strIniFile);
     SetRaceStateReceiver(this);
     g_pSettings->PushRaceStateToEngine(*this);
-    // 12: the track records.
+    // 12: the track records; the announcer, which keeps the language folder
+    // as the dictionary's load left the Language setting.
     CTrackRecord::GetInstance();
     TrackRecordStore().Load();
+    CDictionary::GetInstance();
+    InstallAnnouncerQueue(CAnnouncer::GetInstance());
     // 13: the QR hand-over.
     StartQrPipe();
     // 14: the personal communication server.
@@ -184,12 +188,16 @@ CEngine::~CEngine()
     }
     // 3. Every thread stops before the services it uses go.
     Shutdown();
-    // The race clock's worker writes history events through the power relays.
+    // The race clock's worker writes history events through the power relays
+    // and queues warnings on the announcer.
     if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
     if (m_pQrServer) m_pQrServer->Stop();
     m_pQrServer.reset();
 
-    // 4. The services, in their order; the trace ring last.
+    // 4. The services, in their order; the trace ring last. The announcer
+    // leaves both seams before it goes.
+    RemoveAnnouncerQueue(CAnnouncer::PeekInstance());
+    CAnnouncer::DestroyInstance();
     CUtil::DestroyInstance();
     CEntryList::DestroyInstance();
     CExternalProgram::DestroyInstance();

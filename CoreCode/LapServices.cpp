@@ -1,5 +1,6 @@
 #include "LapServices.h"
 
+#include "Announcer.h"
 #include "HistoryLog.h"
 #include "PowerRelay.h"
 #include "Prediction.h"
@@ -12,8 +13,8 @@ namespace {
 std::atomic<ILapServices*> g_pServices{nullptr};
 
 // Until a full set is installed: the power relays, the track call, the
-// prediction, the track records and the history lap line answer through their
-// own services, everything else through the null forms.
+// announcer, the prediction, the track records and the history lap line answer
+// through their own services, everything else through the null forms.
 class CDefaultLapServices : public ILapServices
 {
 public:
@@ -32,6 +33,19 @@ public:
     {
         CPowerRelay* p = CPowerRelay::PeekInstance();
         return p ? static_cast<int64_t>(p->GetPowerOffClock()) : 0;
+    }
+
+    void AnnounceNumber(float fValue, int nDecimals) override
+    {
+        if (CAnnouncer* p = CAnnouncer::PeekInstance()) p->AnnounceNumber(fValue, nDecimals);
+    }
+    void AnnounceLane(int nLane) override
+    {
+        if (CAnnouncer* p = CAnnouncer::PeekInstance()) p->AnnounceLane(nLane);
+    }
+    void WaitAnnouncerIdle() override
+    {
+        if (CAnnouncer* p = CAnnouncer::PeekInstance()) p->WaitIdle();
     }
 
     void AdjustPrediction(int nEntry, double dOld, double dNew) override

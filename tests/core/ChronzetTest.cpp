@@ -45,6 +45,7 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         announced.push_back(strItem);
     }
+    void AddSpeech(const std::string& strText) override { Add("say " + strText); }
     std::vector<std::string> Events()
     {
         std::lock_guard<std::mutex> lock(m_lock);
