@@ -32,6 +32,7 @@
 #include "Watch.h"
 #include "WindowHandOff.h"
 
+#include <cmath>
 #include <cstdio>
 
 CEngine* g_pEngine = nullptr;
@@ -50,7 +51,13 @@ class CEngine::CHost : public IChronzetHost
 public:
     explicit CHost(CEngine& engine) : m_engine(engine) {}
     void SetSimulation(bool bOn) override { m_engine.bSimulation = bOn ? 1 : 0; }
-    bool IsDigitalSystem() override { return m_engine.IsDigitalSystem(); }
+    // The device's features are known now: the track technology is read
+    // from them once, then Decoding tells whether the track is digital.
+    bool OnDeviceFeaturesKnown() override
+    {
+        CDigital::GetInstance();
+        return m_engine.IsDigitalSystem();
+    }
     int FindLaneForCar(int nCar) override { return m_engine.FindLaneForCar(nCar); }
 
 private:
@@ -216,6 +223,9 @@ CEngine::~CEngine()
 void CEngine::Shutdown()
 {
     TRACE_ENTER();
+    // The race clock's worker switches power through the link and calls the
+    // race format: it stops first, while all of them still exist.
+    if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
     if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->Close();
     m_bShutDown = true;
 }
@@ -225,7 +235,7 @@ void CEngine::OpenTimingLink()
     TRACE_ENTER();
     CChronzet* pLink = CChronzet::GetInstance();
     pLink->Open(m_lanes, false);
-    pLink->SetBlindTime(static_cast<int>(g_pSettings->BlindTime.Get() * 1000.0));
+    pLink->SetBlindTime(static_cast<int>(std::lround(g_pSettings->BlindTime.Get() * 1000.0)));
     CPowerRelay::GetInstance()->PowerOff(255, ePowerOff);
 }
 
@@ -506,7 +516,14 @@ double CEngine::GetLastSectionFraction()
 
 bool CEngine::IsDigitalSystem()
 {
-    return CDigital::GetInstance()->bDecoderModes && CDigital::IsDigitalDecoding(g_pSettings->Decoding.Get());
+    // Before the link has opened nothing is known of the device.
+    const CDigital* pDigital = CDigital::PeekInstance();
+    return pDigital && pDigital->bDecoderModes && CDigital::IsDigitalDecoding(g_pSettings->Decoding.Get());
+}
+
+void CEngine::UpdateDigitalSystem()
+{
+    if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->SetDigitalSystem(IsDigitalSystem());
 }
 
 int CEngine::GetStartLinePos()

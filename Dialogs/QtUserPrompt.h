@@ -13,6 +13,8 @@ public:
     explicit CQtUserPrompt(QObject* pParent = nullptr);
     int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) override;
     void NonModalMessage(const std::string& strText, const std::string& strCaption) override;
+    void NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                    std::function<void()> onClosed) override;
     void FatalMessage(const std::string& strText) override;
 
     // How long a fatal box from another thread waits for the GUI thread.

@@ -6,6 +6,7 @@
 #include "UserPrompt.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,7 +52,14 @@ class CRecordingPrompt : public IUserPrompt
 public:
     int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) override;
     void NonModalMessage(const std::string& strText, const std::string& strCaption) override;
+    // Recorded like NonModalMessage; the box stays open until CloseBoxes.
+    void NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                    std::function<void()> onClosed) override;
     void FatalMessage(const std::string& strText) override;
+
+    // Boxes shown until closed that are still open; closing runs their notices.
+    size_t OpenBoxes();
+    void CloseBoxes();
 
     void QueueAnswer(int nAnswer);
     std::vector<structPromptCall> Calls();
@@ -62,6 +70,7 @@ private:
     std::mutex m_lock;
     std::deque<int> m_answers;
     std::vector<structPromptCall> m_calls;
+    std::vector<std::function<void()>> m_openBoxes;
 };
 
 // Installs a temporary data folder, its context, a recording prompt and a
