@@ -173,6 +173,16 @@ protected:
         return bMarker;
     }
 
+    // The real serial port on a pseudo-terminal played as a 2.3 device.
+    bool OpenOnPseudoTerminal(CPtyDevice& device)
+    {
+        CChronzet::SetTransportFactory(nullptr);
+        if (!device.IsValid()) return false;
+        device.StartAnswering("> ChronzetII - 2.3\n");
+        g_pSettings->COM_A.Set(device.SlavePath());
+        return Link().Open(m_lanes, true);
+    }
+
     std::vector<std::string> Tried()
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -545,12 +555,8 @@ TEST_F(ChronzetLink, LostPortInTheMiddleOfAReport)
 
 TEST_F(ChronzetLink, PseudoTerminalDecodesAwkwardTickCounts)
 {
-    CChronzet::SetTransportFactory(nullptr);  // the real serial port
     CPtyDevice device;
-    ASSERT_TRUE(device.IsValid());
-    device.StartAnswering("> ChronzetII - 2.3\n");
-    g_pSettings->COM_A.Set(device.SlavePath());
-    ASSERT_TRUE(Link().Open(m_lanes, true));
+    ASSERT_TRUE(OpenOnPseudoTerminal(device));
     EXPECT_EQ(g_pSettings->TicksPerSec_A.Get(), 1000);
 
     const uint32_t counts[] = {0x3E0D0A11u, 0x13030AFFu, 0xFF3E3E3Eu, 0x0D0A0D0Au, 0x11131103u, 0x80000000u, 0xFFFFFFFFu};
@@ -575,12 +581,8 @@ TEST_F(ChronzetLink, PseudoTerminalDecodesAwkwardTickCounts)
 
 TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
 {
-    CChronzet::SetTransportFactory(nullptr);  // the real serial port
     CPtyDevice device;
-    ASSERT_TRUE(device.IsValid());
-    device.StartAnswering("> ChronzetII - 2.3\n");
-    g_pSettings->COM_A.Set(device.SlavePath());
-    ASSERT_TRUE(Link().Open(m_lanes, true));
+    ASSERT_TRUE(OpenOnPseudoTerminal(device));
     auto waitEvents = [this](size_t nCount) {
         const auto deadline = Clock::now() + milliseconds(10000);
         while (m_host.Events().size() < nCount && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
