@@ -172,14 +172,14 @@ CEngine::~CEngine()
     TRACE_ENTER();
     // 1. Flush the settings file.
     if (g_pSettings) g_pSettings->Flush();
-    // 2. The phone server.
+    // 2-3. Every thread stops before any service goes: the race clock and the
+    // link first (the clock's worker may call anything), then the phone server.
+    Shutdown();
     if (m_pPhoneServer) {
         StopPhoneServer(m_pPhoneServer);
         DestroyPhoneServer(m_pPhoneServer);
         m_pPhoneServer = nullptr;
     }
-    // 3. Every thread stops before the services it uses go.
-    Shutdown();
     if (m_pQrServer) m_pQrServer->Stop();
     m_pQrServer.reset();
 
