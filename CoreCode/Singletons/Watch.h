@@ -51,7 +51,7 @@ public:
         CWatch* p = s_pInstance.load(std::memory_order_acquire);
         return p ? p : CreateInstance();
     }
-    // The clock when it exists, else null (never creates it).
+    // The clock when it exists, else nullptr (never creates it).
     static CWatch* PeekInstance() { return s_pInstance.load(std::memory_order_acquire); }
     // Deletes the clock (the engine's destructor does this at shut-down).
     static void DestroyInstance();
