@@ -40,6 +40,7 @@
 #include "Watch.h"
 #include "WindowHandOff.h"
 
+#include <cmath>
 #include <cstdio>
 
 CEngine* g_pEngine = nullptr;
@@ -58,7 +59,13 @@ class CEngine::CHost : public IChronzetHost
 public:
     explicit CHost(CEngine& engine) : m_engine(engine) {}
     void SetSimulation(bool bOn) override { m_engine.bSimulation = bOn ? 1 : 0; }
-    bool IsDigitalSystem() override { return m_engine.IsDigitalSystem(); }
+    // The device's features are known now: the track technology is read
+    // from them once, then Decoding tells whether the track is digital.
+    bool OnDeviceFeaturesKnown() override
+    {
+        CDigital::GetInstance();
+        return m_engine.IsDigitalSystem();
+    }
     int FindLaneForCar(int nCar) override { return m_engine.FindLaneForCar(nCar); }
 
 private:
@@ -180,17 +187,14 @@ CEngine::~CEngine()
     TRACE_ENTER();
     // 1. Flush the settings file.
     if (g_pSettings) g_pSettings->Flush();
-    // 2. The phone server.
+    // 2-3. Every thread stops before any service goes: the race clock and the
+    // link first (the clock's worker may call anything), then the phone server.
+    Shutdown();
     if (m_pPhoneServer) {
         StopPhoneServer(m_pPhoneServer);
         DestroyPhoneServer(m_pPhoneServer);
         m_pPhoneServer = nullptr;
     }
-    // 3. Every thread stops before the services it uses go.
-    Shutdown();
-    // The race clock's worker writes history events through the power relays
-    // and queues warnings on the announcer.
-    if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
     if (m_pQrServer) m_pQrServer->Stop();
     m_pQrServer.reset();
 
@@ -244,6 +248,9 @@ CEngine::~CEngine()
 void CEngine::Shutdown()
 {
     TRACE_ENTER();
+    // The race clock's worker switches power through the link and calls the
+    // race format: it stops first, while all of them still exist.
+    if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
     // The simulation feeder injects into the link: it ends before the link closes.
     if (CSimulation* pSimulation = CSimulation::PeekInstance()) pSimulation->Stop();
     if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->Close();
@@ -255,7 +262,7 @@ void CEngine::OpenTimingLink()
     TRACE_ENTER();
     CChronzet* pLink = CChronzet::GetInstance();
     pLink->Open(m_lanes, false);
-    pLink->SetBlindTime(static_cast<int>(g_pSettings->BlindTime.Get() * 1000.0));
+    pLink->SetBlindTime(static_cast<int>(std::lround(g_pSettings->BlindTime.Get() * 1000.0)));
     CPowerRelay::GetInstance()->PowerOff(255, ePowerOff);
 }
 
@@ -536,7 +543,14 @@ double CEngine::GetLastSectionFraction()
 
 bool CEngine::IsDigitalSystem()
 {
-    return CDigital::GetInstance()->bDecoderModes && CDigital::IsDigitalDecoding(g_pSettings->Decoding.Get());
+    // Before the link has opened nothing is known of the device.
+    const CDigital* pDigital = CDigital::PeekInstance();
+    return pDigital && pDigital->bDecoderModes && CDigital::IsDigitalDecoding(g_pSettings->Decoding.Get());
+}
+
+void CEngine::UpdateDigitalSystem()
+{
+    if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->SetDigitalSystem(IsDigitalSystem());
 }
 
 int CEngine::GetStartLinePos()

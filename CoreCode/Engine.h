@@ -55,8 +55,9 @@ public:
     CEngine(const CEngine&) = delete;
     CEngine& operator=(const CEngine&) = delete;
 
-    // Stops the simulation feeder and waits for it, then closes the lap-timer
-    // link; safe twice.
+    // Stops the race clock's timer and worker and the simulation feeder (each
+    // waited for), then closes the lap-timer link; safe twice. No service is
+    // deleted before.
     void Shutdown();
     // Opens the lap-timer link on the lane records, sends the blind time and
     // switches every lane's power off.
@@ -159,7 +160,12 @@ public:
     double GetStartLineFraction();
     int GetNumberOfUnusedLanes();
     bool IsQualModeMultiRound();
+    // The device offers decoder modes and Decoding names a digital system
+    // (GUI thread: it reads a text setting).
     bool IsDigitalSystem();
+    // Hands IsDigitalSystem to the lap-timer link's reader; called whenever
+    // Decoding changes (the link asks once by itself when it opens).
+    void UpdateDigitalSystem();
     bool IsPredictionShown();
 
     // Personal communication server

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace {
 std::atomic<IUserPrompt*> g_pPrompt{nullptr};
@@ -136,4 +137,10 @@ int BxMessageBox(const std::string& strText, unsigned nFlags, const std::string&
 void BxNonModalMessage(const std::string& strText, const std::string& strCaption)
 {
     UserPrompt().NonModalMessage(strText, strCaption);
+}
+
+void BxNonModalMessageUntilClosed(const std::string& strText, std::function<void()> onClosed,
+                                  const std::string& strCaption)
+{
+    UserPrompt().NonModalMessageUntilClosed(strText, strCaption, std::move(onClosed));
 }

@@ -66,6 +66,15 @@ public:
     virtual int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) = 0;
     // A box that never blocks its caller.
     virtual void NonModalMessage(const std::string& strText, const std::string& strCaption) = 0;
+    // The same box; onClosed runs (on any thread) once the box is gone, so a
+    // caller can keep from stacking boxes. This form has no box that stays
+    // open: it shows NonModalMessage and reports the box closed at once.
+    virtual void NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                            std::function<void()> onClosed)
+    {
+        NonModalMessage(strText, strCaption);
+        if (onClosed) onClosed();
+    }
     // The fatal-error box: returns once the box is dismissed, or at once when
     // it cannot be shown (the caller then ends the process).
     virtual void FatalMessage(const std::string& strText) = 0;
@@ -113,3 +122,5 @@ void SetUserPrompt(IUserPrompt* pPrompt);
 // Short forms used throughout.
 int BxMessageBox(const std::string& strText, unsigned nFlags = MB_OK, const std::string& strCaption = "Brexovant");
 void BxNonModalMessage(const std::string& strText, const std::string& strCaption = "Brexovant");
+void BxNonModalMessageUntilClosed(const std::string& strText, std::function<void()> onClosed,
+                                  const std::string& strCaption = "Brexovant");

@@ -86,17 +86,26 @@ int CQtUserPrompt::MessageBox(const std::string& strText, const std::string& str
 
 void CQtUserPrompt::NonModalMessage(const std::string& strText, const std::string& strCaption)
 {
+    NonModalMessageUntilClosed(strText, strCaption, nullptr);
+}
+
+void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                               std::function<void()> onClosed)
+{
     if (!QCoreApplication::instance()) {
         CStdErrPrompt().NonModalMessage(strText, strCaption);
+        if (onClosed) onClosed();
         return;
     }
     QString text = QString::fromStdString(strText), caption = QString::fromStdString(strCaption);
     QMetaObject::invokeMethod(
         this,
-        [text, caption]() {
+        [text, caption, onClosed]() {
             auto* pBox = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
             pBox->setAttribute(Qt::WA_DeleteOnClose);
             pBox->setModal(false);
+            // The box deletes itself when closed: that is when it is gone.
+            if (onClosed) QObject::connect(pBox, &QObject::destroyed, [onClosed]() { onClosed(); });
             pBox->show();
         },
         Qt::QueuedConnection);

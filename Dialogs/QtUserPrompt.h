@@ -15,6 +15,8 @@ public:
     explicit CQtUserPrompt(QObject* pParent = nullptr);
     int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) override;
     void NonModalMessage(const std::string& strText, const std::string& strCaption) override;
+    void NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                    std::function<void()> onClosed) override;
     void FatalMessage(const std::string& strText) override;
     std::shared_ptr<CMessageWindow> ShowMessageWindow(const std::string& strText) override;
     std::optional<std::string> PromptText(const std::string& strTitle, const std::string& strPrompt,

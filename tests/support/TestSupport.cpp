@@ -130,6 +130,31 @@ void CRecordingPrompt::NonModalMessage(const std::string& strText, const std::st
     m_calls.push_back(call);
 }
 
+void CRecordingPrompt::NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                                  std::function<void()> onClosed)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_calls.push_back({strText, strCaption, 0, true, false});
+    m_openBoxes.push_back(std::move(onClosed));
+}
+
+size_t CRecordingPrompt::OpenBoxes()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_openBoxes.size();
+}
+
+void CRecordingPrompt::CloseBoxes()
+{
+    std::vector<std::function<void()>> boxes;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        boxes.swap(m_openBoxes);
+    }
+    for (auto& onClosed : boxes)
+        if (onClosed) onClosed();
+}
+
 void CRecordingPrompt::FatalMessage(const std::string& strText)
 {
     std::lock_guard<std::mutex> lock(m_lock);

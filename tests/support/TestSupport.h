@@ -73,6 +73,9 @@ class CRecordingPrompt : public IUserPrompt
 public:
     int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) override;
     void NonModalMessage(const std::string& strText, const std::string& strCaption) override;
+    // Recorded like NonModalMessage; the box stays open until CloseBoxes.
+    void NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                    std::function<void()> onClosed) override;
     void FatalMessage(const std::string& strText) override;
     std::shared_ptr<CMessageWindow> ShowMessageWindow(const std::string& strText) override;
     std::optional<std::string> PromptText(const std::string& strTitle, const std::string& strPrompt,
@@ -80,6 +83,10 @@ public:
     std::optional<std::string> PromptHighScoreName(const std::string& strLaneText,
                                                    const std::string& strName = std::string()) override;
     std::optional<std::string> PromptErrorDescription(const std::string& strPrompt = RTE_DLG_PROMPT) override;
+
+    // Boxes shown until closed that are still open; closing runs their notices.
+    size_t OpenBoxes();
+    void CloseBoxes();
 
     void QueueAnswer(int nAnswer);
     void QueueText(std::optional<std::string> answer);
@@ -99,6 +106,7 @@ private:
     std::deque<std::optional<std::string>> m_texts;
     std::vector<structPromptCall> m_calls;
     std::vector<std::shared_ptr<CMessageWindow>> m_windows;
+    std::vector<std::function<void()>> m_openBoxes;
 };
 
 // Installs a temporary data folder, its context, a recording prompt and a
