@@ -46,6 +46,16 @@ bool RunUntil(const CCountingHistory& history, int nEvents)
     return history.nEvents.load() == nEvents;
 }
 
+// The reset boxes once the GUI thread has shown what was handed to it (at most 5 s).
+std::vector<QMessageBox*> ShownResetBoxes()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (OpenResetBoxes().empty() && std::chrono::steady_clock::now() < deadline)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return OpenResetBoxes();
+}
+
 void CloseAll(const std::vector<QMessageBox*>& boxes)
 {
     for (QMessageBox* pBox : boxes) pBox->close();
@@ -75,7 +85,7 @@ TEST(ResetBox, ADeviceSendingTwoHundredBootLinesLeavesOneBoxOpen)
         for (int i = 0; i < 200; ++i) strBoots += "> ChronzetII - 2.3\n";
         ASSERT_TRUE(device.Send(strBoots));
         EXPECT_TRUE(RunUntil(history, 200));
-        auto boxes = OpenResetBoxes();
+        auto boxes = ShownResetBoxes();
         EXPECT_EQ(boxes.size(), 1u);
 
         // Closed by the director, the next restart shows a box again.
@@ -83,7 +93,7 @@ TEST(ResetBox, ADeviceSendingTwoHundredBootLinesLeavesOneBoxOpen)
         ASSERT_TRUE(OpenResetBoxes().empty());
         ASSERT_TRUE(device.Send("> ChronzetII - 2.3\n"));
         EXPECT_TRUE(RunUntil(history, 201));
-        boxes = OpenResetBoxes();
+        boxes = ShownResetBoxes();
         EXPECT_EQ(boxes.size(), 1u);
         CloseAll(boxes);
         CChronzet::DestroyInstance();

@@ -134,7 +134,11 @@ void CRecordingPrompt::NonModalMessageUntilClosed(const std::string& strText, co
                                                   std::function<void()> onClosed)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_calls.push_back({strText, strCaption, 0, true, false});
+    structPromptCall call;
+    call.strText = strText;
+    call.strCaption = strCaption;
+    call.bNonModal = true;
+    m_calls.push_back(call);
     m_openBoxes.push_back(std::move(onClosed));
 }
 
