@@ -9,6 +9,7 @@
 #include "EntryList.h"
 #include "ExternalProgram.h"
 #include "FTPProcessor.h"
+#include "GuiThreadCall.h"
 #include "LaneColours.h"
 #include "LaneServicesHost.h"
 #include "SpeedDisplay.h"
@@ -26,11 +27,13 @@
 #include "PowerRelaySwitch.h"
 #include "Prediction.h"
 #include "QrSocket.h"
+#include "RaceServices.h"
 #include "Simulation.h"
 #include "RaceManagerBase.h"
 #include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
+#include "TrackCall.h"
 #include "TrackRecord.h"
 #include "TrackRecordStore.h"
 #include "UserPrompt.h"
@@ -143,6 +146,9 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     g_pSettings = new CProgramSettings(m_strIniFile);
     CUtil::SetEnvironment(m_pContext.get());
     SetWindowHandOff(m_pContext.get());
+    m_pGuiCalls = std::make_unique<CGuiThreadCallQueue>();
+    SetGuiThreadCall(m_pGuiCalls.get());
+    SetTrackCallControlIfNone(&CTrackCall::Forwarder());
     SetLaneRecordsView(m_pContext.get());
     SetLaneServicesHost(m_pContext.get());
     m_pHost = std::make_unique<CHost>(*this);
@@ -183,6 +189,8 @@ CEngine::~CEngine()
     }
     // 3. Every thread stops before the services it uses go.
     Shutdown();
+    // A thread waiting for the GUI thread is released before it is joined.
+    m_pGuiCalls->Shutdown();
     // The race clock's worker writes history events through the power relays.
     if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
     if (m_pQrServer) m_pQrServer->Stop();
@@ -203,6 +211,7 @@ CEngine::~CEngine()
     CRegistryReader::DestroyInstance();
     CLinkOutbox::DestroyInstance();
     CStatistics::DestroyInstance();
+    CLaneCountdown::DestroyInstance();
     CLinkRole::DestroyInstance();
     CSyncState::DestroyInstance();
     CTrackRecord::DestroyInstance();
@@ -212,9 +221,16 @@ CEngine::~CEngine()
     CFTPProcessor::DestroyInstance();
     CSpeedDisplay::DestroyInstance();
     ConnectRaceManagerAlarms(false);
+    ResetTrackCallControlIf(&CTrackCall::Forwarder());
+    CTrackCall::DestroyInstance();
     CPowerRelay::DestroyInstance();
     CSimulation::DestroyInstance();
+    CDriveHome::DestroyInstance();
+    CWarmUp::DestroyInstance();
+    CLanePowerSave::DestroyInstance();
+    CExternalNotifier::DestroyInstance();
     SetWindowHandOff(nullptr);
+    SetGuiThreadCall(nullptr);
     SetLaneRecordsView(nullptr);
     SetLaneServicesHost(nullptr);
     SetPowerRelaySwitch(nullptr);

@@ -40,3 +40,7 @@ public:
 // The process-wide service (never null: the null one until one is installed).
 ITrackCallControl& TrackCallControl();
 void SetTrackCallControl(ITrackCallControl* pControl);
+// Installs the control unless another is installed; true when installed.
+bool SetTrackCallControlIfNone(ITrackCallControl* pControl);
+// Removes the control when it is the one installed.
+void ResetTrackCallControlIf(ITrackCallControl* pControl);
