@@ -8,20 +8,14 @@
 #include "PowerRelay.h"
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
-#include "RaceServices.h"
 #include "StartSequence.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
 #include "Watch.h"
 
 #include <algorithm>
-#include <mutex>
-
-std::atomic<CTrackCall*> CTrackCall::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
-
 int TrackLaneCount()
 {
     return g_pSettings ? static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8)) : 8;
@@ -41,25 +35,6 @@ public:
     void AddPendingLanes(uint8_t nMask) override { CTrackCall::GetInstance()->AddPendingLanes(nMask); }
 };
 }  // namespace
-
-CTrackCall* CTrackCall::GetInstance()
-{
-    CTrackCall* p = s_pInstance.load(std::memory_order_acquire);
-    if (p) return p;
-    std::lock_guard<std::mutex> lock(g_instanceLock);
-    p = s_pInstance.load();
-    if (!p) {
-        p = new CTrackCall();
-        s_pInstance.store(p, std::memory_order_release);
-    }
-    return p;
-}
-
-void CTrackCall::DestroyInstance()
-{
-    std::lock_guard<std::mutex> lock(g_instanceLock);
-    delete s_pInstance.exchange(nullptr);
-}
 
 ITrackCallControl& CTrackCall::Forwarder()
 {

@@ -9,19 +9,19 @@
 // from any thread.
 #pragma once
 
+#include "RaceServices.h"
 #include "TrackCallControl.h"
 
 #include <atomic>
 #include <cstdint>
 
-class CTrackCall : public ITrackCallControl
+class CTrackCall : public ITrackCallControl, public CRaceService<CTrackCall>
 {
+    friend class CRaceService<CTrackCall>;
+
 public:
     enum { eDebounceMs = 1000 };
 
-    static CTrackCall* GetInstance();
-    static CTrackCall* PeekInstance() { return s_pInstance.load(std::memory_order_acquire); }
-    static void DestroyInstance();
     // A control that reaches the track call through GetInstance (what the
     // engine installs behind TrackCallControl()).
     static ITrackCallControl& Forwarder();
@@ -48,8 +48,6 @@ private:
     CTrackCall() = default;
     void Start(int nSource);
     void End(int nSource);
-
-    static std::atomic<CTrackCall*> s_pInstance;
 
     uint32_t m_nLastCallTime = 0;
     std::atomic<int> m_nLastSource{-1};

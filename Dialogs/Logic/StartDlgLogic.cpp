@@ -110,14 +110,7 @@ bool CStartDlgLogic::PrepareStart(bool bResume)
     m_bArmLanesAtGo = true;
     CEngine* pEngine = g_pEngine;
     if (!bResume && pEngine) {
-        for (int i = 0; i < 8; ++i) {
-            structLane& r = pEngine->m_lanes[i];
-            r.bHitSeen = 0;
-            r.bSkipNextHit = 0;
-            r.bCounting = 0;
-            r.bStopAndGo = 0;
-        }
-        SetCountLaps(0);
+        CNoLightsStartSequence::ClearStartFlags();
         CRaceManagerBase* pManager = pEngine->GetRaceManager();
         if (m_nMode == 5 && pManager && pManager->SupportsJumpStartDetection()) {
             if (g_pSettings && (g_pSettings->Stint.Get() == 1 || g_pSettings->ChallengeMode.Get()))

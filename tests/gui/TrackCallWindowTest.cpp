@@ -21,15 +21,11 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace {
 bool WaitFor(const std::function<bool()>& condition, int nMilliseconds = 8000)
@@ -49,62 +45,14 @@ public:
     bool IsLaneInUse(int nLane) override { return nLane == 0 || nLane == 1; }
 };
 
-// Plays the device: boots, and acknowledges power commands with the device
-// time the test sets.
-class CDeviceAnswers
-{
-public:
-    explicit CDeviceAnswers(CPtyDevice& device) : m_device(device)
-    {
-        m_thread = std::thread([this] { Loop(); });
-    }
-    ~CDeviceAnswers()
-    {
-        m_bStop = true;
-        m_thread.join();
-    }
-    std::atomic<uint32_t> nDeviceMs{10000};
-
-private:
-    void Loop()
-    {
-        int nState = 0;
-        while (!m_bStop) {
-            struct pollfd p = {m_device.Master(), POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            unsigned char buf[256];
-            const ssize_t n = ::read(m_device.Master(), buf, sizeof buf);
-            if (n <= 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            for (ssize_t i = 0; i < n; ++i) {
-                const unsigned char b = buf[i];
-                if (nState == 0) {
-                    if (b == '>') nState = 1;
-                } else if (nState > 1) {
-                    if (--nState == 1) nState = 0;
-                } else {
-                    nState = 0;
-                    if (b == 'R') m_device.Send("> ChronzetII - 2.3\n");
-                    if (b == 'N' || b == 'F') m_device.Send(CPtyDevice::Report(static_cast<char>(b), nDeviceMs.load()));
-                    if (b == 'B') nState = 3;
-                    if (b == 'M' || b == 'J') nState = 2;
-                }
-            }
-        }
-    }
-    CPtyDevice& m_device;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_thread;
-};
-
 class TrackCallWindow : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_device.IsValid());
+        m_device.nAckTicks = 10000;
+        m_device.StartAnswering("> ChronzetII - 2.3\n");
         ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CTwoLaneFormat(); });
@@ -136,7 +84,6 @@ protected:
     void Pass(int nLane, uint32_t nMs) { ASSERT_TRUE(m_device.Send(CPtyDevice::Report(static_cast<char>('1' + nLane), nMs))); }
 
     CPtyDevice m_device;
-    CDeviceAnswers m_answers{m_device};
     CTempDir m_data, m_runtime;
     CRecordingPrompt m_prompt;
     std::unique_ptr<CBrexovantDlg> m_pDlg;
@@ -153,7 +100,7 @@ TEST_F(TrackCallWindow, RemoteSwitchStopsAndRestartsTheRaceThroughTheLights)
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
     auto* pStart = qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_START));
     ASSERT_NE(pStart, nullptr);
-    m_answers.nDeviceMs = 10000;
+    m_device.nAckTicks = 10000;
     pStart->click();  // returns when the lights are out
     ASSERT_EQ(engine.GetRaceState(), eRaceStateRacing);
     ASSERT_EQ(pRelay->GetState(), ePowerRacing);
@@ -167,14 +114,14 @@ TEST_F(TrackCallWindow, RemoteSwitchStopsAndRestartsTheRaceThroughTheLights)
     EXPECT_DOUBLE_EQ(Lane(0).dLastLap, 4.0);
 
     // The switch reports 'D', which this mode takes as the call's start.
-    m_answers.nDeviceMs = 15000;
+    m_device.nAckTicks = 15000;
     ASSERT_TRUE(m_device.Send(CPtyDevice::Report('D', 15000)));
     ASSERT_TRUE(WaitFor([&] { return pRelay->GetState() == ePowerTrackCallRace; }));
     EXPECT_TRUE(CWatch::GetInstance()->IsPaused());
     EXPECT_EQ(CTrackCall::GetInstance()->GetLastSource(), 0);
 
     // Ten seconds of device time later 'A' ends it: the lights run again.
-    m_answers.nDeviceMs = 25000;
+    m_device.nAckTicks = 25000;
     ASSERT_TRUE(m_device.Send(CPtyDevice::Report('A', 25000)));
     ASSERT_TRUE(WaitFor([&] { return pRelay->GetState() == ePowerRacing; }));
     EXPECT_FALSE(CWatch::GetInstance()->IsPaused());
