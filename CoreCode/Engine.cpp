@@ -11,6 +11,7 @@
 #include "EntryList.h"
 #include "ExternalProgram.h"
 #include "FTPProcessor.h"
+#include "GuiThreadCall.h"
 #include "LaneColours.h"
 #include "LaneServicesHost.h"
 #include "SpeedDisplay.h"
@@ -28,11 +29,13 @@
 #include "PowerRelaySwitch.h"
 #include "Prediction.h"
 #include "QrSocket.h"
+#include "RaceServices.h"
 #include "Simulation.h"
 #include "RaceManagerBase.h"
 #include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
+#include "TrackCall.h"
 #include "TrackRecord.h"
 #include "TrackRecordStore.h"
 #include "UserPrompt.h"
@@ -152,6 +155,9 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     g_pSettings = new CProgramSettings(m_strIniFile);
     CUtil::SetEnvironment(m_pContext.get());
     SetWindowHandOff(m_pContext.get());
+    m_pGuiCalls = std::make_unique<CGuiThreadCallQueue>();
+    SetGuiThreadCall(m_pGuiCalls.get());
+    SetTrackCallControlIfNone(&CTrackCall::Forwarder());
     SetLaneRecordsView(m_pContext.get());
     SetLaneServicesHost(m_pContext.get());
     m_pHost = std::make_unique<CHost>(*this);
@@ -217,6 +223,7 @@ CEngine::~CEngine()
     CLinkOutbox::DestroyInstance();
     CCheckPoint::DestroyInstance();
     CStatistics::DestroyInstance();
+    CLaneCountdown::DestroyInstance();
     CLinkRole::DestroyInstance();
     CSyncState::DestroyInstance();
     CTrackRecord::DestroyInstance();
@@ -226,9 +233,16 @@ CEngine::~CEngine()
     CFTPProcessor::DestroyInstance();
     CSpeedDisplay::DestroyInstance();
     ConnectRaceManagerAlarms(false);
+    ResetTrackCallControlIf(&CTrackCall::Forwarder());
+    CTrackCall::DestroyInstance();
     CPowerRelay::DestroyInstance();
     CSimulation::DestroyInstance();
+    CDriveHome::DestroyInstance();
+    CWarmUp::DestroyInstance();
+    CLanePowerSave::DestroyInstance();
+    CExternalNotifier::DestroyInstance();
     SetWindowHandOff(nullptr);
+    SetGuiThreadCall(nullptr);
     SetLaneRecordsView(nullptr);
     SetLaneServicesHost(nullptr);
     SetPowerRelaySwitch(nullptr);
@@ -248,6 +262,8 @@ CEngine::~CEngine()
 void CEngine::Shutdown()
 {
     TRACE_ENTER();
+    // A thread waiting for the GUI thread is released before it is joined.
+    if (m_pGuiCalls) m_pGuiCalls->Shutdown();
     // The race clock's worker switches power through the link and calls the
     // race format: it stops first, while all of them still exist.
     if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CRaceManagerBase;
+class CGuiThreadCallQueue;
 class CQrSocketServer;
 class IPhoneServer;
 class IScoreboard;
@@ -174,6 +175,9 @@ public:
 
     // Work other threads hand to the GUI thread; the 50 ms tick drains it.
     CEngineInbox& Inbox() { return m_inbox; }
+    // Calls other threads make on the GUI thread and wait for; the thread
+    // that built the engine is the GUI thread.
+    CGuiThreadCallQueue& GuiCalls() { return *m_pGuiCalls; }
     // The engine lock (held by the background upload while it transfers).
     std::recursive_mutex& Lock() { return m_lock; }
 
@@ -196,6 +200,7 @@ private:
 
     std::recursive_mutex m_lock;
     CEngineInbox m_inbox;
+    std::unique_ptr<CGuiThreadCallQueue> m_pGuiCalls;
     std::shared_ptr<CRaceManagerBase> m_pRaceManager;  // replaced under m_managerLock
     std::mutex m_managerLock;
     IPhoneServer* m_pPhoneServer = nullptr;

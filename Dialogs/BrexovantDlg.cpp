@@ -3,6 +3,7 @@
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "Engine.h"
+#include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
 #include "TraceLog.h"
@@ -42,10 +43,19 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     setWindowIcon(QIcon(Q(m_pEngine->GetProgramPath() + "Icons/128.png")));
     if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_FACEBOOK)))
         pButton->setIcon(QIcon(Q(m_pEngine->GetProgramPath() + "Icons/225.png")));
+    // The start lights, and the calls other threads wait for on this thread.
+    m_pStartSequence = std::make_unique<CQtStartSequence>(this, GetDlgItem(IDC_EVENT_TITLE));
+    SetStartSequence(m_pStartSequence.get());
+    m_pEngine->GuiCalls().SetWaker([this] {
+        QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
+    });
 }
 
 CBrexovantDlg::~CBrexovantDlg()
 {
+    // A thread waiting for this thread is released; nothing more is queued here.
+    m_pEngine->GuiCalls().Shutdown();
+    SetStartSequence(nullptr);
     // No tick after this point.
     m_tickTimer.SetHandler(nullptr);
     if (m_pTick->GetTimerHandle()) m_tickTimer.KillTimer(m_pTick->GetTimerHandle());

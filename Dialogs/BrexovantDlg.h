@@ -11,6 +11,7 @@
 #include "MainTickTimer.h"
 #include "MainDlgSurface.h"
 #include "ResizableDlg.h"
+#include "StartDlg.h"
 
 #include <memory>
 #include <string>
@@ -83,5 +84,7 @@ private:
     std::unique_ptr<CMainDlgRaceControlView> m_pTickView;
     std::unique_ptr<CMainTick> m_pTick;
     std::unique_ptr<CMainDlgScoreBoardHandlers> m_pScoreBoardHandlers;
+    // The start lights over the event title.
+    std::unique_ptr<CQtStartSequence> m_pStartSequence;
     bool m_bDestroyed = false;
 };

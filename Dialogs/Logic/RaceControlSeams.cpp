@@ -4,9 +4,11 @@
 #include "HistoryLog.h"
 #include "LapServices.h"
 #include "PowerRelay.h"
+#include "RaceServices.h"
 #include "ScoreboardSink.h"
 #include "Simulation.h"
 #include "TraceLog.h"
+#include "TrackCall.h"
 #include "UserPrompt.h"
 
 #include <ctime>
@@ -24,6 +26,53 @@ void IRaceControlServices::TrackCallEnd(int nSource)
 bool IRaceControlServices::IsTrackCallActive()
 {
     return LapServices().IsTrackCallActive();
+}
+
+int IRaceControlServices::GetLastTrackCallSource()
+{
+    CTrackCall* p = CTrackCall::PeekInstance();
+    return p ? p->GetLastSource() : -1;
+}
+
+bool IRaceControlServices::MustBeResetByRemote()
+{
+    return CTrackCall::GetInstance()->MustBeResetByRemote();
+}
+
+bool IRaceControlServices::IsWarmUpActive()
+{
+    CWarmUp* p = CWarmUp::PeekInstance();
+    return p && p->IsActive();
+}
+
+void IRaceControlServices::WarmUpBegin(bool bWithSound)
+{
+    CWarmUp::GetInstance()->Begin(bWithSound);
+}
+
+void IRaceControlServices::WarmUpEnd()
+{
+    CWarmUp::GetInstance()->End();
+}
+
+void IRaceControlServices::DriveHome()
+{
+    CDriveHome::GetInstance()->Begin();
+}
+
+void IRaceControlServices::NotifyGo()
+{
+    CExternalNotifier::GetInstance()->NotifyGo();
+}
+
+void IRaceControlServices::NotifyStop()
+{
+    CExternalNotifier::GetInstance()->NotifyStop();
+}
+
+void IRaceControlServices::NotifyCode4()
+{
+    CExternalNotifier::GetInstance()->NotifyCode4();
 }
 
 void IRaceControlServices::SetSimRestart()

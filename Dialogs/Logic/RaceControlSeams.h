@@ -121,20 +121,20 @@ public:
     virtual void TrackCallEnd(int nSource);
     virtual bool IsTrackCallActive();
     // The source of the track call that ended last (0 the remote switch).
-    virtual int GetLastTrackCallSource() { return -1; }
+    virtual int GetLastTrackCallSource();
     // True when the remote switch owns the track call and the user keeps it so.
-    virtual bool MustBeResetByRemote() { return false; }
+    virtual bool MustBeResetByRemote();
 
     // ---- warm-up and drive home
-    virtual bool IsWarmUpActive() { return false; }
-    virtual void WarmUpBegin(bool /*bWithSound*/) {}
-    virtual void WarmUpEnd() {}
-    virtual void DriveHome() {}
+    virtual bool IsWarmUpActive();
+    virtual void WarmUpBegin(bool bWithSound);
+    virtual void WarmUpEnd();
+    virtual void DriveHome();
 
     // ---- companion-window notices
-    virtual void NotifyGo() {}
-    virtual void NotifyStop() {}
-    virtual void NotifyCode4() {}
+    virtual void NotifyGo();
+    virtual void NotifyStop();
+    virtual void NotifyCode4();
 
     // ---- simulation feeder: draw the simulated lap timers afresh
     virtual void SetSimRestart();
