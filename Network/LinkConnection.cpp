@@ -7,6 +7,8 @@
 #include "TraceLog.h"
 #include "Watch.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -95,19 +97,37 @@ ELinkInward PassLinkMessageInward(std::uint8_t* pMessage, std::uint32_t nLength,
 
 // ---------------------------------------------------------------- receive side
 
+// The socket's bytes through a buffer of one message's size: one receive
+// call takes whatever has arrived, many messages at a time under load.
 class CQueuedRecv::CSocketSource : public ILinkByteSource
 {
 public:
-    explicit CSocketSource(CQueuedRecv& queue) : m_queue(queue) {}
+    explicit CSocketSource(CQueuedRecv& queue) : m_queue(queue), m_buffer(structLinkMessage::eMaxLength) {}
     bool ReadExact(std::uint8_t* pBuffer, size_t nBytes) override
     {
-        // A connection being deleted reads no further, however much its peer sends.
-        if (m_queue.m_bStopping.load()) return false;
-        return RecvExact(m_queue.nSocket, pBuffer, nBytes) == ESocketRead::eComplete && !m_queue.m_bStopping.load();
+        while (nBytes > 0) {
+            if (m_nStart == m_nEnd) {
+                // A connection being deleted reads no further, however much its peer sends.
+                if (m_queue.m_bStopping.load()) return false;
+                const long n = RecvSome(m_queue.nSocket, m_buffer.data(), m_buffer.size());
+                if (n <= 0) return false;
+                m_nStart = 0;
+                m_nEnd = static_cast<size_t>(n);
+            }
+            const size_t nTake = std::min(nBytes, m_nEnd - m_nStart);
+            std::memcpy(pBuffer, m_buffer.data() + m_nStart, nTake);
+            m_nStart += nTake;
+            pBuffer += nTake;
+            nBytes -= nTake;
+        }
+        return !m_queue.m_bStopping.load();
     }
 
 private:
     CQueuedRecv& m_queue;
+    std::vector<std::uint8_t> m_buffer;
+    size_t m_nStart = 0;
+    size_t m_nEnd = 0;
 };
 
 CQueuedRecv::CQueuedRecv(int nSocket_, CQueue* pTarget_, ELinkSide eSide, std::int32_t nOrigin)

@@ -35,23 +35,13 @@ bool ResolveIPv4(const std::string& strHost, in_addr& addr)
 }
 }  // namespace
 
-ESocketRead RecvExact(int fd, void* pBuffer, size_t nBytes, size_t* pnReceived)
+long RecvSome(int fd, void* pBuffer, size_t nBytes)
 {
-    auto* p = static_cast<std::uint8_t*>(pBuffer);
-    size_t nDone = 0;
-    ESocketRead eResult = ESocketRead::eComplete;
-    while (nDone < nBytes) {
-        const ssize_t n = ::recv(fd, p + nDone, nBytes - nDone, 0);
-        if (n > 0) {
-            nDone += static_cast<size_t>(n);
-            continue;
-        }
+    for (;;) {
+        const ssize_t n = ::recv(fd, pBuffer, nBytes, 0);
         if (n < 0 && errno == EINTR) continue;
-        eResult = n == 0 ? ESocketRead::eClosed : ESocketRead::eError;
-        break;
+        return n < 0 ? -1 : static_cast<long>(n);
     }
-    if (pnReceived) *pnReceived = nDone;
-    return eResult;
 }
 
 bool SendAll(int fd, const void* pData, size_t nBytes)

@@ -9,16 +9,10 @@
 #include <cstdint>
 #include <string>
 
-enum class ESocketRead {
-    eComplete,  // every byte asked for arrived
-    eClosed,    // the peer closed the stream (or our side was shut down)
-    eError,     // the socket failed
-};
-
-// Receives exactly nBytes, as many receive calls as it takes. A stream that
-// ends before nBytes arrived ends with eClosed (*pnReceived tells how many
-// did, when asked).
-ESocketRead RecvExact(int fd, void* pBuffer, size_t nBytes, size_t* pnReceived = nullptr);
+// Receives what has arrived, up to nBytes (waiting until something has):
+// the count, 0 at the end of the stream (or after our side was shut down),
+// -1 when the socket failed.
+long RecvSome(int fd, void* pBuffer, size_t nBytes);
 // Sends all nBytes, as many send calls as it takes; false when the socket
 // failed before every byte was taken. Never raises SIGPIPE.
 bool SendAll(int fd, const void* pData, size_t nBytes);
