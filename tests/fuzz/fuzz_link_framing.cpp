@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 size_t nPiece = (nSeed >> 16) % 64 + 1;
                 if ((nSeed >> 8) % 16 == 0) nPiece = 4096;
                 if (nPiece > nStream - nPos) nPiece = nStream - nPos;
-                const ssize_t n = ::write(fds[1], pStream + nPos, nPiece);
+                const ssize_t n = ::send(fds[1], pStream + nPos, nPiece, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 nPos += static_cast<size_t>(n);
             }
