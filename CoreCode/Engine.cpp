@@ -22,6 +22,7 @@
 #include "LinkOutbox.h"
 #include "LinkRole.h"
 #include "LinkClient.h"
+#include "LinkLog.h"
 #include "MultiTrackConfiguration.h"
 #include "PathUtil.h"
 #include "PhoneServer.h"
@@ -163,6 +164,8 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     m_pHost = std::make_unique<CHost>(*this);
     SetChronzetHost(m_pHost.get());
     ConnectRaceManagerAlarms(true);
+    // The link log takes the link's lines from here on.
+    CLinkLog::Install();
     // 10: base race manager, counters, lane records.
     m_pRaceManager = std::make_unique<CRaceManagerBase>();
     m_nRaceType = eRaceTypeCount;
@@ -228,6 +231,8 @@ CEngine::~CEngine()
     CSyncState::DestroyInstance();
     CTrackRecord::DestroyInstance();
     CInputValidator::DestroyInstance();
+    CChatLog::DestroyInstance();
+    CLinkLog::DestroyInstance();
     CWatch::DestroyInstance();
     CDistanceMath::DestroyInstance();
     CFTPProcessor::DestroyInstance();

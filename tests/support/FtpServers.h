@@ -5,7 +5,7 @@
 // Header-only so the benchmarks can use them too.
 #pragma once
 
-#include "PeerProcess.h"
+#include "ServerProcess.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -24,8 +24,8 @@ public:
     // Empty when the server can run here, else why not.
     static std::string WhyUnavailable()
     {
-        if (!CPeerProcess::IsExecutable(Python())) return "Debian's /usr/bin/python3 is not installed";
-        if (CPeerProcess::Run({Python(), "-c", "import pyftpdlib"}) != 0) return "python3-pyftpdlib is not installed";
+        if (!CServerProcess::IsExecutable(Python())) return "Debian's /usr/bin/python3 is not installed";
+        if (CServerProcess::Run({Python(), "-c", "import pyftpdlib"}) != 0) return "python3-pyftpdlib is not installed";
         return std::string();
     }
 
@@ -35,7 +35,7 @@ public:
                const std::string& strLogFile, bool bLogCommands = true)
     {
         for (int nTry = 0; nTry < 3; ++nTry) {
-            m_nPort = CPeerProcess::FreePort();
+            m_nPort = CServerProcess::FreePort();
             if (m_nPort <= 0) continue;
             std::vector<std::string> vecArgs = {Python(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
                                                 std::to_string(m_nPort), "-w", "-d", strRoot, "-u", strUser,
@@ -51,10 +51,10 @@ public:
 
     void Stop() { m_process.Stop(); }
     int Port() const { return m_nPort; }
-    CPeerProcess& Process() { return m_process; }
+    CServerProcess& Process() { return m_process; }
 
 private:
-    CPeerProcess m_process;
+    CServerProcess m_process;
     int m_nPort = -1;
 };
 
@@ -66,9 +66,9 @@ public:
     // Empty when the server can run here, else why not.
     static std::string WhyUnavailable()
     {
-        if (!CPeerProcess::IsExecutable(Program())) return "vsftpd is not installed";
+        if (!CServerProcess::IsExecutable(Program())) return "vsftpd is not installed";
         if (::geteuid() != 0) return "vsftpd needs root here (it logs a system account on)";
-        if (!CPeerProcess::IsExecutable("/usr/sbin/useradd") || !CPeerProcess::IsExecutable("/usr/sbin/chpasswd"))
+        if (!CServerProcess::IsExecutable("/usr/sbin/useradd") || !CServerProcess::IsExecutable("/usr/sbin/chpasswd"))
             return "useradd or chpasswd is missing";
         if (::access("/var/run/vsftpd/empty", F_OK) != 0) return "vsftpd's secure folder /var/run/vsftpd/empty is missing";
         return std::string();
@@ -89,7 +89,7 @@ public:
         if (!CreateAccount(strWorkDir)) return false;
 
         for (int nTry = 0; nTry < 3; ++nTry) {
-            m_nPort = CPeerProcess::FreePort();
+            m_nPort = CServerProcess::FreePort();
             const std::string strConfig = strWorkDir + "vsftpd.conf";
             std::ofstream config(strConfig, std::ios::trunc);
             config << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << m_nPort
@@ -111,7 +111,7 @@ public:
     void Stop()
     {
         m_process.Stop();
-        if (m_bAccount) CPeerProcess::Run({"/usr/sbin/userdel", m_strUser});
+        if (m_bAccount) CServerProcess::Run({"/usr/sbin/userdel", m_strUser});
         m_bAccount = false;
     }
 
@@ -129,17 +129,17 @@ public:
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_strHome, ec))
             if (::lchown(entry.path().c_str(), pAccount->pw_uid, pAccount->pw_gid) != 0) return;
     }
-    CPeerProcess& Process() { return m_process; }
+    CServerProcess& Process() { return m_process; }
 
 private:
     bool CreateAccount(const std::string& strWorkDir)
     {
         // A leftover of a run that ended early goes first.
-        CPeerProcess::Run({"/usr/sbin/userdel", m_strUser});
+        CServerProcess::Run({"/usr/sbin/userdel", m_strUser});
         // useradd waits for nobody: another program holding the account
         // files' lock makes it fail, so it is tried again.
         for (int nTry = 0; nTry < 20 && !m_bAccount; ++nTry) {
-            m_bAccount = CPeerProcess::Run({"/usr/sbin/useradd", "-M", "-d", m_strHome, "-s", "/bin/sh", m_strUser}) == 0;
+            m_bAccount = CServerProcess::Run({"/usr/sbin/useradd", "-M", "-d", m_strHome, "-s", "/bin/sh", m_strUser}) == 0;
             if (!m_bAccount) ::usleep(200 * 1000);
         }
         if (!m_bAccount) return false;
@@ -153,14 +153,14 @@ private:
         }
         bool bOk = false;
         for (int nTry = 0; nTry < 20 && !bOk; ++nTry) {
-            bOk = CPeerProcess::Run({"/usr/sbin/chpasswd"}, strInput) == 0;
+            bOk = CServerProcess::Run({"/usr/sbin/chpasswd"}, strInput) == 0;
             if (!bOk) ::usleep(200 * 1000);
         }
         std::remove(strInput.c_str());
         return bOk;
     }
 
-    CPeerProcess m_process;
+    CServerProcess m_process;
     int m_nPort = -1;
     bool m_bAccount = false;
     std::string m_strUser;
