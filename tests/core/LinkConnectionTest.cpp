@@ -110,11 +110,15 @@ protected:
         ASSERT_NE(m_pConnection->nOrigin, 0);
     }
 
-    // Every message delivered so far.
-    std::vector<Bytes> Delivered()
+    // Every message delivered so far (a flood can make this long: no copies).
+    const std::vector<Bytes>& Delivered()
     {
+        // A peer that floods refills the queue as fast as it drains: take a
+        // bounded batch each call so every caller gets its answer.
         std::uint32_t nLength = 0;
-        while (std::uint8_t* p = m_target.Pop(&nLength)) {
+        for (int i = 0; i < 1000; ++i) {
+            std::uint8_t* p = m_target.Pop(&nLength);
+            if (!p) break;
             m_delivered.emplace_back(p, p + nLength);
             CQueue::FreeBlock(p);
         }

@@ -109,6 +109,7 @@ class CStampedAnnouncer : public IAnnouncerQueue
 {
 public:
     void Add(const std::string& strItem) override { items.push_back({pWindow ? pWindow->nTime : -1, strItem}); }
+    void AddSpeech(const std::string& strText) override { Add("(spoken) " + strText); }
     CFakeStartWindow* pWindow = nullptr;
     std::vector<structStamped> items;
 };

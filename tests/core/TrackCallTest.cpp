@@ -80,6 +80,7 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         items.push_back(strItem);
     }
+    void AddSpeech(const std::string& strText) override { Add("(spoken) " + strText); }
     std::vector<std::string> Items()
     {
         std::lock_guard<std::mutex> lock(m_lock);
