@@ -1,6 +1,8 @@
 // The program: builds the application, runs the main race-control window
 // until it closes and returns the exit code.
 #include "BrexovantDlg.h"
+#include "HistoryDlg.h"
+#include "PrintListCtrl.h"
 #include "PathUtil.h"
 #include "QtUserPrompt.h"
 #include "QtWaitPump.h"
@@ -29,6 +31,10 @@ int main(int argc, char* argv[])
     SetUserPrompt(&prompt);
     CQtWaitPump pump;
     SetWaitPump(&pump);
+    CQtHistoryFileServices historyServices;
+    SetHistoryFileServices(&historyServices);
+    CQtListPrinting listPrinting;
+    SetListPrinting(&listPrinting);
     {
         // The engine reads "path=FOLDER" from the command line.
         std::vector<std::string> vecArgs(argv, argv + argc);
@@ -36,6 +42,8 @@ int main(int argc, char* argv[])
         dlg.OnInitDialog();
         dlg.exec();
     }
+    SetListPrinting(nullptr);
+    SetHistoryFileServices(nullptr);
     SetWaitPump(nullptr);
     SetUserPrompt(nullptr);
     return 0;

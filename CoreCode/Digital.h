@@ -10,8 +10,12 @@
 class CDigital
 {
 public:
-    // Created when the lap-timer link is opened; asks the device's support once.
+    // Created by the engine when the lap-timer link has opened and the
+    // device's boot line has set the link's features; asks the device's
+    // support once.
     static CDigital* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CDigital* PeekInstance() { return s_pInstance.load(); }
     static void DestroyInstance();
     virtual ~CDigital() = default;
 

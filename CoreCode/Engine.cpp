@@ -1,6 +1,8 @@
 #include "Engine.h"
 
+#include "Announcer.h"
 #include "AnnouncerQueue.h"
+#include "CheckPoint.h"
 #include "Chronzet.h"
 #include "ActiveLanes.h"
 #include "Dictionary.h"
@@ -9,30 +11,40 @@
 #include "EntryList.h"
 #include "ExternalProgram.h"
 #include "FTPProcessor.h"
+#include "GuiThreadCall.h"
 #include "LaneColours.h"
 #include "LaneServicesHost.h"
 #include "SpeedDisplay.h"
 #include "TimingLinkSeams.h"
+#include "History.h"
 #include "HistoryLog.h"
 #include "LaneRecordsView.h"
 #include "LinkOutbox.h"
 #include "LinkRole.h"
 #include "LinkClient.h"
+#include "LinkLog.h"
 #include "MultiTrackConfiguration.h"
 #include "PathUtil.h"
 #include "PhoneServer.h"
 #include "PowerRelay.h"
 #include "PowerRelaySwitch.h"
+#include "Prediction.h"
 #include "QrSocket.h"
+#include "RaceServices.h"
+#include "Simulation.h"
 #include "RaceManagerBase.h"
+#include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
+#include "TrackCall.h"
+#include "TrackRecord.h"
 #include "TrackRecordStore.h"
 #include "UserPrompt.h"
 #include "Util.h"
 #include "Watch.h"
 #include "WindowHandOff.h"
 
+#include <cmath>
 #include <cstdio>
 
 CEngine* g_pEngine = nullptr;
@@ -51,7 +63,13 @@ class CEngine::CHost : public IChronzetHost
 public:
     explicit CHost(CEngine& engine) : m_engine(engine) {}
     void SetSimulation(bool bOn) override { m_engine.bSimulation = bOn ? 1 : 0; }
-    bool IsDigitalSystem() override { return m_engine.IsDigitalSystem(); }
+    // The device's features are known now: the track technology is read
+    // from them once, then Decoding tells whether the track is digital.
+    bool OnDeviceFeaturesKnown() override
+    {
+        CDigital::GetInstance();
+        return m_engine.IsDigitalSystem();
+    }
     int FindLaneForCar(int nCar) override { return m_engine.FindLaneForCar(nCar); }
 
 private:
@@ -138,23 +156,35 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     g_pSettings = new CProgramSettings(m_strIniFile);
     CUtil::SetEnvironment(m_pContext.get());
     SetWindowHandOff(m_pContext.get());
+    m_pGuiCalls = std::make_unique<CGuiThreadCallQueue>();
+    SetGuiThreadCall(m_pGuiCalls.get());
+    SetTrackCallControlIfNone(&CTrackCall::Forwarder());
     SetLaneRecordsView(m_pContext.get());
     SetLaneServicesHost(m_pContext.get());
     m_pHost = std::make_unique<CHost>(*this);
     SetChronzetHost(m_pHost.get());
     ConnectRaceManagerAlarms(true);
+    // The link log takes the link's lines from here on.
+    CLinkLog::Install();
     // 10: base race manager, counters, lane records.
     m_pRaceManager = std::make_unique<CRaceManagerBase>();
     m_nRaceType = eRaceTypeCount;
     m_nRound = 1;
     m_nStartTime = static_cast<int64_t>(std::time(nullptr));
     ResetLaneRecords();
+    // The history log, on this thread and after the dictionary, before the
+    // race type below writes its first event.
+    CHistory::GetInstance();
     // 11: the race position kept in the settings file.
     g_pSettings->LoadRaceSetup(m_strIniFile);
     SetRaceStateReceiver(this);
     g_pSettings->PushRaceStateToEngine(*this);
-    // 12: the track records.
+    // 12: the track records; the announcer, which keeps the language folder
+    // as the dictionary's load left the Language setting.
+    CTrackRecord::GetInstance();
     TrackRecordStore().Load();
+    CDictionary::GetInstance();
+    InstallAnnouncerQueue(CAnnouncer::GetInstance());
     // 13: the QR hand-over.
     StartQrPipe();
     // 14: the personal communication server.
@@ -166,39 +196,58 @@ CEngine::~CEngine()
     TRACE_ENTER();
     // 1. Flush the settings file.
     if (g_pSettings) g_pSettings->Flush();
-    // 2. The phone server.
+    // 2-3. Every thread stops before any service goes: the race clock and the
+    // link first (the clock's worker may call anything), then the phone server.
+    Shutdown();
     if (m_pPhoneServer) {
         StopPhoneServer(m_pPhoneServer);
         DestroyPhoneServer(m_pPhoneServer);
         m_pPhoneServer = nullptr;
     }
-    // 3. Every thread stops before the services it uses go.
-    Shutdown();
     if (m_pQrServer) m_pQrServer->Stop();
     m_pQrServer.reset();
 
-    // 4. The services, in their order; the trace ring last.
+    // 4. The services, in their order; the trace ring last. The announcer
+    // leaves both seams before it goes.
+    RemoveAnnouncerQueue(CAnnouncer::PeekInstance());
+    CAnnouncer::DestroyInstance();
     CUtil::DestroyInstance();
     CEntryList::DestroyInstance();
     CExternalProgram::DestroyInstance();
+    CHistory::DestroyInstance();
     CLaneColours::DestroyInstance();
     CActiveLanes::DestroyInstance();
     CDictionary::DestroyInstance();
     CChronzet::DestroyInstance();
     CDigital::DestroyInstance();
     CMultiTrackConfiguration::DestroyInstance();
+    CPrediction::DestroyInstance();
     CRegistryReader::DestroyInstance();
     CLinkOutbox::DestroyInstance();
+    CCheckPoint::DestroyInstance();
+    CStatistics::DestroyInstance();
+    CLaneCountdown::DestroyInstance();
     CLinkRole::DestroyInstance();
     CSyncState::DestroyInstance();
+    CTrackRecord::DestroyInstance();
     CInputValidator::DestroyInstance();
+    CChatLog::DestroyInstance();
+    CLinkLog::DestroyInstance();
     CWatch::DestroyInstance();
     CDistanceMath::DestroyInstance();
     CFTPProcessor::DestroyInstance();
     CSpeedDisplay::DestroyInstance();
     ConnectRaceManagerAlarms(false);
+    ResetTrackCallControlIf(&CTrackCall::Forwarder());
+    CTrackCall::DestroyInstance();
     CPowerRelay::DestroyInstance();
+    CSimulation::DestroyInstance();
+    CDriveHome::DestroyInstance();
+    CWarmUp::DestroyInstance();
+    CLanePowerSave::DestroyInstance();
+    CExternalNotifier::DestroyInstance();
     SetWindowHandOff(nullptr);
+    SetGuiThreadCall(nullptr);
     SetLaneRecordsView(nullptr);
     SetLaneServicesHost(nullptr);
     SetPowerRelaySwitch(nullptr);
@@ -218,6 +267,13 @@ CEngine::~CEngine()
 void CEngine::Shutdown()
 {
     TRACE_ENTER();
+    // A thread waiting for the GUI thread is released before it is joined.
+    if (m_pGuiCalls) m_pGuiCalls->Shutdown();
+    // The race clock's worker switches power through the link and calls the
+    // race format: it stops first, while all of them still exist.
+    if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
+    // The simulation feeder injects into the link: it ends before the link closes.
+    if (CSimulation* pSimulation = CSimulation::PeekInstance()) pSimulation->Stop();
     if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->Close();
     m_bShutDown = true;
 }
@@ -227,7 +283,7 @@ void CEngine::OpenTimingLink()
     TRACE_ENTER();
     CChronzet* pLink = CChronzet::GetInstance();
     pLink->Open(m_lanes, false);
-    pLink->SetBlindTime(static_cast<int>(g_pSettings->BlindTime.Get() * 1000.0));
+    pLink->SetBlindTime(static_cast<int>(std::lround(g_pSettings->BlindTime.Get() * 1000.0)));
     CPowerRelay::GetInstance()->PowerOff(255, ePowerOff);
 }
 
@@ -508,7 +564,14 @@ double CEngine::GetLastSectionFraction()
 
 bool CEngine::IsDigitalSystem()
 {
-    return CDigital::GetInstance()->bDecoderModes && CDigital::IsDigitalDecoding(g_pSettings->Decoding.Get());
+    // Before the link has opened nothing is known of the device.
+    const CDigital* pDigital = CDigital::PeekInstance();
+    return pDigital && pDigital->bDecoderModes && CDigital::IsDigitalDecoding(g_pSettings->Decoding.Get());
+}
+
+void CEngine::UpdateDigitalSystem()
+{
+    if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->SetDigitalSystem(IsDigitalSystem());
 }
 
 int CEngine::GetStartLinePos()

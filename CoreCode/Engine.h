@@ -20,6 +20,7 @@
 #include <vector>
 
 class CRaceManagerBase;
+class CGuiThreadCallQueue;
 class CQrSocketServer;
 class IPhoneServer;
 class IScoreboard;
@@ -55,7 +56,9 @@ public:
     CEngine(const CEngine&) = delete;
     CEngine& operator=(const CEngine&) = delete;
 
-    // Closes the lap-timer link and stops the simulation feeder; safe twice.
+    // Stops the race clock's timer and worker and the simulation feeder (each
+    // waited for), then closes the lap-timer link; safe twice. No service is
+    // deleted before.
     void Shutdown();
     // Opens the lap-timer link on the lane records, sends the blind time and
     // switches every lane's power off.
@@ -158,7 +161,12 @@ public:
     double GetStartLineFraction();
     int GetNumberOfUnusedLanes();
     bool IsQualModeMultiRound();
+    // The device offers decoder modes and Decoding names a digital system
+    // (GUI thread: it reads a text setting).
     bool IsDigitalSystem();
+    // Hands IsDigitalSystem to the lap-timer link's reader; called whenever
+    // Decoding changes (the link asks once by itself when it opens).
+    void UpdateDigitalSystem();
     bool IsPredictionShown();
 
     // Personal communication server
@@ -167,6 +175,9 @@ public:
 
     // Work other threads hand to the GUI thread; the 50 ms tick drains it.
     CEngineInbox& Inbox() { return m_inbox; }
+    // Calls other threads make on the GUI thread and wait for; the thread
+    // that built the engine is the GUI thread.
+    CGuiThreadCallQueue& GuiCalls() { return *m_pGuiCalls; }
     // The engine lock (held by the background upload while it transfers).
     std::recursive_mutex& Lock() { return m_lock; }
 
@@ -189,6 +200,7 @@ private:
 
     std::recursive_mutex m_lock;
     CEngineInbox m_inbox;
+    std::unique_ptr<CGuiThreadCallQueue> m_pGuiCalls;
     std::shared_ptr<CRaceManagerBase> m_pRaceManager;  // replaced under m_managerLock
     std::mutex m_managerLock;
     IPhoneServer* m_pPhoneServer = nullptr;

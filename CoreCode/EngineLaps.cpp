@@ -425,7 +425,7 @@ void CEngine::AnnounceTrackRecord(int nLane)
             if (services.GetRecordTimeText(nLane, nPlace) == "999") return;
     }
     AnnouncerQueue().Add("TrackRecord.wav");
-    if (g_pSettings->AnnounceNames.Get()) AnnouncerQueue().Add(GetDriverOnLane(nLane));
+    if (g_pSettings->AnnounceNames.Get()) AnnouncerQueue().AddSpeech(GetDriverOnLane(nLane));
     services.AnnounceLane(nLane);
 }
 

@@ -133,7 +133,7 @@ void CEngine::AnnouncePlacings()
         bRemaining[nBest] = false;
         AnnouncerQueue().Add(pszPlace);
         if (g_pSettings->AnnounceNames.Get())
-            AnnouncerQueue().Add(CEntryList::GetInstance()->GetDriver(m_lanes[nBest].nPreviousEntry));
+            AnnouncerQueue().AddSpeech(CEntryList::GetInstance()->GetDriver(m_lanes[nBest].nPreviousEntry));
         else
             LapServices().AnnounceLane(nBest);
     }

@@ -209,7 +209,7 @@ void CExternalProgram::OpenFacebookPage()
     TRACE_ENTER();
     const std::string strAddress = BREXOVANT_SOCIAL_PAGE;
     if (strAddress.empty()) {
-        std::fprintf(stderr, "Brexovant: no social page was set when the program was built\n");
+        TraceLine("no social page was set when the program was built");
         return;
     }
     OpenInBrowser(strAddress);
@@ -231,7 +231,7 @@ void CExternalProgram::StartQrHelper()
     }
     const std::string strHelper = AppContext().GetProgramPath() + "BrexovaQR";
     if (!IsExecutableFile(strHelper)) {
-        std::fprintf(stderr, "Brexovant: the QR scanner %s is not installed\n", strHelper.c_str());
+        TraceLine("the QR scanner " + strHelper + " is not installed");
         return;
     }
     OpenWith(strHelper, std::string(), true);

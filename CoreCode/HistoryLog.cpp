@@ -17,3 +17,8 @@ void SetHistoryLog(IHistoryLog* pLog)
 {
     g_pLog.store(pLog);
 }
+
+bool IsHistoryLogInstalled()
+{
+    return g_pLog.load() != nullptr;
+}

@@ -1,14 +1,19 @@
 #include "LapServices.h"
 
+#include "Announcer.h"
+#include "HistoryLog.h"
 #include "PowerRelay.h"
+#include "Prediction.h"
 #include "TrackCallControl.h"
+#include "TrackRecordStore.h"
 
 #include <atomic>
 
 namespace {
 std::atomic<ILapServices*> g_pServices{nullptr};
 
-// Until a full set is installed: the power relays and the track call answer
+// Until a full set is installed: the power relays, the track call, the
+// announcer, the prediction, the track records and the history lap line answer
 // through their own services, everything else through the null forms.
 class CDefaultLapServices : public ILapServices
 {
@@ -28,6 +33,42 @@ public:
     {
         CPowerRelay* p = CPowerRelay::PeekInstance();
         return p ? static_cast<int64_t>(p->GetPowerOffClock()) : 0;
+    }
+
+    void AnnounceNumber(float fValue, int nDecimals) override
+    {
+        if (CAnnouncer* p = CAnnouncer::PeekInstance()) p->AnnounceNumber(fValue, nDecimals);
+    }
+    void AnnounceLane(int nLane) override
+    {
+        if (CAnnouncer* p = CAnnouncer::PeekInstance()) p->AnnounceLane(nLane);
+    }
+    void WaitAnnouncerIdle() override
+    {
+        if (CAnnouncer* p = CAnnouncer::PeekInstance()) p->WaitIdle();
+    }
+
+    void AdjustPrediction(int nEntry, double dOld, double dNew) override
+    {
+        CPrediction::GetInstance()->AdjustPrediction(nEntry, dOld, dNew);
+    }
+
+    double GetRecordTime(int nLane, int nPlace) override { return TrackRecordStore().GetTime(nLane, nPlace); }
+    std::string GetRecordTimeText(int nLane, int nPlace) override
+    {
+        return TrackRecordStore().GetTimeText(nLane, nPlace);
+    }
+    void InsertRecord(int nLane, int nPlace, double dTime, const std::string& strName) override
+    {
+        TrackRecordStore().InsertRecord(nLane, nPlace, dTime, strName);
+    }
+
+    void WriteLap(const std::string& strDriver, const std::string& strComment, int nHeat, int nStint, int nLane,
+                  float fLaps, float fTotalLaps, float fLapTime, uint8_t bValid, int nRound, int nRaceId,
+                  double dDeviceTime) override
+    {
+        HistoryLog().WriteLap(strDriver, strComment, nHeat, nStint, nLane, fLaps, fTotalLaps, fLapTime, bValid, nRound,
+                              nRaceId, dDeviceTime);
     }
 };
 }  // namespace

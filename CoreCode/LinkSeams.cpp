@@ -8,10 +8,12 @@ namespace {
 CNullLinkRuntime g_nullRuntime;
 CNullLinkLog g_nullLog;
 CDefaultLinkSettings g_defaultSettings;
+CNullLinkHandOver g_nullHandOver;
 
 std::atomic<ILinkRuntime*> g_pRuntime{nullptr};
 std::atomic<ILinkLog*> g_pLog{nullptr};
 std::atomic<ILinkSettings*> g_pLinkSettings{nullptr};
+std::atomic<ILinkHandOver*> g_pHandOver{nullptr};
 
 // Items are found by key, so a store whose table lacks them reads as defaults.
 long ReadLong(const char* pszKey, long nDefault)
@@ -77,4 +79,15 @@ ILinkSettings& LinkSettings()
 void SetLinkSettings(ILinkSettings* pSettings)
 {
     g_pLinkSettings.store(pSettings);
+}
+
+ILinkHandOver& LinkHandOver()
+{
+    ILinkHandOver* p = g_pHandOver.load();
+    return p ? *p : g_nullHandOver;
+}
+
+void SetLinkHandOver(ILinkHandOver* pHandOver)
+{
+    g_pHandOver.store(pHandOver);
 }

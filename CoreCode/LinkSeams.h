@@ -5,6 +5,7 @@
 // settings are read from the settings store (their defaults without one).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The running state of the link server and client.
@@ -39,7 +40,36 @@ public:
     virtual long GetRemoteTrackNumber() = 0;  // RemoteTrackNumber
 };
 
+// The scoreboard's tick hands every message of the link message queue to the
+// running sides of the link before it applies the message itself, stops a
+// side on this copy's own close command, and gives the link its per-tick
+// housekeeping (sign-on deadline, pings, time-outs, the client's recovery).
+// Called on the GUI thread only.
+class ILinkHandOver
+{
+public:
+    virtual ~ILinkHandOver() = default;
+    // The client forwards this copy's messages and handles the server's answers.
+    virtual void ClientOnMessage(const std::uint8_t* pMessage, std::uint32_t nLength) = 0;
+    // The server handles sign-on, sync, ping and chat and relays to its connections.
+    virtual void ServerHandleMessage(const std::uint8_t* pMessage, std::uint32_t nLength) = 0;
+    virtual void StopServer() = 0;
+    virtual void StopClient() = 0;
+    // Once per scoreboard tick, after the queue was drained.
+    virtual void OnScoreboardTick() = 0;
+};
+
 // Null forms.
+class CNullLinkHandOver : public ILinkHandOver
+{
+public:
+    void ClientOnMessage(const std::uint8_t*, std::uint32_t) override {}
+    void ServerHandleMessage(const std::uint8_t*, std::uint32_t) override {}
+    void StopServer() override {}
+    void StopClient() override {}
+    void OnScoreboardTick() override {}
+};
+
 class CNullLinkRuntime : public ILinkRuntime
 {
 public:
@@ -74,3 +104,5 @@ ILinkLog& LinkLog();
 void SetLinkLog(ILinkLog* pLog);
 ILinkSettings& LinkSettings();
 void SetLinkSettings(ILinkSettings* pSettings);
+ILinkHandOver& LinkHandOver();
+void SetLinkHandOver(ILinkHandOver* pHandOver);

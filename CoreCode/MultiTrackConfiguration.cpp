@@ -5,9 +5,7 @@
 #include "TraceLog.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
-#include <thread>
 
 namespace {
 
@@ -150,7 +148,6 @@ void CMultiTrackConfiguration::LogConfiguration()
                         " NumberOfLanes=" + std::to_string(r.nNumberOfLanes),
                     1);
     }
-    if (m_nLogPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_nLogPauseMs));
 }
 
 bool IsMultiTrackLinked()

@@ -41,17 +41,15 @@ public:
     bool IsFirstTrack() const;
     bool IsLastTrack() const;
 
-    // Writes the list to the link log (while the link is multi-track), then
-    // pauses the calling thread so the lines can be read as they come.
+    // Writes the list to the link log (while the link is multi-track). It
+    // runs on the GUI thread, so it never pauses.
     void LogConfiguration();
-    void SetLogPause(int nMilliseconds) { m_nLogPauseMs = nMilliseconds; }
 
     const std::vector<structMultiTrackConfiguration>& GetRecords() const { return m_records; }
 
 private:
     CMultiTrackConfiguration() = default;
     std::vector<structMultiTrackConfiguration> m_records;  // in arrival order
-    int m_nLogPauseMs = 100;
 };
 
 // The link runs multi-track: CLinkRole::IsMultiTrack and the link server or

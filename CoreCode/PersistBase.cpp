@@ -1,6 +1,7 @@
 #include "PersistBase.h"
 
 #include "IniFile.h"
+#include "TextFile.h"
 #include "TraceLog.h"
 #include "Util.h"
 
@@ -48,9 +49,11 @@ std::string CPersistBase::GetProfileText(const std::string& strFile) const
     return GetPrivateProfileString(m_strSection, m_strKey, m_strDefaultText, strFile);
 }
 
-void CPersistBase::PutProfileText(const std::string& strFile, const std::string& strText) const
+bool CPersistBase::PutProfileText(const std::string& strFile, const std::string& strText) const
 {
-    WritePrivateProfileString(m_strSection, m_strKey, strText, strFile);
+    if (WritePrivateProfileString(m_strSection, m_strKey, strText, strFile)) return true;
+    ReportIniFault(strFile);
+    return false;
 }
 
 // ---------------------------------------------------------------- CPersistLong
@@ -65,6 +68,26 @@ CPersistLong::CPersistLong(const std::string& strSection, const std::string& str
 void CPersistLong::Read(const std::string& strFile)
 {
     m_nValue.store(ParseInt(GetProfileText(strFile)), std::memory_order_relaxed);
+    CheckRange();
+}
+
+void CPersistLong::SetReadRange(int nMin, int nMax, int nFallback)
+{
+    m_bRange = true;
+    m_nMin = nMin;
+    m_nMax = nMax;
+    m_nFallback = nFallback;
+    CheckRange();
+}
+
+void CPersistLong::CheckRange()
+{
+    const int n = Get();
+    if (!m_bRange || (n >= m_nMin && n <= m_nMax)) return;
+    TRACE_ENTER();
+    TraceLine(GetSection() + "/" + GetKey() + " " + std::to_string(n) + " is outside " + std::to_string(m_nMin) +
+              ".." + std::to_string(m_nMax) + ": " + std::to_string(m_nFallback) + " is used");
+    m_nValue.store(m_nFallback, std::memory_order_relaxed);
 }
 
 void CPersistLong::Write(const std::string& strFile)
@@ -74,7 +97,7 @@ void CPersistLong::Write(const std::string& strFile)
 
 bool CPersistLong::Set(long nValue)
 {
-    const int n = static_cast<int>(nValue);
+    const int n = static_cast<int>(nValue > INT_MAX ? INT_MAX : (nValue < INT_MIN ? INT_MIN : nValue));
     if (n == Get()) return false;
     m_nValue.store(n, std::memory_order_relaxed);
     Save();

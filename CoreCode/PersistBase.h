@@ -38,10 +38,11 @@ public:
     void SaveTo(const std::string& strFile) { Write(strFile); }
 
     // The private-profile read of this item's key from the file, with the
-    // item's default text as the default (at most 2047 bytes).
+    // item's default text as the default (at most 2047 characters).
     std::string GetProfileText(const std::string& strFile) const;
-    // The private-profile write of this item's key to the file.
-    void PutProfileText(const std::string& strFile, const std::string& strText) const;
+    // The private-profile write of this item's key to the file. A file that
+    // cannot be read or written is told to the user once (ReportIniFault).
+    bool PutProfileText(const std::string& strFile, const std::string& strText) const;
 
     const std::string& GetSection() const { return m_strSection; }
     const std::string& GetKey() const { return m_strKey; }
@@ -70,10 +71,19 @@ public:
     void Read(const std::string& strFile) override;
     void Write(const std::string& strFile) override;
     int Get() const { return m_nValue.load(std::memory_order_relaxed); }
+    // Values beyond the stored 32-bit range are stored as its nearest limit,
+    // as the parser reads them.
     bool Set(long nValue);
+    // A value read from a file outside nMin..nMax becomes nFallback (with a
+    // trace line); applies to the value held now and to every later read.
+    void SetReadRange(int nMin, int nMax, int nFallback);
 
 private:
     std::atomic<int> m_nValue{0};
+    bool m_bRange = false;
+    int m_nMin = 0, m_nMax = 0, m_nFallback = 0;
+
+    void CheckRange();
 };
 
 class CPersistDouble final : public CPersistBase

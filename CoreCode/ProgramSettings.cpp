@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "IniFile.h"
 #include "PathUtil.h"
+#include "TextFile.h"
 #include "TraceLog.h"
 
 #include <atomic>
@@ -83,6 +84,12 @@ CProgramSettings::CProgramSettings(const std::string& strIniFile)
 #include "SettingsCatalogue.inc"
 #undef BX_SETTING
 #undef BX_SETTING_FAMILY
+    // A file is outside input: a duration style the race clock does not know
+    // would end the program at its first tick.
+    RaceDurationStyle.SetReadRange(0, 3, 0);
+    // A file that could not be read is told once; the store keeps running on
+    // what it read, and nothing is written to that file.
+    ReportIniFault(m_strIniFile);
 }
 
 CPersistBase* CProgramSettings::GetItem(int nIndex)
@@ -101,13 +108,13 @@ CPersistBase* CProgramSettings::FindItem(const std::string& strKey)
 void CProgramSettings::Flush()
 {
     TRACE_ENTER();
-    FlushPrivateProfile(m_strIniFile);
+    FlushFile(m_strIniFile);
 }
 
 void CProgramSettings::FlushFile(const std::string& strFile)
 {
     TRACE_ENTER();
-    FlushPrivateProfile(strFile);
+    if (!FlushPrivateProfile(strFile)) ReportIniFault(strFile);
 }
 
 std::vector<CPersistBase*> CProgramSettings::GetRaceSetupItems()
@@ -131,6 +138,7 @@ void CProgramSettings::SaveRaceSetup(const std::string& strFile)
     TRACE_ENTER();
     CIniBatch batch(strFile);
     for (CPersistBase* pItem : GetRaceSetupItems()) pItem->SaveTo(strFile);
+    if (!batch.Commit()) ReportIniFault(strFile);
 }
 
 void CProgramSettings::LoadRaceSetup(const std::string& strFile)
@@ -138,6 +146,7 @@ void CProgramSettings::LoadRaceSetup(const std::string& strFile)
     TRACE_ENTER();
     for (CPersistBase* pItem : GetRaceSetupItems()) pItem->LoadFrom(strFile);
     MaxDriversPerHeat.LoadFrom(strFile);
+    ReportIniFault(strFile);
 }
 
 void CProgramSettings::PushRaceStateToEngine()

@@ -1,6 +1,27 @@
 #include "ScoreboardSink.h"
 
 #include "Engine.h"
+#include "LinkOutbox.h"
+#include "TextFile.h"
+
+#include <cstdint>
+
+void DiscardLinkMessages()
+{
+    CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
+    while (std::uint8_t* pMessage = pOutbox->PopMessage()) pOutbox->FreeMessage(pMessage);
+}
+
+void IScoreboard::ScoreboardTimerTick()
+{
+    // Nobody reads the link messages: drop them so the queue cannot grow.
+    DiscardLinkMessages();
+}
+
+bool IScoreboard::ExportScoreBoard(const std::string& strPath)
+{
+    return WriteTextFile(strPath, std::string(), false);
+}
 
 IScoreboard& Scoreboard()
 {

@@ -38,20 +38,24 @@ void CNoLightsStartSequence::ArmLanes()
     if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->bCountLaps = 1;
 }
 
+void CNoLightsStartSequence::ClearStartFlags()
+{
+    CEngine* pEngine = g_pEngine;
+    if (!pEngine) return;
+    for (int i = 0; i < 8; ++i) {
+        structLane& r = pEngine->m_lanes[i];
+        r.bHitSeen = 0;
+        r.bSkipNextHit = 0;
+        r.bCounting = 0;
+        r.bStopAndGo = 0;
+    }
+    if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->bCountLaps = 0;
+}
+
 void CNoLightsStartSequence::StartDialogGo(bool bResume)
 {
     TRACE_ENTER();
-    CEngine* pEngine = g_pEngine;
-    if (!pEngine) return;
-    if (!bResume) {
-        for (int i = 0; i < 8; ++i) {
-            structLane& r = pEngine->m_lanes[i];
-            r.bHitSeen = 0;
-            r.bSkipNextHit = 0;
-            r.bCounting = 0;
-            r.bStopAndGo = 0;
-        }
-        if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->bCountLaps = 0;
-    }
+    if (!g_pEngine) return;
+    if (!bResume) ClearStartFlags();
     ArmLanes();
 }

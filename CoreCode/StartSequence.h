@@ -26,6 +26,9 @@ public:
     // Every lane: hit and skip flags cleared, bCounting from the race
     // format's lane-in-use answer; then the lap timer counts laps.
     static void ArmLanes();
+    // A new start: every lane's hit, skip, counting and stop-and-go flags
+    // cleared, and the lap timer stops counting laps.
+    static void ClearStartFlags();
 };
 
 // The process-wide sequence (never null: the start without lights until one

@@ -1,6 +1,8 @@
 #include "TextFile.h"
 
 #include "AppContext.h"
+#include "AtomicFile.h"
+#include "IniFile.h"
 #include "PathUtil.h"
 #include "TextCodec.h"
 #include "TraceLog.h"
@@ -10,7 +12,60 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+std::mutex g_toldLock;
+std::set<std::string> g_toldFiles;
+
+// True the first time for a file.
+bool FirstTimeTold(const std::string& strPath)
+{
+    std::lock_guard<std::mutex> lock(g_toldLock);
+    return g_toldFiles.insert(ToNativePath(strPath)).second;
+}
+
+void ReportWorkFileError(const std::string& strNative, int nError)
+{
+    IAppContext& ctx = AppContext();
+    BxMessageBox(ctx.GetText(242) + " " + strNative + ".\n\n" + std::strerror(nError) + "\n\n" + ctx.GetText(738),
+                 MB_OK | MB_ICONERROR);
+}
+
+// "<what> <path>.\n\n<reason>\n\n<consequence>", once per file.
+bool TellFileFaultOnce(const char* pszWhat, const std::string& strPath, int nError, const char* pszConsequence)
+{
+    if (!FirstTimeTold(strPath)) return false;
+    BxNonModalMessage(std::string(pszWhat) + " " + ToNativePath(strPath) + ".\n\n" + std::strerror(nError) + "\n\n" +
+                      pszConsequence);
+    return true;
+}
+}  // namespace
+
+bool ReportUnreadableFile(const std::string& strPath, int nError)
+{
+    TRACE_ENTER();
+    return TellFileFaultOnce("Unable to read the file", strPath, nError,
+                             "Brexovant keeps running with what it could read and leaves this file unchanged.");
+}
+
+bool ReportUnwritableFile(const std::string& strPath, int nError)
+{
+    TRACE_ENTER();
+    return TellFileFaultOnce("Unable to save the file", strPath, nError,
+                             "Changes are kept while Brexovant runs but are not saved to this file.");
+}
+
+bool ReportIniFault(const std::string& strFile)
+{
+    const structIniFault fault = IniGetFault(strFile);
+    if (fault.nReadError != 0) return ReportUnreadableFile(strFile, fault.nReadError);
+    if (fault.nWriteError != 0) return ReportUnwritableFile(strFile, fault.nWriteError);
+    return false;
+}
 
 bool CTextFile::Open(const std::string& strPath, unsigned nFlags)
 {
@@ -84,9 +139,33 @@ void CTextFile::Close()
 bool CTextFile::EnsureFileExists(const std::string& strPath)
 {
     TRACE_ENTER();
-    CTextFile file;
-    if (file.Open(strPath, modeRead)) return true;
-    return WriteTextFile(strPath, std::string(), false);
+    const std::string strNative = ToNativePath(strPath);
+    int fd = ::open(strNative.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st;
+        const bool bFolder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        ::close(fd);
+        if (!bFolder) return true;
+        ReportUnreadableFile(strNative, EISDIR);
+        return false;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+        // It exists: what cannot be read is never replaced.
+        ReportUnreadableFile(strNative, errno);
+        return false;
+    }
+    // None exists: create it empty, never truncating one that appeared meanwhile.
+    fd = ::open(strNative.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) return true;
+        ReportWorkFileError(strNative, errno);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        ReportWorkFileError(strNative, errno);
+        return false;
+    }
+    return true;
 }
 
 bool WriteTextFile(const std::string& strPath, const std::string& strText, bool bQuiet)
@@ -106,11 +185,7 @@ bool WriteTextFile(const std::string& strPath, const std::string& strText, bool 
             nError = errno;
         }
     }
-    if (!bOk && !bQuiet) {
-        IAppContext& ctx = AppContext();
-        BxMessageBox(ctx.GetText(242) + " " + strNative + ".\n\n" + std::strerror(nError) + "\n\n" + ctx.GetText(738),
-                     MB_OK | MB_ICONERROR);
-    }
+    if (!bOk && !bQuiet) ReportWorkFileError(strNative, nError);
     return bOk;
 }
 
@@ -134,39 +209,7 @@ bool EnsureFileFromFactory(const std::string& strFolder, const std::string& strF
         if (file.Open(strTarget, CTextFile::modeRead)) return true;
     }
     const std::string strSource = ToNativePath(strData + strFactoryFolder + strFactoryFile);
-    int in = ::open(strSource.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    // O_EXCL: never replace a file that appeared meanwhile.
-    int out = ::open(strTarget.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool bOk = true;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            bOk = false;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                bOk = false;
-                break;
-            }
-            done += w;
-        }
-        if (!bOk) break;
-    }
-    ::close(in);
-    if (::close(out) != 0) bOk = false;
-    if (!bOk) ::unlink(strTarget.c_str());
-    return bOk;
+    return CopyFileIfMissing(strSource, strTarget);
 }
 
 bool EnsureTemplateFromFactory(const std::string& strFolder, const std::string& strFile,

@@ -30,6 +30,9 @@ public:
     bool IsOpen() const { return m_pFile != nullptr; }
     bool IsWide() const { return m_bWide; }
 
+    // True when the file can be opened for reading. A missing file is created
+    // empty (told as WriteTextFile tells when that fails); an existing file
+    // that cannot be read is told (ReportUnreadableFile) and never replaced.
     static bool EnsureFileExists(const std::string& strPath);
 
 private:
@@ -45,7 +48,8 @@ bool WriteTextFile(const std::string& strPath, const std::string& strText, bool 
 // The whole file as UTF-8 text; empty when it cannot be opened.
 std::string ReadWholeTextFile(const std::string& strPath);
 // Copies data folder + factory folder + factory file to data folder + folder
-// + file when the target is missing; never overwrites.
+// + file when the target is missing; never overwrites. The copy goes through
+// a temporary file, so the target appears whole or not at all.
 bool EnsureFileFromFactory(const std::string& strFolder, const std::string& strFile,
                            const std::string& strFactoryFolder, const std::string& strFactoryFile);
 bool EnsureTemplateFromFactory(const std::string& strFolder, const std::string& strFile,
@@ -54,6 +58,16 @@ bool LoadTemplateFile(std::string& strText, const std::string& strFolder, const 
                       const std::string& strFactoryFolder, const std::string& strFactoryFile);
 bool LoadTemplate(std::string& strText, const std::string& strFolder, const std::string& strFile,
                   const std::string& strFactoryFolder);
+
+// Tells the user, once per file for the whole run, that a file exists but
+// cannot be read, or that it cannot be written, with the path and the
+// system's reason (errno). A later call for a file already told shows
+// nothing. Returns whether the message was shown. Callable from any thread:
+// the message never blocks its caller.
+bool ReportUnreadableFile(const std::string& strPath, int nError);
+bool ReportUnwritableFile(const std::string& strPath, int nError);
+// Tells the fault the INI layer recorded for the file, if any, in the same way.
+bool ReportIniFault(const std::string& strFile);
 
 // Linux has no registry: every look-up reports "not found" (the empty text).
 class CRegistryReader

@@ -3,14 +3,18 @@
 // shared HistoryLog.h and AnnouncerQueue.h.)
 #pragma once
 
-// The engine's answers to the link's threads. The null form: not a digital
-// system, no car on any lane.
+// The engine's answers to the link. The null form: not a digital system, no
+// car on any lane.
 class IChronzetHost
 {
 public:
     virtual ~IChronzetHost() = default;
+    // Called on the GUI thread by a connect once the device's boot line has
+    // set the link's feature flags, before the reader decodes any report that
+    // follows the boot line. Returns whether the track is a digital system;
+    // the link keeps the answer for its reader thread.
+    virtual bool OnDeviceFeaturesKnown() { return false; }
     // Called by the reader thread.
-    virtual bool IsDigitalSystem() { return false; }
     virtual int FindLaneForCar(int nCar)
     {
         (void)nCar;

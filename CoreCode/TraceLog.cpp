@@ -204,6 +204,12 @@ void CTraceLog::WriteUserErrorReport(const std::string& strFileName, const std::
     WriteErrorReport(strFileName, strMessage, nullptr);
 }
 
+void TraceLine(const std::string& strText)
+{
+    std::fprintf(stderr, "Brexovant: %s\n", strText.c_str());
+    std::fflush(stderr);
+}
+
 void* AllocOrDie(std::size_t nSize)
 {
     void* p = std::malloc(nSize ? nSize : 1);

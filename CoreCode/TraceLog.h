@@ -55,6 +55,9 @@ private:
 
 extern CTraceLog* g_pTraceLog;
 
+// One line of debugger output (standard error), prefixed with the program name.
+void TraceLine(const std::string& strText);
+
 // Ends the process with the out-of-memory message when the allocation fails.
 void* AllocOrDie(std::size_t nSize);
 

@@ -1,7 +1,7 @@
 // The track call as the services that start, end or extend one see it: the
 // power relays hand it lanes to power when a call ends, the engine's lane
-// start ends a call held during a race. Until the track-call service is
-// installed, nothing happens and no call is ever active.
+// start ends a call held during a race. The engine installs the track call;
+// until then (or without an engine) nothing happens and no call is active.
 #pragma once
 
 #include <cstdint>
@@ -40,3 +40,7 @@ public:
 // The process-wide service (never null: the null one until one is installed).
 ITrackCallControl& TrackCallControl();
 void SetTrackCallControl(ITrackCallControl* pControl);
+// Installs the control unless another is installed; true when installed.
+bool SetTrackCallControlIfNone(ITrackCallControl* pControl);
+// Removes the control when it is the one installed.
+void ResetTrackCallControlIf(ITrackCallControl* pControl);

@@ -17,3 +17,8 @@ void SetTrackRecordStore(ITrackRecordStore* pStore)
 {
     g_pStore.store(pStore);
 }
+
+bool IsTrackRecordStoreInstalled()
+{
+    return g_pStore.load() != nullptr;
+}

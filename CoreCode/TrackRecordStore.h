@@ -1,12 +1,25 @@
-// The track records as the engine sees them at start-up: loaded from
-// BrexovantRecords.ini. Until the track records are installed, nothing loads.
+// The track records as the engine, lap processing and the windows see them:
+// the three best laps of every lane (0-7) per race class, places 0-2, kept in
+// BrexovantRecords.ini. Until the track records are installed, nothing loads
+// and every place is empty (999 by "-----").
 #pragma once
+
+#include <string>
 
 class ITrackRecordStore
 {
 public:
     virtual ~ITrackRecordStore() = default;
+    // Reads the records of the current class and record mode.
     virtual void Load() = 0;
+    virtual double GetTime(int /*nLane*/, int /*nPlace*/) { return 999.0; }
+    virtual std::string GetTimeText(int /*nLane*/, int /*nPlace*/) { return "999"; }
+    virtual std::string GetName(int /*nLane*/, int /*nPlace*/) { return "-----"; }
+    virtual std::string GetDate(int /*nLane*/, int /*nPlace*/) { return std::string(); }
+    // Inserts a record at the place; the places below shift down.
+    virtual void InsertRecord(int /*nLane*/, int /*nPlace*/, double /*dTime*/, const std::string& /*strName*/) {}
+    // Removes the lane's best record (all: the emptied place reads 999, else 998).
+    virtual void CancelBest(int /*nLane*/, bool /*bAll*/) {}
 };
 
 class CNullTrackRecordStore : public ITrackRecordStore
@@ -17,3 +30,5 @@ public:
 
 ITrackRecordStore& TrackRecordStore();
 void SetTrackRecordStore(ITrackRecordStore* pStore);
+// True when a store other than the null one is installed.
+bool IsTrackRecordStoreInstalled();

@@ -1,8 +1,11 @@
 #include "UserPrompt.h"
 
+#include "AppContext.h"
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace {
 std::atomic<IUserPrompt*> g_pPrompt{nullptr};
@@ -21,6 +24,43 @@ void Print(const std::string& strCaption, const std::string& strText)
     std::fflush(stderr);
 }
 }  // namespace
+
+bool CMessageWindow::IsClosed() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_bClosed;
+}
+
+void CMessageWindow::Close()
+{
+    std::function<void()> fnClose;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bClosed = true;
+        fnClose.swap(m_fnClose);
+    }
+    if (fnClose) fnClose();
+}
+
+void CMessageWindow::MarkClosed()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bClosed = true;
+    m_fnClose = nullptr;
+}
+
+void CMessageWindow::SetCloser(std::function<void()> fnClose)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_bClosed) {
+            m_fnClose = std::move(fnClose);
+            return;
+        }
+    }
+    // Closed before the window stood: it goes at once.
+    if (fnClose) fnClose();
+}
 
 int DefaultAnswer(unsigned nFlags)
 {
@@ -50,6 +90,34 @@ void CStdErrPrompt::FatalMessage(const std::string& strText)
     Print("Brexovant", strText);
 }
 
+std::shared_ptr<CMessageWindow> CStdErrPrompt::ShowMessageWindow(const std::string& strText)
+{
+    Print("Brexovant", strText);
+    auto pWindow = std::make_shared<CMessageWindow>();
+    pWindow->MarkClosed();
+    return pWindow;
+}
+
+std::optional<std::string> CStdErrPrompt::PromptText(const std::string& strTitle, const std::string& strPrompt,
+                                                     const std::string& strDefault)
+{
+    Print(strTitle, strPrompt + " -> " + strDefault);
+    return strDefault;
+}
+
+std::optional<std::string> CStdErrPrompt::PromptHighScoreName(const std::string& strLaneText,
+                                                              const std::string& strName)
+{
+    Print(AppContext().GetText(749), strLaneText + " -> " + strName);
+    return strName;
+}
+
+std::optional<std::string> CStdErrPrompt::PromptErrorDescription(const std::string& strPrompt)
+{
+    Print(RTE_DLG_CAPTION, strPrompt);
+    return std::string();
+}
+
 IUserPrompt& UserPrompt()
 {
     IUserPrompt* p = g_pPrompt.load();
@@ -69,4 +137,10 @@ int BxMessageBox(const std::string& strText, unsigned nFlags, const std::string&
 void BxNonModalMessage(const std::string& strText, const std::string& strCaption)
 {
     UserPrompt().NonModalMessage(strText, strCaption);
+}
+
+void BxNonModalMessageUntilClosed(const std::string& strText, std::function<void()> onClosed,
+                                  const std::string& strCaption)
+{
+    UserPrompt().NonModalMessageUntilClosed(strText, strCaption, std::move(onClosed));
 }

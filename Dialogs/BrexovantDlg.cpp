@@ -3,12 +3,13 @@
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "Engine.h"
+#include "GuiThreadCall.h"
 #include "LargeField.h"
+#include "ListCtrlEx.h"
 #include "TraceLog.h"
 
 #include <QAbstractButton>
 #include <QIcon>
-#include <QTableWidget>
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -30,6 +31,9 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pTickView, *m_pRaceCore, m_raceServices, m_tickTimer,
                                           m_pTickView->Flags());
     m_tickTimer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });
+    // The scoreboard's dispatch reaches the race commands and the lane fields.
+    m_pScoreBoardHandlers = std::make_unique<CMainDlgScoreBoardHandlers>(*m_pLogic, *m_pTick, *m_pServices);
+    m_pServices->SetScoreBoardMainDlg(m_pScoreBoardHandlers.get());
     setWindowTitle(QStringLiteral("Brexovant Version 3.37.4"));
     // The template's font: Microsoft Sans Serif, 12 points (16 pixels at 96 dots per inch).
     QFont font(QStringLiteral("Microsoft Sans Serif"));
@@ -39,16 +43,29 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     setWindowIcon(QIcon(Q(m_pEngine->GetProgramPath() + "Icons/128.png")));
     if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_FACEBOOK)))
         pButton->setIcon(QIcon(Q(m_pEngine->GetProgramPath() + "Icons/225.png")));
+    // The start lights, and the calls other threads wait for on this thread.
+    m_pStartSequence = std::make_unique<CQtStartSequence>(this, GetDlgItem(IDC_EVENT_TITLE));
+    SetStartSequence(m_pStartSequence.get());
+    m_pEngine->GuiCalls().SetWaker([this] {
+        QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
+    });
 }
 
 CBrexovantDlg::~CBrexovantDlg()
 {
+    // A thread waiting for this thread is released; nothing more is queued here.
+    m_pEngine->GuiCalls().Shutdown();
+    SetStartSequence(nullptr);
     // No tick after this point.
     m_tickTimer.SetHandler(nullptr);
     if (m_pTick->GetTimerHandle()) m_tickTimer.KillTimer(m_pTick->GetTimerHandle());
     // The window is gone: leave the track power as the relays expect, stop
     // the link, then the engine deletes every service.
     m_pLogic->PostNcDestroy();
+    // The board goes before the handlers it calls.
+    m_pServices->CloseScoreBoard();
+    m_pServices->SetScoreBoardMainDlg(nullptr);
+    m_pScoreBoardHandlers.reset();
     m_pLogic.reset();
     m_pEngine.reset();
 }
@@ -62,7 +79,7 @@ bool CBrexovantDlg::OnInitDialog()
     // The whole window scales with its size, fonts included.
     ResetScaleReference();
     AddTableScaled();
-    LoadWindowPlacement(m_pEngine->GetIniFileName(), "BrexovantDlg");
+    ReadAndSetWindowConfig(m_pEngine->GetIniFileName(), "BrexovantDlg");
     AddTooltips();
     // The race commands, then the first tick.
     auto onClick = [this](int nId, void (CMainTick::*pfnCommand)()) {
@@ -80,9 +97,24 @@ void CBrexovantDlg::reject()
 {
     TRACE_ENTER();
     if (!m_pLogic->ConfirmExit()) return;
-    SaveWindowPlacement(m_pEngine->GetIniFileName(), "BrexovantDlg");
+    WriteWindowConfig(m_pEngine->GetIniFileName(), "BrexovantDlg");
     m_pServices->CloseScoreBoard();
     CResizableDlg::reject();
+}
+
+void CBrexovantDlg::ReadAndSetWindowConfig(const std::string& strFile, const std::string& strSection)
+{
+    TRACE_ENTER();
+    winId();
+    const structWindowPlacement current = CurrentPlacement();
+    const structWindowPlacement stored = ReadWindowPlacement(PlacementStore(), strFile, strSection, current);
+    const QSize sizeMin = MinTrackSize();
+    ApplyPlacement(ResolveMainWindowPlacement(stored, current, sizeMin.width(), sizeMin.height(), Monitors()));
+}
+
+void CBrexovantDlg::WriteWindowConfig(const std::string& strFile, const std::string& strSection)
+{
+    SaveWindowPlacement(strFile, strSection);
 }
 
 void CBrexovantDlg::AddTooltips()
@@ -127,7 +159,9 @@ void CBrexovantDlg::SetTextAnimated(int nId, const std::string& strText)
 
 void CBrexovantDlg::SetBkColor(int nId, COLORREF clr)
 {
+    // Display fields take it as their background, coloured buttons as their face.
     if (CLargeField* p = Field(nId)) p->SetBkColor(clr);
+    else if (auto* pButton = Controls().ItemAs<CColorButton>(nId)) pButton->SetColor(pButton->TextColor(), clr);
 }
 
 void CBrexovantDlg::SetTextColor(int nId, COLORREF clr)
@@ -192,29 +226,25 @@ void CBrexovantDlg::ShrinkWindowHeight(int nPixels) { resize(width(), height() -
 
 int CBrexovantDlg::GetListRowCount() const
 {
-    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
-    return p ? p->rowCount() : 0;
+    auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST);
+    return p ? p->GetItemCount() : 0;
 }
 
 int CBrexovantDlg::GetListColumnCount() const
 {
-    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
-    return p ? p->columnCount() : 0;
+    auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST);
+    return p ? p->GetColumnCount() : 0;
 }
 
 std::string CBrexovantDlg::GetListText(int nRow, int nColumn) const
 {
-    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
-    const QTableWidgetItem* pItem = p ? p->item(nRow, nColumn) : nullptr;
-    return pItem ? pItem->text().toStdString() : std::string();
+    auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST);
+    return p ? p->GetItemText(nRow, nColumn) : std::string();
 }
 
 void CBrexovantDlg::SetListText(int nRow, int nColumn, const std::string& strText)
 {
-    auto* p = Controls().ItemAs<QTableWidget>(IDC_MAIN_LIST);
-    if (!p || nRow < 0 || nColumn < 0 || nRow >= p->rowCount() || nColumn >= p->columnCount()) return;
-    if (QTableWidgetItem* pItem = p->item(nRow, nColumn)) pItem->setText(Q(strText));
-    else p->setItem(nRow, nColumn, new QTableWidgetItem(Q(strText)));
+    if (auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST)) p->SetItemText(nRow, nColumn, strText);
 }
 
 void CBrexovantDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(Q(strTitle)); }

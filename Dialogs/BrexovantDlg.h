@@ -11,6 +11,7 @@
 #include "MainTickTimer.h"
 #include "MainDlgSurface.h"
 #include "ResizableDlg.h"
+#include "StartDlg.h"
 
 #include <memory>
 #include <string>
@@ -36,6 +37,11 @@ public:
 
     // The exit question; ends the dialog on Yes.
     void reject() override;
+
+    // The window's placement in a section of the settings file: restored
+    // (any stored size down to the minimum, kept on a monitor) and saved.
+    void ReadAndSetWindowConfig(const std::string& strFile, const std::string& strSection);
+    void WriteWindowConfig(const std::string& strFile, const std::string& strSection);
 
     // ---- IMainDlgSurface
     void SetControlState(int nId, int nCode) override { CResizableDlg::SetControlState(nId, nCode); }
@@ -77,5 +83,8 @@ private:
     IRaceControlServices m_raceServices;
     std::unique_ptr<CMainDlgRaceControlView> m_pTickView;
     std::unique_ptr<CMainTick> m_pTick;
+    std::unique_ptr<CMainDlgScoreBoardHandlers> m_pScoreBoardHandlers;
+    // The start lights over the event title.
+    std::unique_ptr<CQtStartSequence> m_pStartSequence;
     bool m_bDestroyed = false;
 };

@@ -3,6 +3,7 @@
 #include "ColorButton.h"
 #include "ExtendedComboBox.h"
 #include "LargeField.h"
+#include "ListCtrlEx.h"
 #include "TraceLog.h"
 
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
-#include <QTableWidget>
 
 QFont CControlTable::DialogFont()
 {
@@ -125,12 +125,9 @@ QWidget* CControlTable::Create(QWidget* pParent, const structControlDef& def) co
         return p;
     }
     case EControlKind::ListCtrl: {
-        auto* p = new QTableWidget(pParent);
-        p->setSelectionBehavior(QAbstractItemView::SelectRows);
-        p->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        p->verticalHeader()->setVisible(false);
+        auto* p = new CListCtrlEx(pParent);
+        p->SetFullRowSelect(true);
         p->verticalHeader()->setDefaultSectionSize(QFontMetrics(pParent->font()).height() + 4);
-        p->horizontalHeader()->setHighlightSections(false);
         return p;
     }
     case EControlKind::LargeField: {

@@ -1,5 +1,10 @@
 #include "QtUserPrompt.h"
 
+#include "HighScorePromptDlg.h"
+#include "MyMsgDlg.h"
+#include "PromptDlg.h"
+#include "RTE_Dlg.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -15,6 +20,15 @@ namespace {
 bool OnGuiThread()
 {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// The window a modal box or prompt stands over: the active one, unless that
+// window deletes itself when it closes (a message window), since its owner
+// may close it while the box is still open.
+QWidget* PromptParent()
+{
+    QWidget* pActive = QApplication::activeWindow();
+    return pActive && !pActive->testAttribute(Qt::WA_DeleteOnClose) ? pActive : nullptr;
 }
 
 QMessageBox::Icon IconOf(unsigned nFlags)
@@ -34,7 +48,7 @@ CQtUserPrompt::CQtUserPrompt(QObject* pParent) : QObject(pParent) {}
 int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags)
 {
     QMessageBox box(IconOf(nFlags), QString::fromStdString(strCaption), QString::fromStdString(strText),
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, PromptParent());
     struct Choice { QMessageBox::StandardButton button; int id; };
     std::vector<Choice> choices;
     switch (nFlags & MB_TYPEMASK) {
@@ -72,17 +86,26 @@ int CQtUserPrompt::MessageBox(const std::string& strText, const std::string& str
 
 void CQtUserPrompt::NonModalMessage(const std::string& strText, const std::string& strCaption)
 {
+    NonModalMessageUntilClosed(strText, strCaption, nullptr);
+}
+
+void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                               std::function<void()> onClosed)
+{
     if (!QCoreApplication::instance()) {
         CStdErrPrompt().NonModalMessage(strText, strCaption);
+        if (onClosed) onClosed();
         return;
     }
     QString text = QString::fromStdString(strText), caption = QString::fromStdString(strCaption);
     QMetaObject::invokeMethod(
         this,
-        [text, caption]() {
+        [text, caption, onClosed]() {
             auto* pBox = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
             pBox->setAttribute(Qt::WA_DeleteOnClose);
             pBox->setModal(false);
+            // The box deletes itself when closed: that is when it is gone.
+            if (onClosed) QObject::connect(pBox, &QObject::destroyed, [onClosed]() { onClosed(); });
             pBox->show();
         },
         Qt::QueuedConnection);
@@ -130,4 +153,68 @@ void CQtUserPrompt::FatalMessage(const std::string& strText)
         return;
     }
     pState->cv.wait(g, [&] { return pState->bDone; });
+}
+
+std::shared_ptr<CMessageWindow> CQtUserPrompt::ShowMessageWindow(const std::string& strText)
+{
+    QCoreApplication* pApp = QCoreApplication::instance();
+    if (!pApp) return CStdErrPrompt().ShowMessageWindow(strText);
+    auto pHandle = std::make_shared<CMessageWindow>();
+    auto fnShow = [pHandle, strText]() {
+        // Closed by its owner before it stood: it is not shown at all.
+        if (pHandle->IsClosed()) return;
+        auto* pDlg = new CMyMsgDlg(pHandle);
+        pDlg->SetText(strText);
+        pDlg->Create();
+    };
+    if (OnGuiThread()) fnShow();
+    else QMetaObject::invokeMethod(pApp, fnShow, Qt::QueuedConnection);
+    return pHandle;
+}
+
+std::optional<std::string> CQtUserPrompt::OnGuiThreadWait(
+    const std::function<std::optional<std::string>()>& fnPrompt)
+{
+    if (OnGuiThread()) return fnPrompt();
+    std::optional<std::string> answer;
+    QMetaObject::invokeMethod(this, [&]() { answer = fnPrompt(); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+std::optional<std::string> CQtUserPrompt::PromptText(const std::string& strTitle, const std::string& strPrompt,
+                                                     const std::string& strDefault)
+{
+    if (!QCoreApplication::instance()) return CStdErrPrompt().PromptText(strTitle, strPrompt, strDefault);
+    return OnGuiThreadWait([&]() -> std::optional<std::string> {
+        CPromptDlg dlg(PromptParent());
+        dlg.m_strTitle = strTitle;
+        dlg.m_strPrompt = strPrompt;
+        dlg.m_strAnswer = strDefault;
+        if (dlg.DoModal() != IDOK) return std::nullopt;
+        return dlg.m_strAnswer;
+    });
+}
+
+std::optional<std::string> CQtUserPrompt::PromptHighScoreName(const std::string& strLaneText,
+                                                              const std::string& strName)
+{
+    if (!QCoreApplication::instance()) return CStdErrPrompt().PromptHighScoreName(strLaneText, strName);
+    return OnGuiThreadWait([&]() -> std::optional<std::string> {
+        CHighScorePromptDlg dlg(PromptParent());
+        dlg.m_strLaneText = strLaneText;
+        dlg.m_strName = strName;
+        if (dlg.DoModal() != IDOK) return std::nullopt;
+        return dlg.m_strName;
+    });
+}
+
+std::optional<std::string> CQtUserPrompt::PromptErrorDescription(const std::string& strPrompt)
+{
+    if (!QCoreApplication::instance()) return CStdErrPrompt().PromptErrorDescription(strPrompt);
+    return OnGuiThreadWait([&]() -> std::optional<std::string> {
+        CRTE_Dlg dlg(PromptParent());
+        dlg.m_strPrompt = strPrompt;
+        if (dlg.DoModal() != IDOK) return std::nullopt;
+        return dlg.m_strDescription;
+    });
 }

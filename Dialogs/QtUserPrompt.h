@@ -1,5 +1,7 @@
 // The user-prompt service on Qt: boxes are shown on the GUI thread; a call
 // from another thread is handed to the GUI thread and waits for the answer.
+// The message window never waits: it is shown at once on the GUI thread, or
+// queued there from another thread.
 #pragma once
 
 #include "UserPrompt.h"
@@ -13,11 +15,21 @@ public:
     explicit CQtUserPrompt(QObject* pParent = nullptr);
     int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) override;
     void NonModalMessage(const std::string& strText, const std::string& strCaption) override;
+    void NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                    std::function<void()> onClosed) override;
     void FatalMessage(const std::string& strText) override;
+    std::shared_ptr<CMessageWindow> ShowMessageWindow(const std::string& strText) override;
+    std::optional<std::string> PromptText(const std::string& strTitle, const std::string& strPrompt,
+                                          const std::string& strDefault) override;
+    std::optional<std::string> PromptHighScoreName(const std::string& strLaneText,
+                                                   const std::string& strName = std::string()) override;
+    std::optional<std::string> PromptErrorDescription(const std::string& strPrompt = RTE_DLG_PROMPT) override;
 
     // How long a fatal box from another thread waits for the GUI thread.
     int m_nFatalWaitMs = 5000;
 
 private:
     int ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags);
+    // Runs a modal prompt on the GUI thread (waiting there from another thread).
+    std::optional<std::string> OnGuiThreadWait(const std::function<std::optional<std::string>()>& fnPrompt);
 };

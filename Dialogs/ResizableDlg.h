@@ -81,6 +81,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* pEvent) override;
+    // Applies a placement: position and size (window rectangle), show command.
+    void ApplyPlacement(const structWindowPlacement& p);
 
 private:
     struct structAnchor
@@ -92,7 +94,6 @@ private:
         structAnchorMargins margins;
     };
     void PlaceGrip();
-    void ApplyPlacement(const structWindowPlacement& p);
     void ApplyTrackSizes();
     QMargins FrameMargins() const;
 

@@ -4,6 +4,8 @@
 #include "TraceLog.h"
 
 #include <QFontMetricsF>
+
+#include <algorithm>
 #include <QPainter>
 #include <QTimerEvent>
 
@@ -101,7 +103,7 @@ void CLargeField::SetFontName(const QString& strName)
 void CLargeField::SetDefaultFontName(const QString& strName) { g_strDefaultFontName = strName; }
 QString CLargeField::DefaultFontName() { return g_strDefaultFontName; }
 
-QFont CLargeField::MakeFont(int nCellHeight) const
+QFont CLargeField::FontForCellHeight(int nCellHeight) const
 {
     QFont font(m_strFontName.isEmpty() ? g_strDefaultFontName : m_strFontName);
     font.setWeight(m_bBold ? QFont::Bold : QFont::Normal);
@@ -133,6 +135,14 @@ const structCharMetrics& CLargeField::Metrics() const
     return m_metrics;
 }
 
+int CLargeField::DrawnTextWidth(const QFont& font, const QString& strLine)
+{
+    if (strLine.isEmpty()) return 0;
+    QFontMetrics fm(font);
+    // The advance, or the ink where a glyph reaches beyond it (italics).
+    return std::max(fm.horizontalAdvance(strLine), fm.boundingRect(strLine).right() + 1);
+}
+
 void CLargeField::paintEvent(QPaintEvent*)
 {
     TRACE_ENTER();
@@ -148,12 +158,27 @@ void CLargeField::paintEvent(QPaintEvent*)
     sizing.bSmallerSubLines = m_bSmallerSubLines;
     sizing.nFitChars = m_nFitChars;
     const std::string strShown = m_strShown.toStdString();
-    const int M = LargeFieldFontHeight(sizing, strShown, Metrics());
-    m_nLastFontHeight = M;
+    const std::string strNext = m_strNext.toStdString();
+    int M = LargeFieldFontHeight(sizing, strShown, Metrics());
 
     // The animation step chooses the text and where it starts.
-    structLargeFieldFrame frame =
-        LargeFieldAnimationStep(m_nAnimationCounter, strShown, m_strNext.toStdString(), M);
+    structLargeFieldFrame frame = LargeFieldAnimationStep(m_nAnimationCounter, strShown, strNext, M);
+
+    // Whatever the rows and the fit rule gave, the text drawn stays inside
+    // the field: measured with the very fonts it is drawn in.
+    auto measureWidth = [this, &frame](int nHeight) {
+        int nWidest = 0;
+        for (const structLargeFieldLine& line : LargeFieldLines(frame.strDrawn, nHeight, 0, m_bSmallerSubLines))
+            nWidest = std::max(nWidest, DrawnTextWidth(FontForCellHeight(line.nFontHeight),
+                                                       QString::fromStdString(line.strText)));
+        return nWidest;
+    };
+    const int nFitted = LargeFieldShrinkToRoom(M, LargeFieldTextRoom(W, H), measureWidth);
+    if (nFitted != M) {
+        M = nFitted;
+        frame = LargeFieldAnimationStep(m_nAnimationCounter, strShown, strNext, M);
+    }
+    m_nLastFontHeight = M;
     if (frame.bStartTimer && !m_nAnimationTimer) m_nAnimationTimer = startTimer(LARGE_FIELD_TIMER_MS);
     if (frame.bStopTimer && m_nAnimationTimer) {
         killTimer(m_nAnimationTimer);
@@ -173,7 +198,7 @@ void CLargeField::paintEvent(QPaintEvent*)
     for (const structLargeFieldLine& line : LargeFieldLines(frame.strDrawn, M, nY0, m_bSmallerSubLines)) {
         if (line.nFontHeight != nCurrentHeight) {
             nCurrentHeight = line.nFontHeight;
-            font = MakeFont(nCurrentHeight);
+            font = FontForCellHeight(nCurrentHeight);
             painter.setFont(font);
         }
         // The cell's top at y, as the text is placed on the classic platform.

@@ -37,15 +37,20 @@ public:
     COLORREF BkColor() const { return m_clrBackground; }
     COLORREF TextColor() const { return m_clrText; }
     bool IsAnimating() const { return m_nAnimationCounter > 0; }
+    bool HasSmallerSubLines() const { return m_bSmallerSubLines; }
+    bool IsVerticalCentre() const { return m_bVerticalCentre; }
     // Cell height of the font of the last paint.
     int LastFontHeight() const { return m_nLastFontHeight; }
+    // The field's font (face, weight, style) at a cell height in pixels.
+    QFont FontForCellHeight(int nCellHeight) const;
+    // Width in pixels a line takes when drawn in the font.
+    static int DrawnTextWidth(const QFont& font, const QString& strLine);
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void timerEvent(QTimerEvent* pEvent) override;
 
 private:
-    QFont MakeFont(int nCellHeight) const;
     const structCharMetrics& Metrics() const;
 
     COLORREF m_clrBackground = RGB(255, 255, 255);

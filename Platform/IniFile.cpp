@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "AtomicFile.h"
 #include "PathUtil.h"
 #include "TextCodec.h"
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-const size_t kMaxValueBytes = 2047;  // the classic 2048-byte buffer less its NUL
+const size_t kMaxValueChars = 2047;  // the classic 2048-character buffer less its NUL
 
 struct structLine
 {
@@ -64,15 +65,22 @@ struct structIniData
     bool bCanonical = true;  // the file on disk is exactly what we would write
     bool bDirty = false;     // changed in memory, not yet written
     int nBatch = 0;
+    // The file exists but could not be read whole (errno): the cache holds
+    // what was read, and the file is never written while this holds.
+    int nReadError = 0;
+    int nWriteError = 0;     // errno of the last write that failed; 0 after one that worked
+    bool bTempsSwept = false;  // temporary files left by a killed program removed
 };
 
 std::mutex g_lock;
 std::unordered_map<std::string, std::unique_ptr<structIniData>> g_files;
 std::unordered_set<std::string> g_privateFiles;
 
+// A carriage return is a blank too: lines that end in CR CR LF (a line-end
+// conversion applied twice) give clean names and values.
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
 std::string_view Trim(std::string_view s)
@@ -124,7 +132,7 @@ std::string ValueOf(std::string_view line)
     size_t nEq = line.find('=');
     std::string_view v = Trim(line.substr(nEq + 1));
     if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
-    return CutUtf8(std::string(v), kMaxValueBytes);
+    return CutUtf8Chars(std::string(v), kMaxValueChars);
 }
 
 void AddLine(structSection& sec, std::string strText)
@@ -207,11 +215,15 @@ structIdentity StatIdentity(const std::string& strPath)
     return IdentityOf(st);
 }
 
+// A file that is missing reads as empty. One that exists but cannot be read
+// (no permission, a folder, a read error part-way) is no empty file: the cache
+// keeps the whole lines read before the error and the file is marked unreadable.
 void Load(structIniData& data, const std::string& strPath)
 {
     data.bLoaded = true;
     data.bDirty = false;
     data.id = structIdentity();
+    data.nReadError = 0;
     std::string strBytes;
     int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -222,11 +234,21 @@ void Load(structIniData& data, const std::string& strPath)
             for (;;) {
                 ssize_t n = ::read(fd, buf, sizeof buf);
                 if (n < 0 && errno == EINTR) continue;
+                if (n < 0) data.nReadError = errno;
                 if (n <= 0) break;
                 strBytes.append(buf, static_cast<size_t>(n));
             }
+        } else {
+            data.nReadError = errno;
         }
         ::close(fd);
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        data.nReadError = errno;
+        data.id = StatIdentity(strPath);
+    }
+    if (data.nReadError != 0) {
+        const size_t nLastEnd = strBytes.find_last_of('\n');
+        strBytes.resize(nLastEnd == std::string::npos ? 0 : nLastEnd + 1);
     }
     Parse(data, strBytes);
 }
@@ -248,14 +270,29 @@ bool WriteAll(int fd, const std::string& s)
     while (nDone < s.size()) {
         ssize_t n = ::write(fd, s.data() + nDone, s.size() - nDone);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
         nDone += static_cast<size_t>(n);
     }
     return true;
 }
 
-// Replaces the file with the cached content: temporary file, then rename.
-bool Commit(structIniData& data, const std::string& strPath)
+// The rename replaces a file whatever its permissions: a file the user may not
+// write (or that nobody may write, mode 0444, whoever runs the program) is
+// refused here, as a write in place would be. 0 when the replace may go on.
+int CheckReplaceAllowed(const std::string& strTarget, const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if ((st.st_mode & 0222) == 0) return EACCES;
+    if (::faccessat(AT_FDCWD, strTarget.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    return 0;
+}
+
+// Writes the cached content to a temporary file and renames it over the file.
+// 0, or the errno of the step that failed.
+int ReplaceFile(structIniData& data, const std::string& strPath)
 {
     std::string strTarget = strPath;
     struct stat lst;
@@ -265,34 +302,47 @@ bool Commit(structIniData& data, const std::string& strPath)
             std::free(pszReal);
         }
     }
-    const size_t nSlash = strTarget.find_last_of('/');
-    const std::string strFolder = nSlash == std::string::npos ? std::string() : strTarget.substr(0, nSlash + 1);
-    const std::string strName = nSlash == std::string::npos ? strTarget : strTarget.substr(nSlash + 1);
-    std::string strTemp = strFolder + "." + strName + ".XXXXXX";
-
-    bool bOk = false;
-    int fd = ::mkostemp(strTemp.data(), O_CLOEXEC);  // created 0600
-    if (fd >= 0) {
-        mode_t nMode = 0644;
-        struct stat st;
-        if (g_privateFiles.count(strPath)) nMode = 0600;
-        else if (::stat(strTarget.c_str(), &st) == 0) nMode = st.st_mode & 07777;
-        bOk = WriteAll(fd, Serialize(data));
-        if (bOk && nMode != 0600) bOk = ::fchmod(fd, nMode) == 0;
-        struct stat newSt;
-        if (bOk) bOk = ::fstat(fd, &newSt) == 0;
-        if (::close(fd) != 0) bOk = false;
-        if (bOk) bOk = ::rename(strTemp.c_str(), strTarget.c_str()) == 0;
-        if (bOk) data.id = IdentityOf(newSt);
-        else ::unlink(strTemp.c_str());
+    mode_t nMode = 0644;
+    struct stat st;
+    if (::stat(strTarget.c_str(), &st) == 0) {
+        if (int nError = CheckReplaceAllowed(strTarget, st)) return nError;
+        nMode = st.st_mode & 07777;
     }
+    if (g_privateFiles.count(strPath)) nMode = 0600;
+    if (!data.bTempsSwept) {
+        RemoveStaleTempFiles(strTarget);
+        data.bTempsSwept = true;
+    }
+    std::string strTemp;
+    int fd = CreateTempBeside(strTarget, strTemp);
+    if (fd < 0) return errno;
+    int nError = 0;
+    struct stat newSt;
+    if (!WriteAll(fd, Serialize(data))) nError = errno;
+    if (!nError && nMode != 0600 && ::fchmod(fd, nMode) != 0) nError = errno;
+    if (!nError && ::fstat(fd, &newSt) != 0) nError = errno;
+    if (::close(fd) != 0 && !nError) nError = errno;
+    if (!nError && ::rename(strTemp.c_str(), strTarget.c_str()) != 0) nError = errno;
+    if (nError) {
+        ::unlink(strTemp.c_str());
+        return nError;
+    }
+    data.id = IdentityOf(newSt);
+    return 0;
+}
+
+// Replaces the file with the cached content.
+bool Commit(structIniData& data, const std::string& strPath)
+{
+    const int nError = data.nReadError != 0 ? data.nReadError : ReplaceFile(data, strPath);
     data.bDirty = false;
-    if (bOk) {
+    data.nWriteError = nError;
+    if (nError == 0) {
         data.bCanonical = true;
     } else {
         data.bLoaded = false;  // the disk is the truth: read it again next time
     }
-    return bOk;
+    return nError == 0;
 }
 
 structSection* FindSection(structIniData& data, const std::string& strNameLower)
@@ -378,6 +428,16 @@ bool Apply(structIniData& data, const char* pszSection, const char* pszKey, cons
     return true;
 }
 
+// A key line written for this section and key is read back as that key: the
+// key is not empty, is no comment and holds no '=', the section name no ']'.
+bool ReadsBackAsKey(const char* pszSection, const char* pszKey)
+{
+    const std::string strKey = OneLine(pszKey);
+    const std::string_view key = Trim(strKey);
+    if (key.empty() || key[0] == ';' || key[0] == '[' || key.find('=') != std::string_view::npos) return false;
+    return OneLine(pszSection).find(']') == std::string::npos;
+}
+
 bool SyncToDisk(const std::string& strPath)
 {
     int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -390,6 +450,7 @@ bool SyncToDisk(const std::string& strPath)
 bool FlushLocked(const std::string& strPath)
 {
     structIniData& data = Fresh(strPath);
+    if (data.nReadError != 0) return false;
     bool bOk = true;
     if (data.bDirty) bOk = Commit(data, strPath);
     if (data.id.bExists) bOk = SyncToDisk(strPath) && bOk;
@@ -410,7 +471,7 @@ std::string GetPrivateProfileString(const std::string& strSection, const std::st
     }
     std::string_view def = strDefault;
     while (!def.empty() && IsBlank(def.back())) def.remove_suffix(1);
-    return CutUtf8(std::string(def), kMaxValueBytes);
+    return CutUtf8Chars(std::string(def), kMaxValueChars);
 }
 
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const std::string& strSection,
@@ -463,7 +524,9 @@ bool WritePrivateProfileString(const char* pszSection, const char* pszKey, const
     const std::string strPath = ToNativePath(strFile);
     std::lock_guard<std::mutex> lock(g_lock);
     if (!pszSection) return FlushLocked(strPath);
+    if (pszKey && pszValue && !ReadsBackAsKey(pszSection, pszKey)) return false;
     structIniData& data = Fresh(strPath);
+    if (data.nReadError != 0) return false;  // never replace what could not be read
     const bool bChanged = Apply(data, pszSection, pszKey, pszValue);
     if (!bChanged && data.bCanonical) return true;
     data.bDirty = true;
@@ -480,6 +543,14 @@ bool WritePrivateProfileInt(const std::string& strSection, const std::string& st
 bool FlushPrivateProfile(const std::string& strFile)
 {
     return WritePrivateProfileString(nullptr, nullptr, nullptr, strFile);
+}
+
+structIniFault IniGetFault(const std::string& strFile)
+{
+    const std::string strPath = ToNativePath(strFile);
+    std::lock_guard<std::mutex> lock(g_lock);
+    const structIniData& data = Fresh(strPath);
+    return structIniFault{data.nReadError, data.nWriteError};
 }
 
 void IniSetPrivate(const std::string& strFile)

@@ -3,10 +3,10 @@
 // Reading follows the classic rules: a missing file, section or key gives the
 // default; section and key names compare without regard to (ASCII) case; the
 // first matching section and, inside it, the first matching key win; blanks
-// around names and values are trimmed; one pair of matching outer quotes
-// ('...' or "...") is removed from a value; a line whose first non-blank
-// character is ';' is a comment; a value is cut to 2047 bytes (on a UTF-8
-// character boundary), as the classic 2048-byte buffer did. Files in UTF-16
+// (space, tab and carriage return) around names and values are trimmed; one
+// pair of matching outer quotes ('...' or "...") is removed from a value; a
+// line whose first non-blank character is ';' is a comment; a value is cut to
+// 2047 characters, as the classic 2048-character buffer did. Files in UTF-16
 // with a byte-order mark and Windows-1252 bytes are readable.
 //
 // Writing keeps the file's layout: an existing key changes in its own line,
@@ -14,7 +14,9 @@
 // key of its section, a new section goes at the end. Lines end in CR LF (files
 // with LF alone are read fine and get CR LF when written). A CR or LF inside a
 // written value (or name) becomes a blank, so a value can never add keys or
-// sections. A file read as UTF-16 is written back as UTF-8.
+// sections. A file read as UTF-16 is written back as UTF-8. A key that would
+// not read back as that key (empty, beginning with ';' or '[', holding '=')
+// or a section name holding ']' is refused: the write returns false.
 //
 // Each file is cached in memory (so reads do not touch the disk); before every
 // use the cache is checked against the file's identity (device, inode, size,
@@ -28,9 +30,16 @@
 // outermost batch ends. A crash at any moment leaves the old or the new file.
 // Writes that change nothing leave the file alone.
 //
+// A file that exists but cannot be read (no permission, a folder, a read error
+// part-way) is never replaced: reads give what could be read, every write to
+// it fails. A file the user may not write (or that nobody may write, such as
+// mode 0444) is not replaced either. Temporary files that a killed program
+// left beside a file are removed before its first replace.
+//
 // Files marked private (IniSetPrivate) are written with mode 0600; other files
 // keep their mode (new ones get 0644). All functions may be called from any
-// thread; they never report errors to the user (a failed write returns false).
+// thread; they never report errors to the user (a failed write returns false,
+// IniGetFault tells why).
 #pragma once
 
 #include <string>
@@ -39,7 +48,7 @@
 
 // The private-profile string read: the value of key in section, or the
 // default (with its trailing blanks removed) when the file, section or key is
-// missing. The result is at most 2047 bytes.
+// missing. The result is at most 2047 characters.
 std::string GetPrivateProfileString(const std::string& strSection, const std::string& strKey,
                                     const std::string& strDefault, const std::string& strFile);
 
@@ -52,7 +61,7 @@ int GetPrivateProfileInt(const std::string& strSection, const std::string& strKe
 // The whole section at once (the private-profile section read): every key of
 // the first section of that name, in file order, with its value read by the
 // rules of GetPrivateProfileString (trimmed, outer quotes removed, at most
-// 2047 bytes). Keys are trimmed and keep their case; a key that occurs twice
+// 2047 characters). Keys are trimmed and keep their case; a key that occurs twice
 // is listed twice (readers take the first). Empty when the file or section is
 // missing. One look at the file for the whole section, where one read per
 // key would check the file each time.
@@ -78,6 +87,16 @@ bool WritePrivateProfileInt(const std::string& strSection, const std::string& st
                             const std::string& strFile);
 // The flush call (all null) for one file.
 bool FlushPrivateProfile(const std::string& strFile);
+
+// What went wrong with a file, as errno values (0: nothing): nReadError while
+// the file exists but cannot be read (then nothing is written to it),
+// nWriteError from the last write that failed (cleared by one that works).
+struct structIniFault
+{
+    int nReadError = 0;
+    int nWriteError = 0;
+};
+structIniFault IniGetFault(const std::string& strFile);
 
 // Marks a file as holding a secret: it is (re)written with mode 0600 from now on.
 void IniSetPrivate(const std::string& strFile);

@@ -29,10 +29,18 @@ CSerialPort::EOpen CSerialPort::Open(const std::string& strPath)
         return eOpenFailed;
     }
     // Never share the port: a second open (of this or another program) fails.
+    // The lock keeps out programs that lock; exclusive mode keeps out those
+    // that do not (their open fails with EBUSY).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_nLastErrno = errno;
         ::close(fd);
         return eBusy;
+    }
+    // (Something that is no terminal fails its configuration below.)
+    if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
+        m_nLastErrno = errno;
+        ::close(fd);
+        return eOpenFailed;
     }
     int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
@@ -98,7 +106,12 @@ void CSerialPort::Close()
     ssize_t n = ::write(m_wakeFd, &one, sizeof one);  // wakes a waiting read or write
     (void)n;
     std::scoped_lock both(m_readLock, m_writeLock);
-    if (m_bSavedValid && !m_bLost) ::tcsetattr(m_fd, TCSANOW, &m_saved);
+    if (!m_bLost) {
+        if (m_bSavedValid) ::tcsetattr(m_fd, TCSANOW, &m_saved);
+        // A pseudo-terminal outlives this close while its device side is
+        // open: let the next program in.
+        (void)::ioctl(m_fd, TIOCNXCL);
+    }
     m_bSavedValid = false;
     ::close(m_fd);
     ::close(m_wakeFd);

@@ -150,3 +150,15 @@ std::string CutUtf8(const std::string& s, size_t nMax)
     while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     return s.substr(0, n);
 }
+
+std::string CutUtf8Chars(const std::string& s, size_t nMax)
+{
+    if (s.size() <= nMax) return s;
+    size_t nChars = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // inside a character
+        if (nChars == nMax) return s.substr(0, i);
+        ++nChars;
+    }
+    return s;
+}

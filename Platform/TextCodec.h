@@ -23,3 +23,5 @@ char32_t NextCodePoint(const std::string& str, size_t& nPos);
 std::string DecodeFileText(const std::string& strBytes);
 // Cuts a UTF-8 text to at most nMaxBytes bytes without splitting a character.
 std::string CutUtf8(const std::string& str, size_t nMaxBytes);
+// Cuts a UTF-8 text to at most nMaxChars characters.
+std::string CutUtf8Chars(const std::string& str, size_t nMaxChars);

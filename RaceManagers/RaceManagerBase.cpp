@@ -156,8 +156,8 @@ bool CRaceManagerBase::FillScoreboardRecord(int, structScoreboardRecord* pRecord
     return true;
 }
 
-void CRaceManagerBase::AddStatisticsRecord(const std::string&, const std::string&, int, int, int, int, int, int,
-                                           const std::string&, int)
+void CRaceManagerBase::AddStatisticsRecord(const std::string&, const std::string&, float, float, int, int, int,
+                                           float, const std::string&, int)
 {
 }
 

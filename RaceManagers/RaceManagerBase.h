@@ -82,9 +82,13 @@ public:
     virtual bool NeedsZoneCorrection(int nLane);
     // 32: writes the result value to show; false suppresses the record.
     virtual bool FillScoreboardRecord(int nEntry, structScoreboardRecord* pRecord);
-    // 33: one statistics record from the message queue.
-    virtual void AddStatisticsRecord(const std::string& strText1, const std::string& strText2, int n1, int n2,
-                                     int n3, int n4, int n5, int n6, const std::string& strText3, int n7);
+    // 33: one statistics record from the message queue (a final row of a
+    // linked copy): driver, comment, heat points, total points, lane, heat,
+    // 0, best lap, an empty text, 0. The three values travel in single
+    // precision, so a best lap of 4.512 stays 4.512.
+    virtual void AddStatisticsRecord(const std::string& strText1, const std::string& strText2, float fHeatPoints,
+                                     float fTotalPoints, int nLane, int nHeat, int n5, float fBestLap,
+                                     const std::string& strText3, int n7);
     // 34
     virtual int GetDriversInHeat(int nHeat);
     // 35: bit 1 all, bit 2 heat, bit 4 stint.

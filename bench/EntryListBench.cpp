@@ -2,47 +2,14 @@
 // Writing the whole list (as the entry dialog does when it closes: empty the
 // list, then every field of every entry, in one batch) and loading it at
 // start-up.
-#include "AppContext.h"
+#include "BenchFolder.h"
 #include "EntryList.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
-
-class CBenchFolder
-{
-public:
-    CBenchFolder()
-    {
-        char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
-        const char* pszDir = ::mkdtemp(szTemplate);
-        m_strPath = std::string(pszDir ? pszDir : "/tmp") + "/";
-        m_pContext = new CDefaultAppContext(m_strPath);
-        SetAppContext(m_pContext);
-        g_pSettings = new CProgramSettings(m_pContext->GetIniFileName());
-    }
-    ~CBenchFolder()
-    {
-        CEntryList::DestroyInstance();
-        delete g_pSettings;
-        g_pSettings = nullptr;
-        SetAppContext(nullptr);
-        delete m_pContext;
-        IniForgetCache();
-        std::error_code ec;
-        std::filesystem::remove_all(m_strPath, ec);
-    }
-
-private:
-    std::string m_strPath;
-    CDefaultAppContext* m_pContext = nullptr;
-};
 
 std::string FieldText(int nIndex, int nField, int nRun)
 {

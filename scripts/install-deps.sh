@@ -16,7 +16,7 @@ PACKAGES=(
   # the desktop launcher the program hands files and pages to
   xdg-utils
   # test peers and tools
-  openssh-server python3 python3-pyftpdlib socat sox poppler-utils
+  openssh-server python3 python3-pyftpdlib vsftpd socat sox poppler-utils
   chromium chromium-driver xvfb xauth x11-utils x11-apps zbar-tools curl
 )
 

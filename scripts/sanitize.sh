@@ -13,5 +13,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREXOVANT_GUI=
   -DBREXOVANT_BENCH=OFF -DBREXOVANT_SANITIZE="$kind"
 cmake --build "$dir" --target core_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+# Sound plays to ALSA's "null" device, as under CTest.
+export BREXOVANT_SOUND_DEVICE="${BREXOVANT_SOUND_DEVICE:-null}"
 export ASAN_OPTIONS="detect_leaks=1"
 "$dir/tests/core_tests" --gtest_filter="$filter" --gtest_death_test_style=threadsafe

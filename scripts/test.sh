@@ -35,6 +35,9 @@ done
 if [ -x build/bench/brexovant_bench ]; then
   build/bench/brexovant_bench --benchmark_min_time=0.01 >/dev/null
 fi
+if [ -x build/bench/brexovant_gui_bench ]; then
+  build/bench/brexovant_gui_bench >/dev/null
+fi
 
 cd build
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"

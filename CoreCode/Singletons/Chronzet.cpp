@@ -168,9 +168,12 @@ bool CChronzet::SearchPorts()
         lister = g_portLister;
     }
     std::vector<std::string> ports = lister ? lister() : CSerialPort::ListPorts();
+    // Only a port where a device answered with its boot line is remembered.
     for (const std::string& strPort : ports) {
-        g_pSettings->COM_A.Set(strPort);
-        if (Connect(strPort)) return true;
+        if (Connect(strPort)) {
+            g_pSettings->COM_A.Set(strPort);
+            return true;
+        }
     }
     return false;
 }
@@ -187,6 +190,7 @@ bool CChronzet::Connect(const std::string& strPort)
         SetTransport(nullptr);
     }
     ClearFeatures();
+    m_bDigitalSystem = false;
     m_nDecoderMode = DecoderModeByte(g_pSettings->Decoding.Get());
 
     // 2. The simulator or a serial port.
@@ -212,16 +216,17 @@ bool CChronzet::Connect(const std::string& strPort)
         return false;
     }
 
-    // 4. The reader.
+    // 4. The reader. The first boot line it reads answers this connect.
     if (m_readerThread.joinable()) m_readerThread.join();
+    SetBootText(std::string());
+    m_booted.Reset();
+    m_featuresKnown.Reset();
     m_readerEnded.Reset();
     m_readerRunning.Reset();
     m_readerThread = std::thread(&CChronzet::ReaderThread, this, pTransport);
     m_readerRunning.Wait();
 
     // 5. Initialise and wait for the boot line.
-    SetBootText(std::string());
-    m_booted.Reset();
     QueueCommand(eCmdInitialise);
     if (!m_booted.Wait(1000)) {
         // 6. No device answered: restart the command thread (it may hang in
@@ -276,6 +281,12 @@ bool CChronzet::Connect(const std::string& strPort)
         g_pSettings->TicksPerSec_A.Set(1000);
     }
     SendDecoderMode();
+
+    // 10. Now that the features are known, the engine says whether the
+    // track is digital; then the reader goes on with the reports behind the
+    // boot line.
+    m_bDigitalSystem = ChronzetHost().OnDeviceFeaturesKnown();
+    m_featuresKnown.Set();
     return true;
 }
 
@@ -285,6 +296,7 @@ void CChronzet::Close()
     std::shared_ptr<CHardwareAccess> pTransport = Transport();
     if (!pTransport) return;
     pTransport->Close();
+    m_featuresKnown.Set();  // a reader waiting for them sees the closed port and ends
     if (m_readerThread.joinable()) m_readerThread.join();
 }
 
@@ -511,10 +523,15 @@ void CChronzet::ReaderThread(std::shared_ptr<CHardwareAccess> pTransport)
         }
         switch (decoder.Feed(nByte)) {
         case CChronzetFrameDecoder::eNone: break;
-        case CChronzetFrameDecoder::eBootLine:
+        case CChronzetFrameDecoder::eBootLine: {
+            const bool bFirst = !bBootSeen;
             SetBootText(decoder.GetBootText());
             OnBootLine(bBootSeen);
+            // What follows the first boot line may be a car report: it waits
+            // until the connect knows whether the track is digital.
+            if (bFirst) m_featuresKnown.Wait();
             break;
+        }
         case CChronzetFrameDecoder::eBootAbandoned: SetBootText(decoder.GetBootText()); break;
         case CChronzetFrameDecoder::eStatus: m_nStatus = decoder.GetStatus(); break;
         case CChronzetFrameDecoder::eCount: OnCountReport(decoder.GetKind(), decoder.GetTicks()); break;
@@ -533,7 +550,11 @@ void CChronzet::OnBootLine(bool& bBootSeen)
         // the resolution.
         HistoryLog().WriteEvent(kResetText, 0.0);
         AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
-        BxNonModalMessage(kResetText);
+        // One box at a time: a device that keeps restarting stacks no boxes.
+        if (!m_pResetBoxOpen->exchange(true)) {
+            std::shared_ptr<std::atomic<bool>> pOpen = m_pResetBoxOpen;
+            BxNonModalMessageUntilClosed(kResetText, [pOpen] { pOpen->store(false); });
+        }
         SetMask(m_nLastMask);
         if (g_pSettings->TicksPerSec_A.Get() == 10000) QueueCommand(eCmdHighResolution);
     }
@@ -554,7 +575,7 @@ void CChronzet::OnCountReport(unsigned char nKind, uint32_t nTicks)
     if (nKind >= '1' && nKind <= '8') {
         if (bCountLaps.load() == 0) return;
         int nLane = nKind - '1';
-        if (ChronzetHost().IsDigitalSystem()) {
+        if (m_bDigitalSystem.load()) {
             nLane = ChronzetHost().FindLaneForCar(nKind - '1');
             if (nLane < 0 || nLane > 7) return;  // the car is on no lane
         }
@@ -572,7 +593,7 @@ void CChronzet::OnCountReport(unsigned char nKind, uint32_t nTicks)
         }
         PushCounterMsg(nLane, cKind, dTime);
     } else if (nKind >= 'a' && nKind <= 'h') {
-        if (!ChronzetHost().IsDigitalSystem() || bCountLaps.load() != 1) return;
+        if (!m_bDigitalSystem.load() || bCountLaps.load() != 1) return;
         int nLane = ChronzetHost().FindLaneForCar(8 + nKind - 'a');
         if (nLane >= 0 && nLane <= 7) PushCounterMsg(nLane, cKind, dTime);
     } else if (nKind == 'A' || nKind == 'D') {

@@ -84,6 +84,12 @@ public:
     void SendDecoderMode();
 
     std::string GetBootText();
+    // Whether lane reports name cars (a digital system). Set on the GUI
+    // thread: by a connect, from the engine's answer once the device's
+    // features are known, and again whenever Decoding changes. The reader
+    // thread reads only this flag.
+    void SetDigitalSystem(bool bDigital) { m_bDigitalSystem.store(bDigital); }
+    bool IsDigitalSystem() const { return m_bDigitalSystem.load(); }
     bool HasHighResolution() const { return m_bHighResolution.load(); }
     bool HasPowerMask() const { return m_bPowerMask.load(); }
     bool SupportsLapRaces() const { return m_bLapRaces.load(); }
@@ -154,6 +160,9 @@ private:
     CBxEvent m_booted;
     CBxEvent m_commandRunning;
     CBxEvent m_commandEnded;
+    // Set once a connect has read the device's features (or the link is
+    // closed): the reports behind the first boot line wait for it.
+    CBxEvent m_featuresKnown;
 
     structLane* m_pLanes = nullptr;
     CThreadSafeQueue<CommandTray> m_commands;
@@ -172,6 +181,10 @@ private:
     std::atomic<bool> m_bLapRaces{false};
     std::atomic<bool> m_bHighResolution{false};
     std::atomic<unsigned char> m_nStatus{0};
+    std::atomic<bool> m_bDigitalSystem{false};
+    // The "unexpected reset" box is open. Shared with the box's close
+    // notice, which may come after the link is gone.
+    std::shared_ptr<std::atomic<bool>> m_pResetBoxOpen = std::make_shared<std::atomic<bool>>(false);
 
     std::thread m_commandThread;
     std::thread m_readerThread;

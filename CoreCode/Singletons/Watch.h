@@ -51,6 +51,8 @@ public:
         CWatch* p = s_pInstance.load(std::memory_order_acquire);
         return p ? p : CreateInstance();
     }
+    // The clock when it exists, else nullptr (never creates it).
+    static CWatch* PeekInstance() { return s_pInstance.load(std::memory_order_acquire); }
     // Deletes the clock (the engine's destructor does this at shut-down).
     static void DestroyInstance();
 

@@ -1,6 +1,8 @@
 #include "BrexovantDlgLogic.h"
 
 #include "ActiveLanes.h"
+#include "AtomicFile.h"
+#include "CheckPoint.h"
 #include "Dictionary.h"
 #include "DistanceMath.h"
 #include "Engine.h"
@@ -12,8 +14,12 @@
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "ResizableLayout.h"
+#include "ScoreBoardDlgLogic.h"
+#include "ScoreboardSink.h"
+#include "Simulation.h"
 #include "TextFile.h"
 #include "TraceLog.h"
+#include "TrackRecordStore.h"
 #include "UserPrompt.h"
 #include "Util.h"
 #include "Watch.h"
@@ -67,7 +73,14 @@ double CMainDlgServices::EstimateSectionsAtPowerOff(int nLane)
 
 void CMainDlgServices::OpenInBrowser(const std::string& strPath) { CExternalProgram::GetInstance()->OpenInBrowser(strPath); }
 
+void CMainDlgServices::RestoreCheckPoint(int nSlot) { CCheckPoint::GetInstance()->Restore(nSlot); }
+
 bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }
+
+void CMainDlgServices::SetSimRestart()
+{
+    CSimulation::GetInstance()->SetSimRestart();
+}
 
 bool CMainDlgServices::IsPowerOnState()
 {
@@ -85,7 +98,47 @@ void CMainDlgServices::PowerOff(unsigned nMask, int nState)
     CPowerRelay::GetInstance()->PowerOff(static_cast<uint8_t>(nMask), nState);
 }
 
-structMainTrackRecord CMainDlgServices::GetFirstTrackRecord(int) { return structMainTrackRecord(); }
+structMainTrackRecord CMainDlgServices::GetFirstTrackRecord(int nLane)
+{
+    ITrackRecordStore& records = TrackRecordStore();
+    return {records.GetDate(nLane, 0), records.GetTimeText(nLane, 0), records.GetName(nLane, 0),
+            records.GetTime(nLane, 0)};
+}
+
+CMainDlgServices::CMainDlgServices() = default;
+
+CMainDlgServices::~CMainDlgServices()
+{
+    CloseScoreBoard();
+}
+
+void CMainDlgServices::CreateScoreBoard()
+{
+    TRACE_ENTER();
+    if (!g_pEngine || m_pScoreBoard) return;
+    m_pScoreBoard = std::make_unique<CScoreBoardDlgLogic>(*g_pEngine, m_pScoreBoardMainDlg);
+    g_pEngine->m_pScoreboard = m_pScoreBoard.get();
+}
+
+void CMainDlgServices::SetScoreBoardMainDlg(IScoreBoardMainDlg* pMainDlg)
+{
+    m_pScoreBoardMainDlg = pMainDlg;
+    if (m_pScoreBoard) m_pScoreBoard->SetMainDlg(pMainDlg);
+}
+
+void CMainDlgServices::CloseScoreBoard()
+{
+    if (!m_pScoreBoard) return;
+    // Nobody reaches the board once it is going.
+    if (g_pEngine && g_pEngine->m_pScoreboard == m_pScoreBoard.get()) g_pEngine->m_pScoreboard = nullptr;
+    m_pScoreBoard.reset();
+}
+
+void CMainDlgServices::ResetScoreBoard()
+{
+    TRACE_ENTER();
+    Scoreboard().ResetScoreBoard_2(0);
+}
 
 void CMainDlgServices::Pause100ms() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
@@ -167,17 +220,20 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
     TRACE_ENTER();
     const std::string strData = m_engine.GetDataPath();
     if (!g_pSettings->FirstTime.Get()) {
-        g_pSettings->FirstTime.Set(true);
         m_services.OpenInBrowser(m_engine.GetProgramPath() + "BrexovantHelp/BrexovantHelp_Install.htm");
-        // The shipped setups go to the data folder's factory folder first.
+        // The shipped setups go to the data folder's factory folder first. Each
+        // copy appears whole or not at all, and the first start counts as done
+        // only once they are in place: a program stopped half-way copies them
+        // at its next start.
         std::error_code ec;
         std::filesystem::create_directories(strData + "Setups/Factory setups", ec);
         for (const char* pszName : g_arrFactorySetups) {
             const std::string strTarget = strData + "Setups/Factory setups/" + pszName;
             if (!std::filesystem::exists(strTarget, ec))
-                std::filesystem::copy_file(m_engine.GetProgramPath() + "Setups/Factory setups/" + pszName, strTarget, ec);
+                CopyFileIfMissing(m_engine.GetProgramPath() + "Setups/Factory setups/" + pszName, strTarget);
             EnsureTemplateFromFactory("Setups/", pszName, "Setups/Factory setups/");
         }
+        g_pSettings->FirstTime.Set(true);
     }
     while (g_pSettings->AutoConvertStep.Get() < 2) {
         switch (g_pSettings->AutoConvertStep.Get()) {

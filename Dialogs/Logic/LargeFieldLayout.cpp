@@ -40,11 +40,23 @@ int LargeFieldFitHeight(const structLargeFieldSizing& sizing, const std::string&
                         const structCharMetrics& metrics)
 {
     if (sizing.nFitChars == 0) return 1000;
-    std::string strMeasured = sizing.nFitChars > 0 ? std::string(static_cast<size_t>(sizing.nFitChars), '*')
+    std::string strMeasured = sizing.nFitChars > 0 ? std::string(static_cast<size_t>(sizing.nFitChars), '0')
                                                    : strShown;
     if (strMeasured.empty() || sizing.nWidth < 1) return 1000;
     int nWidest = LargeFieldWidestLine(strMeasured, sizing.bSmallerSubLines, metrics);
-    return static_cast<int>(static_cast<long long>(metrics.nCellHeight) * sizing.nWidth / (nWidest + 4));
+    const int nRoom = std::max(1, LargeFieldTextRoom(sizing.nWidth, sizing.nHeight));
+    return static_cast<int>(static_cast<long long>(metrics.nCellHeight) * nRoom / (nWidest + 4));
+}
+
+int LargeFieldShrinkToRoom(int nFontHeight, int nRoom, const std::function<int(int)>& measureWidth)
+{
+    int nHeight = std::max(1, nFontHeight);
+    const int nWidth = measureWidth(nHeight);
+    if (nWidth <= nRoom) return nHeight;
+    // Widths grow about in proportion to the height: start there, then step down.
+    nHeight = nRoom > 0 ? std::max(1, static_cast<int>(static_cast<long long>(nHeight) * nRoom / nWidth)) : 1;
+    while (nHeight > 1 && measureWidth(nHeight) > nRoom) --nHeight;
+    return nHeight;
 }
 
 int LargeFieldFontHeight(const structLargeFieldSizing& sizing, const std::string& strShown,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ struct structLargeFieldSizing
 
 // Height of a row: H / rows; with smaller sub-lines 4H / (3 rows + 1).
 int LargeFieldRowHeight(const structLargeFieldSizing& sizing);
-// Width limit of the font height (1000 when nothing limits it).
+// Width limit of the font height (1000 when nothing limits it): the measured
+// text fits the room for text. N characters are measured as N digits, the
+// widest characters of the times and counts the fields show.
 int LargeFieldFitHeight(const structLargeFieldSizing& sizing, const std::string& strShown,
                         const structCharMetrics& metrics);
 // The font (cell) height M: the smaller of the two.
@@ -47,6 +50,13 @@ std::vector<structLargeFieldLine> LargeFieldLines(const std::string& strText, in
                                                   bool bSmallerSubLines);
 // Left edge of the text: H / 16.
 inline int LargeFieldTextX(int nHeight) { return nHeight / 16; }
+// Room for text across the field: the same margin is kept on the right as on
+// the left, so texts of neighbouring fields never run together.
+inline int LargeFieldTextRoom(int nWidth, int nHeight) { return nWidth - 2 * LargeFieldTextX(nHeight); }
+// The largest font height up to nFontHeight at which the text, as
+// measureWidth(height) gives its widest drawn line in pixels, fits nRoom.
+// Never below 1.
+int LargeFieldShrinkToRoom(int nFontHeight, int nRoom, const std::function<int(int)>& measureWidth);
 
 // Animation: 10 steps, timer id 1030, 35 ms period.
 enum : int { LARGE_FIELD_ANIMATION_STEPS = 10, LARGE_FIELD_TIMER_ID = 1030, LARGE_FIELD_TIMER_MS = 35 };

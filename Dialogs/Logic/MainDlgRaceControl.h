@@ -5,6 +5,7 @@
 
 #include "BrexovantDlgLogic.h"
 #include "MainTick.h"
+#include "ScoreBoardDlgLogic.h"
 
 class CMainDlgRaceControlView : public IRaceControlView
 {
@@ -44,4 +45,26 @@ public:
 private:
     CBrexovantDlgLogic& m_logic;
     IMainDlgSurface& m_surface;
+};
+
+// The main window as the scoreboard's dispatch reaches it: the race commands
+// of the tick, the window's fields and its track records. The remote entry
+// list and race setup come with their own handlers and do nothing yet.
+class CMainDlgScoreBoardHandlers : public IScoreBoardMainDlg
+{
+public:
+    CMainDlgScoreBoardHandlers(CBrexovantDlgLogic& logic, CMainTick& tick, CMainDlgServices& services)
+        : m_logic(logic), m_tick(tick), m_services(services)
+    {
+    }
+
+    void OnButtonStart() override { m_tick.OnButtonStart(); }
+    void OnButtonResetAll() override { m_tick.OnButtonResetAll(); }
+    IMainDlgSurface* GetSurface() override { return &m_logic.Surface(); }
+    structMainTrackRecord GetFirstTrackRecord(int nLane) override { return m_services.GetFirstTrackRecord(nLane); }
+
+private:
+    CBrexovantDlgLogic& m_logic;
+    CMainTick& m_tick;
+    CMainDlgServices& m_services;
 };

@@ -6,9 +6,12 @@
 // exist yet does nothing. Tests override what they watch.
 #pragma once
 
+#include <memory>
 #include <string>
 
 class CBrexovantDlgLogic;
+class CScoreBoardDlgLogic;
+class IScoreBoardMainDlg;
 
 // One lane's first-place track record as the main window shows it.
 struct structMainTrackRecord
@@ -22,7 +25,8 @@ struct structMainTrackRecord
 class CMainDlgServices
 {
 public:
-    virtual ~CMainDlgServices() = default;
+    CMainDlgServices();
+    virtual ~CMainDlgServices();
 
     // ---- the race format (operations and traits of the current format)
     virtual bool HasLivePositions();
@@ -40,7 +44,8 @@ public:
     virtual bool IsPowerOnState();
     virtual void UpdateLanePositions();
     virtual double EstimateSectionsAtPowerOff(int nLane);
-    virtual void SetSimRestart() {}
+    // New simulated lap timers at the simulation feeder's next round.
+    virtual void SetSimRestart();
     // The Sim On button's action (switches a running simulation off or on).
     virtual void SimulationButton() {}
 
@@ -49,11 +54,19 @@ public:
     virtual void PowerOff(unsigned nMask, int nState);
 
     // ---- checkpoints, track records, scoreboard, publisher
-    virtual void RestoreCheckPoint(int /*nSlot*/) {}
+    // Restores the checkpoint of the slot (0: the latest).
+    virtual void RestoreCheckPoint(int nSlot);
     virtual structMainTrackRecord GetFirstTrackRecord(int nLane);
-    virtual void CreateScoreBoard() {}
-    virtual void CloseScoreBoard() {}
-    virtual void ResetScoreBoard() {}
+    // The scoreboard: made at start-up and handed to the engine; the engine's
+    // pointer is cleared before it goes; a reset posts the removal of this
+    // copy's rows.
+    virtual void CreateScoreBoard();
+    virtual void CloseScoreBoard();
+    virtual void ResetScoreBoard();
+    // The main window's handlers and fields the scoreboard reaches (set
+    // before CreateScoreBoard; null: none).
+    void SetScoreBoardMainDlg(IScoreBoardMainDlg* pMainDlg);
+    CScoreBoardDlgLogic* GetScoreBoard() { return m_pScoreBoard.get(); }
     virtual void CreatePublisher() {}
     // The reset dialog's choice (1 all, 2 heat, 4 latest checkpoint, 5 chosen); 0 declines.
     virtual int RunResetDialog(int /*nChoices*/, int& /*nSlot*/) { return 0; }
@@ -64,4 +77,8 @@ public:
     virtual std::string FetchPublishedVersion() { return std::string(); }
     // Waits between the two presses of the Sim On button at a reset.
     virtual void Pause100ms();
+
+private:
+    IScoreBoardMainDlg* m_pScoreBoardMainDlg = nullptr;
+    std::unique_ptr<CScoreBoardDlgLogic> m_pScoreBoard;
 };

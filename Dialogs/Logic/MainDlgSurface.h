@@ -22,8 +22,9 @@ public:
     // The text of a display field, changed through the field's animation.
     virtual void SetTextAnimated(int nId, const std::string& strText) { SetText(nId, strText); }
 
-    // Display fields (large fields).
+    // Background of a display field, or the face of a coloured button.
     virtual void SetBkColor(int nId, COLORREF clr) = 0;
+    // Display fields (large fields).
     virtual void SetTextColor(int nId, COLORREF clr) = 0;
     // Rows are taken when above 0; fit: 0 height only, -1 the shown text, N characters.
     virtual void SetSizing(int nId, int nRows, int nFitChars) = 0;

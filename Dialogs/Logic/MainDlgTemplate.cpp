@@ -55,8 +55,10 @@ std::vector<structControlDef> BuildTable()
         add(ids.nTotal, K::LargeField, 179, y + 1, 64, 24, 0, "", BXS_VCENTER);
         add(ids.nLapList, K::LargeField, 179, y + 1, 129, 24, 0, "", BXS_BOLD | BXS_HIDDEN);
         add(ids.nLapTime, K::LargeField, 244, y + 1, 64, 24, 0, "", BXS_VCENTER);
-        add(ids.nBest, K::LargeField, 309, y + 1, 64, 24, 0, "", BXS_VCENTER);
-        add(ids.nRecord, K::LargeField, 376, y + 1, 71, 24, 0, "", BXS_BOLD);
+        // The best-lap and track-record fields end where the lane's "<" and
+        // ">" buttons begin, so no text runs under a button.
+        add(ids.nBest, K::LargeField, 309, y + 1, 59, 24, 0, "", BXS_VCENTER);
+        add(ids.nRecord, K::LargeField, 376, y + 1, 66, 24, 0, "", BXS_BOLD);
         add(ids.nCancelBest, K::PushButton, 368, y + 8, 8, 10, 0, "<", 0);
         add(ids.nEraseRecord, K::PushButton, 442, y + 8, 8, 10, 0, ">", 0);
     }

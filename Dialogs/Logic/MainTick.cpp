@@ -4,8 +4,10 @@
 #include "BrexovantDlgLogic.h"
 #include "Dictionary.h"
 #include "Engine.h"
+#include "EntryList.h"
 #include "LaneColours.h"
 #include "ProgramSettings.h"
+#include "Simulation.h"
 #include "SpeedDisplay.h"
 #include "TraceLog.h"
 #include "Util.h"
@@ -59,6 +61,9 @@ bool CMainTick::OnTimer(unsigned nId)
     // Work other threads handed to the window.
     m_engine.Inbox().Drain();
 
+    // Who drives on each lane, for the simulated laps.
+    PublishLanesToSimulation();
+
     // 2.-4. Lanes, the race format, the lane fields.
     m_core.PollLanes();
     m_core.OnTimerTick();
@@ -93,6 +98,16 @@ bool CMainTick::OnTimer(unsigned nId)
     // 9. The next tick.
     m_nTimerHandle = m_timer.SetTimer(IDT_MAIN_TICK, MAIN_TICK_MS);
     return true;
+}
+
+void CMainTick::PublishLanesToSimulation()
+{
+    CSimulation* pSimulation = CSimulation::GetInstance();
+    CEntryList* pEntries = CEntryList::GetInstance();
+    for (int i = 0; i < CSimulation::eLanes; ++i) {
+        const int nEntry = m_engine.GetLane(i).nEntry;
+        pSimulation->PublishLane(i, nEntry, nEntry >= 0 && pEntries->GetDriver(nEntry) == "-");
+    }
 }
 
 void CMainTick::RefreshLane(int i, bool& bChanged)

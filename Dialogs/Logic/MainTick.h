@@ -88,6 +88,7 @@ private:
     int Lanes() const;
     std::string Text(int nNumber) const;
     void ShowRaceState();
+    void PublishLanesToSimulation();
     void RefreshLane(int nLane, bool& bChanged);
 
     CEngine& m_engine;

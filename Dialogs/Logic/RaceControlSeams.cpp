@@ -3,10 +3,12 @@
 #include "EntryList.h"
 #include "HistoryLog.h"
 #include "LapServices.h"
-#include "LinkOutbox.h"
 #include "PowerRelay.h"
+#include "RaceServices.h"
 #include "ScoreboardSink.h"
+#include "Simulation.h"
 #include "TraceLog.h"
+#include "TrackCall.h"
 #include "UserPrompt.h"
 
 #include <ctime>
@@ -24,6 +26,58 @@ void IRaceControlServices::TrackCallEnd(int nSource)
 bool IRaceControlServices::IsTrackCallActive()
 {
     return LapServices().IsTrackCallActive();
+}
+
+int IRaceControlServices::GetLastTrackCallSource()
+{
+    CTrackCall* p = CTrackCall::PeekInstance();
+    return p ? p->GetLastSource() : -1;
+}
+
+bool IRaceControlServices::MustBeResetByRemote()
+{
+    return CTrackCall::GetInstance()->MustBeResetByRemote();
+}
+
+bool IRaceControlServices::IsWarmUpActive()
+{
+    CWarmUp* p = CWarmUp::PeekInstance();
+    return p && p->IsActive();
+}
+
+void IRaceControlServices::WarmUpBegin(bool bWithSound)
+{
+    CWarmUp::GetInstance()->Begin(bWithSound);
+}
+
+void IRaceControlServices::WarmUpEnd()
+{
+    CWarmUp::GetInstance()->End();
+}
+
+void IRaceControlServices::DriveHome()
+{
+    CDriveHome::GetInstance()->Begin();
+}
+
+void IRaceControlServices::NotifyGo()
+{
+    CExternalNotifier::GetInstance()->NotifyGo();
+}
+
+void IRaceControlServices::NotifyStop()
+{
+    CExternalNotifier::GetInstance()->NotifyStop();
+}
+
+void IRaceControlServices::NotifyCode4()
+{
+    CExternalNotifier::GetInstance()->NotifyCode4();
+}
+
+void IRaceControlServices::SetSimRestart()
+{
+    CSimulation::GetInstance()->SetSimRestart();
 }
 
 int IRaceControlServices::GetPowerState()
@@ -48,9 +102,7 @@ std::string IRaceControlServices::GetEntryBestTime(int nEntry)
 
 void IRaceControlServices::ScoreboardTimerTick()
 {
-    // Nobody reads the link messages: drop them so the queue cannot grow.
-    CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
-    while (std::uint8_t* pMessage = pOutbox->PopMessage()) pOutbox->FreeMessage(pMessage);
+    Scoreboard().ScoreboardTimerTick();
 }
 
 void IRaceControlServices::WriteHistoryEvent(const std::string& strText, double dDeviceTime)

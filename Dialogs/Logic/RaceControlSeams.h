@@ -121,23 +121,23 @@ public:
     virtual void TrackCallEnd(int nSource);
     virtual bool IsTrackCallActive();
     // The source of the track call that ended last (0 the remote switch).
-    virtual int GetLastTrackCallSource() { return -1; }
+    virtual int GetLastTrackCallSource();
     // True when the remote switch owns the track call and the user keeps it so.
-    virtual bool MustBeResetByRemote() { return false; }
+    virtual bool MustBeResetByRemote();
 
     // ---- warm-up and drive home
-    virtual bool IsWarmUpActive() { return false; }
-    virtual void WarmUpBegin(bool /*bWithSound*/) {}
-    virtual void WarmUpEnd() {}
-    virtual void DriveHome() {}
+    virtual bool IsWarmUpActive();
+    virtual void WarmUpBegin(bool bWithSound);
+    virtual void WarmUpEnd();
+    virtual void DriveHome();
 
     // ---- companion-window notices
-    virtual void NotifyGo() {}
-    virtual void NotifyStop() {}
-    virtual void NotifyCode4() {}
+    virtual void NotifyGo();
+    virtual void NotifyStop();
+    virtual void NotifyCode4();
 
     // ---- simulation feeder: draw the simulated lap timers afresh
-    virtual void SetSimRestart() {}
+    virtual void SetSimRestart();
 
     // ---- power relays (by default the lap services' state and the relays)
     virtual int GetPowerState();
@@ -145,8 +145,8 @@ public:
 
     // ---- scoreboard (the engine's, by default)
     virtual void SendLaneRecord(int nLane, bool bFinal);
-    // The scoreboard's tick, the only consumer of the link message queue.
-    // With no scoreboard every queued message is popped and freed.
+    // The engine's scoreboard's tick, the only consumer of the link message
+    // queue (without a scoreboard every queued message is popped and freed).
     virtual void ScoreboardTimerTick();
 
     // ---- after a stint and at the start

@@ -221,7 +221,7 @@ void CMainTick::GoStart()
         m_view.SetText(ids.nLaps, CUtil::FormatLaps(lane.dStintLaps, false));
         if (nType != 13) {
             if (nStyle == 3)
-                m_view.SetText(ids.nTotal, lane.nFinishPlace > 0 ? CUtil::FormatLapTime(lane.dStintRaceTime) : std::string());
+                m_view.SetText(ids.nTotal, lane.nFinishPlace > 0 ? CUtil::FormatRaceTime(lane.dStintRaceTime) : std::string());
             else
                 m_view.SetText(ids.nTotal, CUtil::FormatLaps(lane.dDistance, false));
         }

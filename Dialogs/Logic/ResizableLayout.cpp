@@ -195,6 +195,14 @@ int NearestMonitor(const structRect& rc, const std::vector<structRect>& arrMonit
     return nBest;
 }
 
+namespace {
+// The steps every restore shares: the rectangle normalised and kept on the
+// nearest monitor (dropped for the current placement when it lies on none),
+// and the show command from the stored and the current one.
+structWindowPlacement KeepOnMonitor(structWindowPlacement p, const structWindowPlacement& current,
+                                    const std::vector<structRect>& arrMonitors);
+}  // namespace
+
 structWindowPlacement ResolveWindowPlacement(const structWindowPlacement& stored,
                                              const structWindowPlacement& current, const std::string& strSection,
                                              const std::vector<structRect>& arrMonitors)
@@ -206,7 +214,28 @@ structWindowPlacement ResolveWindowPlacement(const structWindowPlacement& stored
     if (strSection != "ScoreBoardDlg" && (p.rcNormal.Width() < current.rcNormal.Width() ||
                                           p.rcNormal.Height() < current.rcNormal.Height()))
         p = current;
+    return KeepOnMonitor(p, current, arrMonitors);
+}
 
+structWindowPlacement ResolveMainWindowPlacement(const structWindowPlacement& stored,
+                                                 const structWindowPlacement& current, int nMinWidth,
+                                                 int nMinHeight, const std::vector<structRect>& arrMonitors)
+{
+    TRACE_ENTER();
+    structWindowPlacement p = stored;
+    structRect& rc = p.rcNormal;
+    if (rc.left > rc.right) std::swap(rc.left, rc.right);
+    if (rc.top > rc.bottom) std::swap(rc.top, rc.bottom);
+    // Any stored size is kept, but never below the smallest the window may be.
+    if (rc.Width() < nMinWidth) rc.right = rc.left + nMinWidth;
+    if (rc.Height() < nMinHeight) rc.bottom = rc.top + nMinHeight;
+    return KeepOnMonitor(p, current, arrMonitors);
+}
+
+namespace {
+structWindowPlacement KeepOnMonitor(structWindowPlacement p, const structWindowPlacement& current,
+                                    const std::vector<structRect>& arrMonitors)
+{
     structRect& rc = p.rcNormal;
     if (rc.left > rc.right) std::swap(rc.left, rc.right);
     if (rc.top > rc.bottom) std::swap(rc.top, rc.bottom);
@@ -242,3 +271,4 @@ structWindowPlacement ResolveWindowPlacement(const structWindowPlacement& stored
     if (p.nShow != SW_SHOWMAXIMIZED && current.nShow == SW_SHOWMAXIMIZED) p.nShow = SW_SHOWMAXIMIZED;
     return p;
 }
+}  // namespace

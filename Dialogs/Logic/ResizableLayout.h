@@ -130,7 +130,13 @@ std::string FormatProfilePlacement(const structWindowPlacement& placement);
 int NearestMonitor(const structRect& rc, const std::vector<structRect>& arrMonitors);
 
 // The placement to apply, from the stored one, the current (template) one,
-// the dialog's section name and the monitors that exist.
+// the dialog's section name and the monitors that exist. A stored size below
+// the template's gives the template placement (not for the scoreboard).
 structWindowPlacement ResolveWindowPlacement(const structWindowPlacement& stored,
                                              const structWindowPlacement& current, const std::string& strSection,
                                              const std::vector<structRect>& arrMonitors);
+// The main window's restore: as above, but a stored size smaller than the
+// template is kept, down to the window's minimum size.
+structWindowPlacement ResolveMainWindowPlacement(const structWindowPlacement& stored,
+                                                 const structWindowPlacement& current, int nMinWidth,
+                                                 int nMinHeight, const std::vector<structRect>& arrMonitors);

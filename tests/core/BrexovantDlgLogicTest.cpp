@@ -2,6 +2,7 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "ProgramSettings.h"
+#include "Simulation.h"
 #include "TestSupport.h"
 #include "Util.h"
 
@@ -11,6 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -101,8 +109,10 @@ public:
     }
     std::string FetchPublishedVersion() override { return m_strVersionPage; }
     void Pause100ms() override {}
+    int RunResetDialog(int, int&) override { return m_nResetChoice; }
 
     bool m_bLive = false, m_bTimeList = false, m_bPaused = false;
+    int m_nResetChoice = 0;
     double m_dEstimate = 0;
     std::string m_strPower, m_strVersionPage;
     std::vector<int> m_arrRestored;
@@ -128,6 +138,11 @@ protected:
     CBrexovantDlgLogic& Make(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n")
     {
         WriteBytes(m_data.File("Brexovant.ini"), strIni);
+        return Start();
+    }
+    // An engine and the logic over the data folder as it is.
+    CBrexovantDlgLogic& Start()
+    {
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
         m_pLogic = std::make_unique<CBrexovantDlgLogic>(m_surface, *m_pEngine, m_services);
         return *m_pLogic;
@@ -308,6 +323,65 @@ TEST_F(MainDlgLogicTest, FirstStartCopiesTheFactorySetupsOnce)
     EXPECT_EQ(m_prompt.Count(), 0u);
 }
 
+TEST_F(MainDlgLogicTest, FirstStartKilledDuringTheCopiesCopiesAllAtTheNextStart)
+{
+    // The second setup's source in the data folder is a pipe: the copy blocks
+    // after half of it, and the program is killed there.
+    const std::string strSetups = m_data.File("Setups/");
+    std::filesystem::create_directories(strSetups + "Factory setups");
+    const std::string strBlocked = g_arrFactorySetups[1];
+    const std::string strPipe = strSetups + "Factory setups/" + strBlocked;
+    ASSERT_EQ(::mkfifo(strPipe.c_str(), 0644), 0);
+    const std::string strWhole = ReadBytes(SourceDir() + "/Resources/Setups/Factory setups/" + strBlocked);
+    ASSERT_GT(strWhole.size(), 10u);
+    const std::string strHalf = strWhole.substr(0, strWhole.size() / 2);
+    WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Start().VersionAdjustment_FixMeUp();
+        ::_exit(0);
+    }
+    const int fd = ::open(strPipe.c_str(), O_RDWR | O_CLOEXEC);  // does not wait for the reader
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, strHalf.data(), strHalf.size()), static_cast<ssize_t>(strHalf.size()));
+    // Wait until the half was taken from the pipe and written out.
+    bool bWritten = false;
+    for (int i = 0; i < 500 && !bWritten; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        int nPending = -1;
+        if (::ioctl(fd, FIONREAD, &nPending) != 0 || nPending != 0) continue;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(strSetups, ec))
+            if (e.is_regular_file() && e.path().filename().string().find(strBlocked) != std::string::npos &&
+                e.file_size() == strHalf.size())
+                bWritten = true;
+    }
+    ::kill(pid, SIGKILL);
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    ::close(fd);
+    ASSERT_TRUE(WIFSIGNALED(nStatus)) << "the start-up ended before it was stopped";
+    EXPECT_TRUE(bWritten) << "the half copy was never seen";
+    EXPECT_FALSE(std::filesystem::exists(strSetups + strBlocked)) << "a part of a setup was left in its place";
+
+    // The next start finds the first start undone and copies all five whole.
+    std::filesystem::remove(strPipe);
+    WriteBytes(strPipe, strWhole);
+    CBrexovantDlgLogic& dlg = Start();
+    EXPECT_FALSE(g_pSettings->FirstTime.Get());
+    dlg.VersionAdjustment_FixMeUp();
+    EXPECT_TRUE(g_pSettings->FirstTime.Get());
+    for (const char* pszName : g_arrFactorySetups) {
+        SCOPED_TRACE(pszName);
+        EXPECT_EQ(ReadBytes(strSetups + pszName), ReadBytes(SourceDir() + "/Resources/Setups/Factory setups/" + pszName));
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(strSetups)) names.push_back(e.path().filename());
+    EXPECT_EQ(names.size(), 6u) << "temporary files left behind";
+}
+
 TEST_F(MainDlgLogicTest, StepZeroMovesTheFtpFolderIntoTheHomePath)
 {
     struct Case { std::string file, home, name; size_t messages; };
@@ -434,6 +508,19 @@ TEST_F(MainDlgLogicTest, TrackRecordsAndInvalidLaps)
     EXPECT_EQ(m_surface[MainLaneIds(0).nLapTime].clrBk, COLORREF(CLR_MAIN_TIME));
     EXPECT_EQ(m_surface[MainLaneIds(1).nLapTime].clrBk, COLORREF(CLR_MAIN_INVALID));
     EXPECT_EQ(m_surface[MainLaneIds(1).nLapList].clrBk, COLORREF(CLR_MAIN_INVALID));
+}
+
+// A reset asks the simulation for new lap timers through the default service.
+TEST_F(MainDlgLogicTest, ResetRestartsTheSimulation)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    CSimulation* pSim = CSimulation::GetInstance();
+    for (bool bAll : {true, false}) {
+        pSim->bSimRestart = 0;
+        m_services.m_nResetChoice = 2;
+        EXPECT_TRUE(dlg.ResetFunction(bAll));
+        EXPECT_EQ(pSim->bSimRestart.load(), 1) << bAll;
+    }
 }
 
 TEST_F(MainDlgLogicTest, RedFlagOnlyWhenTheLanesWerePaused)

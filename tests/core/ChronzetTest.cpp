@@ -26,7 +26,7 @@ using std::chrono::milliseconds;
 class CRecordingHost : public IChronzetHost, public IAnnouncerQueue, public IHistoryLog
 {
 public:
-    bool IsDigitalSystem() override { return bDigital; }
+    bool OnDeviceFeaturesKnown() override { return bDigital; }
     int FindLaneForCar(int nCar) override
     {
         for (int i = 0; i < 8; ++i)
@@ -45,6 +45,7 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         announced.push_back(strItem);
     }
+    void AddSpeech(const std::string& strText) override { Add("say " + strText); }
     std::vector<std::string> Events()
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -171,6 +172,16 @@ protected:
         for (int i = 0; i < 9; ++i)
             if (Link().PopLaneEvent(i)) return false;
         return bMarker;
+    }
+
+    // The real serial port on a pseudo-terminal played as a 2.3 device.
+    bool OpenOnPseudoTerminal(CPtyDevice& device)
+    {
+        CChronzet::SetTransportFactory(nullptr);
+        if (!device.IsValid()) return false;
+        device.StartAnswering("> ChronzetII - 2.3\n");
+        g_pSettings->COM_A.Set(device.SlavePath());
+        return Link().Open(m_lanes, true);
     }
 
     std::vector<std::string> Tried()
@@ -347,7 +358,7 @@ TEST_F(ChronzetLink, DigitalCarsFindTheirLanes)
     m_pDevice->FeedReport('2', 30);  // car 2 is on no lane
     m_pDevice->FeedReport('a', 30);  // car 9 neither
     EXPECT_TRUE(NothingQueuedBefore(*m_pDevice));
-    m_host.bDigital = false;
+    Link().SetDigitalSystem(false);  // Decoding changed to an analog mode
     m_pDevice->FeedReport('b', 40);  // car reports outside a digital system
     EXPECT_TRUE(NothingQueuedBefore(*m_pDevice));
 }
@@ -501,7 +512,11 @@ TEST_F(ChronzetLink, ComLockAndSimulationAnswers)
             EXPECT_EQ(Link().GetBootText(), "ChronzetII - 2.4-SIM");
             EXPECT_EQ(g_pSettings->TicksPerSec_A.Get(), 10000);
             EXPECT_EQ(m_host.nSimulation.load(), 1);
-            EXPECT_EQ(g_pSettings->COM_A.Get(), c.bComLock ? "COM1" : "/dev/ttyUSB0");
+            // No port answered: none is remembered, in the store or its file.
+            EXPECT_EQ(g_pSettings->COM_A.Get(), "COM1");
+            const std::string strFile = ReadBytes(m_f.m_dir.File("Brexovant.ini"));
+            EXPECT_NE(strFile.find("COM_A=COM1"), std::string::npos) << strFile;
+            EXPECT_EQ(strFile.find("ttyUSB0"), std::string::npos) << strFile;
         }
         Link().Close();
     }
@@ -541,12 +556,8 @@ TEST_F(ChronzetLink, LostPortInTheMiddleOfAReport)
 
 TEST_F(ChronzetLink, PseudoTerminalDecodesAwkwardTickCounts)
 {
-    CChronzet::SetTransportFactory(nullptr);  // the real serial port
     CPtyDevice device;
-    ASSERT_TRUE(device.IsValid());
-    device.StartAnswering("> ChronzetII - 2.3\n");
-    g_pSettings->COM_A.Set(device.SlavePath());
-    ASSERT_TRUE(Link().Open(m_lanes, true));
+    ASSERT_TRUE(OpenOnPseudoTerminal(device));
     EXPECT_EQ(g_pSettings->TicksPerSec_A.Get(), 1000);
 
     const uint32_t counts[] = {0x3E0D0A11u, 0x13030AFFu, 0xFF3E3E3Eu, 0x0D0A0D0Au, 0x11131103u, 0x80000000u, 0xFFFFFFFFu};
@@ -567,4 +578,31 @@ TEST_F(ChronzetLink, PseudoTerminalDecodesAwkwardTickCounts)
     while (Link().IsReading() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
     EXPECT_FALSE(Link().IsReading());
     EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+}
+
+TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
+{
+    CPtyDevice device;
+    ASSERT_TRUE(OpenOnPseudoTerminal(device));
+    auto waitEvents = [this](size_t nCount) {
+        const auto deadline = Clock::now() + milliseconds(10000);
+        while (m_host.Events().size() < nCount && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
+        return m_host.Events().size();
+    };
+    std::string strBoots;
+    for (int i = 0; i < 200; ++i) strBoots += "> ChronzetII - 2.3\n";
+    ASSERT_TRUE(device.Send(strBoots));
+    // Every restart is logged and handled; one box tells of them.
+    EXPECT_EQ(waitEvents(200), 200u);
+    EXPECT_EQ(m_f.m_prompt.OpenBoxes(), 1u);
+    EXPECT_EQ(m_f.m_prompt.Count(), 1u);
+    // Once the box is closed, the next restart shows one again.
+    m_f.m_prompt.CloseBoxes();
+    ASSERT_TRUE(device.Send("> ChronzetII - 2.3\n"));
+    EXPECT_EQ(waitEvents(201), 201u);
+    EXPECT_EQ(m_f.m_prompt.OpenBoxes(), 1u);
+    auto calls = m_f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].strText, "Unexpected Chronzet reset");
+    EXPECT_TRUE(calls[1].bNonModal);
 }

@@ -75,6 +75,7 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         items.push_back(strItem);
     }
+    void AddSpeech(const std::string& strText) override { Add("say " + strText); }
     std::mutex m_lock;
     std::vector<std::string> items;
 };
@@ -379,7 +380,8 @@ TEST_F(EngineStint, PlacingsOrderAndTies)
         {"times: least first, none below 0", false, false, {31.5, 30.25, -2.0, 30.5},
          {"Winner.wav", "lane 2", "Second.wav", "lane 4", "Third.wav", "lane 1"}},
         {"four places with names", true, true, {1, 2, 3, 4},
-         {"Winner.wav", "Driver23", "Second.wav", "Driver22", "Third.wav", "Driver21", "Fourth.wav", "Driver20"}},
+         {"Winner.wav", "say Driver23", "Second.wav", "say Driver22", "Third.wav", "say Driver21", "Fourth.wav",
+          "say Driver20"}},
         {"nobody finished", true, false, {0, 0, 0, 0}, {}},
     };
     CEngine& e = Engine();

@@ -99,6 +99,41 @@ TEST_F(EngineFixture, DefaultDataFolderIsCreatedUnderHome)
     EXPECT_EQ(g_pTraceLog, nullptr);
 }
 
+TEST_F(EngineFixture, StartUpLeavesUnreadableSettingsAndEntryFilesAndTellsOnceEach)
+{
+    // One start under sudo left both files to another user with mode 0600;
+    // the data folder is the user's.
+    GiveToOtherUser(m_bed.m_data.Path());
+    GiveToOtherUser(m_runtime.Path());
+    const std::string strIni = m_bed.m_data.File("Brexovant.ini");
+    const std::string strEntry = m_bed.m_data.File("BrexovantEntry.ini");
+    const std::string strIniBytes = "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\nRacewayName=Club\r\n";
+    std::string strEntryBytes = "[Entry]\r\nNoOfEntries=20\r\n";
+    for (int i = 0; i < 20; ++i) strEntryBytes += "Driver" + std::to_string(i) + "=Driver " + std::to_string(i) + "\r\n";
+    for (const auto& [path, bytes] : {std::make_pair(strIni, strIniBytes), std::make_pair(strEntry, strEntryBytes)}) {
+        WriteBytes(path, bytes);
+        ::chmod(path.c_str(), 0600);
+    }
+    const auto result = RunAsOtherUser([&] {
+        Make();
+        CEntryList::GetInstance()->SetDriver(0, "Someone else");
+        g_pSettings->RacewayName.Set("Other");
+        g_pSettings->Flush();
+        m_bed.DestroyEngine();
+        std::string s;
+        for (const structPromptCall& call : m_bed.m_prompt.Calls()) s += call.strText + "\n--\n";
+        // The data folder given on the command line ends with its own '/'.
+        for (size_t n; (n = s.find("//")) != std::string::npos;) s.erase(n, 1);
+        return s;
+    });
+    if (!result) GTEST_SKIP() << "cannot switch to another user: run the suite as root to test this";
+    EXPECT_EQ(ReadBytes(strIni), strIniBytes);
+    EXPECT_EQ(ReadBytes(strEntry), strEntryBytes);
+    const std::string strTail = ".\n\nPermission denied\n\nBrexovant keeps running with what it could read and leaves "
+                                "this file unchanged.\n--\n";
+    EXPECT_EQ(*result, "Unable to read the file " + strIni + strTail + "Unable to read the file " + strEntry + strTail);
+}
+
 TEST_F(EngineFixture, RaceTypeAndDurationTexts)
 {
     CEngine& e = Make();

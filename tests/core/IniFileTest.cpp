@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -321,4 +322,141 @@ TEST_F(IniFileTest, WritersOnSeveralThreadsLoseNothing)
         for (int k = 0; k < 50; ++k)
             EXPECT_EQ(GetPrivateProfileString("T" + std::to_string(t), "k" + std::to_string(k), "", path), "v");
     EXPECT_EQ(CountFiles(dir.Path()), 1u);
+}
+
+TEST_F(IniFileTest, CarriageReturnsAreBlanks)
+{
+    // Line ends converted twice: CR CR LF.
+    const std::string path = dir.File("crcrlf.ini");
+    WriteBytes(path, "[PgmSetup]\r\r\nName=Club\r\r\nCOM_A = /dev/ttyUSB0 \r\r\nKey\r=v\r\r\n");
+    EXPECT_EQ(GetPrivateProfileString("PgmSetup", "Name", "", path), "Club");
+    EXPECT_EQ(GetPrivateProfileString("PgmSetup", "COM_A", "", path), "/dev/ttyUSB0");
+    EXPECT_EQ(GetPrivateProfileString("PgmSetup", "Key", "", path), "v");
+    EXPECT_EQ(GetPrivateProfileSection("PgmSetup", path).at(0), std::make_pair(std::string("Name"), std::string("Club")));
+}
+
+TEST_F(IniFileTest, KeysThatWouldNotReadBackAreRefused)
+{
+    const std::string path = dir.File("k.ini");
+    WriteBytes(path, "[S]\r\nx=1\r\n");
+    struct Case { const char* section; const char* key; };
+    const std::vector<Case> cases = {
+        {"S", ""}, {"S", "   "}, {"S", ";comment"}, {"S", " ;x"}, {"S", "[Evil"}, {"S", "a=b"}, {"S", "\r\n"}, {"A]B", "k"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, "v", path));
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, "v", dir.File("new.ini")));
+    }
+    EXPECT_EQ(ReadBytes(path), "[S]\r\nx=1\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.ini")));
+    // What the cache gives is what a fresh read gives.
+    IniForgetCache();
+    EXPECT_EQ(GetPrivateProfileSection("S", path).size(), 1u);
+    EXPECT_TRUE(WritePrivateProfileString("S", " y ", "2", path));
+    EXPECT_EQ(ReadBytes(path), "[S]\r\nx=1\r\ny=2\r\n");
+}
+
+TEST_F(IniFileTest, TheCutCountsCharactersNotBytes)
+{
+    std::string e2000, e3000;
+    for (int i = 0; i < 2000; ++i) e2000 += "\xC3\xA9";
+    for (int i = 0; i < 3000; ++i) e3000 += "\xC3\xA9";
+    const std::string path = dir.File("e.ini");
+    EXPECT_TRUE(WritePrivateProfileString("S", "Two", e2000, path));
+    EXPECT_TRUE(WritePrivateProfileString("S", "Three", e3000, path));
+    IniForgetCache();
+    EXPECT_EQ(GetPrivateProfileString("S", "Two", "", path), e2000);
+    EXPECT_EQ(GetPrivateProfileString("S", "Three", "", path), e3000.substr(0, 2 * 2047));
+    EXPECT_EQ(GetPrivateProfileString("S", "Missing", e3000, path), e3000.substr(0, 2 * 2047));
+}
+
+TEST_F(IniFileTest, UnreadableOrReadOnlyFilesAreNeverReplaced)
+{
+    // Nobody may write a file of mode 0444, whoever runs the program.
+    const std::string ro = dir.File("ro.ini");
+    WriteBytes(ro, "[S]\r\nk=old\r\n");
+    ::chmod(ro.c_str(), 0444);
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", ro));
+    EXPECT_EQ(ReadBytes(ro), "[S]\r\nk=old\r\n");
+    EXPECT_EQ(ModeOf(ro), 0444u);
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "", ro), "old");
+    EXPECT_EQ(IniGetFault(ro).nWriteError, EACCES);
+    EXPECT_EQ(IniGetFault(ro).nReadError, 0);
+    // Writable again: the write goes through and the fault is gone.
+    ::chmod(ro.c_str(), 0644);
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "new", ro));
+    EXPECT_EQ(ReadBytes(ro), "[S]\r\nk=new\r\n");
+    EXPECT_EQ(IniGetFault(ro).nWriteError, 0);
+
+    // A folder where the file should be cannot be read: not taken as empty.
+    const std::string folder = dir.File("folder.ini");
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "default", folder), "default");
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", folder));
+    EXPECT_FALSE(FlushPrivateProfile(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(IniGetFault(folder).nReadError, EISDIR);
+}
+
+TEST_F(IniFileTest, AsAnotherUserUnreadableAndUnwritableFilesStayUnchanged)
+{
+    // The data folder belongs to the user; the files do not.
+    const std::string strOwn = dir.File("own/");
+    std::filesystem::create_directory(strOwn);
+    ::chmod(dir.Path().c_str(), 0755);
+    GiveToOtherUser(strOwn);
+    const std::string strSecret = strOwn + "Brexovant.ini";  // what one start under sudo leaves
+    const std::string strShared = strOwn + "shared.ini";
+    const std::string strSecretBytes = "[PgmSetup]\r\nCOM_A=/dev/ttyUSB0\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n";
+    WriteBytes(strSecret, strSecretBytes);
+    ::chmod(strSecret.c_str(), 0600);
+    WriteBytes(strShared, "[S]\r\nk=old\r\n");
+    ::chmod(strShared.c_str(), 0644);
+    // A read-only folder with the user's own file in it.
+    const std::string strLocked = dir.File("locked/");
+    std::filesystem::create_directory(strLocked);
+    ::chmod(strLocked.c_str(), 0755);
+    WriteBytes(strLocked + "mine.ini", "[S]\r\nk=old\r\n");
+    GiveToOtherUser(strLocked + "mine.ini");
+
+    const auto result = RunAsOtherUser([&] {
+        IniForgetCache();
+        std::string s;
+        s += "secret:" + GetPrivateProfileString("TrkSetup", "NumberOfLanes", "none", strSecret);
+        s += WritePrivateProfileString("TrkSetup", "NumberOfLanes", "8", strSecret) ? " written" : " refused";
+        s += WritePrivateProfileString("New", "k", "v", strSecret) ? " written" : " refused";
+        s += " read error " + std::to_string(IniGetFault(strSecret).nReadError);
+        s += "; shared:" + GetPrivateProfileString("S", "k", "none", strShared);
+        s += WritePrivateProfileString("S", "k", "new", strShared) ? " written" : " refused";
+        s += " write error " + std::to_string(IniGetFault(strShared).nWriteError);
+        s += "; locked:" + GetPrivateProfileString("S", "k", "none", strLocked + "mine.ini");
+        s += WritePrivateProfileString("S", "k", "new", strLocked + "mine.ini") ? " written" : " refused";
+        s += " write error " + std::to_string(IniGetFault(strLocked + "mine.ini").nWriteError);
+        return s;
+    });
+    if (!result) GTEST_SKIP() << "cannot switch to another user: run the suite as root to test this";
+    const std::string strAccess = std::to_string(EACCES);
+    EXPECT_EQ(*result, "secret:none refused refused read error " + strAccess + "; shared:old refused write error " +
+                           strAccess + "; locked:old refused write error " + strAccess);
+    EXPECT_EQ(ReadBytes(strSecret), strSecretBytes);
+    EXPECT_EQ(ModeOf(strSecret), 0600u);
+    EXPECT_EQ(ReadBytes(strShared), "[S]\r\nk=old\r\n");
+    EXPECT_EQ(ReadBytes(strLocked + "mine.ini"), "[S]\r\nk=old\r\n");
+    EXPECT_EQ(CountFiles(strOwn), 2u);
+}
+
+TEST_F(IniFileTest, StaleTemporaryFilesAreRemovedBeforeAReplace)
+{
+    const std::string path = dir.File("Brexovant.ini");
+    WriteBytes(path, "[S]\r\nk=1\r\n");
+    const std::vector<std::string> stale = {".Brexovant.ini.a1B2c3", ".Brexovant.ini.zzzzzz"};
+    const std::vector<std::string> kept = {".Brexovant.ini.keep", ".Other.ini.abcdef", "Brexovant.ini.abcdef"};
+    for (const std::string& s : stale) WriteBytes(dir.File(s), "[S]\r\nk=half");
+    for (const std::string& s : kept) WriteBytes(dir.File(s), "x");
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "2", path));
+    for (const std::string& s : stale) EXPECT_FALSE(std::filesystem::exists(dir.File(s))) << s;
+    for (const std::string& s : kept) EXPECT_TRUE(std::filesystem::exists(dir.File(s))) << s;
+    EXPECT_EQ(CountFiles(dir.Path()), 1u + kept.size());
+    EXPECT_EQ(ReadBytes(path), "[S]\r\nk=2\r\n");
 }

@@ -234,7 +234,6 @@ TEST(ActiveLanes, FromSettingsAndLink)
     SetLinkRuntime(&link);
     g_pSettings->CoordinationMode.Set(3);
     CMultiTrackConfiguration* pTracks = CMultiTrackConfiguration::GetInstance();
-    pTracks->SetLogPause(0);
     pTracks->UpdateFromText("TrackNumber=1 NumberOfLanes=6 TrackName=\"A\"", 0);
     pTracks->UpdateFromText("TrackNumber=2 NumberOfLanes=4 TrackName=\"B\"", 3);
     pTracks->UpdateFromText("TrackNumber=3 NumberOfLanes=4 TrackName=\"C\"", 4);

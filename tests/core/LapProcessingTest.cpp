@@ -7,6 +7,8 @@
 #include "MillisecondTimer.h"
 #include "RaceManagerAlarms.h"
 #include "ScoreboardRecord.h"
+#include "TrackRecord.h"
+#include "IniFile.h"
 #include "EngineTestBed.h"
 #include "TestSupport.h"
 #include "Watch.h"
@@ -633,4 +635,48 @@ TEST_F(LapFixture, FormatReplacedDuringAnAlarmLivesUntilTheCallReturns)
     CBlockingFormat::Release() = true;
     ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
     EXPECT_TRUE(CBlockingFormat::Destroyed());
+}
+
+TEST_F(LapFixture, TrackRecordsThroughTheEnginesOwnStore)
+{
+    // The default lap services: record times, insertions and reloads all
+    // reach the store the engine loaded at its start.
+    SetLapServices(nullptr);
+    ASSERT_NE(CTrackRecord::PeekInstance(), nullptr);
+    ITrackRecordStore& records = TrackRecordStore();
+    ASSERT_EQ(&records, CTrackRecord::PeekInstance());
+    auto places = [&records] {
+        return Lines{records.GetTimeText(0, 0), records.GetTimeText(0, 1), records.GetTimeText(0, 2)};
+    };
+    OpenLink();
+    g_pSettings->RecordsDuringPractise.Set(true);
+    g_pSettings->AutomaticTrackCall.Set(false);
+    Lane(0).bCounting = 1;
+    Pass(0, 1000);  // the first passing starts the timing
+    EXPECT_EQ(places(), (Lines{"999", "999", "999"}));
+
+    Pass(0, 2513);
+    EXPECT_EQ(places(), (Lines{"2.513", "999", "999"}));
+    EXPECT_EQ(records.GetTime(0, 0), static_cast<double>(2.513f)) << "reloaded: single precision";
+    EXPECT_EQ(Engine().nNewTrackRecordMask, 1);
+    EXPECT_EQ(Lane(0).bNewTrackRecord, 1);
+    EXPECT_EQ(Engine().bRecordThisHeat, 1);
+
+    Pass(0, 2700);  // slower: no new mark, the first free place
+    EXPECT_EQ(places(), (Lines{"2.513", "2.700", "999"}));
+    EXPECT_EQ(Engine().nNewTrackRecordMask, 0);
+    Pass(0, 2600);  // between places 1 and 2
+    EXPECT_EQ(places(), (Lines{"2.513", "2.600", "2.700"}));
+    Pass(0, 2800);  // slower than all three
+    EXPECT_EQ(places(), (Lines{"2.513", "2.600", "2.700"}));
+    EXPECT_EQ(Engine().nNewTrackRecordMask, 0);
+    Pass(0, 2512);  // a thousandth faster than place 1
+    EXPECT_EQ(places(), (Lines{"2.512", "2.513", "2.600"}));
+    EXPECT_EQ(Engine().nNewTrackRecordMask, 1);
+    EXPECT_EQ(GetPrivateProfileString("Records", "_T1_G1_1Lap_Time", "", m_data.File("BrexovantRecords.ini")),
+              "2.512");
+
+    // The lane's mark goes at the next stint.
+    Engine().StartLanes();
+    EXPECT_EQ(Lane(0).bNewTrackRecord, 0);
 }

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 namespace {
-// A measuring font: cell height 20, every character 10 wide except "*" (12),
-// "i" (4) and "W" (18).
+// A measuring font: cell height 20, every character 10 wide except "*" (7),
+// the digits (11), "i" (4) and "W" (18).
 structCharMetrics Metrics()
 {
     structCharMetrics m;
     m.arrWidths.fill(10);
-    m.arrWidths['*'] = 12;
+    m.arrWidths['*'] = 7;
+    for (char c = '0'; c <= '9'; ++c) m.arrWidths[static_cast<size_t>(c)] = 11;
     m.arrWidths['i'] = 4;
     m.arrWidths['W'] = 18;
     m.arrWidths['e'] = 9;
@@ -72,9 +73,11 @@ TEST(LargeFieldLayout, FittingToTheWidth)
     std::string strLong = "Alexandra Winterbottom";
     int nLong = LargeFieldFontHeight(Sizing(200, 90, 1, false, -1), strLong, m);
     int nWidest = LargeFieldWidestLine(strLong, false, m);
-    EXPECT_EQ(nLong, 20 * 200 / (nWidest + 4));
+    // The room is the width less a margin of H / 16 on either side.
+    EXPECT_EQ(LargeFieldTextRoom(200, 90), 190);
+    EXPECT_EQ(nLong, 20 * 190 / (nWidest + 4));
     EXPECT_LT(nLong, 90);
-    EXPECT_LE(nLong * nWidest / 20, 200);
+    EXPECT_LE(LargeFieldTextX(90) + nLong * nWidest / 20, 200 - LargeFieldTextX(90));
     EXPECT_EQ(LargeFieldFontHeight(Sizing(200, 90, 1, false, -1), "Al", m), 90);
 
     // Fit N: the same height whatever the text's length.
@@ -83,7 +86,10 @@ TEST(LargeFieldLayout, FittingToTheWidth)
     int nTen = LargeFieldFontHeight(Sizing(100, 90, 1, false, 4), "1234567890", m);
     EXPECT_EQ(nOne, nFour);
     EXPECT_EQ(nOne, nTen);
-    EXPECT_EQ(nOne, 20 * 100 / (4 * 12 + 4));
+    // N characters are measured as N digits (not as the narrow "*"), so N
+    // characters of a time fit the room.
+    EXPECT_EQ(nOne, 20 * 90 / (4 * 11 + 4));
+    EXPECT_LE(nOne * LargeFieldWidestLine("12.3", false, m) / 20, LargeFieldTextRoom(100, 90));
 
     // Nothing to fit, or no width: 1000, so the rows decide.
     EXPECT_EQ(LargeFieldFitHeight(Sizing(100, 90, 1, false, -1), "", m), 1000);
@@ -159,4 +165,32 @@ TEST(LargeFieldLayout, EmSizeForCellHeight)
     EXPECT_EQ(EmPixelSizeForCellHeight(1117, 1.117), 1000);
     EXPECT_EQ(EmPixelSizeForCellHeight(0, 1.117), 1);
     EXPECT_EQ(EmPixelSizeForCellHeight(30, 0.0), 30);
+}
+
+// The last guard of the paint: the font shrinks until the measured text
+// fits the room, and never grows.
+TEST(LargeFieldLayout, ShrinkToRoom)
+{
+    struct Case {
+        const char* name;
+        int nFont, nRoom;
+        std::function<int(int)> measure;
+        int nExpected;
+    };
+    const std::vector<Case> cases = {
+        {"already fits", 40, 150, [](int h) { return 3 * h; }, 40},
+        {"exactly fits", 50, 150, [](int h) { return 3 * h; }, 50},
+        {"in proportion", 100, 150, [](int h) { return 3 * h; }, 50},
+        {"steps down past a fixed overhang", 100, 150, [](int h) { return 3 * h + 10; }, 46},
+        {"no room at all", 30, 0, [](int h) { return h; }, 1},
+        {"empty text", 30, 10, [](int) { return 0; }, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int nFont = LargeFieldShrinkToRoom(c.nFont, c.nRoom, c.measure);
+        EXPECT_EQ(nFont, c.nExpected);
+        if (c.nRoom > 0) {
+            EXPECT_LE(c.measure(nFont), c.nRoom);
+        }
+    }
 }

@@ -331,9 +331,18 @@ TEST(LinkSettingsTest, TheDefaultFormReadsTheSettingsStoreOrTheDefaults)
     WriteBytes(strIni, "[ScoreBoard]\r\nCoordinationMode=3\r\nWEBConvertToPoints=1\r\nRemoteTrackNumber=4\r\n");
     CProgramSettings store(strIni);
     g_pSettings = &store;
-    // A store without the items reads as the defaults.
-    EXPECT_EQ(LinkSettings().GetCoordinationMode(), store.FindItem("CoordinationMode") ? 3 : 2);
-    EXPECT_EQ(LinkSettings().GetConvertToPoints(), store.FindItem("WEBConvertToPoints") != nullptr);
-    EXPECT_EQ(LinkSettings().GetRemoteTrackNumber(), store.FindItem("RemoteTrackNumber") ? 4 : 1);
+    // The store holds the three items and the link reads them from the file.
+    for (const char* pszKey : {"CoordinationMode", "WEBConvertToPoints", "RemoteTrackNumber"})
+        EXPECT_NE(store.FindItem(pszKey), nullptr) << pszKey;
+    EXPECT_EQ(LinkSettings().GetCoordinationMode(), 3);
+    EXPECT_TRUE(LinkSettings().GetConvertToPoints());
+    EXPECT_EQ(LinkSettings().GetRemoteTrackNumber(), 4);
+    // A change through the store is what the link sees next.
+    store.CoordinationMode.Set(1);
+    store.WEBConvertToPoints.Set(false);
+    store.RemoteTrackNumber.Set(2);
+    EXPECT_EQ(LinkSettings().GetCoordinationMode(), 1);
+    EXPECT_FALSE(LinkSettings().GetConvertToPoints());
+    EXPECT_EQ(LinkSettings().GetRemoteTrackNumber(), 2);
     g_pSettings = nullptr;
 }

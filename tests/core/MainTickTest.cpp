@@ -9,6 +9,8 @@
 #include "MainTickFakes.h"
 #include "MillisecondTimer.h"
 #include "EngineTestBed.h"
+#include "EntryList.h"
+#include "Simulation.h"
 #include "TestSupport.h"
 #include "Watch.h"
 
@@ -407,6 +409,13 @@ TEST_F(MainTickTest, TotalFieldOfFinishTimeRaces)
         Tick();
         EXPECT_EQ(m_view.GetText(ids.nTotal), c.expected);
     }
+    // The start of the next stint shows the finish time as a race time too,
+    // also beyond 99 seconds.
+    lane.nFinishPlace = 2;
+    lane.dStintRaceTime = 125.5;
+    m_pTick->GoStart();
+    EXPECT_EQ(m_view.GetText(ids.nTotal), CUtil::FormatRaceTime(125.5));
+    EXPECT_NE(m_view.GetText(ids.nTotal), "---");
 }
 
 // A synchronised start: one second in state 5, then the wait for the grant
@@ -494,6 +503,37 @@ TEST_F(MainTickTest, GoStartFields)
     ClearLogs();
     m_pTick->OnButtonStart();
     EXPECT_TRUE(AllCalls().empty());
+}
+
+// The start of a first stint asks the simulation for new lap timers through
+// the default service; every tick tells the simulation who drives each lane.
+TEST_F(MainTickTest, FirstStintRestartsTheSimulationAndTicksPublishTheLanes)
+{
+    g_pSettings->Heat.Set(1);
+    g_pSettings->Stint.Set(1);
+    CSimulation* pSim = CSimulation::GetInstance();
+    pSim->bSimRestart = 0;
+    m_services.bRealSimRestart = true;
+    m_pTick->OnButtonStart();
+    EXPECT_EQ(pSim->bSimRestart.load(), 1);
+
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetDriver(0, "Ann");
+    pEntries->SetDriver(1, "-");
+    m_pEngine->GetLane(0).nEntry = 1;
+    m_pEngine->GetLane(1).nEntry = 0;
+    m_pEngine->GetLane(2).nEntry = -1;
+    Tick();
+    EXPECT_EQ(pSim->GetPublishedEntry(0), 1);
+    EXPECT_TRUE(pSim->IsPublishedWithoutDriver(0));
+    EXPECT_EQ(pSim->GetPublishedEntry(1), 0);
+    EXPECT_FALSE(pSim->IsPublishedWithoutDriver(1));
+    EXPECT_EQ(pSim->GetPublishedEntry(2), -1);
+    EXPECT_FALSE(pSim->IsPublishedWithoutDriver(2));
+    // A change of driver shows at the next tick.
+    pEntries->SetDriver(1, "Bea");
+    Tick();
+    EXPECT_FALSE(pSim->IsPublishedWithoutDriver(0));
 }
 
 // Pause toggles the track call unless the remote switch owns it; a remote

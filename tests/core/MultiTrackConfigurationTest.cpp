@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,6 @@ protected:
         m_link.m_runtime.bServer = true;
         m_link.m_runtime.strServerName = "pit-pc";
         m_pConfig = CMultiTrackConfiguration::GetInstance();
-        m_pConfig->SetLogPause(0);
     }
     ~MultiTrackConfigurationTest() override
     {
@@ -102,6 +102,18 @@ TEST_F(MultiTrackConfigurationTest, TheListIsLoggedOnlyWhileTheLinkIsMultiTrack)
     m_link.m_settings.nCoordinationMode = 2;
     m_pConfig->Clear();
     EXPECT_EQ(m_link.m_log.Texts(), std::vector<std::string>{"Multi Track configuration: No longer connected."});
+}
+
+TEST_F(MultiTrackConfigurationTest, LoggingNeverHoldsUpTheCallingThread)
+{
+    // The GUI thread stores the configurations on its 50 ms tick: thirty
+    // changes in a row take no noticeable time (a pause of 100 ms after each
+    // log would hold the window for three seconds).
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i)
+        m_pConfig->UpdateFromText("TrackNumber=1 NumberOfLanes=" + std::to_string(1 + i % 8) + " TrackName=\"A\"", 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+    EXPECT_EQ(m_link.m_log.Texts().size(), 60u);  // every change logged, header and track line
 }
 
 TEST_F(MultiTrackConfigurationTest, FirstAndLastTrackOfThisCopy)

@@ -162,3 +162,61 @@ TEST_F(PersistTest, LoadFromAndSaveToTouchOnlyTheOtherFile)
     s.SaveTo(other);
     EXPECT_EQ(ReadBytes(other), "[Options]\r\nHeat=7\r\nEvent=Club night\r\n");
 }
+
+TEST_F(PersistTest, LongSetClampsToTheStoredRangeAsTheParserDoes)
+{
+    CPersistLong l("S", "L", 0, ini);
+    struct Case { long set; int held; const char* stored; };
+    const std::vector<Case> cases = {
+        {3000000000L, 2147483647, "L=2147483647\r\n"},
+        {-3000000000L, -2147483647 - 1, "L=-2147483648\r\n"},
+        {2147483647L, 2147483647, "L=2147483647\r\n"},
+        {-12L, -12, "L=-12\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        l.Set(c.set);
+        EXPECT_EQ(l.Get(), c.held);
+        EXPECT_NE(ReadBytes(ini).find(c.stored), std::string::npos);
+        l.Load();
+        EXPECT_EQ(l.Get(), c.held);
+    }
+    // A value read from the file beyond the range is its nearest limit too.
+    WriteBytes(ini, "[S]\r\nL=3000000000\r\n");
+    l.Load();
+    EXPECT_EQ(l.Get(), 2147483647);
+}
+
+TEST_F(PersistTest, TwoThousandAccentedLettersRoundTrip)
+{
+    std::string strValue;
+    for (int i = 0; i < 2000; ++i) strValue += "\xC3\xA9";
+    {
+        CPersistCString s("S", "T", "", ini);
+        EXPECT_TRUE(s.Set(strValue));
+    }
+    IniForgetCache();
+    CPersistCString again("S", "T", "", ini);
+    EXPECT_EQ(again.Get(), strValue);
+}
+
+TEST_F(PersistTest, AFailedWriteIsToldOncePerFile)
+{
+    // Nobody may write a file of mode 0444: the value stays in memory, the file
+    // stays as it is, and the user hears of it once.
+    WriteBytes(ini, "[S]\r\nL=1\r\n");
+    ::chmod(ini.c_str(), 0444);
+    CPersistLong l("S", "L", 0, ini);
+    CPersistCString s("S", "T", "", ini);
+    EXPECT_TRUE(l.Set(2));
+    EXPECT_TRUE(s.Set("x"));
+    EXPECT_TRUE(l.Set(3));
+    EXPECT_EQ(l.Get(), 3);
+    EXPECT_EQ(ReadBytes(ini), "[S]\r\nL=1\r\n");
+    const auto calls = f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText, "Unable to save the file " + ini +
+                                    ".\n\nPermission denied\n\nChanges are kept while Brexovant runs but are not saved "
+                                    "to this file.");
+    EXPECT_TRUE(calls[0].bNonModal);
+}

@@ -305,3 +305,115 @@ TEST_F(ProgramSettingsTest, PushRaceStateToEngine)
     SetRaceStateReceiver(nullptr);
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"Round 2", "Heat 3", "Stint 4", "RaceType Heat race"}));
 }
+
+TEST_F(ProgramSettingsTest, DurationStyleFromAFileStaysInsideItsRange)
+{
+    struct Case { const char* text; int style; };
+    const std::vector<Case> cases = {{"0", 0}, {"3", 3}, {"2", 2}, {"4", 0}, {"-1", 0}, {"99999", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        IniForgetCache();
+        WriteBytes(ini, std::string("[Options]\r\nRaceDurationStyle=") + c.text + "\r\n");
+        CProgramSettings store(ini);
+        EXPECT_EQ(store.RaceDurationStyle.Get(), c.style);
+        // A race-setup file is read the same way.
+        const std::string setup = f.m_dir.File("Setup.ini");
+        WriteBytes(setup, std::string("[Options]\r\nRaceDurationStyle=") + c.text + "\r\n");
+        store.RaceDurationStyle.Set(1);
+        store.LoadRaceSetup(setup);
+        EXPECT_EQ(store.RaceDurationStyle.Get(), c.style);
+        // The file keeps what it holds.
+        EXPECT_NE(ReadBytes(ini).find(std::string("RaceDurationStyle=")), std::string::npos);
+    }
+}
+
+TEST_F(ProgramSettingsTest, CarriageReturnsDoNotReachTheValues)
+{
+    WriteBytes(ini, "[PgmSetup]\r\r\nCOM_A=/dev/ttyUSB0\r\r\n[TrkSetup]\r\r\nRacewayName=Club\r\r\nNumberOfLanes=4\r\r\n");
+    CProgramSettings store(ini);
+    EXPECT_EQ(store.COM_A.Get(), "/dev/ttyUSB0");
+    EXPECT_EQ(store.RacewayName.Get(), "Club");
+    EXPECT_EQ(store.NumberOfLanes.Get(), 4);
+}
+
+TEST_F(ProgramSettingsTest, AFileThatCannotBeWrittenIsToldOnce)
+{
+    // A folder where the settings file should be: it cannot be read either.
+    struct Case { const char* what; std::string reason; };
+    const std::string folder = f.m_dir.File("Folder.ini");
+    std::filesystem::create_directory(folder);
+    const std::string readOnly = f.m_dir.File("ReadOnly.ini");
+    WriteBytes(readOnly, "[TrkSetup]\r\nRacewayName=Club\r\n[ScoreBoard]\r\nFTPAutoFilename=ZeruRudado.htm\r\n");
+    ::chmod(readOnly.c_str(), 0444);
+    for (const std::string& path : {folder, readOnly}) {
+        SCOPED_TRACE(path);
+        f.m_prompt.Clear();
+        const std::string before = std::filesystem::is_directory(path) ? std::string() : ReadBytes(path);
+        CProgramSettings store(path);
+        store.RacewayName.Set("Other");
+        store.NumberOfLanes.Set(3);
+        store.SaveRaceSetup(path);
+        store.Flush();
+        const auto calls = f.m_prompt.Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_NE(calls[0].strText.find(" the file " + path + ".\n\n"), std::string::npos);
+        if (path == folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(folder));
+            EXPECT_NE(calls[0].strText.find("Unable to read the file"), std::string::npos);
+            EXPECT_NE(calls[0].strText.find("Is a directory"), std::string::npos);
+        } else {
+            EXPECT_EQ(ReadBytes(path), before);
+            EXPECT_NE(calls[0].strText.find("Unable to save the file"), std::string::npos);
+            EXPECT_NE(calls[0].strText.find("Permission denied"), std::string::npos);
+            EXPECT_EQ(store.RacewayName.Get(), "Other");
+        }
+    }
+}
+
+TEST_F(ProgramSettingsTest, AsAnotherUserAnUnreadableFileStaysByteForByte)
+{
+    // The data folder is the user's, the settings file another user's with
+    // mode 0600 (what one start under sudo leaves).
+    const std::string own = f.m_dir.File("own/");
+    std::filesystem::create_directory(own);
+    ::chmod(f.m_dir.Path().c_str(), 0755);
+    GiveToOtherUser(own);
+    const std::string path = own + "Brexovant.ini";
+    std::string bytes = "[PgmSetup]\r\nCOM_A=/dev/ttyUSB0\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n";
+    for (int i = 0; i < 20; ++i) bytes += "Key" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+    WriteBytes(path, bytes);
+    ::chmod(path.c_str(), 0600);
+    // A read-only data folder with the user's own readable file in it.
+    const std::string locked = f.m_dir.File("locked/");
+    std::filesystem::create_directory(locked);
+    ::chmod(locked.c_str(), 0755);
+    const std::string lockedIni = locked + "Brexovant.ini";
+    const std::string lockedBytes = "[TrkSetup]\r\nNumberOfLanes=4\r\n[ScoreBoard]\r\nFTPAutoFilename=ZeruRudado.htm\r\n";
+    WriteBytes(lockedIni, lockedBytes);
+    GiveToOtherUser(lockedIni);
+    f.m_prompt.Clear();
+    const auto result = RunAsOtherUser([&] {
+        IniForgetCache();
+        std::string s;
+        for (const std::string& file : {path, lockedIni}) {
+            f.m_prompt.Clear();
+            CProgramSettings store(file);
+            s += "lanes " + std::to_string(store.NumberOfLanes.Get());
+            store.RacewayName.Set("Other");
+            store.NumberOfLanes.Set(6);
+            store.Flush();
+            for (const structPromptCall& call : f.m_prompt.Calls()) s += "|" + call.strText;
+            s += "\n";
+        }
+        return s;
+    });
+    if (!result) GTEST_SKIP() << "cannot switch to another user: run the suite as root to test this";
+    EXPECT_EQ(*result, "lanes 8|Unable to read the file " + path +
+                           ".\n\nPermission denied\n\nBrexovant keeps running with what it could read and leaves "
+                           "this file unchanged.\n"
+                           "lanes 4|Unable to save the file " + lockedIni +
+                           ".\n\nPermission denied\n\nChanges are kept while Brexovant runs but are not saved to this "
+                           "file.\n");
+    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_EQ(ReadBytes(lockedIni), lockedBytes);
+}

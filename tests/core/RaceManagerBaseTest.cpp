@@ -196,10 +196,35 @@ TEST_F(RaceManagerBaseTest, RoundResultValues)
 
 TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
 {
-    for (int nType : {0, 1, 5, 13, 16, 17, 99, -1}) {
-        SCOPED_TRACE(nType);
-        std::unique_ptr<CRaceManagerBase> p(CEngine::CreateRaceManager(nType));
-        EXPECT_NE(dynamic_cast<CRaceManagerPractice*>(p.get()), nullptr);
+    // What a race director meets in a format: its stints, heats, drivers on
+    // the lanes, the end of a stint, how results count and what it keeps.
+    auto behaviour = [](CRaceManagerBase& m) {
+        std::vector<long> v = {m.GetNumberOfStints(1), m.GetNumberOfHeats(), m.EndOfStint(),
+                               m.IsResultInLaps(),     m.HasResultsPerRound(), m.AccumulatesRounds(),
+                               m.GetNumberOfQualStages(), m.StoresLastTypeOfRace(), m.GetResetChoices(),
+                               m.ShowsDistanceAtEnd(),  m.IsHeatRace(),         m.ResetsToFreePractice()};
+        for (int nLane = 0; nLane < 8; ++nLane) v.push_back(m.GetEntryOnLane(nLane, 1, 1));
+        return v;
+    };
+    ASSERT_EQ(m_pEngine->GetRaceType(), eRaceTypeFreePractice);
+    const std::vector<long> practice = behaviour(*m_pEngine->GetRaceManager());
+    EXPECT_EQ(practice[0], 1);   // one stint
+    EXPECT_EQ(practice[2], 0);   // the race goes on after a stint
+    for (int nLane = 0; nLane < 8; ++nLane) EXPECT_EQ(practice[12 + nLane], -1);  // lanes open to anyone
+
+    struct Case { int nType; int nRuns; };
+    std::vector<Case> cases;
+    for (int n = 1; n < eRaceTypeCount; ++n) cases.push_back({n, n});
+    // Numbers no format has run as free practice, under its name.
+    for (int n : {17, 99, -1}) cases.push_back({n, eRaceTypeFreePractice});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nType);
+        m_pEngine->SetRaceType(c.nType == eRaceTypeTimedPractice ? eRaceTypeQueuedPractice : eRaceTypeTimedPractice);
+        EXPECT_TRUE(m_pEngine->SetRaceType(c.nType));
+        EXPECT_EQ(m_pEngine->GetRaceType(), c.nRuns);
+        EXPECT_EQ(g_pSettings->RaceType.Get(), CUtil::RaceTypeToEnglish(c.nRuns));
+        ASSERT_NE(m_pEngine->GetRaceManager(), nullptr);
+        EXPECT_EQ(behaviour(*m_pEngine->GetRaceManager()), practice);
     }
 }
 

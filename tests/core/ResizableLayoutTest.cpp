@@ -168,6 +168,47 @@ TEST(ResizableLayout, StoredPlacementIsResolvedOntoAMonitor)
     }
 }
 
+// The main window keeps a stored size below its template, down to its
+// minimum size; the monitor and show rules are those of every dialog.
+TEST(ResizableLayout, MainWindowKeepsASmallerStoredSize)
+{
+    const std::vector<structRect> oneScreen = {R(0, 0, 1920, 1080)};
+    const structWindowPlacement current = Placement(R(200, 100, 1000, 700));  // the template, 800 by 600
+    const structWindowPlacement maximised = Placement(R(200, 100, 1000, 700), SW_SHOWMAXIMIZED);
+    struct Case {
+        const char* name;
+        structWindowPlacement stored;
+        structWindowPlacement current;
+        structRect rcExpected;
+        int nShowExpected;
+    };
+    const std::vector<Case> cases = {
+        {"smaller than the template: kept", Placement(R(40, 50, 640, 450)), current, R(40, 50, 640, 450),
+         SW_SHOWNORMAL},
+        {"smaller in one direction: kept", Placement(R(40, 50, 1040, 350)), current, R(40, 50, 1040, 350),
+         SW_SHOWNORMAL},
+        {"exactly the minimum: kept", Placement(R(40, 50, 240, 200)), current, R(40, 50, 240, 200), SW_SHOWNORMAL},
+        {"below the minimum: the minimum", Placement(R(0, 0, 10, 10)), current, R(0, 0, 200, 150), SW_SHOWNORMAL},
+        {"reversed: normalised", Placement(R(640, 450, 40, 50)), current, R(40, 50, 640, 450), SW_SHOWNORMAL},
+        {"partly off the screen: shifted onto it", Placement(R(1700, 900, 2300, 1300)), current,
+         R(1320, 680, 1920, 1080), SW_SHOWNORMAL},
+        {"off every screen: stays where it is", Placement(R(3000, 100, 3600, 500)), current, current.rcNormal,
+         SW_SHOWNORMAL},
+        {"saved minimised opens restored", Placement(R(40, 50, 640, 450), SW_MINIMIZE), current,
+         R(40, 50, 640, 450), SW_RESTORE},
+        {"saved minimised while maximised now: maximised", Placement(R(40, 50, 640, 450), SW_MINIMIZE), maximised,
+         R(40, 50, 640, 450), SW_SHOWMAXIMIZED},
+        {"saved maximised stays maximised", Placement(R(40, 50, 640, 450), SW_SHOWMAXIMIZED), current,
+         R(40, 50, 640, 450), SW_SHOWMAXIMIZED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const structWindowPlacement p = ResolveMainWindowPlacement(c.stored, c.current, 200, 150, oneScreen);
+        EXPECT_EQ(p.rcNormal, c.rcExpected);
+        EXPECT_EQ(p.nShow, c.nShowExpected);
+    }
+}
+
 TEST(ResizableLayout, ResetWritesOnlyTheRectangle)
 {
     CMapStore store;

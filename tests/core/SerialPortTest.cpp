@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -25,6 +30,37 @@ bool SlaveIsCooked(const std::string& strPath)
     bool bCooked = ::tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
     ::close(fd);
     return bCooked;
+}
+
+// Exclusive mode does not bind a process holding CAP_SYS_ADMIN.
+bool HasSysAdminCapability()
+{
+    std::ifstream in("/proc/self/status");
+    std::string strLine;
+    while (std::getline(in, strLine))
+        if (strLine.rfind("CapEff:", 0) == 0) return (std::stoull(strLine.substr(7), nullptr, 16) >> 21) & 1u;
+    return false;
+}
+
+// Another program, one that takes no lock, opens the port as an ordinary
+// user (uid 65534 when the suite runs with CAP_SYS_ADMIN). Returns 0 when
+// its open succeeded, else its errno; -1 when no such program can be played.
+int PlainOpenByAnotherProgram(const std::string& strPath, bool bDropToNobody)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        // Only system calls from here: the child of a threaded process.
+        if (bDropToNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(255);
+        const int fd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) ::_exit(errno < 255 ? errno : 254);
+        ::close(fd);
+        ::_exit(0);
+    }
+    int nStatus = 0;
+    if (::waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) == 255) return -1;
+    return WEXITSTATUS(nStatus);
 }
 
 // Reads nBytes through the port; a read still waiting after nMilliseconds
@@ -87,6 +123,35 @@ TEST(SerialPort, SecondOpenOfTheSamePortFails)
     auto calls = f.m_prompt.Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].strText, "RS232: Set State failed.");
+}
+
+TEST(SerialPort, AProgramThatTakesNoLockCannotOpenTheHeldPort)
+{
+    CFoundationFixture f;
+    CPtyDevice device;
+    ASSERT_TRUE(device.IsValid());
+    const bool bDrop = HasSysAdminCapability();
+    // The ordinary user needs the right to open the terminal at all.
+    if (bDrop) {
+        ASSERT_EQ(::chmod(device.SlavePath().c_str(), 0666), 0);
+    }
+    const int nFree = PlainOpenByAnotherProgram(device.SlavePath(), bDrop);
+    if (nFree != 0) {
+        GTEST_SKIP() << "no ordinary user can open " << device.SlavePath() << " here (result " << nFree
+                     << "): the exclusive hold cannot be shown";
+    }
+
+    CRS232 port;
+    ASSERT_TRUE(port.Open(device.SlavePath()));
+    EXPECT_EQ(PlainOpenByAnotherProgram(device.SlavePath(), bDrop), EBUSY);
+    // The hold does not keep the device from talking to the program.
+    ASSERT_TRUE(device.Send(">"));
+    unsigned char b = 0;
+    ASSERT_TRUE(port.ReadByte(&b, nullptr));
+    EXPECT_EQ(b, '>');
+    port.Close();
+    EXPECT_EQ(PlainOpenByAnotherProgram(device.SlavePath(), bDrop), 0);  // free once closed
+    EXPECT_EQ(f.m_prompt.Count(), 0u);
 }
 
 TEST(SerialPort, CloseFromAnotherThreadEndsAWaitingRead)

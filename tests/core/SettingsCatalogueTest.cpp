@@ -325,7 +325,8 @@ TEST_F(SettingsCatalogue, RaceSetupReadsTheRaceOptionsAndMaxDriversPerHeat)
             case eLong:
             {
                 auto* pLong = static_cast<CPersistLong*>(pItem);
-                pLong->Set(pLong->Get() + 1000);
+                // The duration style reads back only inside its range.
+                pLong->Set(pLong == &other.RaceDurationStyle ? 3 : pLong->Get() + 1000);
                 break;
             }
             case eDouble:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sys/stat.h>
 
 TEST(TextFile, Utf16WithByteOrderMarkReadsAndAppends)
@@ -121,4 +123,59 @@ TEST(TextCodec, RoundTripsAndCuts)
     EXPECT_EQ(ToUtf8Lenient("\xE6\xF8\xE5"), "\xC3\xA6\xC3\xB8\xC3\xA5");
     EXPECT_TRUE(IsValidUtf8(s));
     EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));  // overlong
+}
+
+TEST(TextFile, EnsureFileExistsNeverReplacesAFileItCannotRead)
+{
+    CFoundationFixture f;
+    // A folder in the file's place: told once, left as it is.
+    const std::string folder = f.m_dir.File("Brexovant.ini");
+    ::mkdir(folder.c_str(), 0755);
+    EXPECT_FALSE(CTextFile::EnsureFileExists(folder));
+    EXPECT_FALSE(CTextFile::EnsureFileExists(folder));
+    auto calls = f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText.rfind("Unable to read the file " + folder + ".\n\nIs a directory\n\n", 0), 0u);
+
+    // A file of another user that this one may not read (one start under sudo).
+    const std::string own = f.m_dir.File("own/");
+    ::mkdir(own.c_str(), 0755);
+    ::chmod(f.m_dir.Path().c_str(), 0755);
+    GiveToOtherUser(own);
+    const std::string entry = own + "BrexovantEntry.ini";
+    const std::string bytes = "[Entry]\r\nNoOfEntries=2\r\nDriver0=Ann\r\nDriver1=Bob\r\n";
+    WriteBytes(entry, bytes);
+    ::chmod(entry.c_str(), 0600);
+    f.m_prompt.Clear();
+    const auto result = RunAsOtherUser([&] {
+        const bool bFirst = CTextFile::EnsureFileExists(entry);
+        const bool bSecond = CTextFile::EnsureFileExists(entry);
+        std::string s = std::string(bFirst ? "true" : "false") + (bSecond ? " true" : " false");
+        for (const structPromptCall& call : f.m_prompt.Calls()) s += "|" + call.strText;
+        return s;
+    });
+    if (!result) GTEST_SKIP() << "cannot switch to another user: run the suite as root to test this";
+    EXPECT_EQ(*result, "false false|Unable to read the file " + entry +
+                           ".\n\nPermission denied\n\nBrexovant keeps running with what it could read and leaves "
+                           "this file unchanged.");
+    EXPECT_EQ(ReadBytes(entry), bytes);
+}
+
+TEST(TextFile, FactoryCopyAppearsWholeOrNotAtAll)
+{
+    CFoundationFixture f;
+    ::mkdir(f.m_dir.File("Setups").c_str(), 0755);
+    ::mkdir(f.m_dir.File("Setups/Factory").c_str(), 0755);
+    // A source that fails part-way (a folder fails at its first read).
+    ::mkdir(f.m_dir.File("Setups/Factory/Broken").c_str(), 0755);
+    EXPECT_FALSE(EnsureTemplateFromFactory("Setups/", "Broken", "Setups/Factory/"));
+    // A temporary file a killed copy left is removed by the next copy.
+    WriteBytes(f.m_dir.File("Setups/.Club race.Ab12Cd"), "[Opt");
+    WriteBytes(f.m_dir.File("Setups/Factory/Club race"), "[Options]\r\nRaceType=Heat race\r\n");
+    EXPECT_TRUE(EnsureTemplateFromFactory("Setups/", "Club race", "Setups/Factory/"));
+    EXPECT_EQ(ReadBytes(f.m_dir.File("Setups/Club race")), "[Options]\r\nRaceType=Heat race\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(f.m_dir.File("Setups"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Club race", "Factory"}));
 }

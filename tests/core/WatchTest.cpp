@@ -22,6 +22,7 @@ class CRecorder : public IAnnouncerQueue, public IPowerRelaySwitch, public IRace
 {
 public:
     void Add(const std::string& strItem) override { Log("sound " + strItem); }
+    void AddSpeech(const std::string& strText) override { Log("say " + strText); }
     double PowerOff(uint8_t nMask, int nState) override
     {
         char sz[40];

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CEntryList* pList = CEntryList::GetInstance();
     if (pList->GetCount() < 0 || pList->GetCount() > CEntryList::eMaxEntries) std::abort();
     for (const std::string& strField : Snapshot(*pList))
-        if (strField.size() > 2047) std::abort();
+        if (strField.size() > 4 * 2047) std::abort();  // 2047 characters of at most 4 bytes
 
     const std::string strText(reinterpret_cast<const char*>(data + nOps), size - nOps < 12 ? size - nOps : 12);
     const std::string strValue = IsValidUtf8(strText) && strText.find('\0') == std::string::npos ? strText : "v";

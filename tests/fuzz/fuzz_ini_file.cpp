@@ -1,5 +1,5 @@
 // INI files from outside: whatever a file holds, reading never fails, a value
-// read is at most 2047 bytes, and a value written reads back as written (with
+// read is at most 2047 characters, and a value written reads back as written (with
 // line breaks turned into blanks) while it stays in one line of the file.
 #include "IniFile.h"
 #include "TextCodec.h"
@@ -9,6 +9,16 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+
+namespace {
+size_t Characters(const std::string& s)
+{
+    size_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -25,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IniForgetCache();
     std::string text(reinterpret_cast<const char*>(data), size);
     const std::string section = text.size() > 4 ? text.substr(1, 3) : "S";
-    if (GetPrivateProfileString(section, "Key", "", path).size() > 2047) std::abort();
-    if (GetPrivateProfileString("Options", "RaceType", "", path).size() > 2047) std::abort();
+    if (Characters(GetPrivateProfileString(section, "Key", "", path)) > 2047) std::abort();
+    if (Characters(GetPrivateProfileString("Options", "RaceType", "", path)) > 2047) std::abort();
     const std::string value = "v" + text.substr(0, 40) + "v";
     const bool bPlainSection = section.find_first_of(std::string("[]=;\r\n\t \"'\0", 11)) == std::string::npos;
     if (bPlainSection && value.find('\0') == std::string::npos && IsValidUtf8(value) && IsValidUtf8(section)) {

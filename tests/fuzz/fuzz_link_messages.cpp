@@ -45,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(back.nSubCommand == remote.nSubCommand && back.strText == remote.strText);
         // A track configuration goes on into the multi-track list.
         CMultiTrackConfiguration* pConfig = CMultiTrackConfiguration::GetInstance();
-        pConfig->SetLogPause(0);
         if (pConfig->UpdateFromText(remote.strText, 1)) {
             Check(pConfig->GetTotalNumberOfLanes() <= 99 * 8);
             pConfig->RemoveByOrigin(1);

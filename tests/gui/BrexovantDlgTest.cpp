@@ -5,17 +5,16 @@
 #include "Engine.h"
 #include "LargeField.h"
 #include "TestSupport.h"
+#include "Util.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 
 namespace {
@@ -141,23 +140,6 @@ TEST_F(BrexovantDlgTest, SixLanesMakeTheWindowSmaller)
     EXPECT_EQ(dlg.GetDlgItem(IDC_START)->geometry().top(), nStartTop - 2 * nPitch);
 }
 
-// Start-up to a shown window on a fresh data folder, with no lap timer
-// attached ("(None)": the simulator). Reported, never asserted.
-TEST_F(BrexovantDlgTest, StartUpTime)
-{
-    WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
-    QElapsedTimer timer;
-    timer.start();
-    m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-    m_pDlg->OnInitDialog();
-    m_pDlg->show();
-    QApplication::processEvents();
-    const qint64 nMs = timer.elapsed();
-    std::cout << "Start-up to a shown main window: " << nMs << " ms" << std::endl;
-    RecordProperty("StartUpMs", static_cast<int>(nMs));
-    EXPECT_TRUE(m_pDlg->isVisible());
-}
-
 TEST_F(BrexovantDlgTest, ControlStateCodes)
 {
     CBrexovantDlg& dlg = Open();
@@ -170,5 +152,126 @@ TEST_F(BrexovantDlgTest, ControlStateCodes)
         dlg.Logic().SetControlState(IDC_RESULT, c.code);
         EXPECT_EQ(p->isVisible(), c.visible);
         EXPECT_EQ(p->isEnabled(), c.enabled);
+    }
+}
+
+namespace {
+// Where the text of a display field lies against the field, as drawn at its
+// last paint: each line in the font of its row, measured by Qt.
+struct structTextFit
+{
+    bool bInside = true;
+    std::string strWhy;
+};
+structTextFit CheckTextInside(const CLargeField& field)
+{
+    structTextFit fit;
+    const int W = field.width(), H = field.height();
+    const int M = field.LastFontHeight();
+    const int x = LargeFieldTextX(H);
+    const QStringList lines = field.GetText().split('\n');
+    int y = field.IsVerticalCentre() ? (H - M) / 2 : 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const int nCell = i > 0 && field.HasSmallerSubLines() ? 3 * M / 4 : M;
+        const QFontMetrics fm(field.FontForCellHeight(nCell));
+        const int nAdvance = fm.horizontalAdvance(lines[i]);
+        const QRect rcInk = fm.tightBoundingRect(lines[i]);
+        // The text keeps the left margin on the right too, its ink inside the
+        // field, and its cell inside the field's height.
+        if (x + nAdvance > W - x || (!lines[i].isEmpty() && (x + rcInk.left() < 0 || x + rcInk.right() >= W)) ||
+            y < 0 || y + fm.ascent() + fm.descent() > H + 1) {
+            fit.bInside = false;
+            fit.strWhy = "\"" + lines[i].toStdString() + "\" at x " + std::to_string(x) + " advance " +
+                         std::to_string(nAdvance) + " in " + std::to_string(W) + "x" + std::to_string(H) +
+                         ", cell " + std::to_string(y) + "+" + std::to_string(fm.ascent() + fm.descent());
+        }
+        y += M;
+    }
+    return fit;
+}
+}  // namespace
+
+// Every lane number, header, name and time fits its field at small and large
+// window sizes with 4, 6 and 8 lanes; no time runs under a lane's buttons.
+TEST_F(BrexovantDlgTest, TextFitsItsFieldAtEverySizeAndLaneCount)
+{
+    for (int nLanes : {4, 6, 8})
+        for (const QSize size : {QSize(640, 400), QSize(1280, 800), QSize(1920, 1080)}) {
+            SCOPED_TRACE(std::to_string(nLanes) + " lanes at " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            m_pDlg.reset();
+            CBrexovantDlg& dlg =
+                Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=" + std::to_string(nLanes) + "\r\n");
+            dlg.resize(size);
+            QApplication::processEvents();
+            ASSERT_EQ(dlg.size(), size);
+            for (int i = 0; i < nLanes; ++i) {
+                const structMainLaneIds& ids = MainLaneIds(i);
+                dlg.Logic().DisplayName(i, "Alexandra Winterbottom");
+                dlg.SetText(ids.nPosition, "8'");
+                dlg.SetText(ids.nLaps, CUtil::FormatLaps(888, false));
+                dlg.SetText(ids.nTotal, CUtil::FormatLaps(1888, false));
+                dlg.Logic().ShowLapTime(i, 4.278);
+                dlg.SetText(ids.nBest, CUtil::FormatLapTime(4.264));
+                dlg.SetText(ids.nRecord, "12.345 - 07/03/26\nAlexandra Winterbottom");
+                for (auto [nField, nButton] : {std::pair{ids.nBest, ids.nCancelBest}, {ids.nRecord, ids.nEraseRecord}})
+                    EXPECT_FALSE(dlg.GetDlgItem(nField)->geometry().intersects(dlg.GetDlgItem(nButton)->geometry()))
+                        << nField << " under " << nButton;
+            }
+            const QPixmap picture = dlg.grab();  // paints every field
+            if (const char* pszDir = std::getenv("BREXOVANT_ARTIFACTS"); pszDir && nLanes == 4 && size.width() == 1280) {
+                QDir().mkpath(pszDir);
+                EXPECT_TRUE(picture.save(QString(pszDir) + "/MainWindow4Lanes1280x800.png"));
+            }
+            int nChecked = 0;
+            for (const CLargeField* pField : dlg.findChildren<CLargeField*>()) {
+                if (!pField->isVisibleTo(&dlg) || pField->GetText().isEmpty()) continue;
+                ++nChecked;
+                const structTextFit fit = CheckTextInside(*pField);
+                EXPECT_TRUE(fit.bInside) << ControlId(pField) << ": " << fit.strWhy;
+            }
+            // Lane number, name, position, laps, total, lap time, best, record
+            // per lane, the headers and the title area.
+            EXPECT_GE(nChecked, 8 * nLanes + 7);
+        }
+}
+
+// A track-record field fitted to 17 characters holds a time and a date of 17
+// characters in the font the fit gives, not in a smaller one.
+TEST_F(BrexovantDlgTest, TrackRecordFieldHoldsSeventeenCharacters)
+{
+    CBrexovantDlg& dlg = Open();
+    auto* pRecord = dlg.Controls().ItemAs<CLargeField>(MainLaneIds(0).nRecord);
+    ASSERT_NE(pRecord, nullptr);
+    pRecord->SetSizing(2, 17);
+    pRecord->SetText("1\nA");
+    pRecord->grab();
+    const int nFitFont = pRecord->LastFontHeight();
+    pRecord->SetText("12.345 - 07/03/26\nAnna");
+    pRecord->grab();
+    EXPECT_EQ(pRecord->LastFontHeight(), nFitFont);
+    const QFontMetrics fm(pRecord->FontForCellHeight(nFitFont));
+    EXPECT_LE(fm.horizontalAdvance("12.345 - 07/03/26"), LargeFieldTextRoom(pRecord->width(), pRecord->height()));
+    EXPECT_TRUE(CheckTextInside(*pRecord).bInside) << CheckTextInside(*pRecord).strWhy;
+}
+
+// The main window opens at a stored size smaller than its template (down to
+// its minimum size) where it was left, not at the template size centred.
+TEST_F(BrexovantDlgTest, OpensAtAStoredSmallerSize)
+{
+    const QSize sizeTemplate = Open().frameGeometry().size();
+    const QSize sizeMin = m_pDlg->MinTrackSize();
+    m_pDlg.reset();
+    struct Case { QRect rcStored; QRect rcExpected; };
+    const int w = sizeTemplate.width() * 3 / 4, h = sizeTemplate.height() * 2 / 3;
+    for (const Case& c : {Case{QRect(20, 30, w, h), QRect(20, 30, w, h)},
+                          Case{QRect(10, 10, 10, 10), QRect(10, 10, sizeMin.width(), sizeMin.height())}}) {
+        SCOPED_TRACE(c.rcStored.width());
+        const QRect& rc = c.rcStored;
+        Open("[PgmSetup]\r\nCOM_A=(None)\r\n[BrexovantDlg]\r\nshow=1\r\nleft=" + std::to_string(rc.left()) +
+             "\r\ntop=" + std::to_string(rc.top()) + "\r\nright=" + std::to_string(rc.left() + rc.width()) +
+             "\r\nbottom=" + std::to_string(rc.top() + rc.height()) + "\r\n");
+        EXPECT_EQ(m_pDlg->frameGeometry(), c.rcExpected);
+        m_pDlg.reset();
     }
 }

@@ -6,6 +6,7 @@
 #include "ColorButton.h"
 #include "ExtendedComboBox.h"
 #include "LargeField.h"
+#include "ListCtrlEx.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
-#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -89,14 +89,14 @@ private:
         auto* pList = c.ItemAs<QListWidget>(IDC_LIST);
         pList->addItems({"Anna Berg", "Bert Dahl", "Carla Engel", "Dirk Falk"});
         pList->setCurrentRow(1);
-        auto* pReport = c.ItemAs<QTableWidget>(IDC_REPORT);
-        pReport->setColumnCount(3);
-        pReport->setHorizontalHeaderLabels({"Pos", "Driver", "Laps"});
-        pReport->setRowCount(3);
+        auto* pReport = c.ItemAs<CListCtrlEx>(IDC_REPORT);
+        pReport->InsertColumnAutoWidth("Pos", 0);
+        pReport->InsertColumnAutoWidth("Driver", 1);
+        pReport->InsertColumnAutoWidth("Laps", 2, -1, LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM, LVCFMT_RIGHT);
         const char* rows[3][3] = {{"1", "Anna Berg", "42"}, {"2", "Bert Dahl", "41"}, {"3", "Carla Engel", "39"}};
         for (int r = 0; r < 3; ++r)
-            for (int col = 0; col < 3; ++col) pReport->setItem(r, col, new QTableWidgetItem(rows[r][col]));
-        pReport->resizeColumnsToContents();
+            for (int col = 0; col < 3; ++col) pReport->PutItemText(r, col, rows[r][col]);
+        pReport->AutoSizeColumns();
         auto* pLane1 = c.ItemAs<CLargeField>(IDC_LANE1);
         pLane1->SetBkColor(RGB(255, 0, 0));
         pLane1->SetTextColor(RGB(255, 255, 255));

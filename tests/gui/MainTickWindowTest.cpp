@@ -3,8 +3,15 @@
 #include "BrexovantDlg.h"
 
 #include "Chronzet.h"
+#include "ColorButton.h"
 #include "Engine.h"
+#include "LinkFakes.h"
+#include "LinkMessage.h"
+#include "LinkOutbox.h"
+#include "LinkRole.h"
 #include "PowerRelay.h"
+#include "ScoreBoardDlgLogic.h"
+#include "ScoreboardRecord.h"
 #include "TrackCallControl.h"
 #include "TestSupport.h"
 #include "Util.h"
@@ -127,6 +134,28 @@ TEST_F(MainTickWindowTest, SimulatedLapsAppearInTheLaneFields)
     EXPECT_EQ(m_prompt.Count(), 0u);
 }
 
+// On the simulator the lane buttons show the lane power in their face: on
+// after Start, off after Reset, which also gives Race History its rest colour.
+TEST_F(MainTickWindowTest, SimulationButtonsShowTheLanePower)
+{
+    auto* pLane1 = m_pDlg->Controls().ItemAs<CColorButton>(MainLaneIds(0).nSimulation);
+    auto* pLane4 = m_pDlg->Controls().ItemAs<CColorButton>(MainLaneIds(3).nSimulation);
+    auto* pHistory = m_pDlg->Controls().ItemAs<CColorButton>(IDC_RACE_HISTORY);
+    ASSERT_TRUE(pLane1 && pLane4 && pHistory);
+    ASSERT_TRUE(m_pDlg->Engine().bSimulation);
+    qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_START))->click();
+    ASSERT_TRUE(WaitFor([&] { return pLane1->FaceColor() == 0x99FFCCu; })) << std::hex << pLane1->FaceColor();
+    EXPECT_EQ(pLane4->FaceColor(), 0x99FFCCu);
+
+    // A published result turns Race History green; Reset takes it back.
+    m_pDlg->SetBkColor(IDC_RACE_HISTORY, 0x99FFCC);
+    EXPECT_EQ(pHistory->FaceColor(), 0x99FFCCu);
+    qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_RESET))->click();
+    EXPECT_EQ(pHistory->FaceColor(), 0xC8C8C8u);
+    ASSERT_TRUE(WaitFor([&] { return pLane1->FaceColor() == 0xC1B6FFu; })) << std::hex << pLane1->FaceColor();
+    EXPECT_EQ(pLane4->FaceColor(), 0xC1B6FFu);
+}
+
 // Enter presses the default button Pause: a track call from the pause
 // button, shown as the yellow flag on the next tick; Enter again ends it.
 TEST_F(MainTickWindowTest, EnterTogglesTheTrackCall)
@@ -140,4 +169,32 @@ TEST_F(MainTickWindowTest, EnterTogglesTheTrackCall)
     EXPECT_EQ(m_trackCall.sources, (std::vector<int>{3, -13}));
     ASSERT_TRUE(WaitFor([&] { return Field(IDC_PAUSE) == "Pause"; }));
     EXPECT_EQ(Field(IDC_EVENT_TITLE), m_pDlg->Engine().GetEventTitle());
+}
+
+// The window's scoreboard drains the link message queue on the window's tick:
+// this copy's rows reach it, and a start from the server of a race over
+// virtual lanes presses this window's Start.
+TEST_F(MainTickWindowTest, ScoreboardTickRunsInTheWindow)
+{
+    CEngine& engine = m_pDlg->Engine();
+    CScoreBoardDlgLogic* pBoard = CScoreBoardDlgLogic::GetInstance();
+    ASSERT_NE(pBoard, nullptr);
+    EXPECT_EQ(engine.m_pScoreboard, pBoard);
+
+    structScoreboardRecord record;
+    record.strDriver = "Anna";
+    record.nLane = 2;
+    ASSERT_TRUE(CLinkOutbox::GetInstance()->PostScoreboardRecord(record));
+    ASSERT_TRUE(WaitFor([&] { return pBoard->GetRowCount() == 1; }));
+    EXPECT_EQ(pBoard->GetCell(0, eSBColDriver), "Anna");
+
+    const int nStateBefore = engine.GetRaceState();
+    CLinkFakesFixture link;
+    link.m_runtime.bClient = true;
+    link.m_settings.nCoordinationMode = eCOORDINATION_VIRTUAL_LANES;
+    std::vector<std::uint8_t> start = EncodeRemoteCommand(eREMOTE_COMMAND_START, std::string());
+    structLinkMessage::SetOrigin(start.data(), start.size(), 5);
+    ASSERT_TRUE(CLinkOutbox::GetInstance()->PostMessage(start.data(), static_cast<std::uint32_t>(start.size())));
+    ASSERT_TRUE(WaitFor([&] { return engine.GetRaceState() != nStateBefore; })) << nStateBefore;
+    EXPECT_TRUE(CLinkOutbox::GetInstance()->IsEmpty());
 }

@@ -89,6 +89,7 @@ class CRecordingAnnouncer : public IAnnouncerQueue
 {
 public:
     void Add(const std::string& s) override { log.Add(s); }
+    void AddSpeech(const std::string& s) override { log.Add("say " + s); }
     CCallLog log;
 };
 

@@ -45,7 +45,18 @@ public:
         auto it = fields.find(nId);
         return it == fields.end() ? std::string() : it->second.strText;
     }
-    void SetBkColor(int nId, COLORREF clr) override { fields[nId].clrBk = clr; }
+    // As in the window, only display fields and coloured buttons have a
+    // background to set; any other id keeps none.
+    void SetBkColor(int nId, COLORREF clr) override
+    {
+        if (TakesBackground(nId)) fields[nId].clrBk = clr;
+    }
+    static bool TakesBackground(int nId)
+    {
+        for (const structControlDef& row : MainDlgControlTable())
+            if (row.nId == nId) return row.eKind == EControlKind::LargeField || row.eKind == EControlKind::ColorButton;
+        return false;
+    }
     void SetTextColor(int nId, COLORREF clr) override { fields[nId].clrText = clr; }
     void SetSizing(int, int, int) override {}
     void UpdateData() override { ++nRepaints; }
@@ -133,7 +144,11 @@ public:
     void NotifyGo() override { log.push_back("NotifyGo"); }
     void NotifyStop() override { log.push_back("NotifyStop"); }
     void NotifyCode4() override { log.push_back("NotifyCode4"); }
-    void SetSimRestart() override { log.push_back("SetSimRestart"); }
+    void SetSimRestart() override
+    {
+        log.push_back("SetSimRestart");
+        if (bRealSimRestart) IRaceControlServices::SetSimRestart();
+    }
     int GetPowerState() override { return bRealPower ? IRaceControlServices::GetPowerState() : nPowerState; }
     void PowerOff(uint8_t nMask, int nState) override
     {
@@ -164,6 +179,7 @@ public:
     std::vector<std::string> log, messages;
     bool bTrackCall = false, bRemoteOwns = false, bWarmUp = false;
     bool bRealPower = false;  // power state and switching through the real relays
+    bool bRealSimRestart = false;  // the simulation's restart through the default form
     int nLastSource = -1, nPowerState = 0, nScoreboardTicks = 0;
     int64_t nCalendar = 1765700000;
 };

@@ -94,6 +94,8 @@ public:
         return out;
     }
 
+    // The device time of the power acknowledges.
+    std::atomic<uint32_t> nAckTicks{4242};
     // Answers the program's commands in a thread of its own: '>' 'R' with
     // strBootReply, '>' 'N' / '>' 'F' with an acknowledge; keeps every byte.
     void StartAnswering(const std::string& strBootReply)
@@ -139,7 +141,7 @@ private:
                 } else {
                     nState = 0;
                     if (b == 'R') Send(m_strBootReply);
-                    if (b == 'N' || b == 'F') Send(Report(static_cast<char>(b), 4242));
+                    if (b == 'N' || b == 'F') Send(Report(static_cast<char>(b), nAckTicks.load()));
                     if (b == 'B') nState = 3;
                     if (b == 'M' || b == 'J') nState = 2;
                 }

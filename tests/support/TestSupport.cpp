@@ -2,7 +2,12 @@
 
 #include "TraceLog.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,6 +39,55 @@ void WriteBytes(const std::string& strPath, const std::string& strBytes)
     out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
 }
 
+const unsigned kOtherUserId = 65534;
+
+std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn)
+{
+    if (::geteuid() != 0) return std::nullopt;
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUserId) != 0 || ::setuid(kOtherUserId) != 0) ::_exit(77);
+        const std::string strResult = fn();
+        size_t nDone = 0;
+        while (nDone < strResult.size()) {
+            ssize_t n = ::write(fds[1], strResult.data() + nDone, strResult.size() - nDone);
+            if (n <= 0) ::_exit(3);
+            nDone += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string strResult;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        strResult.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int nStatus = 0;
+    while (::waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 77) return std::nullopt;
+    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
+        return "child ended abnormally (status " + std::to_string(nStatus) + "): " + strResult;
+    return strResult;
+}
+
+void GiveToOtherUser(const std::string& strPath)
+{
+    if (::chown(strPath.c_str(), kOtherUserId, kOtherUserId) != 0) ::chmod(strPath.c_str(), 0777);
+}
+
 std::string SourceDir()
 {
     const char* p = std::getenv("BREXOVANT_TEST_SOURCE");
@@ -41,10 +95,25 @@ std::string SourceDir()
     return std::filesystem::path(BREXOVANT_SOURCE_RESOURCES).parent_path().parent_path().string();
 }
 
+namespace {
+structPromptCall MakeCall(const std::string& strText, const std::string& strCaption, EPromptKind eKind,
+                          const std::string& strDefault = std::string())
+{
+    structPromptCall call;
+    call.strText = strText;
+    call.strCaption = strCaption;
+    call.eKind = eKind;
+    call.strDefault = strDefault;
+    return call;
+}
+}  // namespace
+
 int CRecordingPrompt::MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_calls.push_back({strText, strCaption, nFlags, false, false});
+    structPromptCall call = MakeCall(strText, strCaption, EPromptKind::Box);
+    call.nFlags = nFlags;
+    m_calls.push_back(call);
     if (!m_answers.empty()) {
         int n = m_answers.front();
         m_answers.pop_front();
@@ -56,13 +125,99 @@ int CRecordingPrompt::MessageBox(const std::string& strText, const std::string& 
 void CRecordingPrompt::NonModalMessage(const std::string& strText, const std::string& strCaption)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_calls.push_back({strText, strCaption, 0, true, false});
+    structPromptCall call = MakeCall(strText, strCaption, EPromptKind::Box);
+    call.bNonModal = true;
+    m_calls.push_back(call);
+}
+
+void CRecordingPrompt::NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                                  std::function<void()> onClosed)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    structPromptCall call;
+    call.strText = strText;
+    call.strCaption = strCaption;
+    call.bNonModal = true;
+    m_calls.push_back(call);
+    m_openBoxes.push_back(std::move(onClosed));
+}
+
+size_t CRecordingPrompt::OpenBoxes()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_openBoxes.size();
+}
+
+void CRecordingPrompt::CloseBoxes()
+{
+    std::vector<std::function<void()>> boxes;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        boxes.swap(m_openBoxes);
+    }
+    for (auto& onClosed : boxes)
+        if (onClosed) onClosed();
 }
 
 void CRecordingPrompt::FatalMessage(const std::string& strText)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_calls.push_back({strText, "Brexovant", 0, false, true});
+    structPromptCall call = MakeCall(strText, "Brexovant", EPromptKind::Box);
+    call.bFatal = true;
+    m_calls.push_back(call);
+}
+
+std::shared_ptr<CMessageWindow> CRecordingPrompt::ShowMessageWindow(const std::string& strText)
+{
+    auto pWindow = std::make_shared<CMessageWindow>();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_calls.push_back(MakeCall(strText, "", EPromptKind::MessageWindow));
+    m_windows.push_back(pWindow);
+    return pWindow;
+}
+
+std::optional<std::string> CRecordingPrompt::RecordPrompt(structPromptCall call)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_calls.push_back(call);
+    if (m_texts.empty()) return call.strDefault;
+    std::optional<std::string> answer = m_texts.front();
+    m_texts.pop_front();
+    return answer;
+}
+
+std::optional<std::string> CRecordingPrompt::PromptText(const std::string& strTitle, const std::string& strPrompt,
+                                                        const std::string& strDefault)
+{
+    return RecordPrompt(MakeCall(strPrompt, strTitle, EPromptKind::Text, strDefault));
+}
+
+std::optional<std::string> CRecordingPrompt::PromptHighScoreName(const std::string& strLaneText,
+                                                                 const std::string& strName)
+{
+    return RecordPrompt(MakeCall(strLaneText, AppContext().GetText(749), EPromptKind::HighScoreName, strName));
+}
+
+std::optional<std::string> CRecordingPrompt::PromptErrorDescription(const std::string& strPrompt)
+{
+    return RecordPrompt(MakeCall(strPrompt, RTE_DLG_CAPTION, EPromptKind::ErrorDescription));
+}
+
+void CRecordingPrompt::QueueText(std::optional<std::string> answer)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_texts.push_back(std::move(answer));
+}
+
+std::vector<std::shared_ptr<CMessageWindow>> CRecordingPrompt::MessageWindows()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_windows;
+}
+
+void CRecordingPrompt::CloseMessageWindows()
+{
+    for (const auto& pWindow : MessageWindows()) pWindow->MarkClosed();
 }
 
 void CRecordingPrompt::QueueAnswer(int nAnswer)

@@ -6,7 +6,10 @@
 #include "UserPrompt.h"
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,16 @@ void WriteBytes(const std::string& strPath, const std::string& strBytes);
 // The source tree (for shipped resources and seed files).
 std::string SourceDir();
 
+// Runs fn in a forked child as the user and group 65534 (root bypasses file
+// permissions, so a test of what a user without rights meets needs another
+// user) and returns the text fn returned; nothing when the suite cannot
+// switch users (not run as root). fn must not use test assertions: it
+// describes what it saw in its text, and the caller checks that.
+extern const unsigned kOtherUserId;
+std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn);
+// Gives a folder to that user (owner and group).
+void GiveToOtherUser(const std::string& strPath);
+
 class CTestAppContext : public CDefaultAppContext
 {
 public:
@@ -36,32 +49,64 @@ public:
     std::string GetProgramPath() override { return SourceDir() + "/Resources/"; }
 };
 
+// What a recorded call showed: a box (modal, non-modal or fatal), or one of
+// the program's own windows.
+enum class EPromptKind { Box, MessageWindow, Text, HighScoreName, ErrorDescription };
+
 struct structPromptCall
 {
-    std::string strText;
-    std::string strCaption;
+    std::string strText;     // box text, message, question, lane text or prompt
+    std::string strCaption;  // caption or title
     unsigned nFlags = 0;
     bool bNonModal = false;
     bool bFatal = false;
+    EPromptKind eKind = EPromptKind::Box;
+    std::string strDefault;  // what a prompt's field started with
 };
 
-// Records every box; answers from a script, else with the default button.
+// Records every box and window; boxes answer from a script, else with the
+// default button; prompts answer from their own script (a text is OK with
+// that text, nullopt is Cancel), else with OK on what their field started
+// with. Message windows stay open until the test closes them.
 class CRecordingPrompt : public IUserPrompt
 {
 public:
     int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) override;
     void NonModalMessage(const std::string& strText, const std::string& strCaption) override;
+    // Recorded like NonModalMessage; the box stays open until CloseBoxes.
+    void NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                    std::function<void()> onClosed) override;
     void FatalMessage(const std::string& strText) override;
+    std::shared_ptr<CMessageWindow> ShowMessageWindow(const std::string& strText) override;
+    std::optional<std::string> PromptText(const std::string& strTitle, const std::string& strPrompt,
+                                          const std::string& strDefault) override;
+    std::optional<std::string> PromptHighScoreName(const std::string& strLaneText,
+                                                   const std::string& strName = std::string()) override;
+    std::optional<std::string> PromptErrorDescription(const std::string& strPrompt = RTE_DLG_PROMPT) override;
+
+    // Boxes shown until closed that are still open; closing runs their notices.
+    size_t OpenBoxes();
+    void CloseBoxes();
 
     void QueueAnswer(int nAnswer);
+    void QueueText(std::optional<std::string> answer);
     std::vector<structPromptCall> Calls();
     size_t Count();
     void Clear();
+    // The message windows shown so far, oldest first.
+    std::vector<std::shared_ptr<CMessageWindow>> MessageWindows();
+    // Dismisses every message window still open (as OK would).
+    void CloseMessageWindows();
 
 private:
+    std::optional<std::string> RecordPrompt(structPromptCall call);
+
     std::mutex m_lock;
     std::deque<int> m_answers;
+    std::deque<std::optional<std::string>> m_texts;
     std::vector<structPromptCall> m_calls;
+    std::vector<std::shared_ptr<CMessageWindow>> m_windows;
+    std::vector<std::function<void()>> m_openBoxes;
 };
 
 // Installs a temporary data folder, its context, a recording prompt and a

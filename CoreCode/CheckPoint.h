@@ -1,0 +1,80 @@
+// Checkpoints: a snapshot of the race position, the race setup, the entry
+// list, the statistics and the scoreboard in one of ten rotating slots of the
+// folder "CheckPoint/" in the data folder, so that a race can be resumed after
+// the program was closed or crashed.
+//
+// Slot n (1-10) is five files, each folder + name + "_%02d.txt":
+//   CheckPointHeader      the race position (key=value lines, CR LF)
+//   CheckPointSetup       the race setup in INI form
+//   CheckPointEntry       a byte copy of BrexovantEntry.ini
+//   CheckPointStats       the statistics text
+//   CheckPointScoreBoard  the scoreboard rows as the board exports them
+// PgmSetup/CheckPointLatest names the slot written last (0: none yet).
+//
+// A save writes each file to a temporary file beside it and renames it into
+// place; the slot's old header goes first and the new header comes last, and
+// CheckPointLatest moves on only once all five are in place. A save cut short
+// leaves the latest slot whole and the half-written slot without a header,
+// which is never offered. GUI thread only.
+#pragma once
+
+#include <string>
+
+class CCheckPoint
+{
+public:
+    enum { eSlots = 10 };
+
+    // Created on first use (its folder with it); deleted by the engine.
+    static CCheckPoint* GetInstance();
+    static void DestroyInstance();
+    CCheckPoint(const CCheckPoint&) = delete;
+    CCheckPoint& operator=(const CCheckPoint&) = delete;
+
+    // Writes a new checkpoint into the slot after the latest (after 10 comes
+    // 1); true when all five files were written and the slot became the latest.
+    bool Save();
+    // Restores everything from a slot (1-10, 0: the latest) and starts the
+    // stint again; false when a file of the slot was missing or unreadable
+    // (what could be read was restored all the same).
+    bool Restore(int nSlot);
+    // One line describing the slot (0: the latest), or the empty text when it
+    // holds nothing that can be resumed.
+    std::string GetDescription(int nSlot);
+
+    // The slot whose files the paths below name.
+    void SetSlot(int nSlot);
+    // The header of the current slot (from the settings, the engine and the
+    // calendar clock); false when it could not be written (the user was told).
+    bool WriteHeader();
+    // Reads the header of the current slot into the engine and the settings;
+    // false (and the user told) when it cannot be opened.
+    bool ReadHeader();
+
+    // The slot after nLatest in the ring 1-10 (a value outside 1-10 gives 1).
+    static int NextSlot(int nLatest);
+    // The header text of a position.
+    static std::string FormatHeader(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond,
+                                    int nRaceNo, int nRound, int nHeat, int nStint, int nLastRound, int nLastHeat,
+                                    int nLastStint);
+    // The description of a header's text (empty: nothing to resume).
+    static std::string DescribeHeader(const std::string& strHeader);
+
+    const std::string& GetFolder() const { return m_strFolder; }
+    const std::string& GetHeaderPath() const { return m_strHeader; }
+    const std::string& GetSetupPath() const { return m_strSetup; }
+    const std::string& GetEntryPath() const { return m_strEntry; }
+    const std::string& GetStatsPath() const { return m_strStats; }
+    const std::string& GetScoreBoardPath() const { return m_strScoreBoard; }
+    // The path of one of the five files of a slot.
+    std::string SlotPath(const char* pszName, int nSlot) const;
+
+private:
+    explicit CCheckPoint(const std::string& strFolder);
+    ~CCheckPoint() = default;
+
+    static CCheckPoint* s_pInstance;
+
+    std::string m_strFolder;
+    std::string m_strHeader, m_strSetup, m_strEntry, m_strStats, m_strScoreBoard;
+};

@@ -1,0 +1,255 @@
+#include "History.h"
+
+#include "AppContext.h"
+#include "Calendar.h"
+#include "Dictionary.h"
+#include "HistoryViewer.h"
+#include "PhoneServer.h"
+#include "ProgramSettings.h"
+#include "TextFile.h"
+#include "TraceLog.h"
+#include "UserPrompt.h"
+#include "Util.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+std::atomic<CHistory*> CHistory::s_pInstance{nullptr};
+
+namespace {
+std::mutex g_instanceLock;
+
+const char kFileFilter[] = "History files|*.txt|All Files (*.*)|*.*||";
+const char kFolderKey[] = "History";
+
+// A tab, CR or LF inside a text would shift the columns of the line.
+std::string CleanField(const std::string& strText)
+{
+    std::string s = strText;
+    for (char& c : s)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+// The first word of the language setting (read once, on the creating thread).
+std::string LanguageWord()
+{
+    const std::string s = g_pSettings ? g_pSettings->Language.Get() : CDictionary::DefaultLanguage();
+    return s.substr(0, s.find(' '));
+}
+
+[[noreturn]] void EndProgram(int nCode)
+{
+    std::fflush(nullptr);
+    std::_Exit(nCode);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- flush clock
+
+bool CHistoryFlushClock::WaitNextSecond()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_bStarted || m_due + std::chrono::seconds(1) < now) m_due = now;  // no burst after a long stall
+    m_bStarted = true;
+    m_due += std::chrono::seconds(1);
+    m_wake.wait_until(lock, m_due, [this] { return m_bCancelled; });
+    return !m_bCancelled;
+}
+
+void CHistoryFlushClock::Cancel()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bCancelled = true;
+    }
+    m_wake.notify_all();
+}
+
+// ---------------------------------------------------------------- the log
+
+CHistory* CHistory::GetInstance()
+{
+    if (CHistory* p = s_pInstance.load()) return p;
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!s_pInstance.load()) {
+        CHistory* p = new CHistory();
+        s_pInstance.store(p);
+        if (!IsHistoryLogInstalled()) SetHistoryLog(p);
+    }
+    return s_pInstance.load();
+}
+
+void CHistory::DestroyInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    CHistory* p = s_pInstance.exchange(nullptr);
+    if (!p) return;
+    if (&HistoryLog() == p) SetHistoryLog(nullptr);
+    delete p;
+}
+
+std::string CHistory::FilePath(const std::string& strDataPath, int nYear, int nMonth, int nDay)
+{
+    return strDataPath + CUtil::FormatC("History/%04d", nYear) +
+           CUtil::FormatC("/History%02d%02d%02d.txt", nYear % 100, nMonth, nDay);
+}
+
+std::string CHistory::TitleLine()
+{
+    // The viewer's 14 titles with their paddings, then the device time stamp's.
+    std::string strLine;
+    for (const structHistoryColumn& c : HistoryViewerColumns())
+        strLine += CUtil::PadRight(c.strHeading, c.nWidth) + '\t';
+    return strLine + AppContext().GetText(743) + "\r\n";
+}
+
+CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSync)
+    : m_pClock(pClock ? std::move(pClock) : std::make_unique<CHistoryFlushClock>()),
+      m_fnSync(fnSync ? std::move(fnSync) : SyncFunction(::fdatasync)),
+      m_fnLapLineSink(QueuePhoneLapLine)
+{
+    TRACE_ENTER();
+    // The titles need the dictionary, whose load may also rename the language.
+    CDictionary::GetInstance();
+    m_bEnglish = LanguageWord() == "English";
+
+    // 1. Today's file, with its missing folders.
+    const structLocalTime now = GetLocalTimeNow();
+    m_strPath = FilePath(AppContext().GetDataPath(), now.nYear, now.nMonth, now.nDay);
+    CUtil::CreateFolderPath(m_strPath.substr(0, m_strPath.rfind('/')));
+    // 2. Without a file the program cannot keep its history.
+    if (!CTextFile::EnsureFileExists(m_strPath)) EndProgram(1);
+    // 3. Appending; when the open fails, nothing is ever written.
+    m_fd = ::open(m_strPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (m_fd < 0) return;
+    // 4. The title line and the start event.
+    m_bOpen = true;
+    WriteBytes(TitleLine());
+    WriteEvent(AppContext().GetText(182), 0);
+    m_flusher = std::thread([this] { FlushThread(); });
+}
+
+CHistory::~CHistory()
+{
+    TRACE_ENTER();
+    if (IsOpen()) WriteEvent(AppContext().GetText(183), 0);
+    // The flush thread goes before the file does.
+    m_pClock->Cancel();
+    if (m_flusher.joinable()) m_flusher.join();
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_fd >= 0) {
+        m_fnSync(m_fd);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_bOpen = false;
+}
+
+bool CHistory::IsOpen()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_bOpen;
+}
+
+bool CHistory::WriteBytes(const std::string& strBytes)
+{
+    // One write call for the line; the loop only serves a partial write.
+    size_t nDone = 0;
+    while (nDone < strBytes.size()) {
+        const ssize_t n = ::write(m_fd, strBytes.data() + nDone, strBytes.size() - nDone);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        nDone += static_cast<size_t>(n);
+    }
+    m_bWritten.store(true);
+    return true;
+}
+
+std::string CHistory::AppendLine(const std::string& strRest)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_bOpen) return std::string();
+    // The time is taken under the lock, so lines stand in the order of their times.
+    const structLocalTime t = GetLocalTimeNow();
+    const std::string strLine =
+        ApplyHistorySeparator(CUtil::FormatC("%04d%02d%02d\t%02d%02d%02d.%03d", t.nYear, t.nMonth, t.nDay, t.nHour,
+                                             t.nMinute, t.nSecond, t.nMilliseconds) +
+                                  strRest,
+                              m_bEnglish);
+    return WriteBytes(strLine) ? strLine : std::string();
+}
+
+void CHistory::WriteEvent(const std::string& strText, double dDeviceTime)
+{
+    AppendLine(CUtil::FormatC("\t1\t%s\t\t\t\t\t\t\t\t\t\t\t%0.3f\r\n", CleanField(strText).c_str(), dDeviceTime));
+}
+
+void CHistory::WriteLap(const std::string& strDriver, const std::string& strComment, int nHeat, int nStint, int nLane,
+                        float fLaps, float fTotalLaps, float fLapTime, uint8_t bValid, int nRound, int nRaceId,
+                        double dDeviceTime)
+{
+    TRACE_ENTER();
+    const std::string strLine = AppendLine(CUtil::FormatC(
+        "\t0\t%s\t%s\t%d\t%d\t%d\t%s\t%s\t%s\t%d\t%d\t%d\t%0.3f\r\n", CleanField(strDriver).c_str(),
+        CleanField(strComment).c_str(), nHeat, nStint, nLane, CUtil::FormatLaps(fLaps, false).c_str(),
+        CUtil::FormatLaps(fTotalLaps, false).c_str(), CUtil::FormatLapTime(fLapTime).c_str(), bValid, nRound, nRaceId,
+        dDeviceTime));
+    if (!strLine.empty() && m_fnLapLineSink) m_fnLapLineSink(strLine);
+}
+
+void CHistory::FlushThread()
+{
+    // The line lock is not held while the disk works: writers never wait for it.
+    while (m_pClock->WaitNextSecond())
+        if (m_bWritten.exchange(false)) m_fnSync(m_fd);
+}
+
+std::string CHistory::ChooseHistoryFile()
+{
+    return HistoryFileServices().ChooseFile(kFolderKey, AppContext().GetText(184), kFileFilter);
+}
+
+void CHistory::ShowHistoryFile()
+{
+    TRACE_ENTER();
+    IHistoryFileServices& services = HistoryFileServices();
+    const std::string strPath = ChooseHistoryFile();
+    if (strPath.empty()) return;
+    services.BeginWaitCursor();
+    services.RememberFileDialogFolder(strPath, kFolderKey);
+    std::string strText;
+    CTextFile file;
+    if (!file.Open(strPath, CTextFile::modeRead) || !file.ReadAll(strText)) {
+        services.EndWaitCursor();
+        BxMessageBox(AppContext().GetText(185));
+        return;
+    }
+    file.Close();
+    std::unique_ptr<IHistoryViewer> pViewer = services.CreateViewer();
+    if (pViewer) {
+        pViewer->AddTitle(strPath);
+        for (const structHistoryColumn& c : HistoryViewerColumns())
+            pViewer->AddColumn(c.nColumn, c.strHeading, c.nFlags, c.nWidth);
+        for (const structHistoryCell& c : ConvertHistoryText(strText, m_bEnglish))
+            pViewer->AddItem(c.nRow, c.nColumn, c.strText);
+    }
+    services.EndWaitCursor();
+    if (pViewer) pViewer->DoModal();
+}
+
+void CHistory::OpenInSpreadsheet()
+{
+    TRACE_ENTER();
+    IHistoryFileServices& services = HistoryFileServices();
+    const std::string strPath = ChooseHistoryFile();
+    if (strPath.empty()) return;
+    services.RememberFileDialogFolder(strPath, kFolderKey);
+    services.OpenInSpreadsheet(strPath);
+}

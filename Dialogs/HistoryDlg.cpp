@@ -1,0 +1,141 @@
+#include "HistoryDlg.h"
+
+#include "AppContext.h"
+#include "ColorButton.h"
+#include "ExternalProgram.h"
+#include "FileDialogFolders.h"
+#include "FileDialogs.h"
+#include "ListCtrlEx.h"
+#include "TraceLog.h"
+#include "UserPrompt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+
+namespace {
+constexpr int kWidthDlu = 420;
+constexpr int kHeightDlu = 260;
+}  // namespace
+
+const std::vector<structControlDef>& HistoryDlgControlTable()
+{
+    using K = EControlKind;
+    static const std::vector<structControlDef> table = {
+        {IDC_HISTORY_LIST, K::ListCtrl, 7, 7, 406, 226, 0, nullptr, 0, TOP_LEFT, BOTTOM_RIGHT},
+        {IDOK, K::ColorButton, 7, 239, 50, 14, 43, nullptr, BXS_DEFAULT, BOTTOM_LEFT, NOANCHOR},
+        {IDCANCEL, K::ColorButton, 63, 239, 50, 14, 12, nullptr, 0, BOTTOM_LEFT, NOANCHOR},
+        {IDC_HISTORY_HELP, K::ColorButton, 119, 239, 50, 14, 4, nullptr, 0, BOTTOM_LEFT, NOANCHOR},
+    };
+    return table;
+}
+
+CHistoryDlg::CHistoryDlg(QWidget* pParent) : CResizableDlg(pParent)
+{
+    // The list is the report-list window, not the table's plain one.
+    std::vector<structControlDef> arrTable = HistoryDlgControlTable();
+    arrTable.erase(arrTable.begin());
+    CreateControls(arrTable, kWidthDlu, kHeightDlu);
+    const structControlDef& listRow = HistoryDlgControlTable().front();
+    m_pList = new CListCtrlEx(this);
+    m_pList->setObjectName(QStringLiteral("HistoryList"));
+    m_pList->setGeometry(Controls().MapRect(listRow.x, listRow.y, listRow.cx, listRow.cy));
+    m_pList->lower();
+    // The list comes first in the tab order, as in the template.
+    if (QWidget* pOk = GetDlgItem(IDOK)) QWidget::setTabOrder(m_pList, pOk);
+    connect(m_pList, &CListCtrlEx::HeaderClicked, this, &CHistoryDlg::OnHeaderClicked);
+    if (auto* p = Controls().ItemAs<QAbstractButton>(IDOK))
+        connect(p, &QAbstractButton::clicked, this, &CHistoryDlg::OnBnClickedOk);
+    if (auto* p = Controls().ItemAs<QAbstractButton>(IDCANCEL))
+        connect(p, &QAbstractButton::clicked, this, &QDialog::reject);
+    if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_HISTORY_HELP))
+        connect(p, &QAbstractButton::clicked, this, &CHistoryDlg::OnBnClickedHelp);
+}
+
+CHistoryDlg::~CHistoryDlg() = default;
+
+bool CHistoryDlg::OnInitDialog()
+{
+    TRACE_ENTER();
+    if (m_bInitDone) return true;
+    m_bInitDone = true;
+    // 1. The base, grid lines and whole-row selection.
+    CResizableDlg::OnInitDialog();
+    m_pList->SetGridLines(true);
+    m_pList->SetFullRowSelect(true);
+    // 2. Anchors and the size grip.
+    AddAnchorInternal(m_pList, TOP_LEFT, BOTTOM_RIGHT);
+    AddTableAnchors();
+    ShowSizeGrip(true);
+    // 3. Columns and cells in the order they came.
+    m_cells.FillList(*m_pList);
+    // 4. Title, texts and faces.
+    setWindowTitle(QString::fromStdString(m_cells.GetTitle()));
+    IAppContext& ctx = AppContext();
+    Controls().SetCaption(IDC_HISTORY_HELP, QString::fromStdString(ctx.GetText(4)));
+    Controls().SetCaption(IDOK, QString::fromStdString(ctx.GetText(43)));
+    Controls().SetCaption(IDCANCEL, QString::fromStdString(ctx.GetText(12)));
+    auto face = [this](int nId, COLORREF clr) {
+        if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(RGB(0, 0, 0), clr);
+    };
+    face(IDOK, CLR_OK_FACE);
+    face(IDCANCEL, CLR_CANCEL_FACE);
+    face(IDC_HISTORY_HELP, CLR_HELP_FACE);
+    // 5. Where the window was last time.
+    LoadWindowPlacement(ctx.GetIniFileName(), "HistoryDlg");
+    return true;
+}
+
+int CHistoryDlg::DoModal()
+{
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+void CHistoryDlg::OnBnClickedOk()
+{
+    TRACE_ENTER();
+    SaveWindowPlacement(AppContext().GetIniFileName(), "HistoryDlg");
+    accept();
+}
+
+void CHistoryDlg::OnBnClickedHelp()
+{
+    TRACE_ENTER();
+    CExternalProgram::GetInstance()->OpenInBrowser(AppContext().GetProgramPath() +
+                                                   "BrexovantHelp/BrexovantHelp_History.htm");
+}
+
+void CHistoryDlg::OnHeaderClicked(int nColumn)
+{
+    TRACE_ENTER();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_cells.OnHeaderClicked(*m_pList, nColumn);
+    QApplication::restoreOverrideCursor();
+}
+
+void CHistoryDlg::SortOnColumn(int nColumn, bool bDescending) { m_cells.SortOnColumn(*m_pList, nColumn, bDescending); }
+
+// ---------------------------------------------------------------- the log's windows
+
+std::string CQtHistoryFileServices::ChooseFile(const std::string& strKey, const std::string& strTitle,
+                                               const std::string& strFilter)
+{
+    TRACE_ENTER();
+    QFileDialog dlg(QApplication::activeWindow(), QString::fromStdString(strTitle));
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setNameFilter(QString::fromStdString(FileDialogFilterToQt(strFilter)));
+    PrepareFileDialog(dlg, strKey);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::string();
+    return dlg.selectedFiles().front().toStdString();
+}
+
+void CQtHistoryFileServices::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void CQtHistoryFileServices::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+
+std::unique_ptr<IHistoryViewer> CQtHistoryFileServices::CreateViewer()
+{
+    return std::make_unique<CHistoryDlg>(QApplication::activeWindow());
+}

@@ -1,0 +1,253 @@
+#include "LinkConnection.h"
+
+#include "LinkMessage.h"
+#include "LinkSeams.h"
+#include "LittleEndian.h"
+#include "TcpSocket.h"
+#include "TraceLog.h"
+#include "Watch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+std::atomic<std::int32_t> g_nNextOrigin{1};
+
+std::int32_t NowStamp()
+{
+    return static_cast<std::int32_t>(CWatch::GetInstance()->GetTime());
+}
+
+// What a connection that is not signed on lets through.
+bool PassesBeforeSignOn(ELinkSide eSide, std::int32_t eCmd)
+{
+    if (eSide == ELinkSide::eServerSide) return eCmd == eCMD_SIGNON;
+    return eCmd == eCMD_SIGNON_OK || eCmd == eCMD_SIGNON_FAIL_WRONG_PASSWORD ||
+           eCmd == eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION;
+}
+
+// The checks of the message's command; each decoder logs its rejection.
+bool CheckLinkMessage(const std::uint8_t* pMessage, std::uint32_t nLength)
+{
+    structLinkMessage header;
+    if (!DecodeLinkMessage(pMessage, nLength, header)) return false;
+    switch (header.eCmd) {
+    case eCMD_CHAT: {
+        structChatMessage chat;
+        return DecodeChatMessage(pMessage, nLength, chat);
+    }
+    case eCMD_CSTRING: {
+        structRemoteCommand command;
+        return DecodeRemoteCommand(pMessage, nLength, command);
+    }
+    case eCMD_SIGNON:
+    case eCMD_SIGNON_OK:
+    case eCMD_SIGNON_FAIL_WRONG_PASSWORD:
+    case eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION: {
+        structSignOn signOn;
+        return DecodeSignOn(pMessage, nLength, signOn);
+    }
+    default:
+        return true;
+    }
+}
+}  // namespace
+
+std::int32_t NextLinkOriginId()
+{
+    // 0 marks this copy's own messages and negative ids are never handed out.
+    std::int32_t nId = g_nNextOrigin.fetch_add(1);
+    while (nId <= 0) {
+        g_nNextOrigin.store(2);
+        nId = 1;
+    }
+    return nId;
+}
+
+std::uint32_t ReadLinkFrame(ILinkByteSource& source, std::uint8_t* pBuffer)
+{
+    // 1. The length, however many pieces its 4 bytes come in.
+    if (!source.ReadExact(pBuffer, 4)) return 0;
+    // 2. A length no message of the link has ends the connection.
+    const std::int32_t nLength = ReadInt32LE(pBuffer);
+    if (nLength < structLinkMessage::eHeaderSize || nLength > structLinkMessage::eMaxLength) return 0;
+    // 3. The rest of the message, until every byte has arrived.
+    if (!source.ReadExact(pBuffer + 4, static_cast<size_t>(nLength) - 4)) return 0;
+    return static_cast<std::uint32_t>(nLength);
+}
+
+ELinkInward PassLinkMessageInward(std::uint8_t* pMessage, std::uint32_t nLength, ELinkSide eSide,
+                                  std::atomic<bool>& bSignedOn, std::int32_t nOrigin, CQueue& target)
+{
+    TRACE_ENTER();
+    if (nLength < static_cast<std::uint32_t>(structLinkMessage::eHeaderSize)) return ELinkInward::eRejected;
+    // 1. The sign-on gate: a peer acts only after its sign-on was checked.
+    const std::int32_t eCmd = ReadInt32LE(pMessage + 8);
+    if (!bSignedOn.load() && !PassesBeforeSignOn(eSide, eCmd)) return ELinkInward::eHeldBack;
+    // 2. The checks of the command.
+    if (!CheckLinkMessage(pMessage, nLength)) return ELinkInward::eRejected;
+    // 3. The arrival connection as origin, and a copy into the target.
+    structLinkMessage::SetOrigin(pMessage, nLength, nOrigin);
+    // The client's gate opens as the OK goes in, before anything behind it is read.
+    if (eSide == ELinkSide::eClientSide && eCmd == eCMD_SIGNON_OK) bSignedOn.store(true);
+    target.Push(pMessage, nLength);
+    return ELinkInward::eDelivered;
+}
+
+// ---------------------------------------------------------------- receive side
+
+// The socket's bytes through a buffer of one message's size: one receive
+// call takes whatever has arrived, many messages at a time under load.
+class CQueuedRecv::CSocketSource : public ILinkByteSource
+{
+public:
+    explicit CSocketSource(CQueuedRecv& queue) : m_queue(queue), m_buffer(structLinkMessage::eMaxLength) {}
+    bool ReadExact(std::uint8_t* pBuffer, size_t nBytes) override
+    {
+        while (nBytes > 0) {
+            if (m_nStart == m_nEnd) {
+                // A connection being deleted reads no further, however much its peer sends.
+                if (m_queue.m_bStopping.load()) return false;
+                const long n = RecvSome(m_queue.nSocket, m_buffer.data(), m_buffer.size());
+                if (n <= 0) return false;
+                m_nStart = 0;
+                m_nEnd = static_cast<size_t>(n);
+            }
+            const size_t nTake = std::min(nBytes, m_nEnd - m_nStart);
+            std::memcpy(pBuffer, m_buffer.data() + m_nStart, nTake);
+            m_nStart += nTake;
+            pBuffer += nTake;
+            nBytes -= nTake;
+        }
+        return !m_queue.m_bStopping.load();
+    }
+
+private:
+    CQueuedRecv& m_queue;
+    std::vector<std::uint8_t> m_buffer;
+    size_t m_nStart = 0;
+    size_t m_nEnd = 0;
+};
+
+CQueuedRecv::CQueuedRecv(int nSocket_, CQueue* pTarget_, ELinkSide eSide, std::int32_t nOrigin)
+    : nSocket(nSocket_), pTarget(pTarget_ ? pTarget_ : this), m_eSide(eSide), m_nOrigin(nOrigin)
+{
+    m_thread = std::thread(ReceiveThread, this);
+}
+
+CQueuedRecv::~CQueuedRecv()
+{
+    TRACE_ENTER();
+    // The thread's blocking receive returns on the shut-down.
+    m_bStopping.store(true);
+    ShutdownSocket(nSocket);
+    if (m_thread.joinable()) m_thread.join();
+    Clear();
+}
+
+void CQueuedRecv::ReceiveThread(CQueuedRecv* pQueue)
+{
+    TRACE_ENTER();
+    std::vector<std::uint8_t> buffer(structLinkMessage::eMaxLength);
+    CSocketSource source(*pQueue);
+    for (;;) {
+        const std::uint32_t nLength = ReadLinkFrame(source, buffer.data());
+        if (nLength == 0) break;
+        PassLinkMessageInward(buffer.data(), nLength, pQueue->m_eSide, pQueue->bSignedOn, pQueue->m_nOrigin,
+                              *pQueue->pTarget);
+    }
+    // The send thread's pending or next send fails on the shut-down socket.
+    ShutdownSocket(pQueue->nSocket);
+    pQueue->bAlive.store(false);
+}
+
+// ---------------------------------------------------------------- send side
+
+CQueuedSend::CQueuedSend(int nSocket_, bool bSignedOnAtStart) : nSocket(nSocket_), bSignedOn(bSignedOnAtStart)
+{
+    m_thread = std::thread(SendThread, this);
+}
+
+CQueuedSend::~CQueuedSend()
+{
+    TRACE_ENTER();
+    // What was not written yet is discarded; then the stop event ends the thread.
+    Clear();
+    SignalStop();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+bool CQueuedSend::Push(const void* pData, std::uint32_t nLength)
+{
+    TRACE_ENTER();
+    if (!bAlive.load()) return false;
+    const auto* pBytes = static_cast<const std::uint8_t*>(pData);
+    if (!pBytes || nLength < static_cast<std::uint32_t>(structLinkMessage::eHeaderSize) ||
+        static_cast<std::uint32_t>(ReadInt32LE(pBytes)) != nLength) {
+        LinkLog().Add("Link message not sent: its length does not match its " + std::to_string(nLength) + " bytes",
+                      0);
+        return false;
+    }
+    if (nLength > static_cast<std::uint32_t>(structLinkMessage::eMaxLength)) {
+        // The receiver would end the connection on it.
+        LinkLog().Add(LinkMessageName(pBytes, nLength) + " not sent: " + std::to_string(nLength) +
+                          " bytes, more than a linked copy accepts (65536)",
+                      1);
+        return false;
+    }
+    return CQueue::Push(pData, nLength);
+}
+
+void CQueuedSend::SendThread(CQueuedSend* pQueue)
+{
+    TRACE_ENTER();
+    for (;;) {
+        // 1./2. Stop wins over data.
+        if (pQueue->WaitForDataOrStop(-1) == eWaitStop) break;
+        // 3. The oldest message; held back before sign-on unless it answers one.
+        std::uint32_t nLength = 0;
+        std::uint8_t* pMessage = pQueue->Pop(&nLength);
+        if (!pMessage) continue;
+        const std::int32_t eCmd = ReadInt32LE(pMessage + 8);
+        if (!pQueue->bSignedOn.load() && eCmd != eCMD_SIGNON && eCmd != eCMD_SIGNON_FAIL_WRONG_PASSWORD &&
+            eCmd != eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION) {
+            FreeBlock(pMessage);
+            continue;
+        }
+        // 4. Every byte, however many send calls it takes.
+        const bool bSent = SendAll(pQueue->nSocket, pMessage, nLength);
+        FreeBlock(pMessage);
+        if (!bSent) break;
+    }
+    ShutdownSocket(pQueue->nSocket);
+    pQueue->bAlive.store(false);
+}
+
+// ---------------------------------------------------------------- connection
+
+CLinkConnection::CLinkConnection(int nSocket_, CQueue* pTarget, ELinkSide eSide_)
+    : nSocket(nSocket_), nOrigin(NextLinkOriginId()), eSide(eSide_)
+{
+    TRACE_ENTER();
+    nPingSentAt = NowStamp();
+    nLastReceivedAt = nPingSentAt;
+    pRecvQueue = std::make_unique<CQueuedRecv>(nSocket, pTarget, eSide, nOrigin);
+    // A client's connection sends from the moment it is made.
+    pSendQueue = std::make_unique<CQueuedSend>(nSocket, eSide == ELinkSide::eClientSide);
+}
+
+CLinkConnection::~CLinkConnection()
+{
+    TRACE_ENTER();
+    pRecvQueue.reset();
+    pSendQueue.reset();
+    CloseSocket(nSocket);
+}
+
+void CLinkConnection::SetSignedOn()
+{
+    bSignedOn = true;
+    pRecvQueue->bSignedOn.store(true);
+    pSendQueue->bSignedOn.store(true);
+}

@@ -1,0 +1,147 @@
+// One TCP connection of the instance link, on the server side (one per
+// accepted client) or on the client side (the client's only connection).
+// The connection owns its socket and two socket queues, each with a thread of
+// its own: the receive queue cuts the byte stream into messages and delivers
+// them into the link message queue; the send queue's thread writes what the
+// server or the client pushes into it. Server and client never read or write
+// the socket themselves.
+//
+// On the wire every message starts with its whole length (12..65536 bytes,
+// little-endian); messages follow each other with no other separator.
+#pragma once
+
+#include "Queue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+// Which end of the link a connection is.
+enum class ELinkSide {
+    // Made for an accepted client: until the server accepts its sign-on it
+    // passes only eCMD_SIGNON inward and sends only commands 1, 3 and 4.
+    eServerSide,
+    // The client's own connection: it sends from the connect on, and passes
+    // inward only the server's answer to the sign-on until eCMD_SIGNON_OK has
+    // arrived (which opens it).
+    eClientSide,
+};
+
+// The origin id of a new connection: a per-process count from 1, written
+// into the origin of every message the connection receives (0 stays the
+// mark of a message this copy posted; ids are not reused while the process
+// runs).
+std::int32_t NextLinkOriginId();
+
+// Where the receive side reads its bytes (a socket, or a test's bytes).
+class ILinkByteSource
+{
+public:
+    virtual ~ILinkByteSource() = default;
+    // Fills nBytes, however many pieces they arrive in; false when the
+    // stream ended or failed first.
+    virtual bool ReadExact(std::uint8_t* pBuffer, size_t nBytes) = 0;
+};
+
+// Reads the next whole message into pBuffer (eMaxLength bytes): its length,
+// or 0 when the connection ends (end of stream, an error, or a length
+// outside 12..65536).
+std::uint32_t ReadLinkFrame(ILinkByteSource& source, std::uint8_t* pBuffer);
+
+enum class ELinkInward {
+    eDelivered,  // pushed into the target queue
+    eHeldBack,   // not signed on for this command: dropped without a word
+    eRejected,   // failed its command's checks: dropped, the decoder logged it
+};
+
+// Passes one framed message inward: the sign-on gate of its side, the
+// checks of its command, then the origin written and a copy pushed into
+// pTarget. On the client side an eCMD_SIGNON_OK delivered here sets
+// bSignedOn, so what the server sends right after it is delivered too.
+ELinkInward PassLinkMessageInward(std::uint8_t* pMessage, std::uint32_t nLength, ELinkSide eSide,
+                                  std::atomic<bool>& bSignedOn, std::int32_t nOrigin, CQueue& target);
+
+// The receive queue: its thread frames the socket's stream and delivers each
+// message into the target queue (the queue itself when none is given).
+class CQueuedRecv : public CQueue
+{
+public:
+    CQueuedRecv(int nSocket, CQueue* pTarget, ELinkSide eSide, std::int32_t nOrigin);
+    // Shuts the socket down, waits for the thread, frees what is queued here.
+    ~CQueuedRecv() override;
+
+    static void ReceiveThread(CQueuedRecv* pQueue);
+
+    const int nSocket;
+    std::atomic<bool> bSignedOn{false};  // written by the owner (and by an arriving OK on the client side)
+    CQueue* const pTarget;
+    std::atomic<bool> bAlive{true};      // cleared once, when the thread ends
+
+private:
+    class CSocketSource;
+
+    const ELinkSide m_eSide;
+    const std::int32_t m_nOrigin;
+    std::atomic<bool> m_bStopping{false};
+    std::thread m_thread;
+};
+
+// The send queue: its thread writes each pushed message whole.
+class CQueuedSend : public CQueue
+{
+public:
+    CQueuedSend(int nSocket, bool bSignedOnAtStart);
+    // Frees what is still queued, stops the thread and waits for it.
+    ~CQueuedSend() override;
+
+    // Queues a copy of the message; false (nothing queued) once the send
+    // thread has ended, or when the bytes are not one message a linked copy
+    // accepts (length 12..65536, equal to the length in its header).
+    bool Push(const void* pData, std::uint32_t nLength) override;
+
+    static void SendThread(CQueuedSend* pQueue);
+
+    const int nSocket;
+    // The stop event and the data event are the base queue's pair
+    // (SignalStop, WaitForDataOrStop; the stop event wins).
+    std::atomic<bool> bAlive{true};      // cleared once, when the thread ends
+    std::atomic<bool> bSignedOn{false};  // false: send only commands 1, 3 and 4
+
+private:
+    std::thread m_thread;
+};
+
+class CLinkConnection
+{
+public:
+    // Takes over the connected socket; makes the receive queue and after it
+    // the send queue, each starting its thread at once.
+    CLinkConnection(int nSocket, CQueue* pTarget, ELinkSide eSide = ELinkSide::eServerSide);
+    // The receive queue goes first (its shut-down also releases a blocked
+    // send), then the send queue; the socket is closed last, once.
+    ~CLinkConnection();
+    CLinkConnection(const CLinkConnection&) = delete;
+    CLinkConnection& operator=(const CLinkConnection&) = delete;
+
+    // Both socket threads still run.
+    bool IsAlive() const { return pRecvQueue->bAlive.load() && pSendQueue->bAlive.load(); }
+    // Marks the connection signed on in both directions (the server's
+    // accepted sign-on).
+    void SetSignedOn();
+
+    std::unique_ptr<CQueuedSend> pSendQueue;
+    std::unique_ptr<CQueuedRecv> pRecvQueue;
+    const int nSocket;
+    const std::int32_t nOrigin;  // the origin id of what arrives here
+    const ELinkSide eSide;
+    std::string strClientName;
+    std::string strPassword;  // of an accepted sign-on; never logged nor sent back
+    bool bSignedOn = false;
+    std::int32_t nPingSentAt = 0;
+    std::int32_t nLastReceivedAt = 0;
+    bool bPingPending = false;
+    std::int32_t nRemoveAt = 0;
+    bool bSyncReady = false;
+};

@@ -1,0 +1,211 @@
+#include "LinkLog.h"
+
+#include "AppContext.h"
+#include "Calendar.h"
+#include "TraceLog.h"
+#include "Util.h"
+#include "Watch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+std::mutex g_linkLogCreateLock;
+}
+
+std::string BlankControlCharacters(const std::string& strText)
+{
+    std::string s = strText;
+    for (char& c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = ' ';
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- ring
+
+void CLogRing::Add(const std::string& strText)
+{
+    nIndex = (nIndex + 1) % eLineCount;
+    lines[nIndex] = strText;
+    bNewLines = true;
+}
+
+std::string CLogRing::GetLastLines(int n)
+{
+    const int nCount = n < eLineCount ? n : eLineCount;
+    std::string strResult;
+    int nSlot = nIndex;
+    for (int i = 0; i < nCount; ++i) {
+        if (strResult.empty())
+            strResult = lines[nSlot];
+        else
+            strResult = lines[nSlot] + "\r\n" + strResult;
+        nSlot = nSlot == 0 ? eLineCount - 1 : nSlot - 1;
+    }
+    bNewLines = false;
+    return strResult;
+}
+
+void CLogRing::Clear()
+{
+    for (std::string& s : lines) s.clear();
+    bNewLines = false;
+}
+
+// ---------------------------------------------------------------- link log
+
+std::atomic<CLinkLog*> CLinkLog::s_pInstance{nullptr};
+
+CLinkLog* CLinkLog::GetInstance()
+{
+    CLinkLog* p = s_pInstance.load(std::memory_order_acquire);
+    if (p) return p;
+    std::lock_guard<std::mutex> guard(g_linkLogCreateLock);
+    p = s_pInstance.load(std::memory_order_acquire);
+    if (!p) {
+        p = new CLinkLog();
+        s_pInstance.store(p, std::memory_order_release);
+    }
+    return p;
+}
+
+void CLinkLog::Install()
+{
+    CLinkLog* pLog = GetInstance();
+    if (dynamic_cast<CNullLinkLog*>(&LinkLog())) SetLinkLog(pLog);
+}
+
+void CLinkLog::DestroyInstance()
+{
+    TRACE_ENTER();
+    std::lock_guard<std::mutex> guard(g_linkLogCreateLock);
+    CLinkLog* p = s_pInstance.exchange(nullptr);
+    if (!p) return;
+    if (&LinkLog() == p) SetLinkLog(nullptr);
+    delete p;
+}
+
+CLinkLog::CLinkLog() : m_fnStamp([] { return CWatch::GetInstance()->GetTime(); }) {}
+
+CLinkLog::~CLinkLog()
+{
+    if (m_fdLogFile >= 0) ::close(m_fdLogFile);
+    CLinkLog* pThis = this;
+    s_pInstance.compare_exchange_strong(pThis, nullptr);
+}
+
+std::string CLinkLog::FilePath(const std::string& strDataPath, int nYear, int nMonth, int nDay)
+{
+    return strDataPath + CUtil::FormatC("ServerLog/%04d/ServerLog%02d%02d%02d.txt", nYear, nYear % 100, nMonth, nDay);
+}
+
+void CLinkLog::Add(const std::string& strText, int nLevel)
+{
+    TRACE_ENTER();
+    // The running flag is read before the log's lock is taken: the server
+    // writes lines while it holds locks of its own.
+    const bool bServerRunning = LinkRuntime().IsServerRunning();
+    const std::string strLine = BlankControlCharacters(strText);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (nLevel == 1) m_ring.Add(strLine);
+    if (bServerRunning) WriteToFileLocked(strLine);
+}
+
+std::string CLinkLog::GetLastLines(int n)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_ring.GetLastLines(n);
+}
+
+std::string CLinkLog::Clear()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_ring.Clear();
+    return std::string();
+}
+
+bool CLinkLog::HasNewLines()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_ring.HasNewLines();
+}
+
+void CLinkLog::WriteToFile(const std::string& strText)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    WriteToFileLocked(BlankControlCharacters(strText));
+}
+
+bool CLinkLog::IsFileOpen()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return bFileOpen;
+}
+
+std::string CLinkLog::GetFilePath()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_strFilePath;
+}
+
+void CLinkLog::SetStampSource(StampSource fnStamp)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_fnStamp = std::move(fnStamp);
+}
+
+void CLinkLog::WriteToFileLocked(const std::string& strText)
+{
+    // 1. The file, named by today's date, opened at the first line; a failed
+    //    open costs this line only, the next one tries again.
+    if (!bFileOpen) {
+        const structLocalTime today = GetLocalTimeNow();
+        const std::string strPath = FilePath(AppContext().GetDataPath(), today.nYear, today.nMonth, today.nDay);
+        CUtil::CreateFolderPath(strPath.substr(0, strPath.rfind('/')));
+        const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        m_fdLogFile = fd;
+        m_strFilePath = strPath;
+        bFileOpen = true;
+    }
+    // 2. The line with the time of writing and the program's millisecond
+    //    stamp, appended with one write.
+    const structLocalTime t = GetLocalTimeNow();
+    const std::string strLine =
+        CUtil::FormatC("%02d:%02d:%02d..%03u - ", t.nHour, t.nMinute, t.nSecond, static_cast<unsigned>(m_fnStamp())) +
+        strText + "\r\n";
+    size_t nDone = 0;
+    while (nDone < strLine.size()) {
+        const ssize_t n = ::write(m_fdLogFile, strLine.data() + nDone, strLine.size() - nDone);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        nDone += static_cast<size_t>(n);
+    }
+}
+
+// ---------------------------------------------------------------- chat log
+
+CChatLog* CChatLog::s_pInstance = nullptr;
+
+CChatLog* CChatLog::GetInstance()
+{
+    if (!s_pInstance) s_pInstance = new CChatLog();
+    return s_pInstance;
+}
+
+void CChatLog::DestroyInstance()
+{
+    delete s_pInstance;
+    s_pInstance = nullptr;
+}
+
+void CChatLog::Add(const std::string& strLine)
+{
+    m_ring.Add(BlankControlCharacters(strLine));
+}

@@ -1,0 +1,30 @@
+// Which messages leave this copy, and to whom: the forwarding rule of the
+// link client, the relay rule of the link server and the commands that
+// never leave the copy. nOrigin is the message's origin as queued here (0
+// for a message this copy posted); bSharedScoreboard is
+// CLinkRole::IsSharedScoreboard at the time of the decision.
+#pragma once
+
+#include <cstdint>
+
+// eCMD_CLOSE_SERVER and eCMD_CLOSE_CLIENT: requests of this copy to itself.
+bool IsLocalOnlyLinkCommand(std::int32_t eCmd);
+// Commands 80 and above: the only ones a server passes between its clients.
+bool IsRelayedLinkCommand(std::int32_t eCmd);
+// Scoreboard rows and resets (80, 100, 101): they go over the link only
+// while the scoreboard is shared.
+bool IsScoreboardLinkCommand(std::int32_t eCmd);
+
+// The client sends the message to its server: only what this copy posted,
+// never a local-only command, and scoreboard commands only while shared.
+bool ClientForwardsMessage(std::int32_t eCmd, std::int32_t nOrigin, bool bSharedScoreboard);
+
+// What the server does with a message as far as its connections go.
+enum class ELinkRelay {
+    eNotRelayed,        // below 80: the server's own business with the connection, if any
+    eRelayed,           // pushed to every live connection but the one it arrived on
+    eUnsharedScoreboard,  // this copy's scoreboard command while not shared: the server does nothing more with it
+};
+ELinkRelay ServerRelaysMessage(std::int32_t eCmd, std::int32_t nOrigin, bool bSharedScoreboard);
+// A relayed message goes to a connection unless it arrived there.
+bool RelayReachesConnection(std::int32_t nMessageOrigin, std::int32_t nConnectionOrigin);

@@ -1,0 +1,48 @@
+// A temporary data folder with a settings store over its Brexovant.ini for
+// one benchmark; the services made over it (entry list, statistics) and the
+// folder are gone again at the end.
+#pragma once
+
+#include "AppContext.h"
+#include "EntryList.h"
+#include "IniFile.h"
+#include "ProgramSettings.h"
+#include "Statistics.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+class CBenchFolder
+{
+public:
+    CBenchFolder()
+    {
+        char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
+        const char* pszDir = ::mkdtemp(szTemplate);
+        m_strPath = std::string(pszDir ? pszDir : "/tmp") + "/";
+        m_pContext = new CDefaultAppContext(m_strPath);
+        SetAppContext(m_pContext);
+        g_pSettings = new CProgramSettings(m_pContext->GetIniFileName());
+    }
+    ~CBenchFolder()
+    {
+        CEntryList::DestroyInstance();
+        CStatistics::DestroyInstance();
+        delete g_pSettings;
+        g_pSettings = nullptr;
+        SetAppContext(nullptr);
+        delete m_pContext;
+        IniForgetCache();
+        std::error_code ec;
+        std::filesystem::remove_all(m_strPath, ec);
+    }
+    CBenchFolder(const CBenchFolder&) = delete;
+    CBenchFolder& operator=(const CBenchFolder&) = delete;
+
+    const std::string& Path() const { return m_strPath; }
+
+private:
+    std::string m_strPath;
+    CDefaultAppContext* m_pContext = nullptr;
+};

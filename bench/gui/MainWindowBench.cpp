@@ -1,0 +1,128 @@
+// The main window's start-up, on the offscreen platform.
+//
+// BM_MainWindowStartUp: real time from constructing the main window on a
+// fresh data folder with no lap timer attached ("(None)": the simulator) to
+// the window shown and its first events handled. Reported beside the start-up
+// of the engine alone (engine built, lap-timer link opened on the simulator),
+// measured in the same run, and as the ratio of the two, which says what the
+// window adds and travels better between machines than the milliseconds do.
+#include "BrexovantDlg.h"
+
+#include "Engine.h"
+#include "UserPrompt.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+// A fresh data folder with a settings file that names no lap timer.
+class CDataFolder
+{
+public:
+    CDataFolder()
+    {
+        char szDir[] = "/tmp/brexovant-bench-XXXXXX";
+        if (::mkdtemp(szDir)) m_strPath = std::string(szDir) + "/";
+        if (FILE* pFile = std::fopen((m_strPath + "Brexovant.ini").c_str(), "wb")) {
+            std::fputs("[PgmSetup]\r\nCOM_A=(None)\r\n", pFile);
+            std::fclose(pFile);
+        }
+    }
+    ~CDataFolder()
+    {
+        std::error_code ec;
+        if (!m_strPath.empty()) std::filesystem::remove_all(m_strPath, ec);
+    }
+    std::vector<std::string> Args() const { return {"brexovant", "path=" + m_strPath}; }
+    bool IsValid() const { return !m_strPath.empty(); }
+
+private:
+    std::string m_strPath;
+};
+
+double MedianMs(std::vector<double> arrMs)
+{
+    std::sort(arrMs.begin(), arrMs.end());
+    return arrMs.empty() ? 0.0 : arrMs[arrMs.size() / 2];
+}
+
+// The engine alone: built and its lap-timer link opened, then taken down.
+double EngineStartUpMs()
+{
+    CDataFolder data;
+    QElapsedTimer timer;
+    timer.start();
+    auto pEngine = std::make_unique<CEngine>(data.Args());
+    pEngine->OpenTimingLink();
+    const double dMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    pEngine->Shutdown();
+    return dMs;
+}
+
+void BM_MainWindowStartUp(benchmark::State& state)
+{
+    CStdErrPrompt prompt;  // a box would show on standard error, answered with its default
+    SetUserPrompt(&prompt);
+    std::vector<double> arrEngineMs;
+    for (int i = 0; i < 5; ++i) arrEngineMs.push_back(EngineStartUpMs());
+    std::vector<double> arrWindowMs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pData = std::make_unique<CDataFolder>();
+        if (!pData->IsValid()) {
+            state.SkipWithError("no temporary folder");
+            break;
+        }
+        QElapsedTimer timer;
+        state.ResumeTiming();
+        timer.start();
+        auto pDlg = std::make_unique<CBrexovantDlg>(pData->Args());
+        pDlg->OnInitDialog();
+        pDlg->show();
+        QApplication::processEvents();
+        arrWindowMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        pDlg.reset();
+        pData.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const double dEngine = MedianMs(arrEngineMs);
+    const double dWindow = MedianMs(arrWindowMs);
+    state.counters["window_ms"] = dWindow;
+    state.counters["engine_ms"] = dEngine;
+    state.counters["window_per_engine"] = dEngine > 0.0 ? dWindow / dEngine : 0.0;
+    SetUserPrompt(nullptr);
+}
+BENCHMARK(BM_MainWindowStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Windows draw offscreen unless a display is asked for explicitly.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own runtime files go to a folder of this run.
+    char szRuntime[] = "/tmp/brexovant-bench-run-XXXXXX";
+    const bool bOwnRuntime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && ::mkdtemp(szRuntime);
+    if (bOwnRuntime) qputenv("XDG_RUNTIME_DIR", szRuntime);
+    QApplication app(argc, argv);
+    QFont::insertSubstitution("Arial", "Liberation Sans");
+    QFont::insertSubstitution("Microsoft Sans Serif", "Liberation Sans");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    if (bOwnRuntime) std::filesystem::remove_all(szRuntime, ec);
+    return 0;
+}

@@ -1,0 +1,144 @@
+// The history viewer's cell store and sorting, and the numeric cell
+// comparison of the statistics grid.
+#include "HistoryDlgLogic.h"
+#include "HistoryViewer.h"
+#include "TestSupport.h"
+#include "UserPrompt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> Column(const CReportList& list, int nColumn)
+{
+    std::vector<std::string> v;
+    for (int r = 0; r < list.GetItemCount(); ++r) v.push_back(list.GetItemText(r, nColumn));
+    return v;
+}
+
+// Two columns: a time (flags as given) and a tag that shows the order of equal rows.
+CHistoryCellStore TwoColumns(int nFlags, const std::vector<std::string>& times)
+{
+    CHistoryCellStore cells;
+    cells.AddTitle("history");
+    cells.AddColumn(0, "Time", nFlags, 0);
+    cells.AddColumn(1, "Tag", HISTORY_COL_NOSORT, 0);
+    for (size_t r = 0; r < times.size(); ++r) {
+        cells.AddItem(static_cast<int>(r), 0, times[r]);
+        cells.AddItem(static_cast<int>(r), 1, "r" + std::to_string(r));
+    }
+    return cells;
+}
+}  // namespace
+
+TEST(HistoryDlgLogicTest, TheLogsColumnsIgnoreHeadingClicks)
+{
+    CTempDir data;
+    CTestAppContext context(data.Path());
+    SetAppContext(&context);
+    CHistoryCellStore cells;
+    for (const structHistoryColumn& c : HistoryViewerColumns())
+        cells.AddColumn(c.nColumn, c.strHeading, c.nFlags, c.nWidth);
+    const std::vector<structHistoryCell> arrCells = ConvertHistoryText(
+        "20260514\t210411.123\t2\tZed\r\n20260513\t090000.000\t2\tAnn\r\n20260515\t120000.500\t2\tBob\r\n", true);
+    for (const structHistoryCell& c : arrCells) cells.AddItem(c.nRow, c.nColumn, c.strText);
+    CReportList list;
+    cells.FillList(list);
+    ASSERT_EQ(list.GetColumnCount(), 14);
+    EXPECT_EQ(list.GetColumn(0).strHeading.size(), 14u);  // padded to its width
+    const std::vector<std::string> before = Column(list, 3);
+    for (int c = 0; c < 14; ++c) EXPECT_FALSE(cells.OnHeaderClicked(list, c));
+    EXPECT_EQ(Column(list, 3), before);
+    EXPECT_EQ(before, (std::vector<std::string>{"Zed", "Ann", "Bob"}));
+    SetAppContext(nullptr);
+}
+
+TEST(HistoryDlgLogicTest, NumericAndByteOrderSorts)
+{
+    struct Case
+    {
+        int nFlags;
+        std::vector<std::string> first, second;  // after the first and the second click
+    };
+    const Case cases[] = {
+        {HISTORY_COL_NUMERIC, {"9.5", "10.25", "10.25", "1:02.000"}, {"1:02.000", "10.25", "10.25", "9.5"}},
+        // Byte order: '0' comes before ':' and both before '9'.
+        {0, {"10.25", "10.25", "1:02.000", "9.5"}, {"9.5", "1:02.000", "10.25", "10.25"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nFlags);
+        CHistoryCellStore cells = TwoColumns(c.nFlags, {"10.25", "1:02.000", "9.5", "10.25"});
+        CReportList list;
+        cells.FillList(list);
+        EXPECT_TRUE(cells.OnHeaderClicked(list, 0));
+        EXPECT_EQ(Column(list, 0), c.first);
+        // Equal rows keep their order, in both directions: r0 before r3.
+        const std::vector<std::string> tags = Column(list, 1);
+        EXPECT_LT(std::find(tags.begin(), tags.end(), "r0"), std::find(tags.begin(), tags.end(), "r3"));
+        EXPECT_TRUE(cells.OnHeaderClicked(list, 0));
+        EXPECT_EQ(Column(list, 0), c.second);
+        const std::vector<std::string> tags2 = Column(list, 1);
+        EXPECT_LT(std::find(tags2.begin(), tags2.end(), "r0"), std::find(tags2.begin(), tags2.end(), "r3"));
+        // The tag column does not sort.
+        EXPECT_FALSE(cells.OnHeaderClicked(list, 1));
+        EXPECT_EQ(Column(list, 1), tags2);
+    }
+}
+
+TEST(HistoryDlgLogicTest, RowNumbersBeyondSixteenBits)
+{
+    CHistoryCellStore cells;
+    cells.AddColumn(0, "Line", 0, 0);
+    cells.AddColumn(1, "Text", 0, 0);
+    const int nRows = 70000;
+    for (int r = 0; r < nRows; ++r) {
+        cells.AddItem(r, 0, std::to_string(r));
+        cells.AddItem(r, 1, "t" + std::to_string(r));
+    }
+    EXPECT_EQ(cells.GetMaxRow(), nRows - 1);
+    CReportList list;
+    cells.FillList(list);
+    ASSERT_EQ(list.GetColumnCount(), 2);
+    ASSERT_EQ(list.GetItemCount(), nRows);
+    EXPECT_EQ(list.GetColumn(1).strHeading, "Text");
+    EXPECT_EQ(list.GetItemText(65535, 0), "65535");
+    EXPECT_EQ(list.GetItemText(65535, 1), "t65535");
+    EXPECT_EQ(list.GetItemText(nRows - 1, 1), "t69999");
+}
+
+// A column past the viewer's fourteen is a fault that ends the program (the
+// fatal box, on standard error here, names the check).
+TEST(HistoryDlgLogicDeathTest, SortingBeyondTheLastColumnEndsTheProgram)
+{
+    CTempDir data;
+    CTestAppContext context(data.Path());
+    CHistoryCellStore cells = TwoColumns(0, {"b", "a"});
+    CReportList list;
+    cells.FillList(list);
+    CStdErrPrompt prompt;
+    EXPECT_EXIT(
+        [&] {
+            SetAppContext(&context);
+            SetUserPrompt(&prompt);
+            cells.SortOnColumn(list, 14, false);
+        }(),
+        testing::ExitedWithCode(8), "Invalid col");
+    cells.SortOnColumn(list, 13, false);  // the last column is still one: nothing to sort here
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(HistoryDlgLogicTest, CompareCellsAsNumbers)
+{
+    const std::string a = " 4,5", b = "4.5", c = "4.75", t1 = "1:00.000", t2 = "59.999";
+    EXPECT_EQ(CompareCellsAsNumbers(&a, &b), 0);
+    EXPECT_EQ(CompareCellsAsNumbers(&a, &c), -1);
+    EXPECT_EQ(CompareCellsAsNumbers(&c, &b), 1);
+    EXPECT_EQ(CompareCellsAsNumbers(&t1, &t2), 1);  // a minute is more than 59.999 seconds
+    EXPECT_EQ(CompareCellsAsNumbers(nullptr, &b), 0);
+    EXPECT_EQ(CompareCellsAsNumbers(&a, nullptr), 0);
+    // Single precision: values that only differ past it are equal.
+    const std::string d1 = "1.00000001", d2 = "1.00000002";
+    EXPECT_EQ(CompareCellsAsNumbers(&d1, &d2), 0);
+}

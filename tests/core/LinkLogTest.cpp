@@ -1,0 +1,210 @@
+// The link log (ring and file) and the chat log.
+#include "Calendar.h"
+#include "LinkFakes.h"
+#include "LinkLog.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct structRingCase
+{
+    const char* pszName;
+    std::function<void(CLogRing&)> fnFill;
+    int n;
+    std::string strExpected;
+};
+
+class LinkLogFileTest : public ::testing::Test
+{
+protected:
+    LinkLogFileTest()
+    {
+        SetLinkRuntime(&m_runtime);
+        SetCalendarSource([this] { return m_now; });
+        m_now.nYear = 2026;
+        m_now.nMonth = 3;
+        m_now.nDay = 7;
+        m_now.nHour = 9;
+        m_now.nMinute = 5;
+        m_now.nSecond = 2;
+        m_log.SetStampSource([this] { return m_nStamp; });
+    }
+    ~LinkLogFileTest() override
+    {
+        SetCalendarSource(nullptr);
+        SetLinkRuntime(nullptr);
+    }
+    std::string FileOf(int nYear, int nMonth, int nDay)
+    {
+        return CLinkLog::FilePath(m_foundation.m_dir.Path(), nYear, nMonth, nDay);
+    }
+
+    CFoundationFixture m_foundation;
+    CFakeLinkRuntime m_runtime;
+    structLocalTime m_now;
+    std::uint32_t m_nStamp = 5;
+    CLinkLog m_log;
+};
+
+}  // namespace
+
+TEST(LinkLogRingTest, ReturnsTheNewestLinesOldestFirstAsTheRingHoldsThem)
+{
+    auto lines = [](int nCount) {
+        return [nCount](CLogRing& ring) {
+            for (int i = 1; i <= nCount; ++i) ring.Add("line " + std::to_string(i));
+        };
+    };
+    std::string strLast50;
+    for (int i = 2; i <= 51; ++i) strLast50 += (i > 2 ? "\r\n" : "") + std::string("line ") + std::to_string(i);
+    const structRingCase cases[] = {
+        {"one line, three asked", lines(1), 3, "\r\n\r\nline 1"},
+        {"all slots empty", lines(0), 3, ""},
+        {"none asked", lines(4), 0, ""},
+        {"two of three", lines(3), 2, "line 2\r\nline 3"},
+        {"the 51st overwrites the first", lines(51), 50, strLast50},
+        {"never more than 50", lines(51), 80, strLast50},
+        {"an empty newest line shows nothing",
+         [](CLogRing& ring) {
+             ring.Add("a");
+             ring.Add("");
+         },
+         3, "\r\na"},
+        // After the clear the next line lands in the slot after the newest
+        // before it, the cleared slot below it stays empty.
+        {"the slot after a clear",
+         [](CLogRing& ring) {
+             ring.Add("a");
+             ring.Add("b");
+             ring.Clear();
+             ring.Add("c");
+         },
+         3, "\r\n\r\nc"},
+    };
+    for (const structRingCase& c : cases) {
+        CLogRing ring;
+        c.fnFill(ring);
+        EXPECT_EQ(ring.GetLastLines(c.n), c.strExpected) << c.pszName;
+    }
+    CLogRing ring;
+    ring.Add("a");
+    ring.Add("b");
+    ring.Clear();
+    ring.Add("c");
+    EXPECT_EQ(ring.GetIndex(), 3);
+}
+
+TEST(LinkLogRingTest, LevelOneLinesAloneReachTheViewAndTheNewLinesFlag)
+{
+    CFoundationFixture foundation;
+    CLinkLog log;
+    log.Add("trace", 0);
+    log.Add("sync detail", 2);
+    EXPECT_FALSE(log.HasNewLines());
+    log.Add("seen", 1);
+    EXPECT_TRUE(log.HasNewLines());
+    EXPECT_EQ(log.GetLastLines(2), "\r\nseen");
+    EXPECT_FALSE(log.HasNewLines());
+    log.Add("again", 1);
+    EXPECT_EQ(log.Clear(), "");
+    EXPECT_FALSE(log.HasNewLines());
+    EXPECT_EQ(log.GetLastLines(50), "");
+    // No server runs: nothing reaches a file.
+    EXPECT_FALSE(log.IsFileOpen());
+    EXPECT_FALSE(std::filesystem::exists(foundation.m_dir.Path() + "ServerLog"));
+}
+
+TEST(LinkLogRingTest, ControlCharactersFromPeersCannotStartALineOfTheirOwn)
+{
+    CFoundationFixture foundation;
+    CLinkLog log;
+    log.Add("CLIENT(1 - evil\r\n12:00:00..000 - forged\t) - Signed on", 1);
+    EXPECT_EQ(log.GetLastLines(1), "CLIENT(1 - evil  12:00:00..000 - forged ) - Signed on");
+
+    CChatLog* pChat = CChatLog::GetInstance();
+    pChat->Add("hi\r\nServer: fake");
+    pChat->Add("second");
+    EXPECT_TRUE(pChat->HasNewLines());
+    EXPECT_EQ(pChat->GetLastLines(3), "\r\nhi  Server: fake\r\nsecond");
+    EXPECT_FALSE(pChat->HasNewLines());
+    CChatLog::DestroyInstance();
+}
+
+TEST(LinkLogRingTest, InstalledBehindTheSeamOnlyInPlaceOfTheNullFormAndRemovedBeforeItGoes)
+{
+    CFoundationFixture foundation;
+    CLinkLog::Install();
+    EXPECT_EQ(&LinkLog(), CLinkLog::GetInstance());
+    CLinkLog::DestroyInstance();
+    EXPECT_NE(dynamic_cast<CNullLinkLog*>(&LinkLog()), nullptr);
+
+    CRecordingLinkLog recording;
+    SetLinkLog(&recording);
+    CLinkLog::Install();
+    EXPECT_EQ(&LinkLog(), &recording);
+    CLinkLog::DestroyInstance();
+    EXPECT_EQ(&LinkLog(), &recording);
+    SetLinkLog(nullptr);
+}
+
+TEST_F(LinkLogFileTest, LinesOfEveryLevelGoToTheDatedFileWithTheirStampsWhileTheServerRuns)
+{
+    // Lines before the server runs are lost for the file.
+    m_log.Add("before", 1);
+    EXPECT_FALSE(m_log.IsFileOpen());
+
+    std::filesystem::create_directories(std::filesystem::path(FileOf(2026, 3, 7)).parent_path());
+    WriteBytes(FileOf(2026, 3, 7), "old\r\n");
+    m_runtime.bServer = true;
+    m_log.Add("trace line", 0);
+    m_nStamp = 123456;
+    m_now.nSecond = 3;
+    m_log.Add("sync line", 2);
+    m_log.Add("user line", 1);
+    ASSERT_TRUE(m_log.IsFileOpen());
+    EXPECT_EQ(m_log.GetFilePath(), m_foundation.m_dir.Path() + "ServerLog/2026/ServerLog260307.txt");
+    EXPECT_EQ(ReadBytes(FileOf(2026, 3, 7)), "old\r\n"
+                                             "09:05:02..005 - trace line\r\n"
+                                             "09:05:03..123456 - sync line\r\n"
+                                             "09:05:03..123456 - user line\r\n");
+    // The view got the level-1 lines only.
+    EXPECT_EQ(m_log.GetLastLines(3), "\r\nbefore\r\nuser line");
+}
+
+TEST_F(LinkLogFileTest, ALaterServerRunWritesIntoTheSameFileEvenOnTheNextDay)
+{
+    m_runtime.bServer = true;
+    m_log.Add("first run", 0);
+    m_runtime.bServer = false;
+    m_log.Add("between runs", 0);
+    m_now.nDay = 8;
+    m_runtime.bServer = true;
+    m_log.Add("second run", 0);
+    EXPECT_EQ(ReadBytes(FileOf(2026, 3, 7)), "09:05:02..005 - first run\r\n09:05:02..005 - second run\r\n");
+    EXPECT_FALSE(std::filesystem::exists(FileOf(2026, 3, 8)));
+}
+
+TEST_F(LinkLogFileTest, AFolderThatCannotBeMadeLosesTheLineAndTheNextLineTriesAgain)
+{
+    // A file where the log's folder belongs.
+    const std::string strBlocker = m_foundation.m_dir.Path() + "ServerLog";
+    WriteBytes(strBlocker, "not a folder");
+    m_runtime.bServer = true;
+    m_log.Add("lost", 1);
+    EXPECT_FALSE(m_log.IsFileOpen());
+    EXPECT_EQ(m_log.GetLastLines(1), "lost");
+
+    ::unlink(strBlocker.c_str());
+    m_log.Add("kept", 0);
+    ASSERT_TRUE(m_log.IsFileOpen());
+    EXPECT_EQ(ReadBytes(FileOf(2026, 3, 7)), "09:05:02..005 - kept\r\n");
+}

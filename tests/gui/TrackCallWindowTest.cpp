@@ -1,0 +1,136 @@
+// A race on the real main window (offscreen platform) with the lap timer
+// played on a pseudo-terminal: the start lights run, the device's track-call
+// switch stops the race and restarts it through the lights, and the lap in
+// progress leaves the stopped time out.
+#include "BrexovantDlg.h"
+
+#include "Chronzet.h"
+#include "Engine.h"
+#include "PowerRelay.h"
+#include "PtyDevice.h"
+#include "RaceManagerBase.h"
+#include "StartDlg.h"
+#include "TestSupport.h"
+#include "TrackCall.h"
+#include "Watch.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+bool WaitFor(const std::function<bool()>& condition, int nMilliseconds = 8000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > nMilliseconds) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class CTwoLaneFormat : public CRaceManagerPractice
+{
+public:
+    bool IsLaneInUse(int nLane) override { return nLane == 0 || nLane == 1; }
+};
+
+class TrackCallWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_device.IsValid());
+        m_device.nAckTicks = 10000;
+        m_device.StartAnswering("> ChronzetII - 2.3\n");
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+        SetUserPrompt(&m_prompt);
+        CEngine::SetRaceManagerFactory([](int) { return new CTwoLaneFormat(); });
+        WriteBytes(m_data.File("Brexovant.ini"),
+                   "[PgmSetup]\r\nCOM_A=" + m_device.SlavePath() +
+                       "\r\n[TrkSetup]\r\nNumberOfLanes=2\r\nRemoteTrackCallMode=1\r\n[Options]\r\nMinLapTime=0.05\r\n"
+                       "StintTime=600\r\nStartSound=1\r\n");
+        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pDlg->OnInitDialog();
+        m_pDlg->show();
+        QApplication::processEvents();
+        m_pDlg->Engine().SetRaceType(eRaceTypeHeatRace);
+        // Counts the start-light windows that appear.
+        QObject::connect(&m_sampler, &QTimer::timeout, [this] {
+            const bool bShown = qobject_cast<CStartDlg*>(QApplication::activeModalWidget()) != nullptr;
+            if (bShown && !m_bLightsShown) ++m_nLightWindows;
+            m_bLightsShown = bShown;
+        });
+        m_sampler.start(20);
+    }
+    void TearDown() override
+    {
+        m_sampler.stop();
+        m_pDlg.reset();
+        CEngine::SetRaceManagerFactory(nullptr);
+        SetUserPrompt(nullptr);
+    }
+    structLane& Lane(int i) { return m_pDlg->Engine().m_lanes[i]; }
+    void Pass(int nLane, uint32_t nMs) { ASSERT_TRUE(m_device.Send(CPtyDevice::Report(static_cast<char>('1' + nLane), nMs))); }
+
+    CPtyDevice m_device;
+    CTempDir m_data, m_runtime;
+    CRecordingPrompt m_prompt;
+    std::unique_ptr<CBrexovantDlg> m_pDlg;
+    QTimer m_sampler;
+    int m_nLightWindows = 0;
+    bool m_bLightsShown = false;
+};
+}  // namespace
+
+TEST_F(TrackCallWindow, RemoteSwitchStopsAndRestartsTheRaceThroughTheLights)
+{
+    CEngine& engine = m_pDlg->Engine();
+    ASSERT_TRUE(WaitFor([] { return CChronzet::GetInstance()->IsReading(); }));
+    CPowerRelay* pRelay = CPowerRelay::GetInstance();
+    auto* pStart = qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_START));
+    ASSERT_NE(pStart, nullptr);
+    m_device.nAckTicks = 10000;
+    pStart->click();  // returns when the lights are out
+    ASSERT_EQ(engine.GetRaceState(), eRaceStateRacing);
+    ASSERT_EQ(pRelay->GetState(), ePowerRacing);
+    EXPECT_EQ(m_nLightWindows, 1);
+    EXPECT_DOUBLE_EQ(Lane(0).dLastPassing, 10.0);
+
+    // The first passing after go is skipped; the next is a lap.
+    Pass(0, 11000);
+    Pass(0, 14000);
+    ASSERT_TRUE(WaitFor([&] { return Lane(0).dLastPassing == 14.0; })) << Lane(0).dLastPassing;
+    EXPECT_DOUBLE_EQ(Lane(0).dLastLap, 4.0);
+
+    // The switch reports 'D', which this mode takes as the call's start.
+    m_device.nAckTicks = 15000;
+    ASSERT_TRUE(m_device.Send(CPtyDevice::Report('D', 15000)));
+    ASSERT_TRUE(WaitFor([&] { return pRelay->GetState() == ePowerTrackCallRace; }));
+    EXPECT_TRUE(CWatch::GetInstance()->IsPaused());
+    EXPECT_EQ(CTrackCall::GetInstance()->GetLastSource(), 0);
+
+    // Ten seconds of device time later 'A' ends it: the lights run again.
+    m_device.nAckTicks = 25000;
+    ASSERT_TRUE(m_device.Send(CPtyDevice::Report('A', 25000)));
+    ASSERT_TRUE(WaitFor([&] { return pRelay->GetState() == ePowerRacing; }));
+    EXPECT_FALSE(CWatch::GetInstance()->IsPaused());
+    EXPECT_EQ(m_nLightWindows, 2);
+    // The lap in progress and the stint race time leave the stopped time out.
+    EXPECT_DOUBLE_EQ(Lane(0).dLastPassing, 24.0);
+    EXPECT_DOUBLE_EQ(Lane(0).dStintRaceTime, -20.0);
+    EXPECT_EQ(Lane(0).bLapSeen, 1);
+    // Laps count again after the restart.
+    Pass(0, 35000);
+    ASSERT_TRUE(WaitFor([&] { return Lane(0).dLastPassing == 35.0; })) << Lane(0).dLastPassing;
+}

@@ -1,0 +1,169 @@
+// Real FTP servers on 127.0.0.1 for the transport's tests and benchmarks,
+// each started and stopped by its pid: pyftpdlib (Debian's python, which has
+// the package) serving a folder, and vsftpd with a private configuration and
+// a system account made for the run, so that its login folder is not "/".
+// Header-only so the benchmarks can use them too.
+#pragma once
+
+#include "ServerProcess.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <pwd.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class CPyFtpServer
+{
+public:
+    static constexpr const char* Python() { return "/usr/bin/python3"; }
+
+    // Empty when the server can run here, else why not.
+    static std::string WhyUnavailable()
+    {
+        if (!CServerProcess::IsExecutable(Python())) return "Debian's /usr/bin/python3 is not installed";
+        if (CServerProcess::Run({Python(), "-c", "import pyftpdlib"}) != 0) return "python3-pyftpdlib is not installed";
+        return std::string();
+    }
+
+    // Serves strRoot (writable) to one user on a free port; the log goes to
+    // strLogFile, with every command when bLogCommands.
+    bool Start(const std::string& strRoot, const std::string& strUser, const std::string& strPassword,
+               const std::string& strLogFile, bool bLogCommands = true)
+    {
+        for (int nTry = 0; nTry < 3; ++nTry) {
+            m_nPort = CServerProcess::FreePort();
+            if (m_nPort <= 0) continue;
+            std::vector<std::string> vecArgs = {Python(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+                                                std::to_string(m_nPort), "-w", "-d", strRoot, "-u", strUser,
+                                                "-P", strPassword};
+            if (bLogCommands) vecArgs.push_back("-D");
+            if (m_process.Start(vecArgs, strLogFile) &&
+                m_process.WaitForPort(m_nPort))
+                return true;
+            m_process.Stop();
+        }
+        return false;
+    }
+
+    void Stop() { m_process.Stop(); }
+    int Port() const { return m_nPort; }
+    CServerProcess& Process() { return m_process; }
+
+private:
+    CServerProcess m_process;
+    int m_nPort = -1;
+};
+
+class CVsftpdServer
+{
+public:
+    static constexpr const char* Program() { return "/usr/sbin/vsftpd"; }
+
+    // Empty when the server can run here, else why not.
+    static std::string WhyUnavailable()
+    {
+        if (!CServerProcess::IsExecutable(Program())) return "vsftpd is not installed";
+        if (::geteuid() != 0) return "vsftpd needs root here (it logs a system account on)";
+        if (!CServerProcess::IsExecutable("/usr/sbin/useradd") || !CServerProcess::IsExecutable("/usr/sbin/chpasswd"))
+            return "useradd or chpasswd is missing";
+        if (::access("/var/run/vsftpd/empty", F_OK) != 0) return "vsftpd's secure folder /var/run/vsftpd/empty is missing";
+        return std::string();
+    }
+
+    ~CVsftpdServer() { Stop(); }
+
+    // Creates a test account whose home is strWorkDir + "home", writes a
+    // private configuration into strWorkDir and starts the server.
+    bool Start(const std::string& strWorkDir)
+    {
+        m_strUser = "bxftp" + std::to_string(::getpid());
+        std::random_device random;
+        m_strPassword = "Bx" + std::to_string(random()) + "-pw";
+        m_strHome = strWorkDir + "home";
+        // The account must reach its home through the work folder.
+        ::chmod(strWorkDir.c_str(), 0755);
+        if (!CreateAccount(strWorkDir)) return false;
+
+        for (int nTry = 0; nTry < 3; ++nTry) {
+            m_nPort = CServerProcess::FreePort();
+            const std::string strConfig = strWorkDir + "vsftpd.conf";
+            std::ofstream config(strConfig, std::ios::trunc);
+            config << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << m_nPort
+                   << "\nbackground=NO\nanonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
+                      "pam_service_name=vsftpd\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+                      "secure_chroot_dir=/var/run/vsftpd/empty\nconnect_from_port_20=NO\nport_enable=YES\n"
+                      "pasv_enable=YES\npasv_address=127.0.0.1\nxferlog_enable=YES\nlog_ftp_protocol=YES\n"
+                      "dirmessage_enable=NO\n"
+                      "vsftpd_log_file="
+                   << strWorkDir << "vsftpd.log\n";
+            config.close();
+            if (m_process.Start({Program(), strConfig}, strWorkDir + "vsftpd.out") && m_process.WaitForPort(m_nPort))
+                return true;
+            m_process.Stop();
+        }
+        return false;
+    }
+
+    void Stop()
+    {
+        m_process.Stop();
+        if (m_bAccount) CServerProcess::Run({"/usr/sbin/userdel", m_strUser});
+        m_bAccount = false;
+    }
+
+    int Port() const { return m_nPort; }
+    const std::string& User() const { return m_strUser; }
+    const std::string& Password() const { return m_strPassword; }
+    // The login folder: the account's home.
+    const std::string& Home() const { return m_strHome; }
+    // Hands what the test made in the home over to the account.
+    void GiveHomeToAccount()
+    {
+        const passwd* pAccount = ::getpwnam(m_strUser.c_str());
+        if (!pAccount) return;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_strHome, ec))
+            if (::lchown(entry.path().c_str(), pAccount->pw_uid, pAccount->pw_gid) != 0) return;
+    }
+    CServerProcess& Process() { return m_process; }
+
+private:
+    bool CreateAccount(const std::string& strWorkDir)
+    {
+        // A leftover of a run that ended early goes first.
+        CServerProcess::Run({"/usr/sbin/userdel", m_strUser});
+        // useradd waits for nobody: another program holding the account
+        // files' lock makes it fail, so it is tried again.
+        for (int nTry = 0; nTry < 20 && !m_bAccount; ++nTry) {
+            m_bAccount = CServerProcess::Run({"/usr/sbin/useradd", "-M", "-d", m_strHome, "-s", "/bin/sh", m_strUser}) == 0;
+            if (!m_bAccount) ::usleep(200 * 1000);
+        }
+        if (!m_bAccount) return false;
+        ::mkdir(m_strHome.c_str(), 0755);
+        const passwd* pAccount = ::getpwnam(m_strUser.c_str());
+        if (!pAccount || ::chown(m_strHome.c_str(), pAccount->pw_uid, pAccount->pw_gid) != 0) return false;
+        const std::string strInput = strWorkDir + "chpasswd.txt";
+        {
+            std::ofstream input(strInput, std::ios::trunc);
+            input << m_strUser << ":" << m_strPassword << "\n";
+        }
+        bool bOk = false;
+        for (int nTry = 0; nTry < 20 && !bOk; ++nTry) {
+            bOk = CServerProcess::Run({"/usr/sbin/chpasswd"}, strInput) == 0;
+            if (!bOk) ::usleep(200 * 1000);
+        }
+        std::remove(strInput.c_str());
+        return bOk;
+    }
+
+    CServerProcess m_process;
+    int m_nPort = -1;
+    bool m_bAccount = false;
+    std::string m_strUser;
+    std::string m_strPassword;
+    std::string m_strHome;
+};

@@ -1,0 +1,162 @@
+#include "PeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+bool ListensIn(const char* pszTable, int nPort)
+{
+    std::ifstream in(pszTable);
+    std::string strLine;
+    std::getline(in, strLine);  // the titles
+    char szPort[8];
+    std::snprintf(szPort, sizeof szPort, ":%04X", nPort);
+    while (std::getline(in, strLine)) {
+        std::istringstream fields(strLine);
+        std::string strSlot, strLocal, strRemote, strState;
+        fields >> strSlot >> strLocal >> strRemote >> strState;
+        if (strState == "0A" && strLocal.size() > 5 && strLocal.compare(strLocal.size() - 5, 5, szPort) == 0)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+CPeerProcess::CPeerProcess()
+{
+    char szTemplate[] = "/tmp/bx_peer_XXXXXX";
+    if (::mkdtemp(szTemplate)) m_strDir = szTemplate;
+    m_strOutputPath = m_strDir + "/output.txt";
+}
+
+CPeerProcess::~CPeerProcess()
+{
+    Stop();
+    if (::testing::Test::HasFailure()) std::cerr << "--- peer output ---\n" << Output() << "--- end of peer output ---\n";
+    ::unlink(m_strOutputPath.c_str());
+    ::rmdir(m_strDir.c_str());
+}
+
+int CPeerProcess::FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int nPort = 0;
+    socklen_t nLen = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen) == 0)
+        nPort = ntohs(addr.sin_port);
+    ::close(fd);
+    return nPort;
+}
+
+bool CPeerProcess::IsListening(int nPort)
+{
+    return ListensIn("/proc/net/tcp", nPort) || ListensIn("/proc/net/tcp6", nPort);
+}
+
+bool CPeerProcess::Start(const std::vector<std::string>& vecArgs, int nPort, int nReadyTimeoutMs)
+{
+    if (vecArgs.empty() || vecArgs[0].empty() || vecArgs[0][0] != '/' || m_pid > 0 || m_strDir.empty()) return false;
+    m_nPort = nPort ? nPort : FreePort();
+    if (m_nPort <= 0) return false;
+
+    // The arguments, with the port put in.
+    std::vector<std::string> args = vecArgs;
+    for (std::string& s : args)
+        for (size_t n = s.find("{port}"); n != std::string::npos; n = s.find("{port}"))
+            s.replace(n, 6, std::to_string(m_nPort));
+    std::vector<char*> argv;
+    for (std::string& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    // Standard output and error both into the output file.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, m_strOutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int nError = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (nError != 0) return false;
+    m_pid = pid;
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(nReadyTimeoutMs);
+    while (Clock::now() < deadline) {
+        if (IsListening(m_nPort)) return true;
+        int nStatus = 0;
+        if (::waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+std::string CPeerProcess::Output() const
+{
+    std::ifstream in(m_strOutputPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool CPeerProcess::WaitForOutput(const std::string& strText, int nTimeoutMs) const
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    for (;;) {
+        if (Output().find(strText) != std::string::npos) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool CPeerProcess::WaitForExit(int nTimeoutMs, int* pnStatus)
+{
+    if (m_pid <= 0) return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    for (;;) {
+        int nStatus = 0;
+        if (::waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
+            m_pid = -1;
+            if (pnStatus) *pnStatus = nStatus;
+            return true;
+        }
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool CPeerProcess::Stop(int nGraceMs)
+{
+    if (m_pid <= 0) return true;
+    ::kill(m_pid, SIGTERM);
+    if (WaitForExit(nGraceMs)) return true;
+    ::kill(m_pid, SIGKILL);
+    int nStatus = 0;
+    const bool bGone = ::waitpid(m_pid, &nStatus, 0) == m_pid;
+    if (bGone) m_pid = -1;
+    return bGone;
+}

@@ -1,0 +1,52 @@
+// A real peer for a test, in a process of its own: a program started with an
+// argument vector (by its absolute path: some servers re-execute themselves),
+// given a free port on 127.0.0.1, waited for until it listens, its output
+// kept in a file for the test log, and stopped by its pid (SIGTERM, then
+// SIGKILL after a grace time). A peer that ends on the signal counts as
+// stopped whatever its exit status.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class CPeerProcess
+{
+public:
+    CPeerProcess();
+    // Stops the peer; its output goes to the test log when the test failed.
+    ~CPeerProcess();
+    CPeerProcess(const CPeerProcess&) = delete;
+    CPeerProcess& operator=(const CPeerProcess&) = delete;
+
+    // Every "{port}" inside an argument becomes the chosen port (taken from
+    // nPort when it is not 0, else a free one). vecArgs[0] must be an
+    // absolute path. True once a socket listens on 127.0.0.1 at the port; false
+    // when the program could not start, ended, or did not listen within the time.
+    bool Start(const std::vector<std::string>& vecArgs, int nPort = 0, int nReadyTimeoutMs = 10000);
+    int Port() const { return m_nPort; }
+    pid_t Pid() const { return m_pid; }
+
+    // What the program has written to its standard output and error so far.
+    std::string Output() const;
+    // Waits until the output holds strText; false after nTimeoutMs.
+    bool WaitForOutput(const std::string& strText, int nTimeoutMs = 10000) const;
+    // Waits until the program ended by itself; its wait status to *pnStatus.
+    bool WaitForExit(int nTimeoutMs, int* pnStatus = nullptr);
+    // SIGTERM, then SIGKILL after nGraceMs; true when the program is gone.
+    bool Stop(int nGraceMs = 3000);
+    bool IsRunning() const { return m_pid > 0; }
+
+    // A port nothing listens on now (the system's choice for port 0).
+    static int FreePort();
+    // A TCP socket listens on the port (read from /proc/net/tcp, so the
+    // check makes no connection the program would have to accept).
+    static bool IsListening(int nPort);
+
+private:
+    std::string m_strDir;
+    std::string m_strOutputPath;
+    pid_t m_pid = -1;
+    int m_nPort = 0;
+};

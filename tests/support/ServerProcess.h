@@ -1,0 +1,170 @@
+// A peer program for a test: started with an argument vector, its output in
+// a log file, waited for until it accepts connections on a port of
+// 127.0.0.1, stopped by its pid. Header-only so the benchmarks can use it.
+#pragma once
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+class CServerProcess
+{
+public:
+    CServerProcess() = default;
+    ~CServerProcess() { Stop(); }
+    CServerProcess(const CServerProcess&) = delete;
+    CServerProcess& operator=(const CServerProcess&) = delete;
+
+    // Starts vecArgs[0] (a full path) with its arguments; standard output
+    // and error go to strLogFile, standard input comes from strInputFile
+    // (both /dev/null when empty).
+    bool Start(const std::vector<std::string>& vecArgs, const std::string& strLogFile = std::string(),
+               const std::string& strInputFile = std::string())
+    {
+        Stop();
+        m_pid = Spawn(vecArgs, strLogFile, strInputFile);
+        return m_pid > 0;
+    }
+
+    // True once 127.0.0.1:nPort accepts a connection; false when the
+    // program ended first or nTimeoutMs passed.
+    bool WaitForPort(int nPort, int nTimeoutMs = 10000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!IsRunning()) return false;
+            if (CanConnect(nPort)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    bool IsRunning()
+    {
+        if (m_pid <= 0) return false;
+        int nStatus = 0;
+        if (::waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return false;
+        }
+        return true;
+    }
+
+    // Sends a signal to the program (SIGSTOP, SIGCONT ...).
+    bool Signal(int nSignal) { return m_pid > 0 && ::kill(m_pid, nSignal) == 0; }
+
+    // Ends the program: SIGTERM (after SIGCONT, should it be stopped), then
+    // SIGKILL when it is still there after nTimeoutMs. Reaps it.
+    void Stop(int nTimeoutMs = 5000)
+    {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        ::kill(m_pid, SIGCONT);
+        if (!WaitForEnd(m_pid, nTimeoutMs)) {
+            ::kill(m_pid, SIGKILL);
+            WaitForEnd(m_pid, -1);
+        }
+        m_pid = -1;
+    }
+
+    pid_t Pid() const { return m_pid; }
+
+    // A port of 127.0.0.1 that was free a moment ago.
+    static int FreePort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t nLength = sizeof address;
+        int nPort = -1;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &nLength) == 0)
+            nPort = ntohs(address.sin_port);
+        ::close(fd);
+        return nPort;
+    }
+
+    static bool CanConnect(int nPort)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(nPort));
+        const bool bOk = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bOk;
+    }
+
+    // Runs a program to its end; its exit code, or -1 when it could not run
+    // or was ended after nTimeoutMs.
+    static int Run(const std::vector<std::string>& vecArgs, const std::string& strInputFile = std::string(),
+                   const std::string& strLogFile = std::string(), int nTimeoutMs = 30000)
+    {
+        const pid_t pid = Spawn(vecArgs, strLogFile, strInputFile);
+        if (pid <= 0) return -1;
+        int nStatus = 0;
+        if (!WaitForEnd(pid, nTimeoutMs, &nStatus)) {
+            ::kill(pid, SIGKILL);
+            WaitForEnd(pid, -1);
+            return -1;
+        }
+        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    }
+
+    static bool IsExecutable(const std::string& strPath) { return ::access(strPath.c_str(), X_OK) == 0; }
+
+private:
+    static pid_t Spawn(const std::vector<std::string>& vecArgs, const std::string& strLogFile,
+                       const std::string& strInputFile)
+    {
+        if (vecArgs.empty()) return -1;
+        std::vector<char*> vecArgv;
+        for (const std::string& strArg : vecArgs) vecArgv.push_back(const_cast<char*>(strArg.c_str()));
+        vecArgv.push_back(nullptr);
+        const std::string strOut = strLogFile.empty() ? "/dev/null" : strLogFile;
+        const std::string strIn = strInputFile.empty() ? "/dev/null" : strInputFile;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, strIn.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, strOut.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = -1;
+        const int nError = ::posix_spawn(&pid, vecArgv[0], &actions, nullptr, vecArgv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return nError == 0 ? pid : -1;
+    }
+
+    // nTimeoutMs < 0 waits for as long as it takes.
+    static bool WaitForEnd(pid_t pid, int nTimeoutMs, int* pStatus = nullptr)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+        for (;;) {
+            int nStatus = 0;
+            const pid_t nDone = ::waitpid(pid, &nStatus, nTimeoutMs < 0 ? 0 : WNOHANG);
+            if (nDone == pid || (nDone < 0 && errno != EINTR)) {
+                if (pStatus) *pStatus = nStatus;
+                return true;
+            }
+            if (nTimeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline) return false;
+            if (nTimeoutMs >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    pid_t m_pid = -1;
+};
