@@ -141,6 +141,7 @@ structHttpDecision DecideHttpRequest(const std::string& strRequestLine, const st
     for (unsigned char c : strPath)
         if (c < 0x20 || c == 0x7F) return answer(400, "Bad Request");
     strPath = strPath.substr(0, strPath.find('?'));
+    if (strPath.empty()) return answer(400, "Bad Request");
     if (strPath == "/") strPath = "/index.html";
     if (strPath.find("..") != std::string::npos) return answer(400, "Bad Request");
     // The rest after the first character, relative to the folder; '\' separates as '/' does.

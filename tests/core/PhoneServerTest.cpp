@@ -346,6 +346,7 @@ TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
              {"POST /index.html HTTP/1.1\r\n", "HTTP/1.1 405 Method Not Allowed", ""},
              {"get /index.html HTTP/1.1\r\n", "HTTP/1.1 405 Method Not Allowed", ""},
              {"GET\r\n", "HTTP/1.1 400 Bad Request", ""},
+             {"GET ?only=query\r\n", "HTTP/1.1 400 Bad Request", ""},
              {"GET /a\x01z HTTP/1.1\r\n", "HTTP/1.1 400 Bad Request", ""},
          }) {
         SCOPED_TRACE(c.strRequest);

@@ -55,7 +55,6 @@ struct structFuzzBed
         SetLinkRuntime(&link);
         SetLinkSettings(&link);
         // The list of linked tracks logs without pausing.
-        CMultiTrackConfiguration::GetInstance()->SetLogPause(0);
     }
     CEngine* pEngine = nullptr;
     CScoreBoardDlgLogic* pBoard = nullptr;
