@@ -12,6 +12,7 @@
 #include "RaceManagerBase.h"
 #include "StartSequence.h"
 #include "EngineTestBed.h"
+#include "RelayFakes.h"
 #include "TestSupport.h"
 #include "TrackCallControl.h"
 #include "Watch.h"
@@ -28,44 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The relays' device: every command as text, scripted acknowledge times.
-class CStintDevice : public IPowerRelayDevice
-{
-public:
-    bool HasPowerMask() override { return false; }
-    void SetMask(unsigned char) override {}
-    void SendPowerOn() override { Log('N'); }
-    void SendPowerOff() override { Log('F'); }
-    double WaitPowerAck(bool& bMissing) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        bMissing = false;
-        if (acks.empty()) return 1.0;
-        double d = acks.front();
-        acks.pop_front();
-        return d;
-    }
-    std::string Commands()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_str;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_str.clear();
-    }
-    std::deque<double> acks;
-
-private:
-    void Log(char c)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_str += c;
-    }
-    std::mutex m_lock;
-    std::string m_str;
-};
 
 class CRecordingAnnouncer : public IAnnouncerQueue
 {
@@ -148,7 +111,7 @@ protected:
     CEngineTestBed m_bed{false};
     CTempDir& m_data = m_bed.m_data;
     CRecordingPrompt& m_prompt = m_bed.m_prompt;
-    CStintDevice m_device;
+    CScriptedRelayDevice m_device{false};
     CRecordingAnnouncer m_announcer;
     CStintLapServices m_services;
     CRecordingTrackCall m_trackCall;

@@ -12,6 +12,7 @@
 #include "RaceManagerBase.h"
 #include "RaceServices.h"
 #include "StartSequence.h"
+#include "RelayFakes.h"
 #include "TestSupport.h"
 #include "TrackCall.h"
 #include "TrackCallControl.h"
@@ -33,44 +34,6 @@
 #include <thread>
 
 namespace {
-// The relays' device: every command as a letter, scripted acknowledge times.
-class CAckDevice : public IPowerRelayDevice
-{
-public:
-    bool HasPowerMask() override { return true; }
-    void SetMask(unsigned char) override {}
-    void SendPowerOn() override { Log('N'); }
-    void SendPowerOff() override { Log('F'); }
-    double WaitPowerAck(bool& bMissing) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        bMissing = false;
-        if (acks.empty()) return 1.0;
-        const double d = acks.front();
-        acks.pop_front();
-        return d;
-    }
-    std::string Commands()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_str;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_str.clear();
-    }
-    std::deque<double> acks;
-
-private:
-    void Log(char c)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_str += c;
-    }
-    std::mutex m_lock;
-    std::string m_str;
-};
 
 class CItems : public IAnnouncerQueue
 {
@@ -181,7 +144,7 @@ protected:
     }
 
     CEngineTestBed m_bed{true};
-    CAckDevice m_device;
+    CScriptedRelayDevice m_device{true};
     CItems m_items;
     CEvents m_events;
 };
