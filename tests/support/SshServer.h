@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ServerProcess.h"
+#include "TestAccount.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -106,8 +107,7 @@ public:
     void Stop()
     {
         m_process.Stop();
-        if (m_bAccount) CServerProcess::Run({"/usr/sbin/userdel", m_strUser});
-        m_bAccount = false;
+        m_account.Remove();
     }
 
     int Port() const { return m_nPort; }
@@ -123,15 +123,7 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // Hands what the test made in the home over to the account.
-    void GiveHomeToAccount()
-    {
-        if (!m_bAccount) return;
-        const passwd* pAccount = ::getpwnam(m_strUser.c_str());
-        if (!pAccount) return;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_strHome, ec))
-            if (::lchown(entry.path().c_str(), pAccount->pw_uid, pAccount->pw_gid) != 0) return;
-    }
+    void GiveHomeToAccount() { m_account.GiveHome(); }
     CServerProcess& Process() { return m_process; }
 
 private:
@@ -141,34 +133,13 @@ private:
         std::random_device random;
         m_strPassword = "Sp" + std::to_string(random()) + "-pw";
         m_strHome = m_strWorkDir + "home";
-        CServerProcess::Run({"/usr/sbin/userdel", m_strUser});
-        for (int nTry = 0; nTry < 20 && !m_bAccount; ++nTry) {
-            m_bAccount =
-                CServerProcess::Run({"/usr/sbin/useradd", "-M", "-d", m_strHome, "-s", "/bin/sh", m_strUser}) == 0;
-            if (!m_bAccount) ::usleep(200 * 1000);
-        }
-        if (!m_bAccount) return false;
-        ::mkdir(m_strHome.c_str(), 0755);
-        const passwd* pAccount = ::getpwnam(m_strUser.c_str());
-        if (!pAccount || ::chown(m_strHome.c_str(), pAccount->pw_uid, pAccount->pw_gid) != 0) return false;
-        const std::string strInput = m_strWorkDir + "chpasswd.txt";
-        {
-            std::ofstream input(strInput, std::ios::trunc);
-            input << m_strUser << ":" << m_strPassword << "\n";
-        }
-        bool bOk = false;
-        for (int nTry = 0; nTry < 20 && !bOk; ++nTry) {
-            bOk = CServerProcess::Run({"/usr/sbin/chpasswd"}, strInput) == 0;
-            if (!bOk) ::usleep(200 * 1000);
-        }
-        std::remove(strInput.c_str());
-        return bOk;
+        return m_account.Create(m_strUser, m_strHome, m_strPassword, m_strWorkDir);
     }
 
     CServerProcess m_process;
     std::string m_strWorkDir;
     int m_nPort = -1;
-    bool m_bAccount = false;
+    CTestAccount m_account;
     std::string m_strUser;
     std::string m_strPassword;
     std::string m_strPassphrase;
