@@ -305,12 +305,8 @@ bool CSFTP::Logon(const std::string& strServer, const std::string& strUser, cons
         if (bOk) {
             m_bConnected.store(true);
         } else {
+            // Nothing this logon opened stays.
             ReleaseHandles();
-            if (fd >= 0 && !m_pSession) {
-                std::lock_guard<std::mutex> socket(m_socketLock);
-                if (m_socket >= 0) ::close(m_socket);
-                m_socket = -1;
-            }
         }
     }
     const bool bConnected = m_bConnected.load();

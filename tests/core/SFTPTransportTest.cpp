@@ -233,6 +233,8 @@ TEST_F(SFTPTransportTest, EveryOperationAgainstARealServer)
     WriteBytes(L + "kept.bin", "mine");
     EXPECT_FALSE(sftp.GetFile("nothing.bin", L + "kept.bin"));
     EXPECT_EQ(ReadBytes(L + "kept.bin"), "mine");
+    EXPECT_TRUE(sftp.GetFile("up32769.bin", L + "kept.bin"));
+    EXPECT_EQ(ReadBytes(L + "kept.bin"), "short");
 
     // Rename, onto a new name and onto an existing file.
     EXPECT_TRUE(sftp.RenameFile("up0.bin", "renamed.bin"));
