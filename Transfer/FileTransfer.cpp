@@ -2,7 +2,7 @@
 
 #include "FTP.h"
 #include "ProgramSettings.h"
-#include "SFTPStandIn.h"
+#include "SFTP.h"
 #include "TraceLog.h"
 
 #include <mutex>
@@ -13,7 +13,7 @@ FileTransferFactory g_factory;
 
 IFileTransfer* CreateStandardTransport(bool bSFTP)
 {
-    if (bSFTP) return new CSFTPStandIn();
+    if (bSFTP) return new CSFTP();
     return new CFTP();
 }
 }  // namespace

@@ -34,7 +34,9 @@ public:
     virtual bool IsConnected() = 0;
     // Uploads raw bytes, replacing an existing remote file.
     virtual bool SendFile(const std::string& strLocal, const std::string& strRemote) = 0;
-    // Downloads raw bytes; never touches an existing local file.
+    // Downloads raw bytes. No local file is made or touched unless the
+    // remote file can be read (FTP never touches an existing local file;
+    // SFTP replaces it once the remote file is open).
     virtual bool GetFile(const std::string& strRemote, const std::string& strLocal) = 0;
     virtual bool RenameFile(const std::string& strFrom, const std::string& strTo) = 0;
     virtual bool DeleteFile(const std::string& strName) = 0;

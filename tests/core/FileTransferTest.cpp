@@ -4,7 +4,7 @@
 #include "FakeTransfer.h"
 #include "FileTransfer.h"
 #include "ProgramSettings.h"
-#include "SFTPStandIn.h"
+#include "SFTP.h"
 #include "TestSupport.h"
 #include "Watch.h"
 
@@ -45,19 +45,18 @@ TEST_F(FileTransferTest, TheSettingChoosesTheKindOfEachNewTransport)
 
     store.SFTP.Set(true);
     std::unique_ptr<IFileTransfer> sftp(CreateFileTransfer());
-    EXPECT_NE(dynamic_cast<CSFTPStandIn*>(sftp.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CSFTP*>(sftp.get()), nullptr);
     // The transport made before keeps its kind.
     EXPECT_NE(dynamic_cast<CFTP*>(ftp.get()), nullptr);
 
-    // Until SFTP is built its logon fails, and the trace says why.
+    // Nothing serves SFTP on this machine: the logon fails and says so.
     sftp->SetTrace(true);
-    EXPECT_FALSE(sftp->Logon("ftp.example.com", "user", "secret", ""));
+    EXPECT_FALSE(sftp->Logon("127.0.0.1", "user", "secret", ""));
     EXPECT_FALSE(sftp->IsConnected());
     EXPECT_FALSE(sftp->SendFile(m_foundation.m_dir.File("x"), "x"));
     const std::string strTrace = Trace();
     EXPECT_NE(strTrace.find(" Before logon\r\n"), std::string::npos);
-    EXPECT_NE(strTrace.find(" SFTP is not available in this build\r\n"), std::string::npos);
-    EXPECT_NE(strTrace.find(" Logon ftp.example.com user mode=password ok=0\r\n"), std::string::npos);
+    EXPECT_NE(strTrace.find(" Logon 127.0.0.1 user mode=password ok=0\r\n"), std::string::npos);
     EXPECT_EQ(strTrace.find("secret"), std::string::npos);
 
     // A replaced factory is asked with the setting's value.

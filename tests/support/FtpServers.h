@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ServerProcess.h"
+#include "TestAccount.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -86,7 +87,7 @@ public:
         m_strHome = strWorkDir + "home";
         // The account must reach its home through the work folder.
         ::chmod(strWorkDir.c_str(), 0755);
-        if (!CreateAccount(strWorkDir)) return false;
+        if (!m_account.Create(m_strUser, m_strHome, m_strPassword, strWorkDir)) return false;
 
         for (int nTry = 0; nTry < 3; ++nTry) {
             m_nPort = CServerProcess::FreePort();
@@ -111,8 +112,7 @@ public:
     void Stop()
     {
         m_process.Stop();
-        if (m_bAccount) CServerProcess::Run({"/usr/sbin/userdel", m_strUser});
-        m_bAccount = false;
+        m_account.Remove();
     }
 
     int Port() const { return m_nPort; }
@@ -121,48 +121,13 @@ public:
     // The login folder: the account's home.
     const std::string& Home() const { return m_strHome; }
     // Hands what the test made in the home over to the account.
-    void GiveHomeToAccount()
-    {
-        const passwd* pAccount = ::getpwnam(m_strUser.c_str());
-        if (!pAccount) return;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_strHome, ec))
-            if (::lchown(entry.path().c_str(), pAccount->pw_uid, pAccount->pw_gid) != 0) return;
-    }
+    void GiveHomeToAccount() { m_account.GiveHome(); }
     CServerProcess& Process() { return m_process; }
 
 private:
-    bool CreateAccount(const std::string& strWorkDir)
-    {
-        // A leftover of a run that ended early goes first.
-        CServerProcess::Run({"/usr/sbin/userdel", m_strUser});
-        // useradd waits for nobody: another program holding the account
-        // files' lock makes it fail, so it is tried again.
-        for (int nTry = 0; nTry < 20 && !m_bAccount; ++nTry) {
-            m_bAccount = CServerProcess::Run({"/usr/sbin/useradd", "-M", "-d", m_strHome, "-s", "/bin/sh", m_strUser}) == 0;
-            if (!m_bAccount) ::usleep(200 * 1000);
-        }
-        if (!m_bAccount) return false;
-        ::mkdir(m_strHome.c_str(), 0755);
-        const passwd* pAccount = ::getpwnam(m_strUser.c_str());
-        if (!pAccount || ::chown(m_strHome.c_str(), pAccount->pw_uid, pAccount->pw_gid) != 0) return false;
-        const std::string strInput = strWorkDir + "chpasswd.txt";
-        {
-            std::ofstream input(strInput, std::ios::trunc);
-            input << m_strUser << ":" << m_strPassword << "\n";
-        }
-        bool bOk = false;
-        for (int nTry = 0; nTry < 20 && !bOk; ++nTry) {
-            bOk = CServerProcess::Run({"/usr/sbin/chpasswd"}, strInput) == 0;
-            if (!bOk) ::usleep(200 * 1000);
-        }
-        std::remove(strInput.c_str());
-        return bOk;
-    }
-
     CServerProcess m_process;
     int m_nPort = -1;
-    bool m_bAccount = false;
+    CTestAccount m_account;
     std::string m_strUser;
     std::string m_strPassword;
     std::string m_strHome;

@@ -1,0 +1,554 @@
+#include "SFTP.h"
+
+#include "AppContext.h"
+#include "TraceLog.h"
+#include "UserPrompt.h"
+#include "Util.h"
+
+#include <libssh2.h>
+#include <libssh2_sftp.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr size_t kBlockSize = 32768;
+constexpr int kNameBufferSize = 512;
+constexpr unsigned long kDirectoryBits = 0x4000;
+constexpr unsigned long kFileTypeMask = 0xF000;
+
+// The SSH library is started once per process and never shut down.
+void StartLibrary()
+{
+    static const int nStarted = libssh2_init(0);
+    (void)nStarted;
+}
+
+std::string Base64(const unsigned char* pBytes, size_t nLength)
+{
+    static const char* pszDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string strOut;
+    for (size_t i = 0; i < nLength; i += 3) {
+        unsigned int n = pBytes[i] << 16;
+        if (i + 1 < nLength) n |= pBytes[i + 1] << 8;
+        if (i + 2 < nLength) n |= pBytes[i + 2];
+        strOut += pszDigits[(n >> 18) & 63];
+        strOut += pszDigits[(n >> 12) & 63];
+        // Without padding, as OpenSSH writes fingerprints.
+        if (i + 1 < nLength) strOut += pszDigits[(n >> 6) & 63];
+        if (i + 2 < nLength) strOut += pszDigits[n & 63];
+    }
+    return strOut;
+}
+
+int KnownHostKeyType(int nHostKeyType)
+{
+    switch (nHostKeyType) {
+    case LIBSSH2_HOSTKEY_TYPE_RSA: return LIBSSH2_KNOWNHOST_KEY_SSHRSA;
+    case LIBSSH2_HOSTKEY_TYPE_DSS: return LIBSSH2_KNOWNHOST_KEY_SSHDSS;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_256: return LIBSSH2_KNOWNHOST_KEY_ECDSA_256;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_384: return LIBSSH2_KNOWNHOST_KEY_ECDSA_384;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_521: return LIBSSH2_KNOWNHOST_KEY_ECDSA_521;
+    case LIBSSH2_HOSTKEY_TYPE_ED25519: return LIBSSH2_KNOWNHOST_KEY_ED25519;
+    default: return 0;
+    }
+}
+
+// The user hears of a changed host key once per run and host.
+bool FirstWarningFor(const std::string& strHost)
+{
+    static std::mutex lock;
+    static std::set<std::string> setWarned;
+    std::lock_guard<std::mutex> guard(lock);
+    return setWarned.insert(strHost).second;
+}
+
+// Reads or writes a block in full; false on an error of the local file.
+bool WriteAll(int fd, const char* pData, size_t nLength)
+{
+    while (nLength > 0) {
+        const ssize_t n = ::write(fd, pData, nLength);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        pData += n;
+        nLength -= static_cast<size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+std::recursive_mutex& CSFTP::ClassLock()
+{
+    static std::recursive_mutex* pLock = new std::recursive_mutex();
+    return *pLock;
+}
+
+CSFTP::CSFTP(int nPort, int nConnectLimitSeconds, int nStallLimitSeconds)
+    : m_nPort(nPort), m_nConnectLimitSeconds(nConnectLimitSeconds), m_nStallLimitSeconds(nStallLimitSeconds)
+{
+    StartLibrary();
+}
+
+CSFTP::~CSFTP()
+{
+    std::lock_guard<std::recursive_mutex> session(m_sessionLock);
+    CloseSession();
+}
+
+void CSFTP::SetTrace(bool bOn)
+{
+    m_trace.SetOn(bOn);
+}
+
+std::string CSFTP::KnownHostsPath()
+{
+    return AppContext().GetDataPath() + "known_hosts";
+}
+
+std::string CSFTP::ResolvePath(const std::string& strLoginDir, const std::string& strCurrentDir,
+                               const std::string& strName)
+{
+    if (strName.empty()) return strCurrentDir;
+    if (strName[0] == '/') {
+        if (!strLoginDir.empty() &&
+            (strName == strLoginDir || strName.compare(0, strLoginDir.size() + 1, strLoginDir + "/") == 0))
+            return strName;
+        std::string strBase = strLoginDir;
+        if (!strBase.empty() && strBase.back() == '/') strBase.pop_back();
+        return strBase + strName;
+    }
+    std::string strPath = strCurrentDir;
+    if (!strPath.empty() && strPath.back() != '/') strPath += '/';
+    return strPath + strName;
+}
+
+std::string CSFTP::LastError()
+{
+    char* pszText = nullptr;
+    int nLength = 0;
+    if (m_pSession) libssh2_session_last_error(m_pSession, &pszText, &nLength, 0);
+    return (pszText && nLength > 0) ? std::string(pszText, static_cast<size_t>(nLength)) : std::string("unknown");
+}
+
+int CSFTP::ConnectSocket(const std::string& strServer)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* pResult = nullptr;
+    if (::getaddrinfo(strServer.c_str(), std::to_string(m_nPort).c_str(), &hints, &pResult) != 0 || !pResult)
+        return -1;
+    // The first address only.
+    int fd = ::socket(pResult->ai_family, pResult->ai_socktype | SOCK_CLOEXEC, pResult->ai_protocol);
+    if (fd >= 0) {
+        // A connect bounded in time: non-blocking, then wait for it.
+        const int nFlags = ::fcntl(fd, F_GETFL, 0);
+        ::fcntl(fd, F_SETFL, nFlags | O_NONBLOCK);
+        bool bOk = ::connect(fd, pResult->ai_addr, pResult->ai_addrlen) == 0;
+        if (!bOk && errno == EINPROGRESS) {
+            pollfd wait{fd, POLLOUT, 0};
+            int nError = 0;
+            socklen_t nSize = sizeof nError;
+            bOk = ::poll(&wait, 1, m_nConnectLimitSeconds * 1000) == 1 &&
+                  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nSize) == 0 && nError == 0;
+        }
+        ::fcntl(fd, F_SETFL, nFlags);
+        if (!bOk) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(pResult);
+    return fd;
+}
+
+bool CSFTP::CheckHostKey(const std::string& strServer)
+{
+    size_t nKeyLength = 0;
+    int nKeyType = 0;
+    const char* pKey = libssh2_session_hostkey(m_pSession, &nKeyLength, &nKeyType);
+    if (!pKey || nKeyLength == 0) {
+        m_trace.Write("HostKey unavailable for " + strServer);
+        return false;
+    }
+    LIBSSH2_KNOWNHOSTS* pHosts = libssh2_knownhost_init(m_pSession);
+    if (!pHosts) return false;
+    const std::string strFile = KnownHostsPath();
+    // A missing file is an empty list.
+    if (::access(strFile.c_str(), F_OK) == 0 &&
+        libssh2_knownhost_readfile(pHosts, strFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
+        m_trace.Write("HostKey list unreadable: " + strFile);
+        libssh2_knownhost_free(pHosts);
+        return false;
+    }
+    const int nMask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW;
+    libssh2_knownhost* pFound = nullptr;
+    const int nCheck =
+        libssh2_knownhost_checkp(pHosts, strServer.c_str(), m_nPort, pKey, nKeyLength, nMask, &pFound);
+    bool bOk = false;
+    const std::string strHostName =
+        m_nPort == 22 ? strServer : "[" + strServer + "]:" + std::to_string(m_nPort);
+    if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
+        bOk = true;
+    } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND) {
+        const int nType = KnownHostKeyType(nKeyType);
+        const char* pHash = libssh2_hostkey_hash(m_pSession, LIBSSH2_HOSTKEY_HASH_SHA256);
+        const std::string strFingerprint =
+            pHash ? "SHA256:" + Base64(reinterpret_cast<const unsigned char*>(pHash), 32) : "unknown";
+        if (nType != 0 &&
+            libssh2_knownhost_addc(pHosts, strHostName.c_str(), nullptr, pKey, nKeyLength, nullptr, 0,
+                                   nMask | nType, nullptr) == 0 &&
+            libssh2_knownhost_writefile(pHosts, strFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) == 0) {
+            ::chmod(strFile.c_str(), 0600);
+            m_trace.Write("HostKey recorded for " + strHostName + " " + strFingerprint);
+            bOk = true;
+        } else {
+            m_trace.Write("HostKey not recorded for " + strHostName + " " + strFingerprint);
+        }
+    } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MISMATCH) {
+        m_trace.Write(CUtil::FormatC("HostKey mismatch for %s", strHostName.c_str()));
+        if (FirstWarningFor(strHostName))
+            BxNonModalMessage("The SFTP server " + strHostName +
+                              " presented a host key that differs from the one recorded earlier, so the "
+                              "connection was refused. If the server's key was changed on purpose, remove its "
+                              "line from " + strFile + " and connect again.");
+    } else {
+        m_trace.Write("HostKey check failed for " + strHostName);
+    }
+    libssh2_knownhost_free(pHosts);
+    return bOk;
+}
+
+void CSFTP::ReleaseHandles()
+{
+    if (m_pSftp) libssh2_sftp_shutdown(m_pSftp);
+    m_pSftp = nullptr;
+    if (m_pSession) {
+        libssh2_session_disconnect_ex(m_pSession, SSH_DISCONNECT_BY_APPLICATION, "Normal shutdown", "");
+        libssh2_session_free(m_pSession);
+    }
+    m_pSession = nullptr;
+    std::lock_guard<std::mutex> socket(m_socketLock);
+    if (m_socket >= 0) ::close(m_socket);
+    m_socket = -1;
+}
+
+bool CSFTP::CloseSession()
+{
+    if (!m_bConnected.load()) return false;
+    ReleaseHandles();
+    m_bConnected.store(false);
+    m_trace.Write("Disconnect");
+    return true;
+}
+
+bool CSFTP::Logon(const std::string& strServer, const std::string& strUser, const std::string& strPassword,
+                  const std::string& strKeyFile)
+{
+    TRACE_ENTER();
+    m_trace.Write("Before logon");
+    {
+        std::lock_guard<std::recursive_mutex> lock(ClassLock());
+        std::lock_guard<std::recursive_mutex> session(m_sessionLock);
+        CloseSession();
+        m_bCancel.store(false);
+        bool bOk = false;
+        const int fd = ConnectSocket(strServer);
+        if (fd >= 0) {
+            {
+                std::lock_guard<std::mutex> socket(m_socketLock);
+                m_socket = fd;
+            }
+            m_pSession = libssh2_session_init_ex(nullptr, nullptr, nullptr, nullptr);
+        }
+        if (m_pSession) {
+            libssh2_session_set_blocking(m_pSession, 1);
+            libssh2_session_set_timeout(m_pSession, static_cast<long>(m_nStallLimitSeconds) * 1000);
+            if (libssh2_session_handshake(m_pSession, fd) != 0) {
+                m_trace.Write("Handshake failed: " + LastError());
+            } else if (CheckHostKey(strServer)) {
+                bool bAuthenticated = false;
+                if (!strKeyFile.empty()) {
+                    bAuthenticated = libssh2_userauth_publickey_fromfile_ex(
+                                         m_pSession, strUser.c_str(), static_cast<unsigned int>(strUser.size()),
+                                         nullptr, strKeyFile.c_str(), strPassword.c_str()) == 0;
+                    if (!bAuthenticated)
+                        m_trace.Write(CUtil::FormatC("PublicKeyAuth failed (key=%s): %s", strKeyFile.c_str(),
+                                                     LastError().c_str()));
+                } else {
+                    bAuthenticated =
+                        libssh2_userauth_password_ex(m_pSession, strUser.c_str(),
+                                                     static_cast<unsigned int>(strUser.size()), strPassword.c_str(),
+                                                     static_cast<unsigned int>(strPassword.size()), nullptr) == 0;
+                    if (!bAuthenticated)
+                        m_trace.Write(CUtil::FormatC("PasswordAuth failed: %s", LastError().c_str()));
+                }
+                if (bAuthenticated) m_pSftp = libssh2_sftp_init(m_pSession);
+                if (m_pSftp) {
+                    bOk = true;
+                    char szPath[1024];
+                    const int nLength = libssh2_sftp_symlink_ex(m_pSftp, ".", 1, szPath, sizeof szPath - 1,
+                                                                LIBSSH2_SFTP_REALPATH);
+                    m_strLoginDirectory = nLength >= 1 ? std::string(szPath, static_cast<size_t>(nLength)) : "/";
+                    m_strCurrentDir = m_strLoginDirectory;
+                }
+            }
+        }
+        if (bOk) {
+            m_bConnected.store(true);
+        } else {
+            // Nothing this logon opened stays.
+            ReleaseHandles();
+        }
+    }
+    const bool bConnected = m_bConnected.load();
+    m_trace.Write(CUtil::FormatC("Logon %s %s mode=%s ok=%d", strServer.c_str(), strUser.c_str(),
+                                 strKeyFile.empty() ? "password" : "key", bConnected ? 1 : 0));
+    return bConnected;
+}
+
+bool CSFTP::Disconnect()
+{
+    std::lock_guard<std::recursive_mutex> lock(ClassLock());
+    std::lock_guard<std::recursive_mutex> session(m_sessionLock);
+    return CloseSession();
+}
+
+bool CSFTP::IsConnected()
+{
+    return m_bConnected.load();
+}
+
+bool CSFTP::GetCurrentDir(std::string& strDir)
+{
+    std::lock_guard<std::recursive_mutex> lock(ClassLock());
+    std::lock_guard<std::recursive_mutex> session(m_sessionLock);
+    strDir = m_strCurrentDir;
+    return m_bConnected.load();
+}
+
+void CSFTP::Cancel()
+{
+    m_bCancel.store(true);
+    // The blocking call in progress sees its connection end.
+    std::lock_guard<std::mutex> socket(m_socketLock);
+    if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
+}
+
+bool CSFTP::SendFile(const std::string& strLocal, const std::string& strRemote)
+{
+    TRACE_ENTER();
+    m_trace.Before("SendFile");
+    bool bOk = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ClassLock());
+        std::lock_guard<std::recursive_mutex> session(m_sessionLock);
+        const int fd = Usable() ? ::open(strLocal.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (fd >= 0) {
+            const std::string strPath = ResolvePath(strRemote);
+            LIBSSH2_SFTP_HANDLE* pHandle = libssh2_sftp_open_ex(
+                m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
+                LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC, 0644, LIBSSH2_SFTP_OPENFILE);
+            if (pHandle) {
+                std::vector<char> vecBlock(kBlockSize);
+                bOk = true;
+                for (;;) {
+                    // A full block unless the file ends.
+                    size_t nRead = 0;
+                    while (nRead < kBlockSize) {
+                        const ssize_t n = ::read(fd, vecBlock.data() + nRead, kBlockSize - nRead);
+                        if (n < 0 && errno == EINTR) continue;
+                        if (n < 0) bOk = false;
+                        if (n <= 0) break;
+                        nRead += static_cast<size_t>(n);
+                    }
+                    size_t nDone = 0;
+                    while (bOk && nDone < nRead) {
+                        const ssize_t n = libssh2_sftp_write(pHandle, vecBlock.data() + nDone, nRead - nDone);
+                        if (n < 0) bOk = false;
+                        else nDone += static_cast<size_t>(n);
+                    }
+                    if (!bOk || nRead < kBlockSize) break;
+                }
+                if (libssh2_sftp_close_handle(pHandle) != 0) bOk = false;
+            }
+            ::close(fd);
+        }
+    }
+    m_trace.Result("SendFile", strLocal, strRemote, bOk);
+    return bOk;
+}
+
+bool CSFTP::GetFile(const std::string& strRemote, const std::string& strLocal)
+{
+    TRACE_ENTER();
+    m_trace.Before("GetFile");
+    bool bOk = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ClassLock());
+        std::lock_guard<std::recursive_mutex> session(m_sessionLock);
+        LIBSSH2_SFTP_HANDLE* pHandle = nullptr;
+        if (Usable()) {
+            const std::string strPath = ResolvePath(strRemote);
+            pHandle = libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
+                                           LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+        }
+        // No local file unless the remote one opened.
+        if (pHandle) {
+            const int fd = ::open(strLocal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                std::vector<char> vecBlock(kBlockSize);
+                for (;;) {
+                    const ssize_t n = libssh2_sftp_read(pHandle, vecBlock.data(), kBlockSize);
+                    if (n == 0) {
+                        bOk = true;
+                        break;
+                    }
+                    // A failed read leaves what was written so far.
+                    if (n < 0 || !WriteAll(fd, vecBlock.data(), static_cast<size_t>(n))) break;
+                }
+                if (::close(fd) != 0) bOk = false;
+            }
+            libssh2_sftp_close_handle(pHandle);
+        }
+    }
+    m_trace.Result("GetFile", strRemote, strLocal, bOk);
+    return bOk;
+}
+
+bool CSFTP::RenameFile(const std::string& strFrom, const std::string& strTo)
+{
+    TRACE_ENTER();
+    m_trace.Before("RenameFile");
+    bool bOk = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ClassLock());
+        std::lock_guard<std::recursive_mutex> session(m_sessionLock);
+        if (Usable()) {
+            const std::string strOld = ResolvePath(strFrom);
+            const std::string strNew = ResolvePath(strTo);
+            const long nFlags = LIBSSH2_SFTP_RENAME_OVERWRITE | LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE;
+            auto rename = [&] {
+                return libssh2_sftp_rename_ex(m_pSftp, strOld.c_str(), static_cast<unsigned int>(strOld.size()),
+                                              strNew.c_str(), static_cast<unsigned int>(strNew.size()),
+                                              nFlags) == 0;
+            };
+            bOk = rename();
+            // Many servers refuse to rename onto an existing name whatever
+            // the flags: the target goes first, then the rename is repeated.
+            LIBSSH2_SFTP_ATTRIBUTES attributes{};
+            if (!bOk && Usable() &&
+                libssh2_sftp_stat_ex(m_pSftp, strNew.c_str(), static_cast<unsigned int>(strNew.size()),
+                                     LIBSSH2_SFTP_LSTAT, &attributes) == 0 &&
+                libssh2_sftp_stat_ex(m_pSftp, strOld.c_str(), static_cast<unsigned int>(strOld.size()),
+                                     LIBSSH2_SFTP_LSTAT, &attributes) == 0 &&
+                libssh2_sftp_unlink_ex(m_pSftp, strNew.c_str(), static_cast<unsigned int>(strNew.size())) == 0)
+                bOk = rename();
+        }
+    }
+    m_trace.Result("RenameFile", strFrom, strTo, bOk);
+    return bOk;
+}
+
+bool CSFTP::DeleteFile(const std::string& strName)
+{
+    TRACE_ENTER();
+    m_trace.Before("DeleteFile");
+    bool bOk = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ClassLock());
+        std::lock_guard<std::recursive_mutex> session(m_sessionLock);
+        if (Usable()) {
+            const std::string strPath = ResolvePath(strName);
+            bOk = libssh2_sftp_unlink_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size())) == 0;
+        }
+    }
+    m_trace.Result("DeleteFile", strName, bOk);
+    return bOk;
+}
+
+bool CSFTP::MakeDir(const std::string& strDir)
+{
+    TRACE_ENTER();
+    m_trace.Before("MakeDir");
+    bool bOk = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ClassLock());
+        std::lock_guard<std::recursive_mutex> session(m_sessionLock);
+        if (Usable()) {
+            const std::string strPath = ResolvePath(strDir);
+            bOk = libssh2_sftp_mkdir_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()), 0755) ==
+                  0;
+        }
+    }
+    m_trace.Result("MakeDir", strDir, bOk);
+    return bOk;
+}
+
+bool CSFTP::ChangeDir(const std::string& strDir)
+{
+    TRACE_ENTER();
+    m_trace.Before("ChangeDir");
+    bool bOk = false;
+    {
+        // Not the class lock; only this object's handles are kept whole.
+        std::lock_guard<std::recursive_mutex> session(m_sessionLock);
+        if (Usable()) {
+            const std::string strPath = ResolvePath(strDir);
+            LIBSSH2_SFTP_ATTRIBUTES attributes{};
+            // Only the path's existence counts.
+            if (libssh2_sftp_stat_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
+                                     LIBSSH2_SFTP_STAT, &attributes) == 0) {
+                m_strCurrentDir = strPath;
+                bOk = true;
+            }
+        }
+    }
+    m_trace.Result("ChangeDir", strDir, bOk);
+    return bOk;
+}
+
+bool CSFTP::ListFiles(std::vector<std::string>& vecNames, bool bRecurse)
+{
+    vecNames.clear();
+    std::lock_guard<std::recursive_mutex> lock(ClassLock());
+    std::lock_guard<std::recursive_mutex> session(m_sessionLock);
+    if (!Usable()) return false;
+    return ListDir(vecNames, std::string(), bRecurse);
+}
+
+bool CSFTP::ListDir(std::vector<std::string>& vecNames, const std::string& strPrefix, bool bRecurse)
+{
+    if (!Usable()) return false;
+    const std::string strPath = ResolvePath(strPrefix);
+    LIBSSH2_SFTP_HANDLE* pDir = libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
+                                                     0, 0, LIBSSH2_SFTP_OPENDIR);
+    if (!pDir) return false;
+    std::vector<std::string> vecFolders;
+    char szName[kNameBufferSize];
+    for (;;) {
+        LIBSSH2_SFTP_ATTRIBUTES attributes{};
+        const int nLength = libssh2_sftp_readdir_ex(pDir, szName, sizeof szName, nullptr, 0, &attributes);
+        if (nLength < 1) break;
+        const std::string strName(szName, static_cast<size_t>(nLength));
+        if (strName == "." || strName == "..") continue;
+        const bool bFolder = (attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) &&
+                             (attributes.permissions & kFileTypeMask) == kDirectoryBits;
+        if (bFolder) {
+            if (bRecurse) vecFolders.push_back(strName);
+        } else {
+            vecNames.push_back(strPrefix + strName);
+        }
+    }
+    libssh2_sftp_close_handle(pDir);
+    for (const std::string& strFolder : vecFolders) ListDir(vecNames, strPrefix + strFolder + "/", bRecurse);
+    return true;
+}

@@ -1,0 +1,101 @@
+// The SFTP transport over libssh2: a TCP connection to the server, an SSH
+// session on it and an SFTP channel on the session. SFTP keeps no current
+// directory on the server, so the transport keeps it and turns every name
+// into a full remote path (names starting with '/' lie inside the login
+// directory).
+//
+// The server's host key is checked after the handshake and before any
+// authentication against "known_hosts" in the data folder (OpenSSH format,
+// mode 0600): a new host is recorded, a changed key is refused and the user
+// is told once per run and host.
+//
+// Locks: the class lock (recursive, one for all CSFTP objects, never
+// destroyed) serialises Logon, Disconnect, SendFile, GetFile, RenameFile,
+// DeleteFile, MakeDir, ListFiles and GetCurrentDir; ChangeDir, IsConnected,
+// SetTrace and SetPassive do not take it. Each object's own session lock
+// keeps its handles whole between a ChangeDir and a Disconnect on another
+// thread. Cancel shuts the socket down and takes neither.
+#pragma once
+
+#include "FileTransfer.h"
+#include "TransferTrace.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct _LIBSSH2_SESSION;
+struct _LIBSSH2_SFTP;
+
+class CSFTP : public IFileTransfer
+{
+public:
+    enum {
+        eDefaultPort = 22,
+        eDefaultConnectLimitSeconds = 10,  // the TCP connect
+        eDefaultStallLimitSeconds = 30,    // each blocking call of the SSH library
+    };
+    explicit CSFTP(int nPort = eDefaultPort, int nConnectLimitSeconds = eDefaultConnectLimitSeconds,
+                   int nStallLimitSeconds = eDefaultStallLimitSeconds);
+    ~CSFTP() override;
+    CSFTP(const CSFTP&) = delete;
+    CSFTP& operator=(const CSFTP&) = delete;
+
+    void SetTrace(bool bOn) override;
+    void SetPassive(bool) override {}
+    bool Logon(const std::string& strServer, const std::string& strUser, const std::string& strPassword,
+               const std::string& strKeyFile) override;
+    bool Disconnect() override;
+    bool IsConnected() override;
+    bool SendFile(const std::string& strLocal, const std::string& strRemote) override;
+    bool GetFile(const std::string& strRemote, const std::string& strLocal) override;
+    bool RenameFile(const std::string& strFrom, const std::string& strTo) override;
+    bool DeleteFile(const std::string& strName) override;
+    bool ChangeDir(const std::string& strDir) override;
+    bool MakeDir(const std::string& strDir) override;
+    bool ListFiles(std::vector<std::string>& vecNames, bool bRecurse) override;
+    bool GetCurrentDir(std::string& strDir) override;
+    void Cancel() override;
+
+    // The full remote path of a name, against a login and a current
+    // directory; nothing is removed from the name.
+    static std::string ResolvePath(const std::string& strLoginDir, const std::string& strCurrentDir,
+                                   const std::string& strName);
+    // The known-hosts file: "known_hosts" in the data folder.
+    static std::string KnownHostsPath();
+
+private:
+    std::string ResolvePath(const std::string& strName) const
+    {
+        return ResolvePath(m_strLoginDirectory, m_strCurrentDir, strName);
+    }
+    bool ListDir(std::vector<std::string>& vecNames, const std::string& strPrefix, bool bRecurse);
+    // The steps of Disconnect, without the class lock.
+    bool CloseSession();
+    // Releases whatever a logon opened, without trace.
+    void ReleaseHandles();
+    int ConnectSocket(const std::string& strServer);
+    // False when the host's key differs from the recorded one (or cannot be
+    // checked); records a host seen for the first time.
+    bool CheckHostKey(const std::string& strServer);
+    std::string LastError();
+    bool Usable() const { return m_bConnected.load() && !m_bCancel.load(); }
+
+    static std::recursive_mutex& ClassLock();
+
+    const int m_nPort;
+    const int m_nConnectLimitSeconds;
+    const int m_nStallLimitSeconds;
+
+    std::recursive_mutex m_sessionLock;
+    std::mutex m_socketLock;  // guards the socket between Cancel and its close
+    int m_socket = -1;
+    _LIBSSH2_SESSION* m_pSession = nullptr;
+    _LIBSSH2_SFTP* m_pSftp = nullptr;
+    std::atomic<bool> m_bConnected{false};
+    std::atomic<bool> m_bCancel{false};
+    std::string m_strCurrentDir;
+
+    CTransferTrace m_trace;
+};
