@@ -39,17 +39,17 @@ const std::vector<structControlDef>& ScoreBoardDlgControlTable()
 {
     using K = EControlKind;
     static const std::vector<structControlDef> table = {
-        {IDC_SB_LIST, K::ListCtrl, 7, 7, 429, 246, 0, nullptr, 0, TOP_LEFT, BOTTOM_RIGHT},
-        {IDC_SB_SETTINGS, K::ColorButton, 443, 7, 50, 14, 0, "...", 0, TOP_RIGHT, NOANCHOR},
-        {IDC_SB_PRINTRESULT, K::ColorButton, 443, 25, 50, 14, 233, nullptr, 0, TOP_RIGHT, NOANCHOR},
-        {IDC_SB_FONT, K::ColorButton, 443, 43, 50, 14, 552, nullptr, 0, TOP_RIGHT, NOANCHOR},
-        {IDC_SB_FONT_PLUS, K::ColorButton, 443, 61, 24, 14, 0, "+", 0, TOP_RIGHT, NOANCHOR},
-        {IDC_SB_FONT_MINUS, K::ColorButton, 469, 61, 24, 14, 0, "-", 0, TOP_RIGHT, NOANCHOR},
-        {IDC_SB_CLEAR, K::ColorButton, 443, 79, 50, 14, 254, nullptr, 0, TOP_RIGHT, NOANCHOR},
-        {IDC_SB_WEBCONNECT, K::ColorButton, 443, 97, 50, 14, 255, nullptr, 0, TOP_RIGHT, NOANCHOR},
-        {IDC_SB_CHAT, K::ColorButton, 443, 115, 50, 14, 256, nullptr, 0, TOP_RIGHT, NOANCHOR},
-        {IDC_SB_SAVEASWEB, K::ColorButton, 443, 133, 50, 14, 257, nullptr, 0, TOP_RIGHT, NOANCHOR},
-        {IDC_SB_HELP, K::ColorButton, 443, 151, 50, 14, 4, nullptr, 0, TOP_RIGHT, NOANCHOR},
+        {IDC_SB_LIST, K::ListCtrl, 7, 7, 421, 246, 0, nullptr, 0, TOP_LEFT, BOTTOM_RIGHT},
+        {IDC_SB_SETTINGS, K::ColorButton, 435, 7, 58, 14, 0, "...", 0, TOP_RIGHT, NOANCHOR},
+        {IDC_SB_PRINTRESULT, K::ColorButton, 435, 25, 58, 14, 233, nullptr, 0, TOP_RIGHT, NOANCHOR},
+        {IDC_SB_FONT, K::ColorButton, 435, 43, 58, 14, 552, nullptr, 0, TOP_RIGHT, NOANCHOR},
+        {IDC_SB_FONT_PLUS, K::ColorButton, 435, 61, 28, 14, 0, "+", 0, TOP_RIGHT, NOANCHOR},
+        {IDC_SB_FONT_MINUS, K::ColorButton, 465, 61, 28, 14, 0, "-", 0, TOP_RIGHT, NOANCHOR},
+        {IDC_SB_CLEAR, K::ColorButton, 435, 79, 58, 14, 254, nullptr, 0, TOP_RIGHT, NOANCHOR},
+        {IDC_SB_WEBCONNECT, K::ColorButton, 435, 97, 58, 14, 255, nullptr, 0, TOP_RIGHT, NOANCHOR},
+        {IDC_SB_CHAT, K::ColorButton, 435, 115, 58, 14, 256, nullptr, 0, TOP_RIGHT, NOANCHOR},
+        {IDC_SB_SAVEASWEB, K::ColorButton, 435, 133, 58, 14, 257, nullptr, 0, TOP_RIGHT, NOANCHOR},
+        {IDC_SB_HELP, K::ColorButton, 435, 151, 58, 14, 4, nullptr, 0, TOP_RIGHT, NOANCHOR},
     };
     return table;
 }
@@ -460,24 +460,25 @@ void CScoreBoardDlg::OnBnClickedButtonclear()
     FillRows();
 }
 
-void CScoreBoardDlg::OnBnClickedButtonfontPlus()
+void CScoreBoardDlg::StepFontHeight(int (*pfnStep)(int))
 {
-    TRACE_ENTER();
     structScoreBoardFont lf = LoadFontDefault();
-    lf.lfHeight = ScoreBoardFontPlus(lf.lfHeight);
+    lf.lfHeight = pfnStep(lf.lfHeight);
     lf.nColor = RefFromColor(m_color);
     SaveFontDefault(lf);
     LoadAndSetFont(false);
 }
 
+void CScoreBoardDlg::OnBnClickedButtonfontPlus()
+{
+    TRACE_ENTER();
+    StepFontHeight(&ScoreBoardFontPlus);
+}
+
 void CScoreBoardDlg::OnBnClickedButtonfontMinus()
 {
     TRACE_ENTER();
-    structScoreBoardFont lf = LoadFontDefault();
-    lf.lfHeight = ScoreBoardFontMinus(lf.lfHeight);
-    lf.nColor = RefFromColor(m_color);
-    SaveFontDefault(lf);
-    LoadAndSetFont(false);
+    StepFontHeight(&ScoreBoardFontMinus);
 }
 
 void CScoreBoardDlg::OnBnClickedButtonSettings()

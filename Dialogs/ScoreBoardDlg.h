@@ -135,6 +135,8 @@ private:
     void AddColumn(int nColumn, int nHeadingText, std::uint8_t nFlags, int nHeadingWidth);
     void InsertColumns();
     void FillRows();
+    // Saves the list font with the height the step gives, then uses it.
+    void StepFontHeight(int (*pfnStep)(int));
 
     CScoreBoardDlgLogic& m_logic;
     IScoreBoardWindowOpener m_nullOpener;

@@ -216,3 +216,22 @@ TEST_F(ScoreBoardDlgTest, FontStepKeepsRowsAsThisCopysOwnAndStoresTheHeight)
     Click(dlg, IDC_SB_FONT_MINUS);
     EXPECT_EQ(GetPrivateProfileInt("ScoreBoardDlg", "lfHeight", 0, g_pSettings->GetIniFile()), -13);
 }
+
+TEST_F(ScoreBoardDlgTest, ADraggedWidthIsStoredWhenTheDragEnds)
+{
+    CScoreBoardDlg& dlg = Open();
+    QHeaderView* pHeader = dlg.List()->horizontalHeader();
+    const QPoint at(pHeader->sectionViewportPosition(eSBColLaps) + 3, pHeader->height() / 2);
+    QTest::mousePress(pHeader->viewport(), Qt::LeftButton, {}, at);
+    pHeader->resizeSection(eSBColDriver, 160);
+    pHeader->resizeSection(eSBColDriver, 200);
+    // Nothing is written while the divider moves.
+    EXPECT_EQ(g_pSettings->ColCharWidth[eSBColDriver].Get(), 0);
+    QTest::mouseRelease(pHeader->viewport(), Qt::LeftButton, {}, at);
+    const int w = dlg.GetAverageCharWidth();
+    EXPECT_EQ(g_pSettings->ColCharWidth[eSBColDriver].Get(), ColCharWidthFromPixels(200, w));
+    // The stored width comes back at the next headings.
+    dlg.List()->SetColumnWidth(eSBColDriver, 50);
+    dlg.UpdateAllScoreBoardHeadings();
+    EXPECT_EQ(dlg.List()->GetColumn(eSBColDriver).nWidth, PixelsFromColCharWidth(ColCharWidthFromPixels(200, w), w));
+}
