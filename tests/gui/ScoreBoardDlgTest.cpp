@@ -235,3 +235,56 @@ TEST_F(ScoreBoardDlgTest, ADraggedWidthIsStoredWhenTheDragEnds)
     dlg.UpdateAllScoreBoardHeadings();
     EXPECT_EQ(dlg.List()->GetColumn(eSBColDriver).nWidth, PixelsFromColCharWidth(ColCharWidthFromPixels(200, w), w));
 }
+
+namespace {
+// The font dialog's answer, fixed by the test.
+class CFixedFontChooser : public IScoreBoardFontChooser
+{
+public:
+    bool Choose(QWidget*, QFont& font, QColor& color) override
+    {
+        ++nCalls;
+        if (!bAccept) return false;
+        font = chosen;
+        color = chosenColor;
+        return true;
+    }
+    bool bAccept = true;
+    int nCalls = 0;
+    QFont chosen;
+    QColor chosenColor;
+};
+}  // namespace
+
+TEST_F(ScoreBoardDlgTest, SelectFontStoresFaceSizeEffectsAndColour)
+{
+    CScoreBoardDlg& dlg = Open();
+    Fill(dlg, Line("Anna", "4.500"));
+    CFixedFontChooser chooser;
+    dlg.SetFontChooser(&chooser);
+    const std::string strIni = g_pSettings->GetIniFile();
+    // Cancel keeps everything.
+    chooser.bAccept = false;
+    Click(dlg, IDC_SB_FONT);
+    EXPECT_EQ(chooser.nCalls, 1);
+    EXPECT_EQ(GetPrivateProfileString("ScoreBoardDlg", "lfHeight", "none", strIni), "none");
+
+    chooser.bAccept = true;
+    chooser.chosen = QFont(QStringLiteral("DejaVu Sans"));
+    chooser.chosen.setPixelSize(21);
+    chooser.chosen.setItalic(true);
+    chooser.chosen.setWeight(QFont::Normal);
+    chooser.chosenColor = QColor(200, 10, 20);
+    Click(dlg, IDC_SB_FONT);
+    EXPECT_EQ(GetPrivateProfileInt("ScoreBoardDlg", "lfHeight", 0, strIni), -21);
+    EXPECT_EQ(GetPrivateProfileInt("ScoreBoardDlg", "lfItalic", 0, strIni), 1);
+    EXPECT_EQ(GetPrivateProfileInt("ScoreBoardDlg", "lfWeight", 0, strIni), 400);
+    EXPECT_EQ(GetPrivateProfileString("ScoreBoardDlg", "lfFaceName", "", strIni), "DejaVu Sans");
+    EXPECT_EQ(GetPrivateProfileInt("ScoreBoardDlg", "Color", 0, strIni), 200 + 10 * 256 + 20 * 65536);
+    EXPECT_EQ(dlg.List()->font().pixelSize(), 21);
+    EXPECT_TRUE(dlg.List()->font().italic());
+    EXPECT_EQ(dlg.List()->palette().color(QPalette::Text), QColor(200, 10, 20));
+    // The rows stay.
+    dlg.Logic().ScoreboardTimerTick();
+    EXPECT_EQ(dlg.List()->GetItemCount(), 1);
+}
