@@ -50,6 +50,7 @@ protected:
         m_pMain->OnInitDialog();
         CScoreBoardDlg* pBoard = m_pServices->GetScoreBoardDlg();
         EXPECT_NE(pBoard, nullptr);
+        m_bShownAtStart = pBoard->isVisible();
         pBoard->show();
         QApplication::processEvents();
         return *pBoard;
@@ -93,6 +94,7 @@ protected:
 
     CTempDir m_data, m_runtime;
     CRecordingPrompt m_prompt;
+    bool m_bShownAtStart = false;
     std::unique_ptr<CQtMainDlgServices> m_pServices;
     std::unique_ptr<CBrexovantDlg> m_pMain;
 };
@@ -102,6 +104,8 @@ TEST_F(ScoreBoardDlgTest, StartsWithItsColumnsTextsAndTheEngineKeepsTheBoard)
 {
     CScoreBoardDlg& dlg = Open("[TrkSetup]\r\nRacewayName=Oak Hall\r\n");
     EXPECT_EQ(CScoreBoardDlg::GetInstance(), &dlg);
+    // Without a stored placement the board shows itself.
+    EXPECT_TRUE(m_bShownAtStart);
     EXPECT_EQ(g_pEngine->m_pScoreboard, &dlg.Logic());
     EXPECT_EQ(dlg.windowTitle().toStdString(), CDictionary::GetInstance()->Get(83) + " - Oak Hall");
     ASSERT_EQ(dlg.List()->GetColumnCount(), eScoreBoardColumns);
@@ -183,8 +187,7 @@ TEST_F(ScoreBoardDlgTest, EscapeAndTheCloseBoxOnlyMinimise)
     EXPECT_EQ(m_pServices->GetScoreBoardDlg(), nullptr);
     EXPECT_EQ(CScoreBoardDlg::GetInstance(), nullptr);
     EXPECT_EQ(g_pEngine->m_pScoreboard, nullptr);
-    EXPECT_FALSE(GetPrivateProfileString("ScoreBoardDlg", "WindowPlacement", "", g_pSettings->GetIniFile()).empty() &&
-                 GetPrivateProfileSection("ScoreBoardDlg", g_pSettings->GetIniFile()).empty());
+    EXPECT_FALSE(GetPrivateProfileString("ScoreBoardDlg", "show", "", g_pSettings->GetIniFile()).empty());
 }
 
 TEST_F(ScoreBoardDlgTest, ClearEmptiesTheListAndPostsNothing)
