@@ -6,6 +6,7 @@
 #include "PathUtil.h"
 #include "QtUserPrompt.h"
 #include "QtWaitPump.h"
+#include "ScoreBoardDlg.h"
 #include "UserPrompt.h"
 
 #include <QApplication>
@@ -38,7 +39,9 @@ int main(int argc, char* argv[])
     {
         // The engine reads "path=FOLDER" from the command line.
         std::vector<std::string> vecArgs(argv, argv + argc);
-        CBrexovantDlg dlg(vecArgs);
+        // The main window's services build the scoreboard window around the board.
+        CQtMainDlgServices services;
+        CBrexovantDlg dlg(vecArgs, &services);
         dlg.OnInitDialog();
         dlg.exec();
     }

@@ -69,6 +69,23 @@ void CReportList::AutoSizeColumns()
     Reset();
 }
 
+void CReportList::AutoSizeColumn(int nColumn)
+{
+    if (nColumn < 0 || nColumn >= GetColumnCount()) return;
+    int nWidest = GetStringWidth(m_arrColumns[nColumn].strHeading);
+    for (const auto& row : m_arrRows) nWidest = std::max(nWidest, GetStringWidth(row[nColumn].strText));
+    m_arrColumns[nColumn].nWidth = nWidest + 12;
+    Reset();
+}
+
+bool CReportList::SetColumnHeading(int nColumn, const std::string& strHeading)
+{
+    if (nColumn < 0 || nColumn >= GetColumnCount()) return false;
+    m_arrColumns[nColumn].strHeading = strHeading;
+    Reset();
+    return true;
+}
+
 int CReportList::InsertItem(int nRow, const std::string& strText, int nImage)
 {
     nRow = std::clamp(nRow, 0, GetItemCount());

@@ -50,6 +50,9 @@ public:
     bool SetColumnWidth(int nColumn, int nWidth);
     // Every column as wide as its widest text, heading included.
     void AutoSizeColumns();
+    // One column as wide as its widest text, heading included.
+    void AutoSizeColumn(int nColumn);
+    bool SetColumnHeading(int nColumn, const std::string& strHeading);
 
     // ---- rows
     // Inserts a row at nRow (clamped to the end) with the first cell's text;
