@@ -57,6 +57,11 @@ public:
         m_endpoint.set_close_handler([this](Handle h) { OnClose(h); });
         m_endpoint.set_fail_handler([this](Handle h) { OnClose(h, false); });
         m_endpoint.set_message_handler([](Handle, WsServer::message_ptr) {});
+        // A lap goes out at once, not held back to fill a packet.
+        m_endpoint.set_socket_init_handler([](Handle, asio::ip::tcp::socket& socket) {
+            std::error_code ec;
+            socket.set_option(asio::ip::tcp::no_delay(true), ec);
+        });
     }
     ~CPhoneServer() { Stop(); }
 

@@ -1,7 +1,8 @@
 // Laps to phones: 100 WebSocket clients on loopback, 1000 lap lines queued
 // as lap processing queues them (one every 2 ms). Reported: the time from
 // queueing to arrival at each client (p50, p99, max), and, measured in the
-// same run, the period of the server's send timer, which dominates it.
+// same run, the median gap between two bursts of laps at one phone (the
+// send timer flushes the queue in bursts).
 #include "PhoneServer.h"
 
 #include <websocketpp/client.hpp>
@@ -117,8 +118,8 @@ void BM_LapsToHundredPhones(benchmark::State& state)
     state.counters["p50_ms"] = at(0.50);
     state.counters["p99_ms"] = at(0.99);
     state.counters["max_ms"] = latencies.empty() ? 0.0 : latencies.back();
-    state.counters["send_period_ms"] = dPeriod;
-    state.counters["p99_per_period"] = dPeriod > 0 ? at(0.99) / dPeriod : 0.0;
+    state.counters["burst_gap_ms"] = dPeriod;
+    state.counters["p99_per_burst_gap"] = dPeriod > 0 ? at(0.99) / dPeriod : 0.0;
 }
 BENCHMARK(BM_LapsToHundredPhones)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
