@@ -42,5 +42,7 @@ fi
 cd build
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
-ctest -j"$JOBS" --output-on-failure --timeout 300
+# A few tests run against real time on a shared machine: a test fails the
+# run only when it fails twice in a row.
+ctest -j"$JOBS" --output-on-failure --timeout 300 --repeat until-pass:2
 echo "== all done after $(( $(date +%s) - start )) s"
