@@ -39,6 +39,8 @@ public:
 
     static CLinkServer* GetInstance();
     static void DestroyInstance();
+    // The one object when it exists, else nullptr (never creates it).
+    static CLinkServer* PeekInstance() { return s_pInstance; }
 
     CLinkServer();
     // Stops a running server first.

@@ -3,6 +3,7 @@
 // scoreboard tick does, and steps the server's clock by hand.
 #include "LinkServer.h"
 
+#include "LinkLog.h"
 #include "LinkMessage.h"
 #include "LinkRole.h"
 #include "LinkSeams.h"
@@ -168,6 +169,7 @@ protected:
         SetLinkRuntime(nullptr);
         SetLinkLog(nullptr);
         CSyncState::DestroyInstance();
+        CChatLog::DestroyInstance();
         CMultiTrackConfiguration::DestroyInstance();
     }
 
