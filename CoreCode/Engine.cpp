@@ -22,6 +22,8 @@
 #include "LinkOutbox.h"
 #include "LinkRole.h"
 #include "LinkClient.h"
+#include "LinkPlugIn.h"
+#include "LinkServer.h"
 #include "LinkLog.h"
 #include "MultiTrackConfiguration.h"
 #include "PathUtil.h"
@@ -166,6 +168,8 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     ConnectRaceManagerAlarms(true);
     // The link log takes the link's lines from here on.
     CLinkLog::Install();
+    // The link server and client behind the link seams, unless a host put its own there.
+    CLinkPlugIn::InstallIfNone();
     // 10: base race manager, counters, lane records.
     m_pRaceManager = std::make_unique<CRaceManagerBase>();
     m_nRaceType = eRaceTypeCount;
@@ -199,6 +203,9 @@ CEngine::~CEngine()
     // 2-3. Every thread stops before any service goes: the race clock and the
     // link first (the clock's worker may call anything), then the phone server.
     Shutdown();
+    if (CLinkClient* pClient = CLinkClient::PeekInstance()) pClient->Stop();
+    if (CLinkServer* pServer = CLinkServer::PeekInstance()) pServer->Stop();
+    CLinkPlugIn::RemoveIfInstalled();
     if (m_pPhoneServer) {
         StopPhoneServer(m_pPhoneServer);
         DestroyPhoneServer(m_pPhoneServer);
@@ -211,6 +218,8 @@ CEngine::~CEngine()
     // leaves both seams before it goes.
     RemoveAnnouncerQueue(CAnnouncer::PeekInstance());
     CAnnouncer::DestroyInstance();
+    CLinkClient::DestroyInstance();
+    CLinkServer::DestroyInstance();
     CUtil::DestroyInstance();
     CEntryList::DestroyInstance();
     CExternalProgram::DestroyInstance();

@@ -1,11 +1,245 @@
 #include "LinkClient.h"
 
+#include "Dictionary.h"
+#include "LinkConnection.h"
+#include "LinkLog.h"
+#include "LinkMessage.h"
+#include "LinkRole.h"
+#include "LinkRules.h"
+#include "LinkSeams.h"
+#include "Queue.h"
+#include "TcpSocket.h"
+#include "Watch.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <unistd.h>
+
+#include <cstdio>
+
+CLinkClient* CLinkClient::s_pInstance = nullptr;
+
+CLinkClient* CLinkClient::GetInstance()
+{
+    if (!s_pInstance) s_pInstance = new CLinkClient();
+    return s_pInstance;
+}
+
+void CLinkClient::DestroyInstance()
+{
+    delete s_pInstance;
+    s_pInstance = nullptr;
+}
+
+CLinkClient::~CLinkClient()
+{
+    Stop();
+}
+
+std::uint32_t CLinkClient::Now() const
+{
+    if (m_fnNow) return m_fnNow();
+    return CWatch::GetInstance()->GetTime();
+}
+
+std::string CLinkClient::Prefix() const
+{
+    if (pConnection) return "CLIENT(" + std::to_string(nSocket) + " - " + strClientName + ") - ";
+    return "CLIENT(" + strClientName + ") - ";
+}
+
+void CLinkClient::Log(const std::string& strText, int nLevel)
+{
+    LinkLog().Add(strText, nLevel);
+}
+
+bool CLinkClient::Start(CQueue* pQueue, const std::string& strName, const std::string& strPass,
+                        const std::string& strServerList, int nPort)
+{
+    // 1./2.
+    strClientName = strName;
+    Log("CLIENT(" + strName + ") - Is starting.", 1);
+    pMasterQueue = pQueue;
+    strPassword = strPass;
+    m_strServerList = strServerList;
+    m_nPort = nPort;
+    // 4. No server named: nothing more.
+    if (strServerList.empty()) return false;
+    // 5. The entries in order; empty ones skipped, blanks kept.
+    size_t nStart = 0;
+    while (nStart <= strServerList.size()) {
+        size_t nEnd = strServerList.find(';', nStart);
+        if (nEnd == std::string::npos) nEnd = strServerList.size();
+        const std::string strEntry = strServerList.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        if (strEntry.empty()) continue;
+        if (!Connect(strEntry, nPort)) continue;
+        bRunning.store(true);
+        Log(Prefix() + "Signing on to server: " + strEntry, 1);
+        const std::vector<std::uint8_t> signOn = EncodeSignOn(eCMD_SIGNON, strPassword, strClientName, "1.01");
+        pConnection->pSendQueue->Push(signOn.data(), static_cast<std::uint32_t>(signOn.size()));
+        return true;
+    }
+    // 6.
+    return false;
+}
+
+bool CLinkClient::Connect(const std::string& strServer, int nPort)
+{
+    // 1. Resolve.
+    const std::uint32_t nAddress = Resolve(strServer, nPort);
+    if (nAddress == 0) {
+        CDictionary* pDict = CDictionary::GetInstance();
+        Log(pDict->Get(142) + " \"" + strServer + "\" " + pDict->Get(143), 1);
+        return false;
+    }
+    // 2./3. Connect, bounded.
+    char szAddress[INET_ADDRSTRLEN] = {};
+    in_addr addr{};
+    addr.s_addr = nAddress;
+    ::inet_ntop(AF_INET, &addr, szAddress, sizeof szAddress);
+    const int fd = ConnectTcp4(szAddress, nPort, static_cast<int>(m_limits.nConnectTimeoutMs));
+    if (fd < 0) {
+        Log("CLIENT(" + strClientName + ") - Signon failed - Server does not respond (Timeout).", 1);
+        return false;
+    }
+    // 4. The new connection replaces an earlier one (recovery).
+    auto pNew = std::make_unique<CLinkConnection>(fd, pMasterQueue, ELinkSide::eClientSide);
+    pNew->strClientName = strClientName;
+    pNew->nLastReceivedAt = static_cast<std::int32_t>(Now());
+    pConnection = std::move(pNew);
+    nSocket = pConnection->nOrigin;
+    return true;
+}
+
+std::uint32_t CLinkClient::Resolve(const std::string& strHost, int nPort)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* pList = nullptr;
+    const std::string strService = std::to_string(nPort);
+    if (::getaddrinfo(strHost.c_str(), strService.c_str(), &hints, &pList) != 0) return 0;
+    std::uint32_t nResult = 0;
+    for (addrinfo* p = pList; p; p = p->ai_next) {
+        if (p->ai_family != AF_INET) continue;
+        nResult = reinterpret_cast<sockaddr_in*>(p->ai_addr)->sin_addr.s_addr;
+        break;
+    }
+    ::freeaddrinfo(pList);
+    return nResult;
+}
+
+std::string CLinkClient::GetAddressText(const std::string& strHost, int nPort)
+{
+    in_addr addr{};
+    addr.s_addr = Resolve(strHost, nPort);
+    char szAddress[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &addr, szAddress, sizeof szAddress);
+    return szAddress;
+}
+
+void CLinkClient::Stop()
+{
+    if (!pConnection) return;
+    Log(Prefix() + "Stopped as client.", 1);
+    ShutdownSocket(pConnection->nSocket);
+    pConnection.reset();
+    bRunning.store(false);
+    nSocket = -1;
+}
+
+void CLinkClient::OnMessage(const std::uint8_t* pBytes, std::uint32_t nBytes)
+{
+    structLinkMessage header;
+    if (!DecodeLinkMessage(pBytes, nBytes, header)) return;
+    // 1. Only what came from the server is a sign of life: this copy's own
+    // rows say nothing about whether the server is still there.
+    if (pConnection && header.nOrigin != 0) pConnection->nLastReceivedAt = static_cast<std::int32_t>(Now());
+    // 2. Chat lines go to the chat log.
+    if (header.eCmd == eCMD_CHAT) {
+        structChatMessage chat;
+        if (DecodeChatMessage(pBytes, nBytes, chat)) CChatLog::GetInstance()->Add(chat.strText);
+    }
+    // 3.
+    if (!bRunning.load() || !pConnection) return;
+    // 4. This copy's own messages go to the server.
+    if (ClientForwardsMessage(header.eCmd, header.nOrigin, CLinkRole::GetInstance()->IsSharedScoreboard()))
+        pConnection->pSendQueue->Push(pBytes, nBytes);
+    // 5. The server's answers.
+    const bool bFlagSet = nBytes > 12 && pBytes[12] == 1;
+    switch (header.eCmd) {
+    case eCMD_SIGNON_OK:
+        Log(Prefix() + "Signon accepted.", 1);
+        Log("", 1);
+        break;
+    case eCMD_SIGNON_FAIL_WRONG_PASSWORD:
+        bRejected = true;
+        Log(Prefix() + "Signon rejected by SERVER - Wrong password.", 1);
+        Stop();
+        break;
+    case eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION:
+        bRejected = true;
+        Log(Prefix() + "Signon rejected by SERVER - Incompatible Brexovant version.", 1);
+        Stop();
+        break;
+    case eCMD_SYNC_GRANTED:
+        Log(Prefix() + "Sync granted to client.", 2);
+        CSyncState::GetInstance()->Grant();
+        break;
+    case eCMD_PING:
+        AnswerPing(bFlagSet);
+        break;
+    case eCMD_PING_ACKNOWLEDGE:
+        if (nBytes > 12 && pBytes[12] == 0) {
+            const int nMs = static_cast<int>(Now() - static_cast<std::uint32_t>(pConnection->nPingSentAt));
+            Log(Prefix() + "PING acknowledged from Server: " + std::to_string(nMs) + " milliSec.", 1);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CLinkClient::SendPing(bool bSilent)
+{
+    if (!pConnection) return;
+    pConnection->nPingSentAt = static_cast<std::int32_t>(Now());
+    const std::vector<std::uint8_t> ping = EncodeBareCommand(eCMD_PING, bSilent ? 1 : 0);
+    pConnection->pSendQueue->Push(ping.data(), static_cast<std::uint32_t>(ping.size()));
+    if (!bSilent) Log(Prefix() + "PING the server.", 1);
+}
+
+void CLinkClient::AnswerPing(bool bSilent)
+{
+    pConnection->nPingSentAt = static_cast<std::int32_t>(Now());
+    const std::vector<std::uint8_t> ack = EncodeBareCommand(eCMD_PING_ACKNOWLEDGE, bSilent ? 1 : 0);
+    pConnection->pSendQueue->Push(ack.data(), static_cast<std::uint32_t>(ack.size()));
+    if (!bSilent) Log(Prefix() + "Responding to PING from Server.", 1);
+}
+
+void CLinkClient::Watchdog()
+{
+    if (!bRunning.load() || !pConnection) return;
+    const std::uint32_t nNow = Now();
+    // 1.
+    if (static_cast<std::uint32_t>(nNow - static_cast<std::uint32_t>(pConnection->nLastReceivedAt)) <=
+        m_limits.nWatchdogMs)
+        return;
+    // 2.
+    Log(Prefix() + "Server connection lost - Attempt recovery.", 1);
+    pConnection->nLastReceivedAt = static_cast<std::int32_t>(nNow);
+    // 3.-5. A new connection replaces the old one; readiness is told again.
+    const bool bWasReady = CSyncState::GetInstance()->IsReady();
+    Start(pMasterQueue, strClientName, strPassword, m_strServerList, m_nPort);
+    if (bWasReady) {
+        CSyncState::GetInstance()->Reset();
+        CSyncState::GetInstance()->SetReady();
+    }
+}
 
 std::string CLinkClient::GetLocalAddress()
 {

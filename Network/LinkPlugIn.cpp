@@ -1,0 +1,93 @@
+#include "LinkPlugIn.h"
+
+#include "LinkClient.h"
+#include "LinkServer.h"
+
+namespace {
+CLinkPlugIn g_plugIn;
+}
+
+void CLinkPlugIn::Install()
+{
+    SetLinkRuntime(&g_plugIn);
+    SetLinkHandOver(&g_plugIn);
+}
+
+void CLinkPlugIn::Remove()
+{
+    SetLinkHandOver(nullptr);
+    SetLinkRuntime(nullptr);
+}
+
+void CLinkPlugIn::InstallIfNone()
+{
+    if (dynamic_cast<CNullLinkRuntime*>(&LinkRuntime())) SetLinkRuntime(&g_plugIn);
+    if (dynamic_cast<CNullLinkHandOver*>(&LinkHandOver())) SetLinkHandOver(&g_plugIn);
+}
+
+void CLinkPlugIn::RemoveIfInstalled()
+{
+    if (&LinkHandOver() == static_cast<ILinkHandOver*>(&g_plugIn)) SetLinkHandOver(nullptr);
+    if (&LinkRuntime() == static_cast<ILinkRuntime*>(&g_plugIn)) SetLinkRuntime(nullptr);
+}
+
+bool CLinkPlugIn::IsServerRunning()
+{
+    CLinkServer* p = CLinkServer::PeekInstance();
+    return p && p->IsRunning();
+}
+
+bool CLinkPlugIn::IsClientRunning()
+{
+    CLinkClient* p = CLinkClient::PeekInstance();
+    return p && p->IsRunning();
+}
+
+int CLinkPlugIn::GetClientSocket()
+{
+    CLinkClient* p = CLinkClient::PeekInstance();
+    return p ? p->GetSocket() : 0;
+}
+
+std::string CLinkPlugIn::GetClientName()
+{
+    CLinkClient* p = CLinkClient::PeekInstance();
+    return p ? p->GetClientName() : std::string();
+}
+
+std::string CLinkPlugIn::GetServerName()
+{
+    CLinkServer* p = CLinkServer::PeekInstance();
+    return p ? p->GetServerName() : std::string();
+}
+
+void CLinkPlugIn::ClientOnMessage(const std::uint8_t* pMessage, std::uint32_t nLength)
+{
+    if (CLinkClient* p = CLinkClient::PeekInstance()) p->OnMessage(pMessage, nLength);
+}
+
+void CLinkPlugIn::ServerHandleMessage(const std::uint8_t* pMessage, std::uint32_t nLength)
+{
+    if (CLinkServer* p = CLinkServer::PeekInstance()) p->HandleMessage(pMessage, nLength);
+}
+
+void CLinkPlugIn::StopServer()
+{
+    if (CLinkServer* p = CLinkServer::PeekInstance()) p->Stop();
+}
+
+void CLinkPlugIn::StopClient()
+{
+    if (CLinkClient* p = CLinkClient::PeekInstance()) p->Stop();
+}
+
+void CLinkPlugIn::OnScoreboardTick()
+{
+    CLinkServer* pServer = CLinkServer::PeekInstance();
+    if (pServer && pServer->IsRunning()) {
+        pServer->CheckSignOnDeadline();
+        pServer->Housekeeping();
+    }
+    CLinkClient* pClient = CLinkClient::PeekInstance();
+    if (pClient && pClient->IsRunning()) pClient->Watchdog();
+}

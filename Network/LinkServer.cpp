@@ -1,0 +1,539 @@
+#include "LinkServer.h"
+
+#include "LinkLog.h"
+#include "LinkMessage.h"
+#include "LinkRole.h"
+#include "LinkRules.h"
+#include "LinkSeams.h"
+#include "LittleEndian.h"
+#include "MultiTrackConfiguration.h"
+#include "Queue.h"
+#include "TcpSocket.h"
+#include "Watch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+CLinkServer* CLinkServer::s_pInstance = nullptr;
+
+namespace {
+
+std::string Format(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* pszFormat, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(buffer, sizeof buffer, pszFormat, args);
+    va_end(args);
+    return buffer;
+}
+
+std::string ComputerName()
+{
+    char buffer[65] = {};
+    if (::gethostname(buffer, 64) != 0) return std::string();
+    buffer[64] = 0;
+    return buffer;
+}
+
+bool TimeHasPassed(std::uint32_t nNow, std::uint32_t nSince, std::uint32_t nLimit)
+{
+    return static_cast<std::uint32_t>(nNow - nSince) > nLimit;
+}
+
+}  // namespace
+
+structLinkTimeLimits structLinkTimeLimits::Scaled(double dScale) const
+{
+    auto scale = [dScale](std::uint32_t n) {
+        const double d = n * dScale;
+        return d < 1.0 ? 1u : static_cast<std::uint32_t>(d);
+    };
+    structLinkTimeLimits scaled;
+    scaled.nRefusedRemoveMs = scale(nRefusedRemoveMs);
+    scaled.nPingAfterMs = scale(nPingAfterMs);
+    scaled.nNotRespondingMs = scale(nNotRespondingMs);
+    scaled.nWatchdogMs = scale(nWatchdogMs);
+    scaled.nSignOnDeadlineMs = scale(nSignOnDeadlineMs);
+    scaled.nConnectTimeoutMs = scale(nConnectTimeoutMs);
+    return scaled;
+}
+
+CLinkServer* CLinkServer::GetInstance()
+{
+    if (!s_pInstance) s_pInstance = new CLinkServer();
+    return s_pInstance;
+}
+
+void CLinkServer::DestroyInstance()
+{
+    delete s_pInstance;
+    s_pInstance = nullptr;
+}
+
+CLinkServer::CLinkServer()
+    : strServerName(ComputerName())
+{
+}
+
+CLinkServer::~CLinkServer()
+{
+    if (bRunning.load() || m_acceptThread.joinable()) Stop();
+}
+
+std::uint32_t CLinkServer::Now() const
+{
+    if (m_fnNow) return m_fnNow();
+    return CWatch::GetInstance()->GetTime();
+}
+
+std::string CLinkServer::Prefix() const
+{
+    return "SERVER(" + strServerName + ") - ";
+}
+
+void CLinkServer::Log(const std::string& strText, int nLevel)
+{
+    LinkLog().Add(strText, nLevel);
+}
+
+bool CLinkServer::Start(CQueue* pQueue, const std::string& strUser, const std::string& strPass, int nPort)
+{
+    // 1. Announce the start.
+    Log(Prefix() + "Starting as user " + strUser, 1);
+    // A server nobody needs a password for is open to anyone on the network.
+    if (strPass.empty()) {
+        Log(Prefix() + "The link server needs a password: not started.", 1);
+        return false;
+    }
+    // A previous accept thread that has ended is collected first.
+    if (m_acceptThread.joinable()) m_acceptThread.join();
+    // 2. Keep the queue, the user and the password.
+    pMasterQueue = pQueue;
+    strUserName = strUser;
+    strPassword = strPass;
+    {
+        std::lock_guard<std::recursive_mutex> lock(csConnections);
+        m_bStopRequested = false;
+    }
+    // 3. The accept thread does the rest.
+    m_acceptThread = std::thread(&CLinkServer::AcceptThread, this, nPort);
+    return true;
+}
+
+void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
+{
+    CLinkServer& s = *pServer;
+    // 1./2. Open, bind and listen.
+    const int fdListen = ListenTcp4(s.m_strBindAddress, nPort, 5);
+    if (fdListen < 0) {
+        s.Log(s.Prefix() + Format("Cannot listen for connections on port %d.", nPort), 1);
+        return;
+    }
+    {
+        // A stop that came before the listen ends the thread here.
+        std::lock_guard<std::recursive_mutex> lock(s.csConnections);
+        if (s.m_bStopRequested) {
+            CloseSocket(fdListen);
+            return;
+        }
+        s.nListenSocket.store(fdListen);
+        s.m_nListenPort.store(LocalPort(fdListen));
+    }
+    // 3. Ready.
+    s.bRunning.store(true);
+    s.Log(s.Prefix() + Format("(%d - %s) - Ready for connections.", 0, s.strUserName.c_str()), 1);
+    s.Log("", 1);
+
+    // 4. Accept until a stop is requested.
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(s.csConnections);
+            if (s.m_bStopRequested) break;
+        }
+        const int fd = AcceptTcp(fdListen);
+        if (fd < 0) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(s.csConnections);
+                if (s.m_bStopRequested) break;
+            }
+            // A passing shortage (descriptors, an aborted handshake): try again shortly.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        std::unique_lock<std::recursive_mutex> lock(s.csConnections);
+        if (s.m_bStopRequested) {
+            CloseSocket(fd);
+            break;
+        }
+        if (s.connections.size() >= eMaxConnections) {
+            CloseSocket(fd);
+            s.Log(s.Prefix() + Format("Too many connections: a new CLIENT is refused (%d connections).",
+                                      int(eMaxConnections)),
+                  1);
+            continue;
+        }
+        structEntry entry;
+        entry.pConnection = std::make_unique<CLinkConnection>(fd, s.pMasterQueue, ELinkSide::eServerSide);
+        entry.nAcceptedAt = s.Now();
+        entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
+        const std::int32_t nOrigin = entry.pConnection->nOrigin;
+        s.connections.push_back(std::move(entry));
+        s.Log(s.Prefix() + Format("Accepting new CLIENT (%d)", nOrigin), 1);
+        s.RemoveDeadConnections();
+    }
+
+    // 5. Close every connection.
+    s.Log(s.Prefix() + Format("(%d - %s) Is shutting down all connections.", 0, s.strUserName.c_str()), 1);
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.csConnections);
+        while (!s.connections.empty()) {
+            std::unique_ptr<CLinkConnection> pConn = std::move(s.connections.front().pConnection);
+            s.connections.erase(s.connections.begin());
+            s.Log(s.Prefix() + Format("Connection (%d - %s) is being closed.", pConn->nOrigin,
+                                      pConn->strClientName.c_str()),
+                  1);
+        }
+        s.nListenSocket.store(-1);
+        s.m_nListenPort.store(0);
+    }
+    CloseSocket(fdListen);
+    // 6. No longer running.
+    s.bRunning.store(false);
+}
+
+void CLinkServer::Stop()
+{
+    // 1. Stop the accept loop: the flag for a thread that has not listened
+    // yet, the shut-down for one waiting in accept.
+    {
+        std::lock_guard<std::recursive_mutex> lock(csConnections);
+        m_bStopRequested = true;
+        const int fd = nListenSocket.load();
+        if (fd >= 0) ShutdownSocket(fd);
+    }
+    // 2. and 3.
+    Log(Prefix() + "Server closing.", 1);
+    if (m_acceptThread.joinable()) m_acceptThread.join();
+    // 4.
+    {
+        std::lock_guard<std::recursive_mutex> lock(csConnections);
+        connections.clear();
+    }
+    Log(Prefix() + "Server stopped.", 1);
+}
+
+size_t CLinkServer::GetConnectionCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    return connections.size();
+}
+
+std::string CLinkServer::CommandName(const std::uint8_t* pMessage, std::uint32_t nLength)
+{
+    return LinkMessageName(pMessage, nLength);
+}
+
+CLinkConnection* CLinkServer::FindConnection(std::int32_t nOrigin)
+{
+    for (structEntry& e : connections)
+        if (e.pConnection->nOrigin == nOrigin) return e.pConnection.get();
+    return nullptr;
+}
+
+void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes)
+{
+    structLinkMessage header;
+    if (!DecodeLinkMessage(pBytes, nBytes, header)) return;
+    // The sign-on answer is made from a copy of the message.
+    std::vector<std::uint8_t> message(pBytes, pBytes + nBytes);
+    std::int32_t nSubCommand = 0;
+    if (header.eCmd == eCMD_CSTRING && nBytes >= 16) nSubCommand = ReadInt32LE(pBytes + 12);
+
+    // 1. Trace.
+    Log(Format("=Trace= eCmd(%d)=%s nOrigin=%d nLength=%d", header.eCmd, CommandName(pBytes, nBytes).c_str(),
+               header.nOrigin, header.nLength),
+        0);
+    // 2. Chat lines go to the chat log.
+    if (header.eCmd == eCMD_CHAT) {
+        structChatMessage chat;
+        if (DecodeChatMessage(pBytes, nBytes, chat)) CChatLog::GetInstance()->Add(chat.strText);
+    }
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    // 3.
+    RemoveDeadConnections();
+    // 4.
+    if (!bRunning.load()) return;
+    // 5. This copy's own message.
+    const bool bShared = CLinkRole::GetInstance()->IsSharedScoreboard();
+    if (header.nOrigin == 0) {
+        if (header.eCmd == eCMD_SYNC_READY) {
+            bServerReady = true;
+            Log(Prefix() + Format("ServerSync(%d - %s): Server is ready", 0, strUserName.c_str()), 1);
+            bChanged = true;
+        } else if (header.eCmd == eCMD_SYNC_NOTREADY) {
+            bServerReady = false;
+            Log(Prefix() + Format("ServerSync(%d - %s): Server is not ready", 0, strUserName.c_str()), 1);
+            bChanged = true;
+        }
+    }
+    const ELinkRelay eRelay = ServerRelaysMessage(header.eCmd, header.nOrigin, bShared);
+    if (eRelay == ELinkRelay::eUnsharedScoreboard) return;
+    // A client may not start or reset the other copies: only this copy's
+    // own start and reset go out.
+    const bool bClientStartOrReset = header.nOrigin != 0 && header.eCmd == eCMD_CSTRING &&
+                                     (nSubCommand == eREMOTE_COMMAND_START || nSubCommand == eREMOTE_COMMAND_RESET_ALL);
+
+    // 6. Each alive connection: the arrival's own business, or the relay.
+    // A sign-on may remove other connections, so the walk goes by origin.
+    std::vector<std::int32_t> origins;
+    for (structEntry& e : connections) origins.push_back(e.pConnection->nOrigin);
+    for (std::int32_t nConnOrigin : origins) {
+        CLinkConnection* pConn = FindConnection(nConnOrigin);
+        if (!pConn || !pConn->IsAlive()) continue;
+        if (!RelayReachesConnection(header.nOrigin, pConn->nOrigin)) {
+            pConn->nLastReceivedAt = static_cast<std::int32_t>(Now());
+            switch (header.eCmd) {
+            case eCMD_SIGNON:
+                CheckSignOn(message.data(), nBytes, pConn);
+                break;
+            case eCMD_SYNC_READY:
+                pConn->bSyncReady = true;
+                Log(Prefix() + Format("ServerSync(%d - %s): Client is ready", pConn->nOrigin,
+                                      pConn->strClientName.c_str()),
+                    1);
+                bChanged = true;
+                break;
+            case eCMD_SYNC_NOTREADY:
+                pConn->bSyncReady = false;
+                Log(Prefix() + Format("ServerSync(%d - %s): Client is not ready", pConn->nOrigin,
+                                      pConn->strClientName.c_str()),
+                    1);
+                bChanged = true;
+                break;
+            case eCMD_PING:
+                AnswerPing(pConn, nBytes > 12 && pBytes[12] == 1);
+                break;
+            case eCMD_PING_ACKNOWLEDGE: {
+                pConn->bPingPending = false;
+                const bool bLoud = nBytes > 12 && pBytes[12] == 0;
+                Log(Prefix() + Format("PING Acknowledge from (%d - %s): %d milliSec.", header.nOrigin,
+                                      pConn->strClientName.c_str(),
+                                      static_cast<int>(Now() - static_cast<std::uint32_t>(pConn->nPingSentAt))),
+                    bLoud ? 1 : 0);
+                break;
+            }
+            default:
+                break;
+            }
+        } else if (eRelay == ELinkRelay::eRelayed && !bClientStartOrReset) {
+            pConn->pSendQueue->Push(pBytes, nBytes);
+        }
+    }
+    // 7. The grant check.
+    GrantCheck(header.nOrigin);
+}
+
+void CLinkServer::GrantCheck(std::int32_t nOrigin)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    if (!bChanged) return;
+    bChanged = false;
+    bool bReady = CLinkRole::GetInstance()->IsSyncedStart() ? bServerReady : true;
+    for (structEntry& e : connections)
+        if (!e.pConnection->bSyncReady) bReady = false;
+    if (!bReady) return;
+    CSyncState::GetInstance()->Grant();
+    Log(Prefix() + Format("ServerSync(%d - %s): Granted to server.", nOrigin, strUserName.c_str()), 2);
+    bServerReady = false;
+    const std::vector<std::uint8_t> granted = EncodeBareCommand(eCMD_SYNC_GRANTED);
+    for (structEntry& e : connections) {
+        CLinkConnection* pConn = e.pConnection.get();
+        pConn->pSendQueue->Push(granted.data(), static_cast<std::uint32_t>(granted.size()));
+        pConn->bSyncReady = false;
+        Log(Prefix() + Format("ServerSync(%d - %s): Sending *Granted* to everybody", pConn->nOrigin,
+                              pConn->strClientName.c_str()),
+            2);
+    }
+    Log("", 2);
+}
+
+void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn)
+{
+    structSignOn signOn;
+    if (!DecodeSignOn(pMessage, nLength, signOn)) return;
+    // The answer never carries the password: its bytes become 0, the layout stays.
+    for (std::uint32_t i = structLinkMessage::eHeaderSize; i < nLength && pMessage[i] != 0; ++i) pMessage[i] = 0;
+
+    std::int32_t eAnswer = eCMD_SIGNON_OK;
+    // 1. The version first, so a wrong version is reported as such.
+    if (signOn.strVersion != "1.01") {
+        Log(Prefix() + Format("Failed signon: (%d - %s) - Incompatible Brexovant versions", pConn->nOrigin,
+                              signOn.strClientName.c_str()),
+            1);
+        eAnswer = eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION;
+    } else if (signOn.strPassword.size() != strPassword.size() ||
+               std::memcmp(signOn.strPassword.data(), strPassword.data(), strPassword.size()) != 0) {
+        // 2. The password, byte by byte.
+        Log(Prefix() + Format("Failed signon: (%d - %s) - Wrong password", pConn->nOrigin,
+                              signOn.strClientName.c_str()),
+            1);
+        eAnswer = eCMD_SIGNON_FAIL_WRONG_PASSWORD;
+    }
+    WriteInt32LE(pMessage + 8, eAnswer);
+    WriteInt32LE(pMessage + 4, 0);
+    if (eAnswer != eCMD_SIGNON_OK) {
+        // 4. Refused: the answer goes out, the connection goes after a while.
+        pConn->pSendQueue->Push(pMessage, nLength);
+        pConn->strClientName = signOn.strClientName;
+        pConn->nRemoveAt = static_cast<std::int32_t>(Now() + m_limits.nRefusedRemoveMs);
+        if (pConn->nRemoveAt == 0) pConn->nRemoveAt = 1;
+        return;
+    }
+    // 3. Accepted.
+    RemovePreviousConnections(signOn.strClientName, pConn);
+    pConn->strPassword = signOn.strPassword;
+    pConn->strClientName = signOn.strClientName;
+    pConn->SetSignedOn();
+    Log(Prefix() + Format("Client signed on: (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()), 1);
+    Log("", 1);
+    pConn->pSendQueue->Push(pMessage, nLength);
+}
+
+void CLinkServer::RemoveDeadConnections()
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    for (size_t i = 0; i < connections.size();) {
+        CLinkConnection* pConn = connections[i].pConnection.get();
+        if (pConn->pRecvQueue && pConn->pSendQueue && !pConn->IsAlive()) {
+            CMultiTrackConfiguration::GetInstance()->RemoveByOrigin(pConn->nOrigin);
+            Log(Prefix() + Format("Dead connection is being removed. (%d - %s)", pConn->nOrigin,
+                                  pConn->strClientName.c_str()),
+                1);
+            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+            bChanged = true;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void CLinkServer::RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    for (size_t i = 0; i < connections.size();) {
+        CLinkConnection* pConn = connections[i].pConnection.get();
+        if (pConn != pKeep && pConn->strClientName == strClientName) {
+            Log(Prefix() + Format("Previous connection is being removed. (%d - %s)", pConn->nOrigin,
+                                  pConn->strClientName.c_str()),
+                1);
+            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+            bChanged = true;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void CLinkServer::Housekeeping()
+{
+    const std::uint32_t nNow = Now();
+    bool bDeadSeen = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(csConnections);
+        for (size_t i = 0; i < connections.size();) {
+            CLinkConnection* pConn = connections[i].pConnection.get();
+            // 1. A refused connection whose answer has had its time.
+            if (pConn->nRemoveAt != 0 &&
+                static_cast<std::int32_t>(nNow - static_cast<std::uint32_t>(pConn->nRemoveAt)) > 0) {
+                Log(Prefix() + Format("Failed connection is being removed. (%d - %s)", pConn->nOrigin,
+                                      pConn->strClientName.c_str()),
+                    1);
+                Log("", 1);
+                connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            // 2. Keep the live ones talking.
+            if (pConn->IsAlive()) {
+                const std::uint32_t nLast = static_cast<std::uint32_t>(pConn->nLastReceivedAt);
+                if (TimeHasPassed(nNow, nLast, m_limits.nPingAfterMs) && !pConn->bPingPending) {
+                    SendPing(pConn, true);
+                } else if (TimeHasPassed(nNow, nLast, m_limits.nNotRespondingMs)) {
+                    Log(Prefix() + Format("Client (%d - %s) has stopped responding.", pConn->nOrigin,
+                                          pConn->strClientName.c_str()),
+                        1);
+                    pConn->nLastReceivedAt = static_cast<std::int32_t>(nNow);
+                    pConn->bPingPending = false;
+                }
+            } else {
+                // 3.
+                bDeadSeen = true;
+            }
+            ++i;
+        }
+    }
+    if (bDeadSeen) RemoveDeadConnections();
+}
+
+void CLinkServer::CheckSignOnDeadline()
+{
+    const std::uint32_t nNow = Now();
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    for (size_t i = 0; i < connections.size();) {
+        structEntry& e = connections[i];
+        if (!e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&
+            TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs)) {
+            Log(Prefix() + Format("Failed connection is being removed. (%d - %s)", e.pConnection->nOrigin,
+                                  e.pConnection->strClientName.c_str()),
+                1);
+            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void CLinkServer::SendPing(CLinkConnection* pConn, bool bSilent)
+{
+    pConn->bPingPending = true;
+    pConn->nPingSentAt = static_cast<std::int32_t>(Now());
+    const std::vector<std::uint8_t> ping = EncodeBareCommand(eCMD_PING, bSilent ? 1 : 0);
+    pConn->pSendQueue->Push(ping.data(), static_cast<std::uint32_t>(ping.size()));
+    Log(Prefix() + Format("Sending PING to (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()),
+        bSilent ? 0 : 1);
+}
+
+void CLinkServer::AnswerPing(CLinkConnection* pConn, bool bSilent)
+{
+    pConn->nPingSentAt = static_cast<std::int32_t>(Now());
+    const std::vector<std::uint8_t> ack = EncodeBareCommand(eCMD_PING_ACKNOWLEDGE, bSilent ? 1 : 0);
+    pConn->pSendQueue->Push(ack.data(), static_cast<std::uint32_t>(ack.size()));
+    Log(Prefix() + Format("Responding to PING from (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()),
+        bSilent ? 0 : 1);
+}
+
+void CLinkServer::PingAll(bool bSilent)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    for (structEntry& e : connections) SendPing(e.pConnection.get(), bSilent);
+}
+
+void CLinkServer::LogStatus()
+{
+    CMultiTrackConfiguration::GetInstance()->LogConfiguration();
+    Log(Prefix() + Format("Status - Sync=%d", bServerReady ? 1 : 0), 1);
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    for (structEntry& e : connections) {
+        CLinkConnection* pConn = e.pConnection.get();
+        if (pConn->pRecvQueue && pConn->pSendQueue)
+            Log(Format("   - Connected to (%d - %s) - Sync=%d", pConn->nOrigin, pConn->strClientName.c_str(),
+                       pConn->bSyncReady ? 1 : 0),
+                1);
+    }
+}

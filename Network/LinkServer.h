@@ -1,0 +1,123 @@
+// The server side of the instance link: accepts the linked copies, checks
+// their sign-on, relays scoreboard rows, chat and text commands between
+// them, grants synchronised starts and keeps the connections alive with
+// pings. Messages, housekeeping and the sign-on deadline run on the GUI
+// thread (the scoreboard tick); the accept thread only adds connections and,
+// when it ends, closes them all.
+#pragma once
+#include "LinkConnection.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CQueue;
+
+// The time limits of the link, in milliseconds. A test scales them.
+struct structLinkTimeLimits
+{
+    std::uint32_t nRefusedRemoveMs = 1000;   // a refused sign-on stays this long, so its answer goes out
+    std::uint32_t nPingAfterMs = 15000;      // silence before the server pings
+    std::uint32_t nNotRespondingMs = 25000;  // silence before "has stopped responding."
+    std::uint32_t nWatchdogMs = 30000;       // the client's silence before it reconnects
+    std::uint32_t nSignOnDeadlineMs = 10000; // an accepted connection must sign on within this
+    std::uint32_t nConnectTimeoutMs = 5000;  // the client's connect, per address
+
+    // Every limit multiplied by dScale (at least 1 ms each).
+    structLinkTimeLimits Scaled(double dScale) const;
+};
+
+class CLinkServer
+{
+public:
+    enum { eMaxConnections = 32 };
+
+    static CLinkServer* GetInstance();
+    static void DestroyInstance();
+    // The one object when it exists, else nullptr (never creates it).
+    static CLinkServer* PeekInstance() { return s_pInstance; }
+
+    CLinkServer();
+    // Stops a running server first.
+    ~CLinkServer();
+    CLinkServer(const CLinkServer&) = delete;
+    CLinkServer& operator=(const CLinkServer&) = delete;
+
+    // Starts the accept thread on nPort (every local IPv4 address). False,
+    // with a level-1 line and nothing listening, when strPassword is empty;
+    // true otherwise (the outcome of the listen is only logged).
+    bool Start(CQueue* pMasterQueue, const std::string& strUserName, const std::string& strPassword, int nPort);
+    // Closes the listening socket and every connection; waits for the accept
+    // thread however far it got.
+    void Stop();
+
+    // One message of the link message queue (the caller keeps it).
+    void HandleMessage(const std::uint8_t* pMessage, std::uint32_t nLength);
+    // Pings, time-outs and the removal of refused connections.
+    void Housekeeping();
+    // Removes every connection that has not signed on within the deadline.
+    void CheckSignOnDeadline();
+    void PingAll(bool bSilent);
+    void LogStatus();
+
+    bool IsRunning() const { return bRunning.load(); }
+    std::string GetServerName() const { return strServerName; }
+    std::string GetUserName() const { return strUserName; }
+    // The port the listening socket is bound to (0 when not listening).
+    int GetListenPort() const { return m_nListenPort.load(); }
+    size_t GetConnectionCount();
+    bool IsServerReady() const { return bServerReady; }
+
+    // The clock and the limits (tests give a hand-stepped clock and short limits).
+    void SetClock(std::function<std::uint32_t()> fnNow) { m_fnNow = std::move(fnNow); }
+    void SetTimeLimits(const structLinkTimeLimits& limits) { m_limits = limits; }
+    const structLinkTimeLimits& GetTimeLimits() const { return m_limits; }
+    // The address the server listens on ("" for every local IPv4 address).
+    void SetBindAddress(const std::string& strAddress) { m_strBindAddress = strAddress; }
+
+    // The name of a message as the trace line shows it.
+    static std::string CommandName(const std::uint8_t* pMessage, std::uint32_t nLength);
+
+private:
+    struct structEntry
+    {
+        std::unique_ptr<CLinkConnection> pConnection;
+        std::uint32_t nAcceptedAt = 0;
+    };
+
+    static void AcceptThread(CLinkServer* pServer, int nPort);
+    void CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn);
+    void SendPing(CLinkConnection* pConn, bool bSilent);
+    void AnswerPing(CLinkConnection* pConn, bool bSilent);
+    void RemoveDeadConnections();
+    void RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep);
+    void GrantCheck(std::int32_t nOrigin);
+    void Log(const std::string& strText, int nLevel);
+    std::string Prefix() const;
+    std::uint32_t Now() const;
+    CLinkConnection* FindConnection(std::int32_t nOrigin);
+
+    std::atomic<int> nListenSocket{-1};
+    CQueue* pMasterQueue = nullptr;
+    std::recursive_mutex csConnections;
+    std::vector<structEntry> connections;
+    bool bServerReady = false;
+    std::atomic<bool> bRunning{false};
+    std::string strUserName;
+    std::string strPassword;
+    std::string strServerName;
+    bool bChanged = false;
+
+    bool m_bStopRequested = false;  // under csConnections
+    std::atomic<int> m_nListenPort{0};
+    std::thread m_acceptThread;
+    std::function<std::uint32_t()> m_fnNow;
+    structLinkTimeLimits m_limits;
+    std::string m_strBindAddress;
+    static CLinkServer* s_pInstance;
+};

@@ -1,0 +1,326 @@
+// Link clients against a real link server on 127.0.0.1, all in this process:
+// each copy has its own link message queue, pumped as its scoreboard tick
+// would.
+#include "LinkClient.h"
+
+#include "Dictionary.h"
+#include "LinkLog.h"
+#include "LinkMessage.h"
+#include "LinkOutbox.h"
+#include "LinkPlugIn.h"
+#include "LinkRole.h"
+#include "LinkSeams.h"
+#include "LinkServer.h"
+#include "LittleEndian.h"
+#include "Queue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+class CLines : public ILinkLog
+{
+public:
+    void Add(const std::string& strText, int nLevel) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(std::to_string(nLevel) + " " + strText);
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+    int Count(const std::string& strPart)
+    {
+        const auto lines = Lines();
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.find(strPart) != std::string::npos; }));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+class CSharedRuntime : public ILinkRuntime
+{
+public:
+    bool IsServerRunning() override { return true; }
+    bool IsClientRunning() override { return false; }
+    int GetClientSocket() override { return 0; }
+    std::string GetClientName() override { return std::string(); }
+    std::string GetServerName() override { return "test"; }
+};
+
+class CModeOne : public ILinkSettings
+{
+public:
+    long GetCoordinationMode() override { return 1; }
+    bool GetConvertToPoints() override { return false; }
+    long GetRemoteTrackNumber() override { return 1; }
+};
+
+// One linked copy on the client side: its queue and what reached it from the server.
+struct structCopy
+{
+    CQueue queue;
+    CLinkClient client;
+    std::vector<Bytes> received;
+};
+
+class LinkClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetLinkLog(&m_log);
+        SetLinkRuntime(&m_runtime);
+        SetLinkSettings(&m_settings);
+        m_server.SetBindAddress("127.0.0.1");
+        m_server.SetClock([this] { return m_nNow.load(); });
+        ASSERT_TRUE(m_server.Start(&m_serverQueue, "Club", "secret", 0));
+        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        while (m_server.GetListenPort() == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_NE(m_server.GetListenPort(), 0);
+    }
+    void TearDown() override
+    {
+        m_copies.clear();
+        m_server.Stop();
+        m_serverQueue.Clear();
+        SetLinkSettings(nullptr);
+        SetLinkRuntime(nullptr);
+        SetLinkLog(nullptr);
+        CSyncState::DestroyInstance();
+        CChatLog::DestroyInstance();
+        CLinkOutbox::GetInstance()->GetQueue()->Clear();
+    }
+
+    structCopy& NewCopy()
+    {
+        m_copies.push_back(std::make_unique<structCopy>());
+        m_copies.back()->client.SetClock([this] { return m_nNow.load(); });
+        return *m_copies.back();
+    }
+
+    // One tick of every copy: the server's queue, then each client's.
+    void Tick()
+    {
+        while (std::uint8_t* p = m_serverQueue.Pop()) {
+            m_server.HandleMessage(p, CQueue::BlockLength(p));
+            CQueue::FreeBlock(p);
+        }
+        for (auto& c : m_copies) {
+            while (std::uint8_t* p = c->queue.Pop()) {
+                const std::uint32_t n = CQueue::BlockLength(p);
+                if (ReadInt32LE(p + 4) != 0) c->received.emplace_back(p, p + n);
+                c->client.OnMessage(p, n);
+                CQueue::FreeBlock(p);
+            }
+        }
+    }
+    bool TickUntil(const std::function<bool()>& fnDone)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        for (;;) {
+            Tick();
+            if (fnDone()) return true;
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    int Port() { return m_server.GetListenPort(); }
+
+    CLines m_log;
+    CSharedRuntime m_runtime;
+    CModeOne m_settings;
+    CQueue m_serverQueue;
+    CLinkServer m_server;
+    std::atomic<std::uint32_t> m_nNow{1000};
+    std::vector<std::unique_ptr<structCopy>> m_copies;
+};
+
+TEST_F(LinkClientTest, ClientsSignOnAndRowsReachTheOtherCopy)
+{
+    structCopy& a = NewCopy();
+    structCopy& b = NewCopy();
+    // Two separators in a row are skipped.
+    ASSERT_TRUE(a.client.Start(&a.queue, "Track A", "secret", "127.0.0.1;;127.0.0.1", Port()));
+    ASSERT_TRUE(b.client.Start(&b.queue, "Track B", "secret", ";127.0.0.1;", Port()));
+    ASSERT_TRUE(TickUntil([&] { return m_log.Count("Signon accepted.") == 2; }));
+    EXPECT_EQ(m_log.Count("Client signed on: ("), 2);
+    EXPECT_EQ(m_log.Count("Signing on to server: 127.0.0.1"), 2);
+
+    // A row posted on A goes through the server to B.
+    Bytes row(structLinkMessage::eScoreboardRecordSize, 0);
+    WriteInt32LE(row.data(), structLinkMessage::eScoreboardRecordSize);
+    WriteInt32LE(row.data() + 8, eCMD_SCOREBOARD_DATA);
+    row[100] = 42;
+    a.queue.Push(row.data(), std::uint32_t(row.size()));
+    auto rowAt = [](structCopy& c) {
+        return std::count_if(c.received.begin(), c.received.end(),
+                             [](const Bytes& m) { return ReadInt32LE(m.data() + 8) == eCMD_SCOREBOARD_DATA; });
+    };
+    ASSERT_TRUE(TickUntil([&] { return rowAt(b) == 1; }));
+    EXPECT_EQ(rowAt(a), 0);
+
+    // A chat line from B reaches A; a ping from A is answered.
+    const Bytes chat = EncodeChatMessage("hello");
+    b.queue.Push(chat.data(), std::uint32_t(chat.size()));
+    a.client.SendPing(false);
+    ASSERT_TRUE(TickUntil([&] { return m_log.Count("PING acknowledged from Server: ") == 1; }));
+    ASSERT_TRUE(TickUntil([&] {
+        return std::any_of(a.received.begin(), a.received.end(),
+                           [](const Bytes& m) { return ReadInt32LE(m.data() + 8) == eCMD_CHAT; });
+    }));
+}
+
+TEST_F(LinkClientTest, RefusedSignOnStopsTheClient)
+{
+    structCopy& a = NewCopy();
+    ASSERT_TRUE(a.client.Start(&a.queue, "Track A", "", "127.0.0.1", Port()));
+    ASSERT_TRUE(TickUntil([&] { return !a.client.IsRunning(); }));
+    EXPECT_TRUE(a.client.IsRejected());
+    EXPECT_EQ(m_log.Count("Signon rejected by SERVER - Wrong password."), 1);
+    // A later close finds no connection.
+    const Bytes close = EncodeBareCommand(eCMD_CLOSE_CLIENT);
+    a.client.OnMessage(close.data(), std::uint32_t(close.size()));
+    a.client.Stop();
+    EXPECT_EQ(m_log.Count("Stopped as client."), 1);
+}
+
+TEST_F(LinkClientTest, ServerListEdgeCases)
+{
+    structCopy& a = NewCopy();
+    // Empty: only the start line.
+    const size_t nBefore = m_log.Lines().size();
+    EXPECT_FALSE(a.client.Start(&a.queue, "Track A", "secret", "", Port()));
+    ASSERT_EQ(m_log.Lines().size(), nBefore + 1);
+    EXPECT_EQ(m_log.Lines().back(), "1 CLIENT(Track A) - Is starting.");
+    // A leading blank is part of the name that is looked up.
+    EXPECT_FALSE(a.client.Start(&a.queue, "Track A", "secret", " no-such-host.invalid", Port()));
+    const std::string strLine = "1 " + CDictionary::GetInstance()->Get(142) + " \" no-such-host.invalid\" " +
+                                CDictionary::GetInstance()->Get(143);
+    EXPECT_EQ(m_log.Lines().back(), strLine);
+    EXPECT_FALSE(a.client.IsRunning());
+}
+
+TEST_F(LinkClientTest, OwnRowsAreNoSignOfLifeAndRecoverySignsOnAgain)
+{
+    structCopy& a = NewCopy();
+    ASSERT_TRUE(a.client.Start(&a.queue, "Track A", "secret", "127.0.0.1", Port()));
+    ASSERT_TRUE(TickUntil([&] { return m_log.Count("Signon accepted.") == 1; }));
+    CSyncState::GetInstance()->SetReady();
+    Bytes row(structLinkMessage::eScoreboardRecordSize, 0);
+    WriteInt32LE(row.data(), structLinkMessage::eScoreboardRecordSize);
+    WriteInt32LE(row.data() + 8, eCMD_SCOREBOARD_DATA);
+    for (int i = 0; i < 31; ++i) {
+        m_nNow += 1000;
+        a.client.OnMessage(row.data(), std::uint32_t(row.size()));
+        a.client.Watchdog();
+    }
+    EXPECT_EQ(m_log.Count("Server connection lost - Attempt recovery."), 1);
+    ASSERT_TRUE(TickUntil([&] { return m_log.Count("Signon accepted.") == 2; }));
+    // Readiness was told again over the new connection: the state posts
+    // into this copy's outbox, which the tick hands to the client.
+    CQueue* pOutbox = CLinkOutbox::GetInstance()->GetQueue();
+    ASSERT_TRUE(TickUntil([&] {
+        while (std::uint8_t* p = pOutbox->Pop()) {
+            a.queue.Push(p, CQueue::BlockLength(p));
+            CQueue::FreeBlock(p);
+        }
+        return m_log.Count("Client is ready") >= 1;
+    }));
+    EXPECT_TRUE(a.client.IsRunning());
+}
+
+// The scoreboard tick's link call alone keeps the link: the server pings a
+// silent client and reports it, the client recovers, with no window open.
+TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
+{
+    CLines log;
+    CModeOne settings;
+    SetLinkLog(&log);
+    SetLinkSettings(&settings);
+    CLinkPlugIn::Install();
+    std::atomic<std::uint32_t> nNow{1000};
+    CQueue serverQueue, clientQueue;
+    CLinkServer* pServer = CLinkServer::GetInstance();
+    pServer->SetBindAddress("127.0.0.1");
+    pServer->SetClock([&] { return nNow.load(); });
+    ASSERT_TRUE(pServer->Start(&serverQueue, "Club", "secret", 0));
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    while (pServer->GetListenPort() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(LinkRuntime().IsServerRunning());
+    CLinkClient* pClient = CLinkClient::GetInstance();
+    pClient->SetClock([&] { return nNow.load(); });
+    ASSERT_TRUE(pClient->Start(&clientQueue, "Track A", "secret", "127.0.0.1", pServer->GetListenPort()));
+    EXPECT_TRUE(LinkRuntime().IsClientRunning());
+    EXPECT_EQ(LinkRuntime().GetClientName(), "Track A");
+
+    // A tick: each queue to its side, then the link call. The client's
+    // queue is left unread, so it never answers a ping.
+    auto tick = [&](bool bClientReads) {
+        while (std::uint8_t* p = serverQueue.Pop()) {
+            LinkHandOver().ServerHandleMessage(p, CQueue::BlockLength(p));
+            CQueue::FreeBlock(p);
+        }
+        while (bClientReads) {
+            std::uint8_t* p = clientQueue.Pop();
+            if (!p) break;
+            LinkHandOver().ClientOnMessage(p, CQueue::BlockLength(p));
+            CQueue::FreeBlock(p);
+        }
+        LinkHandOver().OnScoreboardTick();
+    };
+    auto until = [&](bool bClientReads, const std::function<bool()>& fnDone) {
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < end) {
+            tick(bClientReads);
+            if (fnDone()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    ASSERT_TRUE(until(true, [&] { return log.Count("Signon accepted.") == 1; }));
+    nNow += 15001;
+    ASSERT_TRUE(until(false, [&] { return log.Count("Sending PING to (") == 1; }));
+    nNow += 10000;
+    ASSERT_TRUE(until(false, [&] { return log.Count("has stopped responding.") == 1; }));
+    // 30 s without a word from the server: the client connects again.
+    nNow += 20001;
+    ASSERT_TRUE(until(true, [&] { return log.Count("Signon accepted.") == 2; }));
+    EXPECT_EQ(log.Count("Server connection lost - Attempt recovery."), 1);
+
+    // The close command stops each side.
+    LinkHandOver().StopClient();
+    LinkHandOver().StopServer();
+    EXPECT_FALSE(LinkRuntime().IsClientRunning());
+    EXPECT_FALSE(LinkRuntime().IsServerRunning());
+    CLinkPlugIn::Remove();
+    CLinkClient::DestroyInstance();
+    CLinkServer::DestroyInstance();
+    SetLinkSettings(nullptr);
+    SetLinkLog(nullptr);
+    CSyncState::DestroyInstance();
+    CChatLog::DestroyInstance();
+    CLinkOutbox::GetInstance()->GetQueue()->Clear();
+}
+
+}  // namespace

@@ -1,0 +1,496 @@
+// The link server against raw loopback sockets: the test plays the clients
+// byte by byte, pumps the link message queue into the server as the
+// scoreboard tick does, and steps the server's clock by hand.
+#include "LinkServer.h"
+
+#include "LinkLog.h"
+#include "LinkMessage.h"
+#include "LinkRole.h"
+#include "LinkSeams.h"
+#include "LittleEndian.h"
+#include "MultiTrackConfiguration.h"
+#include "Queue.h"
+#include "TcpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+class CRecordingLog : public ILinkLog
+{
+public:
+    void Add(const std::string& strText, int nLevel) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back({strText, nLevel});
+    }
+    bool Has(const std::string& strText, int nLevel)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::any_of(m_lines.begin(), m_lines.end(),
+                           [&](const auto& l) { return l.first == strText && l.second == nLevel; });
+    }
+    int Count(const std::string& strPart)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(std::count_if(m_lines.begin(), m_lines.end(),
+                                 [&](const auto& l) { return l.first.find(strPart) != std::string::npos; }));
+    }
+    std::string All()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::string s;
+        for (const auto& l : m_lines) s += std::to_string(l.second) + " " + l.first + "\n";
+        return s;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<std::string, int>> m_lines;
+};
+
+class CServerRuntime : public ILinkRuntime
+{
+public:
+    bool IsServerRunning() override { return true; }
+    bool IsClientRunning() override { return false; }
+    int GetClientSocket() override { return 0; }
+    std::string GetClientName() override { return std::string(); }
+    std::string GetServerName() override { return "test"; }
+};
+
+class CModeSettings : public ILinkSettings
+{
+public:
+    long GetCoordinationMode() override { return nMode; }
+    bool GetConvertToPoints() override { return false; }
+    long GetRemoteTrackNumber() override { return 1; }
+    long nMode = 1;
+};
+
+// One raw client: a loopback socket and whole frames.
+class CRawPeer
+{
+public:
+    explicit CRawPeer(int nPort) : m_fd(ConnectTcp4("127.0.0.1", nPort, 2000)) {}
+    ~CRawPeer() { CloseSocket(m_fd); }
+    bool IsConnected() const { return m_fd >= 0; }
+    bool Send(const Bytes& bytes) { return SendAll(m_fd, bytes.data(), bytes.size()); }
+    // The next whole frame, or empty after nTimeoutMs (or at the end of the stream).
+    Bytes Read(int nTimeoutMs = 3000)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+        for (;;) {
+            if (m_buffer.size() >= 4) {
+                const std::uint32_t n = static_cast<std::uint32_t>(ReadInt32LE(m_buffer.data()));
+                if (n >= 12 && m_buffer.size() >= n) {
+                    Bytes frame(m_buffer.begin(), m_buffer.begin() + n);
+                    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + n);
+                    return frame;
+                }
+            }
+            const int nLeft =
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            if (nLeft <= 0) return {};
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, nLeft) <= 0) return {};
+            std::uint8_t chunk[4096];
+            const long n = RecvSome(m_fd, chunk, sizeof chunk);
+            if (n <= 0) return {};
+            m_buffer.insert(m_buffer.end(), chunk, chunk + n);
+        }
+    }
+    // True when the server closed this connection within nTimeoutMs.
+    bool WaitClosed(int nTimeoutMs = 3000)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+        while (Clock::now() < deadline) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                std::uint8_t chunk[4096];
+                if (RecvSome(m_fd, chunk, sizeof chunk) <= 0) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_fd;
+    Bytes m_buffer;
+};
+
+std::int32_t Cmd(const Bytes& frame)
+{
+    return frame.size() >= 12 ? ReadInt32LE(frame.data() + 8) : -1;
+}
+
+Bytes Row(std::uint8_t nMark)
+{
+    Bytes row(structLinkMessage::eScoreboardRecordSize, 0);
+    WriteInt32LE(row.data(), structLinkMessage::eScoreboardRecordSize);
+    WriteInt32LE(row.data() + 8, eCMD_SCOREBOARD_DATA);
+    row[100] = nMark;
+    return row;
+}
+
+class LinkServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetLinkLog(&m_log);
+        SetLinkRuntime(&m_runtime);
+        SetLinkSettings(&m_settings);
+        m_server = std::make_unique<CLinkServer>();
+        m_server->SetClock([this] { return m_nNow.load(); });
+        m_server->SetBindAddress("127.0.0.1");
+    }
+    void TearDown() override
+    {
+        m_server.reset();
+        m_queue.Clear();
+        SetLinkHandOver(nullptr);
+        SetLinkSettings(nullptr);
+        SetLinkRuntime(nullptr);
+        SetLinkLog(nullptr);
+        CSyncState::DestroyInstance();
+        CChatLog::DestroyInstance();
+        CMultiTrackConfiguration::DestroyInstance();
+    }
+
+    void StartServer()
+    {
+        ASSERT_TRUE(m_server->Start(&m_queue, "Club", "secret", 0));
+        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        while (m_server->GetListenPort() == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_NE(m_server->GetListenPort(), 0);
+        ASSERT_TRUE(m_server->IsRunning());
+    }
+
+    // Hands what arrived to the server, as the scoreboard tick does, until
+    // fnDone holds (or 3 s passed).
+    bool PumpUntil(const std::function<bool()>& fnDone)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        for (;;) {
+            while (std::uint8_t* p = m_queue.Pop()) {
+                m_server->HandleMessage(p, CQueue::BlockLength(p));
+                CQueue::FreeBlock(p);
+            }
+            if (fnDone()) return true;
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::unique_ptr<CRawPeer> Connect()
+    {
+        const int nBefore = m_log.Count("Accepting new CLIENT (");
+        auto peer = std::make_unique<CRawPeer>(m_server->GetListenPort());
+        EXPECT_TRUE(peer->IsConnected());
+        EXPECT_TRUE(PumpUntil([&] { return m_log.Count("Accepting new CLIENT (") > nBefore; }));
+        return peer;
+    }
+
+    // A connected client signed on with the right password.
+    std::unique_ptr<CRawPeer> SignedOn(const std::string& strName)
+    {
+        auto peer = Connect();
+        EXPECT_TRUE(peer->Send(EncodeSignOn(eCMD_SIGNON, "secret", strName, "1.01")));
+        Bytes answer;
+        EXPECT_TRUE(PumpUntil([&] { return !(answer = peer->Read(20)).empty(); }));
+        EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+        return peer;
+    }
+
+    std::string Server() { return "SERVER(" + m_server->GetServerName() + ") - "; }
+
+    CRecordingLog m_log;
+    CServerRuntime m_runtime;
+    CModeSettings m_settings;
+    CQueue m_queue;
+    std::atomic<std::uint32_t> m_nNow{1000};
+    std::unique_ptr<CLinkServer> m_server;
+};
+
+TEST_F(LinkServerTest, SignOnAnswersCarryNoPasswordAndLogTheirReason)
+{
+    StartServer();
+    struct Case
+    {
+        const char* pszPassword;
+        const char* pszVersion;
+        std::int32_t eAnswer;
+        const char* pszReason;  // nullptr: signed on
+    };
+    const Case cases[] = {
+        {"secret", "1.01", eCMD_SIGNON_OK, nullptr},
+        {"Secret", "1.01", eCMD_SIGNON_FAIL_WRONG_PASSWORD, "Wrong password"},
+        {"", "1.01", eCMD_SIGNON_FAIL_WRONG_PASSWORD, "Wrong password"},
+        {"secret", "1.0", eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION, "Incompatible Brexovant versions"},
+        {"wrong", "1.01 ", eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION, "Incompatible Brexovant versions"},
+        {"wrong", "1.0", eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION, "Incompatible Brexovant versions"},
+    };
+    int nCase = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(nCase);
+        const std::string strName = "Track " + std::to_string(nCase++);
+        auto peer = Connect();
+        const Bytes signOn = EncodeSignOn(eCMD_SIGNON, c.pszPassword, strName, c.pszVersion);
+        ASSERT_TRUE(peer->Send(signOn));
+        Bytes answer;
+        ASSERT_TRUE(PumpUntil([&] { return !(answer = peer->Read(20)).empty(); }));
+        EXPECT_EQ(Cmd(answer), c.eAnswer);
+        // Same length and layout, the password bytes zeroed.
+        ASSERT_EQ(answer.size(), signOn.size());
+        const std::string strPassword = c.pszPassword;
+        for (size_t i = 0; i < strPassword.size(); ++i) EXPECT_EQ(answer[12 + i], 0) << i;
+        EXPECT_TRUE(std::equal(signOn.begin() + 12 + long(strPassword.size()), signOn.end(),
+                               answer.begin() + 12 + long(strPassword.size())));
+        if (c.pszReason) {
+            EXPECT_EQ(m_log.Count("Failed signon: (") , nCase - 1) << m_log.All();
+            EXPECT_EQ(m_log.Count(std::string(" - ") + strName + ") - " + c.pszReason), 1) << m_log.All();
+        } else {
+            EXPECT_EQ(m_log.Count(" - " + strName + ")"), 1) << m_log.All();
+            EXPECT_EQ(m_log.Count("Client signed on: ("), 1);
+        }
+    }
+    // No line anywhere holds the password.
+    EXPECT_EQ(m_log.Count("secret"), 0);
+}
+
+TEST_F(LinkServerTest, EmptyPasswordDoesNotStart)
+{
+    EXPECT_FALSE(m_server->Start(&m_queue, "Club", "", 0));
+    EXPECT_TRUE(m_log.Has(Server() + "The link server needs a password: not started.", 1)) << m_log.All();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(m_server->IsRunning());
+    EXPECT_EQ(m_server->GetListenPort(), 0);
+}
+
+TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
+{
+    StartServer();
+    auto refused = Connect();
+    ASSERT_TRUE(refused->Send(EncodeSignOn(eCMD_SIGNON, "nope", "Refused", "1.01")));
+    Bytes answer;
+    ASSERT_TRUE(PumpUntil([&] { return !(answer = refused->Read(20)).empty(); }));
+    ASSERT_EQ(Cmd(answer), eCMD_SIGNON_FAIL_WRONG_PASSWORD);
+    auto silent = Connect();
+    ASSERT_EQ(m_server->GetConnectionCount(), 2u);
+
+    // 1000 ms: the refused one stays until the deadline has passed.
+    m_nNow += 1000;
+    m_server->Housekeeping();
+    m_server->CheckSignOnDeadline();
+    EXPECT_EQ(m_server->GetConnectionCount(), 2u);
+    m_nNow += 1;
+    m_server->Housekeeping();
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    EXPECT_TRUE(refused->WaitClosed());
+
+    // 10 s after its accept the silent one goes too.
+    m_nNow += 9000;
+    m_server->CheckSignOnDeadline();
+    EXPECT_EQ(m_server->GetConnectionCount(), 0u);
+    EXPECT_TRUE(silent->WaitClosed());
+    EXPECT_EQ(m_log.Count("Failed connection is being removed."), 2) << m_log.All();
+}
+
+TEST_F(LinkServerTest, SignOnAgainWithSameNameReplacesOtherConnectionButKeepsOwn)
+{
+    StartServer();
+    auto first = SignedOn("Track A");
+    CMultiTrackConfiguration::GetInstance()->UpdateFromText("TrackNumber=1 NumberOfLanes=4 TrackName=\"A\"", 1);
+    // On the same connection: kept.
+    ASSERT_TRUE(first->Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track A", "1.01")));
+    Bytes answer;
+    ASSERT_TRUE(PumpUntil([&] { return !(answer = first->Read(20)).empty(); }));
+    EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    EXPECT_EQ(m_log.Count("Previous connection is being removed."), 0);
+
+    // On a new connection: the earlier one goes, its records stay.
+    auto second = SignedOn("Track A");
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    EXPECT_EQ(m_log.Count("Previous connection is being removed."), 1);
+    EXPECT_TRUE(first->WaitClosed());
+    EXPECT_EQ(CMultiTrackConfiguration::GetInstance()->GetRecords().size(), 1u);
+}
+
+TEST_F(LinkServerTest, RelaysToEveryOtherConnectionButNoClientStart)
+{
+    StartServer();
+    auto a = SignedOn("A");
+    auto b = SignedOn("B");
+    auto c = SignedOn("C");
+    // A row from A reaches B and C, not A.
+    ASSERT_TRUE(a->Send(Row(7)));
+    Bytes atB, atC;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (atB.empty()) atB = b->Read(5);
+        if (atC.empty()) atC = c->Read(5);
+        return !atB.empty() && !atC.empty();
+    }));
+    EXPECT_EQ(Cmd(atB), eCMD_SCOREBOARD_DATA);
+    EXPECT_EQ(atB[100], 7);
+    EXPECT_EQ(atC[100], 7);
+    EXPECT_TRUE(a->Read(200).empty());
+
+    // A client's start and reset stay with the server; its chat goes on.
+    ASSERT_TRUE(a->Send(EncodeRemoteCommand(eREMOTE_COMMAND_START, "")));
+    ASSERT_TRUE(a->Send(EncodeRemoteCommand(eREMOTE_COMMAND_RESET_ALL, "")));
+    ASSERT_TRUE(a->Send(EncodeChatMessage("hello")));
+    Bytes next;
+    ASSERT_TRUE(PumpUntil([&] { return !(next = b->Read(5)).empty(); }));
+    EXPECT_EQ(Cmd(next), eCMD_CHAT);
+    EXPECT_EQ(Cmd(c->Read()), eCMD_CHAT);
+
+    // This copy's own start goes to all.
+    const Bytes start = EncodeRemoteCommand(eREMOTE_COMMAND_START, "");
+    m_server->HandleMessage(start.data(), std::uint32_t(start.size()));
+    for (CRawPeer* p : {a.get(), b.get(), c.get()}) {
+        const Bytes got = p->Read();
+        EXPECT_EQ(Cmd(got), eCMD_CSTRING);
+        EXPECT_EQ(ReadInt32LE(got.data() + 12), eREMOTE_COMMAND_START);
+    }
+}
+
+TEST_F(LinkServerTest, LocalRowIsNotRelayedNorGrantCheckedWhileUnshared)
+{
+    m_settings.nMode = 0;
+    StartServer();
+    auto a = SignedOn("A");
+    const Bytes row = Row(3);
+    m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
+    EXPECT_TRUE(a->Read(200).empty());
+
+    // Shared: it goes out.
+    m_settings.nMode = 1;
+    m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
+    EXPECT_EQ(Cmd(a->Read()), eCMD_SCOREBOARD_DATA);
+}
+
+TEST_F(LinkServerTest, GrantCheck)
+{
+    const Bytes ready = EncodeBareCommand(eCMD_SYNC_READY);
+    // No clients: the first local ready grants at once.
+    StartServer();
+    m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
+    EXPECT_TRUE(CSyncState::GetInstance()->IsGranted());
+    EXPECT_FALSE(m_server->IsServerReady());
+    CSyncState::DestroyInstance();
+
+    // A connection that has not signed on blocks the grant.
+    auto unsigned_ = Connect();
+    m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
+    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
+    unsigned_.reset();
+    ASSERT_TRUE(PumpUntil([&] {
+        m_server->Housekeeping();
+        return m_server->GetConnectionCount() == 0;
+    }));
+    // The sweep changed the list: the next check grants.
+    m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
+    EXPECT_TRUE(CSyncState::GetInstance()->IsGranted());
+    CSyncState::DestroyInstance();
+
+    // Mode 0: as soon as every connection is ready, whatever the server's flag.
+    m_settings.nMode = 0;
+    auto a = SignedOn("A");
+    auto b = SignedOn("B");
+    ASSERT_TRUE(a->Send(ready));
+    ASSERT_TRUE(PumpUntil([&] { return m_log.Count("Client is ready") == 1; }));
+    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
+    ASSERT_TRUE(b->Send(ready));
+    ASSERT_TRUE(PumpUntil([&] { return CSyncState::GetInstance()->IsGranted(); }));
+    EXPECT_EQ(Cmd(a->Read()), eCMD_SYNC_GRANTED);
+    EXPECT_EQ(Cmd(b->Read()), eCMD_SYNC_GRANTED);
+}
+
+TEST_F(LinkServerTest, PingsAfterSilenceAndReportsStoppedResponding)
+{
+    StartServer();
+    auto a = SignedOn("A");
+    m_nNow += 15001;
+    m_server->Housekeeping();
+    const Bytes ping = a->Read();
+    ASSERT_EQ(Cmd(ping), eCMD_PING);
+    EXPECT_EQ(ping[12], 1);
+    m_server->Housekeeping();
+    EXPECT_TRUE(a->Read(100).empty());  // one ping while one is pending
+    m_nNow += 10000;
+    m_server->Housekeeping();
+    EXPECT_EQ(m_log.Count("Client (" ), 1) << m_log.All();
+    EXPECT_EQ(m_log.Count("- A) has stopped responding."), 1);
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+
+    // A ping from the client is answered with its silent flag.
+    ASSERT_TRUE(a->Send(EncodeBareCommand(eCMD_PING, 0)));
+    Bytes ack;
+    ASSERT_TRUE(PumpUntil([&] { return !(ack = a->Read(5)).empty(); }));
+    EXPECT_EQ(Cmd(ack), eCMD_PING_ACKNOWLEDGE);
+    EXPECT_EQ(ack[12], 0);
+}
+
+TEST_F(LinkServerTest, DeadConnectionIsSweptWithItsRecords)
+{
+    StartServer();
+    auto a = SignedOn("A");
+    m_server->LogStatus();
+    EXPECT_EQ(m_log.Count("   - Connected to ("), 1);
+    EXPECT_EQ(m_log.Count(Server() + "Status - Sync=0"), 1);
+    CMultiTrackConfiguration::GetInstance()->UpdateFromText("TrackNumber=1 NumberOfLanes=4 TrackName=\"A\"", 1);
+    a.reset();
+    ASSERT_TRUE(PumpUntil([&] {
+        m_server->Housekeeping();
+        return m_server->GetConnectionCount() == 0;
+    }));
+    EXPECT_EQ(m_log.Count("Dead connection is being removed."), 1);
+}
+
+TEST_F(LinkServerTest, StopRightAfterStartReturnsAndPortCanBeReused)
+{
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(m_server->Start(&m_queue, "Club", "secret", 0));
+        m_server->Stop();
+        EXPECT_FALSE(m_server->IsRunning());
+    }
+    StartServer();
+    const int nPort = m_server->GetListenPort();
+    auto a = SignedOn("A");
+    m_server->Stop();
+    EXPECT_TRUE(a->WaitClosed());
+    EXPECT_EQ(m_log.Count("Server stopped."), 21);
+    ASSERT_TRUE(m_server->Start(&m_queue, "Club", "secret", nPort));
+    ASSERT_TRUE(PumpUntil([&] { return m_server->IsRunning(); }));
+    EXPECT_EQ(m_server->GetListenPort(), nPort);
+}
+
+TEST(LinkServerCommandName, NamesOfTheTrace)
+{
+    const Bytes reset = EncodeRemoteCommand(eREMOTE_COMMAND_RESET_ALL, "");
+    EXPECT_EQ(CLinkServer::CommandName(reset.data(), std::uint32_t(reset.size())), "eCMD_CSTRING=7");
+    const Bytes start = EncodeRemoteCommand(eREMOTE_COMMAND_START, "");
+    EXPECT_EQ(CLinkServer::CommandName(start.data(), std::uint32_t(start.size())),
+              "eCMD_CSTRING/eREMOTE_COMMAND_START");
+    EXPECT_EQ(structLinkTimeLimits().Scaled(0.01).nWatchdogMs, 300u);
+}
+
+}  // namespace
