@@ -132,21 +132,26 @@ TEST_F(FTPProcessorServerTest, EveryFetchedCopyIsOneWholeVersion)
     const std::string strPage = m_work.File("page.htm");
     std::set<std::string> versions;
     std::vector<std::string> fetched;
+    std::string strLast;
     for (int n = 0; n < 200; ++n) {
         // Each version is long enough to need many blocks.
         const std::string strVersion = "v" + std::to_string(n) + std::string(100000 + n, char('a' + n % 26));
         versions.insert(strVersion);
+        strLast = strVersion;
         ASSERT_TRUE(ReplaceFileWhole(strPage, strVersion));
         _ftpWorkUnit unit = Unit(1, "page.htm");
         unit.strLocalDir = m_work.Path();
         unit.strLocalName = "page.htm";
         pQueue->AddWorkUnit(unit);
-        if (fs::exists(Remote("live/page.htm"))) fetched.push_back(ReadBytes(Remote("live/page.htm")));
+        // Between the delete and the rename the page is briefly missing.
+        const std::string strCopy = ReadBytes(Remote("live/page.htm"));
+        if (!strCopy.empty()) fetched.push_back(strCopy);
     }
     _ftpWorkUnit done = Unit(0, "done.htm");
     done.pText = std::make_shared<const std::string>("done");
     pQueue->AddWorkUnit(done);
     ASSERT_TRUE(WaitFor([&] { return ReadBytes(Remote("live/done.htm")) == "done"; }, 120000));
     fetched.push_back(ReadBytes(Remote("live/page.htm")));
+    EXPECT_EQ(fetched.back(), strLast);
     for (const std::string& strCopy : fetched) EXPECT_EQ(versions.count(strCopy), 1u) << strCopy.substr(0, 8);
 }

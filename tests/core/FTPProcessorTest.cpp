@@ -1,5 +1,6 @@
 // The background upload queue against a scripted transfer session.
 #include "AppContext.h"
+#include "Engine.h"
 #include "FTPProcessor.h"
 #include "FakeTransfer.h"
 #include "FileTransfer.h"
@@ -249,4 +250,43 @@ TEST_F(FTPProcessorTest, GuiSideCallsNeverWaitOnAStalledTransfer)
         pQueue->DisconnectIfIdle();
         ASSERT_TRUE(WaitFor([&] { return !m_pFake->IsConnected(); }));
     }
+}
+
+TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJoinsTheWorker)
+{
+    CTempDir data, runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CRecordingPrompt prompt;
+    SetUserPrompt(&prompt);
+    CFakeTransfer* pFake = nullptr;
+    SetFileTransferFactory([&](bool) -> IFileTransfer* { return pFake = new CFakeTransfer("/home/site"); });
+    {
+        CEngine engine(std::vector<std::string>{"brexovant", "path=" + data.Path()});
+        g_pSettings->FTPServer.Set(std::string("ftp.example.com"));
+        g_pSettings->FTPUserid.Set(std::string("user"));
+        g_pSettings->FTPPassword.Set(std::string("secret"));
+        CFTPProcessor* pQueue = CFTPProcessor::GetInstance();
+        pFake->StallNext(CFakeTransfer::eSendFile);
+        _ftpWorkUnit unit;
+        unit.pText = std::make_shared<const std::string>("page");
+        unit.strRemoteName = "live.htm";
+        pQueue->AddWorkUnit(unit);
+        ASSERT_TRUE(pFake->WaitForStall());
+        // The page went out whole before the send, and the lock is free.
+        EXPECT_EQ(ReadBytes(CFTPProcessor::ScratchPath()), "page");
+        const auto start = steady_clock::now();
+        bool bLocked = false;
+        std::thread gui([&] {
+            while (!(bLocked = engine.Lock().try_lock()) && steady_clock::now() - start < milliseconds(100))
+                std::this_thread::sleep_for(milliseconds(1));
+            if (bLocked) engine.Lock().unlock();
+        });
+        gui.join();
+        EXPECT_TRUE(bLocked);
+        EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 150);
+    }
+    // Shut-down stopped the stalled worker and deleted the queue.
+    EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);
+    SetFileTransferFactory({});
+    SetUserPrompt(nullptr);
 }
