@@ -134,8 +134,13 @@ void CFTPProcessor::Stop()
     if (nState.load() == 2) return;
     nState = 1;
     hEvent.Set();
-    // A transfer in progress gives up; the worker then sees the stop.
-    if (pTransfer) pTransfer->Cancel();
+    // A transfer in progress gives up; the worker then sees the stop. A
+    // logon clears a cancel, so it is repeated until the worker has ended.
+    while (m_worker.joinable() && !m_bWorkerDone.load()) {
+        if (pTransfer) pTransfer->Cancel();
+        std::unique_lock<std::mutex> done(m_doneLock);
+        m_doneChanged.wait_for(done, std::chrono::milliseconds(20), [this] { return m_bWorkerDone.load(); });
+    }
     if (m_worker.joinable()) m_worker.join();
     nState = 2;
 }
@@ -209,6 +214,11 @@ void CFTPProcessor::WorkerThread()
     }
     CloseSession();
     nState = 2;
+    {
+        std::lock_guard<std::mutex> done(m_doneLock);
+        m_bWorkerDone = true;
+    }
+    m_doneChanged.notify_all();
 }
 
 void CFTPProcessor::TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace)
@@ -284,6 +294,7 @@ bool CFTPProcessor::EnsureLoggedOn(const std::string& strRemoteHome, bool bRetry
         CloseSession();
         return bRetry ? EnsureLoggedOn(strRemoteHome, false) : false;
     }
+    if (nState.load() != 0) return false;
     if (!pTransfer->Logon(settings.strServer, settings.strUser, settings.strPassword, settings.strKeyFile))
         return false;
     if (!strRemoteHome.empty() && !CPublish::BuildRecursiveFTPDirectory(pTransfer, strRemoteHome, true)) return false;

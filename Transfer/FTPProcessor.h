@@ -14,6 +14,7 @@
 #include "BxEvent.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -100,5 +101,8 @@ private:
     std::mutex m_settingsLock;
     structUploadSettings m_settings;
     std::mutex m_stopLock;
+    std::atomic<bool> m_bWorkerDone{false};
+    std::mutex m_doneLock;
+    std::condition_variable m_doneChanged;
     std::thread m_worker;
 };
