@@ -19,16 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-bool WaitFor(const std::function<bool()>& done, int nMs = 20000)
-{
-    const auto end = steady_clock::now() + milliseconds(nMs);
-    while (!done()) {
-        if (steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-}
-
 class FTPProcessorServerTest : public ::testing::Test
 {
 protected:
@@ -82,11 +72,11 @@ TEST_F(FTPProcessorServerTest, TextAndFileUnitsEndOnTheServerUnderTheirNames)
     file.strLocalName = "results.htm";
     file.bFreeText = true;
     pQueue->AddWorkUnit(file);
-    ASSERT_TRUE(WaitFor([&] { return ReadBytes(Remote("club/results/results.htm")) == "<p>results</p>"; }));
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(Remote("club/results/results.htm")) == "<p>results</p>"; }, 20000));
     EXPECT_EQ(ReadBytes(Remote("live/live.htm")), "<p>live</p>");
     EXPECT_FALSE(fs::exists(Remote("live/Uploadlive.htm")));
     EXPECT_FALSE(fs::exists(Remote("club/results/Uploadresults.htm")));
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists(m_work.File("results.htm")); }));
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(m_work.File("results.htm")); }, 20000));
 }
 
 TEST_F(FTPProcessorServerTest, AStoppedServerNeverHoldsUpTheGuiSide)
@@ -96,7 +86,7 @@ TEST_F(FTPProcessorServerTest, AStoppedServerNeverHoldsUpTheGuiSide)
     _ftpWorkUnit first = Unit(0, "first.htm");
     first.pText = std::make_shared<const std::string>("first");
     pQueue->AddWorkUnit(first);
-    ASSERT_TRUE(WaitFor([&] { return ReadBytes(Remote("live/first.htm")) == "first"; }));
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(Remote("live/first.htm")) == "first"; }, 20000));
 
     // The server freezes while the worker is inside the next unit.
     std::recursive_mutex engineLock;  // stands for the engine's: the page is written under it
@@ -122,7 +112,7 @@ TEST_F(FTPProcessorServerTest, AStoppedServerNeverHoldsUpTheGuiSide)
     _ftpWorkUnit last = Unit(0, "last.htm");
     last.pText = std::make_shared<const std::string>("last");
     pQueue->AddWorkUnit(last);
-    EXPECT_TRUE(WaitFor([&] { return ReadBytes(Remote("live/last.htm")) == "last"; }, 120000));
+    EXPECT_TRUE(WaitUntil([&] { return ReadBytes(Remote("live/last.htm")) == "last"; }, 120000));
 }
 
 TEST_F(FTPProcessorServerTest, EveryFetchedCopyIsOneWholeVersion)
@@ -150,7 +140,7 @@ TEST_F(FTPProcessorServerTest, EveryFetchedCopyIsOneWholeVersion)
     _ftpWorkUnit done = Unit(0, "done.htm");
     done.pText = std::make_shared<const std::string>("done");
     pQueue->AddWorkUnit(done);
-    ASSERT_TRUE(WaitFor([&] { return ReadBytes(Remote("live/done.htm")) == "done"; }, 120000));
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(Remote("live/done.htm")) == "done"; }, 120000));
     fetched.push_back(ReadBytes(Remote("live/page.htm")));
     EXPECT_EQ(fetched.back(), strLast);
     for (const std::string& strCopy : fetched) EXPECT_EQ(versions.count(strCopy), 1u) << strCopy.substr(0, 8);

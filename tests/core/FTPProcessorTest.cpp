@@ -17,16 +17,6 @@
 namespace {
 using namespace std::chrono;
 
-bool WaitFor(const std::function<bool()>& done, int nMs = 10000)
-{
-    const auto end = steady_clock::now() + milliseconds(nMs);
-    while (!done()) {
-        if (steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-}
-
 int CountCalls(const std::vector<std::string>& calls, const std::string& strStart)
 {
     int n = 0;
@@ -96,7 +86,7 @@ TEST_F(FTPProcessorTest, UnitsGoOutInOrderEachKindAsItSays)
     pQueue->AddWorkUnit(FileUnit("B.htm", "page B", 1, true));
     pQueue->AddWorkUnit(FileUnit("K.htm", "page K", 2, true));
     pQueue->AddWorkUnit(TextUnit("C.htm", "page C"));
-    ASSERT_TRUE(WaitFor([&] { return m_pFake->HasFile("/home/site/C.htm"); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFake->HasFile("/home/site/C.htm"); }));
 
     std::vector<std::string> sends;
     for (const std::string& s : m_pFake->Calls())
@@ -120,7 +110,7 @@ TEST_F(FTPProcessorTest, SwitchedOffStillWritesTheScratchPageAndDeletesFreedFile
     CFTPProcessor* pQueue = Queue();
     pQueue->AddWorkUnit(TextUnit("A.htm", "page A"));
     pQueue->AddWorkUnit(FileUnit("B.htm", "page B", 0, true));
-    ASSERT_TRUE(WaitFor([&] { return !Exists("B.htm"); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Exists("B.htm"); }));
     EXPECT_EQ(ReadBytes(CFTPProcessor::ScratchPath()), "page A");
     EXPECT_TRUE(m_pFake->Calls().empty());
 }
@@ -130,10 +120,10 @@ TEST_F(FTPProcessorTest, AnEmptyServerSuspendsSilentlyAndLaterUnitsAreDropped)
     g_pSettings->FTPServer.Set(std::string());
     CFTPProcessor* pQueue = Queue();
     pQueue->AddWorkUnit(TextUnit("A.htm", "page A"));
-    ASSERT_TRUE(WaitFor([&] { return pQueue->bSuspended.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return pQueue->bSuspended.load(); }));
     g_pSettings->FTPServer.Set(std::string("ftp.example.com"));
     pQueue->AddWorkUnit(FileUnit("B.htm", "page B", 0, true));
-    ASSERT_TRUE(WaitFor([&] { return !Exists("B.htm"); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Exists("B.htm"); }));
     EXPECT_TRUE(m_pFake->Calls().empty());
     EXPECT_EQ(m_foundation.m_prompt.Count(), 0u);
 }
@@ -151,7 +141,7 @@ TEST_F(FTPProcessorTest, FourFailuresSuspendOnceWhenAskedElseTheNextUnitIsTried)
         pQueue->AddWorkUnit(TextUnit("A.htm", "page A"));
         pQueue->AddWorkUnit(TextUnit("B.htm", "page B"));
         pQueue->AddWorkUnit(TextUnit("C.htm", "page C"));
-        ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             return bAutoDisable ? ReadBytes(CFTPProcessor::ScratchPath()) == "page C"
                                 : m_pFake->HasFile("/home/site/C.htm");
         }));
@@ -176,20 +166,20 @@ TEST_F(FTPProcessorTest, TheSessionFollowsTheUploadFlagsAndTheRemoteFolder)
     pQueue->bUploadKeep = true;
     pQueue->AddWorkUnit(TextUnit("A.htm", "a", 0, "live"));
     pQueue->AddWorkUnit(TextUnit("B.htm", "b", 0, "live"));
-    ASSERT_TRUE(WaitFor([&] { return m_pFake->HasFile("/home/site/live/B.htm"); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFake->HasFile("/home/site/live/B.htm"); }));
     EXPECT_EQ(CountCalls(m_pFake->Calls(), "Logon"), 1);
     EXPECT_TRUE(m_pFake->IsConnected());
     // Another folder: a new logon into it.
     pQueue->AddWorkUnit(TextUnit("C.htm", "c", 0, "results/2026"));
-    ASSERT_TRUE(WaitFor([&] { return m_pFake->HasFile("/home/site/results/2026/C.htm"); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFake->HasFile("/home/site/results/2026/C.htm"); }));
     EXPECT_EQ(CountCalls(m_pFake->Calls(), "Logon"), 2);
     // The second flag closes the session after each unit.
     pQueue->bUploadClose = true;
     pQueue->AddWorkUnit(TextUnit("D.htm", "d", 0, "results/2026"));
-    ASSERT_TRUE(WaitFor([&] { return m_pFake->HasFile("/home/site/results/2026/D.htm"); }));
-    ASSERT_TRUE(WaitFor([&] { return !m_pFake->IsConnected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFake->HasFile("/home/site/results/2026/D.htm"); }));
+    ASSERT_TRUE(WaitUntil([&] { return !m_pFake->IsConnected(); }));
     pQueue->AddWorkUnit(TextUnit("E.htm", "e", 0, "results/2026"));
-    ASSERT_TRUE(WaitFor([&] { return m_pFake->HasFile("/home/site/results/2026/E.htm"); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFake->HasFile("/home/site/results/2026/E.htm"); }));
     EXPECT_EQ(CountCalls(m_pFake->Calls(), "Logon"), 3);
 }
 
@@ -202,7 +192,7 @@ TEST_F(FTPProcessorTest, UnitsWaitWhileNotReadyThenGoOutOldestFirst)
     EXPECT_TRUE(m_pFake->Calls().empty());
     const auto ready = steady_clock::now();
     pQueue->bReady = true;
-    ASSERT_TRUE(WaitFor([&] { return m_pFake->HasFile("/home/site/C.htm"); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFake->HasFile("/home/site/C.htm"); }));
     EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - ready).count(), 1500);
     std::vector<std::string> sends;
     for (const std::string& s : m_pFake->Calls())
@@ -243,12 +233,12 @@ TEST_F(FTPProcessorTest, GuiSideCallsNeverWaitOnAStalledTransfer)
         pQueue->AddWorkUnit(TextUnit("B.htm", "b", 0, "deep/folder"));
         EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 100);
         m_pFake->ReleaseStall();
-        ASSERT_TRUE(WaitFor([&] { return m_pFake->HasFile("/home/site/deep/folder/B.htm"); }));
+        ASSERT_TRUE(WaitUntil([&] { return m_pFake->HasFile("/home/site/deep/folder/B.htm"); }));
         // The disconnect asked for came after the unit, so B started afresh.
         EXPECT_TRUE(m_pFake->HasFile("/home/site/deep/folder/A.htm"));
         m_pFake->ClearCalls();
         pQueue->DisconnectIfIdle();
-        ASSERT_TRUE(WaitFor([&] { return !m_pFake->IsConnected(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !m_pFake->IsConnected(); }));
     }
 }
 
