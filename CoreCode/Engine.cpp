@@ -213,6 +213,8 @@ CEngine::~CEngine()
     }
     if (m_pQrServer) m_pQrServer->Stop();
     m_pQrServer.reset();
+    // The upload queue's worker is joined here (never created at shut-down).
+    if (CFTPProcessor* pUploads = CFTPProcessor::PeekInstance()) pUploads->Stop();
 
     // 4. The services, in their order; the trace ring last. The announcer
     // leaves both seams before it goes.

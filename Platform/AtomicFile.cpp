@@ -122,3 +122,25 @@ bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarge
     }
     return bOk;
 }
+
+bool ReplaceFileWhole(const std::string& strTarget, const std::string& strData, mode_t nMode)
+{
+    std::string strTemp;
+    const int fd = CreateTempBeside(strTarget, strTemp);
+    if (fd < 0) return false;
+    bool bOk = WriteAllBytes(fd, strData.data(), strData.size()) && ::fchmod(fd, nMode) == 0;
+    int nError = bOk ? 0 : errno;
+    if (::close(fd) != 0 && bOk) {
+        bOk = false;
+        nError = errno;
+    }
+    if (bOk && ::rename(strTemp.c_str(), strTarget.c_str()) != 0) {
+        bOk = false;
+        nError = errno;
+    }
+    if (!bOk) {
+        ::unlink(strTemp.c_str());
+        errno = nError;
+    }
+    return bOk;
+}

@@ -22,3 +22,9 @@ void RemoveStaleTempFiles(const std::string& strTarget);
 // is never replaced (false with errno EEXIST). On failure errno tells why and
 // nothing is left behind.
 bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarget, mode_t nMode = 0644);
+
+// Puts the bytes in place of the target whole: written to a temporary file
+// beside it, then renamed over it, so a reader that opens the target at any
+// moment reads one complete version. On failure errno tells why, the old
+// target stays and nothing is left behind.
+bool ReplaceFileWhole(const std::string& strTarget, const std::string& strData, mode_t nMode = 0644);

@@ -1,10 +1,46 @@
-// The process-wide background upload queue as the engine sees it until web
-// publishing exists: created on first use and deleted by the engine at the
-// end. Its worker will hold the engine lock (CEngine::Lock) while it
-// transfers an item.
+// The process-wide background upload queue. Producers on the GUI thread hand
+// it work units; one worker thread of below-normal priority carries them out
+// oldest first over one long-lived transport, logging on only when needed.
+//
+// The worker takes the engine lock only for the local step of a unit
+// (writing the scratch page, checking the local file); every logon, folder
+// walk, send, retry and pause runs without it, so a slow server never holds
+// up the GUI thread. Pages are put in place whole (ReplaceFileWhole), so a
+// send always reads one complete version. The GUI thread never touches the
+// transport: a disconnect is a request that the worker carries out between
+// units, never in the middle of one.
 #pragma once
 
+#include "BxEvent.h"
+
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class IFileTransfer;
+
+struct _ftpWorkUnit
+{
+    int nKind = 0;  // 0 upload; 1 upload as "Upload" + name, then replace; others are dropped
+    std::shared_ptr<const std::string> pText;  // the page to write and send (then no local name)
+    std::string strLocalDir;                   // ends with '/'
+    std::string strLocalName;                  // empty for text units
+    std::string strRemoteHome;                 // relative to the logon folder, '/'-separated
+    std::string strRemoteName;
+    bool bFreeText = false;  // file unit: the local file is deleted after the attempt
+};
+
+// What the worker reads of the settings: a copy the GUI thread refreshes.
+struct structUploadSettings
+{
+    std::string strServer, strUser, strPassword, strKeyFile;
+    bool bEnable = true;
+    bool bAutoDisable = true;
+};
 
 class CFTPProcessor
 {
@@ -13,9 +49,60 @@ public:
     // The queue when it exists, else null (never creates it).
     static CFTPProcessor* PeekInstance() { return s_pInstance.load(); }
     static void DestroyInstance();
-    virtual ~CFTPProcessor() = default;
+    virtual ~CFTPProcessor();
+
+    // GUI thread.
+    void AddWorkUnit(_ftpWorkUnit unit);
+    void DisconnectIfIdle();
+    void Disconnect();
+    // Ends the worker: stop requested, a transfer in progress cancelled, the
+    // worker joined. Only after it returns may the processor be deleted.
+    void Stop();
+    // Copies the upload settings from the settings store (GUI thread).
+    void RefreshSettings();
+    void SetSettings(const structUploadSettings& settings);
+
+    // The scratch file every text unit is written to before its upload.
+    static std::string ScratchPath();
+
+    std::atomic<bool> bReady{true};
+    std::atomic<bool> bSuspended{false};
+    std::atomic<int> nState{0};  // 0 running, 1 stop requested, 2 stopped
+    // The live scoreboard's upload flags: the session is kept after a
+    // successful unit when the first is set and the second clear.
+    std::atomic<bool> bUploadKeep{false};
+    std::atomic<bool> bUploadClose{false};
+
+protected:
+    CFTPProcessor();
 
 private:
-    CFTPProcessor() = default;
+    void StartWorker();
+    void WorkerThread();
+    bool TakeUnit(_ftpWorkUnit& unit);
+    bool QueueEmpty();
+    void TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace);
+    bool EnsureLoggedOn(const std::string& strRemoteHome, bool bRetry = true);
+    void CloseSession();
+    void CarryOutDisconnectRequests();
+    structUploadSettings Settings();
+    bool PauseUnlessStopping(int nMs);
+
     static std::atomic<CFTPProcessor*> s_pInstance;
+
+    IFileTransfer* pTransfer = nullptr;
+    CBxEvent hEvent{CBxEvent::eManualReset, false};
+    std::mutex m_queueLock;
+    std::deque<_ftpWorkUnit> m_queue;  // in at the back, out at the front
+    bool m_bBusy = false;              // a unit is in progress (under m_queueLock)
+    std::string strHomeDir;            // worker only
+    std::atomic<bool> m_bDisconnectRequest{false};
+    std::atomic<bool> m_bIdleDisconnectRequest{false};
+    std::mutex m_settingsLock;
+    structUploadSettings m_settings;
+    std::mutex m_stopLock;
+    std::atomic<bool> m_bWorkerDone{false};
+    std::mutex m_doneLock;
+    std::condition_variable m_doneChanged;
+    std::thread m_worker;
 };

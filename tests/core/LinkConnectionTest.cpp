@@ -76,16 +76,6 @@ std::int32_t Origin(const Bytes& m)
     return ReadInt32LE(m.data() + 4);
 }
 
-bool WaitUntil(const std::function<bool()>& fnDone, int nTimeoutMs = 10000)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    while (!fnDone()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 class LinkConnectionTest : public ::testing::Test
 {
 protected:

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 CTempDir::CTempDir()
 {
@@ -256,4 +257,14 @@ CFoundationFixture::~CFoundationFixture()
     CTraceLog::DestroyInstance();
     SetUserPrompt(nullptr);
     SetAppContext(nullptr);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }

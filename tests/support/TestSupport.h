@@ -29,6 +29,9 @@ private:
 // Reads or writes a file's raw bytes.
 std::string ReadBytes(const std::string& strPath);
 void WriteBytes(const std::string& strPath, const std::string& strBytes);
+// Polls the condition every few milliseconds; false when it is still unmet
+// after nTimeoutMs.
+bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs = 10000);
 // The source tree (for shipped resources and seed files).
 std::string SourceDir();
 
