@@ -304,16 +304,11 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
                 CheckSignOn(message.data(), nBytes, pConn);
                 break;
             case eCMD_SYNC_READY:
-                pConn->bSyncReady = true;
-                Log(Prefix() + Format("ServerSync(%d - %s): Client is ready", pConn->nOrigin,
-                                      pConn->strClientName.c_str()),
-                    1);
-                bChanged = true;
-                break;
             case eCMD_SYNC_NOTREADY:
-                pConn->bSyncReady = false;
-                Log(Prefix() + Format("ServerSync(%d - %s): Client is not ready", pConn->nOrigin,
-                                      pConn->strClientName.c_str()),
+                pConn->bSyncReady = header.eCmd == eCMD_SYNC_READY;
+                Log(Prefix() + Format(pConn->bSyncReady ? "ServerSync(%d - %s): Client is ready"
+                                                        : "ServerSync(%d - %s): Client is not ready",
+                                      pConn->nOrigin, pConn->strClientName.c_str()),
                     1);
                 bChanged = true;
                 break;
