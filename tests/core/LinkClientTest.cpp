@@ -4,6 +4,7 @@
 #include "LinkClient.h"
 
 #include "Dictionary.h"
+#include "LinkFakes.h"
 #include "LinkLog.h"
 #include "LinkMessage.h"
 #include "LinkOutbox.h"
@@ -27,7 +28,6 @@
 #include <vector>
 
 namespace {
-
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
@@ -54,24 +54,6 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_lines;
-};
-
-class CSharedRuntime : public ILinkRuntime
-{
-public:
-    bool IsServerRunning() override { return true; }
-    bool IsClientRunning() override { return false; }
-    int GetClientSocket() override { return 0; }
-    std::string GetClientName() override { return std::string(); }
-    std::string GetServerName() override { return "test"; }
-};
-
-class CModeOne : public ILinkSettings
-{
-public:
-    long GetCoordinationMode() override { return 1; }
-    bool GetConvertToPoints() override { return false; }
-    long GetRemoteTrackNumber() override { return 1; }
 };
 
 // One linked copy on the client side: its queue and what reached it from the server.
@@ -147,8 +129,8 @@ protected:
     int Port() { return m_server.GetListenPort(); }
 
     CLines m_log;
-    CSharedRuntime m_runtime;
-    CModeOne m_settings;
+    CFakeLinkRuntime m_runtime = ServerRuntime();
+    CFakeLinkSettings m_settings = ModeOne();
     CQueue m_serverQueue;
     CLinkServer m_server;
     std::atomic<std::uint32_t> m_nNow{1000};
@@ -254,7 +236,7 @@ TEST_F(LinkClientTest, OwnRowsAreNoSignOfLifeAndRecoverySignsOnAgain)
 TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
 {
     CLines log;
-    CModeOne settings;
+    CFakeLinkSettings settings = ModeOne();
     SetLinkLog(&log);
     SetLinkSettings(&settings);
     CLinkPlugIn::Install();

@@ -3,6 +3,7 @@
 // scoreboard tick does, and steps the server's clock by hand.
 #include "LinkServer.h"
 
+#include "LinkFakes.h"
 #include "LinkLog.h"
 #include "LinkMessage.h"
 #include "LinkRole.h"
@@ -27,7 +28,6 @@
 #include <vector>
 
 namespace {
-
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
@@ -62,25 +62,6 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::pair<std::string, int>> m_lines;
-};
-
-class CServerRuntime : public ILinkRuntime
-{
-public:
-    bool IsServerRunning() override { return true; }
-    bool IsClientRunning() override { return false; }
-    int GetClientSocket() override { return 0; }
-    std::string GetClientName() override { return std::string(); }
-    std::string GetServerName() override { return "test"; }
-};
-
-class CModeSettings : public ILinkSettings
-{
-public:
-    long GetCoordinationMode() override { return nMode; }
-    bool GetConvertToPoints() override { return false; }
-    long GetRemoteTrackNumber() override { return 1; }
-    long nMode = 1;
 };
 
 // One raw client: a loopback socket and whole frames.
@@ -222,8 +203,8 @@ protected:
     std::string Server() { return "SERVER(" + m_server->GetServerName() + ") - "; }
 
     CRecordingLog m_log;
-    CServerRuntime m_runtime;
-    CModeSettings m_settings;
+    CFakeLinkRuntime m_runtime = ServerRuntime();
+    CFakeLinkSettings m_settings = ModeOne();
     CQueue m_queue;
     std::atomic<std::uint32_t> m_nNow{1000};
     std::unique_ptr<CLinkServer> m_server;
@@ -374,7 +355,7 @@ TEST_F(LinkServerTest, RelaysToEveryOtherConnectionButNoClientStart)
 
 TEST_F(LinkServerTest, LocalRowIsNotRelayedNorGrantCheckedWhileUnshared)
 {
-    m_settings.nMode = 0;
+    m_settings.nCoordinationMode = 0;
     StartServer();
     auto a = SignedOn("A");
     const Bytes row = Row(3);
@@ -382,7 +363,7 @@ TEST_F(LinkServerTest, LocalRowIsNotRelayedNorGrantCheckedWhileUnshared)
     EXPECT_TRUE(a->Read(200).empty());
 
     // Shared: it goes out.
-    m_settings.nMode = 1;
+    m_settings.nCoordinationMode = 1;
     m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
     EXPECT_EQ(Cmd(a->Read()), eCMD_SCOREBOARD_DATA);
 }
@@ -412,7 +393,7 @@ TEST_F(LinkServerTest, GrantCheck)
     CSyncState::DestroyInstance();
 
     // Mode 0: as soon as every connection is ready, whatever the server's flag.
-    m_settings.nMode = 0;
+    m_settings.nCoordinationMode = 0;
     auto a = SignedOn("A");
     auto b = SignedOn("B");
     ASSERT_TRUE(a->Send(ready));

@@ -49,6 +49,23 @@ public:
     long nRemoteTrackNumber = 1;
 };
 
+// A copy that runs the server, named "test".
+inline CFakeLinkRuntime ServerRuntime()
+{
+    CFakeLinkRuntime runtime;
+    runtime.bServer = true;
+    runtime.strServerName = "test";
+    return runtime;
+}
+
+// Coordination mode 1: one race over several places, a shared scoreboard.
+inline CFakeLinkSettings ModeOne()
+{
+    CFakeLinkSettings settings;
+    settings.nCoordinationMode = 1;
+    return settings;
+}
+
 // Installs the three fakes for one test and removes them afterwards.
 class CLinkFakesFixture
 {
