@@ -95,9 +95,13 @@ CTrkSetupDlg::CTrkSetupDlg(QWidget* pParent, std::unique_ptr<CTrkSetupDlgLogic> 
     // The spin: the up arrow adds 0.1 s, the down arrow takes it off.
     OnClick(IDC_TRK_ROLLTIME_UP, [this] { OnDeltaposSpin2(-1); });
     OnClick(IDC_TRK_ROLLTIME_DOWN, [this] { OnDeltaposSpin2(1); });
-    if (auto* p = c.ItemAs<QPushButton>(IDC_TRK_ROLLTIME_UP)) p->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    if (auto* p = c.ItemAs<QPushButton>(IDC_TRK_ROLLTIME_DOWN))
-        p->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    for (auto [nId, eIcon] : {std::pair{IDC_TRK_ROLLTIME_UP, QStyle::SP_ArrowUp},
+                              std::pair{IDC_TRK_ROLLTIME_DOWN, QStyle::SP_ArrowDown}}) {
+        if (auto* p = c.ItemAs<QPushButton>(nId)) {
+            p->setIcon(style()->standardIcon(eIcon));
+            p->setIconSize(QSize(8, 8));
+        }
+    }
     for (const auto& button : kRotationButtons) {
         const ERotationButton eButton = button.eButton;
         OnClick(button.nId, [this, eButton] { OnRotationButton(eButton); });

@@ -115,10 +115,14 @@ void EuropeanRotation(LaneTexts& entries, const std::string& strNA, structRotati
     }
 }
 
-int TwoSteps(const LaneTexts& entries, int nCur, bool bUp, const std::string& strNA, structRotationWork& work)
+// Two steps from nFrom in the given direction; nFrom's entry names the lane
+// reached, which is returned.
+int AssignTwoSteps(LaneTexts& entries, int nFrom, bool bUp, const std::string& strNA, structRotationWork& work)
 {
     work.bUpwards = bUp;
-    return StepToNextLane(entries, StepToNextLane(entries, nCur, strNA, work), strNA, work);
+    const int nTo = StepToNextLane(entries, StepToNextLane(entries, nFrom, strNA, work), strNA, work);
+    SetEntry(entries, nFrom, nTo);
+    return nTo;
 }
 
 void HalfTrackRotation(ERotationButton eButton, LaneTexts& entries, const std::string& strNA,
@@ -138,12 +142,8 @@ void HalfTrackRotation(ERotationButton eButton, LaneTexts& entries, const std::s
         const int b = Step(nFirst, true);
         int c = b;
         for (int i = 0; i < nRepeat; ++i) {
-            const int a2 = TwoSteps(entries, a, true, strNA, work);
-            SetEntry(entries, a, a2);
-            a = a2;
-            const int c2 = TwoSteps(entries, c, true, strNA, work);
-            SetEntry(entries, c, c2);
-            c = c2;
+            a = AssignTwoSteps(entries, a, true, strNA, work);
+            c = AssignTwoSteps(entries, c, true, strNA, work);
         }
         SetEntry(entries, a, nFirst);
         SetEntry(entries, c, b);
@@ -154,12 +154,8 @@ void HalfTrackRotation(ERotationButton eButton, LaneTexts& entries, const std::s
         const int b = Step(nLast, false);
         int c = b;
         for (int i = 0; i < nRepeat; ++i) {
-            const int c2 = TwoSteps(entries, c, false, strNA, work);
-            SetEntry(entries, c, c2);
-            c = c2;
-            const int a2 = TwoSteps(entries, a, false, strNA, work);
-            SetEntry(entries, a, a2);
-            a = a2;
+            c = AssignTwoSteps(entries, c, false, strNA, work);
+            a = AssignTwoSteps(entries, a, false, strNA, work);
         }
         SetEntry(entries, c, b);
         SetEntry(entries, a, nLast);
@@ -180,12 +176,8 @@ void HalfTrackRotation(ERotationButton eButton, LaneTexts& entries, const std::s
         const int a0 = eButton == ERotationButton::HalfUpAndDown ? nFirst : a;
         const int d0 = d;
         for (int i = 0; i < nRepeat; ++i) {
-            const int a2 = TwoSteps(entries, a, true, strNA, work);
-            SetEntry(entries, a, a2);
-            a = a2;
-            const int d2 = TwoSteps(entries, d, false, strNA, work);
-            SetEntry(entries, d, d2);
-            d = d2;
+            a = AssignTwoSteps(entries, a, true, strNA, work);
+            d = AssignTwoSteps(entries, d, false, strNA, work);
         }
         SetEntry(entries, a, a0);
         SetEntry(entries, d, d0);

@@ -90,18 +90,18 @@ const structDlgTemplate& TrkSetupDlgTemplate()
         c.push_back({IDC_TRK_ROTATE_DOWN, K::PushButton, 214, 181, 76, 14, 342, nullptr, 0});
         c.push_back({IDC_TRK_ROTATE_EURO_UP, K::PushButton, 214, 197, 76, 14, 343, nullptr, 0});
         c.push_back({IDC_TRK_ROTATE_EURO_DOWN, K::PushButton, 214, 213, 76, 14, 344, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECK1_LABEL, K::Label, 214, 240, 46, 10, TXT_TRK_ONDECK1, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECK1, K::ComboBox, 260, 238, 30, 100, 0, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECK2_LABEL, K::Label, 214, 258, 46, 10, TXT_TRK_ONDECK2, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECK2, K::ComboBox, 260, 256, 30, 100, 0, nullptr, 0});
+        c.push_back({IDC_TRK_ONDECK1_LABEL, K::Label, 214, 240, 56, 10, TXT_TRK_ONDECK1, nullptr, 0});
+        c.push_back({IDC_TRK_ONDECK1, K::ComboBox, 270, 238, 24, 100, 0, nullptr, 0});
+        c.push_back({IDC_TRK_ONDECK2_LABEL, K::Label, 214, 258, 56, 10, TXT_TRK_ONDECK2, nullptr, 0});
+        c.push_back({IDC_TRK_ONDECK2, K::ComboBox, 270, 256, 24, 100, 0, nullptr, 0});
         c.push_back({IDC_TRK_ROTATE_HALF_UP, K::PushButton, 384, 165, 76, 14, 345, nullptr, 0});
         c.push_back({IDC_TRK_ROTATE_HALF_DOWN, K::PushButton, 384, 181, 76, 14, 346, nullptr, 0});
         c.push_back({IDC_TRK_ROTATE_HALF_UPDOWN, K::PushButton, 384, 197, 76, 14, 354, nullptr, 0});
         c.push_back({IDC_TRK_ROTATE_HALF_DOWNUP, K::PushButton, 384, 213, 76, 14, 533, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECKA_LABEL, K::Label, 384, 240, 46, 10, TXT_TRK_ONDECKA, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECKA, K::ComboBox, 430, 238, 30, 100, 0, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECKB_LABEL, K::Label, 384, 258, 46, 10, TXT_TRK_ONDECKB, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECKB, K::ComboBox, 430, 256, 30, 100, 0, nullptr, 0});
+        c.push_back({IDC_TRK_ONDECKA_LABEL, K::Label, 384, 240, 56, 10, TXT_TRK_ONDECKA, nullptr, 0});
+        c.push_back({IDC_TRK_ONDECKA, K::ComboBox, 440, 238, 24, 100, 0, nullptr, 0});
+        c.push_back({IDC_TRK_ONDECKB_LABEL, K::Label, 384, 258, 56, 10, TXT_TRK_ONDECKB, nullptr, 0});
+        c.push_back({IDC_TRK_ONDECKB, K::ComboBox, 440, 256, 24, 100, 0, nullptr, 0});
         // The buttons.
         c.push_back({IDOK, K::ColorButton, 132, 304, 60, 14, TXT_OK, nullptr, BXS_DEFAULT});
         c.push_back({IDC_TRK_HELP, K::ColorButton, 207, 304, 60, 14, 4, nullptr, 0});
