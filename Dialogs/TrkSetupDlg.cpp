@@ -144,6 +144,9 @@ void CTrkSetupDlg::InitOnce()
 int CTrkSetupDlg::DoModal()
 {
     TRACE_ENTER();
+    // Modal before the placement shows the window: modality set on a window
+    // already shown would not take effect.
+    setModal(true);
     InitOnce();
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }

@@ -55,6 +55,8 @@ protected:
             for (QWidget* p : QApplication::topLevelWidgets())
                 if (auto* pDlg = qobject_cast<CTrkSetupDlg*>(p); pDlg && pDlg->isVisible()) {
                     bRan = true;
+                    // Modal: the rest of the program waits.
+                    EXPECT_EQ(QApplication::activeModalWidget(), pDlg);
                     fnWhileShown(*pDlg);
                     if (pDlg->isVisible()) pDlg->reject();
                 }
