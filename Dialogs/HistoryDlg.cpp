@@ -88,6 +88,9 @@ bool CHistoryDlg::OnInitDialog()
 
 int CHistoryDlg::DoModal()
 {
+    // Modal before the placement shows the window: modality set on a window
+    // already shown would not take effect.
+    setModal(true);
     OnInitDialog();
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }

@@ -166,6 +166,8 @@ TEST_F(HistoryDlgTest, OkKeepsThePlacementCancelDoesNot)
     WriteBytes(m_dir.File("Day.txt"), std::string(kTitleLine) + "20260514\t210411.123\t1\t*** Start ***\r\n");
     QRect rcMoved;
     Show(m_dir.File("Day.txt"), [&](CHistoryDlg& dlg) {
+        // Modal although the placement showed it before it ran: the rest of the program waits.
+        EXPECT_EQ(QApplication::activeModalWidget(), &dlg);
         // Somewhere else on the screen, larger (a smaller one gives the template's size).
         dlg.setGeometry(10, 20, dlg.width() + 40, dlg.height() + 30);
         rcMoved = dlg.geometry();
