@@ -10,12 +10,17 @@ bash scripts/install-deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 JOBS=$(nproc)
 
-BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON
+# The test build is optimised lightly and carries no debug information: on a
+# two-core machine that halves the time the compiler takes, and the tests do
+# not need more.
+QUICK_FLAGS=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG")
+BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON "${QUICK_FLAGS[@]}"
 echo "== build done after $(( $(date +%s) - start )) s"
 
 # Fuzz targets: clang, core only.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON
+  -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON \
+  "${QUICK_FLAGS[@]}"
 cmake --build build-fuzz
 echo "== fuzz build done after $(( $(date +%s) - start )) s"
 
