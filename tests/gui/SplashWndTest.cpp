@@ -5,6 +5,12 @@
 #include "SplashWnd.h"
 
 #include "BrexovantDlg.h"
+#include "Engine.h"
+#include "EntryList.h"
+#include "HighScorePromptDlg.h"
+#include "PromptDlgTemplates.h"
+#include "QtUserPrompt.h"
+#include "RaceManagerBase.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -14,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -75,6 +83,21 @@ std::string MakeGif(int w, int h, const std::vector<int>& delays)
     }
     b += '\x3B';
     return b;
+}
+
+// Runs fnAct on the next modal dialog of type T that shows.
+template <class T>
+void WhenModalShows(std::function<void(T*)> fnAct)
+{
+    auto* pTimer = new QTimer();
+    QObject::connect(pTimer, &QTimer::timeout, [pTimer, fnAct]() {
+        auto* pDlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!pDlg || !pDlg->isVisible()) return;
+        pTimer->stop();
+        pTimer->deleteLater();
+        fnAct(pDlg);
+    });
+    pTimer->start(10);
 }
 
 structRect Area(int nLeft, int nTop, int nWidth, int nHeight)
@@ -216,5 +239,68 @@ TEST(SplashScreenSeam, TheMainWindowInstallsTheSplashAndRemovesItAtTheEnd)
     }
     EXPECT_EQ(dynamic_cast<CQtSplashScreen*>(&SplashScreen()), nullptr);
     EXPECT_EQ(SplashScreen().ShowSplash(data.File("x.gif"), 3000, 0.6f, 0.0f), nullptr);
+    SetUserPrompt(nullptr);
+}
+
+// The high-score list's end of a race in the program: the shipped flag waves
+// over the main window while the name prompts wait for the drivers, and it
+// is gone when the race's end is over.
+TEST(SplashScreenSeam, TheFlagWavesWhileTheDriversEnterTheirNames)
+{
+    CTempDir data, runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CRecordingPrompt recording;
+    SetUserPrompt(&recording);
+    WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=2\r\n"
+                                           "[TrkSetup]\r\nNumberOfLanes=2\r\n");
+    {
+        CBrexovantDlg dlg(std::vector<std::string>{"brexovant", "path=" + data.Path()});
+        dlg.OnInitDialog();  // puts the shipped flag in the data folder
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        ASSERT_TRUE(std::filesystem::is_regular_file(data.File("MultiMedia/WavingFlag.gif")));
+        CEngine& engine = dlg.Engine();
+        engine.SetRaceType(eRaceTypeHighScoreList);
+        engine.GetRaceManager()->SetupMainDisplay(nullptr);
+        engine.GetLane(0).dDistance = 12;
+        engine.GetLane(1).dDistance = 8;
+
+        CQtUserPrompt prompt;
+        SetUserPrompt(&prompt);
+        std::vector<std::string> seen;
+        std::function<void(CHighScorePromptDlg*)> answer = [&](CHighScorePromptDlg* pDlg) {
+            QPointer<SplashWnd> pFlag;
+            for (QWidget* p : QApplication::topLevelWidgets())
+                if (auto* pWnd = qobject_cast<SplashWnd*>(p)) pFlag = pWnd;
+            std::string strState = pDlg->GetDlgItemText(IDC_HIGHSCORE_LANE);
+            if (pFlag && pFlag->isVisible()) {
+                const QRect rcMain = dlg.frameGeometry();
+                const int nWidth = rcMain.width() * 6 / 10, nHeight = nWidth * rcMain.height() / rcMain.width();
+                const QRect rcFlag(rcMain.left() + (rcMain.width() - nWidth) / 2,
+                                   rcMain.top() + (rcMain.height() - nHeight) / 2, nWidth, nHeight);
+                strState += pFlag->geometry() == rcFlag ? ", over the window" : ", elsewhere";
+                // The prompt's own loop drives the flag's frames.
+                const int nFrame = pFlag->GetCurrentFrame();
+                const bool bWaved = QTest::qWaitFor([&] { return pFlag && pFlag->GetCurrentFrame() != nFrame; }, 2500);
+                strState += bWaved ? ", waving" : ", still";
+            }
+            seen.push_back(strState);
+            QTest::keyClicks(pDlg->GetDlgItem(IDC_HIGHSCORE_NAME), seen.size() == 1 ? "Ann" : "Bob");
+            QTest::keyClick(pDlg->GetDlgItem(IDC_HIGHSCORE_NAME), Qt::Key_Return);
+            if (seen.size() == 1) WhenModalShows<CHighScorePromptDlg>(answer);
+        };
+        WhenModalShows<CHighScorePromptDlg>(answer);
+        EXPECT_EQ(engine.EndOfStint(), 1);
+        SetUserPrompt(&recording);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0], "Lane = 1 (Red), over the window, waving");
+        EXPECT_EQ(seen[1].substr(0, 10), "Lane = 2 (");
+        CEntryList* pEntries = CEntryList::GetInstance();
+        EXPECT_EQ(pEntries->GetDriver(0), "Ann");
+        EXPECT_EQ(pEntries->GetDriver(1), "Bob");
+        // The flag went with the end of the race.
+        QTest::qWait(10);
+        for (QWidget* p : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<SplashWnd*>(p), nullptr);
+    }
     SetUserPrompt(nullptr);
 }
