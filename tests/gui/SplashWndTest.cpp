@@ -12,6 +12,7 @@
 #include "QtUserPrompt.h"
 #include "RaceManagerBase.h"
 #include "TestSupport.h"
+#include "WhenModalShows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,21 +84,6 @@ std::string MakeGif(int w, int h, const std::vector<int>& delays)
     }
     b += '\x3B';
     return b;
-}
-
-// Runs fnAct on the next modal dialog of type T that shows.
-template <class T>
-void WhenModalShows(std::function<void(T*)> fnAct)
-{
-    auto* pTimer = new QTimer();
-    QObject::connect(pTimer, &QTimer::timeout, [pTimer, fnAct]() {
-        auto* pDlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!pDlg || !pDlg->isVisible()) return;
-        pTimer->stop();
-        pTimer->deleteLater();
-        fnAct(pDlg);
-    });
-    pTimer->start(10);
 }
 
 structRect Area(int nLeft, int nTop, int nWidth, int nHeight)
