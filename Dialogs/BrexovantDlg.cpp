@@ -6,6 +6,7 @@
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
+#include "SplashWnd.h"
 #include "TraceLog.h"
 
 #include <QAbstractButton>
@@ -46,6 +47,9 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     // The start lights, and the calls other threads wait for on this thread.
     m_pStartSequence = std::make_unique<CQtStartSequence>(this, GetDlgItem(IDC_EVENT_TITLE));
     SetStartSequence(m_pStartSequence.get());
+    // Splash windows (the high-score list's waving flag) stand over this window.
+    m_pSplashScreen = std::make_unique<CQtSplashScreen>(this);
+    SetSplashScreen(m_pSplashScreen.get());
     m_pEngine->GuiCalls().SetWaker([this] {
         QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
     });
@@ -56,6 +60,7 @@ CBrexovantDlg::~CBrexovantDlg()
     // A thread waiting for this thread is released; nothing more is queued here.
     m_pEngine->GuiCalls().Shutdown();
     SetStartSequence(nullptr);
+    SetSplashScreen(nullptr);
     // No tick after this point.
     m_tickTimer.SetHandler(nullptr);
     if (m_pTick->GetTimerHandle()) m_tickTimer.KillTimer(m_pTick->GetTimerHandle());

@@ -86,5 +86,7 @@ private:
     std::unique_ptr<CMainDlgScoreBoardHandlers> m_pScoreBoardHandlers;
     // The start lights over the event title.
     std::unique_ptr<CQtStartSequence> m_pStartSequence;
+    // Splash windows over this window.
+    std::unique_ptr<class CQtSplashScreen> m_pSplashScreen;
     bool m_bDestroyed = false;
 };

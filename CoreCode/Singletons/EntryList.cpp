@@ -477,15 +477,28 @@ void CEntryList::SortByRaceResult()
     TRACE_ENTER();
     const int nCount = m_nCount;
     const bool bDescending = LaneServicesHost().IsResultInLaps();
+    // An entry without a result (a run never driven or not finished) ranks
+    // behind every entry with one, whichever the direction: read as 0 it
+    // would lead a list of times and push real results out of a cut list.
     std::vector<double> number(static_cast<size_t>(nCount));
-    for (int i = 0; i < nCount; ++i) number[i] = ConvertCsTimeToNumber(GetRaceResult(i, 1));
+    std::vector<char> none(static_cast<size_t>(nCount));
+    for (int i = 0; i < nCount; ++i) {
+        const std::string strResult = GetRaceResult(i, 1);
+        none[i] = strResult.find_first_not_of(' ') == std::string::npos;
+        number[i] = none[i] ? 0.0 : ConvertCsTimeToNumber(strResult);
+    }
     for (bool bSwapped = true; bSwapped;) {
         bSwapped = false;
         for (int i = 0; i + 1 < nCount; ++i) {
-            const bool bOut = bDescending ? number[i] < number[i + 1] : number[i] > number[i + 1];
+            bool bOut;
+            if (none[i] || none[i + 1])
+                bOut = none[i] && !none[i + 1];
+            else
+                bOut = bDescending ? number[i] < number[i + 1] : number[i] > number[i + 1];
             if (!bOut) continue;
             Swap(i, i + 1);
             std::swap(number[i], number[i + 1]);
+            std::swap(none[i], none[i + 1]);
             bSwapped = true;
         }
     }

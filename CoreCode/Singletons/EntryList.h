@@ -129,7 +129,9 @@ public:
     bool SetTimeRacedNumber(int nIndex, int nTimeRaced);
     bool SetLaneNumber(int nIndex, int nLane);
 
-    // Sorts; the sorted list is written through as a whole.
+    // Sorts; the sorted list is written through as a whole. By race result:
+    // round 1, descending while results are in laps, else ascending; entries
+    // without a result go behind all others in either direction.
     void SortByQualResult(int nStage, int nCount);
     void SortByRaceResult();
     void SortByRaceResultAndTruncate(int nCount);

@@ -235,6 +235,14 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
         }
         g_pSettings->FirstTime.Set(true);
     }
+    // The shipped media the program shows from the data folder (the
+    // high-score list's waving flag) are put there when missing.
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(strData + "MultiMedia", ec);
+        for (const char* pszName : {"WavingFlag.gif"})
+            CopyFileIfMissing(m_engine.GetProgramPath() + "MultiMedia/" + pszName, strData + "MultiMedia/" + pszName);
+    }
     while (g_pSettings->AutoConvertStep.Get() < 2) {
         switch (g_pSettings->AutoConvertStep.Get()) {
         case 0: {

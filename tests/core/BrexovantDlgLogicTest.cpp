@@ -323,6 +323,25 @@ TEST_F(MainDlgLogicTest, FirstStartCopiesTheFactorySetupsOnce)
     EXPECT_EQ(m_prompt.Count(), 0u);
 }
 
+TEST_F(MainDlgLogicTest, EveryStartPutsTheWavingFlagInTheDataFolderWhenMissing)
+{
+    CBrexovantDlgLogic& dlg = Make("[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=2\r\n");
+    const std::string strShipped = ReadBytes(SourceDir() + "/Resources/MultiMedia/WavingFlag.gif");
+    ASSERT_FALSE(strShipped.empty());
+    const std::string strFlag = m_data.File("MultiMedia/WavingFlag.gif");
+    dlg.VersionAdjustment_FixMeUp();
+    EXPECT_EQ(ReadBytes(strFlag), strShipped);
+    // A club's own flag stays; a deleted one comes back.
+    WriteBytes(strFlag, "our own flag");
+    dlg.VersionAdjustment_FixMeUp();
+    EXPECT_EQ(ReadBytes(strFlag), "our own flag");
+    std::filesystem::remove(strFlag);
+    dlg.VersionAdjustment_FixMeUp();
+    EXPECT_EQ(ReadBytes(strFlag), strShipped);
+    EXPECT_TRUE(m_services.m_arrBrowsed.empty());
+    EXPECT_EQ(m_prompt.Count(), 0u);
+}
+
 TEST_F(MainDlgLogicTest, FirstStartKilledDuringTheCopiesCopiesAllAtTheNextStart)
 {
     // The second setup's source in the data folder is a pipe: the copy blocks

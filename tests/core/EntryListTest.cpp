@@ -265,7 +265,7 @@ TEST(EntryList, RemoveAndSortAreWrittenThrough)
     ASSERT_EQ(pList->GetCount(), 4);
     EXPECT_EQ(pList->GetDriver(0), "B");
 
-    // Laps: higher first; times: lower first.
+    // Laps: higher first; times: lower first; B without a result last either way.
     pList->SortByRaceResult();
     std::string strOrder;
     for (int i = 0; i < pList->GetCount(); ++i) strOrder += pList->GetDriver(i);
@@ -274,7 +274,7 @@ TEST(EntryList, RemoveAndSortAreWrittenThrough)
     pList->SortByRaceResult();
     strOrder.clear();
     for (int i = 0; i < pList->GetCount(); ++i) strOrder += pList->GetDriver(i);
-    EXPECT_EQ(strOrder, "BDEC");
+    EXPECT_EQ(strOrder, "DECB");
 
     f.m_host.bResultInLaps = true;
     pList->SortByRaceResultAndTruncate(2);
@@ -291,6 +291,39 @@ TEST(EntryList, RemoveAndSortAreWrittenThrough)
     f.Restart();
     EXPECT_EQ(CEntryList::GetInstance()->GetDriver(2), "");
     EXPECT_EQ(CEntryList::GetInstance()->GetRaceResult(2, 1), "");
+}
+
+TEST(EntryList, SortByRaceResultPutsEntriesWithoutAResultBehindAllOthers)
+{
+    struct Case
+    {
+        bool bInLaps;
+        const char* pszExpected;
+    };
+    for (const Case& c : {Case{true, "CAEFBDG"}, Case{false, "FEACBDG"}}) {
+        SCOPED_TRACE(c.bInLaps);
+        CLaneFixture f;
+        f.m_host.bResultInLaps = c.bInLaps;
+        CEntryList* pList = CEntryList::GetInstance();
+        // B and D never raced, G holds only blanks; F's result is 0.5.
+        const char* const names[] = {"A", "B", "C", "D", "E", "F", "G"};
+        const char* const results[] = {"12", "", "1:05.000", "", "3", "0.5", "  "};
+        for (int i = 0; i < 7; ++i) {
+            pList->SetDriver(i, names[i]);
+            pList->SetRaceResult(i, results[i], 1);
+        }
+        pList->SortByRaceResult();
+        std::string strOrder;
+        for (int i = 0; i < pList->GetCount(); ++i) strOrder += pList->GetDriver(i);
+        EXPECT_EQ(strOrder, c.pszExpected);
+        // Cut to three, no result is kept in place of a real one.
+        pList->SortByRaceResultAndTruncate(3);
+        f.Restart();
+        pList = CEntryList::GetInstance();
+        strOrder.clear();
+        for (int i = 0; i < pList->GetCount(); ++i) strOrder += pList->GetDriver(i);
+        EXPECT_EQ(strOrder, std::string(c.pszExpected, 3));
+    }
 }
 
 TEST(EntryList, SortByQualResult)

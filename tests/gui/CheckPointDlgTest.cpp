@@ -7,6 +7,7 @@
 #include "ProgramSettings.h"
 #include "TestSupport.h"
 #include "Util.h"
+#include "WhenModalShows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,21 +20,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
 // Runs fnAct on the checkpoint dialog once it shows modally.
 void WhenShown(std::function<void(CCheckPointDlg*)> fnAct)
 {
-    auto* pTimer = new QTimer();
-    QObject::connect(pTimer, &QTimer::timeout, [pTimer, fnAct]() {
-        auto* pDlg = qobject_cast<CCheckPointDlg*>(QApplication::activeModalWidget());
-        if (!pDlg || !pDlg->isVisible()) return;
-        pTimer->stop();
-        pTimer->deleteLater();
-        fnAct(pDlg);
-    });
-    pTimer->start(10);
+    WhenModalShows<CCheckPointDlg>(std::move(fnAct));
 }
 
 class CRecordingHelpLogic : public CCheckPointDlgLogic

@@ -1,0 +1,52 @@
+// The high-score list (race type 14): every race puts an anonymous run on
+// each lane in use; the results are merged into the list of the ten best, a
+// run that makes the list is celebrated with the waving flag and a cheer, and
+// its driver is asked for a name. The entry list is the high-score list: the
+// display cuts it to ten entries and appends the next race's runs behind them.
+//
+// A run's entry: Driver "(colour)" until named, Lane "n (colour)", the
+// round-1 RaceResult (distance, or the finish time when every lane drives
+// the laps), BestTime and BestLane, and TimeRaced, which marks a run not yet
+// named (emptied once the driver has entered a name).
+#pragma once
+
+#include "RaceManagerBase.h"
+
+#include <string>
+
+class CRaceManagerHighScoreList : public CRaceManagerBase
+{
+public:
+    // The list keeps its ten best runs.
+    static constexpr int eListLength = 10;
+
+    void SetupMainDisplay(IMainWindowSurface* pMain) override;
+    int EndOfStint() override;
+    void AfterEndOfStint(IMainWindowSurface* pMain) override;
+    int GetEntryOnLane(int nLane, int nHeat, int nStint) override;
+    void AnnounceEndOfStint() override;
+    bool IsResultSortDescending() override;
+    int GetResultSortColumn() override;
+    bool FillScoreboardRecord(int nEntry, structScoreboardRecord* pRecord) override;
+    bool HasLivePositions() override;
+    bool SendsLaneRecords() override;
+    bool IsResultInLaps() override;
+    bool StoresLastTypeOfRace() override;
+    bool CountsTrackRecords() override;
+    bool UsesTimeListLayout() override;
+    bool SupportsJumpStartDetection() override;
+    bool UsesMonoPrediction() override;
+
+    // The anonymous name of a run on the lane (0-7): "(colour)".
+    static std::string RunName(int nLane);
+
+    // True while the format posts the high-score rows itself; the scoreboard
+    // records then pass unchanged.
+    bool bSendingHighScores = false;
+
+private:
+    // Stores each lane's run in its entry (result, time raced, best lap).
+    void StoreRuns();
+    // Asks the drivers of new runs in the top ten for their names.
+    void PromptNewHighScores();
+};
