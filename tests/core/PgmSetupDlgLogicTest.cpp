@@ -2,6 +2,7 @@
 // lap-timer link: what OK stores and when it asks for a restart, the lap-timer
 // search over scripted devices and a pseudo-terminal, the language taken from
 // a dictionary file's folder, and the program finders and pickers.
+#include "AppContext.h"
 #include "Chronzet.h"
 #include "Digital.h"
 #include "EngineTestBed.h"
@@ -59,8 +60,12 @@ public:
 
 class CFinderLogic : public CPgmSetupDlgLogic
 {
+public:
+    std::vector<std::string> opened;
+
 protected:
     std::string FindProgram(int nProgram) override { return "/found/program" + std::to_string(nProgram); }
+    void OpenInBrowser(const std::string& strPath) override { opened.push_back(strPath); }
 };
 
 const std::vector<std::string> kAllDecoders = {"Analog", "Analog Inverted", "SSD", "Carrera Digital", "MAG-Racing"};
@@ -255,6 +260,9 @@ TEST_F(PgmSetupDlgLogic, ProgramSearchAndPickFillOnlyTheirOwnField)
     ASSERT_EQ(view.asked.size(), 2u);
     EXPECT_EQ(view.asked[1], (std::vector<std::string>{"ProgramSelection", "Select Video program", "Program|*|All Files (*.*)|*.*||"}));
     EXPECT_EQ(FileDialogStartFolder("ProgramSelection"), "/opt/players/bin/");
+    logic.OnHelp();
+    EXPECT_EQ(logic.opened, (std::vector<std::string>{AppContext().GetProgramPath() +
+                                                      "BrexovantHelp/BrexovantHelp_ProgramSetup.htm"}));
     logic.OnOk(view);
     EXPECT_EQ(g_pSettings->Video.Get(), "/opt/players/bin/mpv");
     EXPECT_EQ(g_pSettings->HTMLEditor.Get(), "/found/program3");

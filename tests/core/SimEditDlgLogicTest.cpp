@@ -1,6 +1,7 @@
 // The simulator editor's logic over a real settings file: field states by
 // the replay check, numbers stored by their leading integer, the replay file
 // dialog, and nothing written before the commit.
+#include "AppContext.h"
 #include "FileDialogFolders.h"
 #include "ProgramSettings.h"
 #include "SimEditDlgLogic.h"
@@ -33,6 +34,15 @@ public:
     std::map<int, int> states;
     std::vector<std::string> asked;
     std::string strChosen;
+};
+
+class CHelpRecordingLogic : public CSimEditDlgLogic
+{
+public:
+    std::vector<std::string> opened;
+
+protected:
+    void OpenInBrowser(const std::string& strPath) override { opened.push_back(strPath); }
 };
 
 class SimEditDlgLogic : public testing::Test
@@ -120,7 +130,7 @@ TEST_F(SimEditDlgLogic, NumbersDisabledByReplayAreStillWritten)
 TEST_F(SimEditDlgLogic, FileDialogKeepsTypedTextAndACancelKeepsTheName)
 {
     g_pSettings->ReplayFile.Set("/old/History.txt");
-    CSimEditDlgLogic logic;
+    CHelpRecordingLogic logic;
     CFakeSimEditView view;
     logic.OnInitDialog(view);
     view.controls.arrNumbers[0] = "3900";
@@ -135,4 +145,7 @@ TEST_F(SimEditDlgLogic, FileDialogKeepsTypedTextAndACancelKeepsTheName)
     EXPECT_EQ(view.controls.arrNumbers[0], "3900");
     EXPECT_EQ(FileDialogStartFolder("SimReplay"), "/club/History/");
     EXPECT_EQ(g_pSettings->ReplayFile.Get(), "/old/History.txt");
+    logic.OnHelp();
+    EXPECT_EQ(logic.opened, (std::vector<std::string>{AppContext().GetProgramPath() +
+                                                      "BrexovantHelp/BrexovantHelp_Simulation.htm"}));
 }

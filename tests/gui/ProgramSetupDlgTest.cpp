@@ -8,6 +8,7 @@
 #include "SimEditDlg.h"
 #include "TestSupport.h"
 #include "Watch.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,29 +27,6 @@
 #include <functional>
 
 namespace {
-
-// Runs fnAct on the modal window of type T once it shows.
-template <class T>
-void WhenShown(std::function<void(T*)> fnAct)
-{
-    auto* pTimer = new QTimer();
-    QObject::connect(pTimer, &QTimer::timeout, [pTimer, fnAct]() {
-        auto* pDlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!pDlg || !pDlg->isVisible()) return;
-        pTimer->stop();
-        pTimer->deleteLater();
-        fnAct(pDlg);
-    });
-    pTimer->start(10);
-}
-
-void SaveArtifact(QWidget* pWindow, const QString& strName)
-{
-    QString strDir = qEnvironmentVariable("BREXOVANT_ARTIFACTS");
-    if (strDir.isEmpty()) strDir = QDir::tempPath() + "/brexovant-artifacts";
-    QDir().mkpath(strDir);
-    pWindow->grab().save(strDir + "/" + strName);
-}
 
 // One press of the space bar as the window system delivers it: the first
 // press, or an auto-repeat while the key is held.
@@ -89,7 +67,7 @@ protected:
 TEST_F(ProgramSetupDlg, OpenerGetsARestartForTheFirstOkOnlyAndThePlacementIsKept)
 {
     bool bShown = false;
-    WhenShown<CPgmSetupDlg>([&](CPgmSetupDlg* pDlg) {
+    WhenModalShows<CPgmSetupDlg>([&](CPgmSetupDlg* pDlg) {
         bShown = true;
         EXPECT_EQ(pDlg->windowTitle(), "Brexovant - Program Setup.");
         EXPECT_EQ(Item<QComboBox>(pDlg, IDC_COMBO_LAYOUT)->currentText(), "2 - Fill frame");
@@ -98,7 +76,7 @@ TEST_F(ProgramSetupDlg, OpenerGetsARestartForTheFirstOkOnlyAndThePlacementIsKept
         EXPECT_FALSE(Item<QCheckBox>(pDlg, IDC_CHECK_4DECIMALS)->isVisible());
         EXPECT_EQ(Item<QAbstractButton>(pDlg, IDC_BUTTON_SEARCH_HW)->text(), "Search");
         EXPECT_EQ(Item<QLabel>(pDlg, IDC_PGM_BASE_FOLDER)->text().toStdString(), "Base Folder: " + g_pEngine->GetDataPath());
-        SaveArtifact(pDlg, "program_setup_dlg.png");
+        pDlg->grab().save(ArtifactFile("program_setup_dlg.png"));
         // The whole window scales: a larger window gives larger controls.
         const int nWidthBefore = Item<QAbstractButton>(pDlg, IDOK)->width();
         pDlg->resize(pDlg->width() * 3 / 2, pDlg->height() * 3 / 2);
@@ -110,9 +88,9 @@ TEST_F(ProgramSetupDlg, OpenerGetsARestartForTheFirstOkOnlyAndThePlacementIsKept
     EXPECT_EQ(g_pSettings->Layout.Get(), "2 - Fill frame");
     EXPECT_NE(ReadBytes(g_pSettings->GetIniFile()).find("[PgmSetupDlg]"), std::string::npos);
     // Nothing changed now; Cancel never asks either.
-    WhenShown<CPgmSetupDlg>([](CPgmSetupDlg* pDlg) { Click(pDlg, IDOK); });
+    WhenModalShows<CPgmSetupDlg>([](CPgmSetupDlg* pDlg) { Click(pDlg, IDOK); });
     EXPECT_FALSE(RunProgramSetupDialog(nullptr));
-    WhenShown<CPgmSetupDlg>([](CPgmSetupDlg* pDlg) {
+    WhenModalShows<CPgmSetupDlg>([](CPgmSetupDlg* pDlg) {
         Item<QComboBox>(pDlg, IDC_COMBO_LAYOUT)->setCurrentIndex(0);
         Click(pDlg, IDCANCEL);
     });
@@ -123,7 +101,7 @@ TEST_F(ProgramSetupDlg, OpenerGetsARestartForTheFirstOkOnlyAndThePlacementIsKept
 TEST_F(ProgramSetupDlg, SpacebarCalibrationMeasuresDelayAndRepeat)
 {
     bool bDone = false;
-    WhenShown<CPgmSetupDlg>([&](CPgmSetupDlg* pDlg) {
+    WhenModalShows<CPgmSetupDlg>([&](CPgmSetupDlg* pDlg) {
         Click(pDlg, IDC_BUTTON_SPACEBAR_CALIBRATION);
         EXPECT_EQ(InfoLine(pDlg), "Press and hold the keyboard spacebar.");
         EXPECT_TRUE(pDlg->IsCapturingKeys());
@@ -158,7 +136,7 @@ TEST_F(ProgramSetupDlg, InterruptedCalibrationStoresNothingAndTheNextClickStarts
     for (int nEarly : {1, 2}) {
         SCOPED_TRACE(nEarly);
         bool bDone = false;
-        WhenShown<CPgmSetupDlg>([&](CPgmSetupDlg* pDlg) {
+        WhenModalShows<CPgmSetupDlg>([&](CPgmSetupDlg* pDlg) {
             Click(pDlg, IDC_BUTTON_SPACEBAR_CALIBRATION);
             PressSpace(false);
             if (nEarly == 2) {
@@ -197,7 +175,7 @@ TEST_F(ProgramSetupDlg, InterruptedCalibrationStoresNothingAndTheNextClickStarts
 
 TEST_F(ProgramSetupDlg, ClosingTheDialogEndsTheKeyCapture)
 {
-    WhenShown<CPgmSetupDlg>([&](CPgmSetupDlg* pDlg) {
+    WhenModalShows<CPgmSetupDlg>([&](CPgmSetupDlg* pDlg) {
         Click(pDlg, IDC_BUTTON_SPACEBAR_CALIBRATION);
         PressSpace(false);
         Click(pDlg, IDOK);
@@ -219,7 +197,7 @@ TEST_F(ProgramSetupDlg, ClosingTheDialogEndsTheKeyCapture)
 TEST_F(ProgramSetupDlg, SimulatorEditorStoresLeadingIntegersOnOkAndNothingOnCancel)
 {
     const std::string strBefore = ReadBytes(g_pSettings->GetIniFile());
-    WhenShown<CSimEditDlg>([](CSimEditDlg* pDlg) {
+    WhenModalShows<CSimEditDlg>([](CSimEditDlg* pDlg) {
         Item<QLineEdit>(pDlg, IDC_SIMEDIT_MIN_TIME)->setText("3000");
         Click(pDlg, IDCANCEL);
     });
@@ -227,13 +205,13 @@ TEST_F(ProgramSetupDlg, SimulatorEditorStoresLeadingIntegersOnOkAndNothingOnCanc
     EXPECT_EQ(ReadBytes(g_pSettings->GetIniFile()), strBefore);
 
     bool bShown = false;
-    WhenShown<CSimEditDlg>([&](CSimEditDlg* pDlg) {
+    WhenModalShows<CSimEditDlg>([&](CSimEditDlg* pDlg) {
         bShown = true;
         EXPECT_EQ(pDlg->windowTitle(), "Simulator EDIT");
         EXPECT_EQ(Item<QLineEdit>(pDlg, IDC_SIMEDIT_MIN_TIME)->text(), "4000");
         EXPECT_TRUE(Item<QLineEdit>(pDlg, IDC_SIMEDIT_MIN_TIME)->isEnabled());
         EXPECT_FALSE(Item<QLineEdit>(pDlg, IDC_SIMEDIT_REPLAY_FILE)->isEnabled());
-        SaveArtifact(pDlg, "simulator_edit_dlg.png");
+        pDlg->grab().save(ArtifactFile("simulator_edit_dlg.png"));
         Item<QLineEdit>(pDlg, IDC_SIMEDIT_MIN_TIME)->setText("12ab");
         Item<QLineEdit>(pDlg, IDC_SIMEDIT_DELTA_TIME)->setText("abc");
         // Replay on: the numbers are disabled, and still written.
@@ -260,15 +238,15 @@ TEST_F(ProgramSetupDlg, SimulatorEditorFileDialogKeepsTypedTextAndACancelKeepsTh
     const std::string strHistory = m_bed.m_data.File("History20261214.txt");
     WriteBytes(strHistory, "Race=1\r\n");
     bool bDone = false;
-    WhenShown<CSimEditDlg>([&](CSimEditDlg* pDlg) {
+    WhenModalShows<CSimEditDlg>([&](CSimEditDlg* pDlg) {
         Item<QLineEdit>(pDlg, IDC_SIMEDIT_RACE_NO)->setText("9");
         // Cancelled: the name stays.
-        WhenShown<QFileDialog>([](QFileDialog* pFiles) { pFiles->reject(); });
+        WhenModalShows<QFileDialog>([](QFileDialog* pFiles) { pFiles->reject(); });
         Click(pDlg, IDC_BUTTON_FILE_DLG);
         EXPECT_EQ(Item<QLineEdit>(pDlg, IDC_SIMEDIT_REPLAY_FILE)->text(), "/old/History.txt");
         EXPECT_EQ(Item<QLineEdit>(pDlg, IDC_SIMEDIT_RACE_NO)->text(), "9");
         // Chosen: the file, and the typed race number survives.
-        WhenShown<QFileDialog>([&](QFileDialog* pFiles) {
+        WhenModalShows<QFileDialog>([&](QFileDialog* pFiles) {
             EXPECT_EQ(pFiles->windowTitle(), "Select the history file to display");
             pFiles->selectFile(QString::fromStdString(strHistory));
             static_cast<QDialog*>(pFiles)->accept();

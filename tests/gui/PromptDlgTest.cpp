@@ -9,6 +9,7 @@
 #include "RTE_Dlg.h"
 #include "TestSupport.h"
 #include "UserErrorReport.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,29 +31,6 @@
 #include <thread>
 
 namespace {
-QString ArtifactFile(const QString& strName)
-{
-    QString strDir = qEnvironmentVariable("BREXOVANT_ARTIFACTS");
-    if (strDir.isEmpty()) strDir = QDir::tempPath() + "/brexovant-artifacts";
-    QDir().mkpath(strDir);
-    return strDir + "/" + strName;
-}
-
-// Runs fnAct on the next modal dialog of type T that shows.
-template <class T>
-void WhenModalShows(std::function<void(T*)> fnAct)
-{
-    auto* pTimer = new QTimer();
-    QObject::connect(pTimer, &QTimer::timeout, [pTimer, fnAct]() {
-        auto* pDlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!pDlg || !pDlg->isVisible()) return;
-        pTimer->stop();
-        pTimer->deleteLater();
-        fnAct(pDlg);
-    });
-    pTimer->start(10);
-}
-
 // The face of a button as drawn in a grab of its window.
 QColor FaceIn(const QImage& img, QWidget* pButton)
 {
