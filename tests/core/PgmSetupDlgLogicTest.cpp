@@ -304,6 +304,15 @@ TEST_F(PgmSetupDlgLogic, SearchStoresEachPortAsItTriesItAndKeepsTheFirstLapTimer
     EXPECT_EQ(logic.PortAtOpening(), strOpening);
     logic.OnOk(view);
     EXPECT_TRUE(logic.IsRestartNeeded());
+    // Opened again over the 4.x timer: decoder list and four decimals offered.
+    CPgmSetupDlgLogic again;
+    CFakePgmSetupView againView;
+    again.OnInitDialog(againView);
+    EXPECT_EQ(againView.lists[IDC_COMBO_DECODING], kAllDecoders);
+    EXPECT_EQ(againView.states[IDC_COMBO_DECODING], CONTROL_ENABLED);
+    EXPECT_EQ(againView.states[IDC_CHECK_4DECIMALS], CONTROL_ENABLED);
+    EXPECT_EQ(againView.controls.strBootText, view.controls.strBootText);
+    EXPECT_EQ(again.PortAtOpening(), "/dev/ttyACM0");
 }
 
 TEST_F(PgmSetupDlgLogic, SearchWithoutALapTimerEndsOnTheSimulator)
