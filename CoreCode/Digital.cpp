@@ -28,6 +28,11 @@ void CDigital::DestroyInstance()
 CDigital::CDigital()
 {
     TRACE_ENTER();
+    Refresh();
+}
+
+void CDigital::Refresh()
+{
     const unsigned char bOffered = LaneServicesHost().SupportsDecoderModes() ? 1 : 0;
     bAnalogInverted = bDecoderModes = bCarreraDigital = bSSD = bMAGRacing = bOffered;
 }

@@ -19,6 +19,10 @@ public:
     static void DestroyInstance();
     virtual ~CDigital() = default;
 
+    // Asks the device's support again: another device was connected (the
+    // program setup's port search). GUI thread only, as every reader.
+    void Refresh();
+
     // Whether a Decoding value names a digital system.
     static bool IsDigitalDecoding(const std::string& strDecoding);
 

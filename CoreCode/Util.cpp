@@ -3,9 +3,19 @@
 #include "TextCodec.h"
 #include "TraceLog.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 // ---------------------------------------------------------------- parsing
+
+int CUtil::ParseLeadingInt(const std::string& strText)
+{
+    const long n = std::strtol(strText.c_str(), nullptr, 10);
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
+}
 
 double CUtil::ConvertCsTimeToNumber(const std::string& strText)
 {

@@ -40,6 +40,9 @@ public:
     // a leading '-' negates; "---" (the no-time mark) gives 0; the first other
     // character ends the number.
     static double ConvertCsTimeToNumber(const std::string& strText);
+    // A number typed into a dialog field: its leading integer (leading blanks
+    // and a sign allowed), 0 without digits, beyond the int range its limit.
+    static int ParseLeadingInt(const std::string& strText);
 
     // ---- the password scrambler
     // A reversible scramble of a clear text into hexadecimal text, two digits

@@ -6,6 +6,7 @@
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
+#include "SimEditDlg.h"
 #include "SplashWnd.h"
 #include "TraceLog.h"
 
@@ -94,6 +95,9 @@ bool CBrexovantDlg::OnInitDialog()
     onClick(IDC_START, &CMainTick::OnButtonStart);
     onClick(IDC_PAUSE, &CMainTick::OnButtonPause);
     onClick(IDC_RESET, &CMainTick::OnButtonResetAll);
+    // The simulation settings ("*").
+    if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_SIM_SETTINGS)))
+        connect(pButton, &QAbstractButton::clicked, this, [this] { RunSimEditDialog(this); });
     m_pTick->StartTimer();
     return true;
 }

@@ -125,13 +125,7 @@ std::string CQtHistoryFileServices::ChooseFile(const std::string& strKey, const 
                                                const std::string& strFilter)
 {
     TRACE_ENTER();
-    QFileDialog dlg(QApplication::activeWindow(), QString::fromStdString(strTitle));
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setNameFilter(QString::fromStdString(FileDialogFilterToQt(strFilter)));
-    PrepareFileDialog(dlg, strKey);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::string();
-    return dlg.selectedFiles().front().toStdString();
+    return ChooseOpenFile(QApplication::activeWindow(), strKey, strTitle, strFilter);
 }
 
 void CQtHistoryFileServices::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -159,17 +159,24 @@ bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
     return Connect(SIMULATOR_PORT);
 }
 
-bool CChronzet::SearchPorts()
+std::vector<std::string> CChronzet::CandidatePorts(size_t nMax)
 {
-    TRACE_ENTER();
     PortLister lister;
     {
         std::lock_guard<std::mutex> lock(g_hooksLock);
         lister = g_portLister;
     }
-    std::vector<std::string> ports = lister ? lister() : CSerialPort::ListPorts();
+    if (!lister) return CSerialPort::ListPorts("/dev/", "/sys/class/tty/", nMax);
+    std::vector<std::string> ports = lister();
+    if (ports.size() > nMax) ports.resize(nMax);
+    return ports;
+}
+
+bool CChronzet::SearchPorts()
+{
+    TRACE_ENTER();
     // Only a port where a device answered with its boot line is remembered.
-    for (const std::string& strPort : ports) {
+    for (const std::string& strPort : CandidatePorts(20)) {
         if (Connect(strPort)) {
             g_pSettings->COM_A.Set(strPort);
             return true;

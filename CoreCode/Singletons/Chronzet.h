@@ -66,6 +66,9 @@ public:
     bool Open(structLane* pLaneRecords, bool bQuiet);
     bool Connect(const std::string& strPort);
     bool SearchPorts();
+    // The ports a search tries, in order: the installed lister's, else the
+    // serial ports backed by a device; at most nMax.
+    static std::vector<std::string> CandidatePorts(size_t nMax);
     void Close();
 
     bool PopLaneEvent(int nChannel);

@@ -4,11 +4,16 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "LargeField.h"
+#include "ProgramSettings.h"
+#include "SimEditDlg.h"
 #include "TestSupport.h"
 #include "Util.h"
+#include "WindowTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -274,4 +279,20 @@ TEST_F(BrexovantDlgTest, OpensAtAStoredSmallerSize)
         EXPECT_EQ(m_pDlg->frameGeometry(), c.rcExpected);
         m_pDlg.reset();
     }
+}
+
+TEST_F(BrexovantDlgTest, StarButtonRunsTheSimulatorEditorAndOkWritesItsValues)
+{
+    CBrexovantDlg& dlg = Open();
+    auto* pStar = dlg.Controls().ItemAs<QPushButton>(IDC_SIM_SETTINGS);
+    ASSERT_TRUE(pStar->isVisible());
+    bool bShown = false;
+    WhenModalShows<CSimEditDlg>([&](CSimEditDlg* pEditor) {
+        bShown = true;
+        pEditor->Controls().ItemAs<QLineEdit>(IDC_SIMEDIT_LANE_SKEW)->setText("35");
+        QTest::mouseClick(pEditor->Controls().ItemAs<QAbstractButton>(IDOK), Qt::LeftButton);
+    });
+    QTest::mouseClick(pStar, Qt::LeftButton);
+    EXPECT_TRUE(bShown);
+    EXPECT_EQ(g_pSettings->LaneSkew.Get(), 35);
 }

@@ -7,7 +7,7 @@
 #include "ProgramSettings.h"
 #include "TestSupport.h"
 #include "Util.h"
-#include "WhenModalShows.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,15 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <utility>
 
 namespace {
-
-// Runs fnAct on the checkpoint dialog once it shows modally.
-void WhenShown(std::function<void(CCheckPointDlg*)> fnAct)
-{
-    WhenModalShows<CCheckPointDlg>(std::move(fnAct));
-}
 
 class CRecordingHelpLogic : public CCheckPointDlgLogic
 {
@@ -71,7 +64,7 @@ TEST_F(CheckPointDlg, NoUsableSlotOffersNoOk)
     g_pSettings->CheckPointLatest.Set(2);
     CCheckPointDlg dlg;
     bool bChecked = false;
-    WhenShown([&](CCheckPointDlg* pDlg) {
+    WhenModalShows<CCheckPointDlg>([&](CCheckPointDlg* pDlg) {
         EXPECT_EQ(pDlg->windowTitle(), "Check-Point restore");
         EXPECT_EQ(Item<QLabel>(pDlg, IDC_CHECKPOINT_MESSAGE)->text(),
                   "There are no checkpoints available to restore - Please use the CANCEL button");
@@ -95,7 +88,7 @@ TEST_F(CheckPointDlg, NewestSlotSelectedAndOkReturnsTheChosenOne)
     g_pSettings->CheckPointLatest.Set(3);
     {
         CCheckPointDlg dlg;
-        WhenShown([&](CCheckPointDlg* pDlg) {
+        WhenModalShows<CCheckPointDlg>([&](CCheckPointDlg* pDlg) {
             auto* pCombo = Item<QComboBox>(pDlg, IDC_COMBO_CHECKPOINTS);
             ASSERT_EQ(pCombo->count(), 4);
             EXPECT_EQ(pCombo->currentIndex(), 0);
@@ -105,9 +98,7 @@ TEST_F(CheckPointDlg, NewestSlotSelectedAndOkReturnsTheChosenOne)
             EXPECT_EQ(Item<QLabel>(pDlg, IDC_CHECKPOINT_MESSAGE)->text(), "");
             EXPECT_TRUE(Item<QAbstractButton>(pDlg, IDOK)->isVisible());
             // A picture of the window for the eye.
-            const QString strDir = qEnvironmentVariable("BREXOVANT_ARTIFACTS", QDir::tempPath());
-            QDir().mkpath(strDir);
-            pDlg->grab().save(strDir + "/checkpoint_dlg.png");
+            pDlg->grab().save(ArtifactFile("checkpoint_dlg.png"));
             QTest::mouseClick(Item<QAbstractButton>(pDlg, IDOK), Qt::LeftButton);
         });
         EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -116,7 +107,7 @@ TEST_F(CheckPointDlg, NewestSlotSelectedAndOkReturnsTheChosenOne)
     {
         std::vector<std::string> opened;
         CCheckPointDlg dlg(nullptr, std::make_unique<CRecordingHelpLogic>(opened));
-        WhenShown([&](CCheckPointDlg* pDlg) {
+        WhenModalShows<CCheckPointDlg>([&](CCheckPointDlg* pDlg) {
             QTest::mouseClick(Item<QAbstractButton>(pDlg, IDC_CHECKPOINT_HELP), Qt::LeftButton);
             Item<QComboBox>(pDlg, IDC_COMBO_CHECKPOINTS)->setCurrentIndex(3);
             QTest::mouseClick(Item<QAbstractButton>(pDlg, IDOK), Qt::LeftButton);

@@ -9,7 +9,7 @@
 #include "RTE_Dlg.h"
 #include "TestSupport.h"
 #include "UserErrorReport.h"
-#include "WhenModalShows.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,14 +31,6 @@
 #include <thread>
 
 namespace {
-QString ArtifactFile(const QString& strName)
-{
-    QString strDir = qEnvironmentVariable("BREXOVANT_ARTIFACTS");
-    if (strDir.isEmpty()) strDir = QDir::tempPath() + "/brexovant-artifacts";
-    QDir().mkpath(strDir);
-    return strDir + "/" + strName;
-}
-
 // The face of a button as drawn in a grab of its window.
 QColor FaceIn(const QImage& img, QWidget* pButton)
 {

@@ -12,7 +12,7 @@
 #include "QtUserPrompt.h"
 #include "RaceManagerBase.h"
 #include "TestSupport.h"
-#include "WhenModalShows.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

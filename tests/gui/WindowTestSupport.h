@@ -1,12 +1,22 @@
-// Acting on a modal dialog from inside its own event loop: a short timer
-// waits until a dialog of the type is the active modal window and visible,
-// then runs the action once on it.
+// Helpers of the window tests: acting on a modal window once it shows, and
+// where pictures of windows go.
 #pragma once
 
 #include <QApplication>
+#include <QDir>
+#include <QString>
 #include <QTimer>
 
 #include <functional>
+
+// The file for a picture in the artifacts folder (made when missing).
+inline QString ArtifactFile(const QString& strName)
+{
+    QString strDir = qEnvironmentVariable("BREXOVANT_ARTIFACTS");
+    if (strDir.isEmpty()) strDir = QDir::tempPath() + "/brexovant-artifacts";
+    QDir().mkpath(strDir);
+    return strDir + "/" + strName;
+}
 
 // Runs fnAct on the next modal dialog of type T that shows.
 template <class T>
