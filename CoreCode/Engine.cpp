@@ -35,6 +35,7 @@
 #include "RaceServices.h"
 #include "Simulation.h"
 #include "RaceManagerBase.h"
+#include "RaceManagerHeatRace.h"
 #include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
@@ -343,8 +344,13 @@ std::string CEngine::SplitCaption(const std::string& strText, int nLimit, int& n
 CRaceManagerBase* CEngine::CreateRaceManager(int nType)
 {
     if (RaceManagerFactory()) return RaceManagerFactory()(nType);
-    // Every race type runs as free practice until its own format exists.
-    return new CRaceManagerPractice();
+    switch (nType) {
+    case eRaceTypeHeatRace:
+        return new CRaceManagerHeatRace();
+    default:
+        // Every other race type runs as free practice until its own format exists.
+        return new CRaceManagerPractice();
+    }
 }
 
 void CEngine::SetRaceManagerFactory(std::function<CRaceManagerBase*(int)> factory)
