@@ -19,14 +19,31 @@ public:
 
     ~CRaceManagerHeatRace() override = default;
 
+    void SetupMainDisplay(IMainWindowSurface* pMain) override;
     void StartOfStint() override;
+    // The end of a stint: 1 when the race is over, else 0.
+    int EndOfStint() override;
     void AfterEndOfStint(IMainWindowSurface* pMain) override;
     int GetNumberOfRounds() override;
     bool IsLaneInUse(int nLane) override;
     int GetEntryOnLane(int nLane, int nHeat, int nStint) override;
+    std::string GetStatusText() override;
     int GetNumberOfStints(int nHeat) override;
     int GetNumberOfHeats() override;
+    void AnnounceEndOfStint() override;
+    // Resets the scoreboard's rows and builds one row per entry again.
+    void ResetScoreBoard() override;
+    bool IsResultSortDescending() override;
+    int GetResultSortColumn() override;
+    bool NeedsZoneCorrection(int nLane) override;
+    bool FillScoreboardRecord(int nEntry, structScoreboardRecord* pRecord) override;
+    // A record of a linked copy; one whose lane is not 1 to 8 is dropped.
+    void AddStatisticsRecord(const std::string& strText1, const std::string& strText2, float fHeatPoints,
+                             float fTotalPoints, int nLane, int nHeat, int n5, float fBestLap,
+                             const std::string& strText3, int n7) override;
     int GetDriversInHeat(int nHeat) override;
+    int GetResetChoices() override;
+    bool ValidateSetup(CRaceSetupValues* pSetup, std::string& strWarnings, bool bOption) override;
 
     bool HasLivePositions() override { return true; }
     bool SendsLaneRecords() override { return true; }
@@ -39,6 +56,8 @@ public:
     bool PublishesResults() override { return true; }
     bool UsesCheckPoints() override { return true; }
     bool SupportsJumpStartDetection() override { return true; }
+    // The jump-start release (race clock's worker).
+    void OnPreEndAlarm() override;
 
     // The stint just driven is the last one of the round.
     bool IsLastStintOfRound();
@@ -54,6 +73,11 @@ public:
     // Moves Round, Heat and Stint on after a stint; may end the round (the
     // round-completed message) or the race (the race-over flag).
     void AdvanceRacePosition();
+    // The end of a stint; bRerun when it runs again for a heat passed over
+    // in stint-by-stint order.
+    int FinishStint(bool bRerun);
+    // One statistics record per occupied lane.
+    void AddStintStatistics();
     bool IsRaceOver() const { return m_bRaceOver; }
 
 protected:

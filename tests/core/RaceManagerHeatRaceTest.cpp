@@ -13,6 +13,7 @@
 #include "MultiTrackConfiguration.h"
 #include "RaceManagerHeatRace.h"
 #include "RaceServices.h"
+#include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 #include "TestSupport.h"
 #include "Watch.h"
@@ -486,35 +487,24 @@ protected:
     void SetUp() override
     {
         HeatRace::SetUp();
-        CChronzet::SetTransportFactory(
-            [](const std::string&) -> std::shared_ptr<CHardwareAccess> { return std::make_shared<CChronzetSimulator>(); });
-        m_pEngine->OpenTimingLink();
-        ASSERT_TRUE(CChronzet::GetInstance()->IsReading());
-        m_pCore = std::make_unique<CEngineRaceControlCore>(*m_pEngine, &m_surface);
-        m_services.bRealPower = true;
-        m_view.onStop2 = [this] { m_pEngine->PauseLanes(); };
-        m_pTick = std::make_unique<CMainTick>(*m_pEngine, m_view, *m_pCore, m_services, m_timer);
-        m_pTick->StartTimer();
+        m_pTick = std::make_unique<CSimulatorTick>(*m_pEngine, m_view, &m_surface);
+        ASSERT_TRUE(m_pTick->IsReading());
     }
     void TearDown() override
     {
         m_pTick.reset();
         HeatRace::TearDown();
-        CChronzet::SetTransportFactory(nullptr);
     }
     // The window's main display puts each lane's driver before a start.
     void Start()
     {
         m_pEngine->GetRaceManager()->SetupMainDisplay(&m_surface);
-        m_pTick->OnButtonStart();
+        m_pTick->Tick().OnButtonStart();
         ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
     }
     CRecordingSurface m_surface;
-    std::unique_ptr<CEngineRaceControlCore> m_pCore;
     CFakeTickView m_view;
-    CFakeTickServices m_services;
-    CFakeTickTimer m_timer;
-    std::unique_ptr<CMainTick> m_pTick;
+    std::unique_ptr<CSimulatorTick> m_pTick;
 };
 
 TEST_F(HeatRaceStart, EachEntryOnItsLaneOfTheStint)
