@@ -35,6 +35,7 @@
 #include "RaceServices.h"
 #include "Simulation.h"
 #include "RaceManagerBase.h"
+#include "RaceManagerHeatRace.h"
 #include "RaceManagerHighScoreList.h"
 #include "Statistics.h"
 #include "TextFile.h"
@@ -345,6 +346,7 @@ CRaceManagerBase* CEngine::CreateRaceManager(int nType)
 {
     if (RaceManagerFactory()) return RaceManagerFactory()(nType);
     switch (nType) {
+    case eRaceTypeHeatRace: return new CRaceManagerHeatRace();
     case eRaceTypeHighScoreList: return new CRaceManagerHighScoreList();
     // Every other race type runs as free practice until its own format exists.
     default: return new CRaceManagerPractice();

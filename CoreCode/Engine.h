@@ -189,6 +189,9 @@ public:
     unsigned char bEntryDialogOpen = 0;
     unsigned char bTrackCallChanged = 0;
     unsigned char nInvalidLapMask = 0;
+    // Set only by tests: the program runs as on a developer's desk (the
+    // race setup then spares its warning of a short intermission).
+    unsigned char bDebugLayout = 0;
     IScoreboard* m_pScoreboard = nullptr;  // owned by the main window
     double m_dLatestPassingTime = 0;
     int64_t m_nStartTime = 0;

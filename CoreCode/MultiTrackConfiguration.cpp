@@ -78,6 +78,7 @@ bool CMultiTrackConfiguration::UpdateFromText(const std::string& strText, int nO
     it->nNumberOfLanes = static_cast<int>(nLanes);
     it->nOrigin = nOrigin;
     it->strTrackName = strName;
+    ++m_nChangeCount;
     LogConfiguration();
     return true;
 }
@@ -86,6 +87,7 @@ void CMultiTrackConfiguration::RemoveByOrigin(int nOrigin)
 {
     TRACE_ENTER();
     std::erase_if(m_records, [nOrigin](const structMultiTrackConfiguration& r) { return r.nOrigin == nOrigin; });
+    ++m_nChangeCount;
     LogConfiguration();
 }
 
@@ -93,6 +95,7 @@ void CMultiTrackConfiguration::Clear()
 {
     TRACE_ENTER();
     m_records.clear();
+    ++m_nChangeCount;
     LogConfiguration();
 }
 

@@ -46,10 +46,14 @@ public:
     void LogConfiguration();
 
     const std::vector<structMultiTrackConfiguration>& GetRecords() const { return m_records; }
+    // Counts every change of the list (never cleared), so what is computed
+    // from the tracks knows when to compute it again.
+    unsigned long GetChangeCount() const { return m_nChangeCount; }
 
 private:
     CMultiTrackConfiguration() = default;
     std::vector<structMultiTrackConfiguration> m_records;  // in arrival order
+    unsigned long m_nChangeCount = 0;
 };
 
 // The link runs multi-track: CLinkRole::IsMultiTrack and the link server or

@@ -47,9 +47,7 @@ void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface* pMain)
     pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
     pMain->SetControlText(IDC_RESET, Text(30));
     const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
-    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
-    pMain->SetControlText(IDC_HEADER_TOTAL, Text(bFinishTime ? 292 : 20));
-    for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, bFinishTime ? 2 : 1, bFinishTime ? 9 : -1);
+    SetupTotalFields(pMain);
     pMain->OnButtonStop2(false);
     engine.SetRaceState(eRaceStateManual);
     pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
@@ -61,6 +59,14 @@ void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface* pMain)
         lane.nEntry = engine.GetEntryOnLane(i);
         lane.nCarId = engine.GetCarNumber(lane.nEntry);
     }
+}
+
+void CRaceManagerBase::SetupTotalFields(IMainWindowSurface* pMain)
+{
+    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
+    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
+    pMain->SetControlText(IDC_HEADER_TOTAL, Text(bFinishTime ? 292 : 20));
+    for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, bFinishTime ? 2 : 1, bFinishTime ? 9 : -1);
 }
 
 int CRaceManagerBase::EndOfStint()

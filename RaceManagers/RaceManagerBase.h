@@ -149,6 +149,11 @@ public:
     virtual bool ShowsDistanceAtEnd();
     virtual int GetDurationStyle();
     virtual int GetRoundResultValues(float* pValues);
+
+protected:
+    // Header 1159 and the lane total fields: finish times in two rows when
+    // every lane drives the laps, otherwise total laps in one row.
+    static void SetupTotalFields(IMainWindowSurface* pMain);
 };
 
 // The text of an entry's best result over rounds 1 to nRounds: the largest,

@@ -181,7 +181,7 @@ CEntryList::CEntryList(const std::string& strPath) : m_strPath(strPath)
     TRACE_ENTER();
     CTextFile::EnsureFileExists(m_strPath);
     Load(m_strPath);
-    m_bChanged = true;
+    MarkChanged();
 }
 
 CEntryList::~CEntryList()
@@ -252,7 +252,7 @@ bool CEntryList::SetCount(int nCount, bool bForce)
     if (nCount == m_nCount && !bForce) return false;
     m_nCount = nCount;
     WriteCount();
-    m_bChanged = true;
+    MarkChanged();
     return true;
 }
 
@@ -270,7 +270,7 @@ void CEntryList::RemoveAll()
     WritePrivateProfileString(kSection, nullptr, nullptr, m_strPath);
     m_inFile.reset();
     SetCount(0, true);
-    m_bChanged = true;
+    MarkChanged();
 }
 
 void CEntryList::RemoveAt(int nIndex)
@@ -281,7 +281,7 @@ void CEntryList::RemoveAt(int nIndex)
     for (int j = nIndex; j < m_nCount - 1; ++j) m_pEntry[j] = m_pEntry[j + 1];
     m_pEntry[m_nCount - 1] = nullptr;
     --m_nCount;
-    m_bChanged = true;
+    MarkChanged();
     SaveAll();
 }
 
@@ -314,6 +314,22 @@ std::string CEntryList::GetRaceResult(int nIndex, int nRound) const
 int CEntryList::GetTimeRacedValue(int nIndex) const
 {
     return ParseInt(GetTimeRaced(nIndex));
+}
+
+int CEntryList::GetHeatNumber(int nIndex) const
+{
+    const int nHeat = ParseInt(GetField(nIndex, eHeat));
+    return nHeat > eMaxEntries ? 0 : nHeat;
+}
+
+int CEntryList::GetLaneNumber(int nIndex) const
+{
+    return ParseInt(GetField(nIndex, eLane));
+}
+
+int CEntryList::GetTrackNumber(int nIndex) const
+{
+    return ParseInt(GetField(nIndex, eTrack));
 }
 
 void CEntryList::WriteKey(int nIndex, int nField, const std::string& strText)
@@ -359,7 +375,7 @@ bool CEntryList::SetField(int nIndex, int nField, const std::string& strTextIn)
     if (!bCreated && !bLast && entry.strField[nField] == strText) return false;
     entry.strField[nField] = strText;
     WriteKey(nIndex, nField, strText);
-    m_bChanged = true;
+    MarkChanged();
     return true;
 }
 
@@ -468,7 +484,7 @@ void CEntryList::SortByQualResult(int nStage, int nCount)
         if (!m_pEntry[i]) m_pEntry[i] = new structEntry;
         m_pEntry[i]->strField[eQualResult] = PlaceText(i + 1, strResult);
     }
-    m_bChanged = true;
+    MarkChanged();
     SaveAll();
 }
 
@@ -502,7 +518,7 @@ void CEntryList::SortByRaceResult()
             bSwapped = true;
         }
     }
-    m_bChanged = true;
+    MarkChanged();
     SaveAll();
 }
 

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <bitset>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -84,6 +85,9 @@ public:
     void Lock() { m_lock.lock(); }
     void Unlock() { m_lock.unlock(); }
     bool TestAndClearChanged() { return m_bChanged.exchange(false); }
+    // Counts every change of the list (never cleared): a reader that keeps
+    // something computed from the list compares it with the count it saw.
+    uint64_t GetChangeCount() const { return m_nChangeCount.load(std::memory_order_acquire); }
 
     // Getters: a copy of the text; the empty text outside the list.
     std::string GetDriver(int nIndex) const { return GetField(nIndex, eDriver); }
@@ -101,6 +105,12 @@ public:
     std::string GetBestLane(int nIndex) const { return GetField(nIndex, eBestLane); }
     std::string GetTimeRaced(int nIndex) const { return GetField(nIndex, eTimeRaced); }
     int GetTimeRacedValue(int nIndex) const;
+    // Heat, Lane and Track as numbers (the integer at the start of the text,
+    // 0 for a text that is not a number; "3 (Green)" is lane 3). A Heat above
+    // the entry limit cannot be a heat with drivers and reads as 0.
+    int GetHeatNumber(int nIndex) const;
+    int GetLaneNumber(int nIndex) const;
+    int GetTrackNumber(int nIndex) const;
 
     // Setters: true when the key was written.
     bool SetDriver(int nIndex, const std::string& strText) { return SetField(nIndex, eDriver, strText); }
@@ -147,6 +157,11 @@ public:
 
 private:
     explicit CEntryList(const std::string& strPath);
+    void MarkChanged()
+    {
+        m_bChanged = true;
+        m_nChangeCount.fetch_add(1, std::memory_order_acq_rel);
+    }
     void DeleteAll();
     void WriteCount();
     void WriteKey(int nIndex, int nField, const std::string& strText);
@@ -164,6 +179,7 @@ private:
     std::recursive_mutex m_lock;
     std::string m_strPath;
     std::atomic<bool> m_bChanged{false};
+    std::atomic<uint64_t> m_nChangeCount{0};
     // Which keys hold a non-empty text in the entry file (entry x 32 + field),
     // so entries that come into being know what to empty without reading.
     std::bitset<eMaxEntries * eFieldCount> m_inFile;

@@ -312,6 +312,12 @@ void CWatch::SetPreEndAlarm(int nSeconds)
     m_nAlarm[ePreEndAlarm].store(nValue);
 }
 
+void CWatch::SetPreEndAlarmAtRaceTime(uint32_t nMilliseconds)
+{
+    TRACE_ENTER();
+    m_nAlarm[ePreEndAlarm].store(m_bRunning.load() ? ToAlarmValue(nMilliseconds) : static_cast<uint32_t>(eUnset));
+}
+
 void CWatch::SetLaneAlarm(int nSlot, uint32_t nMilliseconds)
 {
     TRACE_ENTER();

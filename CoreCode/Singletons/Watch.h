@@ -79,6 +79,10 @@ public:
 
     void SetWarnings(int nSeconds, bool bEnabled, bool bIntermission);
     void SetPreEndAlarm(int nSeconds);
+    // Arms the pre-end alarm at a race time (milliseconds since the start),
+    // whether the race runs by time or by laps; while the clock does not run
+    // the alarm is cleared instead.
+    void SetPreEndAlarmAtRaceTime(uint32_t nMilliseconds);
     void SetLaneAlarm(int nSlot, uint32_t nMilliseconds);
     void ClearLaneAlarm(int nSlot);
     uint32_t GetLaneAlarmRemaining(int nSlot) const;

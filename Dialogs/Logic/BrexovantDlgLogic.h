@@ -89,6 +89,7 @@ public:
 
     // ---- race commands used at start-up and by the formats
     void OnButtonStop2(bool bShow) override;
+    void SetLaneHighlightSweep(bool bOn) override { m_bLaneHighlightSweep = bOn; }
     bool ResetFunction(bool bAll);
     void CheckPointRestart(int nSlot);
 
@@ -97,6 +98,7 @@ public:
     bool m_bRaceLocked = false;
     bool m_bWaitingOnOtherTracks = false;
     bool m_bZoneCorrectionBlink = false;
+    bool m_bLaneHighlightSweep = false;
 
 private:
     int Lanes() const;

@@ -7,5 +7,6 @@ structMainTickFlags CMainDlgRaceControlView::Flags()
     flags.pRaceLocked = &m_logic.m_bRaceLocked;
     flags.pWaitingOnOtherTracks = &m_logic.m_bWaitingOnOtherTracks;
     flags.pZoneCorrectionBlink = &m_logic.m_bZoneCorrectionBlink;
+    flags.pLaneHighlightSweep = &m_logic.m_bLaneHighlightSweep;
     return flags;
 }

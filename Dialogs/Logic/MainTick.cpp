@@ -19,6 +19,7 @@ CMainTick::CMainTick(CEngine& engine, IRaceControlView& view, IRaceControlCore& 
       m_bHeatAndClassButtons(flags.pHeatAndClassButtons ? *flags.pHeatAndClassButtons : m_bOwnFlags[1]),
       m_bRaceLocked(flags.pRaceLocked ? *flags.pRaceLocked : m_bOwnFlags[2]),
       m_bZoneCorrectionBlink(flags.pZoneCorrectionBlink ? *flags.pZoneCorrectionBlink : m_bOwnFlags[3]),
+      m_bLaneHighlightSweep(flags.pLaneHighlightSweep ? *flags.pLaneHighlightSweep : m_bOwnFlags[4]),
       m_engine(engine),
       m_view(view),
       m_core(core),

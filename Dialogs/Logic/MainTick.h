@@ -32,6 +32,7 @@ struct structMainTickFlags
     bool* pRaceLocked = nullptr;
     bool* pWaitingOnOtherTracks = nullptr;
     bool* pZoneCorrectionBlink = nullptr;
+    bool* pLaneHighlightSweep = nullptr;
 };
 
 class CMainTick
@@ -67,7 +68,7 @@ public:
     void SetLaneHeaders();
 
 private:
-    bool m_bOwnFlags[4] = {false, true, false, false};
+    bool m_bOwnFlags[5] = {false, true, false, false, false};
 
 public:
     // Flags of the window shared with its other commands.
@@ -75,7 +76,7 @@ public:
     bool& m_bHeatAndClassButtons;
     bool& m_bRaceLocked;
     bool& m_bZoneCorrectionBlink;
-    bool m_bLaneHighlightSweep = false;
+    bool& m_bLaneHighlightSweep;
     std::string m_strLastClock;
 
     // Blinker state.

@@ -32,4 +32,7 @@ public:
     virtual void LetRaceManagerDisplayName(const std::string& strName, int nLane) = 0;
     // The red flag: pauses the lanes; with show the event title says so.
     virtual void OnButtonStop2(bool bShow) = 0;
+    // The sweep over the lanes' next-driver fields between stints (the tick
+    // runs it while it is on).
+    virtual void SetLaneHighlightSweep(bool /*bOn*/) {}
 };

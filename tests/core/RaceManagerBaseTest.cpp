@@ -7,6 +7,7 @@
 #include "RaceManagerBase.h"
 #include "ScoreboardRecord.h"
 #include "ScoreboardSink.h"
+#include "SurfaceFakes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,33 +15,6 @@
 #include <cstdlib>
 
 namespace {
-class CRecordingSurface : public IMainWindowSurface
-{
-public:
-    void SetControlState(int nId, int nCode) override { calls.push_back(CUtil::FormatC("State %d %d", nId, nCode)); }
-    void SetControlText(int nId, const std::string& s) override { calls.push_back(CUtil::FormatC("Text %d %s", nId, s.c_str())); }
-    std::string GetControlText(int) override { return std::string(); }
-    void SetTextColour(int, COLORREF) override {}
-    void SetBackColour(int, COLORREF) override {}
-    void EnableZoneCorrection(bool b) override { calls.push_back(b ? "ZoneCorrection on" : "ZoneCorrection off"); }
-    void ShowBestTimeCancelButton(bool) override {}
-    void SetFieldSizing(int nId, int nRows, int nFit) override { calls.push_back(CUtil::FormatC("Sizing %d %d %d", nId, nRows, nFit)); }
-    void LetRaceManagerDisplayName(const std::string& s, int nLane) override
-    {
-        calls.push_back(CUtil::FormatC("Name %d %s", nLane, s.c_str()));
-    }
-    void OnButtonStop2(bool b) override { calls.push_back(b ? "Stop2 show" : "Stop2"); }
-    std::vector<std::string> calls;
-};
-
-class CRecordingScoreboard : public IScoreboard
-{
-public:
-    void SendLaneRecord(int nLane, bool) override { calls.push_back("Lane " + std::to_string(nLane)); }
-    void ResetScoreBoard_2(int nEntry) override { calls.push_back("Reset " + std::to_string(nEntry)); }
-    std::vector<std::string> calls;
-};
-
 // Results per heat instead of per round.
 class CPerHeatManager : public CRaceManagerBase
 {
@@ -225,6 +199,11 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
         EXPECT_EQ(m_pEngine->GetRaceType(), c.nRuns);
         EXPECT_EQ(g_pSettings->RaceType.Get(), CUtil::RaceTypeToEnglish(c.nRuns));
         ASSERT_NE(m_pEngine->GetRaceManager(), nullptr);
+        // The formats that exist already run as themselves.
+        if (c.nType == eRaceTypeHeatRace) {
+            EXPECT_TRUE(m_pEngine->GetRaceManager()->IsHeatRace());
+            continue;
+        }
         EXPECT_EQ(behaviour(*m_pEngine->GetRaceManager()), practice);
     }
 }

@@ -1,0 +1,541 @@
+// The heat race at and after the end of a stint: whole heat races driven
+// headless through the main tick on the simulator, the best lap, the
+// scoreboard value, the main display between stints, the status line, reset
+// choices, zone correction, setup warnings, statistics records of linked
+// copies and the release of a jump-started lane.
+#include "AnnouncerQueue.h"
+#include "CheckPoint.h"
+#include "Chronzet.h"
+#include "ChronzetSimulator.h"
+#include "Dictionary.h"
+#include "Engine.h"
+#include "EngineRaceControl.h"
+#include "EngineTestBed.h"
+#include "EntryList.h"
+#include "LapFakes.h"
+#include "LinkFakes.h"
+#include "LaneColours.h"
+#include "Prediction.h"
+#include "MainDlgTemplate.h"
+#include "MainTickFakes.h"
+#include "RaceManagerHeatRace.h"
+#include "RaceSetupValues.h"
+#include "ScoreboardRecord.h"
+#include "Statistics.h"
+#include "SimulatorTick.h"
+#include "SurfaceFakes.h"
+#include "TestSupport.h"
+#include "TextFile.h"
+#include "Watch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+// The window's view whose main display is the race format's.
+class CFormatDisplayView : public CFakeTickView
+{
+public:
+    void SetupMainDisplay() override
+    {
+        CFakeTickView::SetupMainDisplay();
+        if (g_pEngine && pSurface) g_pEngine->GetRaceManager()->SetupMainDisplay(pSurface);
+    }
+    IMainWindowSurface* pSurface = nullptr;
+};
+
+class HeatRaceScoring : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetAnnouncerQueue(&m_announcer);
+        SetHistoryLog(&m_history);
+        m_bed.MakeEngine();
+        CWatch::GetInstance();
+        g_pSettings->NumberOfLanes.Set(4);
+        g_pSettings->LaneRotation[3].Set(1);
+        g_pSettings->Intermission.Set(0);
+        g_pSettings->StintTime.Set(60);
+        g_pSettings->AnnounceWinner.Set(false);
+        m_pEngine->SetRaceType(eRaceTypeHeatRace);
+        m_view.pSurface = &m_surface;
+        m_pSimTick = std::make_unique<CSimulatorTick>(*m_pEngine, m_view, &m_surface);
+        ASSERT_TRUE(m_pSimTick->IsReading());
+        m_pTick = m_pSimTick->m_pTick.get();
+    }
+    void TearDown() override
+    {
+        m_pSimTick.reset();
+        m_bed.DestroyEngine();
+        SetHistoryLog(nullptr);
+        SetAnnouncerQueue(nullptr);
+    }
+    CRaceManagerHeatRace& Race() { return *static_cast<CRaceManagerHeatRace*>(m_pEngine->GetRaceManager()); }
+    CEntryList& Entries() { return *CEntryList::GetInstance(); }
+    void AddHeat(int nHeat, int nDrivers)
+    {
+        CEntryList::CWriteBatch batch(Entries());
+        for (int i = 0; i < nDrivers; ++i) {
+            const int e = Entries().GetCount();
+            Entries().SetCount(e + 1, false);
+            Entries().SetDriver(e, "D" + std::to_string(e + 1));
+            Entries().SetHeatNumber(e, nHeat);
+            Entries().SetLaneNumber(e, i + 1);
+        }
+    }
+    void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
+    // The window's main display as the race setup is completed.
+    void ShowRace() { m_view.SetupMainDisplay(); }
+    void Step(uint32_t nMs)
+    {
+        m_bed.m_pClock->Step(nMs);
+        ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+    }
+    // One passing of the lane now; ticks until the engine counted it.
+    void Pass(int nLane)
+    {
+        const double dLaps = m_pEngine->GetLane(nLane).dStintLaps;
+        CChronzet::GetInstance()->SimulateLaneNow(nLane);
+        for (int i = 0; i < 2000 && m_pEngine->GetLane(nLane).dStintLaps == dLaps; ++i) {
+            Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Drives the stint now started: lane k passes laps[k] times, 4 s apart;
+    // then the time runs out and the stint ends.
+    void DriveStint(const std::vector<int>& laps)
+    {
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        const int nMost = *std::max_element(laps.begin(), laps.end());
+        for (int n = 1; n <= nMost; ++n) {
+            Step(4000);
+            for (size_t k = 0; k < laps.size(); ++k)
+                if (n <= laps[k] && m_pEngine->GetLane(static_cast<int>(k)).nEntry >= 0) Pass(static_cast<int>(k));
+        }
+        CWatch* pWatch = CWatch::GetInstance();
+        Step(static_cast<uint32_t>(std::ceil(pWatch->GetRemainingTime() * 1000.0)) + 1);
+        Tick();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
+        Step(2001);
+        Tick();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
+        Tick();
+    }
+
+    CEngineTestBed m_bed{true};
+    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CRecordingAnnouncer m_announcer;
+    CRecordingHistory m_history;
+    CRecordingSurface m_surface;
+    CFormatDisplayView m_view;
+    std::unique_ptr<CSimulatorTick> m_pSimTick;
+    CMainTick* m_pTick = nullptr;
+};
+}  // namespace
+
+TEST_F(HeatRaceScoring, OneRoundOfFourStints)
+{
+    AddHeat(1, 4);
+    const std::vector<int> passes = {2, 3, 4, 5};  // per stint, by entry
+    ShowRace();
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("stint " + std::to_string(s));
+        m_announcer.log.Clear();
+        m_history.log.Clear();
+        m_pTick->OnButtonStart();
+        std::vector<int> laps(4);
+        for (int k = 0; k < 4; ++k) laps[k] = passes[m_pEngine->GetLane(k).nEntry];
+        DriveStint(laps);
+        for (int e = 0; e < 4; ++e)
+            EXPECT_EQ(CUtil::ConvertCsTimeToNumber(Entries().GetRaceResult(e, 1)), s * passes[e]) << "D" << e + 1;
+        int nEvents = 0;
+        for (const std::string& line : m_history.log.Lines())
+            if (line.rfind("End Result=", 0) == 0) ++nEvents;
+        EXPECT_EQ(nEvents, 4);
+        const auto sounds = m_announcer.log.Lines();
+        EXPECT_TRUE(std::count(sounds.begin(), sounds.end(), s < 4 ? "EndStint.wav" : "EndRace.wav")) << s;
+        EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), s);
+        EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateManual) << "the heat race's display after the stint";
+        if (s < 4) {
+            // The drivers of the next stint in the lane colours under "Change drivers".
+            EXPECT_EQ(m_surface.GetControlText(IDC_HEADER_LAPTIME), CDictionary::GetInstance()->Get(668));
+            for (int k = 0; k < 4; ++k) {
+                const int nLapTime = MainLaneIds(k).nLapTime;
+                EXPECT_EQ(m_surface.GetControlText(nLapTime), m_pEngine->GetDriverOnLane(k));
+                EXPECT_EQ(m_surface.backColours[nLapTime],
+                          static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(k)));
+            }
+            EXPECT_EQ(m_surface.State(IDC_START), IMainWindowSurface::eControlEnabled);
+        }
+        m_surface.texts.clear();
+    }
+    for (int e = 0; e < 4; ++e) EXPECT_EQ(Entries().GetTimeRaced(e), "240");
+    EXPECT_TRUE(Race().IsRaceOver());
+    EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
+    EXPECT_EQ(m_surface.State(IDC_START), IMainWindowSurface::eControlDisabled);
+    EXPECT_EQ(m_surface.GetControlText(MainLaneIds(0).nLapTime), "") << "no names after the last stint";
+    EXPECT_EQ(m_view.GetText(IDC_EVENT_TITLE), Race().GetEndOfRaceText());
+    // One statistics record per driver, with a result on every lane.
+    ASSERT_EQ(CStatistics::GetInstance()->GetAllRecords().size(), 4u);
+    CTempDir folder;
+    ASSERT_TRUE(CStatistics::GetInstance()->ExportText(folder.File("Stats.txt")));
+    std::ifstream in(folder.File("Stats.txt"));
+    int nLines = 0;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line != "\r") ++nLines;
+    EXPECT_EQ(nLines, 16);
+}
+
+TEST_F(HeatRaceScoring, SecondRoundStartsWhereTheFirstEnded)
+{
+    AddHeat(1, 4);
+    g_pSettings->MaxRound.Set(2);
+    ShowRace();
+    for (int s = 1; s <= 4; ++s) {
+        m_pTick->OnButtonStart();
+        DriveStint({s, 2, 3, 1});
+    }
+    EXPECT_EQ(g_pSettings->Round.Get(), 2);
+    ASSERT_EQ(m_bed.m_prompt.MessageWindows().size(), 1u);
+    for (int e = 0; e < 4; ++e) {
+        EXPECT_FALSE(Entries().GetOffsetLaps(e).empty());
+        EXPECT_EQ(Entries().GetOffsetLaps(e), Entries().GetRaceResult(e, 1));
+    }
+    m_pTick->OnButtonStart();
+    for (int k = 0; k < 4; ++k) {
+        const CEngine::structLane& r = m_pEngine->GetLane(k);
+        EXPECT_EQ(r.dDistance, CUtil::ConvertCsTimeToNumber(Entries().GetRaceResult(r.nEntry, 1)));
+        EXPECT_EQ(r.dCarriedDistance, r.dDistance);
+    }
+}
+
+TEST_F(HeatRaceScoring, CarryIntoTheNextRoundOnlyWhereRoundsAccumulate)
+{
+    AddHeat(1, 4);
+    g_pSettings->MaxRound.Set(2);
+    for (long nStyle : {0L, 3L}) {
+        SCOPED_TRACE(nStyle);
+        g_pSettings->RaceDurationStyle.Set(nStyle);
+        g_pSettings->Round.Set(1);
+        g_pSettings->Heat.Set(1);
+        g_pSettings->Stint.Set(4);
+        for (int e = 0; e < 4; ++e) {
+            Entries().SetRaceResult(e, std::to_string(10 + e), 1);
+            Entries().SetOffsetLaps(e, std::string());
+        }
+        for (int k = 0; k < 8; ++k) m_pEngine->m_lanes[k].nEntry = -1;
+        EXPECT_EQ(m_pEngine->EndOfStint(), 0);
+        for (int e = 0; e < 4; ++e) EXPECT_EQ(Entries().GetOffsetLaps(e), nStyle == 3 ? "" : std::to_string(10 + e));
+    }
+}
+
+TEST_F(HeatRaceScoring, PassedOverHeatsEndAtOnce)
+{
+    g_pSettings->NumberOfLanes.Set(8);
+    g_pSettings->LaneRotation[3].Set(5);
+    g_pSettings->StintBeforeHeat.Set(true);
+    AddHeat(1, 10);
+    AddHeat(2, 8);
+    g_pSettings->Heat.Set(1);
+    g_pSettings->Stint.Set(9);
+    for (int k = 0; k < 8; ++k) m_pEngine->m_lanes[k].nEntry = -1;
+    const long nLatest = g_pSettings->CheckPointLatest.Get();
+    EXPECT_EQ(m_pEngine->EndOfStint(), 0);
+    EXPECT_EQ(g_pSettings->Heat.Get(), 1) << "heat 2 has no stint 9";
+    EXPECT_EQ(g_pSettings->Stint.Get(), 10);
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), nLatest + 1);
+    EXPECT_EQ(m_pEngine->EndOfStint(), 1) << "nor stint 10: the round, and the race, are over";
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), nLatest + 2);
+}
+
+TEST_F(HeatRaceScoring, BestLapAndLane)
+{
+    AddHeat(1, 3);
+    Entries().SetBestTime(2, "3.900");
+    Entries().SetBestLane(2, "4");
+    struct Case
+    {
+        bool bPreferNumbers;
+        int nEntry;
+        double dBestLap;
+        std::string strTime, strLane;
+    };
+    const std::string strColour = CLaneColours::GetInstance()->GetColourLabel(2);
+    const std::vector<Case> cases = {
+        {false, 0, 4.5, CUtil::FormatLapTime(4.5), strColour},
+        {true, 1, NO_TIME, CUtil::FormatLapTime(NO_TIME), "3"},
+        {true, 2, 4.2, "3.900", "4"},  // a better best lap stays
+        {true, 2, 3.8, CUtil::FormatLapTime(3.8), "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nEntry);
+        g_pSettings->PreferNumbers.Set(c.bPreferNumbers);
+        g_pSettings->Stint.Set(1);
+        for (int k = 0; k < 8; ++k) m_pEngine->m_lanes[k].nEntry = -1;
+        m_pEngine->m_lanes[2].nEntry = c.nEntry;
+        m_pEngine->m_lanes[2].dBestLap = c.dBestLap;
+        m_pEngine->EndOfStint();
+        EXPECT_EQ(Entries().GetBestTime(c.nEntry), c.strTime);
+        EXPECT_EQ(Entries().GetBestLane(c.nEntry), c.strLane);
+        EXPECT_EQ(m_pEngine->m_lanes[2].nEntry, -1);
+        EXPECT_EQ(m_pEngine->m_lanes[2].nCarId, -1);
+    }
+}
+
+namespace {
+class CPointsHeatRace : public CRaceManagerHeatRace
+{
+public:
+    bool UsesPoints() override { return true; }
+};
+class CPerHeatRace : public CRaceManagerHeatRace
+{
+public:
+    bool HasResultsPerRound() override { return false; }
+};
+}  // namespace
+
+TEST_F(HeatRaceScoring, ScoreboardValue)
+{
+    CEngine::structLane& r = m_pEngine->m_lanes[1];
+    r.dPoints = 7.5;
+    r.dTotalRaceTime = 81.25;
+    r.dCarriedDistance = 3;
+    const double dPrediction = CPrediction::GetInstance()->CalcDynamic(1, false);
+    CRaceManagerHeatRace plain;
+    CPointsHeatRace points;
+    CPerHeatRace perHeat;
+    struct Case
+    {
+        CRaceManagerHeatRace* pRace;
+        long nStyle;
+        bool bPrediction;
+        double dScore;
+    };
+    const std::vector<Case> cases = {
+        {&points, 3, true, 7.5},   {&plain, 3, true, dPrediction}, {&plain, 3, false, 81.25},
+        {&plain, 0, true, dPrediction}, {&plain, 0, false, 12.0},  {&perHeat, 0, false, 300012.0},
+        {&perHeat, 2, true, 300000.0 + dPrediction},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.nStyle << " " << c.bPrediction << " " << c.dScore);
+        g_pSettings->RaceDurationStyle.Set(c.nStyle);
+        g_pSettings->Prediction.Set(c.bPrediction);
+        structScoreboardRecord record;
+        record.nLane = 2;
+        record.dTotalLaps = 12.0;
+        record.nStartHeat = 3;
+        EXPECT_TRUE(c.pRace->FillScoreboardRecord(0, &record));
+        EXPECT_DOUBLE_EQ(record.dScore, c.dScore);
+    }
+    // A link that converts results to points: the score and both point
+    // values through the result factor.
+    CFakeLinkRuntime runtime;
+    runtime.bServer = true;
+    SetLinkRuntime(&runtime);
+    g_pSettings->WEBConvertToPoints.Set(true);
+    g_pSettings->ResultFactor.Set(2.5);
+    g_pSettings->RaceDurationStyle.Set(0);
+    g_pSettings->Prediction.Set(false);
+    structScoreboardRecord converted;
+    converted.nLane = 2;
+    converted.dTotalLaps = 12.0;
+    converted.dLaps = 4.0;
+    EXPECT_TRUE(plain.FillScoreboardRecord(0, &converted));
+    SetLinkRuntime(nullptr);
+    EXPECT_DOUBLE_EQ(converted.dScore, 30.0);
+    EXPECT_DOUBLE_EQ(converted.dTotalPoints, 30.0);
+    EXPECT_DOUBLE_EQ(converted.dHeatPoints, 10.0);
+
+    structScoreboardRecord none;
+    none.dScore = 4;
+    EXPECT_TRUE(plain.FillScoreboardRecord(0, &none));
+    EXPECT_EQ(none.dScore, 4) << "a record without a lane stays";
+}
+
+TEST_F(HeatRaceScoring, StatusLineAndStandby)
+{
+    g_pSettings->NumberOfLanes.Set(8);
+    g_pSettings->LaneRotation[3].Set(5);
+    for (int h = 4; h >= 1; --h) AddHeat(h, 8);
+    g_pSettings->MaxRound.Set(2);
+    g_pSettings->Heat.Set(3);
+    g_pSettings->Stint.Set(2);
+    EXPECT_EQ(Race().GetStatusText(), "2/8 [3/4 " + m_pEngine->GetRaceTypeName() + "*2]");
+    g_pSettings->MaxRound.Set(1);
+    EXPECT_EQ(Race().GetStatusText(), "2/8 [3/4 " + m_pEngine->GetRaceTypeName() + "]");
+
+    const std::string strStandby = CDictionary::GetInstance()->Get(44) + ": ";
+    struct Case
+    {
+        int nDrivers;
+        long nOnDeck2;
+        int nStint;
+    };
+    for (const Case& c : std::vector<Case>{{10, 0, 1}, {10, 0, 9}, {11, 5, 1}, {11, 5, 2}, {11, 5, 5}, {11, 5, 12}}) {
+        SCOPED_TRACE(::testing::Message() << c.nDrivers << " drivers, stint " << c.nStint);
+        Entries().RemoveAll();
+        AddHeat(1, c.nDrivers);
+        g_pSettings->OnDeckLane2.Set(c.nOnDeck2);
+        g_pSettings->Heat.Set(1);
+        g_pSettings->Stint.Set(c.nStint);
+        CRecordingSurface surface;
+        Race().SetupMainDisplay(&surface);
+        std::string strNames = m_pEngine->GetDriverOnLaneInHeat(0, 1, c.nStint + 1);
+        const std::string strSecond = c.nOnDeck2 ? m_pEngine->GetDriverOnLaneInHeat(4, 1, c.nStint + 1) : "";
+        if (!strSecond.empty()) strNames = strNames.empty() ? strSecond : strNames + "/" + strSecond;
+        const bool bLast = c.nStint == Race().GetNumberOfStints(1);
+        EXPECT_EQ(surface.GetControlText(IDC_MESSAGE), bLast ? "" : strStandby + strNames);
+        if (!bLast) {
+            EXPECT_NE(strNames, "");
+            EXPECT_EQ(surface.State(IDC_MESSAGE), IMainWindowSurface::eControlEnabled);
+        }
+    }
+}
+
+TEST_F(HeatRaceScoring, ResetChoicesZoneCorrectionAndSort)
+{
+    AddHeat(1, 4);
+    g_pSettings->RaceInProgress.Set(true);
+    m_pEngine->SetHeat(1);
+    m_pEngine->SetStint(3);
+    EXPECT_EQ(Race().GetResetChoices(), 5);
+    m_pEngine->SetHeat(2);
+    EXPECT_EQ(Race().GetResetChoices(), 7);
+    g_pSettings->RaceInProgress.Set(false);
+    EXPECT_EQ(Race().GetResetChoices(), 1);
+
+    g_pSettings->RaceDurationStyle.Set(1);
+    g_pSettings->ChallengeMode.Set(true);
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(Race().NeedsZoneCorrection(k)) << "a race by laps";
+    g_pSettings->RaceDurationStyle.Set(0);
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(Race().NeedsZoneCorrection(k)) << "challenge mode";
+    g_pSettings->ChallengeMode.Set(false);
+    g_pSettings->StintTime.Set(60);
+    m_pEngine->m_lanes[0].nTimeRaced = 180;
+    m_pEngine->m_lanes[1].nTimeRaced = 120;
+    EXPECT_TRUE(Race().NeedsZoneCorrection(0)) << "the driver's last stint of the round";
+    EXPECT_FALSE(Race().NeedsZoneCorrection(1));
+
+    EXPECT_EQ(Race().GetResultSortColumn(), 9);
+    g_pSettings->MaxRound.Set(2);
+    EXPECT_EQ(Race().GetResultSortColumn(), 25);
+    EXPECT_TRUE(Race().IsResultSortDescending());
+    g_pSettings->RaceDurationStyle.Set(3);
+    EXPECT_FALSE(Race().IsResultSortDescending());
+    CEngine::SetRaceManagerFactory([](int) { return new CPerHeatRace(); });
+    m_pEngine->SetRaceType(eRaceTypeFreePractice);
+    m_pEngine->SetRaceType(eRaceTypeHeatRace);
+    m_pEngine->SetRound(2);
+    EXPECT_EQ(Race().GetResultSortColumn(), 10) << "results per heat: the current round's column";
+    CEngine::SetRaceManagerFactory(nullptr);
+}
+
+TEST_F(HeatRaceScoring, SetupWarnings)
+{
+    CRecordingPrompt& prompt = m_bed.m_prompt;
+    CDictionary* pDict = CDictionary::GetInstance();
+    CRaceSetupValues values;
+    values.strIntermission = "30";
+    values.strStintTime = "120";
+    values.bChallengeMode = values.bHalfTrack = true;
+    std::string strWarnings;
+    prompt.QueueAnswer(IDCANCEL);
+    EXPECT_FALSE(Race().ValidateSetup(&values, strWarnings, false)) << "Cancel keeps the setup dialog open";
+    ASSERT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Calls()[0].strText, pDict->Get(498) + pDict->Get(500) + pDict->Get(501) + pDict->Get(499));
+
+    struct Case
+    {
+        std::string strIntermission, strStintTime;
+        bool bBigRotation;
+        std::string strWarnings;
+    };
+    const std::vector<Case> cases = {
+        {"0", "120", false, ""},         {"20", "120", false, ""},
+        {"10", "120", false, pDict->Get(507)}, {"19.9", "120", false, pDict->Get(507)},
+        {"30", "900", false, pDict->Get(538)}, {"30", "900", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strIntermission + " " + c.strStintTime);
+        prompt.Clear();
+        CRaceSetupValues v;
+        v.strIntermission = c.strIntermission;
+        v.strStintTime = c.strStintTime;
+        v.bBigRotation = c.bBigRotation;
+        std::string w;
+        prompt.QueueAnswer(IDOK);
+        EXPECT_TRUE(Race().ValidateSetup(&v, w, false));
+        EXPECT_EQ(w, c.strWarnings);
+        EXPECT_EQ(prompt.Count(), c.strWarnings.empty() ? 0u : 1u);
+    }
+    // The option, and a program on a developer's desk, spare the intermission warning.
+    CRaceSetupValues v;
+    v.strIntermission = "10";
+    v.strStintTime = "120";
+    std::string w;
+    m_pEngine->bDebugLayout = 1;
+    EXPECT_TRUE(Race().ValidateSetup(&v, w, false));
+    EXPECT_EQ(w, "");
+}
+
+TEST_F(HeatRaceScoring, StatisticsRecordOfALinkedCopy)
+{
+    Race().AddStatisticsRecord("Ann", "Club", 5.5f, 11.25f, 0, 1, 0, 4.123f, "", 0);
+    EXPECT_TRUE(CStatistics::GetInstance()->GetAllRecords().empty()) << "lane 0 is dropped";
+    Race().AddStatisticsRecord("Ann", "Club", 5.5f, 11.25f, 9, 1, 0, 4.123f, "", 0);
+    EXPECT_TRUE(CStatistics::GetInstance()->GetAllRecords().empty()) << "lane 9 is dropped";
+    Race().AddStatisticsRecord("Ann", "Club", 5.5f, 11.25f, 3, 1, 0, 4.123f, "", 0);
+    const auto& records = CStatistics::GetInstance()->GetAllRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].fBestLap[2], 4.123f);
+    EXPECT_EQ(records[0].fCumulativeResult[2], 11.25f);
+}
+
+TEST_F(HeatRaceScoring, JumpStartRelease)
+{
+    AddHeat(1, 4);
+    g_pSettings->StartSound.Set(5);
+    struct Case
+    {
+        long nStyle, nPenalty;
+        uint32_t nAfter;
+        bool bHit;
+    };
+    const std::vector<Case> cases = {
+        {0, 5, 4000, true}, {0, 1, 1000, true}, {0, 0, 1000, true}, {1, 5, 4000, true}, {0, 5, 4000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "style " << c.nStyle << " penalty " << c.nPenalty << " hit " << c.bHit);
+        g_pSettings->RaceDurationStyle.Set(c.nStyle);
+        g_pSettings->JumpStartPenalty.Set(c.nPenalty);
+        m_pEngine->PauseLanes();
+        g_pSettings->Heat.Set(1);
+        g_pSettings->Stint.Set(1);
+        Race().SetupMainDisplay(&m_surface);
+        m_pTick->OnButtonStart();
+        // The start lights took lane 3 out: a car crossed before go.
+        CEngine::structLane& r = m_pEngine->m_lanes[2];
+        if (c.bHit) {
+            r.bHitSeen = 1;
+            r.bCounting = 0;
+        }
+        m_announcer.log.Clear();
+        Step(c.nAfter - 2);
+        EXPECT_EQ(r.bCounting, c.bHit ? 0 : 1);
+        EXPECT_TRUE(m_announcer.log.Lines().empty());
+        Step(3);
+        EXPECT_EQ(r.bCounting, 1);
+        EXPECT_EQ(r.bHitSeen, 0);
+        const std::vector<std::string> beeps = {"..\\Common\\StartBeep.wav", "..\\Common\\StartBeepGo.wav"};
+        EXPECT_EQ(m_announcer.log.Lines(), c.bHit ? beeps : std::vector<std::string>());
+        if (c.bHit) {
+            EXPECT_TRUE(r.bPowered);
+        }
+    }
+}
