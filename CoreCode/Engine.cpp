@@ -146,6 +146,7 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     g_pEngine = this;
     m_pContext = std::make_unique<CContext>(*this);
     m_strProgramPath = ProgramResourcePath();
+    bDebugLayout = m_strProgramPath == BREXOVANT_SOURCE_RESOURCES;
     m_strDataPath = DataPathFromArgs(vecArgs, CDefaultAppContext::DefaultDataPath());
     CreateFolders(m_strDataPath);
     SetAppContext(m_pContext.get());

@@ -190,6 +190,9 @@ public:
     unsigned char bTrackCallChanged = 0;
     unsigned char nInvalidLapMask = 0;
     IScoreboard* m_pScoreboard = nullptr;  // owned by the main window
+    // The development layout: the program runs from the build tree, its
+    // program folder being the source tree's Resources/.
+    bool bDebugLayout = false;
     double m_dLatestPassingTime = 0;
     int64_t m_nStartTime = 0;
 

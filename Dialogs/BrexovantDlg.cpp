@@ -1,14 +1,18 @@
 #include "BrexovantDlg.h"
 
+#include "SetupDlg.h"
+
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "Engine.h"
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
+#include "SetupDlg.h"
 #include "TraceLog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QIcon>
 
 namespace {
@@ -89,8 +93,31 @@ bool CBrexovantDlg::OnInitDialog()
     onClick(IDC_START, &CMainTick::OnButtonStart);
     onClick(IDC_PAUSE, &CMainTick::OnButtonPause);
     onClick(IDC_RESET, &CMainTick::OnButtonResetAll);
+    if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_RACE_SETUP)))
+        connect(pButton, &QAbstractButton::clicked, this, [this] { OptionsActualWork(false, std::string()); });
     m_pTick->StartTimer();
     return true;
+}
+
+void CBrexovantDlg::OptionsActualWork(bool bRemote, const std::string& strRemoteSetupText)
+{
+    TRACE_ENTER();
+    int nChangeImpact = 0;
+    if (RunRaceSetupDialog(this, m_pLogic->m_bRaceLocked, bRemote, strRemoteSetupText, nChangeImpact,
+                           m_pRaceSetupOpeners) != IDOK)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_pLogic->SetProgramTitel();
+    if (nChangeImpact == 1) m_pEngine->SetRaceTypeByName(g_pSettings->RaceType.Get());
+    if (nChangeImpact == 1 || nChangeImpact == 2) {
+        SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
+        m_pLogic->DisplayTrackRecords();
+    }
+    if (nChangeImpact == 1) {
+        m_pLogic->ResetFunction(true);
+        m_pLogic->SetupMainDisplay();
+    }
+    QApplication::restoreOverrideCursor();
 }
 
 void CBrexovantDlg::reject()
