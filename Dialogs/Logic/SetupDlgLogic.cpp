@@ -10,6 +10,7 @@
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "RandomSource.h"
+#include "SetupDlgValidation.h"
 #include "TraceLog.h"
 #include "UserErrorReport.h"
 #include "UserPrompt.h"
@@ -835,7 +836,24 @@ void CSetupDlgLogic::OnBnClickedCancel()
     View().EndDialog(IDCANCEL);
 }
 
-bool CSetupDlgLogic::ValidateAllFields() { return true; }
+bool CSetupDlgLogic::ValidateAllFields()
+{
+    TRACE_ENTER();
+    const structSetupCheck check = ValidateSetupFields(m_data, m_live);
+    m_data.m_strMaxRound = check.strMaxRound;
+    m_data.m_strRound = check.strRound;
+    m_nChangeImpact = check.nChangeImpact;
+    if (!check.bValid) {
+        BxMessageBox(check.strMessage, MB_OK);
+        View().SetFocusTo(check.nFocusId);
+        return false;
+    }
+    if (check.bAskReset && BxMessageBox(Text(711), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) {
+        m_nChangeImpact = 0;
+        return false;
+    }
+    return true;
+}
 
 void CSetupDlgLogic::OnBnClickedOkWithOption(int nOption)
 {

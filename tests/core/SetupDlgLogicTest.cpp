@@ -756,3 +756,40 @@ TEST_F(SetupDlgLogic, RestartAfterTrackSetupEndsTheProgramWithExitCode8)
     CProgramSettings after(Ini());
     EXPECT_EQ(after.NumberOfLanes.Get(), 4);
 }
+
+TEST_F(SetupDlgLogic, DuringARaceAnEventChangeAsksBeforeTheResetAndAClassChangeDoesNot)
+{
+    OpenAndInit("[PgmSetup]\r\nRaceInProgress=1\r\n[Options]\r\nRaceType=Heat race\r\nEvent=Spring\r\nRaceClass=GT\r\n");
+    m_view.texts[IDC_RS_EVENT] = "Autumn";
+    m_f.m_prompt.QueueAnswer(IDCANCEL);
+    m_pLogic->OnBnClickedOk();
+    ASSERT_EQ(m_f.m_prompt.Count(), 1u);
+    EXPECT_EQ(m_f.m_prompt.Calls()[0].strText, CDictionaryText(711));
+    EXPECT_EQ(m_f.m_prompt.Calls()[0].nFlags, static_cast<unsigned>(MB_OKCANCEL | MB_DEFBUTTON2));
+    EXPECT_EQ(m_view.nEnd, 0);
+    EXPECT_EQ(m_pLogic->m_nChangeImpact, 0);
+    EXPECT_EQ(Stored("Event"), "Spring");
+    // Only the class: no question, impact 2.
+    m_f.m_prompt.Clear();
+    m_view.texts[IDC_RS_EVENT] = "Spring";
+    m_view.texts[IDC_RS_RACECLASS] = "F1";
+    m_pLogic->OnBnClickedOk();
+    EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+    EXPECT_EQ(m_view.nEnd, IDOK);
+    EXPECT_EQ(m_pLogic->m_nChangeImpact, 2);
+    EXPECT_EQ(Stored("RaceClass"), "F1");
+}
+
+TEST_F(SetupDlgLogic, AFailedFieldShowsItsMessageFocusesTheFieldAndShowsTheRewrittenTexts)
+{
+    OpenAndInit("[Options]\r\nRaceType=Heat race\r\n");
+    m_view.texts[IDC_RS_MAXROUND] = "17";
+    m_pLogic->OnBnClickedOk();
+    EXPECT_EQ(m_view.nEnd, 0);
+    EXPECT_EQ(m_view.nFocus, IDC_RS_MAXROUND);
+    EXPECT_EQ(m_view.texts[IDC_RS_MAXROUND], "1");
+    ASSERT_EQ(m_f.m_prompt.Count(), 1u);
+    EXPECT_EQ(m_f.m_prompt.Calls()[0].strText, CDictionaryText(330) + " 16.");
+    EXPECT_EQ(Stored("MaxRound"), "1");
+    EXPECT_EQ(m_view.nSaves, 0);
+}
