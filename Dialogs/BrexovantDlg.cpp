@@ -37,6 +37,7 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     m_tickTimer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });
     // The scoreboard's dispatch reaches the race commands and the lane fields.
     m_pScoreBoardHandlers = std::make_unique<CMainDlgScoreBoardHandlers>(*m_pLogic, *m_pTick, *m_pServices);
+    m_pScoreBoardHandlers->m_fnRemoteRaceSetup = [this](const std::string& strText) { OnRemoteRaceSetup(strText); };
     m_pServices->SetScoreBoardMainDlg(m_pScoreBoardHandlers.get());
     setWindowTitle(QStringLiteral("Brexovant Version 3.37.4"));
     // The template's font: Microsoft Sans Serif, 12 points (16 pixels at 96 dots per inch).
@@ -103,9 +104,11 @@ void CBrexovantDlg::OptionsActualWork(bool bRemote, const std::string& strRemote
 {
     TRACE_ENTER();
     int nChangeImpact = 0;
-    if (RunRaceSetupDialog(this, m_pLogic->m_bRaceLocked, bRemote, strRemoteSetupText, nChangeImpact,
-                           m_pRaceSetupOpeners) != IDOK)
-        return;
+    m_bRaceSetupOpen = true;
+    const int nResult = RunRaceSetupDialog(this, m_pLogic->m_bRaceLocked, bRemote, strRemoteSetupText, nChangeImpact,
+                                           m_pRaceSetupOpeners);
+    m_bRaceSetupOpen = false;
+    if (nResult != IDOK) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_pLogic->SetProgramTitel();
     if (nChangeImpact == 1) m_pEngine->SetRaceTypeByName(g_pSettings->RaceType.Get());
@@ -118,6 +121,13 @@ void CBrexovantDlg::OptionsActualWork(bool bRemote, const std::string& strRemote
         m_pLogic->SetupMainDisplay();
     }
     QApplication::restoreOverrideCursor();
+}
+
+void CBrexovantDlg::OnRemoteRaceSetup(const std::string& strText)
+{
+    TRACE_ENTER();
+    if (g_pSettings->RaceInProgress.Get() || m_bRaceSetupOpen) return;
+    OptionsActualWork(true, strText);
 }
 
 void CBrexovantDlg::reject()

@@ -2,6 +2,9 @@
 
 #include "AppContext.h"
 #include "ColorButton.h"
+#include "Dictionary.h"
+#include "FileDialogFolders.h"
+#include "FileDialogs.h"
 #include "ProgramSettings.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
@@ -9,6 +12,7 @@
 #include <QAbstractButton>
 #include <algorithm>
 #include <functional>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QIcon>
@@ -104,6 +108,9 @@ void CSetupDlg::Connect()
     onClick(IDC_RS_FACEBOOK, [p] { p->OnBnClickedFacebook(); });
     onClick(IDC_RS_CANCEL, [p] { p->OnBnClickedCancel(); });
     onClick(IDC_RS_OK, [p] { p->OnBnClickedOk(); });
+    onClick(IDC_RS_SAVE, [p] { p->OnBnClickedSave(); });
+    onClick(IDC_RS_LOAD, [p] { p->OnBnClickedLoad(); });
+    onClick(IDC_RS_REMOTESETUP, [p] { p->OnBnClickedRemoteSetup(); });
     // Selections made by the user (not by the program) reach the handlers.
     if (QComboBox* pType = Combo(IDC_RS_RACETYPE))
         connect(pType, &QComboBox::activated, this, [p] { p->OnCbnSelchangeCombo_RaceType(); });
@@ -132,10 +139,31 @@ bool CSetupDlg::OnInitDialog()
 int CSetupDlg::DoModal()
 {
     OnInitDialog();
+    // A received setup may have been confirmed or refused while opening.
+    if (m_nEndedWith) return m_nEndedWith;
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 void CSetupDlg::reject() { m_pLogic->OnBnClickedCancel(); }
+
+std::string CQtRaceSetupOpeners::ChooseSetupFile(void* pParent, bool bSave)
+{
+    TRACE_ENTER();
+    QFileDialog dlg(static_cast<QWidget*>(pParent), Q(CDictionary::GetInstance()->Get(bSave ? 218 : 217)));
+    dlg.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The name is taken as typed: no extension added, no overwrite question.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dlg.setDefaultSuffix(QString());
+    dlg.setNameFilter(Q(FileDialogFilterToQt("All Files (*.*)|*.*||")));
+    PrepareFileDialog(dlg, "Setups");
+    const bool bChosen = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
+    FreeFileDialogBuffers(dlg);
+    if (!bChosen) return std::string();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QTimer::singleShot(0, [] { QApplication::restoreOverrideCursor(); });
+    return dlg.selectedFiles().front().toStdString();
+}
 
 // ---- ISetupDlgView
 
@@ -282,6 +310,7 @@ void CSetupDlg::SavePlacement() { SaveWindowPlacement(AppContext().GetIniFileNam
 void CSetupDlg::EndDialog(int nResult)
 {
     m_pRandomTimer->stop();
+    m_nEndedWith = nResult == IDOK ? IDOK : IDCANCEL;
     done(nResult == IDOK ? QDialog::Accepted : QDialog::Rejected);
 }
 

@@ -15,6 +15,13 @@
 
 class QTimer;
 
+// The program's openers with the file dialog of the race-setup files.
+class CQtRaceSetupOpeners : public CDefaultRaceSetupOpeners
+{
+public:
+    std::string ChooseSetupFile(void* pParent, bool bSave) override;
+};
+
 class CSetupDlg : public CResizableDlg, private ISetupDlgView
 {
     Q_OBJECT
@@ -62,11 +69,12 @@ private:
     void EndDialog(int nResult) override;
     void* ParentWindow() override { return this; }
 
-    CDefaultRaceSetupOpeners m_ownOpeners;
+    CQtRaceSetupOpeners m_ownOpeners;
     std::unique_ptr<CSetupDlgLogic> m_pLogic;
     std::map<int, std::unique_ptr<CComboFillTarget>> m_fillTargets;
     QTimer* m_pRandomTimer = nullptr;
     bool m_bInitDone = false;
+    int m_nEndedWith = 0;  // ended while opening (a received setup)
 };
 
 // The main window's race setup: runs the dialog modally over the live

@@ -119,6 +119,12 @@ extern const int g_arrRandomQualDelays[RANDOM_QUAL_STEPS];
 inline constexpr const char* RACE_SETUP_CAPTION = "Brexovant - Race setup";
 inline constexpr const char* RACE_SETUP_PLACEMENT = "OptionsDlg";
 inline constexpr const char* RACE_SETUP_HELP_PAGE = "BrexovantHelp/BrexovantHelp_RaceSetup.htm";
+// Messages of the race-setup files and the remote setup.
+inline constexpr const char* INVALID_SETUP_VALUE = "The race setup holds a value out of range for the key ";
+inline constexpr const char* RECEIVED_SETUP_NOT_APPLIED =
+    "The race setup received from the linked copy could not be applied.";
+inline constexpr const char* REMOTE_SETUP_TOO_LARGE =
+    "The race setup is too large to be sent to the linked copies.";
 // The program's exit code when a setup change needs a restart.
 enum : int { RESTART_EXIT_CODE = 8 };
 
@@ -229,6 +235,9 @@ public:
     virtual void StartQrHelper() = 0;
     virtual void OpenInBrowser(const std::string& strPath) = 0;
     virtual void OpenFacebookPage() = 0;
+    // The file dialog of the race-setup files ("Setups" folder): the chosen
+    // path, empty after Cancel.
+    virtual std::string ChooseSetupFile(void* pParent, bool bSave) = 0;
 };
 
 class CNullRaceSetupOpeners : public IRaceSetupOpeners
@@ -245,6 +254,7 @@ public:
     void StartQrHelper() override {}
     void OpenInBrowser(const std::string&) override {}
     void OpenFacebookPage() override {}
+    std::string ChooseSetupFile(void*, bool) override { return std::string(); }
 };
 
 // The program's own openers: the external programs through CExternalProgram;
@@ -363,6 +373,17 @@ public:
     void OnBnClickedOkWithOption(int nOption);
     // The field checks before the commit; true when every field is valid.
     virtual bool ValidateAllFields();
+
+    // Race-setup files: the working copy to a file (through "SaveTemp.ini");
+    // a file into the working copy and the controls (false, nothing taken,
+    // and the key named in *pBadKey when a value is out of its range);
+    // the text of the current setup's file.
+    void SaveRaceSetup(const std::string& strPath);
+    bool LoadRaceSetup(const std::string& strPath, std::string* pBadKey = nullptr, bool bReceived = false);
+    std::string GetCurrentRaceSetupAsString();
+    void OnBnClickedSave();
+    void OnBnClickedLoad();
+    void OnBnClickedRemoteSetup();
 
     // Internal operations (public for the window and the tests).
     void SetDurationHeading();

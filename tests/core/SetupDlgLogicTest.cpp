@@ -5,6 +5,8 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "IniFile.h"
+#include "LinkMessage.h"
+#include "LinkOutbox.h"
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "RandomSource.h"
@@ -792,4 +794,159 @@ TEST_F(SetupDlgLogic, AFailedFieldShowsItsMessageFocusesTheFieldAndShowsTheRewri
     EXPECT_EQ(m_f.m_prompt.Calls()[0].strText, CDictionaryText(330) + " 16.");
     EXPECT_EQ(Stored("MaxRound"), "1");
     EXPECT_EQ(m_view.nSaves, 0);
+}
+
+// ---- race-setup files and the remote setup
+
+TEST_F(SetupDlgLogic, SaveThenLoadRestoresTheWorkingCopyAndLeavesTheLiveSettings)
+{
+    OpenAndInit("[TrkSetup]\r\nNumberOfLanes=6\r\n[Options]\r\nRaceType=Heat race\r\nMaxRound=5\r\n"
+                "USNationals_Stage=3\r\nUSNationals_SemiToFinal=2\r\n");
+    // A working copy away from the stored values, typed into the controls.
+    m_view.texts[IDC_RS_MAXROUND] = "9";
+    m_view.texts[IDC_RS_EVENT] = "Club night";
+    m_view.texts[IDC_RS_STINTTIME] = "4:30";
+    m_view.texts[IDC_RS_QUALLANE] = "2";
+    m_view.CheckRadio(IDC_RS_RADIO_LAPS_FIRST);
+    m_pLogic->UpdateData(true);
+    m_pLogic->m_data.m_strRaceStartAnnouncement = "/home/club/Sound/go.wav";
+    m_pLogic->m_data.m_nAnnounceLapTimesMask = 129;
+    const CSetupDlgData saved = m_pLogic->m_data;
+    const std::string strFile = m_f.m_dir.File("Setups/Club night");  // no extension
+    std::filesystem::create_directories(m_f.m_dir.File("Setups"));
+    m_pLogic->SaveRaceSetup(strFile);
+    EXPECT_FALSE(std::filesystem::exists(m_f.m_dir.File("SaveTemp.ini")));
+    ASSERT_TRUE(std::filesystem::exists(strFile));
+    // The six US-Nationals keys carry their defaults whatever is stored live.
+    const std::string strBytes = ReadBytes(strFile);
+    for (const char* pszKey : {"USNationals_Stage=-1", "USNationals_QToSemi=-1", "USNationals_HeatsToSemi=-1",
+                               "USNationals_HeatsToBunpHeat=-1", "USNationals_BumpHeatToSemi=-1",
+                               "USNationals_SemiToFinal=-1"})
+        EXPECT_NE(strBytes.find(pszKey), std::string::npos) << pszKey;
+    // Another working copy, then the file again: every value comes back.
+    m_pLogic->PopulateDialogData(*m_pLive);
+    EXPECT_NE(m_pLogic->m_data.m_strEvent, "Club night");
+    ASSERT_TRUE(m_pLogic->LoadRaceSetup(strFile));
+    const CSetupDlgData& loaded = m_pLogic->m_data;
+    EXPECT_EQ(loaded.m_strMaxRound, "9");
+    EXPECT_EQ(m_view.texts[IDC_RS_MAXROUND], "9");
+    EXPECT_EQ(loaded.m_strEvent, "Club night");
+    EXPECT_EQ(loaded.m_strStintTime, "270");  // a laps style shows the count
+    EXPECT_EQ(loaded.m_nRaceDurationStyle, 2);
+    EXPECT_EQ(loaded.m_strRaceStartAnnouncement, "/home/club/Sound/go.wav");
+    CSetupDlgData expected = saved;
+    expected.m_strStintTime = "270";
+    for (auto pMember : {&CSetupDlgData::m_strRaceType, &CSetupDlgData::m_strRaceClass, &CSetupDlgData::m_strRound,
+                         &CSetupDlgData::m_strHeat, &CSetupDlgData::m_strIntermission, &CSetupDlgData::m_strMinLapTime,
+                         &CSetupDlgData::m_strQualLane, &CSetupDlgData::m_strQualMode, &CSetupDlgData::m_strQualMax2,
+                         &CSetupDlgData::m_strScale, &CSetupDlgData::m_strCrashAndBurnDuration})
+        EXPECT_EQ(loaded.*pMember, expected.*pMember);
+    EXPECT_EQ(loaded.m_nAnnounceLapTimesMask, 129);
+    // Nothing reached the live settings.
+    EXPECT_EQ(Stored("Event"), "");
+    EXPECT_EQ(Stored("MaxRound"), "5");
+    EXPECT_EQ(Stored("USNationals_Stage"), "3");
+}
+
+TEST_F(SetupDlgLogic, AFileWithAValueOutOfRangeLoadsNothing)
+{
+    OpenAndInit("[Options]\r\nEvent=Spring\r\n");
+    for (const char* pszLine : {"RaceDurationStyle=7", "QualStage=9", "QualMode=5", "StartSound=-1", "PlingStatus=3",
+                                "AnnounceLapTimesMask=256"}) {
+        const std::string strFile = m_f.m_dir.File("bad.ini");
+        WriteBytes(strFile, std::string("[Options]\r\nEvent=Autumn\r\n") + pszLine + "\r\n");
+        m_f.m_prompt.Clear();
+        std::string strKey;
+        EXPECT_FALSE(m_pLogic->LoadRaceSetup(strFile, &strKey)) << pszLine;
+        EXPECT_EQ(std::string(pszLine).substr(0, strKey.size()), strKey);
+        EXPECT_EQ(m_pLogic->m_data.m_strEvent, "Spring") << pszLine;
+    }
+}
+
+TEST_F(SetupDlgLogic, RemoteSetupPostsTheSavedFileText)
+{
+    OpenAndInit("[Options]\r\nRaceType=Heat race\r\nEvent=Cup\r\n");
+    m_view.texts[IDC_RS_HEAT] = "4";
+    CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
+    while (std::uint8_t* p = pOutbox->PopMessage()) pOutbox->FreeMessage(p);
+    m_pLogic->OnBnClickedRemoteSetup();
+    m_pLogic->SaveRaceSetup(m_f.m_dir.File("same.ini"));
+    std::uint32_t nLength = 0;
+    std::uint8_t* p = pOutbox->PopMessage(&nLength);
+    ASSERT_NE(p, nullptr);
+    structRemoteCommand command;
+    EXPECT_TRUE(DecodeRemoteCommand(p, nLength, command));
+    pOutbox->FreeMessage(p);
+    EXPECT_EQ(command.nSubCommand, eREMOTE_COMMAND_RACE_SETUP_DATA);
+    EXPECT_EQ(command.strText, ReadBytes(m_f.m_dir.File("same.ini")));
+    EXPECT_NE(command.strText.find("Heat=4"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_f.m_dir.File("_TempRaceSetup2.ini")));
+    // The local settings stay as they were.
+    EXPECT_EQ(Stored("Heat"), "1");
+    CLinkOutbox::DestroyInstance();
+}
+
+TEST_F(SetupDlgLogic, ReceivedSetupIsLoadedAndConfirmedAtOnce)
+{
+    struct structCase
+    {
+        const char* pszAnnouncement;
+        std::string strStored;
+    };
+    const std::string strSound = m_f.m_dir.Path() + "Sound/start.wav";
+    const structCase cases[] = {
+        {"C:\\Sounds\\start.wav", strSound},
+        {"../../x/start.wav", strSound},
+        {"Go go go", "Go go go"},
+    };
+    for (const structCase& c : cases) {
+        m_pLive.reset();
+        m_view = CFakeSetupView();
+        CTestSetupLogic& logic = Open("[Options]\r\nRaceType=Free practice\r\n");
+        logic.m_bRemoteSetup = true;
+        logic.m_strRemoteSetupText = std::string("[Options]\r\nRaceType=Heat race\r\nEvent=Remote cup\r\nHeat=3\r\n") +
+                                     "RaceStartAnnouncement=" + c.pszAnnouncement + "\r\n";
+        logic.OnInitDialog();
+        EXPECT_EQ(m_view.nEnd, IDOK);
+        EXPECT_EQ(logic.m_nChangeImpact, 1);
+        EXPECT_EQ(Stored("RaceType"), "Heat race");
+        EXPECT_EQ(Stored("Heat"), "3");
+        EXPECT_EQ(Stored("RaceStartAnnouncement"), c.strStored);
+        EXPECT_FALSE(std::filesystem::exists(m_f.m_dir.File("_TempRaceSetup.ini")));
+    }
+}
+
+TEST_F(SetupDlgLogic, ReceivedSetupWithAValueOutOfRangeIsNotApplied)
+{
+    for (const char* pszLine : {"RaceDurationStyle=7", "QualStage=9"}) {
+        m_pLive.reset();
+        m_view = CFakeSetupView();
+        m_f.m_prompt.Clear();
+        CTestSetupLogic& logic = Open("[Options]\r\nEvent=Spring\r\n");
+        logic.m_bRemoteSetup = true;
+        logic.m_strRemoteSetupText = std::string("[Options]\r\nEvent=Autumn\r\n") + pszLine + "\r\n";
+        logic.OnInitDialog();
+        EXPECT_EQ(m_view.nEnd, IDCANCEL);
+        ASSERT_EQ(m_f.m_prompt.Count(), 1u);
+        EXPECT_TRUE(m_f.m_prompt.Calls()[0].bNonModal);
+        const std::string strKey = std::string(pszLine).substr(0, std::string(pszLine).find('='));
+        EXPECT_NE(m_f.m_prompt.Calls()[0].strText.find(strKey), std::string::npos);
+        EXPECT_EQ(Stored("Event"), "Spring");
+        EXPECT_FALSE(std::filesystem::exists(m_f.m_dir.File("_TempRaceSetup.ini")));
+    }
+}
+
+TEST_F(SetupDlgLogic, ReceivedSetupThatCannotBeWrittenIsNotConfirmed)
+{
+    // The work file's place is taken by a folder.
+    std::filesystem::create_directories(m_f.m_dir.File("_TempRaceSetup.ini/x"));
+    CTestSetupLogic& logic = Open("[Options]\r\nEvent=Spring\r\n");
+    logic.m_bRemoteSetup = true;
+    logic.m_strRemoteSetupText = "[Options]\r\nEvent=Autumn\r\n";
+    logic.OnInitDialog();
+    EXPECT_EQ(m_view.nEnd, IDCANCEL);
+    ASSERT_EQ(m_f.m_prompt.Count(), 1u);
+    EXPECT_TRUE(m_f.m_prompt.Calls()[0].bNonModal);
+    EXPECT_NE(m_f.m_prompt.Calls()[0].strText.find(m_f.m_dir.File("_TempRaceSetup.ini")), std::string::npos);
+    EXPECT_EQ(Stored("Event"), "Spring");
 }
