@@ -4,6 +4,11 @@
 // the window, and a picture of the window.
 #include "SetupDlg.h"
 
+#include "BrexovantDlg.h"
+#include "LinkMessage.h"
+#include "LinkOutbox.h"
+#include "MainDlgTemplate.h"
+#include "ScoreboardSink.h"
 #include "ColorButton.h"
 #include "EngineTestBed.h"
 #include "ProgramSettings.h"
@@ -18,9 +23,11 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -198,4 +205,80 @@ TEST_F(SetupDlgTest, SpinArrowsAndOkThroughTheWindow)
     EXPECT_EQ(g_pSettings->Heat.Get(), 2);
     EXPECT_EQ(g_pSettings->Event.Get(), "Club night");
     EXPECT_EQ(g_pSettings->RaceType.Get(), "Named practice");
+}
+
+// ---- a race setup received from a linked copy, through the main window
+
+namespace {
+
+class RemoteSetupTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+        SetUserPrompt(&m_prompt);
+        WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[Options]\r\nRaceType=Free practice\r\n"
+                                                 "RaceClass=GT\r\nEvent=Spring\r\n");
+        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pDlg->OnInitDialog();
+        m_pDlg->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_pDlg.reset();
+        SetUserPrompt(nullptr);
+    }
+    // A setup text from connection 1, then one scoreboard tick.
+    void Receive(const std::string& strText)
+    {
+        std::vector<std::uint8_t> bytes = EncodeRemoteCommand(eREMOTE_COMMAND_RACE_SETUP_DATA, strText);
+        bytes[4] = 1;  // the arrival connection
+        ASSERT_TRUE(CLinkOutbox::GetInstance()->PostMessage(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        m_pDlg->Engine().m_pScoreboard->ScoreboardTimerTick();
+    }
+
+    CTempDir m_data, m_runtime;
+    CRecordingPrompt m_prompt;
+    std::unique_ptr<CBrexovantDlg> m_pDlg;
+};
+
+const char* const kHeatRaceSetup = "[Options]\r\nRaceType=Heat race\r\nRaceClass=F1\r\nEvent=Remote cup\r\nHeat=2\r\n";
+
+}  // namespace
+
+TEST_F(RemoteSetupTest, TheTickAppliesAReceivedSetupAndTheMainWindowFollows)
+{
+    Receive(kHeatRaceSetup);
+    EXPECT_FALSE(m_pDlg->IsRaceSetupOpen());
+    EXPECT_EQ(g_pSettings->RaceType.Get(), "Heat race");
+    EXPECT_EQ(g_pSettings->Event.Get(), "Remote cup");
+    // Change impact 1: the engine runs the new format, the class field
+    // shows the class and the whole race is reset (heat 1 again).
+    EXPECT_EQ(m_pDlg->Engine().GetRaceType(), eRaceTypeHeatRace);
+    EXPECT_EQ(m_pDlg->GetText(IDC_CLASS), "F1");
+    EXPECT_EQ(g_pSettings->Heat.Get(), 1);
+}
+
+TEST_F(RemoteSetupTest, AReceivedSetupIsDroppedDuringARaceOrWhileTheDialogIsOpen)
+{
+    g_pSettings->RaceInProgress.Set(true);
+    Receive(kHeatRaceSetup);
+    EXPECT_EQ(g_pSettings->Event.Get(), "Spring");
+    g_pSettings->RaceInProgress.Set(false);
+    // The local race setup dialog is open: the text is dropped, the dialog stays.
+    bool bSeen = false;
+    QTimer::singleShot(50, [&] {
+        auto* pSetup = qobject_cast<CSetupDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(pSetup, nullptr);
+        bSeen = m_pDlg->IsRaceSetupOpen();
+        Receive(kHeatRaceSetup);
+        EXPECT_EQ(g_pSettings->Event.Get(), "Spring");
+        pSetup->reject();
+    });
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_RACE_SETUP)), Qt::LeftButton);
+    EXPECT_TRUE(bSeen);
+    EXPECT_FALSE(m_pDlg->IsRaceSetupOpen());
+    EXPECT_EQ(g_pSettings->Event.Get(), "Spring");
 }
