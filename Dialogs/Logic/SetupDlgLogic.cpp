@@ -958,8 +958,7 @@ void CSetupDlgLogic::OnBnClickedGenerateErrorReport() { GenerateUserErrorReport(
 
 void CSetupDlgLogic::OnBnClickedHelp()
 {
-    const std::string strProgram = g_pEngine ? g_pEngine->GetProgramPath() : std::string();
-    Openers().OpenInBrowser(strProgram + RACE_SETUP_HELP_PAGE);
+    Openers().OpenInBrowser(AppContext().GetProgramPath() + RACE_SETUP_HELP_PAGE);
 }
 
 void CSetupDlgLogic::OnBnClickedFacebook() { Openers().OpenFacebookPage(); }

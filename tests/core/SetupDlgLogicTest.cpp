@@ -219,7 +219,13 @@ public:
         bPhoneOpen = true;
     }
     void OpenInBrowser(const std::string& s) override { log.push_back("browser " + s); }
+    std::string ChooseSetupFile(void*, bool bSave) override
+    {
+        log.push_back(bSave ? "save file" : "load file");
+        return strChosenFile;
+    }
     bool bPhoneOpen = false;
+    std::string strChosenFile;
 };
 
 class SetupDlgLogic : public testing::Test
@@ -949,4 +955,41 @@ TEST_F(SetupDlgLogic, ReceivedSetupThatCannotBeWrittenIsNotConfirmed)
     EXPECT_TRUE(m_f.m_prompt.Calls()[0].bNonModal);
     EXPECT_NE(m_f.m_prompt.Calls()[0].strText.find(m_f.m_dir.File("_TempRaceSetup.ini")), std::string::npos);
     EXPECT_EQ(Stored("Event"), "Spring");
+}
+
+TEST_F(SetupDlgLogic, SaveAndLoadButtonsUseTheChosenFileAndNameABadKey)
+{
+    OpenAndInit("[Options]\r\nEvent=Spring\r\n");
+    // Cancel in the file dialog does nothing.
+    m_pLogic->OnBnClickedSave();
+    m_pLogic->OnBnClickedLoad();
+    EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+    std::filesystem::create_directories(m_f.m_dir.File("Setups/Mine"));
+    m_openers.strChosenFile = m_f.m_dir.File("Setups/Mine/cup");
+    m_view.texts[IDC_RS_EVENT] = "Cup";
+    m_pLogic->OnBnClickedSave();
+    EXPECT_TRUE(std::filesystem::exists(m_openers.strChosenFile));
+    // The folder is remembered for the next file dialog.
+    EXPECT_NE(ReadBytes(Ini()).find("Setups/Mine"), std::string::npos);
+    // A file with a value out of range: the message names the key and the file.
+    WriteBytes(m_openers.strChosenFile, "[Options]\r\nEvent=Bad\r\nPlingStatus=9\r\n");
+    m_pLogic->OnBnClickedLoad();
+    ASSERT_EQ(m_f.m_prompt.Count(), 1u);
+    EXPECT_NE(m_f.m_prompt.Calls()[0].strText.find("PlingStatus"), std::string::npos);
+    EXPECT_NE(m_f.m_prompt.Calls()[0].strText.find(m_openers.strChosenFile), std::string::npos);
+    EXPECT_EQ(m_pLogic->m_data.m_strEvent, "Cup");
+    EXPECT_EQ(m_openers.log, (std::vector<std::string>{"save file", "load file", "save file", "load file"}));
+}
+
+TEST_F(SetupDlgLogic, RemoteSetupTooLargeForOneMessageIsToldNotDropped)
+{
+    OpenAndInit();
+    m_view.texts[IDC_RS_EVENT] = std::string(70000, 'x');
+    CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
+    while (std::uint8_t* p = pOutbox->PopMessage()) pOutbox->FreeMessage(p);
+    m_pLogic->OnBnClickedRemoteSetup();
+    EXPECT_TRUE(pOutbox->IsEmpty());
+    ASSERT_EQ(m_f.m_prompt.Count(), 1u);
+    EXPECT_EQ(m_f.m_prompt.Calls()[0].strText, REMOTE_SETUP_TOO_LARGE);
+    CLinkOutbox::DestroyInstance();
 }
