@@ -190,7 +190,8 @@ public:
     unsigned char bTrackCallChanged = 0;
     unsigned char nInvalidLapMask = 0;
     // Set only by tests: the program runs as on a developer's desk (the
-    // race setup then spares its warning of a short intermission).
+    // race setup then spares its warning of a short intermission and
+    // offers the factory mode).
     unsigned char bDebugLayout = 0;
     IScoreboard* m_pScoreboard = nullptr;  // owned by the main window
     double m_dLatestPassingTime = 0;

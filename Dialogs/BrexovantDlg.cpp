@@ -1,16 +1,20 @@
 #include "BrexovantDlg.h"
 
+#include "SetupDlg.h"
+
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "Engine.h"
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
+#include "SetupDlg.h"
 #include "SimEditDlg.h"
 #include "SplashWnd.h"
 #include "TraceLog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QIcon>
 
 namespace {
@@ -35,6 +39,7 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     m_tickTimer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });
     // The scoreboard's dispatch reaches the race commands and the lane fields.
     m_pScoreBoardHandlers = std::make_unique<CMainDlgScoreBoardHandlers>(*m_pLogic, *m_pTick, *m_pServices);
+    m_pScoreBoardHandlers->m_fnRemoteRaceSetup = [this](const std::string& strText) { OnRemoteRaceSetup(strText); };
     m_pServices->SetScoreBoardMainDlg(m_pScoreBoardHandlers.get());
     setWindowTitle(QStringLiteral("Brexovant Version 3.37.4"));
     // The template's font: Microsoft Sans Serif, 12 points (16 pixels at 96 dots per inch).
@@ -98,8 +103,45 @@ bool CBrexovantDlg::OnInitDialog()
     // The simulation settings ("*").
     if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_SIM_SETTINGS)))
         connect(pButton, &QAbstractButton::clicked, this, [this] { RunSimEditDialog(this); });
+    if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_RACE_SETUP)))
+        connect(pButton, &QAbstractButton::clicked, this, [this] { OptionsActualWork(false, std::string()); });
     m_pTick->StartTimer();
     return true;
+}
+
+void CBrexovantDlg::OptionsActualWork(bool bRemote, const std::string& strRemoteSetupText)
+{
+    TRACE_ENTER();
+    int nChangeImpact = 0;
+    m_bRaceSetupOpen = true;
+    const int nResult = RunRaceSetupDialog(this, m_pLogic->m_bRaceLocked, bRemote, strRemoteSetupText, nChangeImpact,
+                                           m_pRaceSetupOpeners);
+    m_bRaceSetupOpen = false;
+    if (nResult != IDOK) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_pLogic->SetProgramTitel();
+    if (nChangeImpact == 2) {
+        SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
+        m_pLogic->DisplayTrackRecords();
+    }
+    // The best-lap fields take a second row for the speed.
+    const bool bVelocity = g_pSettings->ShowVelocity.Get();
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) SetSizing(MainLaneIds(i).nBest, bVelocity ? 2 : 1, -1);
+    if (nChangeImpact == 1) {
+        m_pEngine->SetRaceTypeByName(g_pSettings->RaceType.Get());
+        SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
+        m_pLogic->DisplayTrackRecords();
+        m_pLogic->ResetFunction(true);
+        m_pLogic->SetupMainDisplay();
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void CBrexovantDlg::OnRemoteRaceSetup(const std::string& strText)
+{
+    TRACE_ENTER();
+    if (g_pSettings->RaceInProgress.Get() || m_bRaceSetupOpen) return;
+    OptionsActualWork(true, strText);
 }
 
 void CBrexovantDlg::reject()

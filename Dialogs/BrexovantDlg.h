@@ -38,6 +38,16 @@ public:
     // The exit question; ends the dialog on Yes.
     void reject() override;
 
+    // The race setup dialog, for the own button or a setup received from a
+    // linked copy (remote flag and its text); after OK the change is applied.
+    void OptionsActualWork(bool bRemote, const std::string& strRemoteSetupText);
+    // A race setup received from a linked copy: dropped while a race is in
+    // progress or the race setup dialog is open, else applied.
+    void OnRemoteRaceSetup(const std::string& strText);
+    bool IsRaceSetupOpen() const { return m_bRaceSetupOpen; }
+    // The dialogs the race setup dialog opens (null: the program's own).
+    void SetRaceSetupOpeners(class IRaceSetupOpeners* pOpeners) { m_pRaceSetupOpeners = pOpeners; }
+
     // The window's placement in a section of the settings file: restored
     // (any stored size down to the minimum, kept on a monitor) and saved.
     void ReadAndSetWindowConfig(const std::string& strFile, const std::string& strSection);
@@ -74,6 +84,8 @@ private:
     class CLargeField* Field(int nId) const;
 
     std::unique_ptr<CEngine> m_pEngine;
+    class IRaceSetupOpeners* m_pRaceSetupOpeners = nullptr;
+    bool m_bRaceSetupOpen = false;
     std::unique_ptr<CMainDlgServices> m_pOwnServices;
     CMainDlgServices* m_pServices = nullptr;
     std::unique_ptr<CBrexovantDlgLogic> m_pLogic;

@@ -3,6 +3,9 @@
 // through the logic, the shared flags kept by the logic.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "BrexovantDlgLogic.h"
 #include "MainTick.h"
 #include "ScoreBoardDlgLogic.h"
@@ -48,8 +51,9 @@ private:
 };
 
 // The main window as the scoreboard's dispatch reaches it: the race commands
-// of the tick, the window's fields and its track records. The remote entry
-// list and race setup come with their own handlers and do nothing yet.
+// of the tick, the window's fields and its track records; a received race
+// setup goes to the window's handler (none: dropped). The remote entry list
+// comes with its own handler and does nothing yet.
 class CMainDlgScoreBoardHandlers : public IScoreBoardMainDlg
 {
 public:
@@ -58,6 +62,11 @@ public:
     {
     }
 
+    void OnRemoteRaceSetup(const std::string& strText) override
+    {
+        if (m_fnRemoteRaceSetup) m_fnRemoteRaceSetup(strText);
+    }
+    std::function<void(const std::string&)> m_fnRemoteRaceSetup;
     void OnButtonStart() override { m_tick.OnButtonStart(); }
     void OnButtonResetAll() override { m_tick.OnButtonResetAll(); }
     IMainDlgSurface* GetSurface() override { return &m_logic.Surface(); }
