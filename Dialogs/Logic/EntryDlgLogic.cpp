@@ -1,5 +1,6 @@
 #include "EntryDlgLogic.h"
 
+#include "ActiveLanes.h"
 #include "Dictionary.h"
 #include "Engine.h"
 #include "EntryDlgTemplate.h"
@@ -7,11 +8,16 @@
 #include "LinkRole.h"
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
+#include "RaceType.h"
 #include "ReportList.h"
+#include "ScoreboardSink.h"
 #include "TraceLog.h"
+#include "UserPrompt.h"
 #include "Util.h"
+#include "Watch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
 namespace {
@@ -579,5 +585,203 @@ bool CEntryDlgLogic::OnHeaderClicked(int nPhysical)
     const bool bDescending = m_arrSortDir[nPhysical] != 0;
     m_arrSortDir[nPhysical] = bDescending ? 0 : 1;
     SortOnColumn(nPhysical, bDescending);
+    return true;
+}
+
+// ---------------------------------------------------------------- editing
+
+std::string CEntryDlgLogic::TextOrEmpty(int nRow, int nPhysical) const
+{
+    return HasCell(nRow, nPhysical) ? m_arrCells[m_arrCellIndex[nRow][nPhysical]].strText : std::string();
+}
+
+void CEntryDlgLogic::GetLaneFlags(int nRow, structFieldEditRequest& request)
+{
+    std::fill(std::begin(request.arrOffered), std::end(request.arrOffered), false);
+    std::fill(std::begin(request.arrTaken), std::end(request.arrTaken), false);
+    const int nHeatCol = m_colManager.GetPhysCol(eEntryHeat, true);
+    const int nLaneCol = m_colManager.GetPhysCol(eEntryLane, true);
+    if (nHeatCol < 0 || nLaneCol < 0) return;
+    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, 8);
+    const int nMyHeat = std::atoi(GetListText(nRow, nHeatCol).c_str());
+    auto SameHeat = [&](int r) { return std::atoi(GetListText(r, nHeatCol).c_str()) == nMyHeat; };
+    auto LaneOf = [&](int r) { return std::atoi(GetListText(r, nLaneCol).c_str()); };
+    // The physical lanes in use; taken by a row above in the same heat.
+    CActiveLanes* pActive = CActiveLanes::GetInstance();
+    for (int l = 0; l < nLanes; ++l) {
+        request.arrOffered[l] = pActive->IsLaneActive(l);
+        for (int r = 0; r < nRow && !request.arrTaken[l]; ++r)
+            request.arrTaken[l] = SameHeat(r) && LaneOf(r) == l + 1;
+    }
+    // More drivers in the heat than lanes: the waiting places of round robin.
+    const int nCount = std::min(CEntryList::GetInstance()->GetCount(), static_cast<int>(eRows));
+    int nInHeat = 0;
+    for (int r = 0; r < nCount; ++r)
+        if (SameHeat(r)) ++nInHeat;
+    const int nPlaces = std::min(std::max(nInHeat - nLanes, 0), 8);
+    for (int k = 0; k < nPlaces; ++k) {
+        request.arrOffered[8 + k] = true;
+        for (int r = 0; r < nRow && !request.arrTaken[8 + k]; ++r)
+            request.arrTaken[8 + k] = SameHeat(r) && LaneOf(r) == nLanes + k + 1;
+    }
+}
+
+void CEntryDlgLogic::OnNMClickList1(int nRow, int nPhysical, IFieldEditPrompt& prompt)
+{
+    TRACE_ENTER();
+    // 1. The columns the walk cares about.
+    const int nLeadLapsCol = m_colManager.GetPhysCol(eEntryOffsetLaps, true);
+    const int nDriverCol = m_colManager.GetPhysCol(eEntryDriver, true);
+    const int nCommentCol = m_colManager.GetPhysCol(eEntryComment, true);
+    const int nLaneCol = m_colManager.GetPhysCol(eEntryLane, true);
+    // A click outside the rows or the headed columns does nothing.
+    if (nPhysical < 0 || nPhysical > m_nLastCol) return;
+    // 2.-4. One popup per row, walking down the column; never past row 349.
+    for (; nRow >= 0 && nRow < eRows && nRow < m_list.GetItemCount(); ++nRow) {
+        structFieldEditRequest request;
+        request.strText = GetListText(nRow, nPhysical);
+        request.strRowLabel = CUtil::FormatC("%d:", nRow + 1);
+        request.nRow = nRow;
+        request.bIsDriver = nPhysical == nDriverCol;
+        request.bIsComment = nPhysical == nCommentCol;
+        request.bDropDown = request.bIsDriver || request.bIsComment;
+        if (!request.bIsDriver && nDriverCol >= 0) request.strDriver = GetListText(nRow, nDriverCol);
+        if (nPhysical == nLaneCol) GetLaneFlags(nRow, request);
+        if (!prompt.EditField(request)) return;
+        std::string strText = request.strText;
+        if (nPhysical == nLaneCol && !strText.empty() && std::atoi(strText.c_str()) <= 0)
+            BxMessageBox(Text(471));  // stored all the same
+        m_bListChanged = true;
+        if (nPhysical == nLeadLapsCol) std::replace(strText.begin(), strText.end(), ',', '.');
+        SetItem(nRow, nPhysical, strText);
+        if (request.bIsDriver) FindHeatDistribution();
+    }
+}
+
+// ---------------------------------------------------------------- buttons
+
+void CEntryDlgLogic::ClearColumns(bool bKeepNames)
+{
+    m_bListChanged = true;
+    const int nKeep[] = {m_colManager.GetPhysCol(eEntryDriver, true), m_colManager.GetPhysCol(eEntryCarID, true),
+                         m_colManager.GetPhysCol(eEntryComment, true)};
+    m_list.BeginUpdate();
+    for (int nRow = 0; nRow <= m_nLastRow; ++nRow)
+        for (int nColumn = 0; nColumn <= m_nLastCol; ++nColumn) {
+            if (bKeepNames && std::find(std::begin(nKeep), std::end(nKeep), nColumn) != std::end(nKeep)) continue;
+            m_list.SetItemText(nRow, nColumn, std::string());
+            if (HasCell(nRow, nColumn)) SetCellArrayItem(nRow, nColumn, std::string());
+        }
+    m_list.EndUpdate();
+}
+
+void CEntryDlgLogic::OnBnClickedClearall()
+{
+    TRACE_ENTER();
+    ClearColumns(false);
+    FindHeatDistribution();
+}
+
+void CEntryDlgLogic::OnBnClickedClearAllButName()
+{
+    TRACE_ENTER();
+    ClearColumns(true);
+}
+
+void CEntryDlgLogic::OnBnClickedReset()
+{
+    TRACE_ENTER();
+    UpdateData(true);
+    if (m_pCommands) m_pCommands->OnButtonResetAll();
+    const int nGo = g_pSettings->Heat.Get() == 1 && g_pSettings->Stint.Get() == 1 ? CONTROL_ENABLED : CONTROL_DISABLED;
+    m_surface.SetControlState(IDC_ENT_GOQUAL, nGo);
+    m_surface.SetControlState(IDC_ENT_GORACE, nGo);
+    SetHeatLabel();
+    UpdateData(false);
+}
+
+bool CEntryDlgLogic::AfterRaceTypeSwitch()
+{
+    CWatch::GetInstance()->SetDisplayMode(g_pSettings->RaceDurationStyle.Get() == 0 ? CWatch::eDisplayRemaining
+                                                                                     : CWatch::eDisplayElapsed);
+    Scoreboard().UpdateAllScoreBoardHeadings();
+    m_bRaceTypeChanged = true;
+    return OnOK();
+}
+
+bool CEntryDlgLogic::OnBnClickedGoqual()
+{
+    TRACE_ENTER();
+    if (g_pEngine) g_pEngine->SetRaceType(eRaceTypeQualifying);
+    m_pFormat = g_pEngine ? g_pEngine->GetRaceManager() : m_pFormat;
+    return AfterRaceTypeSwitch();
+}
+
+bool CEntryDlgLogic::OnBnClickedGoRace()
+{
+    TRACE_ENTER();
+    if (g_pEngine) g_pEngine->SetRaceTypeByName(g_pSettings->LastTypeOfRace.Get());
+    m_pFormat = g_pEngine ? g_pEngine->GetRaceManager() : m_pFormat;
+    return AfterRaceTypeSwitch();
+}
+
+void CEntryDlgLogic::OnCbnSelchangeComboUSNStage()
+{
+    TRACE_ENTER();
+    if (m_pFormat) m_pFormat->UpdateEntryDialog(this);
+}
+
+bool CEntryDlgLogic::OnOK()
+{
+    TRACE_ENTER();
+    UpdateData(true);
+    const int nLanes = static_cast<int>(g_pSettings->NumberOfLanes.Get());
+    const int nLaneCol = m_colManager.GetPhysCol(eEntryLane, true);
+    const int nHeatCol = m_colManager.GetPhysCol(eEntryHeat, true);
+    const int nDriverCol = m_colManager.GetPhysCol(eEntryDriver, true);
+    auto LaneNumber = [&](int nRow) { return std::atoi(TextOrEmpty(nRow, nLaneCol).c_str()); };
+    // 1. Round robin cannot end a race run over a number of laps.
+    if (g_pSettings->RaceDurationStyle.Get() == 1 && nLaneCol >= 0)
+        for (int nRow = 0; nRow < eRows; ++nRow)
+            if (LaneNumber(nRow) > nLanes) {
+                BxMessageBox(Text(525));
+                return false;
+            }
+    // 2. Max drivers per heat: digits only, 1..256.
+    const std::string& strMax = m_strMaxDriversPerHeat;
+    const bool bDigits = !strMax.empty() && strMax.size() <= 3 &&
+                         std::all_of(strMax.begin(), strMax.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int nMax = bDigits ? std::atoi(strMax.c_str()) : 0;
+    if (nMax < 1 || nMax > 256) {
+        BxMessageBox(Text(175));
+        m_surface.SetFocus(IDC_ENT_MAX_DRIVERS);
+        return false;
+    }
+    // 3. A heat race without any heat: probably forgotten.
+    if (m_pFormat && m_pFormat->IsHeatRace()) {
+        bool bAnyHeat = false;
+        for (int nRow = 0; nRow < eRows && !bAnyHeat && nHeatCol >= 0; ++nRow)
+            bAnyHeat = !TextOrEmpty(nRow, nHeatCol).empty();
+        if (!bAnyHeat && BxMessageBox(Text(176), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) return false;
+    }
+    // 4. Lanes of the rows with a driver: above 0, and a physical lane in use.
+    CActiveLanes* pActive = CActiveLanes::GetInstance();
+    for (int nRow = 0; nRow < eRows && nLaneCol >= 0 && nDriverCol >= 0; ++nRow) {
+        if (TextOrEmpty(nRow, nDriverCol).empty() || TextOrEmpty(nRow, nLaneCol).empty()) continue;
+        const int nLane = LaneNumber(nRow);
+        if (nLane <= 0 || (nLane <= nLanes && pActive->IsLaneInactive(nLane - 1))) {
+            BxMessageBox(Text(704));
+            return false;
+        }
+    }
+    // 5. Comments in use: the scoreboard's headings follow.
+    const int nCommentCol = m_colManager.GetPhysCol(eEntryComment, true);
+    bool bComments = false;
+    for (int nRow = 0; nRow < eRows && nCommentCol >= 0 && !bComments; ++nRow)
+        bComments = !TextOrEmpty(nRow, nCommentCol).empty();
+    if (g_pSettings->CommentsInUse.Get() != bComments) {
+        g_pSettings->CommentsInUse.Set(bComments);
+        Scoreboard().UpdateAllScoreBoardHeadings();
+    }
     return true;
 }

@@ -38,6 +38,41 @@ public:
     // The wait cursor while long work runs (see CEntryWaitCursor).
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
+    // Moves the keyboard focus to a control.
+    virtual void SetFocus(int /*nId*/) {}
+};
+
+// What the field edit popup is given for one cell, and (after OK) its text.
+struct structFieldEditRequest
+{
+    enum { eLaneFlags = 16 };  // lanes 1..8, then the round-robin places #1..#8
+    std::string strText;       // in: the cell's text; out: the new text
+    std::string strDriver;     // the row's driver; empty when the Driver column is edited
+    std::string strRowLabel;   // "%d:" of the row counted from 1
+    int nRow = 0;
+    bool bDropDown = false;    // the Driver or the Comment column
+    bool bIsDriver = false;
+    bool bIsComment = false;
+    bool arrOffered[eLaneFlags] = {};
+    bool arrTaken[eLaneFlags] = {};
+};
+
+// Runs the field edit popup; true for OK (the text is in the request),
+// false for Cancel.
+class IFieldEditPrompt
+{
+public:
+    virtual ~IFieldEditPrompt() = default;
+    virtual bool EditField(structFieldEditRequest& request) = 0;
+};
+
+// What the dialog asks of the main window.
+class IEntryDlgCommands
+{
+public:
+    virtual ~IEntryDlgCommands() = default;
+    // The main window's reset of the race.
+    virtual void OnButtonResetAll() = 0;
 };
 
 // A surface without a window.
@@ -139,9 +174,30 @@ public:
     // format keeps it from sorting (false then).
     bool OnHeaderClicked(int nPhysical);
 
+    // ---- editing and the buttons
+    void SetCommands(IEntryDlgCommands* pCommands) { m_pCommands = pCommands; }
+    // A click on a cell: one popup for it and one for each row below it,
+    // as long as the director ends them with OK.
+    void OnNMClickList1(int nRow, int nPhysical, IFieldEditPrompt& prompt);
+    // The lanes offered to a row's Lane cell and those taken by the rows
+    // above it in the same heat.
+    void GetLaneFlags(int nRow, structFieldEditRequest& request);
+    void OnBnClickedClearall();
+    void OnBnClickedClearAllButName();
+    void OnBnClickedReset();
+    // Go qualify and Go heat race switch the race type and close through
+    // OnOK; true when the dialog is to end with OK.
+    bool OnBnClickedGoqual();
+    bool OnBnClickedGoRace();
+    void OnCbnSelchangeComboUSNStage();
+    // The checks of OK in order; true when they pass and the dialog is to
+    // end with OK (the window saves its placement).
+    bool OnOK();
+    IEntryDlgSurface& Surface() { return m_surface; }
+
     // ---- the heat distribution and the text form of the grid
     void LoadHeatDistributions();
-    void FindHeatDistribution();
+    virtual void FindHeatDistribution();
     void LoadChartFromText(const std::string& strText);
 
     // ---- what the window and the main window read
@@ -192,6 +248,9 @@ private:
     void SetButtonStates();
     void SetHeatLabel();
     void SortAsTheRaceStands();
+    void ClearColumns(bool bKeepNames);
+    bool AfterRaceTypeSwitch();
+    std::string TextOrEmpty(int nRow, int nPhysical) const;
 
     CReportList& m_list;
     IEntryDlgSurface& m_surface;
@@ -215,6 +274,7 @@ private:
     int m_arrCellIndex[eRows][eColumns];  // index into m_arrCells, -1: no cell
     std::vector<structHeading> m_arrHeadings;
     int m_nLastCol = 0;
+    IEntryDlgCommands* m_pCommands = nullptr;
     bool m_arrFrozen[eRows] = {};
     int m_nFrozen = 0;
 };
