@@ -3,6 +3,8 @@
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "Engine.h"
+#include "EntryDlg.h"
+#include "EntrylistWork.h"
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
@@ -89,8 +91,20 @@ bool CBrexovantDlg::OnInitDialog()
     onClick(IDC_START, &CMainTick::OnButtonStart);
     onClick(IDC_PAUSE, &CMainTick::OnButtonPause);
     onClick(IDC_RESET, &CMainTick::OnButtonResetAll);
+    if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_ENTRY)))
+        connect(pButton, &QAbstractButton::clicked, this, &CBrexovantDlg::OnButtonEntrylist);
     m_pTick->StartTimer();
     return true;
+}
+
+void CBrexovantDlg::OnButtonEntrylist()
+{
+    TRACE_ENTER();
+    CQtEntryDialogFactory factory(this);
+    CTickEntryDlgCommands commands(*m_pTick);
+    m_bEntryDialogOpen = true;
+    EntrylistActualWork(*m_pEngine, *m_pTickView, factory, commands, false, std::string());
+    m_bEntryDialogOpen = false;
 }
 
 void CBrexovantDlg::reject()

@@ -35,6 +35,10 @@ public:
     CMainTick& Tick() { return *m_pTick; }
     CEngine& Engine() { return *m_pEngine; }
 
+    // The Entry / Qualify button: the entry dialog over the entry list.
+    void OnButtonEntrylist();
+    bool IsEntryDialogOpen() const { return m_bEntryDialogOpen; }
+
     // The exit question; ends the dialog on Yes.
     void reject() override;
 
@@ -87,4 +91,6 @@ private:
     // The start lights over the event title.
     std::unique_ptr<CQtStartSequence> m_pStartSequence;
     bool m_bDestroyed = false;
+    // The local entry dialog runs (a linked copy's list waits).
+    bool m_bEntryDialogOpen = false;
 };

@@ -22,7 +22,7 @@ QString Q(const std::string& str) { return QString::fromStdString(str); }
 const char kPlacementSection[] = "EntryDlg";
 }  // namespace
 
-CEntryDlg::CEntryDlg(QWidget* pParent) : CResizableDlg(pParent)
+CEntryDlg::CEntryDlg(QWidget* pParent, IEntryDlgCommands* pCommands) : CResizableDlg(pParent)
 {
     // The grid is the report-list window, not the table's plain one.
     std::vector<structControlDef> arrTable = EntryDlgControlTable();
@@ -35,6 +35,7 @@ CEntryDlg::CEntryDlg(QWidget* pParent) : CResizableDlg(pParent)
     m_pList->lower();
     if (QWidget* pFirst = GetDlgItem(IDC_ENT_USN_STAGE)) QWidget::setTabOrder(m_pList, pFirst);
     m_pLogic = std::make_unique<CEntryDlgLogic>(*m_pList, *this);
+    m_pLogic->SetCommands(pCommands);
 
     connect(m_pList, &CListCtrlEx::HeaderClicked, this, &CEntryDlg::OnHeaderClicked);
     auto OnClick = [this](int nId, auto handler) {
@@ -42,6 +43,19 @@ CEntryDlg::CEntryDlg(QWidget* pParent) : CResizableDlg(pParent)
     };
     OnClick(IDC_ENT_OK, &CEntryDlg::OnBnClickedOk);
     OnClick(IDC_ENT_CANCEL, &QDialog::reject);
+    OnClick(IDC_ENT_GOQUAL, &CEntryDlg::OnBnClickedGoqual);
+    OnClick(IDC_ENT_GORACE, &CEntryDlg::OnBnClickedGoRace);
+    auto OnLogic = [this](int nId, void (CEntryDlgLogic::*pfn)()) {
+        if (auto* p = Controls().ItemAs<QAbstractButton>(nId))
+            connect(p, &QAbstractButton::clicked, this, [this, pfn] { (m_pLogic.get()->*pfn)(); });
+    };
+    OnLogic(IDC_ENT_CLEARALL, &CEntryDlgLogic::OnBnClickedClearall);
+    OnLogic(IDC_ENT_CLEAR_BUT_NAME, &CEntryDlgLogic::OnBnClickedClearAllButName);
+    OnLogic(IDC_ENT_RESET, &CEntryDlgLogic::OnBnClickedReset);
+    if (auto* p = Controls().ItemAs<QComboBox>(IDC_ENT_USN_STAGE))
+        connect(p, &QComboBox::currentIndexChanged, this, [this] { m_pLogic->OnCbnSelchangeComboUSNStage(); });
+    connect(m_pList, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { OnNMClickList1(index.row(), index.column()); });
 }
 
 CEntryDlg::~CEntryDlg()
@@ -100,11 +114,57 @@ int CEntryDlg::DoModal()
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
+void CEntryDlg::EndWithOk()
+{
+    SaveWindowPlacement(AppContext().GetIniFileName(), kPlacementSection);
+    accept();
+}
+
 void CEntryDlg::OnBnClickedOk()
 {
     TRACE_ENTER();
-    SaveWindowPlacement(AppContext().GetIniFileName(), kPlacementSection);
-    accept();
+    if (m_pLogic->OnOK()) EndWithOk();
+}
+
+void CEntryDlg::OnBnClickedGoqual()
+{
+    TRACE_ENTER();
+    if (m_pLogic->OnBnClickedGoqual()) EndWithOk();
+}
+
+void CEntryDlg::OnBnClickedGoRace()
+{
+    TRACE_ENTER();
+    if (m_pLogic->OnBnClickedGoRace()) EndWithOk();
+}
+
+void CEntryDlg::OnNMClickList1(int nRow, int nColumn)
+{
+    TRACE_ENTER();
+    m_pLogic->OnNMClickList1(nRow, nColumn, m_fieldEdit);
+}
+
+void CEntryDlg::SetFocus(int nId)
+{
+    if (QWidget* p = GetDlgItem(nId)) p->setFocus();
+}
+
+namespace {
+class CQtEntryDialog : public IEntryDialog
+{
+public:
+    CQtEntryDialog(QWidget* pParent, IEntryDlgCommands& commands) : m_dlg(pParent, &commands) {}
+    CEntryDlgLogic& Logic() override { return m_dlg.Logic(); }
+    int DoModal() override { return m_dlg.DoModal(); }
+
+private:
+    CEntryDlg m_dlg;
+};
+}  // namespace
+
+std::unique_ptr<IEntryDialog> CQtEntryDialogFactory::CreateEntryDialog(IEntryDlgCommands& commands)
+{
+    return std::make_unique<CQtEntryDialog>(m_pParent, commands);
 }
 
 void CEntryDlg::OnHeaderClicked(int nColumn) { m_pLogic->OnHeaderClicked(nColumn); }

@@ -6,7 +6,10 @@
 #pragma once
 
 #include "EntryDlgLogic.h"
+#include "FieldEditDlg.h"
 #include "ResizableDlg.h"
+
+#include "EntrylistWork.h"
 
 #include <memory>
 #include <string>
@@ -17,7 +20,8 @@ class CEntryDlg : public CResizableDlg, public IEntryDlgSurface
 {
     Q_OBJECT
 public:
-    explicit CEntryDlg(QWidget* pParent = nullptr);
+    // The commands reach the main window (null: the buttons that need it do nothing there).
+    explicit CEntryDlg(QWidget* pParent = nullptr, IEntryDlgCommands* pCommands = nullptr);
     ~CEntryDlg() override;
 
     // The format lays out the columns and the rows are filled from the entry list.
@@ -37,13 +41,33 @@ public:
     void SetWindowTitle(const std::string& strTitle) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    void SetFocus(int nId) override;
 
     void OnHeaderClicked(int nColumn);
+    // A click in the grid: the popups walk down the clicked column.
+    void OnNMClickList1(int nRow, int nColumn);
     void OnBnClickedOk();
+    void OnBnClickedGoqual();
+    void OnBnClickedGoRace();
 
 private:
     CListCtrlEx* m_pList = nullptr;
     std::unique_ptr<CEntryDlgLogic> m_pLogic;
     bool m_bInitDone = false;
     bool m_bEndAtOnce = false;
+    CQtFieldEditPrompt m_fieldEdit{this};
+
+    // Ends with OK once the logic's checks passed, keeping the placement.
+    void EndWithOk();
+};
+
+// The main window's entry dialogs.
+class CQtEntryDialogFactory : public IEntryDialogFactory
+{
+public:
+    explicit CQtEntryDialogFactory(QWidget* pParent) : m_pParent(pParent) {}
+    std::unique_ptr<IEntryDialog> CreateEntryDialog(IEntryDlgCommands& commands) override;
+
+private:
+    QWidget* m_pParent;
 };

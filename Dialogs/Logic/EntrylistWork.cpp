@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "EntryList.h"
 #include "LinkRole.h"
+#include "MainTick.h"
 #include "Prediction.h"
 #include "ProgramSettings.h"
 #include "RaceControlSeams.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+void CTickEntryDlgCommands::OnButtonResetAll() { m_tick.OnButtonResetAll(); }
 
 void WriteEntryGridBack(CEntryDlgLogic& dlg)
 {

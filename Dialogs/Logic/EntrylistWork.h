@@ -11,7 +11,19 @@
 #include <string>
 
 class CEngine;
+class CMainTick;
 class IRaceControlView;
+
+// The dialog's Reset button on the main window's tick.
+class CTickEntryDlgCommands : public IEntryDlgCommands
+{
+public:
+    explicit CTickEntryDlgCommands(CMainTick& tick) : m_tick(tick) {}
+    void OnButtonResetAll() override;
+
+private:
+    CMainTick& m_tick;
+};
 
 // An entry dialog as the main window runs it.
 class IEntryDialog

@@ -4,6 +4,7 @@
 #include "ColManager.h"
 #include "Dictionary.h"
 #include "Engine.h"
+#include "EntryDlgFakes.h"
 #include "EntryDlgLogic.h"
 #include "EntryDlgTemplate.h"
 #include "EntryList.h"
@@ -71,21 +72,7 @@ public:
     int nResets = 0;
 };
 
-class CSurface : public CNullEntryDlgSurface
-{
-public:
-    void SetControlState(int nId, int nCode) override { states[nId] = nCode; }
-    void SetText(int nId, const std::string& strText) override { texts[nId] = strText; }
-    std::string GetText(int nId) const override
-    {
-        const auto it = texts.find(nId);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    void SetFocus(int nId) override { nFocus = nId; }
-    std::map<int, int> states;
-    std::map<int, std::string> texts;
-    int nFocus = 0;
-};
+using CSurface = CRecordingEntrySurface;
 
 class EntryDlgEditTest : public CFormatTest
 {

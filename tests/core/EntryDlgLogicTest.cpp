@@ -4,6 +4,7 @@
 #include "ColManager.h"
 #include "Dictionary.h"
 #include "EngineTestBed.h"
+#include "EntryDlgFakes.h"
 #include "EntryDlgLogic.h"
 #include "EntryDlgTemplate.h"
 #include "EntryList.h"
@@ -32,33 +33,6 @@ std::string Text(int n)
 {
     return CDictionary::GetInstance()->Get(n);
 }
-
-class CRecordingEntrySurface : public IEntryDlgSurface
-{
-public:
-    void SetControlState(int nId, int nCode) override { states[nId] = nCode; }
-    void SetText(int nId, const std::string& strText) override { texts[nId] = strText; }
-    std::string GetText(int nId) const override
-    {
-        const auto it = texts.find(nId);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    void SetButtonColors(int nId, COLORREF clrText, COLORREF clrFace) override { faces[nId] = {clrText, clrFace}; }
-    void SetWindowTitle(const std::string& strTitle) override { title = strTitle; }
-    void BeginWaitCursor() override
-    {
-        ++nWaitDepth;
-        ++nWaits;
-    }
-    void EndWaitCursor() override { --nWaitDepth; }
-
-    std::map<int, int> states;
-    std::map<int, std::string> texts;
-    std::map<int, std::pair<COLORREF, COLORREF>> faces;
-    std::string title;
-    int nWaitDepth = 0;
-    int nWaits = 0;
-};
 
 // One driver of the entry list: name, heat and the results of rounds 1...
 struct structDriver

@@ -7,14 +7,24 @@
 #include "EntryDlg.h"
 #include "EntryDlgTemplate.h"
 #include "EntryList.h"
+#include "EntrylistWork.h"
+#include "FieldEditDlg.h"
 #include "FormatFakes.h"
+#include "LaneColours.h"
+#include "LargeField.h"
 #include "ListCtrlEx.h"
+#include "MainTickFakes.h"
 #include "ProgramSettings.h"
+#include "UserPrompt.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -88,4 +98,118 @@ TEST_F(EntryDlgTest, OpensWithTheHeatRaceColumnsAndGrowsWithTheWindow)
     EXPECT_EQ(dlg.GetDlgItem(IDC_ENT_OK)->geometry().top(), rcOk.top() + 90);
     EXPECT_EQ(dlg.GetDlgItem(IDC_ENT_OK)->geometry().size(), rcOk.size());
     EXPECT_TRUE(dlg.IsSizeGripShown());
+}
+
+namespace {
+// Runs fnAct on the field edit popup once one shows whose row label is strRow.
+void WhenPopupShown(const QString& strRow, std::function<void(CFieldEditDlg*)> fnAct)
+{
+    auto* pTimer = new QTimer();
+    QObject::connect(pTimer, &QTimer::timeout, [pTimer, strRow, fnAct]() {
+        auto* pDlg = qobject_cast<CFieldEditDlg*>(QApplication::activeModalWidget());
+        if (!pDlg || !pDlg->isVisible()) return;
+        auto* pRow = qobject_cast<CLargeField*>(pDlg->GetDlgItem(IDC_FE_ROW));
+        if (!pRow || pRow->GetText() != strRow) return;
+        pTimer->stop();
+        pTimer->deleteLater();
+        fnAct(pDlg);
+    });
+    pTimer->start(10);
+}
+
+// Runs fnAct on the entry dialog once it shows modally.
+void WhenEntryShown(std::function<void(CEntryDlg*)> fnAct)
+{
+    auto* pTimer = new QTimer();
+    QObject::connect(pTimer, &QTimer::timeout, [pTimer, fnAct]() {
+        CEntryDlg* pDlg = nullptr;
+        for (QWidget* p : QApplication::topLevelWidgets())
+            if (auto* pEntry = qobject_cast<CEntryDlg*>(p); pEntry && pEntry->isVisible()) pDlg = pEntry;
+        if (!pDlg) return;
+        pTimer->stop();
+        pTimer->deleteLater();
+        fnAct(pDlg);
+    });
+    pTimer->start(10);
+}
+
+class CNoCommands : public IEntryDlgCommands
+{
+public:
+    void OnButtonResetAll() override {}
+};
+}  // namespace
+
+TEST_F(EntryDlgTest, LaneCellPopupStoresTheLaneAndMovesOn)
+{
+    g_pSettings->NumberOfLanes.Set(8);
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(3, true);
+    for (int i = 0; i < 3; ++i) {
+        pEntries->SetDriver(i, "D" + std::to_string(i));
+        pEntries->SetHeat(i, "1");
+    }
+    pEntries->SetLane(0, "1");
+    UseFormat(*m_bed.m_pEngine, {1, 1, false, false, true});
+    CEntryDlg dlg;
+    dlg.Setup();
+    dlg.OnInitDialog();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CColManager& cols = static_cast<CColManager&>(dlg.Logic().GetColManager());
+    const int nLaneCol = cols.GetPhysCol(eEntryLane, false);
+
+    bool bFirst = false, bSecond = false;
+    WhenPopupShown("2:", [&](CFieldEditDlg* pPopup) {
+        bFirst = true;
+        // Lane 1 is taken by the row above: coloured but blank; lane 2 is free.
+        auto* pLane1 = qobject_cast<CLargeField*>(pPopup->GetDlgItem(IDC_FE_LANE1));
+        auto* pLane2 = qobject_cast<CLargeField*>(pPopup->GetDlgItem(IDC_FE_LANE2));
+        ASSERT_TRUE(pLane1 && pLane2);
+        EXPECT_TRUE(pLane1->isVisible());
+        EXPECT_EQ(pLane1->GetText(), "");
+        EXPECT_EQ(pLane2->GetText(), " 2 ");
+        EXPECT_EQ(pLane2->BkColor(), static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(1)));
+        EXPECT_FALSE(pPopup->GetDlgItem(IDC_FE_RR1)->isVisible());
+        EXPECT_FALSE(pPopup->GetDlgItem(IDC_FE_COMBO)->isVisible());
+        EXPECT_FALSE(pPopup->GetDlgItem(IDC_FE_HELP)->isVisible());
+        EXPECT_EQ(pPopup->GetDlgItem(IDC_FE_SKIP)->toolTip().toStdString(), "Skip edit");
+        WhenPopupShown("3:", [&](CFieldEditDlg* pNext) {
+            bSecond = true;
+            QTest::keyClick(pNext, Qt::Key_Escape);
+        });
+        QTest::mouseClick(pLane2, Qt::LeftButton);
+    });
+    const QRect rcCell = dlg.List()->visualRect(dlg.List()->model()->index(1, nLaneCol));
+    QTest::mouseClick(dlg.List()->viewport(), Qt::LeftButton, {}, rcCell.center());
+    EXPECT_TRUE(bFirst);
+    EXPECT_TRUE(bSecond);
+    EXPECT_EQ(dlg.Logic().GetPreLoadData(1, eEntryLane), "2 (White)");
+    EXPECT_EQ(Shown(dlg.List(), 1, nLaneCol), "2 (White)");
+    EXPECT_EQ(dlg.Logic().GetPreLoadData(2, eEntryLane), "");
+    EXPECT_TRUE(dlg.Logic().IsListChanged());
+}
+
+TEST_F(EntryDlgTest, EntryDialogOpenFlagWhileTheDialogRuns)
+{
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(1, true);
+    pEntries->SetDriver(0, "Ann");
+    CQtEntryDialogFactory factory(nullptr);
+    CNoCommands commands;
+    CFakeTickView view;
+    for (int nButton : {IDC_ENT_CANCEL, IDC_ENT_OK}) {
+        SCOPED_TRACE(nButton);
+        int nOpenInside = -1;
+        WhenEntryShown([&](CEntryDlg* pDlg) {
+            nOpenInside = m_bed.m_pEngine->bEntryDialogOpen;
+            pDlg->Logic().SetItem(1, 0, "Bob");
+            QTest::mouseClick(qobject_cast<QAbstractButton*>(pDlg->GetDlgItem(nButton)), Qt::LeftButton);
+        });
+        const int nResult = EntrylistActualWork(*m_bed.m_pEngine, view, factory, commands, false, std::string());
+        EXPECT_EQ(nResult, nButton == IDC_ENT_OK ? IDOK : IDCANCEL);
+        EXPECT_EQ(nOpenInside, 1);
+        EXPECT_EQ(m_bed.m_pEngine->bEntryDialogOpen, 0);
+        EXPECT_EQ(pEntries->GetCount(), nButton == IDC_ENT_OK ? 2 : 1);
+    }
 }
