@@ -27,7 +27,11 @@ CFieldEditDlg::CFieldEditDlg(structFieldEditRequest& request, QWidget* pParent)
     setWindowTitle(QStringLiteral("Dialog"));
     m_pCombo = m_controls.ItemAs<QComboBox>(IDC_FE_COMBO);
     m_pEdit = m_controls.ItemAs<QLineEdit>(IDC_FE_EDIT);
-    if (m_pCombo) m_pCombo->setEditable(true);
+    if (m_pCombo) {
+        // Typed names are remembered through M+ only.
+        m_pCombo->setEditable(true);
+        m_pCombo->setInsertPolicy(QComboBox::NoInsert);
+    }
     auto OnClick = [this](int nId, auto handler) {
         if (auto* p = m_controls.ItemAs<QAbstractButton>(nId)) connect(p, &QAbstractButton::clicked, this, handler);
     };

@@ -1,9 +1,10 @@
 // The entry dialog's grid at its largest: 350 entries of five rounds laid
-// out and filled as the dialog opens, and a numeric sort of 350 rows that
-// stand in reverse order.
+// out and filled as the dialog opens, a numeric sort of 350 rows that stand
+// in reverse order, and the write-back of the whole grid after OK.
 #include "Engine.h"
 #include "EntryDlgLogic.h"
 #include "EntryList.h"
+#include "EntrylistWork.h"
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "RaceType.h"
@@ -103,3 +104,18 @@ static void BM_EntryDlgNumericSortReversed(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EntryDlgNumericSortReversed)->Unit(benchmark::kMillisecond);
+
+static void BM_EntryDlgWriteBack(benchmark::State& state)
+{
+    CEntryBench bench;
+    if (!bench.Ready()) return state.SkipWithError("no temporary folder");
+    g_pSettings->Round.Set(1);
+    CNullEntryDlgSurface surface;
+    CReportList list;
+    CEntryDlgLogic dlg(list, surface);
+    dlg.Setup();
+    dlg.OnInitDialog();
+    for (auto _ : state) WriteEntryGridBack(dlg);
+    state.SetItemsProcessed(state.iterations() * CEntryList::eMaxEntries);
+}
+BENCHMARK(BM_EntryDlgWriteBack)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QTest>
@@ -174,6 +175,9 @@ TEST_F(EntryDlgTest, LaneCellPopupStoresTheLaneAndMovesOn)
         EXPECT_FALSE(pPopup->GetDlgItem(IDC_FE_COMBO)->isVisible());
         EXPECT_FALSE(pPopup->GetDlgItem(IDC_FE_HELP)->isVisible());
         EXPECT_EQ(pPopup->GetDlgItem(IDC_FE_SKIP)->toolTip().toStdString(), "Skip edit");
+        const QString strDir = qEnvironmentVariable("BREXOVANT_ARTIFACTS", QDir::tempPath());
+        QDir().mkpath(strDir);
+        EXPECT_TRUE(pPopup->grab().save(strDir + "/field_edit_dlg.png"));
         WhenPopupShown("3:", [&](CFieldEditDlg* pNext) {
             bSecond = true;
             QTest::keyClick(pNext, Qt::Key_Escape);
@@ -212,4 +216,60 @@ TEST_F(EntryDlgTest, EntryDialogOpenFlagWhileTheDialogRuns)
         EXPECT_EQ(m_bed.m_pEngine->bEntryDialogOpen, 0);
         EXPECT_EQ(pEntries->GetCount(), nButton == IDC_ENT_OK ? 2 : 1);
     }
+}
+
+TEST_F(EntryDlgTest, DriverPopupButtons)
+{
+    g_pSettings->DriverName[0].Set("Ann");
+    g_pSettings->DriverName[1].Set("Bob");
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(3, true);
+    const char* const names[] = {"Carla", "Dirk", "Emil"};
+    for (int i = 0; i < 3; ++i) pEntries->SetDriver(i, names[i]);
+    CEntryDlg dlg;
+    dlg.Setup();
+    dlg.OnInitDialog();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+
+    int nPopups = 0;
+    auto Button = [](CFieldEditDlg* p, int nId) { return qobject_cast<QAbstractButton*>(p->GetDlgItem(nId)); };
+    WhenPopupShown("1:", [&](CFieldEditDlg* pPopup) {
+        ++nPopups;
+        auto* pCombo = qobject_cast<QComboBox*>(pPopup->GetDlgItem(IDC_FE_COMBO));
+        ASSERT_TRUE(pCombo && pCombo->isVisible());
+        EXPECT_FALSE(pPopup->GetDlgItem(IDC_FE_EDIT)->isVisible());
+        EXPECT_FALSE(pPopup->GetDlgItem(IDC_FE_LANE1)->isVisible());
+        EXPECT_FALSE(pPopup->GetDlgItem(IDC_FE_SITOUT)->isVisible());
+        EXPECT_TRUE(pPopup->GetDlgItem(IDC_FE_HELP)->isVisible());
+        ASSERT_EQ(pCombo->count(), 2);
+        EXPECT_EQ(pCombo->currentText(), "Carla");
+        // M+ on a remembered name moves it to the top.
+        pCombo->setEditText("Bob");
+        QTest::mouseClick(Button(pPopup, IDC_FE_MEM_PLUS), Qt::LeftButton);
+        EXPECT_EQ(g_pSettings->DriverName[0].Get(), "Bob");
+        EXPECT_EQ(g_pSettings->DriverName[1].Get(), "Ann");
+        EXPECT_EQ(pCombo->itemText(0), "Bob");
+        // Skip keeps the old name whatever the drop-down shows.
+        pCombo->setEditText("Zed");
+        WhenPopupShown("2:", [&](CFieldEditDlg* pNext) {
+            ++nPopups;
+            auto* pNextCombo = qobject_cast<QComboBox*>(pNext->GetDlgItem(IDC_FE_COMBO));
+            QTest::mouseClick(Button(pNext, IDC_FE_CLEAR), Qt::LeftButton);
+            EXPECT_TRUE(pNext->isVisible());  // Clear keeps the popup open
+            EXPECT_EQ(pNextCombo->currentText(), "");
+            WhenPopupShown("3:", [&](CFieldEditDlg* pLast) {
+                ++nPopups;
+                QTest::keyClick(pLast, Qt::Key_Escape);
+            });
+            QTest::mouseClick(Button(pNext, IDC_FE_CLEAR_ENTER), Qt::LeftButton);
+        });
+        QTest::mouseClick(Button(pPopup, IDC_FE_SKIP), Qt::LeftButton);
+    });
+    const QRect rcCell = dlg.List()->visualRect(dlg.List()->model()->index(0, 0));
+    QTest::mouseClick(dlg.List()->viewport(), Qt::LeftButton, {}, rcCell.center());
+    EXPECT_EQ(nPopups, 3);
+    EXPECT_EQ(dlg.Logic().GetPreLoadData(0, eEntryDriver), "Carla");
+    EXPECT_EQ(dlg.Logic().GetPreLoadData(1, eEntryDriver), "");  // Clear and enter
+    EXPECT_EQ(dlg.Logic().GetPreLoadData(2, eEntryDriver), "Emil");
 }
