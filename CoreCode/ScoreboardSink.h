@@ -18,6 +18,8 @@ public:
     virtual void SendLaneRecord(int nLane, bool bFinal) = 0;
     // Posts one reset record: entry below 1 removes every row of this copy.
     virtual void ResetScoreBoard_2(int nEntry) = 0;
+    // Rebuilds the board's headings (race type, comments in use).
+    virtual void UpdateAllScoreBoardHeadings() {}
     // A final row of the high-score list.
     virtual void SendHighScoreRecord(const std::string& /*strName*/, double /*dScore*/, int /*nBestLane*/,
                                      double /*dBestLap*/)
@@ -50,6 +52,7 @@ class CNullScoreboard : public IScoreboard
 public:
     void SendLaneRecord(int, bool) override {}
     void ResetScoreBoard_2(int) override {}
+    void UpdateAllScoreBoardHeadings() override {}
 };
 
 // Pops and frees every message of the link message queue.

@@ -5,6 +5,8 @@
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "Engine.h"
+#include "EntryDlg.h"
+#include "EntrylistWork.h"
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
@@ -105,6 +107,8 @@ bool CBrexovantDlg::OnInitDialog()
         connect(pButton, &QAbstractButton::clicked, this, [this] { RunSimEditDialog(this); });
     if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_RACE_SETUP)))
         connect(pButton, &QAbstractButton::clicked, this, [this] { OptionsActualWork(false, std::string()); });
+    if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_ENTRY)))
+        connect(pButton, &QAbstractButton::clicked, this, &CBrexovantDlg::OnButtonEntrylist);
     m_pTick->StartTimer();
     return true;
 }
@@ -142,6 +146,16 @@ void CBrexovantDlg::OnRemoteRaceSetup(const std::string& strText)
     TRACE_ENTER();
     if (g_pSettings->RaceInProgress.Get() || m_bRaceSetupOpen) return;
     OptionsActualWork(true, strText);
+}
+
+void CBrexovantDlg::OnButtonEntrylist()
+{
+    TRACE_ENTER();
+    CQtEntryDialogFactory factory(this);
+    CTickEntryDlgCommands commands(*m_pTick);
+    m_bEntryDialogOpen = true;
+    EntrylistActualWork(*m_pEngine, *m_pTickView, factory, commands, false, std::string());
+    m_bEntryDialogOpen = false;
 }
 
 void CBrexovantDlg::reject()

@@ -35,6 +35,10 @@ public:
     CMainTick& Tick() { return *m_pTick; }
     CEngine& Engine() { return *m_pEngine; }
 
+    // The Entry / Qualify button: the entry dialog over the entry list.
+    void OnButtonEntrylist();
+    bool IsEntryDialogOpen() const { return m_bEntryDialogOpen; }
+
     // The exit question; ends the dialog on Yes.
     void reject() override;
 
@@ -101,4 +105,6 @@ private:
     // Splash windows over this window.
     std::unique_ptr<class CQtSplashScreen> m_pSplashScreen;
     bool m_bDestroyed = false;
+    // The local entry dialog runs (a linked copy's list waits).
+    bool m_bEntryDialogOpen = false;
 };

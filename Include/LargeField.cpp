@@ -4,6 +4,7 @@
 #include "TraceLog.h"
 
 #include <QFontMetricsF>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <QPainter>
@@ -214,4 +215,18 @@ void CLargeField::timerEvent(QTimerEvent* pEvent)
         return;
     }
     QWidget::timerEvent(pEvent);
+}
+
+void CLargeField::mousePressEvent(QMouseEvent* pEvent)
+{
+    m_bPressed = pEvent->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(pEvent);
+}
+
+void CLargeField::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    const bool bClick = m_bPressed && pEvent->button() == Qt::LeftButton && rect().contains(pEvent->position().toPoint());
+    m_bPressed = false;
+    QWidget::mouseReleaseEvent(pEvent);
+    if (bClick) emit clicked();
 }

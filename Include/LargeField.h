@@ -46,13 +46,20 @@ public:
     // Width in pixels a line takes when drawn in the font.
     static int DrawnTextWidth(const QFont& font, const QString& strLine);
 
+signals:
+    // The left mouse button went down and up inside the field.
+    void clicked();
+
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void timerEvent(QTimerEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
 
 private:
     const structCharMetrics& Metrics() const;
 
+    bool m_bPressed = false;
     COLORREF m_clrBackground = RGB(255, 255, 255);
     COLORREF m_clrText = 0;
     int m_nRows = 1;

@@ -71,3 +71,20 @@ public:
     // callers that merely test whether a column exists pass true.
     virtual int GetPhysCol(int nLogical, bool bAllowMissing) = 0;
 };
+
+// The column manager itself: a report type and one physical column (or -1)
+// per logical column. A fresh one shows nothing.
+class CColManager : public IColManager
+{
+public:
+    CColManager();
+    // Asks the current race format for its rounds and walks the report
+    // type's column order, numbering the shown columns from 0 without gaps.
+    void Setup(int nReportType, int nFlags) override;
+    int GetPhysCol(int nLogical, bool bAllowMissing) override;
+    int GetReportType() const { return m_nReportType; }
+
+private:
+    int m_nReportType = eReportNone;
+    int m_arrMap[eLogicalColumns];
+};

@@ -679,3 +679,8 @@ void CScoreBoardDlgLogic::ShowPredictionOnMain()
         pSurface->SetText(nId, strText);
     }
 }
+
+void CScoreBoardDlgLogic::UpdateAllScoreBoardHeadings()
+{
+    if (m_pServices) m_pServices->UpdateAllScoreBoardHeadings();
+}

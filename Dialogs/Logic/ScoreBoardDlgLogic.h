@@ -116,6 +116,7 @@ public:
     void InitScoreBoardForQualifying(structScoreboardRecord& record);
     void InitScoreBoardForRacing(structScoreboardRecord& record);
     std::string BroadcastOurTrackConfiguration() override;
+    void UpdateAllScoreBoardHeadings() override;
 
     // ---- the tick
     void ScoreboardTimerTick() override;

@@ -1,0 +1,202 @@
+#include "EntryDlg.h"
+
+#include "AppContext.h"
+#include "ColorButton.h"
+#include "Dictionary.h"
+#include "EntryDlgTemplate.h"
+#include "ListCtrlEx.h"
+#include "TraceLog.h"
+#include "UserPrompt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+QString Q(const std::string& str) { return QString::fromStdString(str); }
+const char kPlacementSection[] = "EntryDlg";
+}  // namespace
+
+CEntryDlg::CEntryDlg(QWidget* pParent, IEntryDlgCommands* pCommands) : CResizableDlg(pParent)
+{
+    // The grid is the report-list window, not the table's plain one.
+    std::vector<structControlDef> arrTable = EntryDlgControlTable();
+    const structControlDef listRow = arrTable.front();
+    arrTable.erase(arrTable.begin());
+    CreateControls(arrTable, ENTRY_DLG_WIDTH, ENTRY_DLG_HEIGHT);
+    m_pList = new CListCtrlEx(this);
+    m_pList->setObjectName(QStringLiteral("EntryGrid"));
+    m_pList->setGeometry(Controls().MapRect(listRow.x, listRow.y, listRow.cx, listRow.cy));
+    m_pList->lower();
+    if (QWidget* pFirst = GetDlgItem(IDC_ENT_USN_STAGE)) QWidget::setTabOrder(m_pList, pFirst);
+    m_pLogic = std::make_unique<CEntryDlgLogic>(*m_pList, *this);
+    m_pLogic->SetCommands(pCommands);
+
+    connect(m_pList, &CListCtrlEx::HeaderClicked, this, &CEntryDlg::OnHeaderClicked);
+    auto OnClick = [this](int nId, auto handler) {
+        if (auto* p = Controls().ItemAs<QAbstractButton>(nId)) connect(p, &QAbstractButton::clicked, this, handler);
+    };
+    OnClick(IDC_ENT_OK, &CEntryDlg::OnBnClickedOk);
+    OnClick(IDC_ENT_CANCEL, &QDialog::reject);
+    OnClick(IDC_ENT_GOQUAL, &CEntryDlg::OnBnClickedGoqual);
+    OnClick(IDC_ENT_GORACE, &CEntryDlg::OnBnClickedGoRace);
+    auto OnLogic = [this](int nId, void (CEntryDlgLogic::*pfn)()) {
+        if (auto* p = Controls().ItemAs<QAbstractButton>(nId))
+            connect(p, &QAbstractButton::clicked, this, [this, pfn] { (m_pLogic.get()->*pfn)(); });
+    };
+    OnLogic(IDC_ENT_CLEARALL, &CEntryDlgLogic::OnBnClickedClearall);
+    OnLogic(IDC_ENT_CLEAR_BUT_NAME, &CEntryDlgLogic::OnBnClickedClearAllButName);
+    OnLogic(IDC_ENT_RESET, &CEntryDlgLogic::OnBnClickedReset);
+    if (auto* p = Controls().ItemAs<QComboBox>(IDC_ENT_USN_STAGE))
+        connect(p, &QComboBox::currentIndexChanged, this, [this] { m_pLogic->OnCbnSelchangeComboUSNStage(); });
+    connect(m_pList, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { OnNMClickList1(index.row(), index.column()); });
+}
+
+CEntryDlg::~CEntryDlg()
+{
+    // The logic unlocks the entry list; the grid it writes to goes with the window.
+    m_pLogic.reset();
+}
+
+bool CEntryDlg::OnInitDialog()
+{
+    TRACE_ENTER();
+    if (m_bInitDone) return true;
+    m_bInitDone = true;
+    // 1. The base.
+    CResizableDlg::OnInitDialog();
+    // 2. Grid lines, whole rows, the guides' icons (a missing picture leaves a plain button).
+    m_pList->SetGridLines(true);
+    m_pList->SetFullRowSelect(true);
+    const std::string strIcons = AppContext().GetProgramPath() + "Icons/";
+    if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_ENT_VIDEO)) p->setIcon(QIcon(Q(strIcons + "223.png")));
+    if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_ENT_FBOOK)) p->setIcon(QIcon(Q(strIcons + "225.png")));
+    // 3. Everything below the grid moves with the bottom edge; the stage combo
+    // and the program buttons stay at the top; the grid grows.
+    static const int bottomIds[] = {
+        IDC_ENT_OK, IDC_ENT_CANCEL, IDC_ENT_HELP, IDC_ENT_DISTRIBUTION_KEY, IDC_ENT_MAX_DRIVERS, IDC_ENT_MIN_MARSHALS,
+        IDC_ENT_ENTRIES_COUNT, IDC_ENT_CATALOG, IDC_ENT_SAVE, IDC_ENT_LOAD, IDC_ENT_RANDOM, IDC_ENT_ASSIGN_HEATS,
+        IDC_ENT_ASSIGN_TRACKS, IDC_ENT_REMOTE_SETUP, IDC_ENT_MAKE_GHOSTS, IDC_ENT_GHOSTS_QUESTION,
+        IDC_ENT_LABEL_MIN_MARSHALS, IDC_ENT_GROUP4, IDC_ENT_CLEAR_BUT_NAME, IDC_ENT_CLEARALL, IDC_ENT_LABEL_ENTRIES,
+        IDC_ENT_LABEL_DISTRIBUTION, IDC_ENT_LABEL_MAX_DRIVERS, IDC_ENT_GROUP1, IDC_ENT_GROUP2, IDC_ENT_GROUP3,
+        IDC_ENT_GORACE, IDC_ENT_GOQUAL, IDC_ENT_RESET, IDC_ENT_TO_CLIPBOARD, IDC_ENT_FROM_CLIPBOARD, IDC_ENT_PRINT,
+        IDC_ENT_VIDEO, IDC_ENT_FBOOK, IDC_ENT_LABEL_HELP};
+    for (int nId : bottomIds)
+        if (QWidget* p = GetDlgItem(nId)) AddAnchorInternal(p, BOTTOM_LEFT, NOANCHOR);
+    if (QWidget* p = GetDlgItem(IDC_ENT_USN_STAGE)) AddAnchorInternal(p, TOP_LEFT, NOANCHOR);
+    for (int nId : {IDC_ENT_NOTEPAD, IDC_ENT_SPREADSHEET, IDC_ENT_USER_PROGRAM})
+        if (QWidget* p = GetDlgItem(nId)) AddAnchorInternal(p, TOP_LEFT, NOANCHOR);
+    AddAnchorInternal(m_pList, TOP_LEFT, BOTTOM_RIGHT);
+    ShowSizeGrip(true);
+    // 4.-11. Columns, cells, texts, states and the opening sort.
+    m_bEndAtOnce = m_pLogic->OnInitDialog();
+    // 12. Where the window was last time.
+    LoadWindowPlacement(AppContext().GetIniFileName(), kPlacementSection);
+    // 13. Tooltips.
+    CDictionary* pDict = CDictionary::GetInstance();
+    m_pList->setToolTip(Q(pDict->Get(427)));
+    if (QWidget* p = GetDlgItem(IDC_ENT_MAX_DRIVERS)) p->setToolTip(Q(pDict->Get(428)));
+    if (QWidget* p = GetDlgItem(IDC_ENT_DISTRIBUTION_KEY)) p->setToolTip(Q(pDict->Get(429)));
+    return true;
+}
+
+int CEntryDlg::DoModal()
+{
+    OnInitDialog();
+    // 14. A linked copy's list is taken at once, without the checks of OK.
+    if (m_bEndAtOnce) return IDOK;
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+void CEntryDlg::EndWithOk()
+{
+    SaveWindowPlacement(AppContext().GetIniFileName(), kPlacementSection);
+    accept();
+}
+
+void CEntryDlg::OnBnClickedOk()
+{
+    TRACE_ENTER();
+    if (m_pLogic->OnOK()) EndWithOk();
+}
+
+void CEntryDlg::OnBnClickedGoqual()
+{
+    TRACE_ENTER();
+    if (m_pLogic->OnBnClickedGoqual()) EndWithOk();
+}
+
+void CEntryDlg::OnBnClickedGoRace()
+{
+    TRACE_ENTER();
+    if (m_pLogic->OnBnClickedGoRace()) EndWithOk();
+}
+
+void CEntryDlg::OnNMClickList1(int nRow, int nColumn)
+{
+    TRACE_ENTER();
+    m_pLogic->OnNMClickList1(nRow, nColumn, m_fieldEdit);
+}
+
+void CEntryDlg::SetFocus(int nId)
+{
+    if (QWidget* p = GetDlgItem(nId)) p->setFocus();
+}
+
+namespace {
+class CQtEntryDialog : public IEntryDialog
+{
+public:
+    CQtEntryDialog(QWidget* pParent, IEntryDlgCommands& commands) : m_dlg(pParent, &commands) {}
+    CEntryDlgLogic& Logic() override { return m_dlg.Logic(); }
+    int DoModal() override { return m_dlg.DoModal(); }
+
+private:
+    CEntryDlg m_dlg;
+};
+}  // namespace
+
+std::unique_ptr<IEntryDialog> CQtEntryDialogFactory::CreateEntryDialog(IEntryDlgCommands& commands)
+{
+    return std::make_unique<CQtEntryDialog>(m_pParent, commands);
+}
+
+void CEntryDlg::OnHeaderClicked(int nColumn) { m_pLogic->OnHeaderClicked(nColumn); }
+
+void CEntryDlg::SetText(int nId, const std::string& strText)
+{
+    QWidget* p = GetDlgItem(nId);
+    if (auto* pEdit = qobject_cast<QLineEdit*>(p)) pEdit->setText(Q(strText));
+    else if (auto* pCombo = qobject_cast<QComboBox*>(p)) pCombo->setCurrentText(Q(strText));
+    // A coloured button paints its caption as it is: "&&" stands for "&".
+    else if (qobject_cast<CColorButton*>(p)) Controls().SetCaption(nId, Q(strText).replace("&&", "&"));
+    else if (p) Controls().SetCaption(nId, Q(strText));
+}
+
+std::string CEntryDlg::GetText(int nId) const
+{
+    QWidget* p = GetDlgItem(nId);
+    if (auto* pEdit = qobject_cast<QLineEdit*>(p)) return pEdit->text().toStdString();
+    if (auto* pCombo = qobject_cast<QComboBox*>(p)) return pCombo->currentText().toStdString();
+    if (auto* pButton = qobject_cast<QAbstractButton*>(p)) return pButton->text().toStdString();
+    if (auto* pLabel = qobject_cast<QLabel*>(p)) return pLabel->text().toStdString();
+    if (auto* pGroup = qobject_cast<QGroupBox*>(p)) return pGroup->title().toStdString();
+    return std::string();
+}
+
+void CEntryDlg::SetButtonColors(int nId, COLORREF clrText, COLORREF clrFace)
+{
+    if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(clrText, clrFace);
+}
+
+void CEntryDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(Q(strTitle)); }
+
+void CEntryDlg::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void CEntryDlg::EndWaitCursor() { QApplication::restoreOverrideCursor(); }

@@ -1,0 +1,121 @@
+// The entry dialog's grid at its largest: 350 entries of five rounds laid
+// out and filled as the dialog opens, a numeric sort of 350 rows that stand
+// in reverse order, and the write-back of the whole grid after OK.
+#include "Engine.h"
+#include "EntryDlgLogic.h"
+#include "EntryList.h"
+#include "EntrylistWork.h"
+#include "ProgramSettings.h"
+#include "RaceManagerBase.h"
+#include "RaceType.h"
+#include "ReportList.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+// A heat race of five rounds with the combined column.
+class CFiveRounds : public CRaceManagerBase
+{
+public:
+    int GetNumberOfRounds() override { return 5; }
+    bool ShowsRoundColumns() override { return true; }
+    bool HasResultsPerRound() override { return true; }
+    bool IsHeatRace() override { return true; }
+};
+
+// An engine over a temporary data folder with 350 entries of five rounds;
+// the entry with index i has results counting up with i.
+class CEntryBench
+{
+public:
+    CEntryBench()
+    {
+        char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
+        const char* pszDir = ::mkdtemp(szTemplate);
+        m_strDir = pszDir ? pszDir : "";
+        if (m_strDir.empty()) return;
+        ::setenv("XDG_RUNTIME_DIR", m_strDir.c_str(), 1);
+        CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CFiveRounds; });
+        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
+        m_pEngine->SetRaceType(eRaceTypeHeatRace);
+        CEntryList* pEntries = CEntryList::GetInstance();
+        CEntryList::CWriteBatch batch(*pEntries);
+        pEntries->SetCount(CEntryList::eMaxEntries, true);
+        for (int i = 0; i < CEntryList::eMaxEntries; ++i) {
+            pEntries->SetDriver(i, "Driver " + std::to_string(i));
+            pEntries->SetHeat(i, std::to_string(1 + i / 8));
+            pEntries->SetLane(i, std::to_string(1 + i % 8));
+            for (int nRound = 1; nRound <= 5; ++nRound)
+                pEntries->SetRaceResult(i, std::to_string(i * 10 + nRound) + ".5", nRound);
+        }
+    }
+    ~CEntryBench()
+    {
+        m_pEngine.reset();
+        CEngine::SetRaceManagerFactory(nullptr);
+        std::error_code ec;
+        if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
+    }
+    bool Ready() const { return m_pEngine != nullptr; }
+
+private:
+    std::string m_strDir;
+    std::unique_ptr<CEngine> m_pEngine;
+};
+}  // namespace
+
+static void BM_EntryDlgSetupAndInit(benchmark::State& state)
+{
+    CEntryBench bench;
+    if (!bench.Ready()) return state.SkipWithError("no temporary folder");
+    g_pSettings->Round.Set(1);
+    CNullEntryDlgSurface surface;
+    for (auto _ : state) {
+        CReportList list;
+        CEntryDlgLogic dlg(list, surface);
+        dlg.Setup();
+        dlg.OnInitDialog();
+        benchmark::DoNotOptimize(list.GetItemCount());
+    }
+}
+BENCHMARK(BM_EntryDlgSetupAndInit)->Unit(benchmark::kMillisecond);
+
+static void BM_EntryDlgNumericSortReversed(benchmark::State& state)
+{
+    CEntryBench bench;
+    if (!bench.Ready()) return state.SkipWithError("no temporary folder");
+    g_pSettings->Round.Set(1);
+    CNullEntryDlgSurface surface;
+    CReportList list;
+    CEntryDlgLogic dlg(list, surface);
+    dlg.Setup();
+    dlg.OnInitDialog();
+    const int nRound1 = dlg.GetColManager().GetPhysCol(eEntryRaceResult, false);
+    bool bDescending = true;
+    for (auto _ : state) {
+        // Every sort finds the rows in the reverse of the order it makes.
+        dlg.SortOnColumn(nRound1, bDescending);
+        bDescending = !bDescending;
+    }
+}
+BENCHMARK(BM_EntryDlgNumericSortReversed)->Unit(benchmark::kMillisecond);
+
+static void BM_EntryDlgWriteBack(benchmark::State& state)
+{
+    CEntryBench bench;
+    if (!bench.Ready()) return state.SkipWithError("no temporary folder");
+    g_pSettings->Round.Set(1);
+    CNullEntryDlgSurface surface;
+    CReportList list;
+    CEntryDlgLogic dlg(list, surface);
+    dlg.Setup();
+    dlg.OnInitDialog();
+    for (auto _ : state) WriteEntryGridBack(dlg);
+    state.SetItemsProcessed(state.iterations() * CEntryList::eMaxEntries);
+}
+BENCHMARK(BM_EntryDlgWriteBack)->Unit(benchmark::kMillisecond);

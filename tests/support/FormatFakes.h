@@ -1,0 +1,59 @@
+// A race format whose grid-shaping answers the test gives: rounds, qualifying
+// stages, round columns, results per round, heat race. Made the engine's
+// current format through the engine's format factory.
+#pragma once
+
+#include "Engine.h"
+#include "EngineTestBed.h"
+#include "RaceManagerBase.h"
+#include "RaceType.h"
+
+#include <gtest/gtest.h>
+
+struct structFormatTraits
+{
+    int nRounds = 1;
+    int nQualStages = 1;
+    bool bRoundColumns = false;
+    bool bResultsPerRound = false;
+    bool bHeatRace = false;
+};
+
+class CTraitsFormat : public CRaceManagerBase
+{
+public:
+    explicit CTraitsFormat(const structFormatTraits& traits) : m_traits(traits) {}
+    int GetNumberOfRounds() override { return m_traits.nRounds; }
+    int GetNumberOfQualStages() override { return m_traits.nQualStages; }
+    bool ShowsRoundColumns() override { return m_traits.bRoundColumns; }
+    bool HasResultsPerRound() override { return m_traits.bResultsPerRound; }
+    bool IsHeatRace() override { return m_traits.bHeatRace; }
+
+private:
+    structFormatTraits m_traits;
+};
+
+// Makes a format with these traits the engine's current one; the factory is
+// left installed until ResetFormat.
+inline void UseFormat(CEngine& engine, const structFormatTraits& traits)
+{
+    CEngine::SetRaceManagerFactory([=](int) -> CRaceManagerBase* { return new CTraitsFormat(traits); });
+    // A change of race type builds the format anew.
+    engine.SetRaceType(eRaceTypeQualifying);
+    engine.SetRaceType(eRaceTypeHeatRace);
+}
+
+inline void ResetFormat() { CEngine::SetRaceManagerFactory(nullptr); }
+
+// A test over an engine whose format the test chooses with UseFormat.
+class CFormatTest : public testing::Test
+{
+protected:
+    void SetUp() override { m_bed.MakeEngine(); }
+    void TearDown() override
+    {
+        m_bed.DestroyEngine();
+        ResetFormat();
+    }
+    CEngineTestBed m_bed{false};
+};
