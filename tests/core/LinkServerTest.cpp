@@ -409,18 +409,32 @@ TEST_F(LinkServerTest, PingsAfterSilenceAndReportsStoppedResponding)
 {
     StartServer();
     auto a = SignedOn("A");
-    m_nNow += 15001;
-    m_server->Housekeeping();
-    const Bytes ping = a->Read();
-    ASSERT_EQ(Cmd(ping), eCMD_PING);
-    EXPECT_EQ(ping[12], 1);
-    m_server->Housekeeping();
-    EXPECT_TRUE(a->Read(100).empty());  // one ping while one is pending
-    m_nNow += 10000;
-    m_server->Housekeeping();
-    EXPECT_EQ(m_log.Count("Client (" ), 1) << m_log.All();
-    EXPECT_EQ(m_log.Count("- A) has stopped responding."), 1);
-    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    const std::uint32_t nSignedOnAt = m_nNow.load();
+    // Two rounds: silence is counted again after each report.
+    for (int nRound = 1; nRound <= 2; ++nRound) {
+        SCOPED_TRACE(nRound);
+        const std::uint32_t nStart = nRound == 1 ? nSignedOnAt : m_nNow.load();
+        // 15000 ms: not yet; past it: one silent ping.
+        m_nNow = nStart + 15000;
+        m_server->Housekeeping();
+        EXPECT_TRUE(a->Read(100).empty());
+        m_nNow = nStart + 15001;
+        m_server->Housekeeping();
+        const Bytes ping = a->Read();
+        ASSERT_EQ(Cmd(ping), eCMD_PING);
+        EXPECT_EQ(ping[12], 1);
+        m_server->Housekeeping();
+        EXPECT_TRUE(a->Read(100).empty());  // one ping while one is pending
+        // 25000 ms: not yet; past it: reported, the connection stays.
+        m_nNow = nStart + 25000;
+        m_server->Housekeeping();
+        EXPECT_EQ(m_log.Count("has stopped responding."), nRound - 1);
+        m_nNow = nStart + 25001;
+        m_server->Housekeeping();
+        EXPECT_EQ(m_log.Count("- A) has stopped responding."), nRound) << m_log.All();
+        EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    }
+    EXPECT_EQ(m_log.Count("Sending PING to ("), 2);
 
     // A ping from the client is answered with its silent flag.
     ASSERT_TRUE(a->Send(EncodeBareCommand(eCMD_PING, 0)));
