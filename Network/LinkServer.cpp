@@ -42,9 +42,12 @@ std::string ComputerName()
     return buffer;
 }
 
+// More than nLimit ms lie between nSince and nNow. A stamp the accept thread
+// wrote after nNow was read lies in the future: no time has passed for it
+// (read as unsigned it would look like 49 days).
 bool TimeHasPassed(std::uint32_t nNow, std::uint32_t nSince, std::uint32_t nLimit)
 {
-    return static_cast<std::uint32_t>(nNow - nSince) > nLimit;
+    return static_cast<std::int64_t>(static_cast<std::int32_t>(nNow - nSince)) > static_cast<std::int64_t>(nLimit);
 }
 
 }  // namespace
@@ -438,10 +441,11 @@ void CLinkServer::RemovePreviousConnections(const std::string& strClientName, co
 
 void CLinkServer::Housekeeping()
 {
-    const std::uint32_t nNow = Now();
     bool bDeadSeen = false;
     {
         std::lock_guard<std::recursive_mutex> lock(csConnections);
+        // Read under the lock: no connection in the list is younger than now.
+        const std::uint32_t nNow = Now();
         for (size_t i = 0; i < connections.size();) {
             CLinkConnection* pConn = connections[i].pConnection.get();
             // 1. A refused connection whose answer has had its time.
@@ -478,8 +482,8 @@ void CLinkServer::Housekeeping()
 
 void CLinkServer::CheckSignOnDeadline()
 {
-    const std::uint32_t nNow = Now();
     std::lock_guard<std::recursive_mutex> lock(csConnections);
+    const std::uint32_t nNow = Now();
     for (size_t i = 0; i < connections.size();) {
         structEntry& e = connections[i];
         if (!e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&

@@ -8,6 +8,7 @@
 #include "LinkMessage.h"
 #include "LinkOutbox.h"
 #include "LinkRole.h"
+#include "LinkRules.h"
 #include "LinkSeams.h"
 #include "MainDlgSurface.h"
 #include "MainDlgTemplate.h"
@@ -409,7 +410,7 @@ void CScoreBoardDlgLogic::DispatchRemoteCommand(std::int32_t nSubCommand, const 
         break;
     case eREMOTE_COMMAND_START:
         // Only the server of a race over virtual lanes starts its clients.
-        if (!LinkRuntime().IsClientRunning() || LinkSettings().GetCoordinationMode() != eCOORDINATION_VIRTUAL_LANES) {
+        if (!ObeysRemoteStart(LinkRuntime().IsClientRunning(), LinkSettings().GetCoordinationMode())) {
             LinkLog().Add(LinkCommandName(eCMD_CSTRING, nSubCommand) + " from connection " + std::to_string(nOrigin) +
                               " ignored: only the server of a race over virtual lanes starts this copy",
                           1);

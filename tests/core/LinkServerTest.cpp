@@ -294,6 +294,21 @@ TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
     EXPECT_EQ(m_log.Count("Failed connection is being removed."), 2) << m_log.All();
 }
 
+// The tick may read the time just before the accept thread stamps a new
+// connection: a stamp a little in the future is no time passed, not 49 days.
+TEST_F(LinkServerTest, ConnectionStampedAfterTheTickReadTheTimeIsLeftAlone)
+{
+    StartServer();
+    auto fresh = Connect();
+    m_nNow -= 5;
+    m_server->CheckSignOnDeadline();
+    m_server->Housekeeping();
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    EXPECT_TRUE(fresh->Read(100).empty());  // no ping
+    EXPECT_EQ(m_log.Count("Failed connection is being removed."), 0);
+    EXPECT_EQ(m_log.Count("has stopped responding."), 0);
+}
+
 TEST_F(LinkServerTest, SignOnAgainWithSameNameReplacesOtherConnectionButKeepsOwn)
 {
     StartServer();
