@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 CLinkServer* CLinkServer::s_pInstance = nullptr;
 
@@ -136,7 +137,8 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
     // 1./2. Open, bind and listen.
     const int fdListen = ListenTcp4(s.m_strBindAddress, nPort, 5);
     if (fdListen < 0) {
-        s.Log(s.Prefix() + Format("Cannot listen for connections on port %d.", nPort), 1);
+        const std::string strReason = std::error_code(errno, std::generic_category()).message();
+        s.Log(s.Prefix() + Format("Cannot listen for connections on port %d: %s.", nPort, strReason.c_str()), 1);
         return;
     }
     {

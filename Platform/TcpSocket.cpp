@@ -150,7 +150,9 @@ int ListenTcp4(const std::string& strAddress, int nPort, int nBacklog)
     int nOn = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, nBacklog) != 0) {
+        const int nError = errno;
         CloseSocket(fd);
+        errno = nError;
         return -1;
     }
     return fd;

@@ -51,7 +51,8 @@ private:
 int ConnectTcp4(const std::string& strHost, int nPort, int nTimeoutMs = 5000,
                 const CConnectCancel* pCancel = nullptr);
 // Listens on strAddress:nPort ("" or "0.0.0.0" for every local IPv4 address;
-// port 0 for a free one) with SO_REUSEADDR; -1 when that failed.
+// port 0 for a free one) with SO_REUSEADDR; -1 when that failed (errno
+// tells why).
 int ListenTcp4(const std::string& strAddress, int nPort, int nBacklog = 16);
 // Waits for the next connection; -1 when the listening socket was shut down
 // or failed. TCP_NODELAY is set on the accepted socket.

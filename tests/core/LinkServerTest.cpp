@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -202,6 +203,15 @@ protected:
 
     std::string Server() { return "SERVER(" + m_server->GetServerName() + ") - "; }
 
+    // The origin id of the connection accepted last (ids count on through a process's tests).
+    int LastOrigin()
+    {
+        const std::string strAll = m_log.All();
+        const std::string strMark = "Accepting new CLIENT (";
+        const size_t nAt = strAll.rfind(strMark);
+        return nAt == std::string::npos ? -1 : std::atoi(strAll.c_str() + nAt + strMark.size());
+    }
+
     CRecordingLog m_log;
     CFakeLinkRuntime m_runtime = ServerRuntime();
     CFakeLinkSettings m_settings = ModeOne();
@@ -265,6 +275,22 @@ TEST_F(LinkServerTest, EmptyPasswordDoesNotStart)
     EXPECT_EQ(m_server->GetListenPort(), 0);
 }
 
+// A port another program holds: the server says so (the start itself
+// reports nothing about the listen) and does not run.
+TEST_F(LinkServerTest, PortInUseIsReported)
+{
+    const int fdOther = ListenTcp4("127.0.0.1", 0);
+    ASSERT_GE(fdOther, 0);
+    const int nPort = LocalPort(fdOther);
+    ASSERT_TRUE(m_server->Start(&m_queue, "Club", "secret", nPort));
+    const std::string strLine =
+        Server() + "Cannot listen for connections on port " + std::to_string(nPort) + ": Address already in use.";
+    ASSERT_TRUE(PumpUntil([&] { return m_log.Has(strLine, 1); })) << m_log.All();
+    EXPECT_FALSE(m_server->IsRunning());
+    EXPECT_EQ(m_log.Count("Ready for connections."), 0);
+    CloseSocket(fdOther);
+}
+
 TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
 {
     StartServer();
@@ -313,7 +339,8 @@ TEST_F(LinkServerTest, SignOnAgainWithSameNameReplacesOtherConnectionButKeepsOwn
 {
     StartServer();
     auto first = SignedOn("Track A");
-    CMultiTrackConfiguration::GetInstance()->UpdateFromText("TrackNumber=1 NumberOfLanes=4 TrackName=\"A\"", 1);
+    CMultiTrackConfiguration::GetInstance()->UpdateFromText("TrackNumber=1 NumberOfLanes=4 TrackName=\"A\"",
+                                                            LastOrigin());
     // On the same connection: kept.
     ASSERT_TRUE(first->Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track A", "1.01")));
     Bytes answer;
@@ -377,7 +404,31 @@ TEST_F(LinkServerTest, LocalRowIsNotRelayedNorGrantCheckedWhileUnshared)
     m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
     EXPECT_TRUE(a->Read(200).empty());
 
+    // A sweep changed the list, which the next grant check grants on (mode
+    // 0, no connections): the unshared local row does not run that check.
+    auto b = Connect();
+    b.reset();
+    ASSERT_TRUE(PumpUntil([&] {
+        m_server->Housekeeping();
+        return m_server->GetConnectionCount() == 1;
+    }));
+    m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
+    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
+    const Bytes chat = EncodeChatMessage("hi");
+    m_server->HandleMessage(chat.data(), std::uint32_t(chat.size()));
+    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());  // A is not ready
+    a.reset();
+    ASSERT_TRUE(PumpUntil([&] {
+        m_server->Housekeeping();
+        return m_server->GetConnectionCount() == 0;
+    }));
+    m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
+    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
+    m_server->HandleMessage(chat.data(), std::uint32_t(chat.size()));
+    EXPECT_TRUE(CSyncState::GetInstance()->IsGranted());
+
     // Shared: it goes out.
+    a = SignedOn("A");
     m_settings.nCoordinationMode = 1;
     m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
     EXPECT_EQ(Cmd(a->Read()), eCMD_SCOREBOARD_DATA);
@@ -466,13 +517,16 @@ TEST_F(LinkServerTest, DeadConnectionIsSweptWithItsRecords)
     m_server->LogStatus();
     EXPECT_EQ(m_log.Count("   - Connected to ("), 1);
     EXPECT_EQ(m_log.Count(Server() + "Status - Sync=0"), 1);
-    CMultiTrackConfiguration::GetInstance()->UpdateFromText("TrackNumber=1 NumberOfLanes=4 TrackName=\"A\"", 1);
+    CMultiTrackConfiguration::GetInstance()->UpdateFromText("TrackNumber=1 NumberOfLanes=4 TrackName=\"A\"",
+                                                            LastOrigin());
+    ASSERT_EQ(CMultiTrackConfiguration::GetInstance()->GetRecords().size(), 1u);
     a.reset();
     ASSERT_TRUE(PumpUntil([&] {
         m_server->Housekeeping();
         return m_server->GetConnectionCount() == 0;
     }));
     EXPECT_EQ(m_log.Count("Dead connection is being removed."), 1);
+    EXPECT_TRUE(CMultiTrackConfiguration::GetInstance()->GetRecords().empty());
 }
 
 TEST_F(LinkServerTest, StopRightAfterStartReturnsAndPortCanBeReused)
