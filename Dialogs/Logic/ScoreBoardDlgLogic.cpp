@@ -319,11 +319,9 @@ void CScoreBoardDlgLogic::Dispatch(const std::uint8_t* pMessage, std::uint32_t n
     if (!DecodeLinkMessage(pMessage, nLength, header)) return;
     switch (header.eCmd) {
     case eCMD_CLOSE_SERVER:
-        // Only this copy's connection window closes its server.
-        if (header.nOrigin == 0) LinkHandOver().StopServer();
-        break;
     case eCMD_CLOSE_CLIENT:
-        if (header.nOrigin == 0) LinkHandOver().StopClient();
+        // Only this copy's connection window closes its side of the link.
+        ApplyLinkCloseCommand(header.eCmd, header.nOrigin);
         break;
     case eCMD_SCOREBOARD_DATA:
     case eCMD_SCOREBOARD_RESET:

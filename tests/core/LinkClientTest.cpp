@@ -15,6 +15,7 @@
 #include "LittleEndian.h"
 #include "Queue.h"
 #include "TcpSocket.h"
+#include "Watch.h"
 #include "WindowHandOff.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,7 @@ protected:
         CSyncState::DestroyInstance();
         CChatLog::DestroyInstance();
         CLinkOutbox::GetInstance()->GetQueue()->Clear();
+        CWatch::DestroyInstance();
     }
 
     structCopy& NewCopy()
@@ -439,6 +441,7 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     CSyncState::DestroyInstance();
     CChatLog::DestroyInstance();
     CLinkOutbox::GetInstance()->GetQueue()->Clear();
+    CWatch::DestroyInstance();
 }
 
 }  // namespace

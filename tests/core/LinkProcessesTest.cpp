@@ -89,16 +89,21 @@ protected:
             ASSERT_TRUE(client.WaitForOutput("Signon accepted."));
         }
     }
+    // S with C1 and C2 signed on.
+    void StartThree(CPeerProcess& s, CPeerProcess& c1, CPeerProcess& c2)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartServer(s));
+        ASSERT_NO_FATAL_FAILURE(StartClient(c1, "C1", s.Port()));
+        ASSERT_NO_FATAL_FAILURE(StartClient(c2, "C2", s.Port()));
+        ASSERT_TRUE(WaitForCount(s, "Client signed on: (", 2));
+    }
     static void Type(CPeerProcess& copy, const std::string& strLine) { ASSERT_TRUE(copy.WriteInput(strLine + "\n")); }
 };
 
 TEST_F(LinkProcessesTest, ChatRowsAndGrantBetweenThreeCopies)
 {
     CPeerProcess s, c1, c2;
-    StartServer(s);
-    StartClient(c1, "C1", s.Port());
-    StartClient(c2, "C2", s.Port());
-    ASSERT_TRUE(WaitForCount(s, "Client signed on: (", 2));
+    ASSERT_NO_FATAL_FAILURE(StartThree(s, c1, c2));
 
     // A chat line from C1 reaches S and C2 once each and never comes back.
     Type(c1, "chat hello from C1");
@@ -148,10 +153,7 @@ TEST_F(LinkProcessesTest, ChatRowsAndGrantBetweenThreeCopies)
 TEST_F(LinkProcessesTest, TextCommandsStartsAndSizes)
 {
     CPeerProcess s, c1, c2;
-    StartServer(s);
-    StartClient(c1, "C1", s.Port());
-    StartClient(c2, "C2", s.Port());
-    ASSERT_TRUE(WaitForCount(s, "Client signed on: (", 2));
+    ASSERT_NO_FATAL_FAILURE(StartThree(s, c1, c2));
 
     // A 1000-character race setup arrives intact; a 70 KB entry list is
     // refused by its sender.
@@ -184,9 +186,9 @@ TEST_F(LinkProcessesTest, TextCommandsStartsAndSizes)
 TEST_F(LinkProcessesTest, KilledClientIsRemovedAndWrongPasswordIsRefused)
 {
     CPeerProcess s, c1, c2;
-    StartServer(s, 0, 1.0);
-    StartClient(c1, "C1", s.Port(), "pw", true, 1.0);
-    StartClient(c2, "C2", s.Port(), "pw", true, 1.0);
+    ASSERT_NO_FATAL_FAILURE(StartServer(s, 0, 1.0));
+    ASSERT_NO_FATAL_FAILURE(StartClient(c1, "C1", s.Port(), "pw", true, 1.0));
+    ASSERT_NO_FATAL_FAILURE(StartClient(c2, "C2", s.Port(), "pw", true, 1.0));
     ASSERT_TRUE(WaitForCount(s, "Client signed on: (", 2));
     // kill -9 of C2.
     ASSERT_EQ(::kill(c2.Pid(), SIGKILL), 0);
@@ -197,7 +199,7 @@ TEST_F(LinkProcessesTest, KilledClientIsRemovedAndWrongPasswordIsRefused)
     // A wrong password: C3 is refused and stops; S removes its connection
     // (as dead once C3 has closed it, else when the refusal's second is over).
     CPeerProcess c3;
-    StartClient(c3, "C3", s.Port(), "not the password", false, 1.0);
+    ASSERT_NO_FATAL_FAILURE(StartClient(c3, "C3", s.Port(), "not the password", false, 1.0));
     ASSERT_TRUE(WaitForCount(c3, "Signon rejected by SERVER - Wrong password.", 1));
     ASSERT_TRUE(WaitForCount(c3, "Stopped as client.", 1));
     ASSERT_TRUE(WaitForCount(s, "- C3) - Wrong password", 1));
@@ -215,14 +217,14 @@ TEST_F(LinkProcessesTest, KilledClientIsRemovedAndWrongPasswordIsRefused)
 TEST_F(LinkProcessesTest, ClientRecoversWhenServerComesBackOnItsPort)
 {
     auto s = std::make_unique<CPeerProcess>();
-    StartServer(*s);
+    ASSERT_NO_FATAL_FAILURE(StartServer(*s));
     const int nPort = s->Port();
     CPeerProcess c1;
-    StartClient(c1, "C1", nPort);
+    ASSERT_NO_FATAL_FAILURE(StartClient(c1, "C1", nPort));
     ASSERT_EQ(::kill(s->Pid(), SIGKILL), 0);
     ASSERT_TRUE(s->WaitForExit(5000));
     s = std::make_unique<CPeerProcess>();
-    StartServer(*s, nPort);
+    ASSERT_NO_FATAL_FAILURE(StartServer(*s, nPort));
     // 3 s (scaled) without a word from the server: recovery.
     ASSERT_TRUE(WaitForCount(c1, "Server connection lost - Attempt recovery.", 1, 15000));
     ASSERT_TRUE(WaitForCount(c1, "Signon accepted.", 2, 15000));

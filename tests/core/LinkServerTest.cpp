@@ -6,12 +6,14 @@
 #include "LinkFakes.h"
 #include "LinkLog.h"
 #include "LinkMessage.h"
+#include "LinkOutbox.h"
 #include "LinkRole.h"
 #include "LinkSeams.h"
 #include "LittleEndian.h"
 #include "MultiTrackConfiguration.h"
 #include "Queue.h"
 #include "TcpSocket.h"
+#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,10 @@ protected:
         CSyncState::DestroyInstance();
         CChatLog::DestroyInstance();
         CMultiTrackConfiguration::DestroyInstance();
+        // What the sync state posted on a grant goes with the test.
+        CLinkOutbox::DestroyInstance();
+        // The connections stamped their times with the program's clock.
+        CWatch::DestroyInstance();
     }
 
     void StartServer()

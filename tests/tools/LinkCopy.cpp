@@ -134,10 +134,8 @@ void Record(const std::uint8_t* pMessage, std::uint32_t nLength, CCopySettings& 
                           " len=" + std::to_string(header.nLength);
     switch (header.eCmd) {
     case eCMD_CLOSE_SERVER:
-        if (header.nOrigin == 0) LinkHandOver().StopServer();
-        break;
     case eCMD_CLOSE_CLIENT:
-        if (header.nOrigin == 0) LinkHandOver().StopClient();
+        ApplyLinkCloseCommand(header.eCmd, header.nOrigin);
         break;
     case eCMD_SCOREBOARD_DATA:
     case eCMD_SCOREBOARD_RESET:
