@@ -421,8 +421,10 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     ASSERT_TRUE(until(false, [&] { return log.Count("Sending PING to (") == 1; }));
     nNow += 10000;
     ASSERT_TRUE(until(false, [&] { return log.Count("has stopped responding.") == 1; }));
-    // 30 s without a word from the server: the client connects again.
+    // 30 s without a word from the server (its pings are left unread): the
+    // client connects again, and the new connection's answer is read.
     nNow += 20001;
+    ASSERT_TRUE(until(false, [&] { return log.Count("Server connection lost - Attempt recovery.") == 1; }));
     ASSERT_TRUE(until(true, [&] { return log.Count("Signon accepted.") == 2; }));
     EXPECT_EQ(log.Count("Server connection lost - Attempt recovery."), 1);
 
