@@ -286,9 +286,7 @@ void CScoreBoardDlgLogic::Tick(bool bCheckPoint)
     CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
     std::uint32_t nLength = 0;
     while (std::uint8_t* pMessage = pOutbox->PopMessage(&nLength)) {
-        ILinkRuntime& runtime = LinkRuntime();
-        if (runtime.IsClientRunning()) LinkHandOver().ClientOnMessage(pMessage, nLength);
-        if (runtime.IsServerRunning()) LinkHandOver().ServerHandleMessage(pMessage, nLength);
+        HandMessageToLink(pMessage, nLength);
         Dispatch(pMessage, nLength, bCheckPoint);
         pOutbox->FreeMessage(pMessage);
     }

@@ -268,9 +268,7 @@ int main(int argc, char* argv[])
         CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
         std::uint32_t nLength = 0;
         while (std::uint8_t* pMessage = pOutbox->PopMessage(&nLength)) {
-            ILinkRuntime& runtime = LinkRuntime();
-            if (runtime.IsClientRunning()) LinkHandOver().ClientOnMessage(pMessage, nLength);
-            if (runtime.IsServerRunning()) LinkHandOver().ServerHandleMessage(pMessage, nLength);
+            HandMessageToLink(pMessage, nLength);
             Record(pMessage, nLength, settings);
             pOutbox->FreeMessage(pMessage);
         }
