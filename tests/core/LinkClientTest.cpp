@@ -121,6 +121,15 @@ protected:
         while (m_server.GetListenPort() == 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_NE(m_server.GetListenPort(), 0);
+        // The accept thread's ready line and the empty line after it come
+        // before any line of the test's own.
+        for (;;) {
+            const std::vector<std::string> lines = m_log.Lines();
+            if (lines.size() >= 2 && lines[lines.size() - 2].find("Ready for connections.") != std::string::npos)
+                break;
+            ASSERT_LT(Clock::now(), deadline);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     void TearDown() override
     {
