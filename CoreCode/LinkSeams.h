@@ -106,3 +106,12 @@ ILinkSettings& LinkSettings();
 void SetLinkSettings(ILinkSettings* pSettings);
 ILinkHandOver& LinkHandOver();
 void SetLinkHandOver(ILinkHandOver* pHandOver);
+
+// One message of the link message queue to the link's running sides, the
+// client first, then the server (the scoreboard tick, before its own dispatch).
+void HandMessageToLink(const std::uint8_t* pMessage, std::uint32_t nLength);
+
+// This copy's own eCMD_CLOSE_SERVER or eCMD_CLOSE_CLIENT stops that side of
+// the link through LinkHandOver(); one that arrived from a peer (nOrigin not
+// 0) changes nothing. Any other command is left alone.
+void ApplyLinkCloseCommand(std::int32_t eCmd, std::int32_t nOrigin);

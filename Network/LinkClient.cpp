@@ -10,6 +10,7 @@
 #include "Queue.h"
 #include "TcpSocket.h"
 #include "Watch.h"
+#include "WindowHandOff.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -56,63 +57,184 @@ void CLinkClient::Log(const std::string& strText, int nLevel)
     LinkLog().Add(strText, nLevel);
 }
 
+namespace {
+
+// What the connect loop needs, copied on the GUI thread.
+struct structConnectPlan
+{
+    std::string strServerList;
+    std::string strClientName;
+    int nPort = 0;
+    int nTimeoutMs = 5000;
+    std::string strServerNameText;   // dictionary text 142
+    std::string strNotResolvedText;  // dictionary text 143
+};
+
+// Tries the entries of the list in order (empty ones skipped, blanks kept as
+// part of an entry): the socket of the first that connects, its entry in
+// strEntry; -1 when none did or the attempt was called off. Runs on any
+// thread: it reads only the plan.
+int ConnectFirstEntry(const structConnectPlan& plan, const CConnectCancel* pCancel, std::string& strEntry)
+{
+    const std::string& strList = plan.strServerList;
+    size_t nStart = 0;
+    while (nStart <= strList.size()) {
+        if (pCancel && pCancel->IsCancelled()) return -1;
+        size_t nEnd = strList.find(';', nStart);
+        if (nEnd == std::string::npos) nEnd = strList.size();
+        const std::string strServer = strList.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        if (strServer.empty()) continue;
+        // 1. Resolve.
+        const std::uint32_t nAddress = CLinkClient::Resolve(strServer, plan.nPort);
+        if (nAddress == 0) {
+            LinkLog().Add(plan.strServerNameText + " \"" + strServer + "\" " + plan.strNotResolvedText, 1);
+            continue;
+        }
+        // 2./3. Connect, bounded (and called off by a stop).
+        char szAddress[INET_ADDRSTRLEN] = {};
+        in_addr addr{};
+        addr.s_addr = nAddress;
+        ::inet_ntop(AF_INET, &addr, szAddress, sizeof szAddress);
+        const int fd = ConnectTcp4(szAddress, plan.nPort, plan.nTimeoutMs, pCancel);
+        if (fd >= 0) {
+            strEntry = strServer;
+            return fd;
+        }
+        if (pCancel && pCancel->IsCancelled()) return -1;
+        LinkLog().Add("CLIENT(" + plan.strClientName + ") - Signon failed - Server does not respond (Timeout).", 1);
+    }
+    return -1;
+}
+
+}  // namespace
+
+// A start or recovery on the helper thread. The helper writes the result and
+// then hands the attempt to the GUI thread through WindowHandOff(); whatever
+// holds the attempt last closes a socket nobody took.
+struct CLinkClient::structAttempt
+{
+    ~structAttempt() { CloseSocket(fd); }
+
+    structConnectPlan plan;
+    CConnectCancel cancel;
+    std::function<void(bool)> fnDone;
+    bool bRecovery = false;
+    CLinkClient* pOwner = nullptr;  // GUI thread only; cleared when the attempt is called off
+    std::atomic<bool> bHandedOver{false};
+    int fd = -1;  // the result, written before the hand-over
+    std::string strEntry;
+};
+
+void CLinkClient::BeginStart(const structLinkClientStart& start)
+{
+    // 1./2.
+    strClientName = start.strClientName;
+    Log("CLIENT(" + strClientName + ") - Is starting.", 1);
+    pMasterQueue = start.pMasterQueue;
+    strPassword = start.strPassword;
+    m_strServerList = start.strServerList;
+    m_nPort = start.nPort;
+}
+
 bool CLinkClient::Start(CQueue* pQueue, const std::string& strName, const std::string& strPass,
                         const std::string& strServerList, int nPort)
 {
-    // 1./2.
-    strClientName = strName;
-    Log("CLIENT(" + strName + ") - Is starting.", 1);
-    pMasterQueue = pQueue;
-    strPassword = strPass;
-    m_strServerList = strServerList;
-    m_nPort = nPort;
+    CancelAttempt();
+    BeginStart(structLinkClientStart{pQueue, strName, strPass, strServerList, nPort});
     // 4. No server named: nothing more.
     if (strServerList.empty()) return false;
-    // 5. The entries in order; empty ones skipped, blanks kept.
-    size_t nStart = 0;
-    while (nStart <= strServerList.size()) {
-        size_t nEnd = strServerList.find(';', nStart);
-        if (nEnd == std::string::npos) nEnd = strServerList.size();
-        const std::string strEntry = strServerList.substr(nStart, nEnd - nStart);
-        nStart = nEnd + 1;
-        if (strEntry.empty()) continue;
-        if (!Connect(strEntry, nPort)) continue;
-        bRunning.store(true);
-        Log(Prefix() + "Signing on to server: " + strEntry, 1);
-        const std::vector<std::uint8_t> signOn = EncodeSignOn(eCMD_SIGNON, strPassword, strClientName, "1.01");
-        pConnection->pSendQueue->Push(signOn.data(), static_cast<std::uint32_t>(signOn.size()));
-        return true;
-    }
-    // 6.
-    return false;
+    // 5./6. The entries in order.
+    CDictionary* pDict = CDictionary::GetInstance();
+    const structConnectPlan plan{m_strServerList, strClientName, m_nPort, static_cast<int>(m_limits.nConnectTimeoutMs),
+                                 pDict->Get(142), pDict->Get(143)};
+    std::string strEntry;
+    const int fd = ConnectFirstEntry(plan, nullptr, strEntry);
+    if (fd < 0) return false;
+    Install(fd, strEntry);
+    return true;
 }
 
-bool CLinkClient::Connect(const std::string& strServer, int nPort)
+bool CLinkClient::StartInBackground(const structLinkClientStart& start, std::function<void(bool)> fnDone)
 {
-    // 1. Resolve.
-    const std::uint32_t nAddress = Resolve(strServer, nPort);
-    if (nAddress == 0) {
-        CDictionary* pDict = CDictionary::GetInstance();
-        Log(pDict->Get(142) + " \"" + strServer + "\" " + pDict->Get(143), 1);
-        return false;
+    if (m_pAttempt && !m_pAttempt->bHandedOver.load()) return false;
+    BeginStart(start);
+    return LaunchAttempt(std::move(fnDone), false);
+}
+
+bool CLinkClient::LaunchAttempt(std::function<void(bool)> fnDone, bool bRecovery)
+{
+    // At most one at a time: one still connecting is left alone; one whose
+    // result was handed over but never arrived (no tick takes it) is dropped.
+    if (m_pAttempt && !m_pAttempt->bHandedOver.load()) return false;
+    CancelAttempt();
+    auto pAttempt = std::make_shared<structAttempt>();
+    CDictionary* pDict = CDictionary::GetInstance();
+    pAttempt->plan = structConnectPlan{m_strServerList, strClientName, m_nPort,
+                                       static_cast<int>(m_limits.nConnectTimeoutMs), pDict->Get(142), pDict->Get(143)};
+    pAttempt->fnDone = std::move(fnDone);
+    pAttempt->bRecovery = bRecovery;
+    pAttempt->pOwner = this;
+    m_pAttempt = pAttempt;
+    m_helper = std::thread([pAttempt] {
+        std::string strEntry;
+        const int fd = ConnectFirstEntry(pAttempt->plan, &pAttempt->cancel, strEntry);
+        pAttempt->fd = fd;
+        pAttempt->strEntry = strEntry;
+        pAttempt->bHandedOver.store(true);
+        WindowHandOff().Post([pAttempt] {
+            if (pAttempt->pOwner) pAttempt->pOwner->FinishAttempt(pAttempt);
+        });
+    });
+    return true;
+}
+
+void CLinkClient::FinishAttempt(const std::shared_ptr<structAttempt>& pAttempt)
+{
+    if (pAttempt != m_pAttempt) return;
+    if (m_helper.joinable()) m_helper.join();
+    m_pAttempt.reset();
+    pAttempt->pOwner = nullptr;
+    const int fd = pAttempt->fd;
+    pAttempt->fd = -1;
+    if (fd >= 0) {
+        Install(fd, pAttempt->strEntry);
+        // The server learns this copy's readiness over the new connection.
+        if (pAttempt->bRecovery && CSyncState::GetInstance()->IsReady()) {
+            CSyncState::GetInstance()->Reset();
+            CSyncState::GetInstance()->SetReady();
+        }
     }
-    // 2./3. Connect, bounded.
-    char szAddress[INET_ADDRSTRLEN] = {};
-    in_addr addr{};
-    addr.s_addr = nAddress;
-    ::inet_ntop(AF_INET, &addr, szAddress, sizeof szAddress);
-    const int fd = ConnectTcp4(szAddress, nPort, static_cast<int>(m_limits.nConnectTimeoutMs));
-    if (fd < 0) {
-        Log("CLIENT(" + strClientName + ") - Signon failed - Server does not respond (Timeout).", 1);
-        return false;
+    // A failed recovery leaves the old connection in place, still running.
+    if (pAttempt->fnDone) pAttempt->fnDone(fd >= 0);
+}
+
+void CLinkClient::CancelAttempt()
+{
+    if (m_pAttempt) {
+        m_pAttempt->pOwner = nullptr;
+        m_pAttempt->cancel.Cancel();
+        m_pAttempt.reset();
     }
-    // 4. The new connection replaces an earlier one (recovery).
+    if (m_helper.joinable()) m_helper.join();
+}
+
+void CLinkClient::Install(int fd, const std::string& strEntry)
+{
+    // 4. of the connect: the connection passes every command from the start;
+    // the password stays out of it.
     auto pNew = std::make_unique<CLinkConnection>(fd, pMasterQueue, ELinkSide::eClientSide);
     pNew->strClientName = strClientName;
     pNew->nLastReceivedAt = static_cast<std::int32_t>(Now());
+    // The connection it replaces (recovery) goes now.
+    if (pConnection) ShutdownSocket(pConnection->nSocket);
     pConnection = std::move(pNew);
     nSocket = pConnection->nOrigin;
-    return true;
+    // 5. of the start.
+    bRunning.store(true);
+    Log(Prefix() + "Signing on to server: " + strEntry, 1);
+    const std::vector<std::uint8_t> signOn = EncodeSignOn(eCMD_SIGNON, strPassword, strClientName, "1.01");
+    pConnection->pSendQueue->Push(signOn.data(), static_cast<std::uint32_t>(signOn.size()));
 }
 
 std::uint32_t CLinkClient::Resolve(const std::string& strHost, int nPort)
@@ -144,6 +266,9 @@ std::string CLinkClient::GetAddressText(const std::string& strHost, int nPort)
 
 void CLinkClient::Stop()
 {
+    // A start or recovery in progress is called off first: no connection
+    // comes in after a stop.
+    CancelAttempt();
     if (!pConnection) return;
     Log(Prefix() + "Stopped as client.", 1);
     ShutdownSocket(pConnection->nSocket);
@@ -224,6 +349,8 @@ void CLinkClient::AnswerPing(bool bSilent)
 void CLinkClient::Watchdog()
 {
     if (!bRunning.load() || !pConnection) return;
+    // At most one recovery at a time.
+    if (m_pAttempt && !m_pAttempt->bHandedOver.load()) return;
     const std::uint32_t nNow = Now();
     // 1.
     if (static_cast<std::uint32_t>(nNow - static_cast<std::uint32_t>(pConnection->nLastReceivedAt)) <=
@@ -232,13 +359,11 @@ void CLinkClient::Watchdog()
     // 2.
     Log(Prefix() + "Server connection lost - Attempt recovery.", 1);
     pConnection->nLastReceivedAt = static_cast<std::int32_t>(nNow);
-    // 3.-5. A new connection replaces the old one; readiness is told again.
-    const bool bWasReady = CSyncState::GetInstance()->IsReady();
-    Start(pMasterQueue, strClientName, strPassword, m_strServerList, m_nPort);
-    if (bWasReady) {
-        CSyncState::GetInstance()->Reset();
-        CSyncState::GetInstance()->SetReady();
-    }
+    // 3.-5. The start again, connecting on the helper thread: a later tick
+    // puts the new connection in place of the old one and tells the server
+    // this copy's readiness again.
+    BeginStart(structLinkClientStart{pMasterQueue, strClientName, strPassword, m_strServerList, m_nPort});
+    LaunchAttempt(nullptr, true);
 }
 
 std::string CLinkClient::GetLocalAddress()

@@ -1,6 +1,7 @@
 #include "LinkRules.h"
 
 #include "LinkMessage.h"
+#include "LinkRole.h"
 
 bool IsLocalOnlyLinkCommand(std::int32_t eCmd)
 {
@@ -38,4 +39,9 @@ ELinkRelay ServerRelaysMessage(std::int32_t eCmd, std::int32_t nOrigin, bool bSh
 bool RelayReachesConnection(std::int32_t nMessageOrigin, std::int32_t nConnectionOrigin)
 {
     return nMessageOrigin != nConnectionOrigin;
+}
+
+bool ObeysRemoteStart(bool bClientRunning, long nCoordinationMode)
+{
+    return bClientRunning && nCoordinationMode == eCOORDINATION_VIRTUAL_LANES;
 }

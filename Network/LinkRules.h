@@ -28,3 +28,8 @@ enum class ELinkRelay {
 ELinkRelay ServerRelaysMessage(std::int32_t eCmd, std::int32_t nOrigin, bool bSharedScoreboard);
 // A relayed message goes to a connection unless it arrived there.
 bool RelayReachesConnection(std::int32_t nMessageOrigin, std::int32_t nConnectionOrigin);
+
+// A start that arrived from a linked copy is obeyed only by a client in a
+// race over virtual lanes (coordination mode 3): there only the server starts
+// the copies; everywhere else a remote start is ignored.
+bool ObeysRemoteStart(bool bClientRunning, long nCoordinationMode);

@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 CLinkServer* CLinkServer::s_pInstance = nullptr;
 
@@ -42,9 +43,12 @@ std::string ComputerName()
     return buffer;
 }
 
+// More than nLimit ms lie between nSince and nNow. A stamp the accept thread
+// wrote after nNow was read lies in the future: no time has passed for it
+// (read as unsigned it would look like 49 days).
 bool TimeHasPassed(std::uint32_t nNow, std::uint32_t nSince, std::uint32_t nLimit)
 {
-    return static_cast<std::uint32_t>(nNow - nSince) > nLimit;
+    return static_cast<std::int64_t>(static_cast<std::int32_t>(nNow - nSince)) > static_cast<std::int64_t>(nLimit);
 }
 
 }  // namespace
@@ -133,7 +137,8 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
     // 1./2. Open, bind and listen.
     const int fdListen = ListenTcp4(s.m_strBindAddress, nPort, 5);
     if (fdListen < 0) {
-        s.Log(s.Prefix() + Format("Cannot listen for connections on port %d.", nPort), 1);
+        const std::string strReason = std::error_code(errno, std::generic_category()).message();
+        s.Log(s.Prefix() + Format("Cannot listen for connections on port %d: %s.", nPort, strReason.c_str()), 1);
         return;
     }
     {
@@ -438,10 +443,11 @@ void CLinkServer::RemovePreviousConnections(const std::string& strClientName, co
 
 void CLinkServer::Housekeeping()
 {
-    const std::uint32_t nNow = Now();
     bool bDeadSeen = false;
     {
         std::lock_guard<std::recursive_mutex> lock(csConnections);
+        // Read under the lock: no connection in the list is younger than now.
+        const std::uint32_t nNow = Now();
         for (size_t i = 0; i < connections.size();) {
             CLinkConnection* pConn = connections[i].pConnection.get();
             // 1. A refused connection whose answer has had its time.
@@ -478,8 +484,8 @@ void CLinkServer::Housekeeping()
 
 void CLinkServer::CheckSignOnDeadline()
 {
-    const std::uint32_t nNow = Now();
     std::lock_guard<std::recursive_mutex> lock(csConnections);
+    const std::uint32_t nNow = Now();
     for (size_t i = 0; i < connections.size();) {
         structEntry& e = connections[i];
         if (!e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&

@@ -6,10 +6,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -77,9 +79,25 @@ std::uint64_t ClosedSocketCount()
     return g_nClosed.load();
 }
 
-int ConnectTcp4(const std::string& strHost, int nPort, int nTimeoutMs)
+CConnectCancel::CConnectCancel() : m_fdWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CConnectCancel::~CConnectCancel()
+{
+    if (m_fdWake >= 0) ::close(m_fdWake);
+}
+
+void CConnectCancel::Cancel()
+{
+    m_bCancelled.store(true);
+    const std::uint64_t nOne = 1;
+    if (m_fdWake < 0) return;
+    [[maybe_unused]] const ssize_t n = ::write(m_fdWake, &nOne, sizeof nOne);
+}
+
+int ConnectTcp4(const std::string& strHost, int nPort, int nTimeoutMs, const CConnectCancel* pCancel)
 {
     if (nPort <= 0 || nPort > 65535) return -1;
+    if (pCancel && pCancel->IsCancelled()) return -1;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(nPort));
@@ -88,14 +106,23 @@ int ConnectTcp4(const std::string& strHost, int nPort, int nTimeoutMs)
     if (fd < 0) return -1;
     int nResult = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     if (nResult < 0 && errno == EINPROGRESS) {
-        pollfd pfd{fd, POLLOUT, 0};
-        int nReady;
-        do {
-            nReady = ::poll(&pfd, 1, nTimeoutMs);
-        } while (nReady < 0 && errno == EINTR);
-        int nError = 0;
-        socklen_t nLen = sizeof nError;
-        if (nReady == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nLen) == 0 && nError == 0) nResult = 0;
+        // Wait for the handshake, the time limit or a cancel, whichever comes first.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+        pollfd pfds[2] = {{fd, POLLOUT, 0}, {pCancel ? pCancel->WakeFd() : -1, POLLIN, 0}};
+        for (;;) {
+            const auto nLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   deadline - std::chrono::steady_clock::now())
+                                   .count();
+            if (nLeft <= 0 || (pCancel && pCancel->IsCancelled())) break;
+            const int nReady = ::poll(pfds, pCancel ? 2 : 1, static_cast<int>(nLeft));
+            if (nReady < 0 && errno == EINTR) continue;
+            if (nReady <= 0 || pfds[1].revents != 0) break;
+            int nError = 0;
+            socklen_t nLen = sizeof nError;
+            if (pfds[0].revents != 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nLen) == 0 && nError == 0)
+                nResult = 0;
+            break;
+        }
     }
     if (nResult != 0) {
         CloseSocket(fd);
@@ -123,7 +150,9 @@ int ListenTcp4(const std::string& strAddress, int nPort, int nBacklog)
     int nOn = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, nBacklog) != 0) {
+        const int nError = errno;
         CloseSocket(fd);
+        errno = nError;
         return -1;
     }
     return fd;

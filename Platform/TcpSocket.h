@@ -24,11 +24,35 @@ void CloseSocket(int fd);
 // How many sockets CloseSocket has closed in this process.
 std::uint64_t ClosedSocketCount();
 
+// Lets one thread call off the connects another thread makes with it: once
+// Cancel has run, a connect waiting with it returns -1 at once (its socket
+// closed), and so does every later one.
+class CConnectCancel
+{
+public:
+    CConnectCancel();
+    ~CConnectCancel();
+    CConnectCancel(const CConnectCancel&) = delete;
+    CConnectCancel& operator=(const CConnectCancel&) = delete;
+
+    void Cancel();
+    bool IsCancelled() const { return m_bCancelled.load(); }
+    // Readable once cancelled (an eventfd).
+    int WakeFd() const { return m_fdWake; }
+
+private:
+    std::atomic<bool> m_bCancelled{false};
+    int m_fdWake;
+};
+
 // Connects to host:port (an IPv4 address text or a host name resolved to
-// IPv4); -1 when no connection was made. nTimeoutMs bounds the attempt.
-int ConnectTcp4(const std::string& strHost, int nPort, int nTimeoutMs = 5000);
+// IPv4); -1 when no connection was made. nTimeoutMs bounds the attempt;
+// pCancel, when given, calls it off early.
+int ConnectTcp4(const std::string& strHost, int nPort, int nTimeoutMs = 5000,
+                const CConnectCancel* pCancel = nullptr);
 // Listens on strAddress:nPort ("" or "0.0.0.0" for every local IPv4 address;
-// port 0 for a free one) with SO_REUSEADDR; -1 when that failed.
+// port 0 for a free one) with SO_REUSEADDR; -1 when that failed (errno
+// tells why).
 int ListenTcp4(const std::string& strAddress, int nPort, int nBacklog = 16);
 // Waits for the next connection; -1 when the listening socket was shut down
 // or failed. TCP_NODELAY is set on the accepted socket.

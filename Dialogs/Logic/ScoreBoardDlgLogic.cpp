@@ -8,6 +8,7 @@
 #include "LinkMessage.h"
 #include "LinkOutbox.h"
 #include "LinkRole.h"
+#include "LinkRules.h"
 #include "LinkSeams.h"
 #include "MainDlgSurface.h"
 #include "MainDlgTemplate.h"
@@ -285,9 +286,7 @@ void CScoreBoardDlgLogic::Tick(bool bCheckPoint)
     CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
     std::uint32_t nLength = 0;
     while (std::uint8_t* pMessage = pOutbox->PopMessage(&nLength)) {
-        ILinkRuntime& runtime = LinkRuntime();
-        if (runtime.IsClientRunning()) LinkHandOver().ClientOnMessage(pMessage, nLength);
-        if (runtime.IsServerRunning()) LinkHandOver().ServerHandleMessage(pMessage, nLength);
+        HandMessageToLink(pMessage, nLength);
         Dispatch(pMessage, nLength, bCheckPoint);
         pOutbox->FreeMessage(pMessage);
     }
@@ -318,11 +317,9 @@ void CScoreBoardDlgLogic::Dispatch(const std::uint8_t* pMessage, std::uint32_t n
     if (!DecodeLinkMessage(pMessage, nLength, header)) return;
     switch (header.eCmd) {
     case eCMD_CLOSE_SERVER:
-        // Only this copy's connection window closes its server.
-        if (header.nOrigin == 0) LinkHandOver().StopServer();
-        break;
     case eCMD_CLOSE_CLIENT:
-        if (header.nOrigin == 0) LinkHandOver().StopClient();
+        // Only this copy's connection window closes its side of the link.
+        ApplyLinkCloseCommand(header.eCmd, header.nOrigin);
         break;
     case eCMD_SCOREBOARD_DATA:
     case eCMD_SCOREBOARD_RESET:
@@ -409,7 +406,7 @@ void CScoreBoardDlgLogic::DispatchRemoteCommand(std::int32_t nSubCommand, const 
         break;
     case eREMOTE_COMMAND_START:
         // Only the server of a race over virtual lanes starts its clients.
-        if (!LinkRuntime().IsClientRunning() || LinkSettings().GetCoordinationMode() != eCOORDINATION_VIRTUAL_LANES) {
+        if (!ObeysRemoteStart(LinkRuntime().IsClientRunning(), LinkSettings().GetCoordinationMode())) {
             LinkLog().Add(LinkCommandName(eCMD_CSTRING, nSubCommand) + " from connection " + std::to_string(nOrigin) +
                               " ignored: only the server of a race over virtual lanes starts this copy",
                           1);

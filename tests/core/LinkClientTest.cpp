@@ -14,8 +14,16 @@
 #include "LinkServer.h"
 #include "LittleEndian.h"
 #include "Queue.h"
+#include "TcpSocket.h"
+#include "Watch.h"
+#include "WindowHandOff.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +65,38 @@ private:
     std::vector<std::string> m_lines;
 };
 
+// A listener on 127.0.0.1 that never accepts, its backlog filled: a further
+// connect to it hangs (the system drops its handshake) until it gives up.
+class CFullBacklogListener
+{
+public:
+    explicit CFullBacklogListener(int nPort = 0) : m_fdListen(ListenTcp4("127.0.0.1", nPort, 0))
+    {
+        // Connect until one no longer completes: from then on the queue is full.
+        for (int i = 0; i < 16 && m_fdListen >= 0; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<std::uint16_t>(Port()));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            m_fillers.push_back(fd);
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 200) == 0) break;
+        }
+    }
+    ~CFullBacklogListener()
+    {
+        for (int fd : m_fillers) CloseSocket(fd);
+        CloseSocket(m_fdListen);
+    }
+    int Port() const { return LocalPort(m_fdListen); }
+
+private:
+    int m_fdListen;
+    std::vector<int> m_fillers;
+};
+
 // One linked copy on the client side: its queue and what reached it from the server.
 struct structCopy
 {
@@ -69,6 +110,7 @@ class LinkClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        SetWindowHandOff(&m_handOff);
         SetLinkLog(&m_log);
         SetLinkRuntime(&m_runtime);
         SetLinkSettings(&m_settings);
@@ -79,6 +121,15 @@ protected:
         while (m_server.GetListenPort() == 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_NE(m_server.GetListenPort(), 0);
+        // The accept thread's ready line and the empty line after it come
+        // before any line of the test's own.
+        for (;;) {
+            const std::vector<std::string> lines = m_log.Lines();
+            if (lines.size() >= 2 && lines[lines.size() - 2].find("Ready for connections.") != std::string::npos)
+                break;
+            ASSERT_LT(Clock::now(), deadline);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     void TearDown() override
     {
@@ -88,9 +139,12 @@ protected:
         SetLinkSettings(nullptr);
         SetLinkRuntime(nullptr);
         SetLinkLog(nullptr);
+        m_handOff.Drain();
+        SetWindowHandOff(nullptr);
         CSyncState::DestroyInstance();
         CChatLog::DestroyInstance();
         CLinkOutbox::GetInstance()->GetQueue()->Clear();
+        CWatch::DestroyInstance();
     }
 
     structCopy& NewCopy()
@@ -103,6 +157,8 @@ protected:
     // One tick of every copy: the server's queue, then each client's.
     void Tick()
     {
+        // What the helper threads handed over, first in the tick.
+        m_handOff.Drain();
         while (std::uint8_t* p = m_serverQueue.Pop()) {
             m_server.HandleMessage(p, CQueue::BlockLength(p));
             CQueue::FreeBlock(p);
@@ -128,6 +184,7 @@ protected:
     }
     int Port() { return m_server.GetListenPort(); }
 
+    CInboxWindowHandOff m_handOff;
     CLines m_log;
     CFakeLinkRuntime m_runtime = ServerRuntime();
     CFakeLinkSettings m_settings = ModeOne();
@@ -231,12 +288,99 @@ TEST_F(LinkClientTest, OwnRowsAreNoSignOfLifeAndRecoverySignsOnAgain)
     EXPECT_TRUE(a.client.IsRunning());
 }
 
+// The connection window's start connects on the helper thread: a listener
+// that never answers does not hold the tick up, the failure reaches the
+// caller once the connect limit has passed, and a reachable server is
+// signed on to by a later tick.
+TEST_F(LinkClientTest, BackgroundStartNeverDelaysTheTickAndReportsItsOutcome)
+{
+    CFullBacklogListener full;
+    structCopy& a = NewCopy();
+    a.client.SetTimeLimits(structLinkTimeLimits().Scaled(0.1));  // 500 ms per connect
+    std::optional<bool> result;
+    auto done = [&](bool bConnected) { result = bConnected; };
+    const auto started = Clock::now();
+    ASSERT_TRUE(a.client.StartInBackground({&a.queue, "Track A", "secret", "127.0.0.1", full.Port()}, done));
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(100));
+    EXPECT_TRUE(a.client.IsStarting());
+    // One start at a time.
+    EXPECT_FALSE(a.client.StartInBackground({&a.queue, "Track A", "secret", "127.0.0.1", Port()}, done));
+    auto longest = Clock::duration::zero();
+    ASSERT_TRUE(TickUntil([&] {
+        const auto t = Clock::now();
+        Tick();
+        longest = std::max(longest, Clock::now() - t);
+        return result.has_value();
+    }));
+    EXPECT_LT(longest, std::chrono::milliseconds(100));
+    EXPECT_FALSE(*result);
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(450));
+    EXPECT_EQ(m_log.Count("CLIENT(Track A) - Signon failed - Server does not respond (Timeout)."), 1);
+    EXPECT_FALSE(a.client.IsRunning());
+    EXPECT_FALSE(a.client.IsStarting());
+
+    result.reset();
+    ASSERT_TRUE(a.client.StartInBackground({&a.queue, "Track A", "secret", "127.0.0.1", Port()}, done));
+    ASSERT_TRUE(TickUntil([&] { return result.has_value() && m_log.Count("Signon accepted.") == 1; }));
+    EXPECT_TRUE(*result);
+    EXPECT_TRUE(a.client.IsRunning());
+    EXPECT_EQ(m_log.Count("Is starting."), 2);
+}
+
+// A recovery whose connect hangs keeps the tick free; a stop during it
+// returns at once, and nothing is put in place afterwards.
+TEST_F(LinkClientTest, StopDuringHangingRecoveryReturnsPromptly)
+{
+    structCopy& a = NewCopy();
+    ASSERT_TRUE(a.client.Start(&a.queue, "Track A", "secret", "127.0.0.1", Port()));
+    ASSERT_TRUE(TickUntil([&] { return m_log.Count("Signon accepted.") == 1; }));
+    // The server goes; on its port a listener that never answers.
+    const int nPort = Port();
+    m_server.Stop();
+    CFullBacklogListener full(nPort);
+    ASSERT_EQ(full.Port(), nPort);
+    const int nSocket = a.client.GetSocket();
+
+    m_nNow += 30001;
+    const auto t = Clock::now();
+    a.client.Watchdog();
+    EXPECT_LT(Clock::now() - t, std::chrono::milliseconds(100));
+    EXPECT_EQ(m_log.Count("Server connection lost - Attempt recovery."), 1);
+    EXPECT_TRUE(a.client.IsStarting());
+    // Ticks go on unhindered while the helper waits for its connect.
+    for (int i = 0; i < 5; ++i) {
+        const auto tick = Clock::now();
+        Tick();
+        a.client.Watchdog();
+        EXPECT_LT(Clock::now() - tick, std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(a.client.IsStarting());
+
+    const auto stop = Clock::now();
+    a.client.Stop();
+    EXPECT_LT(Clock::now() - stop, std::chrono::seconds(1));
+    EXPECT_FALSE(a.client.IsStarting());
+    EXPECT_FALSE(a.client.IsRunning());
+    for (int i = 0; i < 10; ++i) {
+        Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(a.client.IsRunning());
+    EXPECT_EQ(a.client.GetSocket(), -1);
+    EXPECT_NE(nSocket, -1);
+    EXPECT_EQ(m_log.Count("Signing on to server: "), 1);
+    EXPECT_EQ(m_log.Count("Signon failed"), 0);
+}
+
 // The scoreboard tick's link call alone keeps the link: the server pings a
 // silent client and reports it, the client recovers, with no window open.
 TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
 {
     CLines log;
     CFakeLinkSettings settings = ModeOne();
+    CInboxWindowHandOff handOff;
+    SetWindowHandOff(&handOff);
     SetLinkLog(&log);
     SetLinkSettings(&settings);
     CLinkPlugIn::Install();
@@ -259,6 +403,7 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     // A tick: each queue to its side, then the link call. The client's
     // queue is left unread, so it never answers a ping.
     auto tick = [&](bool bClientReads) {
+        handOff.Drain();
         while (std::uint8_t* p = serverQueue.Pop()) {
             LinkHandOver().ServerHandleMessage(p, CQueue::BlockLength(p));
             CQueue::FreeBlock(p);
@@ -285,8 +430,10 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     ASSERT_TRUE(until(false, [&] { return log.Count("Sending PING to (") == 1; }));
     nNow += 10000;
     ASSERT_TRUE(until(false, [&] { return log.Count("has stopped responding.") == 1; }));
-    // 30 s without a word from the server: the client connects again.
+    // 30 s without a word from the server (its pings are left unread): the
+    // client connects again, and the new connection's answer is read.
     nNow += 20001;
+    ASSERT_TRUE(until(false, [&] { return log.Count("Server connection lost - Attempt recovery.") == 1; }));
     ASSERT_TRUE(until(true, [&] { return log.Count("Signon accepted.") == 2; }));
     EXPECT_EQ(log.Count("Server connection lost - Attempt recovery."), 1);
 
@@ -300,9 +447,12 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     CLinkServer::DestroyInstance();
     SetLinkSettings(nullptr);
     SetLinkLog(nullptr);
+    handOff.Drain();
+    SetWindowHandOff(nullptr);
     CSyncState::DestroyInstance();
     CChatLog::DestroyInstance();
     CLinkOutbox::GetInstance()->GetQueue()->Clear();
+    CWatch::DestroyInstance();
 }
 
 }  // namespace

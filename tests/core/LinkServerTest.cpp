@@ -6,12 +6,14 @@
 #include "LinkFakes.h"
 #include "LinkLog.h"
 #include "LinkMessage.h"
+#include "LinkOutbox.h"
 #include "LinkRole.h"
 #include "LinkSeams.h"
 #include "LittleEndian.h"
 #include "MultiTrackConfiguration.h"
 #include "Queue.h"
 #include "TcpSocket.h"
+#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -152,6 +155,10 @@ protected:
         CSyncState::DestroyInstance();
         CChatLog::DestroyInstance();
         CMultiTrackConfiguration::DestroyInstance();
+        // What the sync state posted on a grant goes with the test.
+        CLinkOutbox::DestroyInstance();
+        // The connections stamped their times with the program's clock.
+        CWatch::DestroyInstance();
     }
 
     void StartServer()
@@ -201,6 +208,15 @@ protected:
     }
 
     std::string Server() { return "SERVER(" + m_server->GetServerName() + ") - "; }
+
+    // The origin id of the connection accepted last (ids count on through a process's tests).
+    int LastOrigin()
+    {
+        const std::string strAll = m_log.All();
+        const std::string strMark = "Accepting new CLIENT (";
+        const size_t nAt = strAll.rfind(strMark);
+        return nAt == std::string::npos ? -1 : std::atoi(strAll.c_str() + nAt + strMark.size());
+    }
 
     CRecordingLog m_log;
     CFakeLinkRuntime m_runtime = ServerRuntime();
@@ -265,6 +281,22 @@ TEST_F(LinkServerTest, EmptyPasswordDoesNotStart)
     EXPECT_EQ(m_server->GetListenPort(), 0);
 }
 
+// A port another program holds: the server says so (the start itself
+// reports nothing about the listen) and does not run.
+TEST_F(LinkServerTest, PortInUseIsReported)
+{
+    const int fdOther = ListenTcp4("127.0.0.1", 0);
+    ASSERT_GE(fdOther, 0);
+    const int nPort = LocalPort(fdOther);
+    ASSERT_TRUE(m_server->Start(&m_queue, "Club", "secret", nPort));
+    const std::string strLine =
+        Server() + "Cannot listen for connections on port " + std::to_string(nPort) + ": Address already in use.";
+    ASSERT_TRUE(PumpUntil([&] { return m_log.Has(strLine, 1); })) << m_log.All();
+    EXPECT_FALSE(m_server->IsRunning());
+    EXPECT_EQ(m_log.Count("Ready for connections."), 0);
+    CloseSocket(fdOther);
+}
+
 TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
 {
     StartServer();
@@ -294,11 +326,27 @@ TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
     EXPECT_EQ(m_log.Count("Failed connection is being removed."), 2) << m_log.All();
 }
 
+// The tick may read the time just before the accept thread stamps a new
+// connection: a stamp a little in the future is no time passed, not 49 days.
+TEST_F(LinkServerTest, ConnectionStampedAfterTheTickReadTheTimeIsLeftAlone)
+{
+    StartServer();
+    auto fresh = Connect();
+    m_nNow -= 5;
+    m_server->CheckSignOnDeadline();
+    m_server->Housekeeping();
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    EXPECT_TRUE(fresh->Read(100).empty());  // no ping
+    EXPECT_EQ(m_log.Count("Failed connection is being removed."), 0);
+    EXPECT_EQ(m_log.Count("has stopped responding."), 0);
+}
+
 TEST_F(LinkServerTest, SignOnAgainWithSameNameReplacesOtherConnectionButKeepsOwn)
 {
     StartServer();
     auto first = SignedOn("Track A");
-    CMultiTrackConfiguration::GetInstance()->UpdateFromText("TrackNumber=1 NumberOfLanes=4 TrackName=\"A\"", 1);
+    CMultiTrackConfiguration::GetInstance()->UpdateFromText("TrackNumber=1 NumberOfLanes=4 TrackName=\"A\"",
+                                                            LastOrigin());
     // On the same connection: kept.
     ASSERT_TRUE(first->Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track A", "1.01")));
     Bytes answer;
@@ -362,7 +410,31 @@ TEST_F(LinkServerTest, LocalRowIsNotRelayedNorGrantCheckedWhileUnshared)
     m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
     EXPECT_TRUE(a->Read(200).empty());
 
+    // A sweep changed the list, which the next grant check grants on (mode
+    // 0, no connections): the unshared local row does not run that check.
+    auto b = Connect();
+    b.reset();
+    ASSERT_TRUE(PumpUntil([&] {
+        m_server->Housekeeping();
+        return m_server->GetConnectionCount() == 1;
+    }));
+    m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
+    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
+    const Bytes chat = EncodeChatMessage("hi");
+    m_server->HandleMessage(chat.data(), std::uint32_t(chat.size()));
+    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());  // A is not ready
+    a.reset();
+    ASSERT_TRUE(PumpUntil([&] {
+        m_server->Housekeeping();
+        return m_server->GetConnectionCount() == 0;
+    }));
+    m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
+    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
+    m_server->HandleMessage(chat.data(), std::uint32_t(chat.size()));
+    EXPECT_TRUE(CSyncState::GetInstance()->IsGranted());
+
     // Shared: it goes out.
+    a = SignedOn("A");
     m_settings.nCoordinationMode = 1;
     m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
     EXPECT_EQ(Cmd(a->Read()), eCMD_SCOREBOARD_DATA);
@@ -409,18 +481,32 @@ TEST_F(LinkServerTest, PingsAfterSilenceAndReportsStoppedResponding)
 {
     StartServer();
     auto a = SignedOn("A");
-    m_nNow += 15001;
-    m_server->Housekeeping();
-    const Bytes ping = a->Read();
-    ASSERT_EQ(Cmd(ping), eCMD_PING);
-    EXPECT_EQ(ping[12], 1);
-    m_server->Housekeeping();
-    EXPECT_TRUE(a->Read(100).empty());  // one ping while one is pending
-    m_nNow += 10000;
-    m_server->Housekeeping();
-    EXPECT_EQ(m_log.Count("Client (" ), 1) << m_log.All();
-    EXPECT_EQ(m_log.Count("- A) has stopped responding."), 1);
-    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    const std::uint32_t nSignedOnAt = m_nNow.load();
+    // Two rounds: silence is counted again after each report.
+    for (int nRound = 1; nRound <= 2; ++nRound) {
+        SCOPED_TRACE(nRound);
+        const std::uint32_t nStart = nRound == 1 ? nSignedOnAt : m_nNow.load();
+        // 15000 ms: not yet; past it: one silent ping.
+        m_nNow = nStart + 15000;
+        m_server->Housekeeping();
+        EXPECT_TRUE(a->Read(100).empty());
+        m_nNow = nStart + 15001;
+        m_server->Housekeeping();
+        const Bytes ping = a->Read();
+        ASSERT_EQ(Cmd(ping), eCMD_PING);
+        EXPECT_EQ(ping[12], 1);
+        m_server->Housekeeping();
+        EXPECT_TRUE(a->Read(100).empty());  // one ping while one is pending
+        // 25000 ms: not yet; past it: reported, the connection stays.
+        m_nNow = nStart + 25000;
+        m_server->Housekeeping();
+        EXPECT_EQ(m_log.Count("has stopped responding."), nRound - 1);
+        m_nNow = nStart + 25001;
+        m_server->Housekeeping();
+        EXPECT_EQ(m_log.Count("- A) has stopped responding."), nRound) << m_log.All();
+        EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    }
+    EXPECT_EQ(m_log.Count("Sending PING to ("), 2);
 
     // A ping from the client is answered with its silent flag.
     ASSERT_TRUE(a->Send(EncodeBareCommand(eCMD_PING, 0)));
@@ -437,13 +523,16 @@ TEST_F(LinkServerTest, DeadConnectionIsSweptWithItsRecords)
     m_server->LogStatus();
     EXPECT_EQ(m_log.Count("   - Connected to ("), 1);
     EXPECT_EQ(m_log.Count(Server() + "Status - Sync=0"), 1);
-    CMultiTrackConfiguration::GetInstance()->UpdateFromText("TrackNumber=1 NumberOfLanes=4 TrackName=\"A\"", 1);
+    CMultiTrackConfiguration::GetInstance()->UpdateFromText("TrackNumber=1 NumberOfLanes=4 TrackName=\"A\"",
+                                                            LastOrigin());
+    ASSERT_EQ(CMultiTrackConfiguration::GetInstance()->GetRecords().size(), 1u);
     a.reset();
     ASSERT_TRUE(PumpUntil([&] {
         m_server->Housekeeping();
         return m_server->GetConnectionCount() == 0;
     }));
     EXPECT_EQ(m_log.Count("Dead connection is being removed."), 1);
+    EXPECT_TRUE(CMultiTrackConfiguration::GetInstance()->GetRecords().empty());
 }
 
 TEST_F(LinkServerTest, StopRightAfterStartReturnsAndPortCanBeReused)

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -51,6 +52,7 @@ CPeerProcess::CPeerProcess()
 CPeerProcess::~CPeerProcess()
 {
     Stop();
+    if (m_fdInput >= 0) ::close(m_fdInput);
     if (::testing::Test::HasFailure()) std::cerr << "--- peer output ---\n" << Output() << "--- end of peer output ---\n";
     ::unlink(m_strOutputPath.c_str());
     ::rmdir(m_strDir.c_str());
@@ -76,12 +78,8 @@ bool CPeerProcess::IsListening(int nPort)
     return ListensIn("/proc/net/tcp", nPort) || ListensIn("/proc/net/tcp6", nPort);
 }
 
-bool CPeerProcess::Start(const std::vector<std::string>& vecArgs, int nPort, int nReadyTimeoutMs)
+bool CPeerProcess::Spawn(const std::vector<std::string>& vecArgs)
 {
-    if (vecArgs.empty() || vecArgs[0].empty() || vecArgs[0][0] != '/' || m_pid > 0 || m_strDir.empty()) return false;
-    m_nPort = nPort ? nPort : FreePort();
-    if (m_nPort <= 0) return false;
-
     // The arguments, with the port put in.
     std::vector<std::string> args = vecArgs;
     for (std::string& s : args)
@@ -91,28 +89,82 @@ bool CPeerProcess::Start(const std::vector<std::string>& vecArgs, int nPort, int
     for (std::string& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    // Standard output and error both into the output file.
+    // Standard output and error both into the output file; standard input
+    // from a pipe when asked for.
+    int fdPipe[2] = {-1, -1};
+    if (m_bInput && ::pipe2(fdPipe, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (fdPipe[0] >= 0) posix_spawn_file_actions_adddup2(&actions, fdPipe[0], 0);
     posix_spawn_file_actions_addopen(&actions, 1, m_strOutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     const int nError = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (nError != 0) return false;
+    if (fdPipe[0] >= 0) ::close(fdPipe[0]);
+    if (nError != 0) {
+        if (fdPipe[1] >= 0) ::close(fdPipe[1]);
+        return false;
+    }
+    if (m_fdInput >= 0) ::close(m_fdInput);
+    m_fdInput = fdPipe[1];
     m_pid = pid;
+    return true;
+}
 
+bool CPeerProcess::EndedEarly()
+{
+    int nStatus = 0;
+    if (::waitpid(m_pid, &nStatus, WNOHANG) != m_pid) return false;
+    m_pid = -1;
+    return true;
+}
+
+bool CPeerProcess::Start(const std::vector<std::string>& vecArgs, int nPort, int nReadyTimeoutMs)
+{
+    if (vecArgs.empty() || vecArgs[0].empty() || vecArgs[0][0] != '/' || m_pid > 0 || m_strDir.empty()) return false;
+    m_nPort = nPort ? nPort : FreePort();
+    if (m_nPort <= 0 || !Spawn(vecArgs)) return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(nReadyTimeoutMs);
     while (Clock::now() < deadline) {
         if (IsListening(m_nPort)) return true;
-        int nStatus = 0;
-        if (::waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return false;
-        }
+        if (EndedEarly()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+bool CPeerProcess::StartUntilOutput(const std::vector<std::string>& vecArgs, const std::string& strReadyText,
+                                    int nPort, int nReadyTimeoutMs)
+{
+    if (vecArgs.empty() || vecArgs[0].empty() || vecArgs[0][0] != '/' || m_pid > 0 || m_strDir.empty()) return false;
+    m_nPort = nPort;
+    if (!Spawn(vecArgs)) return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(nReadyTimeoutMs);
+    while (Clock::now() < deadline) {
+        if (Output().find(strReadyText) != std::string::npos) return true;
+        if (EndedEarly()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+void CPeerProcess::OpenInput()
+{
+    m_bInput = true;
+}
+
+bool CPeerProcess::WriteInput(const std::string& strText)
+{
+    if (m_fdInput < 0) return false;
+    size_t nDone = 0;
+    while (nDone < strText.size()) {
+        const ssize_t n = ::write(m_fdInput, strText.data() + nDone, strText.size() - nDone);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        nDone += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 std::string CPeerProcess::Output() const

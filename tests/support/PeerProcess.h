@@ -25,6 +25,15 @@ public:
     // absolute path. True once a socket listens on 127.0.0.1 at the port; false
     // when the program could not start, ended, or did not listen within the time.
     bool Start(const std::vector<std::string>& vecArgs, int nPort = 0, int nReadyTimeoutMs = 10000);
+    // For a program that listens on no port: started as Start starts it
+    // ("{port}" becomes nPort), then waited for until its output holds
+    // strReadyText.
+    bool StartUntilOutput(const std::vector<std::string>& vecArgs, const std::string& strReadyText, int nPort = 0,
+                          int nReadyTimeoutMs = 10000);
+    // Gives the next start a pipe as its standard input, which WriteInput
+    // writes to (else the program shares the test's own).
+    void OpenInput();
+    bool WriteInput(const std::string& strText);
     int Port() const { return m_nPort; }
     pid_t Pid() const { return m_pid; }
 
@@ -45,7 +54,13 @@ public:
     static bool IsListening(int nPort);
 
 private:
+    // Spawns the program; false when it could not start.
+    bool Spawn(const std::vector<std::string>& vecArgs);
+    bool EndedEarly();
+
     std::string m_strDir;
+    bool m_bInput = false;
+    int m_fdInput = -1;  // the write end of the program's standard input
     std::string m_strOutputPath;
     pid_t m_pid = -1;
     int m_nPort = 0;

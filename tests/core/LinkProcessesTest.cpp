@@ -1,0 +1,237 @@
+// Three copies linked over 127.0.0.1, each a process of its own (the headless
+// brexovant_link_copy): one server and two clients, started and ended by pid
+// and driven through their standard input; what each copy dispatched and
+// logged is read from its output.
+#include "PeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+int Count(const CPeerProcess& copy, const std::string& strText)
+{
+    const std::string strOutput = copy.Output();
+    int n = 0;
+    for (size_t nAt = strOutput.find(strText); nAt != std::string::npos; nAt = strOutput.find(strText, nAt + 1)) ++n;
+    return n;
+}
+
+// The lines of the output that hold every one of the parts.
+int CountLines(const CPeerProcess& copy, const std::vector<std::string>& parts)
+{
+    const std::string strOutput = copy.Output();
+    int n = 0;
+    size_t nStart = 0;
+    while (nStart < strOutput.size()) {
+        size_t nEnd = strOutput.find('\n', nStart);
+        if (nEnd == std::string::npos) nEnd = strOutput.size();
+        const std::string strLine = strOutput.substr(nStart, nEnd - nStart);
+        bool bAll = true;
+        for (const std::string& strPart : parts) bAll = bAll && strLine.find(strPart) != std::string::npos;
+        n += bAll ? 1 : 0;
+        nStart = nEnd + 1;
+    }
+    return n;
+}
+
+bool WaitForCount(const CPeerProcess& copy, const std::string& strText, int nCount, int nTimeoutMs = 10000)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    for (;;) {
+        if (Count(copy, strText) >= nCount) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// FNV-1a, as the copy prints it for a text.
+std::string TextHash(const std::string& strText)
+{
+    std::uint32_t nHash = 2166136261u;
+    for (unsigned char c : strText) nHash = (nHash ^ c) * 16777619u;
+    char buffer[9];
+    std::snprintf(buffer, sizeof buffer, "%08x", nHash);
+    return buffer;
+}
+
+class LinkProcessesTest : public ::testing::Test
+{
+protected:
+    // The server on a free port (or nPort), time limits scaled by dScale.
+    void StartServer(CPeerProcess& server, int nPort = 0, double dScale = 0.1)
+    {
+        server.OpenInput();
+        ASSERT_TRUE(server.Start({BREXOVANT_LINK_COPY, "role=server", "port={port}", "password=pw", "name=S",
+                                  "scale=" + std::to_string(dScale)},
+                                 nPort));
+        ASSERT_TRUE(server.WaitForOutput("ready"));
+    }
+    // A client of the server at nPort; bSignedOn: wait until its sign-on was accepted.
+    void StartClient(CPeerProcess& client, const std::string& strName, int nPort,
+                     const std::string& strPassword = "pw", bool bSignedOn = true, double dScale = 0.1)
+    {
+        client.OpenInput();
+        ASSERT_TRUE(client.StartUntilOutput({BREXOVANT_LINK_COPY, "role=client", "port={port}",
+                                             "password=" + strPassword, "name=" + strName, "servers=127.0.0.1",
+                                             "scale=" + std::to_string(dScale)},
+                                            "ready", nPort));
+        if (bSignedOn) {
+            ASSERT_TRUE(client.WaitForOutput("Signon accepted."));
+        }
+    }
+    // S with C1 and C2 signed on.
+    void StartThree(CPeerProcess& s, CPeerProcess& c1, CPeerProcess& c2)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartServer(s));
+        ASSERT_NO_FATAL_FAILURE(StartClient(c1, "C1", s.Port()));
+        ASSERT_NO_FATAL_FAILURE(StartClient(c2, "C2", s.Port()));
+        ASSERT_TRUE(WaitForCount(s, "Client signed on: (", 2));
+    }
+    static void Type(CPeerProcess& copy, const std::string& strLine) { ASSERT_TRUE(copy.WriteInput(strLine + "\n")); }
+};
+
+TEST_F(LinkProcessesTest, ChatRowsAndGrantBetweenThreeCopies)
+{
+    CPeerProcess s, c1, c2;
+    ASSERT_NO_FATAL_FAILURE(StartThree(s, c1, c2));
+
+    // A chat line from C1 reaches S and C2 once each and never comes back.
+    Type(c1, "chat hello from C1");
+    ASSERT_TRUE(WaitForCount(c2, "chat=hello from C1", 1));
+    ASSERT_TRUE(WaitForCount(s, "chat=hello from C1", 1));
+    Type(c2, "chat marker one");
+    ASSERT_TRUE(WaitForCount(c1, "chat=marker one", 1));
+    EXPECT_EQ(Count(s, "chat=hello from C1"), 1);
+    EXPECT_EQ(Count(c2, "chat=hello from C1"), 1);
+    EXPECT_EQ(CountLines(c1, {"chat=hello from C1"}), 1);
+    EXPECT_EQ(CountLines(c1, {"origin=0 ", "chat=hello from C1"}), 1);
+
+    // In mode 0 a row from C1 never leaves C1; a row from C2 is relayed by S
+    // whatever S's own mode.
+    Type(c1, "mode 0");
+    Type(s, "mode 0");
+    Type(c1, "row Row of C1");
+    Type(c1, "chat marker two");
+    Type(c2, "row Row of C2");
+    ASSERT_TRUE(WaitForCount(c2, "chat=marker two", 1));
+    ASSERT_TRUE(WaitForCount(c1, "driver=Row of C2", 1));
+    EXPECT_EQ(CountLines(c1, {"origin=0 ", "driver=Row of C1"}), 1);
+    EXPECT_EQ(Count(s, "driver=Row of C1"), 0);
+    EXPECT_EQ(Count(c2, "driver=Row of C1"), 0);
+    EXPECT_EQ(Count(s, "driver=Row of C2"), 1);
+
+    // Ready on all three: the start is granted on all three.
+    Type(s, "mode 1");
+    Type(c1, "mode 1");
+    Type(c1, "ready");
+    Type(c2, "ready");
+    ASSERT_TRUE(WaitForCount(s, "Client is ready", 2));
+    EXPECT_EQ(Count(s, "Granted to server."), 0);
+    Type(s, "ready");
+    ASSERT_TRUE(WaitForCount(s, "Granted to server.", 1));
+    ASSERT_TRUE(WaitForCount(c1, "Sync granted to client.", 1));
+    ASSERT_TRUE(WaitForCount(c2, "Sync granted to client.", 1));
+
+    for (CPeerProcess* p : {&c1, &c2, &s}) {
+        Type(*p, "quit");
+        int nStatus = -1;
+        ASSERT_TRUE(p->WaitForExit(5000, &nStatus));
+        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+    }
+}
+
+TEST_F(LinkProcessesTest, TextCommandsStartsAndSizes)
+{
+    CPeerProcess s, c1, c2;
+    ASSERT_NO_FATAL_FAILURE(StartThree(s, c1, c2));
+
+    // A 1000-character race setup arrives intact; a 70 KB entry list is
+    // refused by its sender.
+    std::string strSetup;
+    for (int i = 0; i < 1000; ++i) strSetup += static_cast<char>('a' + (i * 7) % 26);
+    Type(c1, "cstring 2 " + strSetup);
+    const std::string strArrived = "sub=2 textlen=1000 hash=" + TextHash(strSetup);
+    ASSERT_TRUE(WaitForCount(c2, strArrived, 1));
+    ASSERT_TRUE(WaitForCount(s, strArrived, 1));
+    EXPECT_EQ(CountLines(c2, {"cmd=102 ", "len=1021 ", strArrived}), 1);
+    Type(c1, "cstring 1 " + std::string(70000, 'e'));
+    ASSERT_TRUE(WaitForCount(c1, "eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA not sent: 70021 bytes", 1));
+
+    // Mode 3 everywhere. A start posted on C1 is obeyed by nobody.
+    for (CPeerProcess* p : {&s, &c1, &c2}) Type(*p, "mode 3");
+    Type(c1, "cstring 6");
+    ASSERT_TRUE(WaitForCount(s, "ignored start", 1));
+    Type(c1, "chat marker");
+    ASSERT_TRUE(WaitForCount(c2, "chat=marker", 1));
+    EXPECT_EQ(Count(c2, "sub=6 "), 0);
+    EXPECT_EQ(Count(c1, "obeyed start") + Count(c2, "obeyed start") + Count(s, "obeyed start"), 0);
+
+    // The server's own start (its start button in mode 3) is obeyed by both clients.
+    Type(s, "start");
+    ASSERT_TRUE(WaitForCount(c1, "obeyed start", 1));
+    ASSERT_TRUE(WaitForCount(c2, "obeyed start", 1));
+    EXPECT_EQ(Count(s, "obeyed start"), 0);
+}
+
+TEST_F(LinkProcessesTest, KilledClientIsRemovedAndWrongPasswordIsRefused)
+{
+    CPeerProcess s, c1, c2;
+    ASSERT_NO_FATAL_FAILURE(StartServer(s, 0, 1.0));
+    ASSERT_NO_FATAL_FAILURE(StartClient(c1, "C1", s.Port(), "pw", true, 1.0));
+    ASSERT_NO_FATAL_FAILURE(StartClient(c2, "C2", s.Port(), "pw", true, 1.0));
+    ASSERT_TRUE(WaitForCount(s, "Client signed on: (", 2));
+    // kill -9 of C2.
+    ASSERT_EQ(::kill(c2.Pid(), SIGKILL), 0);
+    ASSERT_TRUE(c2.WaitForExit(5000));
+    ASSERT_TRUE(WaitForCount(s, "Dead connection is being removed. (", 1));
+    EXPECT_EQ(CountLines(s, {"Dead connection is being removed. (", " - C2)"}), 1);
+
+    // A wrong password: C3 is refused and stops; S removes its connection
+    // (as dead once C3 has closed it, else when the refusal's second is over).
+    CPeerProcess c3;
+    ASSERT_NO_FATAL_FAILURE(StartClient(c3, "C3", s.Port(), "not the password", false, 1.0));
+    ASSERT_TRUE(WaitForCount(c3, "Signon rejected by SERVER - Wrong password.", 1));
+    ASSERT_TRUE(WaitForCount(c3, "Stopped as client.", 1));
+    ASSERT_TRUE(WaitForCount(s, "- C3) - Wrong password", 1));
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    auto removed = [&] {
+        return CountLines(s, {"Failed connection is being removed.", " - C3)"}) +
+               CountLines(s, {"Dead connection is being removed.", " - C3)"});
+    };
+    while (removed() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(removed(), 1);
+    EXPECT_EQ(Count(s, "Client signed on: ("), 2);
+    EXPECT_EQ(Count(s, "pw"), 0);  // the password is in no line
+}
+
+TEST_F(LinkProcessesTest, ClientRecoversWhenServerComesBackOnItsPort)
+{
+    auto s = std::make_unique<CPeerProcess>();
+    ASSERT_NO_FATAL_FAILURE(StartServer(*s));
+    const int nPort = s->Port();
+    CPeerProcess c1;
+    ASSERT_NO_FATAL_FAILURE(StartClient(c1, "C1", nPort));
+    ASSERT_EQ(::kill(s->Pid(), SIGKILL), 0);
+    ASSERT_TRUE(s->WaitForExit(5000));
+    s = std::make_unique<CPeerProcess>();
+    ASSERT_NO_FATAL_FAILURE(StartServer(*s, nPort));
+    // 3 s (scaled) without a word from the server: recovery.
+    ASSERT_TRUE(WaitForCount(c1, "Server connection lost - Attempt recovery.", 1, 15000));
+    ASSERT_TRUE(WaitForCount(c1, "Signon accepted.", 2, 15000));
+    ASSERT_TRUE(WaitForCount(*s, "Client signed on: (", 1));
+    // The new connection carries what C1 posts.
+    Type(c1, "chat after recovery");
+    ASSERT_TRUE(WaitForCount(*s, "chat=after recovery", 1));
+}
+
+}  // namespace
