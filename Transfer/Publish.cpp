@@ -65,7 +65,7 @@ const structEmbedMarks kChatMarks = {
     "You must now insert the EMBED CODES from your CHAT account into the HTML.\nWhen you end this message, the "
     "editor will load."};
 
-void UpdateLoaderUStream(std::string& strCode, const structEmbedMarks& marks)
+void UpdateLoaderUStream(std::string& strCode, const std::string& strEditor, const structEmbedMarks& marks)
 {
     TRACE_ENTER();
     // 1. The page (a missing one comes from the factory folder).
@@ -87,7 +87,8 @@ void UpdateLoaderUStream(std::string& strCode, const structEmbedMarks& marks)
     }
     // 3. The user puts the marks in with the text editor.
     BxMessageBox(marks.pszEditorText, MB_OK);
-    CExternalProgram::GetInstance()->OpenInNotepad(strPath, false);
+    if (strEditor.empty()) CExternalProgram::GetInstance()->OpenInNotepad(strPath, false);
+    else CExternalProgram::GetInstance()->OpenWith(strEditor, strPath, false);
 }
 }  // namespace
 
@@ -109,6 +110,7 @@ WebPublishParams WebPublishParams::FromSettings()
     params.webCamMode = static_cast<int>(s.WEBCam.Get());
     params.autoDisable = s.FTPAutoDisable.Get() ? 1 : 0;
     params.ftpTrace = s.FTPTrace.Get() ? 1 : 0;
+    params.editorProgram = s.Notepad.Get();
     return params;
 }
 
@@ -301,12 +303,12 @@ std::string CPublish::StringArgModify(const std::string& strText, const std::str
 
 void CPublish::UpdateZeruRudadoLoaderUStreamWithLiveStream(WebPublishParams& params)
 {
-    UpdateLoaderUStream(params.liveStreamEmbedCode, kLiveStreamMarks);
+    UpdateLoaderUStream(params.liveStreamEmbedCode, params.editorProgram, kLiveStreamMarks);
 }
 
 void CPublish::UpdateZeruRudadoLoaderUStreamWithChat(WebPublishParams& params)
 {
-    UpdateLoaderUStream(params.chatEmbedCode, kChatMarks);
+    UpdateLoaderUStream(params.chatEmbedCode, params.editorProgram, kChatMarks);
 }
 
 std::string CPublish::LogonFailureText(const WebPublishParams& params)

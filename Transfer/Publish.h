@@ -30,6 +30,10 @@ struct WebPublishParams
     int webCamMode = 0;
     int autoDisable = 0;
     int ftpTrace = 0;
+    // The text editor of Programs/Notepad, copied on the GUI thread for the
+    // embed-code updates, which run on a worker thread (empty: read the
+    // setting when the editor is needed).
+    std::string editorProgram;
 
     // The record filled from the settings store (GUI thread).
     static WebPublishParams FromSettings();

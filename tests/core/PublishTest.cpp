@@ -290,6 +290,13 @@ TEST_F(Publish, EmbedCodesGoBetweenTheMarksOrTheEditorOpens)
     CPublish::UpdateZeruRudadoLoaderUStreamWithChat(params);
     EXPECT_EQ(ReadBytes(Data(strLoader)), strSwapped);
     EXPECT_EQ(ReadBytes(strArgs), "1\n" + Data(strLoader) + "\n");
+    // From a worker thread the editor is the one of the copied record.
+    ::unlink(strArgs.c_str());
+    g_pSettings->Notepad.Set(std::string("/nonexistent/editor"));
+    WebPublishParams copied = params;
+    copied.editorProgram = strEditor;
+    std::thread([&copied] { CPublish::UpdateZeruRudadoLoaderUStreamWithLiveStream(copied); }).join();
+    EXPECT_EQ(ReadBytes(strArgs), "1\n" + Data(strLoader) + "\n");
     const auto shown = m_foundation.m_prompt.Calls();
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown[0].strText.find("from your CHAT account"), std::string::npos);
