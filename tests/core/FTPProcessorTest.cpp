@@ -6,6 +6,7 @@
 #include "FileTransfer.h"
 #include "ProgramSettings.h"
 #include "TestSupport.h"
+#include "Watch.h"
 #include "TextFile.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ protected:
         CFTPProcessor::DestroyInstance();
         SetFileTransferFactory({});
         g_pSettings = nullptr;
+        // The transfer trace made the race clock; later tests make their own.
+        CWatch::DestroyInstance();
     }
     CFTPProcessor* Queue()
     {

@@ -12,6 +12,7 @@
 #include "ProgramSettings.h"
 #include "Publish.h"
 #include "TestSupport.h"
+#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,8 @@ protected:
         SetCalendarSource({});
         SetUploadQueue(nullptr);
         g_pSettings = nullptr;
+        // The transfer trace made the race clock; later tests make their own.
+        CWatch::DestroyInstance();
     }
     std::string Data(const std::string& strPath) { return m_foundation.m_dir.Path() + strPath; }
     void Put(const std::string& strPath, const std::string& strText)
