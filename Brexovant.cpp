@@ -40,7 +40,8 @@ int main(int argc, char* argv[])
         // The engine reads "path=FOLDER" from the command line.
         std::vector<std::string> vecArgs(argv, argv + argc);
         // The main window's services build the scoreboard window around the board.
-        CQtMainDlgServices services;
+        CScoreBoardUploadOpener opener;
+        CQtMainDlgServices services(&opener);
         CBrexovantDlg dlg(vecArgs, &services);
         dlg.OnInitDialog();
         dlg.exec();

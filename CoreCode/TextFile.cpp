@@ -30,9 +30,7 @@ bool FirstTimeTold(const std::string& strPath)
 
 void ReportWorkFileError(const std::string& strNative, int nError)
 {
-    IAppContext& ctx = AppContext();
-    BxMessageBox(ctx.GetText(242) + " " + strNative + ".\n\n" + std::strerror(nError) + "\n\n" + ctx.GetText(738),
-                 MB_OK | MB_ICONERROR);
+    BxMessageBox(WorkFileErrorText(strNative, nError), MB_OK | MB_ICONERROR);
 }
 
 // "<what> <path>.\n\n<reason>\n\n<consequence>", once per file.
@@ -166,6 +164,12 @@ bool CTextFile::EnsureFileExists(const std::string& strPath)
         return false;
     }
     return true;
+}
+
+std::string WorkFileErrorText(const std::string& strPath, int nError)
+{
+    IAppContext& ctx = AppContext();
+    return ctx.GetText(242) + " " + ToNativePath(strPath) + ".\n\n" + std::strerror(nError) + "\n\n" + ctx.GetText(738);
 }
 
 bool WriteTextFile(const std::string& strPath, const std::string& strText, bool bQuiet)

@@ -45,6 +45,9 @@ private:
 // Creates or truncates the file and writes the text. On failure, unless
 // bQuiet, tells the user (texts 242 and 738) and returns false.
 bool WriteTextFile(const std::string& strPath, const std::string& strText, bool bQuiet);
+// What WriteTextFile tells when the file cannot be written: text 242, the
+// path, the system's reason and text 738.
+std::string WorkFileErrorText(const std::string& strPath, int nError);
 // The whole file as UTF-8 text; empty when it cannot be opened.
 std::string ReadWholeTextFile(const std::string& strPath);
 // Copies data folder + factory folder + factory file to data folder + folder

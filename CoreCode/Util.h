@@ -81,6 +81,8 @@ public:
     static std::string FormatBestValue(double dValue);
     // Blanks appended up to nWidth characters.
     static std::string PadRight(const std::string& strText, int nWidth);
+    // The text without leading and trailing white space.
+    static std::string Trim(const std::string& strText);
 
     // ---- conversions
     static double ApplyResultFactor(double dDistance);

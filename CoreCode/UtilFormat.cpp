@@ -288,6 +288,13 @@ std::string CUtil::HtmlEscape(const std::string& strText)
     return Escape(strText, false);
 }
 
+std::string CUtil::Trim(const std::string& strText)
+{
+    const size_t nFirst = strText.find_first_not_of(" \t\r\n");
+    if (nFirst == std::string::npos) return std::string();
+    return strText.substr(nFirst, strText.find_last_not_of(" \t\r\n") - nFirst + 1);
+}
+
 std::string CUtil::HtmlEscapeText(const std::string& strText)
 {
     return Escape(strText, true);

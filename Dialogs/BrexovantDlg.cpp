@@ -79,6 +79,7 @@ CBrexovantDlg::~CBrexovantDlg()
     m_pServices->CloseScoreBoard();
     m_pServices->SetScoreBoardMainDlg(nullptr);
     m_pScoreBoardHandlers.reset();
+    m_pServices->DeletePublisher();
     m_pLogic.reset();
     m_pEngine.reset();
 }

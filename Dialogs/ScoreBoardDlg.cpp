@@ -5,6 +5,7 @@
 #include "ColorButton.h"
 #include "Engine.h"
 #include "ExternalProgram.h"
+#include "FTPProcessor.h"
 #include "ListCtrlEx.h"
 #include "PrintListCtrl.h"
 #include "ProgramSettings.h"
@@ -505,6 +506,20 @@ void CScoreBoardDlg::ScoreBoardSettingsOnOrOff()
     for (int nId : kToggled) SetControlState(nId, bShow ? 5 : 0);
     ArrangeControls();
     FillRows();
+}
+
+// ---------------------------------------------------------------- the program's opener
+
+void CScoreBoardUploadOpener::LoadTemplates()
+{
+    if (CScoreBoardDlgLogic* pLogic = CScoreBoardDlgLogic::GetInstance()) pLogic->LoadTemplates();
+}
+
+void CScoreBoardUploadOpener::CreateUploadQueue() { CFTPProcessor::GetInstance(); }
+
+void CScoreBoardUploadOpener::StopUploadQueue()
+{
+    if (CFTPProcessor* pQueue = CFTPProcessor::PeekInstance()) pQueue->Stop();
 }
 
 // ---------------------------------------------------------------- the main window's services

@@ -57,6 +57,17 @@ public:
     virtual void StopUploadQueue() {}
 };
 
+// The program's opener for the parts built so far: the board's page
+// templates, and the upload queue, created with the window and stopped (its
+// worker joined) when the window goes.
+class CScoreBoardUploadOpener : public IScoreBoardWindowOpener
+{
+public:
+    void LoadTemplates() override;
+    void CreateUploadQueue() override;
+    void StopUploadQueue() override;
+};
+
 // The font dialog of the Select Font button (a seam for the window tests).
 class IScoreBoardFontChooser
 {
@@ -117,11 +128,17 @@ public:
     CScoreBoardDlgLogic& Logic() { return m_logic; }
     const std::string& GetTitle() const { return m_strTitle; }
 
-    // The flags the link, chat and upload parts keep.
+    // The flags the link and chat parts keep.
     bool m_bConnectWindowOpen = false;
     bool m_bChatWindowOpen = false;
-    std::atomic<bool> m_bKeepConnection{false};
-    std::atomic<bool> m_bCloseAfterTransfer{false};
+
+    // The live-timing page to the web site (the board's logic does it; the
+    // two upload flags go to the upload queue).
+    void ScoreBoardToWEB(const std::string& strRemoteFolder, const std::string& strRemoteName, bool bKeepConnection,
+                         bool bCloseAfterTransfer)
+    {
+        m_logic.ScoreBoardToWEB(strRemoteFolder, strRemoteName, bKeepConnection, bCloseAfterTransfer);
+    }
 
 public slots:
     void reject() override;

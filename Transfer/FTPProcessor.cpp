@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "FileTransfer.h"
 #include "PathUtil.h"
+#include "TextFile.h"
 #include "ProgramSettings.h"
 #include "Publish.h"
 #include "UserPrompt.h"
@@ -26,13 +27,33 @@ const int kReadyStepMs = 500;
 const int kRetryPauseMs = 500;
 const int kAttempts = 4;
 
-// The engine lock when an engine runs; nothing otherwise.
-std::unique_lock<std::recursive_mutex> LockEngine()
+class CNoUploadQueue : public IUploadQueue
+{
+public:
+    void AddWorkUnit(_ftpWorkUnit) override {}
+    void DisconnectIfIdle() override {}
+    void Disconnect() override {}
+    void SetUploadFlags(bool, bool) override {}
+};
+std::atomic<IUploadQueue*> g_pInstalledQueue{nullptr};
+
+}  // namespace
+
+std::unique_lock<std::recursive_mutex> LockEngineIfRunning()
 {
     if (g_pEngine) return std::unique_lock<std::recursive_mutex>(g_pEngine->Lock());
     return {};
 }
-}  // namespace
+
+IUploadQueue& UploadQueue()
+{
+    static CNoUploadQueue none;
+    if (IUploadQueue* pQueue = g_pInstalledQueue.load()) return *pQueue;
+    if (CFTPProcessor* pProcessor = CFTPProcessor::PeekInstance()) return *pProcessor;
+    return none;
+}
+
+void SetUploadQueue(IUploadQueue* pQueue) { g_pInstalledQueue.store(pQueue); }
 
 CFTPProcessor* CFTPProcessor::GetInstance()
 {
@@ -120,6 +141,12 @@ void CFTPProcessor::DisconnectIfIdle()
     }
     m_bIdleDisconnectRequest = true;
     hEvent.Set();
+}
+
+void CFTPProcessor::SetUploadFlags(bool bKeep, bool bClose)
+{
+    bUploadKeep = bKeep;
+    bUploadClose = bClose;
 }
 
 void CFTPProcessor::Disconnect()
@@ -228,15 +255,12 @@ void CFTPProcessor::TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace)
     std::string strLocal;
     bool bDeleteAfter = false;
     {
-        auto engineLock = LockEngine();
+        auto engineLock = LockEngineIfRunning();
         if (unit.pText && !unit.pText->empty() && unit.strLocalName.empty()) {
             strLocal = ScratchPath();
             ::mkdir(FolderOf(strLocal).c_str(), 0755);
             if (!ReplaceFileWhole(strLocal, *unit.pText)) {
-                const int nError = errno;
-                IAppContext& ctx = AppContext();
-                BxNonModalMessage(ctx.GetText(242) + " " + ToNativePath(strLocal) + ".\n\n" + std::strerror(nError) +
-                                  "\n\n" + ctx.GetText(738));
+                BxNonModalMessage(WorkFileErrorText(strLocal, errno));
             }
         } else {
             strLocal = unit.strLocalDir + unit.strLocalName;

@@ -42,7 +42,30 @@ struct structUploadSettings
     bool bAutoDisable = true;
 };
 
-class CFTPProcessor
+// What the producers of uploads ask of the queue: the publisher, the live
+// scoreboard and its timed upload. Tests install a recording form.
+class IUploadQueue
+{
+public:
+    virtual ~IUploadQueue() = default;
+    virtual void AddWorkUnit(_ftpWorkUnit unit) = 0;
+    virtual void DisconnectIfIdle() = 0;
+    virtual void Disconnect() = 0;
+    // The live scoreboard's upload flags (keep the connection, close after
+    // each transfer), read by the worker after each transfer.
+    virtual void SetUploadFlags(bool bKeep, bool bClose) = 0;
+};
+
+// The engine lock while an engine runs; nothing otherwise.
+std::unique_lock<std::recursive_mutex> LockEngineIfRunning();
+
+// The installed queue, else the upload queue when it exists (it is created
+// with the scoreboard window), else a form that drops every unit.
+IUploadQueue& UploadQueue();
+// Installs a queue (tests); nullptr returns to the upload queue.
+void SetUploadQueue(IUploadQueue* pQueue);
+
+class CFTPProcessor : public IUploadQueue
 {
 public:
     static CFTPProcessor* GetInstance();
@@ -52,9 +75,10 @@ public:
     virtual ~CFTPProcessor();
 
     // GUI thread.
-    void AddWorkUnit(_ftpWorkUnit unit);
-    void DisconnectIfIdle();
-    void Disconnect();
+    void AddWorkUnit(_ftpWorkUnit unit) override;
+    void DisconnectIfIdle() override;
+    void Disconnect() override;
+    void SetUploadFlags(bool bKeep, bool bClose) override;
     // Ends the worker: stop requested, a transfer in progress cancelled, the
     // worker joined. Only after it returns may the processor be deleted.
     void Stop();

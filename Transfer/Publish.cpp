@@ -1,9 +1,261 @@
 #include "Publish.h"
 
+#include "AppContext.h"
+#include "AtomicFile.h"
+#include "Calendar.h"
+#include "ExternalProgram.h"
+#include "FTPProcessor.h"
 #include "FileTransfer.h"
+#include "ProgramSettings.h"
 #include "RemotePath.h"
+#include "TextFile.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
+#include "Util.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace {
+const char* const kTemplateFiles[] = {
+    "BrexovantResultLink.htm",   "BrexovantStyle.css",       "LiveMobileLogo.jpg",
+    "ZeruRudadoLoader.htm",      "ZeruRudadoLoaderNoLogo.htm", "ZeruRudadoLoaderNoPHP.htm",
+    "ZeruRudadoLoaderSimple.htm", "ZeruRudadoLoaderUStream.htm", "MobileStyle.css",
+    "poweredbybrexovant.gif",    "ScoreBoardFoot.htm",       "ScoreBoardHeader.htm",
+    "ScoreBoardHeaderWEBCam.htm", "ScoreBoardLine.htm",       "ScoreBoardLineEven.htm",
+    "YourLogo.png",
+};
+
+const char kInsertMark[] = "<!--INSERTPOINT-DO NOT DELETE-->";
+const char kGroupOpen[] = "<!--INSERTPOINT-DO NOT DELETE--><div class=\"group\">";
+const char kLoaderUStream[] = "ZeruRudadoLoaderUStream.htm";
+
+std::mutex g_runLock;
+std::string g_strYear;  // fixed at its first use in the run
+std::atomic<bool> g_bNewGroup{true};
+
+std::string DataPath() { return AppContext().GetDataPath(); }
+
+void ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo)
+{
+    if (strFrom.empty()) return;
+    for (size_t n = strText.find(strFrom); n != std::string::npos; n = strText.find(strFrom, n + strTo.size()))
+        strText.replace(n, strFrom.size(), strTo);
+}
+
+// One embed code with its marks and size keys.
+struct structEmbedMarks
+{
+    const char* pszStart;
+    const char* pszEnd;
+    const char* pszWidthKey;
+    const char* pszHeightKey;
+    const char* pszEditorText;
+};
+const structEmbedMarks kLiveStreamMarks = {
+    "<!-- LiveStreamStartMark -->", "<!-- LiveStreamEndMark -->", "video width=", "video height=",
+    "You must now insert the EMBED CODES from your LIVE STREAM account into the HTML.\nWhen you end this "
+    "message, the editor will load."};
+const structEmbedMarks kChatMarks = {
+    "<!-- ChatStartMark -->", "<!-- ChatEndMark -->", "chat width=", "chat height=",
+    "You must now insert the EMBED CODES from your CHAT account into the HTML.\nWhen you end this message, the "
+    "editor will load."};
+
+void UpdateLoaderUStream(std::string& strCode, const std::string& strEditor, const structEmbedMarks& marks)
+{
+    TRACE_ENTER();
+    // 1. The page (a missing one comes from the factory folder).
+    std::string strPage;
+    LoadTemplate(strPage, "MultiMedia/", kLoaderUStream, "MultiMedia/Factory/");
+    const std::string strPath = DataPath() + "MultiMedia/" + kLoaderUStream;
+    // 2. Both marks, the end one not before the start one.
+    const std::string strStart = marks.pszStart;
+    const size_t nStart = strPage.find(strStart);
+    const size_t nEnd = strPage.find(marks.pszEnd);
+    if (nStart != std::string::npos && nEnd != std::string::npos && nEnd >= nStart + strStart.size()) {
+        const std::string strWidth = CPublish::GetArgument(strPage, marks.pszWidthKey);
+        if (!strWidth.empty()) strCode = CPublish::StringArgModify(strCode, " width=", " width=" + strWidth);
+        const std::string strHeight = CPublish::GetArgument(strPage, marks.pszHeightKey);
+        if (!strHeight.empty()) strCode = CPublish::StringArgModify(strCode, " height=", " height=" + strHeight);
+        strPage = strPage.substr(0, nStart + strStart.size()) + "\r\n" + strCode + "\r\n" + strPage.substr(nEnd);
+        WriteTextFile(strPath, strPage, false);
+        return;
+    }
+    // 3. The user puts the marks in with the text editor.
+    BxMessageBox(marks.pszEditorText, MB_OK);
+    if (strEditor.empty()) CExternalProgram::GetInstance()->OpenInNotepad(strPath, false);
+    else CExternalProgram::GetInstance()->OpenWith(strEditor, strPath, false);
+}
+}  // namespace
+
+WebPublishParams WebPublishParams::FromSettings()
+{
+    WebPublishParams params;
+    if (!g_pSettings) return params;
+    CProgramSettings& s = *g_pSettings;
+    params.sftp = s.SFTP.Get() ? 1 : 0;
+    params.privateKeyFile = s.SFTP_PrivateKeyFile.Get();
+    params.ftpServer = s.FTPServer.Get();
+    params.ftpUserId = s.FTPUserid.Get();
+    params.ftpPassword = s.FTPPassword.Get();
+    params.ftpHomePath = s.FTPHomePath.Get();
+    params.updateInterval = static_cast<int>(s.FTPUpdate.Get());
+    params.webSite = s.WebSite.Get();
+    params.liveStreamEmbedCode = s.LiveStreamEmbedCode.Get();
+    params.chatEmbedCode = s.ChatEmbedCode.Get();
+    params.webCamMode = static_cast<int>(s.WEBCam.Get());
+    params.autoDisable = s.FTPAutoDisable.Get() ? 1 : 0;
+    params.ftpTrace = s.FTPTrace.Get() ? 1 : 0;
+    params.editorProgram = s.Notepad.Get();
+    return params;
+}
+
+// ---------------------------------------------------------------- lifetime
+
+CPublish::CPublish()
+{
+    TRACE_ENTER();
+    // The year folder first, so that the mirror exists before the copy.
+    CUtil::CreateFolderPath(GetLocalStatisticsYearPath());
+    CUtil::CreateFolderPath(DataPath() + "MultiMedia/");
+    FactoryToMultimedia();
+}
+
+CPublish::~CPublish() { TRACE_ENTER(); }
+
+const char* const* CPublish::TemplateFiles(int& nCount)
+{
+    nCount = static_cast<int>(sizeof(kTemplateFiles) / sizeof(kTemplateFiles[0]));
+    return kTemplateFiles;
+}
+
+const char* const* CPublish::SiteFiles(int& nCount)
+{
+    static const char* const kSiteFiles[] = {"BackArrow.png", "GetBrexovantInfo.php", "RacewayDescriptor.htm"};
+    nCount = 3;
+    return kSiteFiles;
+}
+
+void CPublish::CopyShippedFiles(const std::string& strProgramPath)
+{
+    TRACE_ENTER();
+    const std::string strData = DataPath();
+    CUtil::CreateFolderPath(strData + "MultiMedia/Factory/");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(strProgramPath + "MultiMedia/Factory/", ec)) {
+        if (!entry.is_regular_file(ec)) continue;
+        const std::string strName = entry.path().filename().string();
+        const std::string strTarget = strData + "MultiMedia/Factory/" + strName;
+        if (!std::filesystem::exists(strTarget, ec)) CopyFileIfMissing(entry.path().string(), strTarget);
+    }
+    int nCount = 0;
+    const char* const* ppszSite = SiteFiles(nCount);
+    for (int i = 0; i < nCount; ++i) {
+        const std::string strTarget = strData + "MultiMedia/" + ppszSite[i];
+        if (!std::filesystem::exists(strTarget, ec))
+            CopyFileIfMissing(strProgramPath + "MultiMedia/" + ppszSite[i], strTarget);
+    }
+}
+
+void CPublish::FactoryToMultimedia()
+{
+    TRACE_ENTER();
+    for (const char* pszFile : kTemplateFiles) {
+        EnsureTemplateFromFactory("MultiMedia/", pszFile, "MultiMedia/Factory/");
+        EnsureTemplateFromFactory(GetWebMirrorFolderName(), pszFile, "MultiMedia/");
+    }
+}
+
+void CPublish::ResetRunState()
+{
+    std::lock_guard<std::mutex> lock(g_runLock);
+    g_strYear.clear();
+    g_bNewGroup = true;
+}
+
+// ---------------------------------------------------------------- paths
+
+std::string CPublish::GetYear4Digit()
+{
+    std::lock_guard<std::mutex> lock(g_runLock);
+    if (g_strYear.empty()) {
+        const int nYear = GetLocalTimeNow().nYear;
+        char sz[16];
+        std::snprintf(sz, sizeof(sz), "%04d", nYear > 0 && nYear <= 9999 ? nYear : 0);
+        g_strYear = sz;
+    }
+    return g_strYear;
+}
+
+std::string CPublish::GetLocalWebMirrorPath() { return DataPath() + GetWebMirrorFolderName(); }
+std::string CPublish::GetLocalStatisticsPath() { return GetLocalWebMirrorPath() + "Statistics/"; }
+std::string CPublish::GetLocalStatisticsYearPath() { return GetLocalStatisticsPath() + GetYear4Digit() + "/"; }
+std::string CPublish::GetWebMirrorFolderName() { return "WebMirror/"; }
+std::string CPublish::GetRemoteHomePath() { return g_pSettings ? g_pSettings->FTPHomePath.Get() : std::string(); }
+std::string CPublish::GetRemoteStatisticsPath() { return GetRemoteHomePath() + "Statistics/"; }
+std::string CPublish::GetRemoteStatisticsYearPath() { return GetRemoteStatisticsPath() + GetYear4Digit() + "/"; }
+
+// ---------------------------------------------------------------- publishing
+
+void CPublish::PublishRawData(const std::string& strPage, const std::string& strLocalDir, const std::string& strFile,
+                              const std::string& strRemoteHome, bool bUpload)
+{
+    TRACE_ENTER();
+    int nWriteError = 0;
+    {
+        // Written and queued under the engine lock; the page is put in place
+        // whole, so the upload worker always sends one complete version.
+        auto lock = LockEngineIfRunning();
+        CUtil::CreateFolderPath(strLocalDir);
+        if (!ReplaceFileWhole(strLocalDir + strFile, strPage)) nWriteError = errno ? errno : EIO;
+        if (bUpload) {
+            _ftpWorkUnit unit;
+            unit.nKind = 0;
+            unit.strLocalDir = strLocalDir;
+            unit.strLocalName = strFile;
+            unit.strRemoteHome = strRemoteHome;
+            unit.strRemoteName = strFile;
+            unit.bFreeText = false;
+            UploadQueue().AddWorkUnit(std::move(unit));
+        }
+    }
+    // Told once the lock is free, so the worker is never held by the box.
+    if (nWriteError) BxMessageBox(WorkFileErrorText(strLocalDir + strFile, nWriteError), MB_OK | MB_ICONERROR);
+}
+
+void CPublish::AddToIndex(const std::string& strLink, const std::string& strText, const std::string& strClass,
+                          bool bUpload, int nSpacing)
+{
+    TRACE_ENTER();
+    // 1. The index page of the result set.
+    const std::string strName =
+        "BrexovantResultLink" + (g_pSettings ? g_pSettings->ResultSet.Get() : std::string()) + ".htm";
+    auto lock = LockEngineIfRunning();
+    // 2. The page from the mirror, made from the factory model when missing.
+    std::string strPage;
+    if (!LoadTemplateFile(strPage, GetWebMirrorFolderName(), strName, "MultiMedia/Factory/", "BrexovantResultLink.htm"))
+        return;
+    // 3. The link relative to the index page in the remote home.
+    const std::string strHome = GetRemoteHomePath();
+    std::string strTarget = strLink;
+    if (!strHome.empty() && strTarget.compare(0, strHome.size(), strHome) == 0) strTarget.erase(0, strHome.size());
+    // 4. The block: the link text comes from users, so it shows as text.
+    const bool bNewGroup = g_bNewGroup.load();
+    std::string strBlock = std::string(kGroupOpen) + "\r\n" + (nSpacing == 1 ? "<br />\r\n" : "") + "<a href=\"" +
+                           strTarget + "\" class=\"" + strClass + "\">" + CUtil::HtmlEscapeText(strText) +
+                           "</a><br />\r\n" + (nSpacing == -1 ? "<br />\r\n" : "") +
+                           (bNewGroup ? "</div>\r\n<br />\r\n\r\n" : "");
+    // 5. A later link of the run joins the block the run opened.
+    if (!bNewGroup) ReplaceAll(strPage, kGroupOpen, kInsertMark);
+    ReplaceAll(strPage, kInsertMark, strBlock);
+    g_bNewGroup = false;
+    // 6. The page goes out.
+    PublishRawData(strPage, GetLocalWebMirrorPath(), strName, strHome, bUpload);
+}
 
 bool CPublish::BuildRecursiveFTPDirectory(IFileTransfer* pTransfer, const std::string& strPath, bool bQuiet)
 {
@@ -26,4 +278,105 @@ bool CPublish::BuildRecursiveFTPDirectory(IFileTransfer* pTransfer, const std::s
         if (!pTransfer->ChangeDir(strComponent)) return abort("move to", strComponent);
     }
     return true;
+}
+
+// ---------------------------------------------------------------- embed codes
+
+std::string CPublish::GetArgument(const std::string& strText, const std::string& strKey)
+{
+    const size_t nPos = strText.find(strKey);
+    if (nPos == std::string::npos) return std::string();
+    const size_t nStart = nPos + strKey.size();
+    const size_t nEnd = strText.find_first_of(" ,", nStart);
+    return strText.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart);
+}
+
+std::string CPublish::StringArgModify(const std::string& strText, const std::string& strKey,
+                                      const std::string& strReplacement)
+{
+    const size_t nPos = strText.find(strKey);
+    if (nPos == std::string::npos) return strText;
+    size_t nEnd = strText.find_first_of(" >", nPos + 1);
+    if (nEnd == std::string::npos) nEnd = strText.size();
+    return strText.substr(0, nPos) + strReplacement + strText.substr(nEnd);
+}
+
+void CPublish::UpdateZeruRudadoLoaderUStreamWithLiveStream(WebPublishParams& params)
+{
+    UpdateLoaderUStream(params.liveStreamEmbedCode, params.editorProgram, kLiveStreamMarks);
+}
+
+void CPublish::UpdateZeruRudadoLoaderUStreamWithChat(WebPublishParams& params)
+{
+    UpdateLoaderUStream(params.chatEmbedCode, params.editorProgram, kChatMarks);
+}
+
+std::string CPublish::LogonFailureText(const WebPublishParams& params)
+{
+    std::string strText =
+        "The FTP credentials that you have provided does not seem to grant access to your website.\nPlease check "
+        "for spelling mistakes, and please note that passwords are case sensitive.\nAlternatively you might have "
+        "to many open FTP sessions against this server already.\n";
+    if (params.updateInterval != 0)
+        strText += "(Since you already have enabled 'Automatic update', that will count as 1 previous open FTP "
+                   "access.)";
+    return strText;
+}
+
+void CPublish::UpdateFTPEmbedCode(WebPublishParams& params)
+{
+    TRACE_ENTER();
+    // 1. A session of its own.
+    std::unique_ptr<IFileTransfer> pTransfer(CreateFileTransfer());
+    if (!pTransfer->Logon(params.ftpServer, params.ftpUserId, params.ftpPassword, params.privateKeyFile)) {
+        BxMessageBox(LogonFailureText(params), MB_OK);
+        return;
+    }
+    // 2. Traced whatever the setting says.
+    pTransfer->SetTrace(true);
+    // 3. The site's home folder.
+    if (!BuildRecursiveFTPDirectory(pTransfer.get(), params.ftpHomePath, false)) return;
+    // 4. The live-stream loader page and the loader of the web-cam mode.
+    const std::string strFolder = DataPath() + "MultiMedia/";
+    const char* pszLoader = params.webCamMode == 2   ? kLoaderUStream
+                            : params.webCamMode == 1 ? "ZeruRudadoLoaderNoLogo.htm"
+                                                     : "ZeruRudadoLoader.htm";
+    const std::pair<std::string, std::string> sends[] = {{strFolder + kLoaderUStream, kLoaderUStream},
+                                                         {strFolder + pszLoader, "index.htm"}};
+    for (const auto& send : sends) {
+        if (!pTransfer->SendFile(send.first, send.second)) {
+            BxMessageBox("Unexpected failure to copy the '" + send.first + "' file. Process aborted.", MB_OK);
+            pTransfer->Disconnect();
+            return;
+        }
+    }
+    // 5. The live page now goes out every 5 s.
+    pTransfer->Disconnect();
+    params.updateInterval = 5000;
+}
+
+namespace {
+bool WebPublishUpdate(WebPublishParams& params, void (*pfnUpdate)(WebPublishParams&))
+{
+    if (params.webCamMode != 2 || params.ftpServer.empty() || params.ftpUserId.empty() || params.ftpPassword.empty())
+        return false;
+    if (params.ftpHomePath.empty()) params.ftpHomePath = "ZeruRudado/";
+    for (char& c : params.ftpHomePath)
+        if (c == '\\') c = '/';
+    pfnUpdate(params);
+    CPublish::UpdateFTPEmbedCode(params);
+    return true;
+}
+}  // namespace
+
+bool CPublish::WebPublishUpdateLiveStreamEmbedCode(WebPublishParams& params)
+{
+    TRACE_ENTER();
+    return WebPublishUpdate(params, &CPublish::UpdateZeruRudadoLoaderUStreamWithLiveStream);
+}
+
+bool CPublish::WebPublishUpdateChatEmbedCode(WebPublishParams& params)
+{
+    TRACE_ENTER();
+    return WebPublishUpdate(params, &CPublish::UpdateZeruRudadoLoaderUStreamWithChat);
 }

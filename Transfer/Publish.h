@@ -1,17 +1,108 @@
-// The publisher. Its operations are class-level; this build has the walk to
-// a remote folder that every upload path uses before it sends a file.
+// The publisher: the folder layout of everything published to the user's web
+// site (the template folder with its factory copies, the local mirror, the
+// layout on the server), publishing one page into the mirror and the upload
+// queue, the result index pages, the walk to a remote folder, and fitting the
+// live-stream and chat embed codes into the live-stream loader page.
+//
+// The main window builds one publisher at start-up (which prepares the
+// folders and copies missing templates) and deletes it before the engine
+// goes. Every other operation is class-level.
 #pragma once
 
 #include <string>
 
 class IFileTransfer;
 
+// The web-publishing values the publishing dialog edits; the embed-code
+// operations change only the fields their steps name.
+struct WebPublishParams
+{
+    int sftp = 0;
+    std::string privateKeyFile;
+    std::string ftpServer;
+    std::string ftpUserId;
+    std::string ftpPassword;
+    std::string ftpHomePath;
+    int updateInterval = 0;
+    std::string webSite;
+    std::string liveStreamEmbedCode;
+    std::string chatEmbedCode;
+    int webCamMode = 0;
+    int autoDisable = 0;
+    int ftpTrace = 0;
+    // The text editor of Programs/Notepad, copied on the GUI thread for the
+    // embed-code updates, which run on a worker thread (empty: read the
+    // setting when the editor is needed).
+    std::string editorProgram;
+
+    // The record filled from the settings store (GUI thread).
+    static WebPublishParams FromSettings();
+};
+
 class CPublish
 {
 public:
+    // Creates the local year folder, then copies the missing templates.
+    CPublish();
+    virtual ~CPublish();
+
+    // The sixteen templates from the factory folder into "MultiMedia/" and on
+    // into "WebMirror/", never overwriting.
+    static void FactoryToMultimedia();
+    // The template files of that copy, in their order.
+    static const char* const* TemplateFiles(int& nCount);
+
+    // Every shipped file missing from its place in the data folder is copied
+    // there, never overwriting: the program folder's "MultiMedia/Factory/"
+    // into the data folder's, and the three site files of its "MultiMedia/".
+    static void CopyShippedFiles(const std::string& strProgramPath);
+    static const char* const* SiteFiles(int& nCount);
+
+    // ---- paths (none creates a folder)
+    static std::string GetYear4Digit();
+    static std::string GetLocalWebMirrorPath();
+    static std::string GetLocalStatisticsPath();
+    static std::string GetLocalStatisticsYearPath();
+    static std::string GetWebMirrorFolderName();
+    static std::string GetRemoteHomePath();
+    static std::string GetRemoteStatisticsPath();
+    static std::string GetRemoteStatisticsYearPath();
+
+    // ---- publishing (GUI thread, under the engine lock)
+    // Writes the page whole into the folder and, when bUpload, queues its
+    // upload into the remote folder (also when the write failed).
+    static void PublishRawData(const std::string& strPage, const std::string& strLocalDir, const std::string& strFile,
+                               const std::string& strRemoteHome, bool bUpload);
+    // Adds one link at the top of the result index page and publishes it.
+    // nSpacing 1 puts a line break before the link, -1 after it.
+    static void AddToIndex(const std::string& strLink, const std::string& strText, const std::string& strClass,
+                           bool bUpload, int nSpacing);
+
     // Makes the logged-on session stand in a remote folder, a path of
     // components separated by '/' taken below the login folder (also when it
     // begins with '/'), creating the components that are missing. On failure
     // tells the user unless bQuiet, disconnects the session and returns false.
     static bool BuildRecursiveFTPDirectory(IFileTransfer* pTransfer, const std::string& strPath, bool bQuiet);
+
+    // ---- embed codes
+    // The value right behind the key, up to the first blank or comma.
+    static std::string GetArgument(const std::string& strText, const std::string& strKey);
+    // The key and its old value (up to the next blank or '>') replaced.
+    static std::string StringArgModify(const std::string& strText, const std::string& strKey,
+                                       const std::string& strReplacement);
+    static void UpdateZeruRudadoLoaderUStreamWithLiveStream(WebPublishParams& params);
+    static void UpdateZeruRudadoLoaderUStreamWithChat(WebPublishParams& params);
+    // Sends the live-stream loader page and the loader page of the web-cam
+    // mode (as "index.htm") over a session of its own. Network work: callers
+    // run it off the GUI thread.
+    static void UpdateFTPEmbedCode(WebPublishParams& params);
+    static bool WebPublishUpdateLiveStreamEmbedCode(WebPublishParams& params);
+    static bool WebPublishUpdateChatEmbedCode(WebPublishParams& params);
+
+    // The message shown when a logon with the record's values fails.
+    static std::string LogonFailureText(const WebPublishParams& params);
+
+    // A new run: the year is taken again at its next use and the next link
+    // opens a new group.
+    static void ResetRunState();
 };

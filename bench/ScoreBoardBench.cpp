@@ -4,7 +4,12 @@
 // of 350 drivers (posted before the tick, as the lane records and the linked
 // copies do), then sorts the rows, renumbers them and computes the deltas.
 // Goal: under 5 ms.
+//
+// BM_LivePage350Rows: the live-timing page built from the shipped templates
+// and a board of 350 rows (every row escaped, its placeholders replaced, the
+// whole page escaped). Goal: under 5 ms.
 #include "Engine.h"
+#include "Publish.h"
 #include "LinkOutbox.h"
 #include "ScoreBoardDlgLogic.h"
 #include "ScoreboardRecord.h"
@@ -14,12 +19,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-void BM_ScoreboardTick350Rows(benchmark::State& state)
+// Runs the body with an engine over a fresh temporary data folder.
+void WithEngine(benchmark::State& state, const std::function<void(CEngine&)>& body)
 {
     char szDir[] = "/tmp/brexovant-bench-XXXXXX";
     if (!::mkdtemp(szDir)) {
@@ -30,7 +37,16 @@ void BM_ScoreboardTick350Rows(benchmark::State& state)
     {
         auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + std::string(szDir) + "/"});
         pEngine->SetRaceType(eRaceTypeHeatRace);
-        auto pBoard = std::make_unique<CScoreBoardDlgLogic>(*pEngine);
+        body(*pEngine);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(szDir, ec);
+}
+
+void BM_ScoreboardTick350Rows(benchmark::State& state)
+{
+    WithEngine(state, [&state](CEngine& engine) {
+        auto pBoard = std::make_unique<CScoreBoardDlgLogic>(engine);
         pBoard->SetScoreMode(eScoreModeLaps);
         CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
         std::vector<structScoreboardRecord> records(350);
@@ -57,11 +73,37 @@ void BM_ScoreboardTick350Rows(benchmark::State& state)
         }
         if (pBoard->GetRowCount() != 350) state.SkipWithError("rows missing");
         benchmark::DoNotOptimize(pBoard->GetCell(0, eSBColPosition));
-        pBoard.reset();
-        pEngine.reset();
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(szDir, ec);
+    });
+}
+
+void BM_LivePage350Rows(benchmark::State& state)
+{
+    WithEngine(state, [&state](CEngine& engine) {
+        CPublish::CopyShippedFiles(engine.GetProgramPath());
+        auto pBoard = std::make_unique<CScoreBoardDlgLogic>(engine);
+        pBoard->LoadTemplates();
+        CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
+        for (int i = 0; i < 350; ++i) {
+            structScoreboardRecord record;
+            record.strDriver = CUtil::FormatC("Driver %03d/Co-driver \xC3\xA9", i);
+            record.strComment = "Club & friends";
+            record.strTrack = "Raceway";
+            record.nLane = i % 8 + 1;
+            record.dScore = 100.0 - 0.1 * i;
+            record.dBestLap = 4.0 + 0.001 * i;
+            record.dLastLap = 4.5;
+            pOutbox->PostScoreboardRecord(record);
+        }
+        pBoard->ScoreboardTimerTick();
+        size_t nBytes = 0;
+        for (auto _ : state) {
+            const std::string strPage = pBoard->BuildScoreboardInHTML();
+            nBytes = strPage.size();
+            benchmark::DoNotOptimize(strPage.data());
+        }
+        if (pBoard->GetRowCount() != 350 || nBytes < 350 * 100) state.SkipWithError("page incomplete");
+    });
 }
 }  // namespace
 BENCHMARK(BM_ScoreboardTick350Rows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivePage350Rows)->Unit(benchmark::kMillisecond);

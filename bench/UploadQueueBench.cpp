@@ -2,9 +2,19 @@
 // second over a kept session, and the longest time a GUI-side call (a page
 // written under a lock, AddWorkUnit, DisconnectIfIdle, Disconnect) takes
 // while the worker is stuck on a frozen server (goal: never over 100 ms).
+//
+// BM_LiveTimingTickWhileServerFrozen: the scoreboard's tick with the timed
+// upload of the live-timing page every 2500 ms (rows changing on every tick)
+// while the server is stopped for 60 s: the longest tick (goal: under 100 ms).
 #include "../tests/support/FtpServers.h"
 #include "AppContext.h"
 #include "AtomicFile.h"
+#include "Engine.h"
+#include "LinkOutbox.h"
+#include "Publish.h"
+#include "ScoreBoardDlgLogic.h"
+#include "ScoreboardRecord.h"
+#include "Watch.h"
 #include "FTP.h"
 #include "FTPProcessor.h"
 #include "FileTransfer.h"
@@ -157,4 +167,68 @@ void BM_UploadQueueGuiSideWhileServerFrozen(benchmark::State& state)
     bed.Uninstall();
 }
 BENCHMARK(BM_UploadQueueGuiSideWhileServerFrozen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+
+void BM_LiveTimingTickWhileServerFrozen(benchmark::State& state)
+{
+    structQueueBed bed;
+    if (!bed.bReady) {
+        state.SkipWithError("pyftpdlib is not available");
+        return;
+    }
+    ::setenv("XDG_RUNTIME_DIR", bed.strFolder.c_str(), 1);
+    double dLongestMs = 0;
+    int nTicks = 0;
+    {
+        CEngine engine(std::vector<std::string>{"brexovant", "path=" + bed.strFolder + "data/"});
+        engine.SetRaceType(eRaceTypeHeatRace);
+        g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
+        g_pSettings->FTPUserid.Set(std::string("bench"));
+        g_pSettings->FTPPassword.Set(std::string("bench-pw"));
+        g_pSettings->FTPHomePath.Set(std::string("live/"));
+        g_pSettings->FTPUpdate.Set(2500L);
+        const int nPort = bed.server.Port();
+        SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
+        CPublish::CopyShippedFiles(engine.GetProgramPath());
+        CFTPProcessor::GetInstance();
+        CWatch::GetInstance();
+        {
+            CScoreBoardDlgLogic board(engine);
+            engine.m_pScoreboard = &board;
+            board.LoadTemplates();
+            structScoreboardRecord record;
+            auto post = [&](int n) {
+                record.strDriver = "Driver " + std::to_string(n % 40);
+                record.dScore = n;
+                record.nLane = n % 8 + 1;
+                CLinkOutbox::GetInstance()->PostScoreboardRecord(record);
+            };
+            // Rows, and a first page on the server.
+            for (int n = 0; n < 40; ++n) post(n);
+            const auto ready = steady_clock::now() + seconds(20);
+            while (steady_clock::now() < ready && !std::filesystem::exists(bed.strFolder + "root/live/ZeruRudado.htm")) {
+                board.ScoreboardTimerTick();
+                std::this_thread::sleep_for(milliseconds(50));
+            }
+            bed.server.Process().Signal(SIGSTOP);
+            for (auto _ : state) {
+                const auto end = steady_clock::now() + seconds(60);
+                for (int n = 0; steady_clock::now() < end; ++n) {
+                    // A quiet tick every other time, so the page goes out.
+                    if (n % 2) post(n);
+                    const auto start = steady_clock::now();
+                    board.ScoreboardTimerTick();
+                    dLongestMs = std::max(dLongestMs, duration<double, std::milli>(steady_clock::now() - start).count());
+                    ++nTicks;
+                    std::this_thread::sleep_for(milliseconds(50));
+                }
+            }
+            bed.server.Process().Signal(SIGCONT);
+            engine.m_pScoreboard = nullptr;
+        }
+    }
+    SetFileTransferFactory({});
+    state.counters["longest_tick_ms"] = dLongestMs;
+    state.counters["ticks"] = nTicks;
+}
+BENCHMARK(BM_LiveTimingTickWhileServerFrozen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }  // namespace

@@ -11,6 +11,7 @@
 #include "LinkRole.h"
 #include "PathUtil.h"
 #include "PowerRelay.h"
+#include "Publish.h"
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "ResizableLayout.h"
@@ -110,7 +111,16 @@ CMainDlgServices::CMainDlgServices() = default;
 CMainDlgServices::~CMainDlgServices()
 {
     CloseScoreBoard();
+    DeletePublisher();
 }
+
+void CMainDlgServices::CreatePublisher()
+{
+    TRACE_ENTER();
+    if (!m_pPublisher) m_pPublisher = std::make_unique<CPublish>();
+}
+
+void CMainDlgServices::DeletePublisher() { m_pPublisher.reset(); }
 
 void CMainDlgServices::CreateScoreBoard()
 {
@@ -170,6 +180,9 @@ void CBrexovantDlgLogic::InitDialog()
     for (int i = 0; i < MAIN_DLG_LANES; ++i) m_surface.SetButtonColors(MainLaneIds(i).nSimulation, 0, CLR_MAIN_SIMULATION);
 
     VersionAdjustment_FixMeUp();
+    // Shipped web files missing from the data folder are put there at every
+    // start, so the publisher and the web-site set-up find them.
+    CPublish::CopyShippedFiles(m_engine.GetProgramPath());
     m_services.CreatePublisher();
     m_engine.OpenTimingLink();
     SetProgramTitel();

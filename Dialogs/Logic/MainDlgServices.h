@@ -10,6 +10,7 @@
 #include <string>
 
 class CBrexovantDlgLogic;
+class CPublish;
 class CScoreBoardDlgLogic;
 class IScoreBoardMainDlg;
 
@@ -67,7 +68,11 @@ public:
     // before CreateScoreBoard; null: none).
     void SetScoreBoardMainDlg(IScoreBoardMainDlg* pMainDlg);
     CScoreBoardDlgLogic* GetScoreBoard() { return m_pScoreBoard.get(); }
-    virtual void CreatePublisher() {}
+    // The publisher: built at start-up (it prepares the web folders and
+    // copies missing templates), deleted by the main window's shut-down
+    // before the engine goes.
+    virtual void CreatePublisher();
+    void DeletePublisher();
     // The reset dialog's choice (1 all, 2 heat, 4 latest checkpoint, 5 chosen); 0 declines.
     virtual int RunResetDialog(int /*nChoices*/, int& /*nSlot*/) { return 0; }
 
@@ -81,4 +86,5 @@ public:
 private:
     IScoreBoardMainDlg* m_pScoreBoardMainDlg = nullptr;
     std::unique_ptr<CScoreBoardDlgLogic> m_pScoreBoard;
+    std::unique_ptr<CPublish> m_pPublisher;
 };

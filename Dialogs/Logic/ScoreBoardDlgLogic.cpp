@@ -280,7 +280,7 @@ void CScoreBoardDlgLogic::Tick(bool bCheckPoint)
         for (const structDeferredCommand& command : deferred) RunMainDlgCommand(command.nSubCommand, command.strText);
     }
     // 1. The timed upload of the live-timing page.
-    if (m_pServices) m_pServices->TimedUpload();
+    TimedUpload();
     // 2. Every queued message, also those posted while the queue drains:
     // to the link's client and server, then here, then freed.
     CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();

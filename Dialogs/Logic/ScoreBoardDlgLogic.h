@@ -80,8 +80,6 @@ class IScoreBoardServices
 {
 public:
     virtual ~IScoreBoardServices() = default;
-    // The timed upload of the live-timing page, first in every tick.
-    virtual void TimedUpload() {}
     // The window's controls from the board's members (after rows changed).
     virtual void RefreshControls() {}
     // The connection and chat windows, when open, last in every tick.
@@ -124,6 +122,22 @@ public:
     // that linked copies send wait for the next regular tick, which runs
     // them first: the checkpoint is written in the middle of an end of stint.
     void CheckPointTimerTick() override;
+
+    // ---- the live-timing page (ScoreBoardWeb.cpp)
+    // The five page templates from the data folder's "MultiMedia/" (a missing
+    // one comes from its factory folder); kept for the run.
+    void LoadTemplates();
+    // The complete page from the templates and the rows.
+    std::string BuildScoreboardInHTML();
+    // Stores the two upload flags, builds the page and queues it.
+    void ScoreBoardToWEB(const std::string& strRemoteFolder, const std::string& strRemoteName, bool bKeepConnection,
+                         bool bCloseAfterTransfer);
+    // Queues the web-cam picture (with ScoreBoard/WEBCam 1) and the page.
+    void SendScoreboardToFTPProcessor(const std::string& strPage, const std::string& strRemoteFolder,
+                                      const std::string& strRemoteName);
+    // The timed upload, first in every tick.
+    void TimedUpload();
+    int GetPictureCounter() const { return m_nPictureCounter; }
 
     // ---- the board as a text file
     bool ExportScoreBoard(const std::string& strPath) override;
@@ -185,4 +199,14 @@ private:
     std::vector<structDeferredCommand> m_deferred;
     bool m_bRowsChanged = false;
     int m_nScoreMode = eScoreModeLapTime;
+
+    // The live-timing page: templates, picture counter, upload flags and the
+    // timed upload's state.
+    enum { eTplHeader, eTplHeaderWEBCam, eTplLine, eTplLineEven, eTplFoot, eTemplates };
+    std::array<std::string, eTemplates> m_arrTemplates;
+    int m_nPictureCounter = 0;
+    bool m_bKeepConnection = false;
+    bool m_bCloseAfterTransfer = false;
+    std::uint32_t m_nLastTimedUpload = 0;
+    int m_nUploadChanges = 0;
 };

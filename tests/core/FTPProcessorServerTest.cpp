@@ -6,6 +6,7 @@
 #include "FtpServers.h"
 #include "ProgramSettings.h"
 #include "TestSupport.h"
+#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,8 @@ protected:
         CFTPProcessor::DestroyInstance();
         SetFileTransferFactory({});
         g_pSettings = nullptr;
+        // The transfer trace made the race clock; later tests make their own.
+        CWatch::DestroyInstance();
     }
     _ftpWorkUnit Unit(int nKind, const std::string& strName, const std::string& strHome = "live")
     {

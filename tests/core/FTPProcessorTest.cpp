@@ -6,9 +6,12 @@
 #include "FileTransfer.h"
 #include "ProgramSettings.h"
 #include "TestSupport.h"
+#include "Watch.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -44,6 +47,8 @@ protected:
         CFTPProcessor::DestroyInstance();
         SetFileTransferFactory({});
         g_pSettings = nullptr;
+        // The transfer trace made the race clock; later tests make their own.
+        CWatch::DestroyInstance();
     }
     CFTPProcessor* Queue()
     {
@@ -113,6 +118,22 @@ TEST_F(FTPProcessorTest, SwitchedOffStillWritesTheScratchPageAndDeletesFreedFile
     ASSERT_TRUE(WaitUntil([&] { return !Exists("B.htm"); }));
     EXPECT_EQ(ReadBytes(CFTPProcessor::ScratchPath()), "page A");
     EXPECT_TRUE(m_pFake->Calls().empty());
+}
+
+TEST_F(FTPProcessorTest, AScratchPageThatCannotBeWrittenIsToldWithoutWaitingAndItsUploadFails)
+{
+    // The template folder is a file, so the scratch page cannot be written.
+    WriteBytes(m_foundation.m_dir.Path() + "MultiMedia", "not a folder");
+    g_pSettings->FTPAutoDisable.Set(false);
+    CFTPProcessor* pQueue = Queue();
+    pQueue->AddWorkUnit(TextUnit("A.htm", "page A"));
+    ASSERT_TRUE(WaitUntil([&] { return CountCalls(m_pFake->Calls(), "SendFile A.htm") == 4; }));
+    pQueue->Stop();
+    EXPECT_FALSE(m_pFake->HasFile("/home/site/A.htm"));
+    const auto shown = m_foundation.m_prompt.Calls();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].bNonModal);
+    EXPECT_EQ(shown[0].strText, WorkFileErrorText(CFTPProcessor::ScratchPath(), ENOTDIR));
 }
 
 TEST_F(FTPProcessorTest, AnEmptyServerSuspendsSilentlyAndLaterUnitsAreDropped)

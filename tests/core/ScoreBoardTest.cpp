@@ -7,6 +7,10 @@
 #include "EngineRaceControl.h"
 #include "EngineTestBed.h"
 #include "EntryList.h"
+#include "FTP.h"
+#include "FTPProcessor.h"
+#include "FileTransfer.h"
+#include "FtpServers.h"
 #include "LinkFakes.h"
 #include "LinkMessage.h"
 #include "LinkOutbox.h"
@@ -16,6 +20,8 @@
 #include "MainTick.h"
 #include "MainTickFakes.h"
 #include "MultiTrackConfiguration.h"
+#include "ProgramSettings.h"
+#include "Publish.h"
 #include "RaceManagerBase.h"
 #include "RaceControlSeams.h"
 #include "ScoreBoardDlgLogic.h"
@@ -29,6 +35,7 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -188,11 +195,10 @@ private:
 class CRecordingServices : public IScoreBoardServices
 {
 public:
-    void TimedUpload() override { ++nUploads; }
     void RefreshControls() override { ++nRefreshes; }
     double GetPrediction(int nEntry) override { return 40.0 + nEntry; }
     void UpdateAllScoreBoardHeadings() override { ++nHeadings; }
-    int nUploads = 0, nRefreshes = 0, nHeadings = 0;
+    int nRefreshes = 0, nHeadings = 0;
 };
 
 std::vector<std::uint8_t> Bytes(const structScoreboardRecord& record)
@@ -756,7 +762,6 @@ TEST_F(ScoreBoard, QueuedPracticeKeepsArrivalOrderAndQuietTicksSortNothing)
     m_pBoard->ScoreboardTimerTick();
     EXPECT_EQ(Column(eSBColDriver), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(m_services.nRefreshes, 1);
-    EXPECT_EQ(m_services.nUploads, 2);
     EXPECT_FALSE(m_pBoard->IsRowsChanged());
 }
 
@@ -872,65 +877,102 @@ struct structFactoryGuard
         CEngine::SetRaceManagerFactory(nullptr);
     }
 };
+
+// A heat race of four drivers on the lap-timer simulator, driven through the
+// main tick with a hand-stepped race clock.
+class CSimulatorRace
+{
+public:
+    CSimulatorRace()
+    {
+        script.bSendsLaneRecords = true;
+        script.nStintEntries = 4;
+        CEngine::SetRaceManagerFactory([this](int) { return new CScriptedFormat(script); });
+    }
+    ~CSimulatorRace() { pTick.reset(); }
+    // The engine with four lanes and four drivers (settings given first).
+    CEngine& MakeEngine(const std::function<void()>& settings = {})
+    {
+        CEngine& engine = bed.MakeEngine();
+        CWatch::GetInstance();
+        g_pSettings->NumberOfLanes.Set(4);
+        g_pSettings->GlowTime.Set(2);
+        if (settings) settings();
+        engine.SetRaceType(eRaceTypeHeatRace);
+        for (const char* psz : {"Anna", "Bert", "Cleo", "Dora"}) {
+            CEntryList* pEntries = CEntryList::GetInstance();
+            const int n = pEntries->GetCount();
+            EXPECT_TRUE(pEntries->SetCount(n + 1, true));
+            pEntries->SetDriver(n, psz);
+        }
+        CChronzet::SetTransportFactory([](const std::string&) { return std::make_shared<CChronzetSimulator>(); });
+        engine.OpenTimingLink();
+        EXPECT_TRUE(CChronzet::GetInstance()->IsReading());
+        return engine;
+    }
+    // The main tick, then the start.
+    void Start()
+    {
+        CEngine& engine = *bed.m_pEngine;
+        pCore = std::make_unique<CEngineRaceControlCore>(engine);
+        services.bRealPower = true;
+        view.onStop2 = [&engine] { engine.PauseLanes(); };
+        pTick = std::make_unique<CMainTick>(engine, view, *pCore, services, timer);
+        pTick->StartTimer();
+        pTick->OnButtonStart();
+        ASSERT_EQ(engine.GetRaceState(), eRaceStateRacing);
+    }
+    void Tick() { ASSERT_TRUE(pTick->OnTimer(pTick->GetTimerHandle())); }
+    // Passings of different counts on the four lanes (4, 3, 5, 2), each after
+    // the clock moved on; every tick is followed by afterTick.
+    void Drive(int nStepMs, const std::function<void()>& afterTick = {})
+    {
+        CEngine& engine = *bed.m_pEngine;
+        const int arrPassings[4] = {4, 3, 5, 2};
+        for (int nRound = 0; nRound < 5; ++nRound) {
+            for (int nLane = 0; nLane < 4; ++nLane) {
+                if (nRound >= arrPassings[nLane]) continue;
+                bed.m_pClock->Step(nStepMs + 250 * nLane + 37 * nRound);
+                ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+                const double dExpected = CWatch::GetInstance()->GetTime() / 1000.0;
+                CChronzet::GetInstance()->SimulateLaneNow(nLane);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (std::fabs(engine.GetLane(nLane).dDetectionTime - dExpected) > 1e-9 &&
+                       std::chrono::steady_clock::now() < deadline) {
+                    Tick();
+                    if (afterTick) afterTick();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                ASSERT_LT(std::fabs(engine.GetLane(nLane).dDetectionTime - dExpected), 1e-9);
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            Tick();
+            if (afterTick) afterTick();
+        }
+    }
+
+    structFactoryGuard guard;
+    structFormatScript script;
+    CEngineTestBed bed{true};
+    std::unique_ptr<CEngineRaceControlCore> pCore;
+    CFakeTickView view;
+    CLaneRecordServices services;
+    CFakeTickTimer timer;
+    std::unique_ptr<CMainTick> pTick;
+};
 }  // namespace
 
 TEST(ScoreBoardRace, HeatRaceOnTheSimulatorFillsTheRows)
 {
-    structFormatScript script;
-    script.bSendsLaneRecords = true;
-    script.nStintEntries = 4;
-    structFactoryGuard guard;
-    CEngine::SetRaceManagerFactory([&script](int) { return new CScriptedFormat(script); });
-    CEngineTestBed bed(true);
-    CEngine& engine = bed.MakeEngine();
-    CWatch::GetInstance();
-    g_pSettings->NumberOfLanes.Set(4);
-    g_pSettings->GlowTime.Set(2);
-    engine.SetRaceType(eRaceTypeHeatRace);
-    for (const char* psz : {"Anna", "Bert", "Cleo", "Dora"}) {
-        CEntryList* pEntries = CEntryList::GetInstance();
-        const int n = pEntries->GetCount();
-        ASSERT_TRUE(pEntries->SetCount(n + 1, true));
-        pEntries->SetDriver(n, psz);
-    }
-    CChronzet::SetTransportFactory([](const std::string&) { return std::make_shared<CChronzetSimulator>(); });
-    engine.OpenTimingLink();
-    ASSERT_TRUE(CChronzet::GetInstance()->IsReading());
+    CSimulatorRace race;
+    CEngine& engine = race.MakeEngine();
     CScoreBoardDlgLogic board(engine);  // goes before the engine
     engine.m_pScoreboard = &board;
     board.SetScoreMode(eScoreModeLaps);
-
-    CEngineRaceControlCore core(engine);
-    CFakeTickView view;
-    CLaneRecordServices services;
-    services.bRealPower = true;
-    view.onStop2 = [&engine] { engine.PauseLanes(); };
-    CFakeTickTimer timer;
-    auto pTick = std::make_unique<CMainTick>(engine, view, core, services, timer);
-    pTick->StartTimer();
-    auto tick = [&] { ASSERT_TRUE(pTick->OnTimer(pTick->GetTimerHandle())); };
-
-    pTick->OnButtonStart();
-    ASSERT_EQ(engine.GetRaceState(), eRaceStateRacing);
-    // Passings of different counts on the four lanes.
-    const int arrPassings[4] = {4, 3, 5, 2};
-    for (int nRound = 0; nRound < 5; ++nRound) {
-        for (int nLane = 0; nLane < 4; ++nLane) {
-            if (nRound >= arrPassings[nLane]) continue;
-            bed.m_pClock->Step(4000 + 250 * nLane + 37 * nRound);
-            ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
-            const double dExpected = CWatch::GetInstance()->GetTime() / 1000.0;
-            CChronzet::GetInstance()->SimulateLaneNow(nLane);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (std::fabs(engine.GetLane(nLane).dDetectionTime - dExpected) > 1e-9 &&
-                   std::chrono::steady_clock::now() < deadline) {
-                tick();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            ASSERT_LT(std::fabs(engine.GetLane(nLane).dDetectionTime - dExpected), 1e-9);
-        }
-    }
-    for (int i = 0; i < 3; ++i) tick();
+    race.Start();
+    auto tick = [&] { race.Tick(); };
+    race.Drive(4000);
 
     ASSERT_EQ(board.GetRowCount(), 4);
     const char* arrNames[4] = {"Anna", "Bert", "Cleo", "Dora"};
@@ -969,6 +1011,72 @@ TEST(ScoreBoardRace, HeatRaceOnTheSimulatorFillsTheRows)
     for (int r = 0; r < board.GetRowCount(); ++r) drivers.push_back(board.GetCell(r, eSBColDriver));
     EXPECT_EQ(drivers, (std::vector<std::string>{"Eric", "Fay"}));
 
+}
+
+TEST(ScoreBoardRace, TheLivePageOnTheServerFollowsTheRaceAndIsNeverPartial)
+{
+    const std::string strWhy = CPyFtpServer::WhyUnavailable();
+    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    CSimulatorRace race;
+    CTempDir work;
+    std::filesystem::create_directories(work.Path() + "root");
+    CPyFtpServer server;
+    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    const int nPort = server.Port();
+    SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
+    struct structTransferReset
+    {
+        ~structTransferReset() { SetFileTransferFactory({}); }
+    } transferReset;
+    CEngine& engine = race.MakeEngine([] {
+        g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
+        g_pSettings->FTPUserid.Set(std::string("tester"));
+        g_pSettings->FTPPassword.Set(std::string("Sesame-4711"));
+        g_pSettings->FTPHomePath.Set(std::string("live/"));
+        g_pSettings->FTPUpdate.Set(2500L);
+    });
+    // The shipped templates, the queue and the board, as the windows make them.
+    CPublish::CopyShippedFiles(engine.GetProgramPath());
+    CPublish publisher;
+    CFTPProcessor::GetInstance();
+    CScoreBoardDlgLogic board(engine);
+    engine.m_pScoreboard = &board;
+    board.SetScoreMode(eScoreModeLaps);
+    board.LoadTemplates();
+    race.Start();
+    const std::string strRemote = work.Path() + "root/live/ZeruRudado.htm";
+    int nFetched = 0;
+    auto fetch = [&] {
+        // Between the delete and the rename the page is briefly missing;
+        // whenever it is there it is whole.
+        const std::string strPage = ReadBytes(strRemote);
+        if (strPage.empty()) return;
+        ++nFetched;
+        EXPECT_EQ(strPage.rfind("<!DOCTYPE html>", 0), 0u);
+        EXPECT_EQ(strPage.substr(strPage.size() - 9), "</html>\r\n");
+    };
+
+    race.Drive(1000, fetch);
+    // The last change goes out at the next interval; the server's page then
+    // is the board as it stands.
+    race.bed.m_pClock->Step(3000);
+    ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+    for (int i = 0; i < 3; ++i) race.Tick();
+    // The server's page lists the drivers in the board's order.
+    auto followsTheBoard = [&](const std::string& strPage) {
+        size_t nAt = 0;
+        for (int r = 0; r < board.GetRowCount() && nAt != std::string::npos; ++r)
+            nAt = strPage.find("<td>" + board.GetCell(r, eSBColDriver) + "<br>", nAt);
+        return board.GetRowCount() == 4 && nAt != std::string::npos;
+    };
+    EXPECT_TRUE(WaitUntil([&] {
+        fetch();
+        return followsTheBoard(ReadBytes(strRemote));
+    }, 20000));
+    EXPECT_EQ(board.GetCell(0, eSBColDriver), "Cleo");
+    EXPECT_GT(nFetched, 0);
+    EXPECT_EQ(race.bed.m_prompt.Count(), 0u);
+    CFTPProcessor::GetInstance()->Stop();
 }
 
 // ---------------------------------------------------------------- the board as a text file

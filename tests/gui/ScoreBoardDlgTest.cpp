@@ -7,6 +7,7 @@
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "Engine.h"
+#include "FTPProcessor.h"
 #include "IniFile.h"
 #include "LinkOutbox.h"
 #include "ListCtrlEx.h"
@@ -290,4 +291,40 @@ TEST_F(ScoreBoardDlgTest, SelectFontStoresFaceSizeEffectsAndColour)
     // The rows stay.
     dlg.Logic().ScoreboardTimerTick();
     EXPECT_EQ(dlg.List()->GetItemCount(), 1);
+}
+
+TEST_F(ScoreBoardDlgTest, TheProgramsOpenerLoadsThePageTemplatesAndRunsTheUploadQueueWithTheWindow)
+{
+    CScoreBoardUploadOpener opener;
+    WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
+    m_pServices = std::make_unique<CQtMainDlgServices>(&opener);
+    m_pMain = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()},
+                                              m_pServices.get());
+    m_pMain->OnInitDialog();
+    CScoreBoardDlg* pBoard = m_pServices->GetScoreBoardDlg();
+    ASSERT_NE(pBoard, nullptr);
+    // Start-up put the shipped web files in place before the window loaded
+    // its templates from them.
+    EXPECT_TRUE(std::filesystem::exists(m_data.File("MultiMedia/Factory/ScoreBoardLine.htm")));
+    EXPECT_TRUE(std::filesystem::exists(m_data.File("MultiMedia/GetBrexovantInfo.php")));
+    EXPECT_TRUE(std::filesystem::exists(m_data.File("WebMirror/BrexovantResultLink.htm")));
+    EXPECT_NE(pBoard->Logic().BuildScoreboardInHTML().find("<table class=\"live\">"), std::string::npos);
+    // The queue runs with the window and takes the flags of its uploads.
+    CFTPProcessor* pQueue = CFTPProcessor::PeekInstance();
+    ASSERT_NE(pQueue, nullptr);
+    EXPECT_EQ(pQueue->nState.load(), 0);
+    g_pSettings->FTPEnable.Set(false);
+    pQueue->RefreshSettings();
+    pBoard->ScoreBoardToWEB("live/", "ZeruRudado.htm", true, false);
+    EXPECT_TRUE(pQueue->bUploadKeep.load());
+    EXPECT_FALSE(pQueue->bUploadClose.load());
+    pBoard->ScoreBoardToWEB("live/", "ZeruRudado.htm", true, true);
+    EXPECT_TRUE(pQueue->bUploadClose.load());
+    // The window's end stops the worker; the engine deletes the queue later.
+    m_pServices->CloseScoreBoard();
+    EXPECT_EQ(CFTPProcessor::PeekInstance(), pQueue);
+    EXPECT_EQ(pQueue->nState.load(), 2);
+    m_pMain.reset();
+    EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);
+    EXPECT_EQ(m_prompt.Count(), 0u);
 }
