@@ -6,6 +6,7 @@
 #include "LinkMessage.h"
 #include "LinkOutbox.h"
 #include "PathUtil.h"
+#include "ScoreBoardDlgLogic.h"
 #include "TextFile.h"
 #include "Chronzet.h"
 #include "Dictionary.h"
@@ -253,6 +254,11 @@ void CDefaultRaceSetupOpeners::OpenInBrowser(const std::string& strPath)
     CExternalProgram::GetInstance()->OpenInBrowser(strPath);
 }
 void CDefaultRaceSetupOpeners::OpenFacebookPage() { CExternalProgram::GetInstance()->OpenFacebookPage(); }
+void CDefaultRaceSetupOpeners::PublishAfterWebSettings(const std::string& strRemoteFolder, const std::string& strFile)
+{
+    if (CScoreBoardDlgLogic* pBoard = CScoreBoardDlgLogic::GetInstance())
+        pBoard->ScoreBoardToWEB(strRemoteFolder, strFile, true, true);
+}
 
 // ---- the logic
 

@@ -265,6 +265,8 @@ public:
     void StartQrHelper() override;
     void OpenInBrowser(const std::string& strPath) override;
     void OpenFacebookPage() override;
+    // The scoreboard window (when open) rebuilds and queues its page.
+    void PublishAfterWebSettings(const std::string& strRemoteFolder, const std::string& strFile) override;
 };
 
 // What the logic shows and reads of the window's controls.
