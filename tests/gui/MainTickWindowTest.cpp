@@ -220,9 +220,10 @@ TEST_F(MainTickWindowTest, HotKeysWhileTheWindowIsActive)
     EXPECT_EQ(m_trackCall.sources, (std::vector<int>{1}));
     EXPECT_EQ(Field(IDC_WARMUP), strWarmUp);
     // F1 while no race runs: the corrections are refused.
+    const size_t nBoxes = m_prompt.Count();
     QTest::keyClick(pWarmUp, Qt::Key_F1);
-    ASSERT_EQ(m_prompt.Count(), 1u);
-    EXPECT_EQ(m_prompt.Calls()[0].strText, CDictionary::GetInstance()->Get(81));
+    ASSERT_EQ(m_prompt.Count(), nBoxes + 1);
+    EXPECT_EQ(m_prompt.Calls().back().strText, CDictionary::GetInstance()->Get(81));
 
     // Another window of the program: the key is its own.
     QDialog other;
