@@ -87,7 +87,7 @@ protected:
     void SetUp() override
     {
         CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CTableFormat(); });
-        m_bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\nNumberOfLanes=4\r\n");
+        m_bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
         CWatch::GetInstance();
         m_services.pEngine = m_pEngine.get();
         m_pLogic = std::make_unique<CBrexovantDlgLogic>(m_surface, *m_pEngine, m_dlgServices);
@@ -337,6 +337,7 @@ TEST_F(MainDlgCommandsTest, SpaceIgnoresTheKeyboardRepeat)
     }
     // A held Space: a press, the repeat after 500 ms, then every 33 ms.
     m_services.log.clear();
+    m_services.bTrackCall = false;
     m_services.nClock += 5000;
     m_pCommands->KeyboardSpaceToTrackCall();
     m_services.nClock += 500;
