@@ -17,7 +17,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+
+#include <functional>
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -36,8 +39,12 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     m_pLogic = std::make_unique<CBrexovantDlgLogic>(*this, *m_pEngine, *m_pServices);
     m_pRaceCore = std::make_unique<CEngineRaceControlCore>(*m_pEngine, m_pLogic.get());
     m_pTickView = std::make_unique<CMainDlgRaceControlView>(*m_pLogic);
-    m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pTickView, *m_pRaceCore, m_raceServices, m_tickTimer,
+    m_pRaceServices = std::make_unique<CMainDlgRaceControlServices>(*m_pLogic);
+    m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pTickView, *m_pRaceCore, *m_pRaceServices, m_tickTimer,
                                           m_pTickView->Flags());
+    m_pCommands = std::make_unique<CMainDlgCommands>(*m_pLogic, *m_pTick, *m_pRaceServices);
+    m_pHotKeys = std::make_unique<CQtHotKeyFilter>([this](int nId) { return m_pCommands->OnHotKey(nId); });
+    m_pHotKeys->AddOwner(this);
     m_tickTimer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });
     // The scoreboard's dispatch reaches the race commands and the lane fields.
     m_pScoreBoardHandlers = std::make_unique<CMainDlgScoreBoardHandlers>(*m_pLogic, *m_pTick, *m_pServices);
@@ -71,6 +78,8 @@ CBrexovantDlg::~CBrexovantDlg()
     SetSplashScreen(nullptr);
     // No tick after this point.
     m_tickTimer.SetHandler(nullptr);
+    // No hot key after this point.
+    m_pHotKeys.reset();
     if (m_pTick->GetTimerHandle()) m_tickTimer.KillTimer(m_pTick->GetTimerHandle());
     // The window is gone: leave the track power as the relays expect, stop
     // the link, then the engine deletes every service.
@@ -82,6 +91,13 @@ CBrexovantDlg::~CBrexovantDlg()
     m_pServices->DeletePublisher();
     m_pLogic.reset();
     m_pEngine.reset();
+}
+
+void CBrexovantDlg::changeEvent(QEvent* pEvent)
+{
+    CResizableDlg::changeEvent(pEvent);
+    if (pEvent->type() != QEvent::ActivationChange && pEvent->type() != QEvent::WindowStateChange) return;
+    if (m_pCommands) m_pCommands->EnableHotKeys(isActiveWindow() && !isMinimized());
 }
 
 bool CBrexovantDlg::OnInitDialog()
@@ -100,7 +116,8 @@ bool CBrexovantDlg::OnInitDialog()
         if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(nId)))
             connect(pButton, &QAbstractButton::clicked, this, [this, pfnCommand] { (m_pTick.get()->*pfnCommand)(); });
     };
-    onClick(IDC_START, &CMainTick::OnButtonStart);
+    if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_START)))
+        connect(pButton, &QAbstractButton::clicked, this, [this] { m_pCommands->OnButtonStart(); });
     onClick(IDC_PAUSE, &CMainTick::OnButtonPause);
     onClick(IDC_RESET, &CMainTick::OnButtonResetAll);
     // The simulation settings ("*").
@@ -110,6 +127,18 @@ bool CBrexovantDlg::OnInitDialog()
         connect(pButton, &QAbstractButton::clicked, this, [this] { OptionsActualWork(false, std::string()); });
     if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_ENTRY)))
         connect(pButton, &QAbstractButton::clicked, this, &CBrexovantDlg::OnButtonEntrylist);
+    auto onClickDo = [this](int nId, std::function<void()> fnCommand) {
+        if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(nId)))
+            connect(pButton, &QAbstractButton::clicked, this, [fnCommand] { fnCommand(); });
+    };
+    onClickDo(IDC_WARMUP, [this] { m_pCommands->OnButtonwarmup(false); });
+    onClickDo(IDC_WARMUP_SOUND, [this] { m_pCommands->OnButtonwarmup(true); });
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) {
+        onClickDo(MainLaneIds(i).nCancelBest, [this, i] { m_pLogic->CancelBestTime(i); });
+        onClickDo(MainLaneIds(i).nEraseRecord, [this, i] { m_pLogic->EraseTrackRecord(i); });
+    }
+    onClickDo(IDC_ERASE_ALL_RECORDS, [this] { m_pLogic->EraseAllTrackRecords(); });
+    m_pCommands->EnableHotKeys(true);
     m_pTick->StartTimer();
     return true;
 }
@@ -311,6 +340,31 @@ std::string CBrexovantDlg::GetListText(int nRow, int nColumn) const
 void CBrexovantDlg::SetListText(int nRow, int nColumn, const std::string& strText)
 {
     if (auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST)) p->SetItemText(nRow, nColumn, strText);
+}
+
+void CBrexovantDlg::ClearList()
+{
+    if (auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST)) {
+        p->Clear();
+        p->SetFullRowSelect(true);
+        p->SetGridLines(true);
+    }
+}
+
+void CBrexovantDlg::AddListColumn(const std::string& strHeading)
+{
+    if (auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST)) p->InsertColumnAutoWidth(strHeading, p->GetColumnCount());
+}
+
+void CBrexovantDlg::AddListRow()
+{
+    if (auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST)) p->InsertItem(p->GetItemCount(), std::string());
+}
+
+std::string CBrexovantDlg::GetListHeading(int nColumn) const
+{
+    auto* p = Controls().ItemAs<CListCtrlEx>(IDC_MAIN_LIST);
+    return p && nColumn >= 0 && nColumn < p->GetColumnCount() ? p->GetColumn(nColumn).strHeading : std::string();
 }
 
 void CBrexovantDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(Q(strTitle)); }

@@ -6,6 +6,8 @@
 
 #include "BrexovantDlgLogic.h"
 #include "EngineRaceControl.h"
+#include "HotKeyFilter.h"
+#include "MainDlgCommands.h"
 #include "MainDlgRaceControl.h"
 #include "MainTick.h"
 #include "MainTickTimer.h"
@@ -34,6 +36,8 @@ public:
     // The 50 ms tick and the race commands (Start, Pause, Reset).
     CMainTick& Tick() { return *m_pTick; }
     CEngine& Engine() { return *m_pEngine; }
+    // Warm-up, hot keys and the lane commands.
+    CMainDlgCommands& Commands() { return *m_pCommands; }
 
     // The Entry / Qualify button: the entry dialog over the entry list.
     void OnButtonEntrylist();
@@ -80,8 +84,16 @@ public:
     int GetListColumnCount() const override;
     std::string GetListText(int nRow, int nColumn) const override;
     void SetListText(int nRow, int nColumn, const std::string& strText) override;
+    void ClearList() override;
+    void AddListColumn(const std::string& strHeading) override;
+    void AddListRow() override;
+    std::string GetListHeading(int nColumn) const override;
     void SetWindowTitle(const std::string& strTitle) override;
     std::string GetWindowTitle() const override;
+
+protected:
+    // Activation: the hot keys are taken while the window is active and not minimised.
+    void changeEvent(QEvent* pEvent) override;
 
 private:
     void AddTooltips();
@@ -96,10 +108,12 @@ private:
     // The tick: its timer, the engine's side, the race-control services.
     CMainTickTimer m_tickTimer;
     std::unique_ptr<CEngineRaceControlCore> m_pRaceCore;
-    IRaceControlServices m_raceServices;
+    std::unique_ptr<CMainDlgRaceControlServices> m_pRaceServices;
     std::unique_ptr<CMainDlgRaceControlView> m_pTickView;
     std::unique_ptr<CMainTick> m_pTick;
     std::unique_ptr<CMainDlgScoreBoardHandlers> m_pScoreBoardHandlers;
+    std::unique_ptr<CMainDlgCommands> m_pCommands;
+    std::unique_ptr<CQtHotKeyFilter> m_pHotKeys;
     // The start lights over the event title.
     std::unique_ptr<CQtStartSequence> m_pStartSequence;
     // Splash windows over this window.

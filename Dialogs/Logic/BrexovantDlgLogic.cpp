@@ -661,7 +661,9 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
     TRACE_ENTER();
     if (!bAll) {
         int nSlot = 0;
-        switch (m_services.RunResetDialog(1 | 2 | 4, nSlot)) {
+        // The whole race can always be reset; the heat and the checkpoints
+        // as the format allows.
+        switch (m_services.RunResetDialog(1 | (m_services.GetResetChoices() & (2 | 4)), nSlot)) {
         case 1: bAll = true; break;
         case 2: break;
         case 4: CheckPointRestart(0); return true;
@@ -685,6 +687,7 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
         m_services.ResetScoreBoard();
     } else {
         m_engine.ResetHeat();
+        for (int i = 0; i < Lanes(); ++i) Scoreboard().SendLaneRecord(i, false);
     }
     for (int i = 0; i < Lanes(); ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);

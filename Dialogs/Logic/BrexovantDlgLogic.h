@@ -46,6 +46,7 @@ public:
 
     IMainDlgSurface& Surface() { return m_surface; }
     CEngine& Engine() { return m_engine; }
+    CMainDlgServices& Services() { return m_services; }
 
     // ---- start-up, shut-down
     // The start-up of the window after its controls exist, up to and
@@ -92,6 +93,21 @@ public:
     void SetLaneHighlightSweep(bool bOn) override { m_bLaneHighlightSweep = bOn; }
     bool ResetFunction(bool bAll);
     void CheckPointRestart(int nSlot);
+    // After the entry dialog or a format's new setup: the lanes take the
+    // entries now on them, then the display follows.
+    void CompleteSetup(bool bResetAll, bool bClearStint);
+
+    // ---- best times and track records (lane 0-7)
+    void CancelBestTime(int nLane);
+    void EraseTrackRecord(int nLane);
+    // Asks first; on Yes every record of the class goes.
+    void EraseAllTrackRecords();
+
+    // ---- after a stint and at the start
+    void AutoSave();
+    void AutoPrint();
+    void AutoPublish(int nHeat, bool bNotFirstStint);
+    void PlayRaceStartAnnouncement();
 
     // Flags of the tick and the commands.
     bool m_bHeatAndClassButtons = false;
@@ -100,9 +116,12 @@ public:
     bool m_bZoneCorrectionBlink = false;
     bool m_bLaneHighlightSweep = false;
 
+public:
+    // The total field as at the start of a stint.
+    void RefillTotalField(int nLane);
+
 private:
     int Lanes() const;
-    void RefillTotalField(int nLane);
 
     IMainDlgSurface& m_surface;
     CEngine& m_engine;

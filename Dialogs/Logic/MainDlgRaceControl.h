@@ -41,13 +41,28 @@ public:
     void TrackTestButtonEnable(bool bEnable) override { m_logic.TrackTestButtonEnable(bEnable); }
     void SetupMainDisplay() override { m_logic.SetupMainDisplay(); }
     void OnButtonStop2(bool bShow) override { m_logic.OnButtonStop2(bShow); }
-    // The reset dialog does not exist yet: Reset acts as its choice 1
-    // (everything), which needs no dialog.
-    bool ResetFunction(bool /*bAll*/) override { return m_logic.ResetFunction(true); }
+    bool ResetFunction(bool bAll) override { return m_logic.ResetFunction(bAll); }
+    void CompleteSetup(bool bResetAll, bool bClearStint) override { m_logic.CompleteSetup(bResetAll, bClearStint); }
 
 private:
     CBrexovantDlgLogic& m_logic;
     IMainDlgSurface& m_surface;
+};
+
+// The race-control services of the main window: the work after a stint and
+// the race-start announcement are the window's own.
+class CMainDlgRaceControlServices : public IRaceControlServices
+{
+public:
+    explicit CMainDlgRaceControlServices(CBrexovantDlgLogic& logic) : m_logic(logic) {}
+
+    void AutoSave() override { m_logic.AutoSave(); }
+    void AutoPrint() override { m_logic.AutoPrint(); }
+    void AutoPublish(int nHeat, bool bNotFirstStint) override { m_logic.AutoPublish(nHeat, bNotFirstStint); }
+    void PlayRaceStartAnnouncement() override { m_logic.PlayRaceStartAnnouncement(); }
+
+private:
+    CBrexovantDlgLogic& m_logic;
 };
 
 // The main window as the scoreboard's dispatch reaches it: the race commands

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CBrexovantDlgLogic;
 class CPublish;
@@ -21,6 +22,18 @@ struct structMainTrackRecord
     std::string strTimeText;
     std::string strName;
     double dTime = 0;
+};
+
+// The main list printed at once on the default printer.
+struct structMainListPrint
+{
+    std::vector<std::string> arrHeadings;
+    std::vector<std::vector<std::string>> arrRows;
+    bool bLandscape = true;
+    int nTitleFontSize = 20;  // title and footer
+    int nListFontSize = 16;
+    std::string strTopLeft, strTopRight, strBottomLeft, strBottomRight;
+    std::string strSubTitle, strTitle;
 };
 
 class CMainDlgServices
@@ -37,6 +50,11 @@ public:
     // The format's main display (the base one unless the format has its own).
     virtual void FormatSetupMainDisplay(CBrexovantDlgLogic& dlg);
     virtual void FormatResetScoreBoard();
+    // Bit 1 all, bit 2 the heat, bit 4 a checkpoint.
+    virtual int GetResetChoices();
+    virtual bool PublishesResults();
+    virtual bool SuppressesHotKeys();
+    virtual bool IsHeatRace();
 
     // ---- engine operations of lap processing and stints
     // Pauses the lanes; true when they were paused (power state 1 to 3).
@@ -73,8 +91,23 @@ public:
     // before the engine goes.
     virtual void CreatePublisher();
     void DeletePublisher();
-    // The reset dialog's choice (1 all, 2 heat, 4 latest checkpoint, 5 chosen); 0 declines.
-    virtual int RunResetDialog(int /*nChoices*/, int& /*nSlot*/) { return 0; }
+    // The reset dialog offering the choices of the mask; returns the choice
+    // (1 all, 2 heat, 4 latest checkpoint, 5 the checkpoint of nSlot) or 0
+    // when declined. Until the dialog exists, everything is reset.
+    virtual int RunResetDialog(int /*nChoices*/, int& /*nSlot*/) { return 1; }
+    // The time seller's dialog (race type 13), modal.
+    virtual void RunTimeSellerDialog() {}
+    // Prints the list at once without a dialog.
+    virtual void PrintListDirect(const structMainListPrint& /*print*/) {}
+    // The web pages of the publisher: the track records and a heat's result.
+    virtual void PublishTrackRecordPage() {}
+    virtual void PublishResultPage(int /*nHeat*/, bool /*bNotFirstStint*/) {}
+    // The user statistics program given the current scoreboard file.
+    virtual void OpenUserStats();
+    // The lane's prediction at the end of the race.
+    virtual double FinalPrediction(int nLane);
+    virtual void RemapPredictionByNames();
+    virtual bool IsConvertToPoints();
 
     // ---- outside programs
     virtual void OpenInBrowser(const std::string& strPath);

@@ -50,6 +50,13 @@ public:
     virtual int GetListColumnCount() const = 0;
     virtual std::string GetListText(int nRow, int nColumn) const = 0;
     virtual void SetListText(int nRow, int nColumn, const std::string& strText) = 0;
+    // Empties the list of rows and columns.
+    virtual void ClearList() {}
+    // A column at the end, as wide as its heading plus a margin.
+    virtual void AddListColumn(const std::string& /*strHeading*/) {}
+    // An empty row at the end.
+    virtual void AddListRow() {}
+    virtual std::string GetListHeading(int /*nColumn*/) const { return std::string(); }
 
     virtual void SetWindowTitle(const std::string& strTitle) = 0;
     virtual std::string GetWindowTitle() const = 0;

@@ -10,6 +10,7 @@
 #include "TraceLog.h"
 #include "TrackCall.h"
 #include "UserPrompt.h"
+#include "Watch.h"
 
 #include <ctime>
 
@@ -88,6 +89,21 @@ int IRaceControlServices::GetPowerState()
 void IRaceControlServices::PowerOff(uint8_t nMask, int nState)
 {
     CPowerRelay::GetInstance()->PowerOff(nMask, nState);
+}
+
+void IRaceControlServices::LaneOn(int nLane, bool bDefer)
+{
+    CPowerRelay::GetInstance()->LaneOn(nLane, bDefer);
+}
+
+void IRaceControlServices::LaneOff(int nLane)
+{
+    CPowerRelay::GetInstance()->LaneOff(nLane);
+}
+
+uint32_t IRaceControlServices::GetClockTime()
+{
+    return CWatch::GetInstance()->GetTime();
 }
 
 void IRaceControlServices::SendLaneRecord(int nLane, bool bFinal)

@@ -142,6 +142,9 @@ public:
     // ---- power relays (by default the lap services' state and the relays)
     virtual int GetPowerState();
     virtual void PowerOff(uint8_t nMask, int nState);
+    // One lane's power (on: at once unless deferred).
+    virtual void LaneOn(int nLane, bool bDefer);
+    virtual void LaneOff(int nLane);
 
     // ---- scoreboard (the engine's, by default)
     virtual void SendLaneRecord(int nLane, bool bFinal);
@@ -154,12 +157,13 @@ public:
     virtual void AutoPrint() {}
     virtual void AutoPublish(int /*nHeat*/, bool /*bNotFirstStint*/) {}
     virtual void PlayRaceStartAnnouncement() {}
-    virtual void CheckPointRestart(int /*nSlot*/) {}
     // The entry's best time from the entry list.
     virtual std::string GetEntryBestTime(int nEntry);
 
     // ---- history and clock
     virtual void WriteHistoryEvent(const std::string& strText, double dDeviceTime);
+    // The race clock's millisecond stamp.
+    virtual uint32_t GetClockTime();
     // Calendar time in seconds (the stint time stamp).
     virtual int64_t GetCalendarTime();
     // A message box that leaves the GUI thread running.

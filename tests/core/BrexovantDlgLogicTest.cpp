@@ -1,4 +1,5 @@
 #include "BrexovantDlgLogic.h"
+#include "MainDlgFakes.h"
 #include "Dictionary.h"
 #include "Engine.h"
 #include "ProgramSettings.h"
@@ -22,104 +23,6 @@
 #include <memory>
 
 namespace {
-// A recording main window: the state of every control by id.
-class CFakeSurface : public IMainDlgSurface
-{
-public:
-    struct structControl
-    {
-        bool bVisible = true;
-        bool bEnabled = true;
-        std::string strText;
-        COLORREF clrBk = 0xFFFFFFFF, clrText = 0xFFFFFFFF;
-        int nRows = 1, nFit = 0;
-        bool bSmaller = false, bVCentre = false, bBold = false, bItalic = false;
-        COLORREF clrFace = 0xFFFFFFFF;
-        structRect rc;
-    };
-    CFakeSurface()
-    {
-        // Dialog units at 6 x 13 pixels per base unit.
-        structDialogBaseUnits units{6, 13};
-        for (const structControlDef& def : MainDlgControlTable()) {
-            structControl& c = m_controls[def.nId];
-            c.rc = MapDialogRect(def.x, def.y, def.cx, def.cy, units);
-            c.bVisible = !(def.nStyle & BXS_HIDDEN);
-            c.strText = ControlCaption(def);
-        }
-    }
-    structControl& operator[](int nId) { return m_controls.at(nId); }
-
-    void SetControlState(int nId, int nCode) override
-    {
-        structControlState s = DecodeControlState(nCode);
-        if (!s.bApply) return;
-        m_controls.at(nId).bVisible = s.bVisible;
-        if (s.bSetEnabled) m_controls.at(nId).bEnabled = s.bEnabled;
-    }
-    bool IsControlVisible(int nId) const override { return m_controls.at(nId).bVisible; }
-    void SetText(int nId, const std::string& s) override { m_controls.at(nId).strText = s; }
-    std::string GetText(int nId) const override { return m_controls.at(nId).strText; }
-    void SetBkColor(int nId, COLORREF clr) override { m_controls.at(nId).clrBk = clr; }
-    void SetTextColor(int nId, COLORREF clr) override { m_controls.at(nId).clrText = clr; }
-    void SetSizing(int nId, int nRows, int nFit) override
-    {
-        if (nRows > 0) m_controls.at(nId).nRows = nRows;
-        m_controls.at(nId).nFit = nFit;
-    }
-    void SetSmallerSubLines(int nId, bool b) override { m_controls.at(nId).bSmaller = b; }
-    void SetVerticalCentre(int nId, bool b) override { m_controls.at(nId).bVCentre = b; }
-    void SetBold(int nId, bool b) override { m_controls.at(nId).bBold = b; }
-    void SetItalic(int nId, bool b) override { m_controls.at(nId).bItalic = b; }
-    void SetDefaultFontName(const std::string& s) override { m_strFont = s; }
-    void SetButtonColors(int nId, COLORREF, COLORREF clrFace) override { m_controls.at(nId).clrFace = clrFace; }
-    void SetDefaultButtonColors(int nId) override { m_controls.at(nId).clrFace = 0xFFFFFFFF; }
-    structRect GetControlRect(int nId) const override { return m_controls.at(nId).rc; }
-    void MoveControl(int nId, const structRect& rc) override { m_controls.at(nId).rc = rc; }
-    void ShrinkWindowHeight(int n) override { m_nShrunk += n; }
-    int GetListRowCount() const override { return static_cast<int>(m_list.size()); }
-    int GetListColumnCount() const override { return m_list.empty() ? 0 : static_cast<int>(m_list[0].size()); }
-    std::string GetListText(int r, int c) const override { return m_list.at(r).at(c); }
-    void SetListText(int r, int c, const std::string& s) override { m_list.at(r).at(c) = s; }
-    void SetWindowTitle(const std::string& s) override { m_strTitle = s; }
-    std::string GetWindowTitle() const override { return m_strTitle; }
-
-    std::map<int, structControl> m_controls;
-    std::vector<std::vector<std::string>> m_list;
-    std::string m_strFont, m_strTitle;
-    int m_nShrunk = 0;
-};
-
-// Services that record what the window asks of them.
-class CFakeServices : public CMainDlgServices
-{
-public:
-    bool HasLivePositions() override { return m_bLive; }
-    bool UsesTimeListLayout() override { return m_bTimeList; }
-    double EstimateSectionsAtPowerOff(int) override { return m_dEstimate; }
-    bool PauseLanes() override { return m_bPaused; }
-    void PowerOn(unsigned nMask, int nState) override { m_strPower += CUtil::FormatC("on %X %d;", nMask, nState); }
-    void PowerOff(unsigned nMask, int nState) override { m_strPower += CUtil::FormatC("off %X %d;", nMask, nState); }
-    void RestoreCheckPoint(int nSlot) override { m_arrRestored.push_back(nSlot); }
-    void OpenInBrowser(const std::string& strPath) override { m_arrBrowsed.push_back(strPath); }
-    structMainTrackRecord GetFirstTrackRecord(int nLane) override
-    {
-        auto it = m_records.find(nLane);
-        return it == m_records.end() ? structMainTrackRecord() : it->second;
-    }
-    std::string FetchPublishedVersion() override { return m_strVersionPage; }
-    void Pause100ms() override {}
-    int RunResetDialog(int, int&) override { return m_nResetChoice; }
-
-    bool m_bLive = false, m_bTimeList = false, m_bPaused = false;
-    int m_nResetChoice = 0;
-    double m_dEstimate = 0;
-    std::string m_strPower, m_strVersionPage;
-    std::vector<int> m_arrRestored;
-    std::vector<std::string> m_arrBrowsed;
-    std::map<int, structMainTrackRecord> m_records;
-};
-
 class MainDlgLogicTest : public testing::Test
 {
 protected:

@@ -4,7 +4,9 @@
 
 #include "Chronzet.h"
 #include "ColorButton.h"
+#include "Dictionary.h"
 #include "Engine.h"
+#include "HotKeyService.h"
 #include "LinkFakes.h"
 #include "LinkMessage.h"
 #include "LinkOutbox.h"
@@ -19,6 +21,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -197,4 +201,51 @@ TEST_F(MainTickWindowTest, ScoreboardTickRunsInTheWindow)
     ASSERT_TRUE(CLinkOutbox::GetInstance()->PostMessage(start.data(), static_cast<std::uint32_t>(start.size())));
     ASSERT_TRUE(WaitFor([&] { return engine.GetRaceState() != nStateBefore; })) << nStateBefore;
     EXPECT_TRUE(CLinkOutbox::GetInstance()->IsEmpty());
+}
+
+// The hot keys belong to the main window while it is active: Space goes to
+// the keyboard track call, not to the focused button; in another window of
+// the program the keys reach that window; minimised, the keys are released.
+TEST_F(MainTickWindowTest, HotKeysWhileTheWindowIsActive)
+{
+    m_pDlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pDlg.get()));
+    // The first press counts only once the keyboard's repeat time has passed.
+    QTest::qWait(700);
+    auto* pWarmUp = qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_WARMUP));
+    ASSERT_NE(pWarmUp, nullptr);
+    pWarmUp->setFocus();
+    const std::string strWarmUp = Field(IDC_WARMUP);
+    QTest::keyClick(pWarmUp, Qt::Key_Space);
+    EXPECT_EQ(m_trackCall.sources, (std::vector<int>{1}));
+    EXPECT_EQ(Field(IDC_WARMUP), strWarmUp);
+    // F1 while no race runs: the corrections are refused.
+    const size_t nBoxes = m_prompt.Count();
+    QTest::keyClick(pWarmUp, Qt::Key_F1);
+    ASSERT_EQ(m_prompt.Count(), nBoxes + 1);
+    EXPECT_EQ(m_prompt.Calls().back().strText, CDictionary::GetInstance()->Get(81));
+
+    // Another window of the program: the key is its own.
+    QDialog other;
+    QLineEdit* pEdit = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    pEdit->setFocus();
+    QTest::keyClick(pEdit, Qt::Key_S);
+    QTest::keyClick(pEdit, Qt::Key_Space);
+    EXPECT_EQ(pEdit->text(), "s ");
+    EXPECT_EQ(m_trackCall.sources, (std::vector<int>{1}));
+    other.hide();
+
+    // Minimised: every key but Alt+F1 to F8 is released.
+    m_pDlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pDlg.get()));
+    auto& keys = dynamic_cast<CHotKeyTable&>(HotKeyService());
+    EXPECT_EQ(keys.Find(0, HOTKEY_SPACE), 100);
+    m_pDlg->showMinimized();
+    QApplication::processEvents();
+    EXPECT_EQ(keys.Find(0, HOTKEY_SPACE), 0);
+    EXPECT_EQ(keys.Find(HOTKEY_MOD_SHIFT, HOTKEY_F1), 0);
+    EXPECT_EQ(keys.Find(HOTKEY_MOD_ALT, HOTKEY_F1 + 7), 39);
 }

@@ -1,0 +1,36 @@
+// The program's hot keys under Qt: an application-wide event filter. While
+// one of its owner windows is active and not minimised, a key press (auto-
+// repeats included) that matches a registered key goes to the handler and
+// is consumed, so it never reaches the focused control. Keys pressed in
+// other windows, and in other programs, are left alone.
+#pragma once
+
+#include "HotKeyService.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class CQtHotKeyFilter : public QObject, public CHotKeyTable
+{
+    Q_OBJECT
+public:
+    // Installs itself on the application and as the program's hot-key service.
+    explicit CQtHotKeyFilter(std::function<int(int)> fnHandler, QObject* pParent = nullptr);
+    ~CQtHotKeyFilter() override;
+
+    void AddOwner(QWidget* pWindow);
+    void RemoveOwner(QWidget* pWindow);
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+private:
+    bool IsOwnerActive() const;
+
+    std::function<int(int)> m_fnHandler;
+    std::vector<QPointer<QWidget>> m_arrOwners;
+};
