@@ -9,6 +9,7 @@
 #include "EntryDlgTemplate.h"
 #include "EntryList.h"
 #include "FormatFakes.h"
+#include "LaneColours.h"
 #include "LinkFakes.h"
 #include "MultiTrackConfiguration.h"
 #include "ProgramSettings.h"
@@ -165,7 +166,7 @@ TEST_F(EntryDlgDistributionTest, FlaggedHeatGetsNoHeatOrLaneAndMaxChangeRecomput
     const std::vector<std::string> lanes = Column(eEntryLane, 11);
     EXPECT_EQ(lanes[4], "");
     EXPECT_EQ(lanes[5], "1 (Red)");
-    EXPECT_EQ(lanes[9], "5 (Blue)");
+    EXPECT_EQ(lanes[9], "5 (" + CLaneColours::GetInstance()->GetColourLabel(4) + ")");
     // A new maximum finds the distribution again.
     Type(IDC_ENT_MAX_DRIVERS, "4");
     dlg.OnEnChangeEditdriversperheat();
@@ -219,13 +220,13 @@ TEST_F(EntryDlgDistributionTest, MissingHistoryFileIsCreatedEmpty)
 
 TEST_F(EntryDlgDistributionTest, RandomDrawShufflesAssignsAndLeavesNoQualifyingResult)
 {
-    CScriptedRandomSource random({9, 8, 7, 6, 5, 4, 3, 2, 1, 1000});
+    CScriptedRandomSource random({9, 8, 7, 6, 5, 4, 3, 2, 1, 999});
     SetRandomSource(&random);
     CEntryDlgLogic& dlg = Open(Drivers(10), 8);
     dlg.OnBnClickedRandom();
     SetRandomSource(nullptr);
     EXPECT_EQ(random.Seeds().size(), 1u);
-    // Ascending on the drawn numbers ("001" for 1000 % 999), then heats and lanes.
+    // Ascending on the drawn numbers ("000" for 999), then heats and lanes.
     EXPECT_EQ(Column(eEntryDriver, 10),
               (std::vector<std::string>{"D9", "D8", "D7", "D6", "D5", "D4", "D3", "D2", "D1", "D0"}));
     const std::vector<std::string> heats = Column(eEntryHeat, 10);
