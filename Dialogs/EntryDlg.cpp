@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -52,6 +53,22 @@ CEntryDlg::CEntryDlg(QWidget* pParent, IEntryDlgCommands* pCommands) : CResizabl
     OnLogic(IDC_ENT_CLEARALL, &CEntryDlgLogic::OnBnClickedClearall);
     OnLogic(IDC_ENT_CLEAR_BUT_NAME, &CEntryDlgLogic::OnBnClickedClearAllButName);
     OnLogic(IDC_ENT_RESET, &CEntryDlgLogic::OnBnClickedReset);
+    OnLogic(IDC_ENT_ASSIGN_HEATS, &CEntryDlgLogic::OnBnClickedAssignHeatAndLanes);
+    OnLogic(IDC_ENT_ASSIGN_TRACKS, &CEntryDlgLogic::OnBnClickedAssignTracks);
+    OnLogic(IDC_ENT_RANDOM, &CEntryDlgLogic::OnBnClickedRandom);
+    OnLogic(IDC_ENT_MAKE_GHOSTS, &CEntryDlgLogic::OnBnClickedMakeGhosts);
+    OnLogic(IDC_ENT_GHOSTS_QUESTION, &CEntryDlgLogic::OnBnClickedMakeGhostsQuestionMark);
+    // The edits of the heat distribution: what the director types (the
+    // logic's own texts do not come back as changes); the key is fitted to
+    // the drivers when it loses the focus.
+    auto OnEdited = [this](int nId, void (CEntryDlgLogic::*pfn)()) {
+        if (auto* p = Controls().ItemAs<QLineEdit>(nId))
+            connect(p, &QLineEdit::textEdited, this, [this, pfn] { (m_pLogic.get()->*pfn)(); });
+    };
+    OnEdited(IDC_ENT_MAX_DRIVERS, &CEntryDlgLogic::OnEnChangeEditdriversperheat);
+    OnEdited(IDC_ENT_DISTRIBUTION_KEY, &CEntryDlgLogic::OnEnChangeEditdistributionkey);
+    OnEdited(IDC_ENT_MIN_MARSHALS, &CEntryDlgLogic::OnEnChangeEditMinMarshals);
+    if (QWidget* p = GetDlgItem(IDC_ENT_DISTRIBUTION_KEY)) p->installEventFilter(this);
     if (auto* p = Controls().ItemAs<QComboBox>(IDC_ENT_USN_STAGE))
         connect(p, &QComboBox::currentIndexChanged, this, [this] { m_pLogic->OnCbnSelchangeComboUSNStage(); });
     connect(m_pList, &QAbstractItemView::clicked, this,
@@ -169,10 +186,20 @@ std::unique_ptr<IEntryDialog> CQtEntryDialogFactory::CreateEntryDialog(IEntryDlg
 
 void CEntryDlg::OnHeaderClicked(int nColumn) { m_pLogic->OnHeaderClicked(nColumn); }
 
+bool CEntryDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::FocusOut && pWatched == GetDlgItem(IDC_ENT_DISTRIBUTION_KEY))
+        m_pLogic->OnEnKillfocusEditdistributionkey();
+    return CResizableDlg::eventFilter(pWatched, pEvent);
+}
+
 void CEntryDlg::SetText(int nId, const std::string& strText)
 {
     QWidget* p = GetDlgItem(nId);
-    if (auto* pEdit = qobject_cast<QLineEdit*>(p)) pEdit->setText(Q(strText));
+    // An edit keeps its caret while the text it shows stays the same.
+    if (auto* pEdit = qobject_cast<QLineEdit*>(p)) {
+        if (pEdit->text() != Q(strText)) pEdit->setText(Q(strText));
+    }
     else if (auto* pCombo = qobject_cast<QComboBox*>(p)) pCombo->setCurrentText(Q(strText));
     // A coloured button paints its caption as it is: "&&" stands for "&".
     else if (qobject_cast<CColorButton*>(p)) Controls().SetCaption(nId, Q(strText).replace("&&", "&"));

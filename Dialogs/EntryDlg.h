@@ -50,6 +50,10 @@ public:
     void OnBnClickedGoqual();
     void OnBnClickedGoRace();
 
+protected:
+    // The distribution key's loss of the focus.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
 private:
     CListCtrlEx* m_pList = nullptr;
     std::unique_ptr<CEntryDlgLogic> m_pLogic;

@@ -25,9 +25,6 @@ std::string Text(int nNumber)
 {
     return CDictionary::GetInstance()->Get(nNumber);
 }
-
-// The driver name of a ghost: counted in heat sizes, never a real driver.
-const char* const kGhostDriverName = "-";
 }  // namespace
 
 CEntryDlgLogic::CEntryDlgLogic(CReportList& list, IEntryDlgSurface& surface) : m_list(list), m_surface(surface)
@@ -183,7 +180,7 @@ int CEntryDlgLogic::GetNumberOfDriversWithoutGhosts() const
     for (int nRow = 0; nRow <= m_nLastRow; ++nRow) {
         if (!HasCell(nRow, 0)) continue;
         const std::string& strDriver = m_arrCells[m_arrCellIndex[nRow][0]].strText;
-        if (!strDriver.empty() && strDriver != kGhostDriverName) ++nDrivers;
+        if (!strDriver.empty() && strDriver != GhostDriverName) ++nDrivers;
     }
     return nDrivers;
 }
@@ -289,7 +286,7 @@ bool CEntryDlgLogic::OnInitDialog()
     // 5.
     m_surface.SetWindowTitle(m_strTitle);
     m_strMinMarshals = CUtil::FormatC("%d", static_cast<int>(g_pSettings->MinCornerMarchalls.Get()));
-    LoadHeatDistributions();
+    LoadHeatDistributionHistory();
     FindHeatDistribution();
     UpdateData(false);
     // 6.-9.
@@ -402,13 +399,6 @@ void CEntryDlgLogic::SortAsTheRaceStands()
     }
     if (IsAllQualified(1) && nQualCol >= 0) SortOnColumn(nQualCol, bQualDescending);
 }
-
-// The remembered heat distributions and the text form of the grid belong
-// to the heat-distribution and entry-list-file work; until they exist the
-// grid opens without them.
-void CEntryDlgLogic::LoadHeatDistributions() {}
-void CEntryDlgLogic::FindHeatDistribution() {}
-void CEntryDlgLogic::LoadChartFromText(const std::string&) {}
 
 // ---------------------------------------------------------------- sorts
 

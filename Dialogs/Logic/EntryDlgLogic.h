@@ -101,6 +101,10 @@ private:
     IEntryDlgSurface& m_surface;
 };
 
+// The driver name of a ghost: counted in heat sizes, never a real driver
+// (the same text marks an empty lane elsewhere).
+inline constexpr const char* GhostDriverName = "-";
+
 // Format bits of a grid column.
 enum : uint8_t {
     ENTRY_COL_NOSORT = 0x01,   // a heading click does not sort the column
@@ -195,9 +199,67 @@ public:
     bool OnOK();
     IEntryDlgSurface& Surface() { return m_surface; }
 
-    // ---- the heat distribution and the text form of the grid
-    void LoadHeatDistributions();
+    // ---- the heat distribution
+    // One remembered distribution: the key last used for a number of drivers.
+    struct HeatDistributionRecord
+    {
+        int nDrivers = 0;
+        int nMaxPerHeat = 0;
+        std::string strKey;
+        bool operator==(const HeatDistributionRecord&) const = default;
+    };
+    // The file of remembered distributions in the data folder.
+    static std::string HeatDistributionHistoryPath();
+    // The records of the file's text ("%d,%d,%s" lines; empty lines and
+    // lines without two commas are left out).
+    static std::vector<HeatDistributionRecord> ParseHeatDistributionHistory(const std::string& strText);
+    static std::string HeatDistributionHistoryText(const std::vector<HeatDistributionRecord>& arrRecords);
+    // The key text of heat sizes and flags: " %d", or " (%d)" for a flagged heat.
+    static std::string DistributionKeyText(const std::vector<uint16_t>& arrSizes, const std::vector<uint8_t>& arrFlags);
+    // The rows with a driver that are not frozen; sets the entries count text.
+    int CountDrivers();
+    void CalcHeatDistribution();
+    void DistributionKeyCalc();
     virtual void FindHeatDistribution();
+    void LoadHeatDistributionHistory();
+    void SaveHeatDistributionHistory();
+    const std::vector<HeatDistributionRecord>& GetHeatDistributionHistory() const { return m_arrHistory; }
+    // The edits: max drivers per heat, distribution key (changed and
+    // left), minimum marshals.
+    void OnEnChangeEditdriversperheat();
+    void OnEnChangeEditdistributionkey();
+    void OnEnKillfocusEditdistributionkey();
+    void OnEnChangeEditMinMarshals();
+    // The buttons: Assign heat and lanes, Assign multi track, Random heat
+    // and lanes, Make ghosts and its "?".
+    void OnBnClickedAssignHeatAndLanes();
+    void OnBnClickedAssignTracks();
+    void OnBnClickedRandom();
+    void OnBnClickedMakeGhosts();
+    void OnBnClickedMakeGhostsQuestionMark();
+
+    // ---- the text form of the grid: cells each followed by a TAB, CR LF
+    // line ends, an optional heading line beginning with "*"
+    std::string SaveToText(bool bHeadings) const;
+    // The rectangle that holds any non-empty cell, without heading line.
+    std::string CurrentBoardToText() const;
+    // The grid's rows with g ghost lines ("-") spread among the d drivers;
+    // never more than g + d lines.
+    std::string SaveToTextCreatingRegularSpacedGhosts(int nGhosts, int nDrivers, int nLanes) const;
+    // One cell of a text read into the grid.
+    struct structTextCell
+    {
+        int nRow;
+        int nColumn;
+        std::string strText;
+        bool operator==(const structTextCell&) const = default;
+    };
+    // Reads a text into cells of rows 0..nRows-1 and columns 0..nColumns-1
+    // (text beyond them is dropped); bTooLong when the text goes on after
+    // the nRows-th line.
+    static std::vector<structTextCell> ParseEntryText(const std::string& strText, int nRows, int nColumns,
+                                                      bool& bTooLong);
+    // Replaces the grid by the text and finds the heat distribution again.
     void LoadChartFromText(const std::string& strText);
 
     // ---- what the window and the main window read
@@ -251,6 +313,9 @@ private:
     void ClearColumns(bool bKeepNames);
     bool AfterRaceTypeSwitch();
     std::string TextOrEmpty(int nRow, int nPhysical) const;
+    // One row of the text form: each cell followed by a TAB, then CR LF.
+    std::string RowText(int nRow, int nLastColumn) const;
+    bool IsRowEmpty(int nRow) const;
 
     CReportList& m_list;
     IEntryDlgSurface& m_surface;
@@ -267,6 +332,7 @@ private:
     std::vector<uint8_t> m_arrHeatFlags;
     std::string m_strEntriesCount;
     std::string m_strDistributionKey;
+    std::vector<HeatDistributionRecord> m_arrHistory;
     uint8_t m_arrFormat[eColumns] = {};
     uint8_t m_arrSortDir[eColumns] = {};
     std::string m_strTitle;

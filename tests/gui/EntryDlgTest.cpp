@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -272,4 +273,43 @@ TEST_F(EntryDlgTest, DriverPopupButtons)
     EXPECT_EQ(dlg.Logic().GetPreLoadData(0, eEntryDriver), "Carla");
     EXPECT_EQ(dlg.Logic().GetPreLoadData(1, eEntryDriver), "");  // Clear and enter
     EXPECT_EQ(dlg.Logic().GetPreLoadData(2, eEntryDriver), "Emil");
+}
+
+TEST_F(EntryDlgTest, DistributionEditsAndAssignButtonInTheWindow)
+{
+    g_pSettings->NumberOfLanes.Set(8);
+    g_pSettings->MaxDriversPerHeat.Set(8);
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(10, true);
+    for (int i = 0; i < 10; ++i) pEntries->SetDriver(i, "D" + std::to_string(i));
+    UseFormat(*m_bed.m_pEngine, {1, 1, false, false, true});
+
+    CEntryDlg dlg;
+    dlg.Setup();
+    dlg.OnInitDialog();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* pCount = qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_ENT_ENTRIES_COUNT));
+    auto* pKey = qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_ENT_DISTRIBUTION_KEY));
+    ASSERT_TRUE(pCount && pKey);
+    EXPECT_EQ(pCount->text(), " 10");
+    EXPECT_EQ(pKey->text(), " 8 2");
+
+    // Typed, then left: the key is fitted to the ten drivers.
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    pKey->setFocus();
+    pKey->selectAll();
+    QTest::keyClicks(pKey, "4");
+    EXPECT_EQ(dlg.Logic().GetHeatSizes(), std::vector<uint16_t>{4});
+    dlg.GetDlgItem(IDC_ENT_MAX_DRIVERS)->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(pKey->text(), " 4 6");
+
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg.GetDlgItem(IDC_ENT_ASSIGN_HEATS)), Qt::LeftButton);
+    CColManager& cols = static_cast<CColManager&>(dlg.Logic().GetColManager());
+    EXPECT_EQ(Shown(dlg.List(), 0, cols.GetPhysCol(eEntryHeat, false)), "2");
+    EXPECT_EQ(Shown(dlg.List(), 4, cols.GetPhysCol(eEntryHeat, false)), "1");
+    EXPECT_EQ(Shown(dlg.List(), 4, cols.GetPhysCol(eEntryLane, false)), "1 (Red)");
+    EXPECT_TRUE(dlg.Logic().IsListChanged());
 }
