@@ -36,6 +36,8 @@ public:
     // The format's main display (the base one unless the format has its own).
     virtual void FormatSetupMainDisplay(CBrexovantDlgLogic& dlg);
     virtual void FormatResetScoreBoard();
+    // The format's status line (stint, heat, format name); empty without one.
+    virtual std::string FormatStatusText();
 
     // ---- engine operations of lap processing and stints
     // Pauses the lanes; true when they were paused (power state 1 to 3).
