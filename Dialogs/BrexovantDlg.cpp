@@ -153,21 +153,7 @@ void CBrexovantDlg::OptionsActualWork(bool bRemote, const std::string& strRemote
     m_bRaceSetupOpen = false;
     if (nResult != IDOK) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_pLogic->SetProgramTitel();
-    if (nChangeImpact == 2) {
-        SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
-        m_pLogic->DisplayTrackRecords();
-    }
-    // The best-lap fields take a second row for the speed.
-    const bool bVelocity = g_pSettings->ShowVelocity.Get();
-    for (int i = 0; i < MAIN_DLG_LANES; ++i) SetSizing(MainLaneIds(i).nBest, bVelocity ? 2 : 1, -1);
-    if (nChangeImpact == 1) {
-        m_pEngine->SetRaceTypeByName(g_pSettings->RaceType.Get());
-        SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
-        m_pLogic->DisplayTrackRecords();
-        m_pLogic->ResetFunction(true);
-        m_pLogic->SetupMainDisplay();
-    }
+    m_pLogic->ApplyRaceSetup(nChangeImpact);
     QApplication::restoreOverrideCursor();
 }
 

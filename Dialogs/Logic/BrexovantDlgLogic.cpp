@@ -62,6 +62,8 @@ void CMainDlgServices::FormatResetScoreBoard()
     if (Format()) Format()->ResetScoreBoard();
 }
 
+std::string CMainDlgServices::FormatStatusText() { return Format() ? Format()->GetStatusText() : std::string(); }
+
 void CMainDlgServices::UpdateLanePositions()
 {
     if (g_pEngine) g_pEngine->UpdateLanePositions();
@@ -375,6 +377,47 @@ void CBrexovantDlgLogic::SetupMainDisplay()
     m_surface.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
     MainScreenTimeOrTimeListLayout();
     m_services.FormatSetupMainDisplay(*this);
+}
+
+void CBrexovantDlgLogic::ApplyRaceSetup(int nChangeImpact)
+{
+    TRACE_ENTER();
+    SetProgramTitel();
+    // Only the class changed: its field and the records kept per class.
+    if (nChangeImpact == 2) {
+        m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
+        DisplayTrackRecords();
+    }
+    // The best-lap fields take a second row for the speed.
+    const bool bVelocity = g_pSettings->ShowVelocity.Get();
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) m_surface.SetSizing(MainLaneIds(i).nBest, bVelocity ? 2 : 1, -1);
+    // The race itself changed: the format, a fresh race and its display.
+    if (nChangeImpact == 1) {
+        m_engine.SetRaceTypeByName(g_pSettings->RaceType.Get());
+        m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
+        DisplayTrackRecords();
+        ResetFunction(true);
+        SetupMainDisplay();
+    }
+    // Always: the status line, the lane fields of the lanes in use and the
+    // scoreboard's headings follow the setup.
+    m_surface.SetText(IDC_HEAT, m_services.FormatStatusText());
+    m_surface.SetText(IDC_HEADER_BEST, Text(23));
+    CActiveLanes* pActive = CActiveLanes::GetInstance();
+    const bool bList = m_services.UsesTimeListLayout();
+    for (int i = 0; i < Lanes(); ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        if (pActive->IsLaneInactive(i)) {
+            for (int nId : {ids.nLaps, ids.nTotal, ids.nLapTime, ids.nBest, ids.nLapList})
+                SetControlState(nId, CONTROL_HIDDEN);
+            continue;
+        }
+        for (int nId : {ids.nLaps, ids.nBest}) SetControlState(nId, CONTROL_ENABLED);
+        SetControlState(ids.nLapList, bList ? CONTROL_ENABLED : CONTROL_HIDDEN);
+        SetControlState(ids.nTotal, bList ? CONTROL_HIDDEN : CONTROL_ENABLED);
+        SetControlState(ids.nLapTime, bList ? CONTROL_HIDDEN : CONTROL_ENABLED);
+    }
+    Scoreboard().UpdateAllScoreBoardHeadings();
 }
 
 void CBrexovantDlgLogic::LetRaceManagerDisplayName(const std::string& strName, int nLane)

@@ -70,6 +70,11 @@ public:
 
     void InitialStyling();
     void SetupMainDisplay();
+    // What follows a race setup confirmed with OK: the title, the class and
+    // its records (impact 2), the best-lap rows, for impact 1 the new format
+    // with a fresh race, then always the status line, the lane fields of the
+    // lanes in use and the scoreboard's headings.
+    void ApplyRaceSetup(int nChangeImpact);
     void LetRaceManagerDisplayName(const std::string& strName, int nLane) override;
     void DisplayName(int nLane, const std::string& strText);
     void ShowLapTime(int nLane, double dSeconds);

@@ -55,6 +55,8 @@ public:
     virtual bool PublishesResults();
     virtual bool SuppressesHotKeys();
     virtual bool IsHeatRace();
+    // The format's status line (stint, heat, format name); empty without one.
+    virtual std::string FormatStatusText();
 
     // ---- engine operations of lap processing and stints
     // Pauses the lanes; true when they were paused (power state 1 to 3).

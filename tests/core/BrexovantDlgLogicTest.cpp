@@ -3,6 +3,8 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "ProgramSettings.h"
+#include "RaceManagerBase.h"
+#include "ScoreboardSink.h"
 #include "Simulation.h"
 #include "TestSupport.h"
 #include "Util.h"
@@ -585,4 +587,67 @@ TEST_F(MainDlgLogicTest, DamagedConvertStepStartsAgainInsteadOfLooping)
     // Finished steps are not run again.
     dlg.VersionAdjustment_FixMeUp();
     EXPECT_EQ(m_prompt.Count(), 1u);
+}
+
+TEST_F(MainDlgLogicTest, ConfirmedRaceSetupRefreshesTheDisplayAndTheScoreboardHeadings)
+{
+    class CHeadingsBoard : public CNullScoreboard
+    {
+    public:
+        void UpdateAllScoreBoardHeadings() override { ++nHeadings; }
+        int nHeadings = 0;
+    } board;
+    struct structCase
+    {
+        int nImpact;
+        bool bTimeList;
+        const char* pszClassShown;
+        int nRaceType;
+    };
+    const structCase cases[] = {
+        {0, false, "old", eRaceTypeFreePractice},
+        {2, true, "F1", eRaceTypeFreePractice},
+        {1, true, "F1", eRaceTypeHeatRace},
+        {1, false, "F1", eRaceTypeHeatRace},
+    };
+    Make("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\nLaneRotation3=0\r\n"
+         "[Options]\r\nRaceType=Free practice\r\nRaceClass=F1\r\nShowVelocity=1\r\n");
+    m_pEngine->m_pScoreboard = &board;
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.nImpact);
+        SCOPED_TRACE(c.bTimeList);
+        // The setup dialog stored a heat race; the display shows the old state.
+        g_pSettings->RaceType.Set("Heat race");
+        if (c.nImpact == 0) g_pSettings->RaceType.Set("Free practice");
+        m_surface[IDC_CLASS].strText = "old";
+        m_surface[IDC_HEAT].strText = "";
+        m_surface[IDC_HEADER_BEST].strText = "";
+        for (int i = 0; i < 4; ++i) {
+            const structMainLaneIds& ids = MainLaneIds(i);
+            for (int nId : {ids.nLaps, ids.nTotal, ids.nLapTime, ids.nBest, ids.nLapList})
+                m_surface[nId].bVisible = i == 2;
+        }
+        m_services.m_bTimeList = c.bTimeList;
+        const int nBefore = board.nHeadings;
+        m_pLogic->ApplyRaceSetup(c.nImpact);
+
+        EXPECT_EQ(m_pEngine->GetRaceType(), c.nRaceType);
+        EXPECT_EQ(m_surface[IDC_CLASS].strText, c.pszClassShown);
+        EXPECT_EQ(m_surface[IDC_HEAT].strText, m_pEngine->GetRaceManager()->GetStatusText());
+        EXPECT_FALSE(m_surface[IDC_HEAT].strText.empty());
+        EXPECT_EQ(m_surface[IDC_HEADER_BEST].strText, Text(23));
+        EXPECT_EQ(board.nHeadings, nBefore + 1);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const structMainLaneIds& ids = MainLaneIds(i);
+            const bool bInUse = i != 2;
+            EXPECT_EQ(m_surface[ids.nLaps].bVisible, bInUse);
+            EXPECT_EQ(m_surface[ids.nBest].bVisible, bInUse);
+            EXPECT_EQ(m_surface[ids.nBest].nRows, 2);
+            EXPECT_EQ(m_surface[ids.nLapList].bVisible, bInUse && c.bTimeList);
+            EXPECT_EQ(m_surface[ids.nTotal].bVisible, bInUse && !c.bTimeList);
+            EXPECT_EQ(m_surface[ids.nLapTime].bVisible, bInUse && !c.bTimeList);
+        }
+    }
+    m_pEngine->m_pScoreboard = nullptr;
 }

@@ -802,6 +802,93 @@ TEST_F(SetupDlgLogic, AFailedFieldShowsItsMessageFocusesTheFieldAndShowsTheRewri
     EXPECT_EQ(m_view.nSaves, 0);
 }
 
+// The real heat race checks the working copy on a temporary manager: all its
+// unusual options in one question; a received setup is spared the checks
+// meant for a local operator (the low intermission).
+TEST_F(SetupDlgLogic, HeatRaceListsItsUnusualOptionsInOneQuestion)
+{
+    CEngine::SetRaceManagerFactory(nullptr);
+    const char* const pszIni = "[TrkSetup]\r\nNumberOfLanes=4\r\nLaneRotation3=0\r\n"
+                               "[Options]\r\nRaceType=Free practice\r\nEvent=Spring\r\n";
+    CProgramSettings* const pGlobal = g_pSettings;
+    g_pSettings = &Live(pszIni);
+    const std::string strQuestion = CDictionaryText(498) + CDictionaryText(500) + CDictionaryText(503);
+    {
+        SCOPED_TRACE("local OK");
+        OpenAndInit();
+        ChooseRaceType(eRaceTypeHeatRace);
+        m_view.checks[IDC_RS_CHALLENGE] = true;
+        m_view.texts[IDC_RS_INTERMISSION] = "30";
+        m_view.texts[IDC_RS_STINTTIME] = "2:00";
+        m_view.texts[IDC_RS_EVENT] = "Autumn";
+        m_f.m_prompt.QueueAnswer(IDCANCEL);
+        m_pLogic->OnBnClickedOk();
+        ASSERT_EQ(m_f.m_prompt.Count(), 1u);
+        EXPECT_EQ(m_f.m_prompt.Calls()[0].strText, strQuestion + CDictionaryText(499));
+        EXPECT_EQ(m_f.m_prompt.Calls()[0].nFlags, static_cast<unsigned>(MB_OKCANCEL | MB_DEFBUTTON2));
+        // Cancel: the dialog stays open and nothing is written.
+        EXPECT_EQ(m_view.nEnd, 0);
+        EXPECT_EQ(Stored("RaceType"), "Free practice");
+        EXPECT_EQ(Stored("Event"), "Spring");
+        m_f.m_prompt.Clear();
+        m_f.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->OnBnClickedOk();
+        EXPECT_EQ(m_f.m_prompt.Count(), 1u);
+        EXPECT_EQ(m_view.nEnd, IDOK);
+        EXPECT_EQ(Stored("RaceType"), "Heat race");
+        EXPECT_EQ(Stored("ChallengeMode"), "1");
+    }
+    {
+        SCOPED_TRACE("received");
+        m_pLive.reset();
+        m_view = CFakeSetupView();
+        m_f.m_prompt.Clear();
+        g_pSettings = &Live(pszIni);
+        CTestSetupLogic& logic = Open();
+        logic.m_bRemoteSetup = true;
+        logic.m_strRemoteSetupText = "[Options]\r\nRaceType=Heat race\r\nEvent=Remote cup\r\nChallengeMode=1\r\n"
+                                     "Intermission=10\r\nStintTime=120\r\n";
+        m_f.m_prompt.QueueAnswer(IDCANCEL);
+        logic.OnInitDialog();
+        // The question on the receiving copy, without the low-intermission line;
+        // Cancel leaves the dialog open with the received values.
+        ASSERT_EQ(m_f.m_prompt.Count(), 1u);
+        EXPECT_EQ(m_f.m_prompt.Calls()[0].strText, strQuestion + CDictionaryText(499));
+        EXPECT_EQ(m_view.nEnd, 0);
+        EXPECT_EQ(m_view.texts[IDC_RS_EVENT], "Remote cup");
+        EXPECT_EQ(m_view.texts[IDC_RS_INTERMISSION], "10");
+        EXPECT_EQ(Stored("Event"), "Spring");
+        EXPECT_FALSE(std::filesystem::exists(m_f.m_dir.File("_TempRaceSetup.ini")));
+    }
+    m_pLogic.reset();
+    g_pSettings = pGlobal;
+}
+
+// Loading a file runs the race type handler for the loaded format on a
+// temporary manager, which exists only for that handler (queued practice
+// starts the QR scanner when such a manager is made).
+TEST_F(SetupDlgLogic, LoadingAFileMakesAndDropsOneManagerOfTheLoadedFormat)
+{
+    static std::vector<std::string> s_log;
+    class CCountedFormat : public CRaceManagerBase
+    {
+    public:
+        explicit CCountedFormat(int nType) : m_nType(nType) { s_log.push_back("make " + std::to_string(nType)); }
+        ~CCountedFormat() override { s_log.push_back("drop " + std::to_string(m_nType)); }
+
+    private:
+        int m_nType;
+    };
+    CEngine::SetRaceManagerFactory([](int nType) { return new CCountedFormat(nType); });
+    OpenAndInit("[Options]\r\nRaceType=Free practice\r\n");
+    const std::string strFile = m_f.m_dir.File("queue");
+    WriteBytes(strFile, "[Options]\r\nRaceType=Queued practice\r\n");
+    s_log.clear();
+    ASSERT_TRUE(m_pLogic->LoadRaceSetup(strFile));
+    EXPECT_EQ(s_log, (std::vector<std::string>{"make 2", "drop 2"}));
+    EXPECT_EQ(m_pLogic->m_data.RaceTypeNumber(), eRaceTypeQueuedPractice);
+}
+
 // ---- race-setup files and the remote setup
 
 TEST_F(SetupDlgLogic, SaveThenLoadRestoresTheWorkingCopyAndLeavesTheLiveSettings)

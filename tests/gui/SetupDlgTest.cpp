@@ -10,6 +10,7 @@
 #include "MainDlgTemplate.h"
 #include "ScoreboardSink.h"
 #include "ColorButton.h"
+#include "Dictionary.h"
 #include "EngineTestBed.h"
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
@@ -281,4 +282,30 @@ TEST_F(RemoteSetupTest, AReceivedSetupIsDroppedDuringARaceOrWhileTheDialogIsOpen
     EXPECT_TRUE(bSeen);
     EXPECT_FALSE(m_pDlg->IsRaceSetupOpen());
     EXPECT_EQ(g_pSettings->Event.Get(), "Spring");
+}
+
+TEST_F(RemoteSetupTest, AReceivedChallengeSetupAsksOnTheReceivingCopyAndStaysOpen)
+{
+    // The receiving operator answers the question with Cancel: the dialog
+    // stays open with the received values until the operator closes it.
+    m_prompt.QueueAnswer(IDCANCEL);
+    bool bOpen = false;
+    std::string strEventShown;
+    QTimer::singleShot(50, [&] {
+        auto* pSetup = qobject_cast<CSetupDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(pSetup, nullptr);
+        bOpen = m_pDlg->IsRaceSetupOpen();
+        strEventShown = pSetup->Controls().ItemAs<QLineEdit>(IDC_RS_EVENT)->text().toStdString();
+        pSetup->reject();
+    });
+    Receive("[Options]\r\nRaceType=Heat race\r\nRaceClass=F1\r\nEvent=Remote cup\r\nHeat=2\r\nChallengeMode=1\r\n");
+    EXPECT_TRUE(bOpen);
+    EXPECT_EQ(strEventShown, "Remote cup");
+    ASSERT_EQ(m_prompt.Count(), 1u);
+    const std::string strQuestion = m_prompt.Calls()[0].strText;
+    EXPECT_EQ(strQuestion.rfind(CDictionary::GetInstance()->Get(498), 0), 0u);
+    EXPECT_NE(strQuestion.find(CDictionary::GetInstance()->Get(500)), std::string::npos);
+    EXPECT_EQ(g_pSettings->Event.Get(), "Spring");
+    EXPECT_EQ(g_pSettings->RaceType.Get(), "Free practice");
+    EXPECT_FALSE(m_pDlg->IsRaceSetupOpen());
 }
