@@ -36,7 +36,9 @@
 #include "Simulation.h"
 #include "RaceManagerBase.h"
 #include "RaceManagerHeatRace.h"
+#include "RaceManagerHeatRaceVariants.h"
 #include "RaceManagerHighScoreList.h"
+#include "RaceManagerTeamRace.h"
 #include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
@@ -269,6 +271,7 @@ CEngine::~CEngine()
     SetRaceStateReceiver(nullptr);
 
     // 5. The race manager and the settings store.
+    if (m_pRaceManager) m_pRaceManager->OnDeactivate();
     m_pRaceManager.reset();
     delete g_pSettings;
     g_pSettings = nullptr;
@@ -347,6 +350,12 @@ CRaceManagerBase* CEngine::CreateRaceManager(int nType)
     if (RaceManagerFactory()) return RaceManagerFactory()(nType);
     switch (nType) {
     case eRaceTypeHeatRace: return new CRaceManagerHeatRace();
+    case eRaceTypeBestOfRounds: return new CRaceManagerBestOfRounds();
+    case eRaceTypeMoveUpHeatRace: return new CRaceManagerMoveUpHeatRace();
+    case eRaceTypeTeamRace: return new CRaceManagerTeamRace();
+    case eRaceTypeISRATeamRace: return new CRaceManagerISRATeamRace();
+    case eRaceTypeCrashAndBurn: return new CRaceManagerCrashAndBurn();
+    case eRaceTypeSpeedway: return new CRaceManagerSpeedway();
     case eRaceTypeHighScoreList: return new CRaceManagerHighScoreList();
     // Every other race type runs as free practice until its own format exists.
     default: return new CRaceManagerPractice();
@@ -369,6 +378,8 @@ bool CEngine::SetRaceType(int nType)
         std::lock_guard<std::mutex> guard(m_managerLock);
         m_pRaceManager.swap(pOld);
     }
+    m_pRaceManager->OnActivate();
+    if (pOld) pOld->OnDeactivate();
     pOld.reset();  // the clock's worker may still hold it until its alarm call returns
     m_nRaceType = nType;
     const std::string strName = CUtil::RaceTypeToEnglish(nType);

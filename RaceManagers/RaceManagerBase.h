@@ -149,6 +149,12 @@ public:
     virtual bool ShowsDistanceAtEnd();
     virtual int GetDurationStyle();
     virtual int GetRoundResultValues(float* pValues);
+    // The engine has made this format its current one (after storing it), or
+    // it stops being current (before the engine releases it, also as the
+    // engine ends, when only the settings store is left). The race setup
+    // dialog's temporary formats never hear either.
+    virtual void OnActivate() {}
+    virtual void OnDeactivate() {}
 
 protected:
     // Header 1159 and the lane total fields: finish times in two rows when

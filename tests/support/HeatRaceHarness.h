@@ -1,0 +1,130 @@
+// A heat race driven headless through the main tick on the lap-timer
+// simulator: the engine test bed, a recording surface whose main display is
+// the race format's, and helpers that drive whole stints on a manual clock.
+#pragma once
+
+#include "AnnouncerQueue.h"
+#include "Chronzet.h"
+#include "ChronzetSimulator.h"
+#include "Engine.h"
+#include "EngineTestBed.h"
+#include "EntryList.h"
+#include "LapFakes.h"
+#include "MainTickFakes.h"
+#include "ProgramSettings.h"
+#include "RaceManagerHeatRace.h"
+#include "RaceType.h"
+#include "SimulatorTick.h"
+#include "SurfaceFakes.h"
+#include "Watch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The window's view whose main display is the race format's.
+class CFormatDisplayView : public CFakeTickView
+{
+public:
+    void SetupMainDisplay() override
+    {
+        CFakeTickView::SetupMainDisplay();
+        if (g_pEngine && pSurface) g_pEngine->GetRaceManager()->SetupMainDisplay(pSurface);
+    }
+    IMainWindowSurface* pSurface = nullptr;
+};
+
+class CHeatRaceHarness : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetAnnouncerQueue(&m_announcer);
+        SetHistoryLog(&m_history);
+        m_bed.MakeEngine();
+        CWatch::GetInstance();
+        g_pSettings->NumberOfLanes.Set(4);
+        g_pSettings->LaneRotation[3].Set(1);
+        g_pSettings->Intermission.Set(0);
+        g_pSettings->StintTime.Set(60);
+        g_pSettings->AnnounceWinner.Set(false);
+        m_pEngine->SetRaceType(eRaceTypeHeatRace);
+        m_view.pSurface = &m_surface;
+        m_pSimTick = std::make_unique<CSimulatorTick>(*m_pEngine, m_view, &m_surface);
+        ASSERT_TRUE(m_pSimTick->IsReading());
+        m_pTick = m_pSimTick->m_pTick.get();
+    }
+    void TearDown() override
+    {
+        m_pSimTick.reset();
+        m_bed.DestroyEngine();
+        SetHistoryLog(nullptr);
+        SetAnnouncerQueue(nullptr);
+    }
+    CRaceManagerHeatRace& Race() { return *static_cast<CRaceManagerHeatRace*>(m_pEngine->GetRaceManager()); }
+    CEntryList& Entries() { return *CEntryList::GetInstance(); }
+    void AddHeat(int nHeat, int nDrivers)
+    {
+        CEntryList::CWriteBatch batch(Entries());
+        for (int i = 0; i < nDrivers; ++i) {
+            const int e = Entries().GetCount();
+            Entries().SetCount(e + 1, false);
+            Entries().SetDriver(e, "D" + std::to_string(e + 1));
+            Entries().SetHeatNumber(e, nHeat);
+            Entries().SetLaneNumber(e, i + 1);
+        }
+    }
+    void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
+    // The window's main display as the race setup is completed.
+    void ShowRace() { m_view.SetupMainDisplay(); }
+    void Step(uint32_t nMs)
+    {
+        m_bed.m_pClock->Step(nMs);
+        ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+    }
+    // One passing of the lane now; ticks until the engine counted it.
+    void Pass(int nLane)
+    {
+        const double dLaps = m_pEngine->GetLane(nLane).dStintLaps;
+        CChronzet::GetInstance()->SimulateLaneNow(nLane);
+        for (int i = 0; i < 2000 && m_pEngine->GetLane(nLane).dStintLaps == dLaps; ++i) {
+            Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Drives the stint now started: lane k passes laps[k] times, 4 s apart;
+    // then the time runs out and the stint ends.
+    void DriveStint(const std::vector<int>& laps)
+    {
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        const int nMost = *std::max_element(laps.begin(), laps.end());
+        for (int n = 1; n <= nMost; ++n) {
+            Step(4000);
+            for (size_t k = 0; k < laps.size(); ++k)
+                if (n <= laps[k] && m_pEngine->GetLane(static_cast<int>(k)).nEntry >= 0) Pass(static_cast<int>(k));
+        }
+        CWatch* pWatch = CWatch::GetInstance();
+        Step(static_cast<uint32_t>(std::ceil(pWatch->GetRemainingTime() * 1000.0)) + 1);
+        Tick();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
+        Step(2001);
+        Tick();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
+        Tick();
+    }
+
+    CEngineTestBed m_bed{true};
+    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CRecordingAnnouncer m_announcer;
+    CRecordingHistory m_history;
+    CRecordingSurface m_surface;
+    CFormatDisplayView m_view;
+    std::unique_ptr<CSimulatorTick> m_pSimTick;
+    CMainTick* m_pTick = nullptr;
+};
