@@ -8,6 +8,7 @@
 #include "QtWaitPump.h"
 #include "ScoreBoardDlg.h"
 #include "UserPrompt.h"
+#include "WEBConnectDlg.h"
 
 #include <QApplication>
 #include <QFont>
@@ -40,7 +41,8 @@ int main(int argc, char* argv[])
         // The engine reads "path=FOLDER" from the command line.
         std::vector<std::string> vecArgs(argv, argv + argc);
         // The main window's services build the scoreboard window around the board.
-        CQtMainDlgServices services;
+        CQtLinkWindowOpener linkWindows;
+        CQtMainDlgServices services(&linkWindows);
         CBrexovantDlg dlg(vecArgs, &services);
         dlg.OnInitDialog();
         dlg.exec();
