@@ -217,7 +217,9 @@ TEST_F(WEBConnectDlgLogicTest, AutoWithoutServerFallsBackToTheServerRole)
     restored.OnInitDialog();
     EXPECT_EQ(restored.nConnectionType, 1);
     EXPECT_TRUE(m_link.IsWaiting());
-    EXPECT_EQ(m_link.calls.back(), "StopServer");
+    ASSERT_GE(m_link.calls.size(), 2u);
+    EXPECT_EQ(m_link.calls[m_link.calls.size() - 2], "StopServer");
+    EXPECT_EQ(m_link.calls.back(), "StartClient ");
 }
 
 TEST_F(WEBConnectDlgLogicTest, EmptyPasswordRefusesTheServerAndStoresNoConnection)
