@@ -8,6 +8,7 @@
 #include "QtWaitPump.h"
 #include "ScoreBoardDlg.h"
 #include "UserPrompt.h"
+#include "WEBConnectDlg.h"
 
 #include <QApplication>
 #include <QFont>
@@ -16,6 +17,21 @@
 #include <clocale>
 #include <string>
 #include <vector>
+
+namespace {
+// The program's scoreboard window opens the link windows and runs the
+// upload queue with its page templates.
+class CProgramScoreBoardOpener : public CQtLinkWindowOpener
+{
+public:
+    void LoadTemplates() override { m_upload.LoadTemplates(); }
+    void CreateUploadQueue() override { m_upload.CreateUploadQueue(); }
+    void StopUploadQueue() override { m_upload.StopUploadQueue(); }
+
+private:
+    CScoreBoardUploadOpener m_upload;
+};
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -40,7 +56,7 @@ int main(int argc, char* argv[])
         // The engine reads "path=FOLDER" from the command line.
         std::vector<std::string> vecArgs(argv, argv + argc);
         // The main window's services build the scoreboard window around the board.
-        CScoreBoardUploadOpener opener;
+        CProgramScoreBoardOpener opener;
         CQtMainDlgServices services(&opener);
         CBrexovantDlg dlg(vecArgs, &services);
         dlg.OnInitDialog();

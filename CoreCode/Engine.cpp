@@ -28,6 +28,7 @@
 #include "MultiTrackConfiguration.h"
 #include "PathUtil.h"
 #include "PhoneServer.h"
+#include "PhoneServerPorts.h"
 #include "PowerRelay.h"
 #include "PowerRelaySwitch.h"
 #include "Prediction.h"
@@ -654,7 +655,7 @@ void CEngine::StartStopCommunicationServer(bool bOn)
 {
     TRACE_ENTER();
     if (bOn) {
-        if (!m_pPhoneServer) m_pPhoneServer = CreatePhoneServer();
+        if (!m_pPhoneServer) m_pPhoneServer = CreatePhoneServer(PhoneServerWebSocketPort(), PhoneServerHttpPort());
         StartPhoneServer(m_pPhoneServer, CLinkClient::GetLocalAddress());
         g_pSettings->PersonalCommunicationServerActive.Set(true);
     } else {

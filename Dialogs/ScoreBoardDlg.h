@@ -49,6 +49,8 @@ public:
     virtual void OpenConnectWindow(CScoreBoardDlg& /*board*/) {}
     // A chat window (modeless); each call opens a further one.
     virtual void OpenChatWindow(CScoreBoardDlg& /*board*/) {}
+    // Once per tick, last: the open connection and chat windows.
+    virtual void RefreshLinkWindows(CScoreBoardDlg& /*board*/) {}
     // The upload prompt and one upload of the page.
     virtual void SaveToWeb(CScoreBoardDlg& /*board*/) {}
     // The page templates and the upload queue.
@@ -96,6 +98,7 @@ public:
     // ---- IScoreBoardServices
     void RefreshControls() override;
     void UpdateAllScoreBoardHeadings() override;
+    void RefreshLinkWindows() override { m_pOpener->RefreshLinkWindows(*this); }
 
     void SetColumnHeading(int nColumn, const std::string& strText);
     void ApplySavedColumnWidths();

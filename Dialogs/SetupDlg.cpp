@@ -5,6 +5,7 @@
 #include "Dictionary.h"
 #include "FileDialogFolders.h"
 #include "FileDialogs.h"
+#include "PersonalCommunicationServerDlg.h"
 #include "ProgramSettings.h"
 #include "ProgramSetupDlg.h"
 #include "TraceLog.h"
@@ -157,6 +158,15 @@ bool CQtRaceSetupOpeners::RunProgramSetup(void* pParent)
 {
     return RunProgramSetupDialog(static_cast<QWidget*>(pParent));
 }
+
+bool CQtRaceSetupOpeners::RaisePhoneServerWindow()
+{
+    if (!CPersonalCommunicationServerDlgLogic::s_pOpenDlg) return false;
+    CPersonalCommunicationServerDlg::Open();
+    return true;
+}
+
+void CQtRaceSetupOpeners::CreatePhoneServerWindow() { CPersonalCommunicationServerDlg::Open(); }
 
 std::string CQtRaceSetupOpeners::ChooseSetupFile(void* pParent, bool bSave)
 {

@@ -23,6 +23,8 @@ public:
     std::string ChooseSetupFile(void* pParent, bool bSave) override;
     bool RunTrackSetup(void* pParent) override;
     bool RunProgramSetup(void* pParent) override;
+    bool RaisePhoneServerWindow() override;
+    void CreatePhoneServerWindow() override;
 };
 
 class CSetupDlg : public CResizableDlg, private ISetupDlgView

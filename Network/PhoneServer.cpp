@@ -3,6 +3,7 @@
 // that serves the phone page. Each side runs its own event loop on a thread
 // of its own; the GUI thread starts, stops and feeds it.
 #include "PhoneServer.h"
+#include "PhoneServerPorts.h"
 
 #include "AppContext.h"
 #include "Dictionary.h"
@@ -452,3 +453,17 @@ void StopPhoneServer(IPhoneServer* pServer)
 {
     if (pServer) pServer->Stop();
 }
+
+namespace {
+unsigned short s_nWebSocketPort = 8765;
+unsigned short s_nHttpPort = 8080;
+}  // namespace
+
+void SetPhoneServerPorts(unsigned short nWebSocketPort, unsigned short nHttpPort)
+{
+    s_nWebSocketPort = nWebSocketPort;
+    s_nHttpPort = nHttpPort;
+}
+
+unsigned short PhoneServerWebSocketPort() { return s_nWebSocketPort; }
+unsigned short PhoneServerHttpPort() { return s_nHttpPort; }
