@@ -37,6 +37,7 @@
 #include "RaceManagerBase.h"
 #include "RaceManagerHeatRace.h"
 #include "RaceManagerHighScoreList.h"
+#include "RaceManagerQualifying.h"
 #include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
@@ -348,6 +349,7 @@ CRaceManagerBase* CEngine::CreateRaceManager(int nType)
     switch (nType) {
     case eRaceTypeHeatRace: return new CRaceManagerHeatRace();
     case eRaceTypeHighScoreList: return new CRaceManagerHighScoreList();
+    case eRaceTypeQualifying: return new CRaceManagerQualifying();
     // Every other race type runs as free practice until its own format exists.
     default: return new CRaceManagerPractice();
     }
