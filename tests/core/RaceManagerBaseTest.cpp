@@ -189,7 +189,7 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
     struct Case { int nType; int nRuns; };
     std::vector<Case> cases;
     for (int n = 1; n < eRaceTypeCount; ++n)
-        if (n != eRaceTypeHighScoreList) cases.push_back({n, n});  // the formats that exist are tested on their own
+        if (n != eRaceTypeHighScoreList && n != eRaceTypeQualifying) cases.push_back({n, n});  // the formats that exist are tested on their own
     // Numbers no format has run as free practice, under its name.
     for (int n : {17, 99, -1}) cases.push_back({n, eRaceTypeFreePractice});
     for (const Case& c : cases) {

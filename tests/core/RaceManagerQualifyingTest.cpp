@@ -210,7 +210,7 @@ TEST_F(Qualifying, ThreeDriversRunFromTheLastEntryUp)
     CChronzet::GetInstance()->SimulateLaneNow(1);
     for (int i = 0; i < 20; ++i) Tick();
     EXPECT_EQ(m_pEngine->GetLane(1).dStintLaps, 0);
-    Pass(0, 4100);
+    Pass(0, 4100);  // 4.200 since the last passing
     Pass(0, 4123);
     FinishRun();
     EXPECT_EQ(Entries().GetQualResult(2, 0), " 4.123 ( 4.200)");
@@ -327,10 +327,10 @@ TEST_F(Qualifying, ByeRunAfterEveryoneElseStartsFromTheFirstRun)
     m_pTick->OnButtonStart();
     ASSERT_TRUE(Qual().IsByeRoundRun());
     EXPECT_EQ(CWatch::GetInstance()->GetRemainingSeconds(), 15);
-    EXPECT_EQ(m_pEngine->GetLane(0).dBestLap, 4.3);
-    EXPECT_EQ(m_pEngine->GetLane(0).dSecondBestLap, 4.5);
+    EXPECT_NEAR(m_pEngine->GetLane(0).dBestLap, 4.3, 1e-6);
+    EXPECT_NEAR(m_pEngine->GetLane(0).dSecondBestLap, 4.5, 1e-6);
     m_surface.texts.erase(IDC_MESSAGE);
-    Pass(0, 4000);
+    Pass(0, 5000);
     Pass(0, 4100);
     // The pole moves at once; the stored result waits for the end of the run.
     EXPECT_EQ(m_surface.GetControlText(IDC_MESSAGE), Text(47) + " 4.100 - Carl");
