@@ -40,6 +40,7 @@
 #include "RaceManagerHeatRaceVariants.h"
 #include "RaceManagerHighScoreList.h"
 #include "RaceManagerTeamRace.h"
+#include "RaceManagerQualifying.h"
 #include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
@@ -358,6 +359,7 @@ CRaceManagerBase* CEngine::CreateRaceManager(int nType)
     case eRaceTypeCrashAndBurn: return new CRaceManagerCrashAndBurn();
     case eRaceTypeSpeedway: return new CRaceManagerSpeedway();
     case eRaceTypeHighScoreList: return new CRaceManagerHighScoreList();
+    case eRaceTypeQualifying: return new CRaceManagerQualifying();
     // Every other race type runs as free practice until its own format exists.
     default: return new CRaceManagerPractice();
     }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstdlib>
 
 namespace {
@@ -188,8 +190,12 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
 
     struct Case { int nType; int nRuns; };
     std::vector<Case> cases;
+    // The formats that exist are tested on their own.
+    const std::set<int> setOwnFormats = {eRaceTypeHighScoreList, eRaceTypeQualifying,   eRaceTypeBestOfRounds,
+                                         eRaceTypeMoveUpHeatRace, eRaceTypeTeamRace,    eRaceTypeISRATeamRace,
+                                         eRaceTypeCrashAndBurn,   eRaceTypeSpeedway};
     for (int n = 1; n < eRaceTypeCount; ++n)
-        if (n != eRaceTypeHighScoreList) cases.push_back({n, n});  // the formats that exist are tested on their own
+        if (!setOwnFormats.count(n)) cases.push_back({n, n});
     // Numbers no format has run as free practice, under its name.
     for (int n : {17, 99, -1}) cases.push_back({n, eRaceTypeFreePractice});
     for (const Case& c : cases) {
