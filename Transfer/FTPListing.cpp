@@ -88,8 +88,9 @@ bool IsDosTime(const std::string& strText)
 
 bool IsPlainName(const std::string& strName)
 {
-    return !strName.empty() && strName != "." && strName != ".." && strName.find('/') == std::string::npos &&
-           !CRemotePath::HasControlCharacter(strName);
+    // A name of blanks only (a link line with nothing before its arrow) names nothing.
+    return strName.find_first_not_of(' ') != std::string::npos && strName != "." && strName != ".." &&
+           strName.find('/') == std::string::npos && !CRemotePath::HasControlCharacter(strName);
 }
 
 bool ParseUnix(const std::string& strLine, const std::vector<structToken>& vecTokens, structFTPListEntry& entry)

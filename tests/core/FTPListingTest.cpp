@@ -33,6 +33,7 @@ TEST(FTPListing, LinesOfBothForms)
         {"", false, "", false},
         {"drwxr-xr-x 2 o g 0 Jan 1 2024 .", false, "", false},
         {"drwxr-xr-x 2 o g 0 Jan 1 2024 ..", false, "", false},
+        {"lrwxrwxrwx 1 o g 9 Dec 14 17:05   ->  target", false, "", false},
         {"-rw-r--r-- 1 o g 3 Jan 1 2024 ../../etc/passwd", false, "", false},
         {"-rw-r--r-- 1 o g 3 Jan 1 2024 a\x01" "b", false, "", false},
         {"-rw-r--r-- 1 o g 3 Jan 1 2024", false, "", false},
