@@ -4,6 +4,14 @@
 // refused client and the log lines that fit. The chat logic without a link.
 #include "ChatDlgLogic.h"
 #include "EngineTestBed.h"
+#include "LinkClient.h"
+#include "LinkPlugIn.h"
+#include "LinkRole.h"
+#include "LinkServer.h"
+#include "PeerProcess.h"
+#include "Queue.h"
+#include "Watch.h"
+#include "WindowHandOff.h"
 #include "ScoreboardSink.h"
 #include "LinkLog.h"
 #include "LinkMessage.h"
@@ -13,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -332,4 +342,81 @@ TEST_F(WEBConnectDlgLogicTest, ChatWithoutLinkSaysNotConnected)
     EXPECT_EQ(chat.nChatLines, 10);
     EXPECT_EQ(chat.strChatText, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n(Not connected)\r\ntwo\r\nthree");
     CChatLog::DestroyInstance();
+}
+
+// This copy as a client of a headless linked copy acting as the server: a
+// line typed in the chat window shows once here and once on the server and
+// never comes back; the server's own line shows here once.
+TEST_F(WEBConnectDlgLogicTest, ChatLineTravelsToTheServerOnceAndNeverComesBack)
+{
+    CPeerProcess server;
+    server.OpenInput();
+    ASSERT_TRUE(server.Start({BREXOVANT_LINK_COPY, "role=server", "port={port}", "password=pw", "name=S", "scale=0.1"}));
+    ASSERT_TRUE(server.WaitForOutput("ready"));
+
+    g_pSettings->RacewayName.Set("Track A");
+    CInboxWindowHandOff handOff;
+    SetWindowHandOff(&handOff);
+    CLinkPlugIn::Install();
+    CQueue queue;
+    CLinkClient* pClient = CLinkClient::GetInstance();
+    ASSERT_TRUE(pClient->Start(&queue, "Track A", "pw", "127.0.0.1", server.Port()));
+    // The scoreboard tick as far as the link goes: what the threads handed
+    // over, then every message of this copy's queue to the client.
+    auto tick = [&] {
+        handOff.Drain();
+        while (std::uint8_t* p = queue.Pop()) {
+            LinkHandOver().ClientOnMessage(p, CQueue::BlockLength(p));
+            CQueue::FreeBlock(p);
+        }
+        LinkHandOver().OnScoreboardTick();
+    };
+    auto tickUntil = [&](const std::function<bool()>& fnDone) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            tick();
+            if (fnDone()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    ASSERT_TRUE(server.WaitForOutput("Client signed on: ("));
+    ASSERT_TRUE(tickUntil([&] { return LinkRuntime().IsClientRunning(); }));
+
+    auto count = [](const std::string& strText, const std::string& strLine) {
+        int n = 0;
+        for (size_t nAt = strText.find(strLine); nAt != std::string::npos; nAt = strText.find(strLine, nAt + 1)) ++n;
+        return n;
+    };
+    CChatDlgLogic chat;
+    chat.strInput = "hello from here";
+    ASSERT_TRUE(chat.SendInput());
+    ASSERT_TRUE(server.WaitForOutput("chat=Track A: hello from here"));
+    // The server's own line marks the end of what it sent after ours.
+    ASSERT_TRUE(server.WriteInput("chat marker\n"));
+    ASSERT_TRUE(tickUntil([&] {
+        chat.RefreshChatText();
+        return count(chat.strChatText, "marker") == 1;
+    }));
+    for (int i = 0; i < 20; ++i) {
+        tick();
+        chat.RefreshChatText();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(count(chat.strChatText, "Track A: hello from here"), 1) << chat.strChatText;
+    EXPECT_EQ(count(chat.strChatText, "marker"), 1) << chat.strChatText;
+    EXPECT_EQ(count(server.Output(), "chat=Track A: hello from here"), 1);
+
+    LinkHandOver().StopClient();
+    ASSERT_TRUE(server.WriteInput("quit\n"));
+    EXPECT_TRUE(server.WaitForExit(5000));
+    CLinkPlugIn::Remove();
+    CLinkClient::DestroyInstance();
+    CLinkServer::DestroyInstance();
+    handOff.Drain();
+    SetWindowHandOff(nullptr);
+    CSyncState::DestroyInstance();
+    CChatLog::DestroyInstance();
+    CLinkOutbox::GetInstance()->GetQueue()->Clear();
+    CWatch::DestroyInstance();
 }

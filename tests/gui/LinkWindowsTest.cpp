@@ -78,8 +78,7 @@ protected:
 
 }  // namespace
 
-// Disabled: with the port taken the window did not show a failure line within 10 s; to be looked into.
-TEST_F(LinkWindowsTest, DISABLED_PhoneWindowFollowsTheListeningServer)
+TEST_F(LinkWindowsTest, PhoneWindowFollowsTheListeningServer)
 {
     ASSERT_FALSE(g_pSettings->PersonalCommunicationServerActive.Get());
     CPersonalCommunicationServerDlg* pDlg = CPersonalCommunicationServerDlg::Open();
@@ -100,7 +99,7 @@ TEST_F(LinkWindowsTest, DISABLED_PhoneWindowFollowsTheListeningServer)
     const int fdTaken = ListenTcp4("0.0.0.0", m_nWebSocketPort);
     ASSERT_GE(fdTaken, 0);
     pDlg->OnBnClickedButtonStartStopServer();
-    ASSERT_TRUE(WaitFor([&] { return Caption(*pDlg, IDC_PCS_LOG).find("ail") != std::string::npos; }, 10000))
+    ASSERT_TRUE(WaitFor([&] { return Caption(*pDlg, IDC_PCS_LOG).find("Could not listen") != std::string::npos; }, 10000))
         << Caption(*pDlg, IDC_PCS_LOG);
     EXPECT_TRUE(g_pSettings->PersonalCommunicationServerActive.Get());
     EXPECT_EQ(Caption(*pDlg, IDC_PCS_STARTSTOP), "Start\nPersonal Communication\nServer");
