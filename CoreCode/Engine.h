@@ -24,6 +24,7 @@ class CGuiThreadCallQueue;
 class CQrSocketServer;
 class IPhoneServer;
 class IScoreboard;
+class CPersonalCommunicationServerDlg;
 
 enum ERaceState {
     eRaceStateNone = 0,
@@ -194,6 +195,9 @@ public:
     // offers the factory mode).
     unsigned char bDebugLayout = 0;
     IScoreboard* m_pScoreboard = nullptr;  // owned by the main window
+    // The phone-server window while it is open (one at a time); the window
+    // sets it when it opens and clears it on OK or closing.
+    CPersonalCommunicationServerDlg* m_pCommunicationServerDlg = nullptr;
     double m_dLatestPassingTime = 0;
     int64_t m_nStartTime = 0;
 

@@ -62,13 +62,13 @@ CPersonalCommunicationServerDlg* CPersonalCommunicationServerDlg::Open()
 {
     TRACE_ENTER();
     if (!g_pEngine) return nullptr;
-    if (CPersonalCommunicationServerDlg* pOpen = CPersonalCommunicationServerDlgLogic::s_pOpenDlg) {
+    if (CPersonalCommunicationServerDlg* pOpen = g_pEngine->m_pCommunicationServerDlg) {
         pOpen->raise();
         pOpen->activateWindow();
         return pOpen;
     }
     auto* pDlg = new CPersonalCommunicationServerDlg();
-    CPersonalCommunicationServerDlgLogic::s_pOpenDlg = pDlg;
+    g_pEngine->m_pCommunicationServerDlg = pDlg;
     pDlg->OnInitDialog();
     pDlg->show();
     return pDlg;
@@ -164,7 +164,7 @@ void CPersonalCommunicationServerDlg::OnBnClickedHelp()
 
 void CPersonalCommunicationServerDlg::KillTimerAndForget()
 {
-    if (CPersonalCommunicationServerDlgLogic::s_pOpenDlg == this) CPersonalCommunicationServerDlgLogic::s_pOpenDlg = nullptr;
+    if (g_pEngine && g_pEngine->m_pCommunicationServerDlg == this) g_pEngine->m_pCommunicationServerDlg = nullptr;
     if (m_nTimerId) {
         killTimer(m_nTimerId);
         m_nTimerId = 0;

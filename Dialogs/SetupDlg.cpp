@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "ColorButton.h"
 #include "Dictionary.h"
+#include "Engine.h"
 #include "FileDialogFolders.h"
 #include "FileDialogs.h"
 #include "PersonalCommunicationServerDlg.h"
@@ -161,7 +162,7 @@ bool CQtRaceSetupOpeners::RunProgramSetup(void* pParent)
 
 bool CQtRaceSetupOpeners::RaisePhoneServerWindow()
 {
-    if (!CPersonalCommunicationServerDlgLogic::s_pOpenDlg) return false;
+    if (!g_pEngine || !g_pEngine->m_pCommunicationServerDlg) return false;
     CPersonalCommunicationServerDlg::Open();
     return true;
 }

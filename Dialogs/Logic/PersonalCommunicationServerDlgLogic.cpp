@@ -20,7 +20,6 @@ IPhoneServer* Front() { return g_pEngine ? g_pEngine->GetPhoneServer() : nullptr
 
 }  // namespace
 
-CPersonalCommunicationServerDlg* CPersonalCommunicationServerDlgLogic::s_pOpenDlg = nullptr;
 
 bool CPersonalCommunicationServerDlgLogic::IsListening()
 {

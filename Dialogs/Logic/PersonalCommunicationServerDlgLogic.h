@@ -36,10 +36,6 @@ class CPersonalCommunicationServerDlg;
 class CPersonalCommunicationServerDlgLogic
 {
 public:
-    // The open window (one at a time), null when none is open; set for
-    // exactly the window's life from its opening to OK or closing.
-    static CPersonalCommunicationServerDlg* s_pOpenDlg;
-
     // What the window shows.
     struct structState
     {

@@ -67,7 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        if (CPersonalCommunicationServerDlgLogic::s_pOpenDlg) delete CPersonalCommunicationServerDlgLogic::s_pOpenDlg;
+        if (g_pEngine->m_pCommunicationServerDlg) delete g_pEngine->m_pCommunicationServerDlg;
         m_bed.DestroyEngine();
     }
     static void Save(QWidget& w, const char* pszName) { EXPECT_TRUE(w.grab().save(ArtifactFile(pszName))); }
@@ -85,7 +85,7 @@ TEST_F(LinkWindowsTest, PhoneWindowFollowsTheListeningServer)
     ASSERT_TRUE(pDlg);
     // A second request raises the first window.
     EXPECT_EQ(CPersonalCommunicationServerDlg::Open(), pDlg);
-    EXPECT_EQ(CPersonalCommunicationServerDlgLogic::s_pOpenDlg, pDlg);
+    EXPECT_EQ(g_pEngine->m_pCommunicationServerDlg, pDlg);
     EXPECT_NE(pDlg->TimerId(), 0u);
     auto* pButton = pDlg->Controls().ItemAs<CColorButton>(IDC_PCS_STARTSTOP);
     ASSERT_TRUE(pButton);
@@ -146,7 +146,7 @@ TEST_F(LinkWindowsTest, PhoneWindowFollowsTheListeningServer)
 
     // OK clears the engine's pointer and the timer.
     pDlg->OnBnClickedOk();
-    EXPECT_EQ(CPersonalCommunicationServerDlgLogic::s_pOpenDlg, nullptr);
+    EXPECT_EQ(g_pEngine->m_pCommunicationServerDlg, nullptr);
     EXPECT_EQ(pDlg->TimerId(), 0u);
     delete pDlg;
 }
