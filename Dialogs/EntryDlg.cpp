@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -227,3 +228,35 @@ void CEntryDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(Q(s
 void CEntryDlg::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 void CEntryDlg::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+
+// The program's own changes of a combo are no choice of the director: the
+// stage handler hears none of them.
+void CEntryDlg::ResetComboContent(int nId)
+{
+    if (auto* p = Controls().ItemAs<QComboBox>(nId)) {
+        const QSignalBlocker blocker(p);
+        p->clear();
+    }
+}
+
+void CEntryDlg::AddComboString(int nId, const std::string& strText)
+{
+    if (auto* p = Controls().ItemAs<QComboBox>(nId)) {
+        const QSignalBlocker blocker(p);
+        p->addItem(Q(strText));
+    }
+}
+
+void CEntryDlg::SetComboSelection(int nId, int nIndex)
+{
+    if (auto* p = Controls().ItemAs<QComboBox>(nId)) {
+        const QSignalBlocker blocker(p);
+        p->setCurrentIndex(nIndex >= 0 && nIndex < p->count() ? nIndex : -1);
+    }
+}
+
+int CEntryDlg::GetComboSelection(int nId) const
+{
+    const auto* p = qobject_cast<const QComboBox*>(GetDlgItem(nId));
+    return p ? p->currentIndex() : -1;
+}

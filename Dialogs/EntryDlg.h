@@ -42,6 +42,10 @@ public:
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void SetFocus(int nId) override;
+    void ResetComboContent(int nId) override;
+    void AddComboString(int nId, const std::string& strText) override;
+    void SetComboSelection(int nId, int nIndex) override;
+    int GetComboSelection(int nId) const override;
 
     void OnHeaderClicked(int nColumn);
     // A click in the grid: the popups walk down the clicked column.

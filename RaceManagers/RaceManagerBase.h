@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,9 @@ protected:
     // Header 1159 and the lane total fields: finish times in two rows when
     // every lane drives the laps, otherwise total laps in one row.
     static void SetupTotalFields(IMainWindowSurface* pMain);
+    // The assignment of heats and lanes, where a row for which bLeftOut holds
+    // counts as a row without a driver (an empty function leaves none out).
+    void AssignHeatsAndLanesLeavingOut(IEntryGridModel* pEntry, const std::function<bool(int)>& bLeftOut);
 };
 
 // The text of an entry's best result over rounds 1 to nRounds: the largest,

@@ -125,7 +125,14 @@ void CRaceManagerBase::CalcHeatDistribution(int nDrivers, int nMaxPerHeat, std::
 void CRaceManagerBase::AssignHeatsAndLanes(IEntryGridModel* pEntry)
 {
     TRACE_ENTER();
+    AssignHeatsAndLanesLeavingOut(pEntry, {});
+}
+
+void CRaceManagerBase::AssignHeatsAndLanesLeavingOut(IEntryGridModel* pEntry,
+                                                     const std::function<bool(int)>& bLeftOut)
+{
     if (!pEntry) return;
+    auto TakesPlace = [&](int nRow) { return HasDriver(*pEntry, nRow) && !(bLeftOut && bLeftOut(nRow)); };
     const int nRows = pEntry->GetRowCount();
     if (nRows <= 0) return;
     std::vector<uint16_t>& sizes = pEntry->GetHeatSizes();
@@ -140,7 +147,7 @@ void CRaceManagerBase::AssignHeatsAndLanes(IEntryGridModel* pEntry)
     int nPos = 0;
     int nHeats = 0;
     for (int nRow = 0; nRow < nRows; ++nRow) {
-        if (!HasDriver(*pEntry, nRow)) continue;
+        if (!TakesPlace(nRow)) continue;
         if (nHeatIndex >= sizes.size()) {
             flags.resize(sizes.size(), 0);
             sizes.push_back(nDefaultSize);
@@ -165,7 +172,7 @@ void CRaceManagerBase::AssignHeatsAndLanes(IEntryGridModel* pEntry)
     nPos = 0;
     int nLaneIndex = 0;
     for (int nRow = 0; nRow < nRows; ++nRow) {
-        if (!HasDriver(*pEntry, nRow)) {
+        if (!TakesPlace(nRow)) {
             SetCell(*pEntry, nRow, nHeatCol, std::string());
             SetCell(*pEntry, nRow, nLaneCol, std::string());
             continue;

@@ -40,6 +40,13 @@ public:
     virtual void EndWaitCursor() = 0;
     // Moves the keyboard focus to a control.
     virtual void SetFocus(int /*nId*/) {}
+    // A combo box's items: emptied, one added at the end, one selected (-1:
+    // none) and the selection read back (-1: none). What the program sets is
+    // not the director's choice: it reports no change of selection.
+    virtual void ResetComboContent(int /*nId*/) {}
+    virtual void AddComboString(int /*nId*/, const std::string& /*strText*/) {}
+    virtual void SetComboSelection(int /*nId*/, int /*nIndex*/) {}
+    virtual int GetComboSelection(int /*nId*/) const { return -1; }
 };
 
 // What the field edit popup is given for one cell, and (after OK) its text.
@@ -194,6 +201,8 @@ public:
     bool OnBnClickedGoqual();
     bool OnBnClickedGoRace();
     void OnCbnSelchangeComboUSNStage();
+    // The heat label: race type, Round, Heat and Stint.
+    void SetHeatLabel();
     // The checks of OK in order; true when they pass and the dialog is to
     // end with OK (the window saves its placement).
     bool OnOK();
@@ -308,7 +317,6 @@ private:
     void CopyListToCells(int nRows);
     void SetControlTexts();
     void SetButtonStates();
-    void SetHeatLabel();
     void SortAsTheRaceStands();
     void ClearColumns(bool bKeepNames);
     bool AfterRaceTypeSwitch();

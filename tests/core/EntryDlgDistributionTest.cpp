@@ -76,12 +76,15 @@ protected:
         for (int i = 0; i < n; ++i) v.push_back("D" + std::to_string(i));
         return v;
     }
-    // The dialog opened over the drivers with this maximum per heat.
-    CEntryDlgLogic& Open(const std::vector<std::string>& names, int nMax, int nRaceType = eRaceTypeHeatRace)
+    // The dialog opened over the drivers with this maximum per heat (with
+    // bOwnFormat the race type's own format, else a format of base behaviours).
+    CEntryDlgLogic& Open(const std::vector<std::string>& names, int nMax, int nRaceType = eRaceTypeHeatRace,
+                         bool bOwnFormat = false)
     {
         Entries(names);
         g_pSettings->MaxDriversPerHeat.Set(nMax);
         UseFormat(*m_bed.m_pEngine, {});
+        if (bOwnFormat) ResetFormat();
         if (nRaceType != eRaceTypeHeatRace) m_bed.m_pEngine->SetRaceType(nRaceType);
         m_pDlg.reset();
         m_list = CReportList();
@@ -208,6 +211,29 @@ TEST_F(EntryDlgDistributionTest, RememberedKeysOneRecordPerDriverCount)
     EXPECT_EQ(Key(), " 5 5 5 5");
     Open(Drivers(20), 8, eRaceTypeMoveUpHeatRace);
     EXPECT_EQ(Key(), " 8 8 4");
+}
+
+TEST_F(EntryDlgDistributionTest, MoveUpAssignmentPutsTheLastEightRowsInHeatOne)
+{
+    // 20 drivers on 8 lanes, seeded in fours with four moving up: the first
+    // rows run the later heats, the last eight the first one.
+    g_pSettings->PromotingSeeding.Set(4);
+    g_pSettings->PromotingAdvancing.Set(4);
+    CEntryDlgLogic& dlg = Open(Drivers(20), 8, eRaceTypeMoveUpHeatRace, true);
+    ASSERT_EQ(m_bed.m_pEngine->GetRaceType(), eRaceTypeMoveUpHeatRace);
+    EXPECT_EQ(Key(), " 4 4 4 8");
+    dlg.OnBnClickedAssignHeatAndLanes();
+    std::vector<std::string> heats;
+    for (const char* psz : {"4", "3", "2"}) heats.insert(heats.end(), 4, psz);
+    heats.insert(heats.end(), 8, "1");
+    heats.push_back("");
+    EXPECT_EQ(Column(eEntryHeat, 21), heats);
+    const std::vector<std::string> lanes = Column(eEntryLane, 21);
+    for (int r = 12; r < 20; ++r)
+        EXPECT_EQ(lanes[r], CUtil::FormatC("%d (%s)", r - 11, CLaneColours::GetInstance()->GetColourLabel(r - 12).c_str()))
+            << "row " << r;
+    EXPECT_EQ(lanes[3], "4 (" + CLaneColours::GetInstance()->GetColourLabel(3) + ")");
+    EXPECT_EQ(FileText(HistoryPath()), "20,8, 4 4 4 8\n");
 }
 
 TEST_F(EntryDlgDistributionTest, MissingHistoryFileIsCreatedEmpty)

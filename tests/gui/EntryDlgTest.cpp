@@ -1,8 +1,9 @@
 // The entry dialog offscreen: a heat race's columns over the entry list, the
 // cells in the grid, a heading click that sorts, and the grid growing with
-// the window.
+// the window; the US Nationals stage combo.
 #include "ColManager.h"
 #include "ColorButton.h"
+#include "Dictionary.h"
 #include "EngineTestBed.h"
 #include "EntryDlg.h"
 #include "EntryDlgTemplate.h"
@@ -15,6 +16,7 @@
 #include "ListCtrlEx.h"
 #include "MainTickFakes.h"
 #include "ProgramSettings.h"
+#include "RaceType.h"
 #include "UserPrompt.h"
 
 #include <QAbstractButton>
@@ -312,4 +314,44 @@ TEST_F(EntryDlgTest, DistributionEditsAndAssignButtonInTheWindow)
     EXPECT_EQ(Shown(dlg.List(), 4, cols.GetPhysCol(eEntryHeat, false)), "1");
     EXPECT_EQ(Shown(dlg.List(), 4, cols.GetPhysCol(eEntryLane, false)), "1 (Red)");
     EXPECT_TRUE(dlg.Logic().IsListChanged());
+}
+
+TEST_F(EntryDlgTest, USNationalsStageComboInTheWindow)
+{
+    g_pSettings->NumberOfLanes.Set(8);
+    g_pSettings->MaxDriversPerHeat.Set(8);
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(4, true);
+    for (int i = 0; i < 4; ++i) pEntries->SetDriver(i, "D" + std::to_string(i));
+    g_pSettings->USNationals_SemiToFinal.Set(2);
+    g_pSettings->USNationals_Stage.Set(3);
+    m_bed.m_pEngine->SetRaceType(eRaceTypeUSNationals);
+
+    CEntryDlg dlg;
+    dlg.Setup();
+    dlg.OnInitDialog();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* pCombo = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_ENT_USN_STAGE));
+    ASSERT_TRUE(pCombo);
+    EXPECT_TRUE(pCombo->isVisible());
+    EXPECT_TRUE(pCombo->isEnabled());
+    ASSERT_EQ(pCombo->count(), 5);
+    CDictionary* pDict = CDictionary::GetInstance();
+    EXPECT_EQ(pCombo->itemText(4).toStdString(), pDict->Get(795));
+    EXPECT_EQ(pCombo->currentText().toStdString(), pDict->Get(791));
+    // Filling and selecting the combo is no choice of the director.
+    EXPECT_EQ(g_pSettings->USNationals_Stage.Get(), 3);
+    CColManager& cols = static_cast<CColManager&>(dlg.Logic().GetColManager());
+    const int nHeatCol = cols.GetPhysCol(eEntryHeat, false);
+    EXPECT_EQ(Shown(dlg.List(), 1, nHeatCol), "1");
+    EXPECT_EQ(Shown(dlg.List(), 2, nHeatCol), "") << "two finalists only";
+    EXPECT_FALSE(dlg.GetDlgItem(IDC_ENT_ASSIGN_HEATS)->isEnabled());
+
+    // The director picks the heats: every driver races them.
+    pCombo->setCurrentIndex(0);
+    EXPECT_EQ(g_pSettings->USNationals_Stage.Get(), 0);
+    EXPECT_EQ(g_pSettings->Round.Get(), 1);
+    EXPECT_EQ(Shown(dlg.List(), 3, nHeatCol), "1");
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_ENT_ASSIGN_HEATS)->isEnabled());
 }

@@ -1,6 +1,6 @@
 // The entry dialog's control surface as a recording: control states, texts
 // (which the dialog's edits read back), button faces, title, wait cursor and
-// focus.
+// focus, combo items and selections.
 #pragma once
 
 #include "EntryDlgLogic.h"
@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CRecordingEntrySurface : public IEntryDlgSurface
 {
@@ -28,6 +29,22 @@ public:
     }
     void EndWaitCursor() override { --nWaitDepth; }
     void SetFocus(int nId) override { nFocus = nId; }
+    void ResetComboContent(int nId) override
+    {
+        combos[nId].clear();
+        selections[nId] = -1;
+    }
+    void AddComboString(int nId, const std::string& strText) override { combos[nId].push_back(strText); }
+    // A selection outside the items selects none, as the window does.
+    void SetComboSelection(int nId, int nIndex) override
+    {
+        selections[nId] = nIndex >= 0 && nIndex < static_cast<int>(combos[nId].size()) ? nIndex : -1;
+    }
+    int GetComboSelection(int nId) const override
+    {
+        const auto it = selections.find(nId);
+        return it == selections.end() ? -1 : it->second;
+    }
 
     std::map<int, int> states;
     std::map<int, std::string> texts;
@@ -36,4 +53,6 @@ public:
     int nWaitDepth = 0;
     int nWaits = 0;
     int nFocus = 0;
+    std::map<int, std::vector<std::string>> combos;
+    std::map<int, int> selections;
 };
