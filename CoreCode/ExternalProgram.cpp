@@ -309,7 +309,12 @@ std::vector<std::string> CExternalProgram::ExpandDesktopExec(const std::string& 
 std::vector<std::string> CExternalProgram::DefaultProgramFor(const std::string& strFile)
 {
     TRACE_ENTER();
-    const std::string strType = Trimmed(RunAndCapture({"xdg-mime", "query", "filetype", strFile}));
+    return DefaultProgramForType(Trimmed(RunAndCapture({"xdg-mime", "query", "filetype", strFile})), strFile);
+}
+
+std::vector<std::string> CExternalProgram::DefaultProgramForType(const std::string& strType, const std::string& strFile)
+{
+    TRACE_ENTER();
     if (strType.empty() || strType.find('/') == std::string::npos) return {};
     std::string strEntry = Trimmed(RunAndCapture({"xdg-mime", "query", "default", strType}));
     strEntry = strEntry.substr(0, strEntry.find_first_of(";\n"));
@@ -343,7 +348,17 @@ std::vector<std::string> CExternalProgram::DefaultProgramFor(const std::string& 
 bool CExternalProgram::OpenWithDefaultProgram(const std::string& strFile, bool bWait)
 {
     TRACE_ENTER();
-    const std::vector<std::string> vecArgs = DefaultProgramFor(strFile);
+    return OpenWithProgram(DefaultProgramFor(strFile), strFile, bWait);
+}
+
+bool CExternalProgram::OpenWithProgramForType(const std::string& strType, const std::string& strFile, bool bWait)
+{
+    TRACE_ENTER();
+    return OpenWithProgram(DefaultProgramForType(strType, strFile), strFile, bWait);
+}
+
+bool CExternalProgram::OpenWithProgram(const std::vector<std::string>& vecArgs, const std::string& strFile, bool bWait)
+{
     if (vecArgs.empty()) return false;
     try {
         return Run(vecArgs, strFile, vecArgs[0], !bWait);

@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <mutex>
 
@@ -39,6 +41,11 @@ std::string g_strYear;  // fixed at its first use in the run
 std::atomic<bool> g_bNewGroup{true};
 
 std::string DataPath() { return AppContext().GetDataPath(); }
+
+std::string CopyFailureText(const std::string& strLocal)
+{
+    return "Unexpected failure to copy the '" + strLocal + "' file. Process aborted.";
+}
 
 void ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo)
 {
@@ -111,6 +118,10 @@ WebPublishParams WebPublishParams::FromSettings()
     params.autoDisable = s.FTPAutoDisable.Get() ? 1 : 0;
     params.ftpTrace = s.FTPTrace.Get() ? 1 : 0;
     params.editorProgram = s.Notepad.Get();
+    const std::string strLanguage = s.Language.Get();
+    params.languageName = strLanguage.substr(0, strLanguage.find(' '));
+    params.resultSet = s.ResultSet.Get();
+    params.storedHomePath = params.ftpHomePath;
     return params;
 }
 
@@ -323,34 +334,39 @@ std::string CPublish::LogonFailureText(const WebPublishParams& params)
     return strText;
 }
 
-void CPublish::UpdateFTPEmbedCode(WebPublishParams& params)
+std::unique_ptr<IFileTransfer> CPublish::OpenWebSession(const WebPublishParams& params)
 {
     TRACE_ENTER();
-    // 1. A session of its own.
     std::unique_ptr<IFileTransfer> pTransfer(CreateFileTransfer());
     if (!pTransfer->Logon(params.ftpServer, params.ftpUserId, params.ftpPassword, params.privateKeyFile)) {
         BxMessageBox(LogonFailureText(params), MB_OK);
-        return;
+        return nullptr;
     }
-    // 2. Traced whatever the setting says.
     pTransfer->SetTrace(true);
-    // 3. The site's home folder.
+    return pTransfer;
+}
+
+void CPublish::UpdateFTPEmbedCode(WebPublishParams& params)
+{
+    TRACE_ENTER();
+    // 1. A session of its own, traced whatever the setting says.
+    std::unique_ptr<IFileTransfer> pTransfer = OpenWebSession(params);
+    if (!pTransfer) return;
+    // 2. The site's home folder.
     if (!BuildRecursiveFTPDirectory(pTransfer.get(), params.ftpHomePath, false)) return;
-    // 4. The live-stream loader page and the loader of the web-cam mode.
+    // 3. The live-stream loader page and the loader of the web-cam mode.
     const std::string strFolder = DataPath() + "MultiMedia/";
-    const char* pszLoader = params.webCamMode == 2   ? kLoaderUStream
-                            : params.webCamMode == 1 ? "ZeruRudadoLoaderNoLogo.htm"
-                                                     : "ZeruRudadoLoader.htm";
+    const char* pszLoader = LoaderPageFor(params.webCamMode);
     const std::pair<std::string, std::string> sends[] = {{strFolder + kLoaderUStream, kLoaderUStream},
                                                          {strFolder + pszLoader, "index.htm"}};
     for (const auto& send : sends) {
         if (!pTransfer->SendFile(send.first, send.second)) {
-            BxMessageBox("Unexpected failure to copy the '" + send.first + "' file. Process aborted.", MB_OK);
+            BxMessageBox(CopyFailureText(send.first), MB_OK);
             pTransfer->Disconnect();
             return;
         }
     }
-    // 5. The live page now goes out every 5 s.
+    // 4. The live page now goes out every 5 s.
     pTransfer->Disconnect();
     params.updateInterval = 5000;
 }
@@ -379,4 +395,144 @@ bool CPublish::WebPublishUpdateChatEmbedCode(WebPublishParams& params)
 {
     TRACE_ENTER();
     return WebPublishUpdate(params, &CPublish::UpdateZeruRudadoLoaderUStreamWithChat);
+}
+
+// ---------------------------------------------------------------- web-site set-up
+
+namespace {
+const char kStandardHome[] = "ZeruRudado/";
+
+// The copy into the mirror replaces what is there; a failure is ignored.
+void CopyFileOver(const std::string& strSource, const std::string& strTarget)
+{
+    std::ifstream in(strSource, std::ios::binary);
+    if (!in) return;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (!ReplaceFileWhole(strTarget, content.str())) TraceLine("could not copy " + strSource + " to " + strTarget);
+}
+
+}  // namespace
+
+const char* CPublish::LoaderPageFor(int nWebCamMode)
+{
+    return nWebCamMode == 2 ? kLoaderUStream : nWebCamMode == 1 ? "ZeruRudadoLoaderNoLogo.htm" : "ZeruRudadoLoader.htm";
+}
+
+const char* const* CPublish::SetupFiles(int& nCount)
+{
+    static const char* const kSetupFiles[] = {
+        "BackArrow.png",          "GetBrexovantInfo.php", "BrexovantStyle.css",        "LiveMobileLogo.jpg",
+        "ZeruRudadoLoader.htm",   "ZeruRudadoLoaderNoLogo.htm", "ZeruRudadoLoaderSimple.htm", kLoaderUStream,
+        "MobileStyle.css",        "poweredbybrexovant.gif", "RacewayDescriptor.htm",   "YourLogo.png",
+    };
+    nCount = static_cast<int>(sizeof(kSetupFiles) / sizeof(kSetupFiles[0]));
+    return kSetupFiles;
+}
+
+std::string CPublish::WelcomeText(const std::string& strLanguageName)
+{
+    const std::string strNote = strLanguageName == "English" ? "" : "(Unfortunately this is in English only.)\n";
+    return "Welcome to the WEB Publish wizard.\n" + strNote +
+           "\n"
+           "This might help you with the initial setup of the Brexovant 'ZeruRudado' feature.\n"
+           "\n"
+           "It will create directories and copy files to your WEB-page\n"
+           "Before it can do so, you must initially have filled out:\n"
+           "    - Your WEB-PAGE ADDRESS. (Like: www.example-raceway.org)\n"
+           "    - The FTP ADDRESS you use to update your WEB page.\n"
+           "          (Like: ftp.example-raceway.org)\n"
+           "    - The FTP USERID used for your WEB page.\n"
+           "    - The FTP PASSWORD used for your WEB page.\n"
+           "\n"
+           "    - Finally you must have selected the type of WEB-CAM SUPPORT you want to use.\n"
+           "\n"
+           "Please end this message, fill out the required data, and restart the wizard";
+}
+
+void CPublish::WebPublishWizard(WebPublishParams& params)
+{
+    TRACE_ENTER();
+    // 1. Without the logon data the wizard only explains what it needs.
+    if (params.ftpServer.empty() || params.ftpUserId.empty() || params.ftpPassword.empty()) {
+        BxMessageBox(WelcomeText(params.languageName), MB_OK);
+        return;
+    }
+    // 2. The site's home folder: the standard one unless the user keeps his own.
+    if (params.ftpHomePath.empty()) params.ftpHomePath = kStandardHome;
+    if (params.ftpHomePath != kStandardHome &&
+        BxMessageBox("You are using a non-standard path for the ZeruRudado setup.\n\nVery good reasons for this might "
+                     "be to compensate for your \nwebsite not being implemented in the same directory as the FTP "
+                     "access.\n\nWould you like to keep your own definitions?\n  - YES will keep your definitions.\n"
+                     "  - NO will reset the names to the default setup.\n",
+                     MB_YESNO) == IDNO)
+        params.ftpHomePath = kStandardHome;
+    for (char& c : params.ftpHomePath)
+        if (c == '\\') c = '/';
+    // 3. The banner, painted with the desktop's picture program (waited for);
+    // without one the user can replace the picture by hand.
+    BxMessageBox("Please paint your Raceway banner with your raceway name and address\nor any other decoration you "
+                 "would like.\nWhen you end this message, PAINT will load.",
+                 MB_OK);
+    const std::string strBanner = DataPath() + "MultiMedia/YourLogo.png";
+    if (!CExternalProgram::GetInstance()->OpenWithProgramForType("image/png", strBanner, true))
+        TraceLine("no picture program is associated with PNG images");
+    // 4. The embed codes of the live-stream mode.
+    if (params.webCamMode == 2) {
+        UpdateZeruRudadoLoaderUStreamWithLiveStream(params);
+        UpdateZeruRudadoLoaderUStreamWithChat(params);
+    }
+    // 5. The site on the server.
+    BuildFTPServerSetup(params);
+}
+
+void CPublish::BuildFTPServerSetup(WebPublishParams& params)
+{
+    TRACE_ENTER();
+    // 1. A session of its own, traced whatever the setting says.
+    std::unique_ptr<IFileTransfer> pTransfer = OpenWebSession(params);
+    if (!pTransfer) return;
+    // 2. The year folder, then the home folder, from the corrected home path.
+    const std::string strYearPath = params.ftpHomePath + "Statistics/" + GetYear4Digit() + "/";
+    if (!BuildRecursiveFTPDirectory(pTransfer.get(), strYearPath, false)) {
+        BxMessageBox("Unable to build FTP directory:" + strYearPath, MB_OK);
+        return;
+    }
+    if (!BuildRecursiveFTPDirectory(pTransfer.get(), params.ftpHomePath, false)) {
+        BxMessageBox("Unable to position in FTP directory:" + params.ftpHomePath, MB_OK);
+        return;
+    }
+    // 3. The mirror's result index page, with the links collected so far,
+    // made from the factory model when missing.
+    const std::string strIndexName = "BrexovantResultLink" + params.resultSet + ".htm";
+    EnsureFileFromFactory(GetWebMirrorFolderName(), strIndexName, "MultiMedia/Factory/", "BrexovantResultLink.htm");
+    // 4. The site files: the index page from the mirror, then each template
+    // file copied into the mirror and sent; the first failed send ends it.
+    const std::string strTemplates = DataPath() + "MultiMedia/";
+    const std::string strMirror = GetLocalWebMirrorPath();
+    auto send = [&](const std::string& strLocal, const std::string& strRemote) {
+        if (pTransfer->SendFile(strLocal, strRemote)) return true;
+        BxMessageBox(CopyFailureText(strLocal), MB_OK);
+        pTransfer->Disconnect();
+        return false;
+    };
+    if (!send(strMirror + strIndexName, strIndexName)) return;
+    int nCount = 0;
+    const char* const* ppszFiles = SetupFiles(nCount);
+    for (int i = 0; i < nCount; ++i) {
+        CopyFileOver(strTemplates + ppszFiles[i], strMirror + ppszFiles[i]);
+        if (!send(strTemplates + ppszFiles[i], ppszFiles[i])) return;
+    }
+    // 5. The mirror's start page is the simple loader.
+    CopyFileOver(strTemplates + "ZeruRudadoLoaderSimple.htm", strMirror + "index.htm");
+    // 6. The site's start page: the loader of the web-cam mode.
+    if (!send(strTemplates + LoaderPageFor(params.webCamMode), "index.htm")) return;
+    // 7. The live page now goes out every 5 s.
+    pTransfer->Disconnect();
+    params.updateInterval = 5000;
+    BxMessageBox("The wizard has completed.\n\nTo view the ZeruRudado, please use this link:\n    http://" +
+                     params.webSite +
+                     "/ZeruRudado/\n\nTo create a link to this page from your own WEB-page,\nInsert the following "
+                     "HTML code into your WEB-site:\n    <a href=\"ZeruRudado\" target=\"_top\">",
+                 MB_OK);
 }

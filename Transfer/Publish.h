@@ -9,6 +9,7 @@
 // goes. Every other operation is class-level.
 #pragma once
 
+#include <memory>
 #include <string>
 
 class IFileTransfer;
@@ -34,6 +35,12 @@ struct WebPublishParams
     // embed-code updates, which run on a worker thread (empty: read the
     // setting when the editor is needed).
     std::string editorProgram;
+    // Further settings the wizard and the synchronisation read, copied on the
+    // GUI thread with the record: the language name (first word of
+    // PgmSetup/Language), Options/ResultSet and the stored ScoreBoard/FTPHomePath.
+    std::string languageName;
+    std::string resultSet;
+    std::string storedHomePath;
 
     // The record filled from the settings store (GUI thread).
     static WebPublishParams FromSettings();
@@ -98,6 +105,27 @@ public:
     static void UpdateFTPEmbedCode(WebPublishParams& params);
     static bool WebPublishUpdateLiveStreamEmbedCode(WebPublishParams& params);
     static bool WebPublishUpdateChatEmbedCode(WebPublishParams& params);
+
+    // ---- web-site set-up
+    // The set-up wizard: checks the logon data, settles the home path, lets
+    // the user paint the banner, fits the embed codes in live-stream mode and
+    // runs the set-up. Network work and waits for other programs: callers run
+    // it off the GUI thread; its boxes go through the user-prompt service.
+    static void WebPublishWizard(WebPublishParams& params);
+    // Creates the remote folders, sends the site files and the loader page of
+    // the web-cam mode as "index.htm", and switches the live-page upload on.
+    static void BuildFTPServerSetup(WebPublishParams& params);
+    // The site files the set-up sends after the result index page, in order.
+    static const char* const* SetupFiles(int& nCount);
+    // The template-folder file sent as "index.htm" for a web-cam mode.
+    static const char* LoaderPageFor(int nWebCamMode);
+    // The wizard's first box when the logon data are incomplete.
+    static std::string WelcomeText(const std::string& strLanguageName);
+
+    // A new transfer session logged on with the record's values, its trace
+    // on whatever the setting says; null after telling the user of a refused
+    // logon.
+    static std::unique_ptr<IFileTransfer> OpenWebSession(const WebPublishParams& params);
 
     // The message shown when a logon with the record's values fails.
     static std::string LogonFailureText(const WebPublishParams& params);

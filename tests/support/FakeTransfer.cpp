@@ -119,11 +119,18 @@ bool CFakeTransfer::GetFile(const std::string& strRemote, const std::string& str
     {
         std::unique_lock<std::mutex> lock(m_lock);
         std::string strPath;
-        if (!Scripted(lock, eGetFile, "GetFile " + strRemote, strRemote) && m_bConnected &&
-            Resolve(strRemote, strPath) && m_files.count(strPath)) {
+        const std::string* pContent = nullptr;
+        if (!Scripted(lock, eGetFile, "GetFile " + strRemote, strRemote) && m_bConnected) {
+            if (Resolve(strRemote, strPath) && m_files.count(strPath)) pContent = &m_files[strPath];
+            for (const auto& [strName, strListed] : m_listedNames)
+                if (strRemote.size() >= strName.size() &&
+                    strRemote.compare(strRemote.size() - strName.size(), strName.size(), strName) == 0)
+                    pContent = &strListed;
+        }
+        if (pContent) {
             const int fd = ::open(strLocal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd >= 0) {
-                const std::string& strContent = m_files[strPath];
+                const std::string& strContent = *pContent;
                 bOk = ::write(fd, strContent.data(), strContent.size()) == static_cast<ssize_t>(strContent.size());
                 ::close(fd);
                 if (!bOk) ::unlink(strLocal.c_str());
@@ -223,6 +230,7 @@ bool CFakeTransfer::ListFiles(std::vector<std::string>& vecNames, bool bRecurse)
         // Depth first, as a walk through the folders lists them.
         vecPending.insert(vecPending.begin(), vecSubFolders.begin(), vecSubFolders.end());
     }
+    for (const auto& [strName, strContent] : m_listedNames) vecNames.push_back(strName);
     return true;
 }
 
@@ -333,4 +341,10 @@ bool CFakeTransfer::LastLogonPassive()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_bSessionPassive;
+}
+
+void CFakeTransfer::AddListedName(const std::string& strName, const std::string& strContent)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_listedNames.push_back({strName, strContent});
 }

@@ -50,6 +50,10 @@ public:
     bool HasFile(const std::string& strPath);
     std::string FileContent(const std::string& strPath);
     std::vector<std::string> Folders();
+    // A name the listing shows as it is (a hostile server's "../x.htm"):
+    // every ListFiles gives it after the tree's names, and GetFile of a
+    // remote name ending with it serves the content.
+    void AddListedName(const std::string& strName, const std::string& strContent);
 
     // ---- scripts
     // The next nCount calls of the operation fail (with nothing changed).
@@ -78,6 +82,7 @@ private:
     std::condition_variable m_stallChanged;
     std::set<std::string> m_folders;
     std::map<std::string, std::string> m_files;
+    std::vector<std::pair<std::string, std::string>> m_listedNames;
     std::string m_strServer, m_strUser, m_strPassword;
     std::string m_strHome;
     std::string m_strCurrentDir;
