@@ -176,6 +176,7 @@ void CRaceManagerQualifying::SetupMainDisplay(IMainWindowSurface* pMain)
         StopClock();
         if (pMain) {
             pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
+            pMain->SetHeatAndClassButtons(true);
             pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlDisabled);
             pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
             pMain->SetControlState(IDC_RACE_SETUP, IMainWindowSurface::eControlEnabled);

@@ -229,6 +229,7 @@ TEST_F(Qualifying, ThreeDriversRunFromTheLastEntryUp)
     EXPECT_EQ(Entries().GetQualResult(1, 0), "99.999 (99.999)");
     EXPECT_FALSE(Said({"BestTime.wav"}));
     g_pSettings->ShowTimeWith4Decimals.Set(true);
+    EXPECT_FALSE(m_surface.bHeatAndClassButtons);
     DriveRun({4500, 4050, 4080});
     EXPECT_EQ(Entries().GetQualResult(0, 0), " 4.0500 ( 4.0800)");
     EXPECT_TRUE(Said({"BestTime.wav", "Number 4.0500 4"}));
@@ -239,6 +240,7 @@ TEST_F(Qualifying, ThreeDriversRunFromTheLastEntryUp)
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateNone);
     EXPECT_EQ(m_surface.State(IDC_BYE_ROUND), IMainWindowSurface::eControlHidden);
     EXPECT_EQ(m_surface.State(IDC_RESULT), IMainWindowSurface::eControlEnabled);
+    EXPECT_TRUE(m_surface.bHeatAndClassButtons);
     EXPECT_EQ(m_view.GetText(IDC_EVENT_TITLE), Qual().GetEndOfRaceText());
     EXPECT_EQ(Qual().EndOfStint(), 0) << "no current driver";
 }
