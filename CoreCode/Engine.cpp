@@ -42,6 +42,7 @@
 #include "RaceManagerTeamRace.h"
 #include "RaceManagerQualifying.h"
 #include "RaceManagerUSNationals.h"
+#include "RaceManagerQ1Q2Q3.h"
 #include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
@@ -362,6 +363,7 @@ CRaceManagerBase* CEngine::CreateRaceManager(int nType)
     case eRaceTypeHighScoreList: return new CRaceManagerHighScoreList();
     case eRaceTypeQualifying: return new CRaceManagerQualifying();
     case eRaceTypeUSNationals: return new CRaceManagerUSNationals();
+    case eRaceTypeQ1Q2Q3: return new CRaceManagerQ1Q2Q3();
     // Every other race type runs as free practice until its own format exists.
     default: return new CRaceManagerPractice();
     }

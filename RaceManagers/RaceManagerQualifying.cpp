@@ -87,15 +87,15 @@ int CRaceManagerQualifying::QualLane()
     return 1;
 }
 
-int CRaceManagerQualifying::FindNextDriver(int n)
+int CRaceManagerQualifying::SearchDriver(int n, int nStage, int nLimit, bool& bByeRun)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nCount = pEntries->GetCount();
     // 1. Who has not run yet, from the last entry up.
-    for (int i = nCount - 1; i >= 0; --i) {
-        if (pEntries->GetDriver(i).empty() || !pEntries->GetQualResult(i, 0).empty()) continue;
+    for (int i = std::min(nLimit, nCount) - 1; i >= 0; --i) {
+        if (pEntries->GetDriver(i).empty() || !pEntries->GetQualResult(i, nStage).empty()) continue;
         if (n-- <= 0) {
-            m_bByeRoundRun = false;
+            bByeRun = false;
             return i;
         }
     }
@@ -104,19 +104,29 @@ int CRaceManagerQualifying::FindNextDriver(int n)
     for (int i = nCount - 1; i >= 0; --i) {
         if (pEntries->GetDriver(i).empty() || pEntries->GetQualByeTime(i).empty()) continue;
         if (n-- <= 0) {
-            m_bByeRoundRun = true;
+            bByeRun = true;
             return i;
         }
     }
     return -1;
 }
 
-float CRaceManagerQualifying::QualValue(int nEntry, int nLiveEntry, const std::string& strLiveResult)
+int CRaceManagerQualifying::FindNextDriver(int n)
+{
+    return SearchDriver(n, 0, CEntryList::GetInstance()->GetCount(), m_bByeRoundRun);
+}
+
+long CRaceManagerQualifying::StageRunTime()
+{
+    return g_pSettings->QualTime.Get();
+}
+
+float CRaceManagerQualifying::QualValue(int nEntry, int nStage, int nLiveEntry, const std::string& strLiveResult)
 {
     if (nEntry == nLiveEntry) return static_cast<float>(CUtil::ConvertCsTimeToNumber(strLiveResult));
-    return static_cast<float>(g_pEngine ? g_pEngine->GetQualificationTime(nEntry, 0)
+    return static_cast<float>(g_pEngine ? g_pEngine->GetQualificationTime(nEntry, nStage)
                                         : CUtil::ConvertCsTimeToNumber(
-                                              CEntryList::GetInstance()->GetQualResult(nEntry, 0)));
+                                              CEntryList::GetInstance()->GetQualResult(nEntry, nStage)));
 }
 
 int CRaceManagerQualifying::FindPoleEntry(int nLiveEntry, const std::string& strLiveResult)
@@ -124,13 +134,14 @@ int CRaceManagerQualifying::FindPoleEntry(int nLiveEntry, const std::string& str
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nCount = std::min(pEntries->GetCount(), kMaxEntries);
     const bool bMost = CurrentQualifying(*this).IsResultInLaps();
+    const int nStage = PoleStage();
     int nPole = -1;
     float fPole = 0;
     for (int i = 0; i < nCount; ++i) {
         const bool bLive = i == nLiveEntry;
-        if (!bLive && pEntries->GetQualResult(i, 0).empty()) continue;
+        if (!bLive && pEntries->GetQualResult(i, nStage).empty()) continue;
         if (bLive && strLiveResult.empty()) continue;
-        const float fValue = QualValue(i, nLiveEntry, strLiveResult);
+        const float fValue = QualValue(i, nStage, nLiveEntry, strLiveResult);
         if (nPole < 0 || (bMost ? fValue > fPole : fValue < fPole)) {
             nPole = i;
             fPole = fValue;
@@ -151,10 +162,84 @@ void CRaceManagerQualifying::ShowPole(IMainWindowSurface* pMain, int nLiveEntry,
     const char* pszFormat = IsLapMode()                                  ? " %04.2f - %s"
                             : g_pSettings->ShowTimeWith4Decimals.Get() ? " %5.4f - %s"
                                                                        : " %5.3f - %s";
-    const double dValue = QualValue(nPole, nLiveEntry, strLiveResult);
+    const double dValue = QualValue(nPole, PoleStage(), nLiveEntry, strLiveResult);
     const std::string strDriver = CEntryList::GetInstance()->GetDriver(nPole);
     pMain->SetControlText(IDC_MESSAGE, Text(47) + CUtil::FormatC(pszFormat, dValue, strDriver.c_str()));
     pMain->SetControlState(IDC_MESSAGE, IMainWindowSurface::eControlEnabled);
+}
+
+void CRaceManagerQualifying::ShowEndDisplay(IMainWindowSurface* pMain, const std::string& strHeat)
+{
+    CEngine& engine = *g_pEngine;
+    if (pMain) {
+        pMain->SetControlText(IDC_HEAT, strHeat);
+        pMain->OnButtonStop2(false);
+    }
+    engine.SetRaceState(eRaceStateNone);
+    StopClock();
+    if (!pMain) return;
+    pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
+    pMain->SetHeatAndClassButtons(true);
+    pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlDisabled);
+    pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
+    pMain->SetControlState(IDC_RACE_SETUP, IMainWindowSurface::eControlEnabled);
+    pMain->SetControlState(IDC_ENTRY, IMainWindowSurface::eControlEnabled);
+    pMain->SetControlState(IDC_RESULT, IMainWindowSurface::eControlEnabled);
+    pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
+    const int nLanes = LaneCount();
+    for (int k = 0; k < nLanes; ++k) {
+        const int nField = MainLaneIds(k).nLapTime;
+        pMain->LetRaceManagerDisplayName(std::string(), k);
+        pMain->SetBackColour(nField, kIdleFieldColour);
+        pMain->SetTextColour(nField, 0);
+        pMain->SetFieldSizing(nField, 1, -1);
+        pMain->SetControlText(nField, std::string());
+    }
+}
+
+void CRaceManagerQualifying::ShowNextDriver(IMainWindowSurface* pMain, const std::string& strHeat)
+{
+    CEngine& engine = *g_pEngine;
+    CEntryList* pEntries = CEntryList::GetInstance();
+    if (pMain) {
+        pMain->SetControlText(IDC_HEAT, strHeat);
+        pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlEnabled);
+        pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlEnabled);
+        pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlEnabled);
+    }
+    if (g_pSettings->QualIntermission.Get() <= 0) {
+        if (pMain) pMain->OnButtonStop2(false);
+        engine.SetRaceState(eRaceStateManualAfterQualWarmUp);
+        if (pMain) pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
+        StopClock();
+    }
+    // The next driver on the qualifying lane(s), the one after him beside it.
+    const int nQualLane = QualLane();
+    const int nLanes = LaneCount();
+    for (int k = 0; k < nLanes; ++k) {
+        CEngine::structLane& r = engine.GetLane(k);
+        const int nField = MainLaneIds(k).nLapList;
+        r.nEntry = r.nCarId = -1;
+        if (pMain) {
+            pMain->LetRaceManagerDisplayName(std::string(), k);
+            pMain->SetBackColour(nField, kIdleFieldColour);
+            pMain->SetControlText(nField, std::string());
+        }
+        if ((nQualLane > 0 && k != nQualLane - 1) || !CActiveLanes::GetInstance()->IsLaneActive(k)) continue;
+        const int nAfter = FindRunner(1);
+        const int e = FindRunner(0);
+        r.nEntry = e;
+        r.nCarId = engine.GetCarNumber(e);
+        if (!pMain || e < 0) continue;
+        pMain->LetRaceManagerDisplayName(pEntries->GetDriver(e), k);
+        if (nAfter < 0) continue;
+        int nLines = 1;
+        const std::string strAfter = CEngine::SplitCaption(pEntries->GetDriver(nAfter), 12, nLines);
+        pMain->SetFieldSizing(nField, nLines, -1);
+        pMain->SetControlText(nField, strAfter);
+        pMain->SetBackColour(nField, kAfterNextColour);
+        pMain->SetTextColour(nField, 0);
+    }
 }
 
 void CRaceManagerQualifying::SetupMainDisplay(IMainWindowSurface* pMain)
@@ -162,76 +247,13 @@ void CRaceManagerQualifying::SetupMainDisplay(IMainWindowSurface* pMain)
     TRACE_ENTER();
     if (!g_pEngine) return;
     CEngine& engine = *g_pEngine;
-    CEntryList* pEntries = CEntryList::GetInstance();
-    const int nLanes = LaneCount();
     const int nNext = FindNextDriver(0);
-
-    if (nNext < 0) {
-        // 1. Nobody left to run: the qualification is over.
-        if (pMain) {
-            pMain->SetControlText(IDC_HEAT, Text(45));
-            pMain->OnButtonStop2(false);
-        }
-        engine.SetRaceState(eRaceStateNone);
-        StopClock();
-        if (pMain) {
-            pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
-            pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlDisabled);
-            pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
-            pMain->SetControlState(IDC_RACE_SETUP, IMainWindowSurface::eControlEnabled);
-            pMain->SetControlState(IDC_ENTRY, IMainWindowSurface::eControlEnabled);
-            pMain->SetControlState(IDC_RESULT, IMainWindowSurface::eControlEnabled);
-            pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-            for (int k = 0; k < nLanes; ++k) {
-                const int nField = MainLaneIds(k).nLapTime;
-                pMain->LetRaceManagerDisplayName(std::string(), k);
-                pMain->SetBackColour(nField, kIdleFieldColour);
-                pMain->SetTextColour(nField, 0);
-                pMain->SetFieldSizing(nField, 1, -1);
-                pMain->SetControlText(nField, std::string());
-            }
-        }
-    } else {
-        // 2. The next driver on the qualifying lane(s), the one after him beside it.
-        if (pMain) {
-            pMain->SetControlText(IDC_HEAT, CUtil::FormatC("%d/%d %s", nNext + 1, pEntries->GetCount(),
-                                                           engine.GetRaceTypeName().c_str()));
-            pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlEnabled);
-            pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlEnabled);
-            pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlEnabled);
-        }
-        if (g_pSettings->QualIntermission.Get() <= 0) {
-            if (pMain) pMain->OnButtonStop2(false);
-            engine.SetRaceState(eRaceStateManualAfterQualWarmUp);
-            if (pMain) pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
-            StopClock();
-        }
-        const int nQualLane = QualLane();
-        for (int k = 0; k < nLanes; ++k) {
-            CEngine::structLane& r = engine.GetLane(k);
-            const int nField = MainLaneIds(k).nLapList;
-            r.nEntry = r.nCarId = -1;
-            if (pMain) {
-                pMain->LetRaceManagerDisplayName(std::string(), k);
-                pMain->SetBackColour(nField, kIdleFieldColour);
-                pMain->SetControlText(nField, std::string());
-            }
-            if ((nQualLane > 0 && k != nQualLane - 1) || !CActiveLanes::GetInstance()->IsLaneActive(k)) continue;
-            const int nAfter = FindNextDriver(1);
-            const int e = FindNextDriver(0);
-            r.nEntry = e;
-            r.nCarId = engine.GetCarNumber(e);
-            if (!pMain) continue;
-            pMain->LetRaceManagerDisplayName(pEntries->GetDriver(e), k);
-            if (nAfter < 0) continue;
-            int nLines = 1;
-            const std::string strAfter = CEngine::SplitCaption(pEntries->GetDriver(nAfter), 12, nLines);
-            pMain->SetFieldSizing(nField, nLines, -1);
-            pMain->SetControlText(nField, strAfter);
-            pMain->SetBackColour(nField, kAfterNextColour);
-            pMain->SetTextColour(nField, 0);
-        }
-    }
+    // 1. Nobody left to run: the qualification is over. 2. Else the next driver.
+    if (nNext < 0)
+        ShowEndDisplay(pMain, Text(45));
+    else
+        ShowNextDriver(pMain, CUtil::FormatC("%d/%d %s", nNext + 1, CEntryList::GetInstance()->GetCount(),
+                                             engine.GetRaceTypeName().c_str()));
 
     // 3. Both alike.
     if (pMain) {
@@ -249,7 +271,6 @@ void CRaceManagerQualifying::StartOfStint()
     TRACE_ENTER();
     CEngine* pEngine = g_pEngine;
     if (!pEngine) return;
-    CProgramSettings& settings = *g_pSettings;
     CEntryList* pEntries = CEntryList::GetInstance();
 
     // 1. The first run of the qualification is a new race.
@@ -260,6 +281,15 @@ void CRaceManagerQualifying::StartOfStint()
         pEngine->bRecordThisHeat = 0;
     }
 
+    PrepareLanes();
+}
+
+void CRaceManagerQualifying::PrepareLanes()
+{
+    CEngine* pEngine = g_pEngine;
+    CProgramSettings& settings = *g_pSettings;
+    CEntryList* pEntries = CEntryList::GetInstance();
+
     // 2.-3. The race position, and the driver change at half time.
     pEngine->SetStint(static_cast<int>(settings.Stint.Get()));
     pEngine->SetHeat(static_cast<int>(settings.Heat.Get()));
@@ -268,6 +298,8 @@ void CRaceManagerQualifying::StartOfStint()
 
     // 4. The lanes start afresh; a bye or second run starts from the first run's laps.
     CEntryList::CWriteBatch batch(*pEntries);
+    const bool bByeRun = IsByeRoundRun();
+    const int nStage = ResultStage();
     const int nLanes = LaneCount();
     for (int k = 0; k < nLanes; ++k) {
         CEngine::structLane& r = pEngine->GetLane(k);
@@ -275,11 +307,11 @@ void CRaceManagerQualifying::StartOfStint()
         r.nCarId = pEngine->GetCarNumber(r.nEntry);
         const bool bEntry = r.nEntry >= 0 && r.nEntry < pEntries->GetCount();
         r.dBestLap = r.dSecondBestLap = NO_TIME;
-        if (bEntry && !m_bByeRoundRun) {
+        if (bEntry && !bByeRun) {
             pEntries->SetBestTime(r.nEntry, std::string());
             pEntries->SetBestLane(r.nEntry, std::string());
         } else if (bEntry) {
-            const std::string strStored = pEntries->GetQualResult(r.nEntry, 0);
+            const std::string strStored = pEntries->GetQualResult(r.nEntry, nStage);
             const size_t nOpen = strStored.find('(');
             r.dBestLap = PartValue(strStored.substr(0, nOpen));
             if (nOpen != std::string::npos) r.dSecondBestLap = PartValue(strStored.substr(nOpen + 1));
@@ -326,7 +358,7 @@ int CRaceManagerQualifying::CountingLane()
     return nCounting;
 }
 
-void CRaceManagerQualifying::StoreResult(int e, int nLane)
+void CRaceManagerQualifying::StoreResult(int e, int nLane, int nStage)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
     const CEngine::structLane& r = g_pEngine->GetLane(nLane);
@@ -336,7 +368,7 @@ void CRaceManagerQualifying::StoreResult(int e, int nLane)
             AnnouncerQueue().Add("Distance.wav");
             LapServices().AnnounceNumber(static_cast<float>(dLaps), 2);
         }
-        pEntries->SetQualResult(e, CUtil::FormatLaps(static_cast<float>(dLaps), true), 0);
+        pEntries->SetQualResult(e, CUtil::FormatLaps(static_cast<float>(dLaps), true), nStage);
         pEntries->SetBestTime(e, CUtil::FormatLapTime(r.dBestLap));
         return;
     }
@@ -346,36 +378,36 @@ void CRaceManagerQualifying::StoreResult(int e, int nLane)
         AnnouncerQueue().Add("BestTime.wav");
         LapServices().AnnounceNumber(static_cast<float>(dBest), b4 ? 4 : 3);
     }
-    pEntries->SetQualResult(e, CUtil::FormatC(b4 ? "%7.4f (%7.4f)" : "%6.3f (%6.3f)", dBest, r.dSecondBestLap), 0);
+    pEntries->SetQualResult(e, CUtil::FormatC(b4 ? "%7.4f (%7.4f)" : "%6.3f (%6.3f)", dBest, r.dSecondBestLap),
+                            nStage);
     pEntries->SetBestTime(e, CUtil::FormatLapTime(dBest));
     pEntries->SetBestLane(e, g_pSettings->PreferNumbers.Get() ? std::to_string(nLane + 1)
                                                               : CLaneColours::GetInstance()->GetColourLabel(nLane));
 }
 
-int CRaceManagerQualifying::EndOfStint()
+bool CRaceManagerQualifying::StoreRunAndTakeNext(int& nNext)
 {
-    TRACE_ENTER();
-    if (!g_pEngine) return 0;
+    if (!g_pEngine) return false;
     CEngine& engine = *g_pEngine;
     CEntryList* pEntries = CEntryList::GetInstance();
 
     // 1.-2. The lane that counts, and who just ran.
     const int nLane = CountingLane();
-    const int e = FindNextDriver(0);
-    if (e < 0) return 0;
+    const int e = FindRunner(0);
+    if (e < 0) return false;
 
     // 3.-5. His result; a pending bye or second run.
-    const bool bByeRun = m_bByeRoundRun;
+    const bool bByeRun = IsByeRoundRun();
     {
         CEntryList::CWriteBatch batch(*pEntries);
-        StoreResult(e, nLane);
+        StoreResult(e, nLane, ResultStage());
         if (!bByeRun && g_pSettings->QualMode.Get() == 3)
             pEntries->SetQualByeTime(e, std::to_string(g_pSettings->QualTime.Get()));
         if (bByeRun) pEntries->SetQualByeTime(e, std::string());
     }
 
     // 6. The next driver onto the qualifying lane(s).
-    const int nNext = FindNextDriver(0);
+    nNext = FindRunner(0);
     const int nCar = engine.GetCarNumber(nNext);
     const int nQualLane = QualLane();
     const int nLanes = LaneCount();
@@ -386,7 +418,7 @@ int CRaceManagerQualifying::EndOfStint()
         engine.GetLane(k).nCarId = nCar;
     }
 
-    // 7.-8.
+    // 7.
     if (nNext >= 0 && g_pSettings->AnnounceNames.Get()) {
         const std::string strDriver = pEntries->GetDriver(nNext);
         if (!strDriver.empty()) {
@@ -394,6 +426,15 @@ int CRaceManagerQualifying::EndOfStint()
             AnnouncerQueue().AddSpeech(strDriver);
         }
     }
+    return true;
+}
+
+int CRaceManagerQualifying::EndOfStint()
+{
+    TRACE_ENTER();
+    int nNext = -1;
+    if (!StoreRunAndTakeNext(nNext)) return 0;
+    // 8. Nobody left: the qualification is over.
     return nNext < 0 ? 1 : 0;
 }
 
@@ -425,9 +466,9 @@ bool CRaceManagerQualifying::IsLaneInUse(int nLane)
 double CRaceManagerQualifying::StartRaceClock()
 {
     TRACE_ENTER();
-    const int e = FindNextDriver(0);
-    double dDuration = static_cast<double>(g_pSettings->QualTime.Get());
-    if (m_bByeRoundRun && e >= 0)
+    const int e = FindRunner(0);
+    double dDuration = static_cast<double>(StageRunTime());
+    if (IsByeRoundRun() && e >= 0)
         dDuration = static_cast<double>(std::strtol(CEntryList::GetInstance()->GetQualByeTime(e).c_str(), nullptr, 10));
     if (g_pEngine) g_pEngine->SetRaceState(eRaceStateRacing);
     return CWatch::GetInstance()->Start(dDuration, false, CWatch::eDisplayRemaining, true);
@@ -435,7 +476,7 @@ double CRaceManagerQualifying::StartRaceClock()
 
 int CRaceManagerQualifying::GetEntryOnLane(int, int, int)
 {
-    return FindNextDriver(0);
+    return FindRunner(0);
 }
 
 int CRaceManagerQualifying::GetNumberOfStints(int)
@@ -464,9 +505,10 @@ void CRaceManagerQualifying::ByeRound(IMainWindowSurface* pMain)
 
     // 1. Who is skipped, and whether his run is under way.
     long t = settings.QualTime.Get();
-    const int e = self.FindNextDriver(0);
+    const int e = self.FindRunner(0);
     if (e < 0) return;
-    const bool bByeRun = self.m_bByeRoundRun;
+    const bool bByeRun = self.IsByeRoundRun();
+    const int nStage = self.ResultStage();
     const int nPower = LapServices().GetPowerState();
     const bool bRacing = nPower == 1 || nPower == 3;
     const bool bHadByeTime = pEntries->GetQualByeTime(e).empty() == false;
@@ -480,9 +522,9 @@ void CRaceManagerQualifying::ByeRound(IMainWindowSurface* pMain)
     } else {
         // 3. Skipped before his run.
         if (IsLapMode())
-            pEntries->SetQualResult(e, " 0.01", 0);
+            pEntries->SetQualResult(e, " 0.01", nStage);
         else if (!bByeRun) {
-            pEntries->SetQualResult(e, "99.999", 0);
+            pEntries->SetQualResult(e, "99.999", nStage);
             pEntries->SetBestTime(e, "99.999");
         } else
             pEntries->SetQualByeTime(e, std::string());
@@ -521,7 +563,7 @@ bool CRaceManagerQualifying::FillScoreboardRecord(int, structScoreboardRecord* p
 
 std::string CRaceManagerQualifying::GetQualResultText(int nEntry)
 {
-    return CEntryList::GetInstance()->GetQualResult(nEntry, 0);
+    return CEntryList::GetInstance()->GetQualResult(nEntry, ResultStage());
 }
 
 void CRaceManagerQualifying::ShowLiveQualResult(IMainWindowSurface* pMain, int nEntry, const std::string& strBestLap)
@@ -532,7 +574,7 @@ void CRaceManagerQualifying::ShowLiveQualResult(IMainWindowSurface* pMain, int n
 
 double CRaceManagerQualifying::CorrectEntryResult(int nEntry, double, double dNew, bool*)
 {
-    CEntryList::GetInstance()->SetQualResult(nEntry, CUtil::FormatLaps(dNew, false), 0);
+    CEntryList::GetInstance()->SetQualResult(nEntry, CUtil::FormatLaps(dNew, false), ResultStage());
     return dNew;
 }
 

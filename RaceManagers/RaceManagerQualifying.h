@@ -68,15 +68,39 @@ public:
     static int QualLane();
 
 protected:
+    // The stage the format runs: who drives next (n places on), which
+    // result a run writes, whose pole the main window shows and how long a
+    // first run lasts. The qualification has one stage (result 0); a
+    // qualification in stages answers for its current stage.
+    virtual int FindRunner(int n) { return FindNextDriver(n); }
+    virtual int ResultStage() { return 0; }
+    virtual int PoleStage() { return 0; }
+    virtual long StageRunTime();
+
+    // The running order over the entries below nLimit (read backwards) for
+    // the result of nStage, then the pending bye and second runs of every
+    // entry; bByeRun notes which pass found the driver.
+    int SearchDriver(int n, int nStage, int nLimit, bool& bByeRun);
+    // The lanes made ready for a run (the race position, the half-time
+    // alarm, the lane records; a bye run starts from the stored result).
+    void PrepareLanes();
+    // Stores the run of the driver who just ran and puts the next one on the
+    // qualifying lane(s); false (nothing changed) when nobody ran.
+    bool StoreRunAndTakeNext(int& nNext);
+    // The main display when nobody is left to run; the heat field shows strHeat.
+    void ShowEndDisplay(IMainWindowSurface* pMain, const std::string& strHeat);
+    // The main display for the next driver; the heat field shows strHeat.
+    void ShowNextDriver(IMainWindowSurface* pMain, const std::string& strHeat);
+
     // The current driver was found in the pass of bye and second runs.
     bool m_bByeRoundRun = false;
 
 private:
-    // The qualifying value of an entry (the live text for nLiveEntry).
-    static float QualValue(int nEntry, int nLiveEntry, const std::string& strLiveResult);
+    // The qualifying value of an entry in a stage (the live text for nLiveEntry).
+    static float QualValue(int nEntry, int nStage, int nLiveEntry, const std::string& strLiveResult);
     // The lane whose run counts; in time mode with every lane, the second
     // best lap over all lanes becomes that lane's second best.
     static int CountingLane();
-    // Stores the run of the lane as entry e's result.
-    static void StoreResult(int e, int nLane);
+    // Stores the run of the lane as entry e's result of the stage.
+    static void StoreResult(int e, int nLane, int nStage);
 };

@@ -96,6 +96,7 @@ public:
     // ---- race commands used at start-up and by the formats
     void OnButtonStop2(bool bShow) override;
     void SetLaneHighlightSweep(bool bOn) override { m_bLaneHighlightSweep = bOn; }
+    void SetHeatAndClassButtons(bool bOn) override { m_bHeatAndClassButtons = bOn; }
     bool ResetFunction(bool bAll);
     void CheckPointRestart(int nSlot);
     // After the entry dialog or a format's new setup: the lanes take the

@@ -35,4 +35,7 @@ public:
     // The sweep over the lanes' next-driver fields between stints (the tick
     // runs it while it is on).
     virtual void SetLaneHighlightSweep(bool /*bOn*/) {}
+    // Whether a click on the heat or class field of the title area opens the
+    // race setup (the end display of a format sets it).
+    virtual void SetHeatAndClassButtons(bool /*bOn*/) {}
 };

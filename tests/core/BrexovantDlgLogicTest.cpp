@@ -464,6 +464,19 @@ TEST_F(MainDlgLogicTest, RedFlagOnlyWhenTheLanesWerePaused)
     EXPECT_EQ(m_surface[IDC_EVENT_TITLE].clrText, 0u);
 }
 
+TEST_F(MainDlgLogicTest, QualificationEndLetsTheHeatAndClassFieldsOpenTheRaceSetup)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    m_pEngine->SetRaceType(eRaceTypeQualifying);
+    dlg.m_bHeatAndClassButtons = false;
+    // Nobody left to run: the end display, through the window's surface.
+    m_pEngine->GetRaceManager()->SetupMainDisplay(&dlg);
+    EXPECT_EQ(m_surface[IDC_HEAT].strText, Text(45));
+    EXPECT_TRUE(dlg.m_bHeatAndClassButtons);
+    dlg.SetHeatAndClassButtons(false);
+    EXPECT_FALSE(dlg.m_bHeatAndClassButtons);
+}
+
 TEST_F(MainDlgLogicTest, NewerVersionByPlainTextComparison)
 {
     struct Case { std::string page; bool announced; };

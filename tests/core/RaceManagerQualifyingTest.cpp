@@ -13,6 +13,7 @@
 #include "LapFakes.h"
 #include "MainDlgTemplate.h"
 #include "MainTickFakes.h"
+#include "QualifyingHarness.h"
 #include "RaceManagerQualifying.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
@@ -32,157 +33,10 @@
 #include <thread>
 
 namespace {
-// The window's view whose main display is the race format's.
-class CFormatDisplayView : public CFakeTickView
-{
-public:
-    void SetupMainDisplay() override
-    {
-        CFakeTickView::SetupMainDisplay();
-        if (g_pEngine && pSurface) g_pEngine->GetRaceManager()->SetupMainDisplay(pSurface);
-    }
-    IMainWindowSurface* pSurface = nullptr;
-};
-
-// The program's own lap services, with the spoken numbers recorded in the
-// announcer's log where they fall among the queued sounds.
-class CNumberRecordingServices : public ILapServices
-{
-public:
-    CNumberRecordingServices(ILapServices& inner, CCallLog& log) : m_inner(inner), m_log(log) {}
-    void TrackCallStart(int n) override { m_inner.TrackCallStart(n); }
-    void TrackCallEnd(int n) override { m_inner.TrackCallEnd(n); }
-    bool IsTrackCallActive() override { return m_inner.IsTrackCallActive(); }
-    int GetPowerState() override { return m_inner.GetPowerState(); }
-    void LaneOff(int n) override { m_inner.LaneOff(n); }
-    void LaneOn(int n, bool b) override { m_inner.LaneOn(n, b); }
-    int64_t GetPowerOffRaceTime() override { return m_inner.GetPowerOffRaceTime(); }
-    double GetRecordTime(int l, int p) override { return m_inner.GetRecordTime(l, p); }
-    std::string GetRecordTimeText(int l, int p) override { return m_inner.GetRecordTimeText(l, p); }
-    void InsertRecord(int l, int p, double d, const std::string& s) override { m_inner.InsertRecord(l, p, d, s); }
-    void AnnounceNumber(float f, int n) override { m_log.Add(CUtil::FormatC("Number %.4f %d", static_cast<double>(f), n)); }
-    void AnnounceLane(int n) override { m_inner.AnnounceLane(n); }
-    void WaitAnnouncerIdle() override {}
-    void WriteLap(const std::string& d, const std::string& c, int h, int s, int l, float f1, float f2, float f3,
-                  uint8_t v, int r, int n, double t) override
-    {
-        m_inner.WriteLap(d, c, h, s, l, f1, f2, f3, v, r, n, t);
-    }
-    void AdjustPrediction(int n, double a, double b) override { m_inner.AdjustPrediction(n, a, b); }
-
-private:
-    ILapServices& m_inner;
-    CCallLog& m_log;
-};
-
-std::string Text(int n)
-{
-    return CDictionary::GetInstance()->Get(n);
-}
-
-class Qualifying : public testing::Test
+class Qualifying : public CQualifyingHarness
 {
 protected:
-    void SetUp() override
-    {
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
-        m_bed.MakeEngine();
-        SetLapServices(&m_services);
-        CWatch::GetInstance();
-        g_pSettings->NumberOfLanes.Set(4);
-        for (int k = 0; k < 4; ++k) g_pSettings->LaneRotation[k].Set(k + 1);
-        g_pSettings->QualTime.Set(60);
-        g_pSettings->QualLane.Set(1);
-        g_pSettings->QualMode.Set(0);
-        g_pSettings->QualIntermission.Set(0);
-        g_pSettings->PreferNumbers.Set(true);
-        m_pEngine->SetRaceType(eRaceTypeQualifying);
-        m_view.pSurface = &m_surface;
-        m_pSimTick = std::make_unique<CSimulatorTick>(*m_pEngine, m_view, &m_surface);
-        ASSERT_TRUE(m_pSimTick->IsReading());
-        m_pTick = m_pSimTick->m_pTick.get();
-    }
-    void TearDown() override
-    {
-        m_pSimTick.reset();
-        SetLapServices(nullptr);
-        m_bed.DestroyEngine();
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
-    }
     CRaceManagerQualifying& Qual() { return *dynamic_cast<CRaceManagerQualifying*>(m_pEngine->GetRaceManager()); }
-    CEntryList& Entries() { return *CEntryList::GetInstance(); }
-    void AddDrivers(const std::vector<std::string>& names)
-    {
-        CEntryList::CWriteBatch batch(Entries());
-        for (const std::string& name : names) {
-            const int e = Entries().GetCount();
-            Entries().SetCount(e + 1, false);
-            Entries().SetDriver(e, name);
-        }
-    }
-    void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
-    void ShowRace() { m_view.SetupMainDisplay(); }
-    void Step(uint32_t nMs)
-    {
-        m_bed.m_pClock->Step(nMs);
-        ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
-    }
-    // One passing of the lane after nMs; ticks until the engine counted it.
-    void Pass(int nLane, uint32_t nMs)
-    {
-        Step(nMs);
-        const double dLaps = m_pEngine->GetLane(nLane).dStintLaps;
-        CChronzet::GetInstance()->SimulateLaneNow(nLane);
-        for (int i = 0; i < 2000 && m_pEngine->GetLane(nLane).dStintLaps == dLaps; ++i) {
-            Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_GT(m_pEngine->GetLane(nLane).dStintLaps, dLaps);
-    }
-    // The time of the run runs out; the run ends and the next one is shown.
-    void FinishRun()
-    {
-        CWatch* pWatch = CWatch::GetInstance();
-        Step(static_cast<uint32_t>(std::ceil(pWatch->GetRemainingTime() * 1000.0)) + 1);
-        Tick();
-        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
-        Step(2001);
-        Tick();
-        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
-        Tick();
-    }
-    // A run started now, with passings on lane 1 after the given times.
-    void DriveRun(const std::vector<uint32_t>& passings)
-    {
-        m_pTick->OnButtonStart();
-        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
-        for (uint32_t nMs : passings) Pass(0, nMs);
-        FinishRun();
-    }
-    bool Said(const std::vector<std::string>& items)
-    {
-        const auto lines = m_announcer.log.Lines();
-        return std::search(lines.begin(), lines.end(), items.begin(), items.end()) != lines.end();
-    }
-    std::string EntryFile()
-    {
-        std::ifstream in(Entries().GetPath());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    CEngineTestBed m_bed{true};
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
-    CRecordingAnnouncer m_announcer;
-    CRecordingHistory m_history;
-    CNumberRecordingServices m_services{LapServices(), m_announcer.log};
-    CRecordingSurface m_surface;
-    CFormatDisplayView m_view;
-    std::unique_ptr<CSimulatorTick> m_pSimTick;
-    CMainTick* m_pTick = nullptr;
 };
 }  // namespace
 
@@ -229,6 +83,7 @@ TEST_F(Qualifying, ThreeDriversRunFromTheLastEntryUp)
     EXPECT_EQ(Entries().GetQualResult(1, 0), "99.999 (99.999)");
     EXPECT_FALSE(Said({"BestTime.wav"}));
     g_pSettings->ShowTimeWith4Decimals.Set(true);
+    EXPECT_FALSE(m_surface.bHeatAndClassButtons);
     DriveRun({4500, 4050, 4080});
     EXPECT_EQ(Entries().GetQualResult(0, 0), " 4.0500 ( 4.0800)");
     EXPECT_TRUE(Said({"BestTime.wav", "Number 4.0500 4"}));
@@ -239,6 +94,7 @@ TEST_F(Qualifying, ThreeDriversRunFromTheLastEntryUp)
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateNone);
     EXPECT_EQ(m_surface.State(IDC_BYE_ROUND), IMainWindowSurface::eControlHidden);
     EXPECT_EQ(m_surface.State(IDC_RESULT), IMainWindowSurface::eControlEnabled);
+    EXPECT_TRUE(m_surface.bHeatAndClassButtons);
     EXPECT_EQ(m_view.GetText(IDC_EVENT_TITLE), Qual().GetEndOfRaceText());
     EXPECT_EQ(Qual().EndOfStint(), 0) << "no current driver";
 }

@@ -42,6 +42,11 @@ public:
         calls.push_back(CUtil::FormatC("Name %d %s", nLane, s.c_str()));
     }
     void OnButtonStop2(bool b) override { calls.push_back(b ? "Stop2 show" : "Stop2"); }
+    void SetHeatAndClassButtons(bool b) override
+    {
+        calls.push_back(b ? "HeatAndClass on" : "HeatAndClass off");
+        bHeatAndClassButtons = b;
+    }
 
     int State(int nId) const
     {
@@ -52,6 +57,7 @@ public:
     std::map<int, std::string> texts;
     std::map<int, int> states;
     std::map<int, COLORREF> textColours, backColours;
+    bool bHeatAndClassButtons = false;
 };
 
 class CRecordingScoreboard : public IScoreboard
