@@ -42,6 +42,10 @@ public:
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void SetFocus(int nId) override;
+    std::string ChooseFile(bool bSave, const std::string& strKey, const std::string& strTitle,
+                           const std::string& strFilter) override;
+    std::vector<std::string> ChooseCatalogFiles(const std::string& strKey, const std::string& strTitle,
+                                                const std::string& strFilter) override;
 
     void OnHeaderClicked(int nColumn);
     // A click in the grid: the popups walk down the clicked column.
