@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QTest>
 #include <QTimer>
@@ -127,8 +128,11 @@ TEST_F(EntryDlgExchangeWindowTest, CatalogueDialogShowsThumbnailsAndFillsTheDriv
         nViewCommand = pDlg->ViewCommand();
         auto* pView = pDlg->findChild<QListView*>(QStringLiteral("listView"));
         bIconView = pView && pView->viewMode() == QListView::IconMode;
-        pDlg->selectFile(QStringLiteral("\"Ann.jpg\" \"Bob.Smith.bmp\""));
+        // Two names typed as the dialog shows a multiple choice.
+        if (auto* pName = pDlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            pName->setText(QStringLiteral("\"Ann.jpg\" \"Bob.Smith.bmp\""));
         QMetaObject::invokeMethod(pDlg, "accept");
+        if (pDlg->isVisible()) pDlg->reject();  // the names were not taken: the test fails, not hangs
     });
     Click(dlg, IDC_ENT_CATALOG);
     EXPECT_EQ(strTitle, CDictionary::GetInstance()->Get(5));
