@@ -4,6 +4,7 @@
 #include "HistoryDlg.h"
 #include "PrintListCtrl.h"
 #include "PathUtil.h"
+#include "QtClipboard.h"
 #include "QtUserPrompt.h"
 #include "QtWaitPump.h"
 #include "ScoreBoardDlg.h"
@@ -52,6 +53,8 @@ int main(int argc, char* argv[])
     SetHistoryFileServices(&historyServices);
     CQtListPrinting listPrinting;
     SetListPrinting(&listPrinting);
+    CQtClipboard clipboard;
+    SetClipboard(&clipboard);
     {
         // The engine reads "path=FOLDER" from the command line.
         std::vector<std::string> vecArgs(argv, argv + argc);
@@ -62,6 +65,7 @@ int main(int argc, char* argv[])
         dlg.OnInitDialog();
         dlg.exec();
     }
+    SetClipboard(nullptr);
     SetListPrinting(nullptr);
     SetHistoryFileServices(nullptr);
     SetWaitPump(nullptr);

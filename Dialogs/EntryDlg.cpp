@@ -4,8 +4,12 @@
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "EntryDlgTemplate.h"
+#include "FileDialogFolders.h"
+#include "FileDialogs.h"
+#include "FileDlg2.h"
 #include "ListCtrlEx.h"
 #include "TraceLog.h"
+#include "PromptDlgTemplates.h"
 #include "UserPrompt.h"
 
 #include <QAbstractButton>
@@ -59,6 +63,19 @@ CEntryDlg::CEntryDlg(QWidget* pParent, IEntryDlgCommands* pCommands) : CResizabl
     OnLogic(IDC_ENT_RANDOM, &CEntryDlgLogic::OnBnClickedRandom);
     OnLogic(IDC_ENT_MAKE_GHOSTS, &CEntryDlgLogic::OnBnClickedMakeGhosts);
     OnLogic(IDC_ENT_GHOSTS_QUESTION, &CEntryDlgLogic::OnBnClickedMakeGhostsQuestionMark);
+    OnLogic(IDC_ENT_SAVE, &CEntryDlgLogic::OnButtonSave);
+    OnLogic(IDC_ENT_LOAD, &CEntryDlgLogic::OnBnClickedButtonLoad);
+    OnLogic(IDC_ENT_NOTEPAD, &CEntryDlgLogic::OnBnClickedButtonNotepad);
+    OnLogic(IDC_ENT_SPREADSHEET, &CEntryDlgLogic::OnBnClickedButtonSpreadsheet);
+    OnLogic(IDC_ENT_USER_PROGRAM, &CEntryDlgLogic::OnBnClickedUserEntry);
+    OnLogic(IDC_ENT_TO_CLIPBOARD, &CEntryDlgLogic::OnBnClickedButtonToClipboard);
+    OnLogic(IDC_ENT_FROM_CLIPBOARD, &CEntryDlgLogic::OnBnClickedButtonFromClipboard);
+    OnLogic(IDC_ENT_REMOTE_SETUP, &CEntryDlgLogic::OnBnClickedRemoteSetup);
+    OnLogic(IDC_ENT_CATALOG, &CEntryDlgLogic::OnBnClickedButtonCatalog);
+    OnLogic(IDC_ENT_PRINT, &CEntryDlgLogic::OnBnClickedButtonPrint);
+    OnLogic(IDC_ENT_HELP, &CEntryDlgLogic::OnBnClickedHelp);
+    OnLogic(IDC_ENT_VIDEO, &CEntryDlgLogic::OnBnClickedHelpVideo);
+    OnLogic(IDC_ENT_FBOOK, &CEntryDlgLogic::OnBnClickedFacebook);
     // The edits of the heat distribution: what the director types (the
     // logic's own texts do not come back as changes); the key is fitted to
     // the drivers when it loses the focus.
@@ -259,4 +276,36 @@ int CEntryDlg::GetComboSelection(int nId) const
 {
     const auto* p = qobject_cast<const QComboBox*>(GetDlgItem(nId));
     return p ? p->currentIndex() : -1;
+}
+
+std::string CEntryDlg::ChooseFile(bool bSave, const std::string& strKey, const std::string& strTitle,
+                                  const std::string& strFilter)
+{
+    TRACE_ENTER();
+    if (!bSave) return ChooseOpenFile(this, strKey, strTitle, strFilter);
+    QFileDialog dlg(this, Q(strTitle));
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QString());
+    dlg.setNameFilter(Q(FileDialogFilterToQt(strFilter)));
+    PrepareFileDialog(dlg, strKey);
+    const bool bChosen = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
+    FreeFileDialogBuffers(dlg);
+    return bChosen ? dlg.selectedFiles().front().toStdString() : std::string();
+}
+
+std::vector<std::string> CEntryDlg::ChooseCatalogFiles(const std::string& strKey, const std::string& strTitle,
+                                                       const std::string& strFilter)
+{
+    TRACE_ENTER();
+    CFileDlg2 dlg(FILEDLG_VIEW_THUMBNAILS, this);
+    dlg.setWindowTitle(Q(strTitle));
+    dlg.setFileMode(QFileDialog::ExistingFiles);
+    dlg.setNameFilter(Q(FileDialogFilterToQt(strFilter)));
+    PrepareFileDialog(dlg, strKey);
+    std::vector<std::string> arrFiles;
+    if (dlg.exec() == QDialog::Accepted)
+        for (const QString& strFile : dlg.selectedFiles()) arrFiles.push_back(strFile.toStdString());
+    FreeFileDialogBuffers(dlg);
+    return arrFiles;
 }

@@ -46,6 +46,10 @@ public:
     void AddComboString(int nId, const std::string& strText) override;
     void SetComboSelection(int nId, int nIndex) override;
     int GetComboSelection(int nId) const override;
+    std::string ChooseFile(bool bSave, const std::string& strKey, const std::string& strTitle,
+                           const std::string& strFilter) override;
+    std::vector<std::string> ChooseCatalogFiles(const std::string& strKey, const std::string& strTitle,
+                                                const std::string& strFilter) override;
 
     void OnHeaderClicked(int nColumn);
     // A click in the grid: the popups walk down the clicked column.

@@ -401,16 +401,7 @@ void CScoreBoardDlg::OnBnClickedPrintresult()
     print.SetTitleFontSize(20);
     print.SetFooterFontSize(20);
     print.SetListFontSize(16);
-    if (g_pSettings) {
-        print.SetCornerText(0, g_pSettings->RaceClass.Get());
-        print.SetCornerText(1, g_pSettings->RacewayName.Get());
-        char szLine[512];
-        std::snprintf(szLine, sizeof(szLine), "%s=%d %s=%d %s=%d", Text(197).c_str(), g_pSettings->Round.Get(),
-                      Text(190).c_str(), g_pSettings->Heat.Get(), Text(191).c_str(), g_pSettings->Stint.Get());
-        print.SetCornerText(2, szLine);
-        print.SetSubTitle(g_pSettings->Event.Get());
-    }
-    if (g_pEngine) print.SetCornerText(3, g_pEngine->GetRaceTypeAndDurationXlateText());
+    SetRaceHeaderTexts(print);
     print.Print(m_pList, Text(830), this);
 }
 

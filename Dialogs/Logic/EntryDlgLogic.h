@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class CPrintListLayout;
 class CRaceManagerBase;
 class CReportList;
 
@@ -47,6 +48,22 @@ public:
     virtual void AddComboString(int /*nId*/, const std::string& /*strText*/) {}
     virtual void SetComboSelection(int /*nId*/, int /*nIndex*/) {}
     virtual int GetComboSelection(int /*nId*/) const { return -1; }
+    // The file dialog for one file (bSave: the save dialog), started in the
+    // folder remembered under the key, the filter in the system's form
+    // ("All Files (*.*)|*.*||"); the chosen path, empty when cancelled.
+    virtual std::string ChooseFile(bool /*bSave*/, const std::string& /*strKey*/, const std::string& /*strTitle*/,
+                                   const std::string& /*strFilter*/)
+    {
+        return std::string();
+    }
+    // The driver catalogue: several existing files at once, shown as
+    // thumbnails; the chosen paths in the dialog's order, none when cancelled.
+    virtual std::vector<std::string> ChooseCatalogFiles(const std::string& /*strKey*/,
+                                                        const std::string& /*strTitle*/,
+                                                        const std::string& /*strFilter*/)
+    {
+        return {};
+    }
 };
 
 // What the field edit popup is given for one cell, and (after OK) its text.
@@ -271,6 +288,36 @@ public:
     // Replaces the grid by the text and finds the heat distribution again.
     void LoadChartFromText(const std::string& strText);
 
+    // ---- entry lists in files, other programs, the clipboard, linked
+    // copies, the driver catalogue, printing and the guides
+    // Writes SaveToText into the file, replacing it; false when it could not
+    // be written (told to the user).
+    bool SaveEntryList(const std::string& strPath, bool bHeadings) const;
+    // Reads the whole file and loads it; a file that cannot be read loads as
+    // an empty grid.
+    void LoadEntryList(const std::string& strPath);
+    // The temporary files handed to the editor, the spreadsheet program and
+    // the user program.
+    static std::string TempNotepadPath();
+    static std::string TempSpreadsheetPath();
+    // The driver name of a catalogue file: without its folder and extension.
+    static std::string CatalogDriverName(const std::string& strPath);
+    // What the print of the grid is given: settings, title and rows.
+    void PreparePrint(CPrintListLayout& print, std::string& strTitle);
+    void OnButtonSave();
+    void OnBnClickedButtonLoad();
+    void OnBnClickedButtonNotepad();
+    void OnBnClickedButtonSpreadsheet();
+    void OnBnClickedUserEntry();
+    void OnBnClickedButtonToClipboard();
+    void OnBnClickedButtonFromClipboard();
+    void OnBnClickedRemoteSetup();
+    void OnBnClickedButtonCatalog();
+    void OnBnClickedButtonPrint();
+    void OnBnClickedHelp();
+    void OnBnClickedHelpVideo();
+    void OnBnClickedFacebook();
+
     // ---- what the window and the main window read
     bool IsRaceTypeChanged() const { return m_bRaceTypeChanged; }
     bool IsListChanged() const { return m_bListChanged; }
@@ -324,6 +371,9 @@ private:
     // One row of the text form: each cell followed by a TAB, then CR LF.
     std::string RowText(int nRow, int nLastColumn) const;
     bool IsRowEmpty(int nRow) const;
+    // Writes the grid into a temporary file, lets the program edit it
+    // (waited for) and loads it back; nothing runs when the file cannot be written.
+    void EditInProgram(const std::string& strFile, bool bHeadings, void (*pfnRun)(const std::string&));
 
     CReportList& m_list;
     IEntryDlgSurface& m_surface;

@@ -24,6 +24,11 @@ public:
     }
 };
 
+// The race's texts around a printed list: race class (top left), raceway
+// (top right), "Round=1 Heat=2 Stint=1" (bottom left), race type and
+// duration (bottom right) and the event as the subtitle.
+void SetRaceHeaderTexts(CPrintListLayout& print);
+
 // The process-wide list printer (never null: the do-nothing form until installed).
 IListPrinting& ListPrinting();
 void SetListPrinting(IListPrinting* pPrinting);
