@@ -3,6 +3,7 @@
 #include "SetupDlg.h"
 
 #include "ColorButton.h"
+#include "CorrectionDlg.h"
 #include "Dictionary.h"
 #include "Engine.h"
 #include "EntryDlg.h"
@@ -97,7 +98,8 @@ void CBrexovantDlg::changeEvent(QEvent* pEvent)
 {
     CResizableDlg::changeEvent(pEvent);
     if (pEvent->type() != QEvent::ActivationChange && pEvent->type() != QEvent::WindowStateChange) return;
-    if (m_pCommands) m_pCommands->EnableHotKeys(isActiveWindow() && !isMinimized());
+    // The keys stay taken while another owner (the lap correction) is active.
+    if (m_pCommands) m_pCommands->EnableHotKeys(m_pHotKeys && m_pHotKeys->IsOwnerActive());
 }
 
 bool CBrexovantDlg::OnInitDialog()
@@ -138,6 +140,7 @@ bool CBrexovantDlg::OnInitDialog()
         onClickDo(MainLaneIds(i).nEraseRecord, [this, i] { m_pLogic->EraseTrackRecord(i); });
     }
     onClickDo(IDC_ERASE_ALL_RECORDS, [this] { m_pLogic->EraseAllTrackRecords(); });
+    onClickDo(IDC_MANUAL_LAP_CORRECTION, [this] { OnButtonCorrection(); });
     m_pCommands->EnableHotKeys(true);
     m_pTick->StartTimer();
     return true;
@@ -172,6 +175,13 @@ void CBrexovantDlg::OnButtonEntrylist()
     m_bEntryDialogOpen = true;
     EntrylistActualWork(*m_pEngine, *m_pTickView, factory, commands, false, std::string());
     m_bEntryDialogOpen = false;
+}
+
+void CBrexovantDlg::OnButtonCorrection()
+{
+    TRACE_ENTER();
+    CCorrectionDlg dlg(*m_pLogic, *m_pCommands, m_pHotKeys.get(), this);
+    dlg.DoModal();
 }
 
 void CBrexovantDlg::reject()

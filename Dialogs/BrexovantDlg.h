@@ -42,6 +42,8 @@ public:
     // The Entry / Qualify button: the entry dialog over the entry list.
     void OnButtonEntrylist();
     bool IsEntryDialogOpen() const { return m_bEntryDialogOpen; }
+    // The Manual lap correction button: the lap-correction dialog, modal.
+    void OnButtonCorrection();
 
     // The exit question; ends the dialog on Yes.
     void reject() override;

@@ -24,13 +24,13 @@ public:
 
     void AddOwner(QWidget* pWindow);
     void RemoveOwner(QWidget* pWindow);
+    // One of the owner windows is the active window and not minimised.
+    bool IsOwnerActive() const;
 
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
-    bool IsOwnerActive() const;
-
     std::function<int(int)> m_fnHandler;
     std::vector<QPointer<QWidget>> m_arrOwners;
 };

@@ -185,6 +185,8 @@ public:
     ~CQtMainDlgServices() override;
     void CreateScoreBoard() override;
     void CloseScoreBoard() override;
+    // The reset dialog (CResetDlg) with the heat and stint choices of the mask.
+    int RunResetDialog(int nChoices, int& nSlot) override;
     CScoreBoardDlg* GetScoreBoardDlg() const { return m_pDlg.get(); }
 
 private:

@@ -95,7 +95,8 @@ public:
     void DeletePublisher();
     // The reset dialog offering the choices of the mask; returns the choice
     // (1 all, 2 heat, 4 latest checkpoint, 5 the checkpoint of nSlot) or 0
-    // when declined. Until the dialog exists, everything is reset.
+    // when declined. The window runs the reset dialog; without a window
+    // everything is reset.
     virtual int RunResetDialog(int /*nChoices*/, int& /*nSlot*/) { return 1; }
     // The time seller's dialog (race type 13), modal.
     virtual void RunTimeSellerDialog() {}

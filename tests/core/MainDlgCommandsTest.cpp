@@ -2,6 +2,8 @@
 // them, the reset choices, best times and track records, and the work after
 // a stint (save, print, publish, announcement).
 #include "AnnouncerQueue.h"
+#include "CorrectionDlgLogic.h"
+#include "DialogViewFakes.h"
 #include "Calendar.h"
 #include "Dictionary.h"
 #include "Engine.h"
@@ -558,4 +560,109 @@ TEST_F(MainDlgCommandsTest, CompleteSetupFollowsTheMovedDrivers)
     EXPECT_EQ(m_dlgServices.m_strCalls, "Remap;FormatResetScoreBoard;");
     EXPECT_EQ(m_pEngine->GetStintState(), 0);
     std::fill(CTableFormat::s_arrEntries, CTableFormat::s_arrEntries + 8, -1);
+}
+
+// ---- the lap-correction dialog over the same commands
+
+TEST_F(MainDlgCommandsTest, CorrectionDialogShowsTheLanesInUse)
+{
+    struct Case { int nRaceType; bool bHeatRace; int nState; bool bOffered; };
+    const std::vector<Case> cases = {
+        {0, false, eRaceStateRacing, false},                // free practice
+        {5, true, eRaceStateNone, true},   {5, true, eRaceStateRacing, true},
+        {10, false, eRaceStateRacing, true}, {14, false, eRaceStateNone, true},
+        {5, true, eRaceStateRunOut, false}, {10, false, eRaceStateWarmUp, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nRaceType * 100 + c.nState);
+        m_pEngine->SetRaceType(c.nRaceType);
+        m_dlgServices.m_bHeatRace = c.bHeatRace;
+        m_pEngine->SetRaceState(c.nState);
+        CRecordingDialogView view;
+        CCorrectionDlgLogic logic(view, *m_pLogic, *m_pCommands);
+        logic.InitDialog();
+        EXPECT_EQ(logic.IsStopAndGoOffered(), c.bOffered);
+        const int nOffered = c.bOffered ? CONTROL_ENABLED : CONTROL_HIDDEN;
+        EXPECT_EQ(view.strTitle, Txt(484));
+        EXPECT_EQ(view.texts[IDC_CORRECTION_GROUP_SNG], Txt(736));
+        EXPECT_EQ(view.State(IDC_CORRECTION_GROUP_SNG), nOffered);
+        EXPECT_EQ(view.State(IDC_CORRECTION_LEGEND), nOffered);
+        EXPECT_EQ(view.faces[IDOK], RGB(204, 255, 204));
+        // Four lanes: only lanes 1 to 4 get fields.
+        for (int i = 0; i < CORRECTION_LANES; ++i) {
+            SCOPED_TRACE(i);
+            const bool bLane = i < 4;
+            EXPECT_EQ(view.State(IDC_CORRECTION_PLUS1 + i), bLane ? CONTROL_ENABLED : -1);
+            EXPECT_EQ(view.State(IDC_CORRECTION_RESET1 + i), bLane ? CONTROL_ENABLED : -1);
+            EXPECT_EQ(view.State(IDC_CORRECTION_SNG1 + i), bLane ? nOffered : -1);
+            EXPECT_EQ(view.State(CORRECTION_SNG_TIME_IDS[i]), bLane ? nOffered : -1);
+            EXPECT_EQ(view.GetText(IDC_CORRECTION_MINUS1 + i), bLane ? " " + std::to_string(i + 1) : "");
+            if (bLane) {
+                EXPECT_EQ(view.backColours[IDC_CORRECTION_SNG1 + i],
+                          static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(i)));
+                EXPECT_EQ(view.GetText(CORRECTION_SNG_TIME_IDS[i]), "0.000");
+            }
+        }
+    }
+}
+
+TEST_F(MainDlgCommandsTest, CorrectionDialogTogglesStopAndGo)
+{
+    g_pSettings->JumpStartPenalty.Set(5);
+    m_dlgServices.m_bHeatRace = true;
+    m_pEngine->SetRaceState(eRaceStateRacing);
+    m_services.nPowerState = 1;
+    // The penalties run down with the race time.
+    CWatch* pWatch = CWatch::GetInstance();
+    pWatch->Start(600, false, pWatch->GetDisplayMode(), false);
+    CRecordingDialogView view;
+    CCorrectionDlgLogic logic(view, *m_pLogic, *m_pCommands);
+    logic.InitDialog();
+    const int nTime = CORRECTION_SNG_TIME_IDS[1];
+    // One penalty.
+    logic.OnClicked(IDC_CORRECTION_SNG1 + 1);
+    EXPECT_EQ(m_pCommands->GetStopAndGoOnLane(1), 5000u);
+    EXPECT_EQ(view.GetText(nTime), "5.000");
+    // 1.5 s later: a second penalty on what is left.
+    m_bed.m_pClock->Step(1500);
+    ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+    logic.OnClicked(IDC_CORRECTION_SNG1 + 1);
+    EXPECT_EQ(m_pCommands->GetStopAndGoOnLane(1), 8500u);
+    EXPECT_EQ(view.GetText(nTime), "8.500");
+    // More than one penalty left: cancelled.
+    logic.OnClicked(IDC_CORRECTION_SNG1 + 1);
+    EXPECT_EQ(m_pCommands->GetStopAndGoOnLane(1), 0u);
+    EXPECT_EQ(view.GetText(nTime), "0.000");
+    EXPECT_EQ(m_pEngine->GetLane(1).bCounting, 1);
+    EXPECT_EQ(m_services.log, (std::vector<std::string>{"LaneOff(1)", "LaneOff(1)", "LaneOn(1,0)"}));
+}
+
+TEST_F(MainDlgCommandsTest, CorrectionDialogAsksOnlyBeforeClearing)
+{
+    m_pEngine->SetRaceState(eRaceStateRacing);
+    CRecordingDialogView view;
+    CCorrectionDlgLogic logic(view, *m_pLogic, *m_pCommands);
+    logic.InitDialog();
+    // Add and subtract at once.
+    logic.OnClicked(IDC_CORRECTION_PLUS1 + 2);
+    logic.OnClicked(IDC_CORRECTION_PLUS1 + 2);
+    logic.OnClicked(IDC_CORRECTION_MINUS1 + 2);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(m_pEngine->GetLane(2).dStintLaps, 1);
+    EXPECT_EQ(Field(2, &structMainLaneIds::nLaps), "  1");
+    // Clear: asked with No the default; No keeps the count, Yes clears it.
+    m_bed.m_prompt.QueueAnswer(IDNO);
+    logic.OnClicked(IDC_CORRECTION_RESET1 + 2);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].strText, Txt(78) + "3" + Txt(138) + "  " + Txt(80));
+    EXPECT_EQ(Calls()[0].nFlags & 0xF0F, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2));
+    EXPECT_EQ(m_pEngine->GetLane(2).dStintLaps, 1);
+    m_bed.m_prompt.QueueAnswer(IDYES);
+    logic.OnClicked(IDC_CORRECTION_RESET1 + 2);
+    EXPECT_EQ(m_pEngine->GetLane(2).dStintLaps, 0);
+    // The hot keys follow the dialog's activation.
+    logic.OnActivation(true);
+    EXPECT_EQ(m_keys.Find(HOTKEY_MOD_SHIFT, HOTKEY_F1), 1);
+    logic.OnActivation(false);
+    EXPECT_EQ(m_keys.Find(HOTKEY_MOD_SHIFT, HOTKEY_F1), 0);
 }

@@ -28,6 +28,32 @@
 #include <thread>
 #include <vector>
 
+// The heat race on four lanes turned once per stint, 60 s stints with no
+// intermission, no winner announced.
+inline void SetUpFourLaneHeatRace(CEngine& engine)
+{
+    g_pSettings->NumberOfLanes.Set(4);
+    g_pSettings->LaneRotation[3].Set(1);
+    g_pSettings->Intermission.Set(0);
+    g_pSettings->StintTime.Set(60);
+    g_pSettings->AnnounceWinner.Set(false);
+    engine.SetRaceType(eRaceTypeHeatRace);
+}
+
+// Appends the heat's drivers "D<entry + 1>" on lanes 1 to nDrivers.
+inline void AddHeatEntries(int nHeat, int nDrivers)
+{
+    CEntryList& entries = *CEntryList::GetInstance();
+    CEntryList::CWriteBatch batch(entries);
+    for (int i = 0; i < nDrivers; ++i) {
+        const int e = entries.GetCount();
+        entries.SetCount(e + 1, false);
+        entries.SetDriver(e, "D" + std::to_string(e + 1));
+        entries.SetHeatNumber(e, nHeat);
+        entries.SetLaneNumber(e, i + 1);
+    }
+}
+
 // The window's view whose main display is the race format's.
 class CFormatDisplayView : public CFakeTickView
 {
@@ -49,12 +75,7 @@ protected:
         SetHistoryLog(&m_history);
         m_bed.MakeEngine();
         CWatch::GetInstance();
-        g_pSettings->NumberOfLanes.Set(4);
-        g_pSettings->LaneRotation[3].Set(1);
-        g_pSettings->Intermission.Set(0);
-        g_pSettings->StintTime.Set(60);
-        g_pSettings->AnnounceWinner.Set(false);
-        m_pEngine->SetRaceType(eRaceTypeHeatRace);
+        SetUpFourLaneHeatRace(*m_pEngine);
         m_view.pSurface = &m_surface;
         m_pSimTick = std::make_unique<CSimulatorTick>(*m_pEngine, m_view, &m_surface);
         ASSERT_TRUE(m_pSimTick->IsReading());
@@ -69,17 +90,7 @@ protected:
     }
     CRaceManagerHeatRace& Race() { return *static_cast<CRaceManagerHeatRace*>(m_pEngine->GetRaceManager()); }
     CEntryList& Entries() { return *CEntryList::GetInstance(); }
-    void AddHeat(int nHeat, int nDrivers)
-    {
-        CEntryList::CWriteBatch batch(Entries());
-        for (int i = 0; i < nDrivers; ++i) {
-            const int e = Entries().GetCount();
-            Entries().SetCount(e + 1, false);
-            Entries().SetDriver(e, "D" + std::to_string(e + 1));
-            Entries().SetHeatNumber(e, nHeat);
-            Entries().SetLaneNumber(e, i + 1);
-        }
-    }
+    void AddHeat(int nHeat, int nDrivers) { AddHeatEntries(nHeat, nDrivers); }
     void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
     // The window's main display as the race setup is completed.
     void ShowRace() { m_view.SetupMainDisplay(); }

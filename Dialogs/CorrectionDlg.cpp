@@ -1,0 +1,38 @@
+#include "CorrectionDlg.h"
+
+#include "HotKeyFilter.h"
+#include "LargeField.h"
+#include "TraceLog.h"
+
+#include <QEvent>
+
+CCorrectionDlg::CCorrectionDlg(CBrexovantDlgLogic& main, CMainDlgCommands& commands, CQtHotKeyFilter* pHotKeys,
+                               QWidget* pParent)
+    : CTemplateDlg(CorrectionDlgTemplate(), pParent), m_logic(m_view, main, commands), m_pHotKeys(pHotKeys)
+{
+    for (int nFirst : {IDC_CORRECTION_PLUS1, IDC_CORRECTION_MINUS1, IDC_CORRECTION_RESET1, IDC_CORRECTION_SNG1})
+        for (int i = 0; i < CORRECTION_LANES; ++i)
+            if (auto* pField = Controls().ItemAs<CLargeField>(nFirst + i))
+                connect(pField, &CLargeField::clicked, this, [this, nId = nFirst + i] { m_logic.OnClicked(nId); });
+    if (m_pHotKeys) m_pHotKeys->AddOwner(this);
+}
+
+CCorrectionDlg::~CCorrectionDlg()
+{
+    if (m_pHotKeys) m_pHotKeys->RemoveOwner(this);
+}
+
+bool CCorrectionDlg::OnInitDialog()
+{
+    TRACE_ENTER();
+    m_logic.InitDialog();
+    return false;
+}
+
+void CCorrectionDlg::changeEvent(QEvent* pEvent)
+{
+    CTemplateDlg::changeEvent(pEvent);
+    if (pEvent->type() != QEvent::ActivationChange && pEvent->type() != QEvent::WindowStateChange) return;
+    // The main window is an owner too: the keys stay while either is active.
+    m_logic.OnActivation(m_pHotKeys ? m_pHotKeys->IsOwnerActive() : isActiveWindow() && !isMinimized());
+}
