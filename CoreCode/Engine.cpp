@@ -41,6 +41,7 @@
 #include "RaceManagerHighScoreList.h"
 #include "RaceManagerTeamRace.h"
 #include "RaceManagerQualifying.h"
+#include "RaceManagerTimeSeller.h"
 #include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
@@ -360,6 +361,7 @@ CRaceManagerBase* CEngine::CreateRaceManager(int nType)
     case eRaceTypeSpeedway: return new CRaceManagerSpeedway();
     case eRaceTypeHighScoreList: return new CRaceManagerHighScoreList();
     case eRaceTypeQualifying: return new CRaceManagerQualifying();
+    case eRaceTypeTimeSeller: return new CRaceManagerTimeSeller();
     // Every other race type runs as free practice until its own format exists.
     default: return new CRaceManagerPractice();
     }

@@ -35,4 +35,6 @@ public:
     // The sweep over the lanes' next-driver fields between stints (the tick
     // runs it while it is on).
     virtual void SetLaneHighlightSweep(bool /*bOn*/) {}
+    // Starts the next heat or stint now, as the race-state machine does.
+    virtual void GoStart() {}
 };

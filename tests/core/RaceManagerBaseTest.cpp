@@ -193,7 +193,7 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
     // The formats that exist are tested on their own.
     const std::set<int> setOwnFormats = {eRaceTypeHighScoreList, eRaceTypeQualifying,   eRaceTypeBestOfRounds,
                                          eRaceTypeMoveUpHeatRace, eRaceTypeTeamRace,    eRaceTypeISRATeamRace,
-                                         eRaceTypeCrashAndBurn,   eRaceTypeSpeedway};
+                                         eRaceTypeCrashAndBurn,   eRaceTypeSpeedway,     eRaceTypeTimeSeller};
     for (int n = 1; n < eRaceTypeCount; ++n)
         if (!setOwnFormats.count(n)) cases.push_back({n, n});
     // Numbers no format has run as free practice, under its name.
