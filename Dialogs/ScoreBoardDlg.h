@@ -185,6 +185,8 @@ public:
     ~CQtMainDlgServices() override;
     void CreateScoreBoard() override;
     void CloseScoreBoard() override;
+    // The time-seller dialog (TimeSellerDlg.cpp).
+    void RunTimeSellerDialog() override;
     CScoreBoardDlg* GetScoreBoardDlg() const { return m_pDlg.get(); }
 
 private:

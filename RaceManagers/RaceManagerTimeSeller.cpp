@@ -1,4 +1,5 @@
 #include "RaceManagerTimeSeller.h"
+#include "RaceManagerDisplay.h"
 
 #include "Dictionary.h"
 #include "Engine.h"
@@ -40,14 +41,7 @@ void CRaceManagerTimeSeller::SetupMainDisplay(IMainWindowSurface* pMain)
     if (!pMain || !g_pEngine) return;
     CEngine& engine = *g_pEngine;
     // 1. Buttons: Start sells time.
-    pMain->SetControlText(IDC_HEAT, engine.GetRaceTypeName());
-    pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlDisabled);
-    pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
-    pMain->SetControlState(IDC_ZONE_CORRECTION, IMainWindowSurface::eControlHidden);
-    pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-    pMain->SetControlText(IDC_START, Text(323));
-    pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
-    pMain->SetControlText(IDC_RESET, Text(30));
+    SetupMainButtons(pMain, 323);
     // 2. The total fields show each lane's remaining time.
     const int nLanes = Lanes();
     pMain->SetControlText(IDC_HEADER_TOTAL, Text(313));
