@@ -43,6 +43,7 @@
 #include "RaceManagerQualifying.h"
 #include "RaceManagerUSNationals.h"
 #include "RaceManagerQ1Q2Q3.h"
+#include "RaceManagerTimeSeller.h"
 #include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
@@ -364,6 +365,7 @@ CRaceManagerBase* CEngine::CreateRaceManager(int nType)
     case eRaceTypeQualifying: return new CRaceManagerQualifying();
     case eRaceTypeUSNationals: return new CRaceManagerUSNationals();
     case eRaceTypeQ1Q2Q3: return new CRaceManagerQ1Q2Q3();
+    case eRaceTypeTimeSeller: return new CRaceManagerTimeSeller();
     // Every other race type runs as free practice until its own format exists.
     default: return new CRaceManagerPractice();
     }

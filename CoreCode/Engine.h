@@ -190,6 +190,9 @@ public:
     unsigned char bEntryDialogOpen = 0;
     unsigned char bTrackCallChanged = 0;
     unsigned char nInvalidLapMask = 0;
+    // The track test's flags: lanes 1-8 and all lanes switched on by it. They
+    // outlive the track-test window and last as long as the program.
+    unsigned char bTrackTestOn[9] = {};
     // Set only by tests: the program runs as on a developer's desk (the
     // race setup then spares its warning of a short intermission and
     // offers the factory mode).

@@ -44,6 +44,8 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pTickView, *m_pRaceCore, *m_pRaceServices, m_tickTimer,
                                           m_pTickView->Flags());
     m_pCommands = std::make_unique<CMainDlgCommands>(*m_pLogic, *m_pTick, *m_pRaceServices);
+    // A format that starts itself (the time seller) reaches the tick's start.
+    m_pLogic->m_fnGoStart = [this] { m_pTick->GoStart(); };
     m_pHotKeys = std::make_unique<CQtHotKeyFilter>([this](int nId) { return m_pCommands->OnHotKey(nId); });
     m_pHotKeys->AddOwner(this);
     m_tickTimer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });

@@ -187,6 +187,8 @@ public:
     void CloseScoreBoard() override;
     // The reset dialog (CResetDlg) with the heat and stint choices of the mask.
     int RunResetDialog(int nChoices, int& nSlot) override;
+    // The time-seller dialog (TimeSellerDlg.cpp).
+    void RunTimeSellerDialog() override;
     CScoreBoardDlg* GetScoreBoardDlg() const { return m_pDlg.get(); }
 
 private:

@@ -1,4 +1,5 @@
 #include "RaceManagerBase.h"
+#include "RaceManagerDisplay.h"
 
 #include "Dictionary.h"
 #include "DistanceMath.h"
@@ -38,14 +39,7 @@ void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface* pMain)
     TRACE_ENTER();
     if (!pMain || !g_pEngine) return;
     CEngine& engine = *g_pEngine;
-    pMain->SetControlText(IDC_HEAT, engine.GetRaceTypeName());
-    pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlDisabled);
-    pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
-    pMain->SetControlState(IDC_ZONE_CORRECTION, IMainWindowSurface::eControlHidden);
-    pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-    pMain->SetControlText(IDC_START, Text(42));
-    pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
-    pMain->SetControlText(IDC_RESET, Text(30));
+    SetupMainButtons(pMain, 42);
     const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
     SetupTotalFields(pMain);
     pMain->OnButtonStop2(false);
@@ -59,6 +53,18 @@ void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface* pMain)
         lane.nEntry = engine.GetEntryOnLane(i);
         lane.nCarId = engine.GetCarNumber(lane.nEntry);
     }
+}
+
+void SetupMainButtons(IMainWindowSurface* pMain, int nStartText)
+{
+    pMain->SetControlText(IDC_HEAT, g_pEngine->GetRaceTypeName());
+    pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlDisabled);
+    pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
+    pMain->SetControlState(IDC_ZONE_CORRECTION, IMainWindowSurface::eControlHidden);
+    pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
+    pMain->SetControlText(IDC_START, Text(nStartText));
+    pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
+    pMain->SetControlText(IDC_RESET, Text(30));
 }
 
 void CRaceManagerBase::SetupTotalFields(IMainWindowSurface* pMain)

@@ -12,6 +12,7 @@
 #include "MainDlgTemplate.h"
 #include "MainWindowSurface.h"
 
+#include <functional>
 #include <string>
 
 class CEngine;
@@ -97,6 +98,12 @@ public:
     void OnButtonStop2(bool bShow) override;
     void SetLaneHighlightSweep(bool bOn) override { m_bLaneHighlightSweep = bOn; }
     void SetHeatAndClassButtons(bool bOn) override { m_bHeatAndClassButtons = bOn; }
+    // The race-state machine's start, set by the window once its tick exists.
+    void GoStart() override
+    {
+        if (m_fnGoStart) m_fnGoStart();
+    }
+    std::function<void()> m_fnGoStart;
     bool ResetFunction(bool bAll);
     void CheckPointRestart(int nSlot);
     // After the entry dialog or a format's new setup: the lanes take the

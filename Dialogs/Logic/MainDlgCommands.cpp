@@ -5,6 +5,7 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "ProgramSettings.h"
+#include "RaceType.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
 #include "Util.h"
@@ -32,11 +33,17 @@ int CMainDlgCommands::Lanes() const { return static_cast<int>(g_pSettings->Numbe
 void CMainDlgCommands::OnButtonStart()
 {
     TRACE_ENTER();
-    if (m_engine.GetRaceType() == 13) {
-        m_dlgServices.RunTimeSellerDialog();
+    StartButton(m_logic, m_tick);
+}
+
+void CMainDlgCommands::StartButton(CBrexovantDlgLogic& logic, CMainTick& tick)
+{
+    // 1. The time seller sells time instead of starting.
+    if (logic.Engine().GetRaceType() == eRaceTypeTimeSeller) {
+        logic.Services().RunTimeSellerDialog();
         return;
     }
-    m_tick.OnButtonStart();
+    tick.OnButtonStart();
 }
 
 // ---------------------------------------------------------------- warm-up

@@ -31,6 +31,9 @@ public:
 
     // ---- Start with the time seller's own dialog first
     void OnButtonStart();
+    // Start as the button, the S key and a linked copy's start request run it:
+    // in the time seller the sale dialog, otherwise the tick's start.
+    static void StartButton(CBrexovantDlgLogic& logic, CMainTick& tick);
 
     // ---- warm-up (the WarmUp and w/sound buttons)
     void OnButtonwarmup(bool bWithSound);

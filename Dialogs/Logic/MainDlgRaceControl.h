@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BrexovantDlgLogic.h"
+#include "MainDlgCommands.h"
 #include "MainTick.h"
 #include "ScoreBoardDlgLogic.h"
 
@@ -82,7 +83,8 @@ public:
         if (m_fnRemoteRaceSetup) m_fnRemoteRaceSetup(strText);
     }
     std::function<void(const std::string&)> m_fnRemoteRaceSetup;
-    void OnButtonStart() override { m_tick.OnButtonStart(); }
+    // A linked copy's start request runs as the Start button does.
+    void OnButtonStart() override { CMainDlgCommands::StartButton(m_logic, m_tick); }
     void OnButtonResetAll() override { m_tick.OnButtonResetAll(); }
     IMainDlgSurface* GetSurface() override { return &m_logic.Surface(); }
     structMainTrackRecord GetFirstTrackRecord(int nLane) override { return m_services.GetFirstTrackRecord(nLane); }

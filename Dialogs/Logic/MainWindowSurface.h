@@ -38,4 +38,6 @@ public:
     // Whether a click on the heat or class field of the title area opens the
     // race setup (the end display of a format sets it).
     virtual void SetHeatAndClassButtons(bool /*bOn*/) {}
+    // Starts the next heat or stint now, as the race-state machine does.
+    virtual void GoStart() {}
 };

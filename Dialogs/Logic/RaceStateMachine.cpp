@@ -310,7 +310,7 @@ void CMainTick::EndOfStint()
 void CMainTick::OnButtonStart()
 {
     TRACE_ENTER();
-    // Step 1 (the time seller's own dialog) belongs to that format.
+    // Step 1 (the time seller's sale dialog) comes before: CMainDlgCommands::StartButton.
     if (m_services.MustBeResetByRemote()) return;
     if (m_services.GetPowerState() != 0) m_services.PowerOff(0xFF, 0);
     BroadcastRemoteStart();

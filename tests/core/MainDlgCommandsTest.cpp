@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -665,4 +666,29 @@ TEST_F(MainDlgCommandsTest, CorrectionDialogAsksOnlyBeforeClearing)
     EXPECT_EQ(m_keys.Find(HOTKEY_MOD_SHIFT, HOTKEY_F1), 1);
     logic.OnActivation(false);
     EXPECT_EQ(m_keys.Find(HOTKEY_MOD_SHIFT, HOTKEY_F1), 0);
+}
+
+TEST_F(MainDlgCommandsTest, StartSellsTimeInTheTimeSellerFromTheButtonAndALinkedCopy)
+{
+    // The Start button and a linked copy's start request take the same way:
+    // in the time seller the sale dialog and nothing else, otherwise the start.
+    CMainDlgScoreBoardHandlers remote(*m_pLogic, *m_pTick, m_dlgServices);
+    struct Case
+    {
+        int nRaceType;
+        bool bRemote;
+    };
+    for (const Case& c : {Case{13, false}, Case{13, true}, Case{0, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.nRaceType * 10 + c.bRemote);
+        m_pEngine->SetRaceType(c.nRaceType);
+        m_dlgServices.m_strCalls.clear();
+        m_services.log.clear();
+        if (c.bRemote)
+            remote.OnButtonStart();
+        else
+            m_pCommands->OnButtonStart();
+        const bool bStarted = std::count(m_services.log.begin(), m_services.log.end(), "NotifyGo") == 1;
+        EXPECT_EQ(m_dlgServices.m_strCalls, c.nRaceType == 13 ? "TimeSeller;" : "");
+        EXPECT_EQ(bStarted, c.nRaceType != 13);
+    }
 }

@@ -194,7 +194,7 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
     const std::set<int> setOwnFormats = {eRaceTypeHighScoreList, eRaceTypeQualifying,   eRaceTypeBestOfRounds,
                                          eRaceTypeMoveUpHeatRace, eRaceTypeTeamRace,    eRaceTypeISRATeamRace,
                                          eRaceTypeCrashAndBurn,   eRaceTypeSpeedway,     eRaceTypeUSNationals,
-                                         eRaceTypeQ1Q2Q3};
+                                         eRaceTypeQ1Q2Q3, eRaceTypeTimeSeller};
     for (int n = 1; n < eRaceTypeCount; ++n)
         if (!setOwnFormats.count(n)) cases.push_back({n, n});
     // Numbers no format has run as free practice, under its name.
