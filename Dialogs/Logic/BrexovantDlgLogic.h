@@ -15,6 +15,7 @@
 #include <string>
 
 class CEngine;
+class CMainTick;
 
 // Colours of the main window.
 enum : COLORREF {
@@ -96,6 +97,10 @@ public:
     // ---- race commands used at start-up and by the formats
     void OnButtonStop2(bool bShow) override;
     void SetLaneHighlightSweep(bool bOn) override { m_bLaneHighlightSweep = bOn; }
+    // The race-state machine's start of a heat (nothing before the window
+    // has handed its tick over).
+    void GoStart() override;
+    void SetTick(CMainTick* pTick) { m_pTick = pTick; }
     bool ResetFunction(bool bAll);
     void CheckPointRestart(int nSlot);
     // After the entry dialog or a format's new setup: the lanes take the
@@ -131,4 +136,5 @@ private:
     IMainDlgSurface& m_surface;
     CEngine& m_engine;
     CMainDlgServices& m_services;
+    CMainTick* m_pTick = nullptr;
 };

@@ -35,4 +35,7 @@ public:
     // The sweep over the lanes' next-driver fields between stints (the tick
     // runs it while it is on).
     virtual void SetLaneHighlightSweep(bool /*bOn*/) {}
+    // Starts the heat or practice at once, as the race-state machine does
+    // when an intermission ends (power off, lanes armed, clock started).
+    virtual void GoStart() {}
 };

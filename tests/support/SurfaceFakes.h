@@ -7,6 +7,7 @@
 #include "ScoreboardSink.h"
 #include "Util.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ public:
         calls.push_back(CUtil::FormatC("Name %d %s", nLane, s.c_str()));
     }
     void OnButtonStop2(bool b) override { calls.push_back(b ? "Stop2 show" : "Stop2"); }
+    // Recorded; the test decides what starting means (the tick's GoStart).
+    void GoStart() override
+    {
+        calls.push_back("GoStart");
+        if (onGoStart) onGoStart();
+    }
 
     int State(int nId) const
     {
@@ -52,6 +59,7 @@ public:
     std::map<int, std::string> texts;
     std::map<int, int> states;
     std::map<int, COLORREF> textColours, backColours;
+    std::function<void()> onGoStart;
 };
 
 class CRecordingScoreboard : public IScoreboard
