@@ -30,6 +30,18 @@ int LaneCount()
     return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
 }
 
+// The lanes in use show no name and carry no entry.
+void OpenLanes(IMainWindowSurface* pMain, int nCarId)
+{
+    const int nLanes = LaneCount();
+    for (int i = 0; i < nLanes; ++i) {
+        pMain->LetRaceManagerDisplayName(std::string(), i);
+        CEngine::structLane& lane = g_pEngine->GetLane(i);
+        lane.nEntry = -1;
+        lane.nCarId = nCarId;
+    }
+}
+
 // The row of a lane named after it; the best lap is the score.
 bool FillLaneRecord(structScoreboardRecord* pRecord, bool bWithRaceway)
 {
@@ -70,18 +82,21 @@ void SetupPracticeControls(IMainWindowSurface* pMain, const std::string& strHeat
     pMain->SetControlText(IDC_RESET, Text(30));
 }
 
-double StartTimedPracticePeriod()
+double StartPracticePeriodClock(bool bSwitchPower)
 {
     TRACE_ENTER();
     CWatch* pWatch = CWatch::GetInstance();
     const long nStintTime = g_pSettings->StintTime.Get();
-    double dStart;
-    if (g_pSettings->RaceDurationStyle.Get() != 0) {
-        dStart = pWatch->Start(static_cast<double>(nStintTime), true, CWatch::eDisplayElapsed, true);
-    } else {
-        dStart = pWatch->Start(static_cast<double>(nStintTime), false, CWatch::eDisplayRemaining, true);
-        if (g_pSettings->Key10SecWarning.Get()) pWatch->SetWarnings(static_cast<int>(nStintTime), true, false);
-    }
+    if (g_pSettings->RaceDurationStyle.Get() != 0)
+        return pWatch->Start(static_cast<double>(nStintTime), true, CWatch::eDisplayElapsed, bSwitchPower);
+    const double dStart = pWatch->Start(static_cast<double>(nStintTime), false, CWatch::eDisplayRemaining, bSwitchPower);
+    if (g_pSettings->Key10SecWarning.Get()) pWatch->SetWarnings(static_cast<int>(nStintTime), true, false);
+    return dStart;
+}
+
+double StartTimedPracticePeriod()
+{
+    const double dStart = StartPracticePeriodClock(true);
     if (g_pEngine) g_pEngine->SetRaceState(eRaceStateRacing);
     return dStart;
 }
@@ -122,13 +137,7 @@ void CRaceManagerPractice::SetupMainDisplay(IMainWindowSurface* pMain)
     pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
     pWatch->Start(0, false, CWatch::eDisplayWallClock, false);
     // 6. Nobody in particular drives on a lane.
-    const int nLanes = LaneCount();
-    for (int i = 0; i < nLanes; ++i) {
-        pMain->LetRaceManagerDisplayName(std::string(), i);
-        CEngine::structLane& lane = engine.GetLane(i);
-        lane.nEntry = -1;
-        lane.nCarId = 0;
-    }
+    OpenLanes(pMain, 0);
 }
 
 double CRaceManagerPractice::StartRaceClock()
@@ -162,18 +171,11 @@ void CRaceManagerTimedPractice::SetupMainDisplay(IMainWindowSurface* pMain)
     // 1. Periods run by time.
     ForceTimedPracticeDuration(1);
     if (!pMain || !g_pEngine) return;
-    CEngine& engine = *g_pEngine;
     // 2.-3. The period's number, buttons and total fields.
     SetupPracticeControls(pMain, GetStatusText());
     SetupTotalFields(pMain);
     // 4. Open lanes; the director starts the first period with Start.
-    const int nLanes = LaneCount();
-    for (int i = 0; i < nLanes; ++i) {
-        pMain->LetRaceManagerDisplayName(std::string(), i);
-        CEngine::structLane& lane = engine.GetLane(i);
-        lane.nEntry = -1;
-        lane.nCarId = -1;
-    }
+    OpenLanes(pMain, -1);
 }
 
 void CRaceManagerTimedPractice::AfterEndOfStint(IMainWindowSurface* pMain)

@@ -25,10 +25,14 @@ bool ForceTimedPracticeDuration(int nIntermission);
 // Start enabled, and the Start and Reset captions.
 void SetupPracticeControls(IMainWindowSurface* pMain, const std::string& strHeat);
 
-// The start of a timed practice period (race state 1, lanes powered): by
-// time in remaining-time display with the optional ten-second warnings, or,
-// with a lap-based duration style, by laps in elapsed-time display. Returns
-// the start time the race clock reports.
+// The race clock for one practice period of StintTime: by time in
+// remaining-time display with the optional ten-second warnings, or, with a
+// lap-based duration style, by laps in elapsed-time display. Returns the
+// start time the race clock reports.
+double StartPracticePeriodClock(bool bSwitchPower);
+
+// The start of a timed practice period: its clock with the lanes powered,
+// then race state 1.
 double StartTimedPracticePeriod();
 
 // The intermission between two timed periods: race state 14 (lane change),

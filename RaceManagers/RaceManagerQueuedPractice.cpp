@@ -31,16 +31,11 @@ int LaneCount()
 }
 
 // Holds the entry list's lock for a scope.
-class CEntryListLock
+struct CEntryListLock
 {
-public:
-    explicit CEntryListLock(CEntryList& list) : m_list(list) { m_list.Lock(); }
-    ~CEntryListLock() { m_list.Unlock(); }
-    CEntryListLock(const CEntryListLock&) = delete;
-    CEntryListLock& operator=(const CEntryListLock&) = delete;
-
-private:
-    CEntryList& m_list;
+    explicit CEntryListLock(CEntryList& list) : list(list) { list.Lock(); }
+    ~CEntryListLock() { list.Unlock(); }
+    CEntryList& list;
 };
 
 const char* const kFiller = "-";
@@ -92,13 +87,7 @@ void CRaceManagerQueuedPractice::SetupMainDisplay(IMainWindowSurface* pMain)
     if (!pWatch->IsRunning() && nIntermission > 0) {
         engine.SetRaceState(eRaceStateLaneChangeOver);
         if (pMain) pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
-        const long nStintTime = g_pSettings->StintTime.Get();
-        if (g_pSettings->RaceDurationStyle.Get() == 0) {
-            pWatch->Start(static_cast<double>(nStintTime), false, CWatch::eDisplayRemaining, false);
-            if (g_pSettings->Key10SecWarning.Get()) pWatch->SetWarnings(static_cast<int>(nStintTime), true, false);
-        } else {
-            pWatch->Start(static_cast<double>(nStintTime), true, CWatch::eDisplayElapsed, false);
-        }
+        StartPracticePeriodClock(false);
     }
     // 5.
     AdvanceQueue();

@@ -79,13 +79,7 @@ protected:
     void EndPeriod()
     {
         ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
-        Step(static_cast<uint32_t>(std::ceil(CWatch::GetInstance()->GetRemainingTime() * 1000.0)) + 1);
-        Tick();
-        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
-        Step(2001);
-        Tick();
-        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
-        Tick();
+        RunOutStint();
     }
     // The intermission runs out and the next period starts by itself.
     void EndIntermission()
@@ -100,9 +94,15 @@ protected:
     {
         return *dynamic_cast<CRaceManagerQueuedPractice*>(m_pEngine->GetRaceManager());
     }
-    std::string DurationMessage()
+    // The one message of the display set-up, and the duration forced to time.
+    void ExpectDurationForced()
     {
-        return Text(800) + "3" + Text(801) + "1" + Text(802);
+        const std::vector<structPromptCall> calls = m_bed.m_prompt.Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].strText, Text(800) + "3" + Text(801) + "1" + Text(802));
+        EXPECT_EQ(g_pSettings->RaceDurationStyle.Get(), 0);
+        EXPECT_EQ(g_pSettings->StintTime.Get(), 180);
+        EXPECT_EQ(g_pSettings->Intermission.Get(), 1);
     }
     std::vector<std::string> Drivers()
     {
@@ -193,12 +193,7 @@ TEST_F(PracticeHarness, TimedPracticePeriodsFollowEachOther)
     m_pEngine->SetRaceType(eRaceTypeTimedPractice);
     ShowRace();
     // Always by time: the director is told and the settings are changed.
-    const std::vector<structPromptCall> calls = m_bed.m_prompt.Calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].strText, DurationMessage());
-    EXPECT_EQ(g_pSettings->RaceDurationStyle.Get(), 0);
-    EXPECT_EQ(g_pSettings->StintTime.Get(), 180);
-    EXPECT_EQ(g_pSettings->Intermission.Get(), 1);
+    ExpectDurationForced();
     EXPECT_EQ(m_surface.texts[IDC_HEAT], Text(159) + " - #1");
     EXPECT_EQ(CountOf(m_surface.calls, "GoStart"), 0u);
     EXPECT_NE(m_pEngine->GetRaceState(), eRaceStateRacing);
@@ -343,13 +338,7 @@ TEST_F(PracticeHarness, QueuedPracticeFillsEightLanesAndKeepsTheScoreboardInQueu
     m_pEngine->SetRaceType(eRaceTypeQueuedPractice);
     for (const char* psz : {"Xia", "Yul", "Zoe"}) Queue().OnQRCodeScanned(psz);
     ShowRace();
-    // The duration is forced to time.
-    const std::vector<structPromptCall> calls = m_bed.m_prompt.Calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].strText, DurationMessage());
-    EXPECT_EQ(g_pSettings->RaceDurationStyle.Get(), 0);
-    EXPECT_EQ(g_pSettings->StintTime.Get(), 180);
-    EXPECT_EQ(g_pSettings->Intermission.Get(), 1);
+    ExpectDurationForced();
 
     EXPECT_EQ(Drivers(), (std::vector<std::string>{"Xia", "Yul", "Zoe", "-", "-", "-", "-", "-", "-"}));
     const std::vector<std::string> expected = {"Name 7 Xia", "Name 6 Yul", "Name 5 Zoe", "Name 4 -",
