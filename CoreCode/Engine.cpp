@@ -39,6 +39,8 @@
 #include "RaceManagerHeatRace.h"
 #include "RaceManagerHeatRaceVariants.h"
 #include "RaceManagerHighScoreList.h"
+#include "RaceManagerPractice.h"
+#include "RaceManagerQueuedPractice.h"
 #include "RaceManagerTeamRace.h"
 #include "RaceManagerQualifying.h"
 #include "RaceManagerUSNationals.h"
@@ -366,6 +368,8 @@ CRaceManagerBase* CEngine::CreateRaceManager(int nType)
     case eRaceTypeUSNationals: return new CRaceManagerUSNationals();
     case eRaceTypeQ1Q2Q3: return new CRaceManagerQ1Q2Q3();
     case eRaceTypeTimeSeller: return new CRaceManagerTimeSeller();
+    case eRaceTypeTimedPractice: return new CRaceManagerTimedPractice();
+    case eRaceTypeQueuedPractice: return new CRaceManagerQueuedPractice();
     // Every other race type runs as free practice until its own format exists.
     default: return new CRaceManagerPractice();
     }
@@ -680,8 +684,30 @@ void CEngine::StartQrPipe()
     bool bOk = m_pQrServer->Start(CQrSocketServer::SocketPath(m_strDataPath), [this](const std::string& strText) {
         std::string strUtf8 = CUtil::Utf8ToAnsi(strText);
         m_inbox.Post([this, strUtf8]() {
-            if (m_pRaceManager) m_pRaceManager->OnQRCodeScanned(strUtf8);
+            m_heldQrTexts.push_back(strUtf8);
+            HandOverQrTexts();
         });
     });
     if (!bOk) m_pQrServer.reset();  // scanning is silently unavailable
+}
+
+void CEngine::HandOverQrTexts()
+{
+    if (bEntryDialogOpen) {
+        // Asked again on the next tick, once, however many texts wait.
+        if (!m_bQrRetryPosted) {
+            m_bQrRetryPosted = true;
+            m_inbox.Post([this]() {
+                m_bQrRetryPosted = false;
+                HandOverQrTexts();
+            });
+        }
+        return;
+    }
+    while (!m_heldQrTexts.empty()) {
+        const std::string strText = m_heldQrTexts.front();
+        m_heldQrTexts.pop_front();
+        std::shared_ptr<CRaceManagerBase> pFormat = m_pRaceManager;
+        if (pFormat) pFormat->OnQRCodeScanned(strText);
+    }
 }

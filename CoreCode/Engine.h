@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -208,6 +209,10 @@ private:
     class CContext;
     class CHost;
     void StartQrPipe();
+    // GUI thread: hands the scanned texts to the race format in their order,
+    // unless the entry dialog is open; then they wait for the first tick
+    // after it has closed (its write-back would wipe what a scan added).
+    void HandOverQrTexts();
 
     std::recursive_mutex m_lock;
     CEngineInbox m_inbox;
@@ -216,6 +221,8 @@ private:
     std::mutex m_managerLock;
     IPhoneServer* m_pPhoneServer = nullptr;
     std::unique_ptr<CQrSocketServer> m_pQrServer;
+    std::deque<std::string> m_heldQrTexts;  // GUI thread only
+    bool m_bQrRetryPosted = false;
     std::unique_ptr<CContext> m_pContext;
     std::unique_ptr<CHost> m_pHost;
     std::string m_strDataPath, m_strProgramPath, m_strIniFile;

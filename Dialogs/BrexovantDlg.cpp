@@ -43,9 +43,9 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     m_pRaceServices = std::make_unique<CMainDlgRaceControlServices>(*m_pLogic);
     m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pTickView, *m_pRaceCore, *m_pRaceServices, m_tickTimer,
                                           m_pTickView->Flags());
+    m_pLogic->SetTick(m_pTick.get());
     m_pCommands = std::make_unique<CMainDlgCommands>(*m_pLogic, *m_pTick, *m_pRaceServices);
     // A format that starts itself (the time seller) reaches the tick's start.
-    m_pLogic->m_fnGoStart = [this] { m_pTick->GoStart(); };
     m_pHotKeys = std::make_unique<CQtHotKeyFilter>([this](int nId) { return m_pCommands->OnHotKey(nId); });
     m_pHotKeys->AddOwner(this);
     m_tickTimer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });
@@ -84,6 +84,7 @@ CBrexovantDlg::~CBrexovantDlg()
     // No hot key after this point.
     m_pHotKeys.reset();
     if (m_pTick->GetTimerHandle()) m_tickTimer.KillTimer(m_pTick->GetTimerHandle());
+    m_pLogic->SetTick(nullptr);
     // The window is gone: leave the track power as the relays expect, stop
     // the link, then the engine deletes every service.
     m_pLogic->PostNcDestroy();

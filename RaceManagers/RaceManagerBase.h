@@ -1,7 +1,8 @@
 // The interface of a race format. The engine owns one race format at a time
 // and asks it, through the operations below, at every point where the
-// formats differ. The base class holds the defaults, which make any race
-// type behave as free practice until its own format exists.
+// formats differ. The base class holds the defaults every format starts
+// from; free practice (RaceManagerPractice.h) is the format of every race
+// type without one of its own.
 //
 // The operations are declared in one fixed order (the destructor first) that
 // every format shares. Windows are reached only through the core view
@@ -170,8 +171,3 @@ protected:
 // or the smallest when every lane drives the laps (RaceDurationStyle 3); a tie
 // keeps the earlier round.
 std::string BestRoundResultText(int nEntry, int nRounds);
-
-// The free-practice format.
-class CRaceManagerPractice : public CRaceManagerBase
-{
-};

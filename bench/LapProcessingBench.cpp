@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace {
-class CLiveHeatRace : public CRaceManagerPractice
+class CLiveHeatRace : public CRaceManagerBase
 {
 public:
     bool IsHeatRace() override { return true; }
@@ -36,7 +36,7 @@ void RunLaps(benchmark::State& state, bool bLive)
     SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
     CEngine::SetRaceManagerFactory([bLive](int) -> CRaceManagerBase* {
         if (bLive) return new CLiveHeatRace();
-        return new CRaceManagerPractice();
+        return new CRaceManagerBase();
     });
     {
         auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});

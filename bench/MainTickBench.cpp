@@ -16,6 +16,7 @@
 #include "../tests/support/MainTickFakes.h"
 #include "MillisecondTimer.h"
 #include "PowerRelay.h"
+#include "RaceManagerBase.h"
 #include "../tests/support/PtyDevice.h"
 #include "Watch.h"
 
@@ -56,6 +57,7 @@ void BM_TickEightLanesRacing(benchmark::State& state)
     }
     SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
     {
+        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });  // the base behaviour
         auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
         pEngine->SetRaceType(eRaceTypeFreePractice);
         g_pSettings->COM_A.Set("(None)");
@@ -85,6 +87,7 @@ void BM_TickEightLanesRacing(benchmark::State& state)
         benchmark::DoNotOptimize(pEngine->m_lanes[7].dStintLaps);
         if (pEngine->m_lanes[7].dStintLaps < 1) state.SkipWithError("no laps counted");
         pEngine.reset();
+        CEngine::SetRaceManagerFactory(nullptr);
     }
     SetMillisecondTimerFactory(nullptr);
     RemoveDir(strDir);
@@ -114,6 +117,7 @@ void BM_FrameToFieldLatency(benchmark::State& state)
     device.StartAnswering("> ChronzetII - 2.3\n");
     std::vector<double> samples;
     {
+        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });  // the base behaviour
         auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
         pEngine->SetRaceType(eRaceTypeFreePractice);
         g_pSettings->COM_A.Set(device.SlavePath());
@@ -164,6 +168,7 @@ void BM_FrameToFieldLatency(benchmark::State& state)
         bStop = true;
         ticker.join();
         pEngine.reset();
+        CEngine::SetRaceManagerFactory(nullptr);
     }
     device.StopAnswering();
     RemoveDir(strDir);

@@ -9,6 +9,7 @@
 #include "ExternalProgram.h"
 #include "LaneColours.h"
 #include "LinkRole.h"
+#include "MainTick.h"
 #include "PathUtil.h"
 #include "PowerRelay.h"
 #include "Publish.h"
@@ -598,6 +599,11 @@ void CBrexovantDlgLogic::ShowBestTimeCancelButton(bool bShow)
 {
     for (int i = 0; i < MAIN_DLG_LANES; ++i)
         SetControlState(MainLaneIds(i).nCancelBest, bShow && i < Lanes() ? CONTROL_ENABLED : CONTROL_HIDDEN);
+}
+
+void CBrexovantDlgLogic::GoStart()
+{
+    if (m_pTick) m_pTick->GoStart();
 }
 
 void CBrexovantDlgLogic::EnableZoneCorrection(bool bShow)

@@ -16,6 +16,7 @@
 #include <string>
 
 class CEngine;
+class CMainTick;
 
 // Colours of the main window.
 enum : COLORREF {
@@ -98,12 +99,10 @@ public:
     void OnButtonStop2(bool bShow) override;
     void SetLaneHighlightSweep(bool bOn) override { m_bLaneHighlightSweep = bOn; }
     void SetHeatAndClassButtons(bool bOn) override { m_bHeatAndClassButtons = bOn; }
-    // The race-state machine's start, set by the window once its tick exists.
-    void GoStart() override
-    {
-        if (m_fnGoStart) m_fnGoStart();
-    }
-    std::function<void()> m_fnGoStart;
+    // The race-state machine's start of a heat (nothing before the window
+    // has handed its tick over).
+    void GoStart() override;
+    void SetTick(CMainTick* pTick) { m_pTick = pTick; }
     bool ResetFunction(bool bAll);
     void CheckPointRestart(int nSlot);
     // After the entry dialog or a format's new setup: the lanes take the
@@ -139,4 +138,5 @@ private:
     IMainDlgSurface& m_surface;
     CEngine& m_engine;
     CMainDlgServices& m_services;
+    CMainTick* m_pTick = nullptr;
 };

@@ -38,6 +38,7 @@ public:
     // Whether a click on the heat or class field of the title area opens the
     // race setup (the end display of a format sets it).
     virtual void SetHeatAndClassButtons(bool /*bOn*/) {}
-    // Starts the next heat or stint now, as the race-state machine does.
+    // Starts the heat or practice at once, as the race-state machine does
+    // when an intermission ends (power off, lanes armed, clock started).
     virtual void GoStart() {}
 };

@@ -191,7 +191,7 @@ void CScoreBoardDlgLogic::InitScoreBoardForRacing(structScoreboardRecord& record
     TRACE_ENTER();
     CEntryList* pEntries = CEntryList::GetInstance();
     std::shared_ptr<CRaceManagerBase> pFormat = m_engine.GetRaceManagerShared();
-    if (!pFormat) pFormat = std::make_shared<CRaceManagerPractice>();
+    if (!pFormat) pFormat = std::make_shared<CRaceManagerBase>();
     CLinkRole* pRole = CLinkRole::GetInstance();
     const int nRound = static_cast<int>(g_pSettings->Round.Get());
     const long nStyle = g_pSettings->RaceDurationStyle.Get();

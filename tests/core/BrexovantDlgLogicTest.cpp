@@ -37,6 +37,7 @@ protected:
     {
         m_pLogic.reset();
         m_pEngine.reset();
+        CEngine::SetRaceManagerFactory(nullptr);
         SetUserPrompt(nullptr);
     }
     // An engine over the data folder (with the settings given) and the logic over the fakes.
@@ -383,6 +384,7 @@ TEST_F(MainDlgLogicTest, ResumeOfferRestoresOrResets)
 
 TEST_F(MainDlgLogicTest, StartUpShowsTheBaseDisplay)
 {
+    CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });  // the base behaviour
     CBrexovantDlgLogic& dlg = Make("[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=2\r\n"
                                    "[Options]\r\nRaceClass=GT12\r\n[TrkSetup]\r\nRacewayName=Club Track\r\n");
     dlg.InitDialog();

@@ -72,7 +72,7 @@ public:
 
 // A format whose lanes 0, 1 and 3 are in use and whose results are laps
 // or times as the test says.
-class CStintManager : public CRaceManagerPractice
+class CStintManager : public CRaceManagerBase
 {
 public:
     bool IsLaneInUse(int nLane) override { return nLane == 0 || nLane == 1 || nLane == 3; }

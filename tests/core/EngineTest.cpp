@@ -24,7 +24,7 @@
 
 namespace {
 // A race format that records what the engine hands it.
-class CRecordingManager : public CRaceManagerPractice
+class CRecordingManager : public CRaceManagerBase
 {
 public:
     static std::vector<std::string>& Scanned()

@@ -600,7 +600,7 @@ TEST_F(LapFixture, ClockAlarmsReachTheCurrentFormat)
 
 namespace {
 // A format whose pre-end alarm waits until the test lets it go.
-class CBlockingFormat : public CRaceManagerPractice
+class CBlockingFormat : public CRaceManagerBase
 {
 public:
     static std::atomic<bool>& Entered() { static std::atomic<bool> b{false}; return b; }

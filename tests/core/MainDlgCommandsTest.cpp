@@ -77,7 +77,7 @@ public:
 };
 
 // A format whose lanes carry the entries of a table.
-class CTableFormat : public CRaceManagerPractice
+class CTableFormat : public CRaceManagerBase
 {
 public:
     int GetEntryOnLane(int nLane, int, int) override { return s_arrEntries[nLane]; }

@@ -6,6 +6,7 @@
 #include "ChronzetSimulator.h"
 #include "EngineRaceControl.h"
 #include "Engine.h"
+#include "RaceManagerBase.h"
 #include "PowerRelay.h"
 #include "MainTickFakes.h"
 #include "MillisecondTimer.h"
@@ -35,6 +36,8 @@ class MainTickRace : public testing::TestWithParam<ELink>
 protected:
     void SetUp() override
     {
+        // The base behaviour: Start races on a clock that runs out.
+        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
         m_bed.MakeEngine();
         CWatch::GetInstance();
         g_pSettings->NumberOfLanes.Set(2);
@@ -65,6 +68,7 @@ protected:
     {
         m_pTick.reset();
         m_bed.DestroyEngine();
+        CEngine::SetRaceManagerFactory(nullptr);
         CChronzet::SetTransportFactory(nullptr);
     }
     void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }

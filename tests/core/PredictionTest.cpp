@@ -42,7 +42,7 @@ protected:
         CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
             if (nType == eRaceTypeHeatRace) return new CThreeRoundsFormat;
             if (nType == eRaceTypeHighScoreList) return new CMonoFormat;
-            return new CRaceManagerPractice;
+            return new CRaceManagerBase;
         });
         m_pEngine = &m_bed.MakeEngine();
         m_pEngine->SetRaceType(eRaceTypeFreePractice);

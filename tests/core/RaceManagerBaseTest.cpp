@@ -31,6 +31,8 @@ protected:
     {
         ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
+        // The base behaviour, which every format starts from.
+        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
         m_pEngine->SetRaceType(eRaceTypeFreePractice);
         SetLapServices(&m_services);
@@ -39,6 +41,7 @@ protected:
     void TearDown() override
     {
         m_pEngine.reset();
+        CEngine::SetRaceManagerFactory(nullptr);
         SetLapServices(nullptr);
         SetAnnouncerQueue(nullptr);
         SetUserPrompt(nullptr);
@@ -182,6 +185,10 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
         for (int nLane = 0; nLane < 8; ++nLane) v.push_back(m.GetEntryOnLane(nLane, 1, 1));
         return v;
     };
+    // The formats of the program itself.
+    CEngine::SetRaceManagerFactory(nullptr);
+    m_pEngine->SetRaceType(eRaceTypeHeatRace);
+    m_pEngine->SetRaceType(eRaceTypeFreePractice);
     ASSERT_EQ(m_pEngine->GetRaceType(), eRaceTypeFreePractice);
     const std::vector<long> practice = behaviour(*m_pEngine->GetRaceManager());
     EXPECT_EQ(practice[0], 1);   // one stint
@@ -194,7 +201,8 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
     const std::set<int> setOwnFormats = {eRaceTypeHighScoreList, eRaceTypeQualifying,   eRaceTypeBestOfRounds,
                                          eRaceTypeMoveUpHeatRace, eRaceTypeTeamRace,    eRaceTypeISRATeamRace,
                                          eRaceTypeCrashAndBurn,   eRaceTypeSpeedway,     eRaceTypeUSNationals,
-                                         eRaceTypeQ1Q2Q3, eRaceTypeTimeSeller};
+                                         eRaceTypeQ1Q2Q3, eRaceTypeTimeSeller, eRaceTypeTimedPractice,
+                                         eRaceTypeQueuedPractice};
     for (int n = 1; n < eRaceTypeCount; ++n)
         if (!setOwnFormats.count(n)) cases.push_back({n, n});
     // Numbers no format has run as free practice, under its name.
@@ -217,7 +225,7 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
 
 TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
 {
-    class CTimeResults : public CRaceManagerPractice
+    class CTimeResults : public CRaceManagerBase
     {
     public:
         bool IsResultInLaps() override { return false; }
@@ -228,7 +236,7 @@ TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
     SetUserPrompt(&prompt);
     CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
         if (nType == eRaceTypeQualifying) return new CTimeResults();
-        return new CRaceManagerPractice();
+        return new CRaceManagerBase();
     });
     {
         CEngine engine(std::vector<std::string>{"brexovant", "path=" + data.Path()});

@@ -41,7 +41,7 @@ protected:
     {
         CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
             if (nType == eRaceTypeHeatRace) return new CCountingHeatRace();
-            return new CRaceManagerPractice();
+            return new CRaceManagerBase();
         });
         m_bed.MakeEngine();
         CWatch::GetInstance();

@@ -122,7 +122,7 @@ public:
 };
 
 // Lanes 0 to 3 in use; jump-start detection as the test says.
-class CStartManager : public CRaceManagerPractice
+class CStartManager : public CRaceManagerBase
 {
 public:
     bool IsLaneInUse(int nLane) override { return nLane >= 0 && nLane < 4; }

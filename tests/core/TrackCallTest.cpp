@@ -66,7 +66,7 @@ public:
 };
 
 // Lanes 0 to 3 in use.
-class CFourLaneManager : public CRaceManagerPractice
+class CFourLaneManager : public CRaceManagerBase
 {
 public:
     bool IsLaneInUse(int nLane) override { return nLane >= 0 && nLane < 4; }

@@ -4,10 +4,14 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "LargeField.h"
+#include "MainDlgTemplate.h"
+#include "PowerRelay.h"
+#include "RaceManagerBase.h"
 #include "ProgramSettings.h"
 #include "SimEditDlg.h"
 #include "TestSupport.h"
 #include "Util.h"
+#include "Watch.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -30,10 +34,13 @@ protected:
     {
         ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
+        // The window's own display over the plain format defaults.
+        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
     }
     void TearDown() override
     {
         m_pDlg.reset();
+        CEngine::SetRaceManagerFactory(nullptr);
         SetUserPrompt(nullptr);
     }
     CBrexovantDlg& Open(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n")
@@ -90,6 +97,22 @@ TEST_F(BrexovantDlgTest, OpensWithEightLaneRowsAndTheCaptions)
         QDir().mkpath(pszDir);
         EXPECT_TRUE(dlg.grab().save(QString(pszDir) + "/MainWindow.png"));
     }
+}
+
+// Free practice, the format of a new installation, starts with the window:
+// its display hands the start to the window's tick.
+TEST_F(BrexovantDlgTest, FreePracticeStartsWithTheWindow)
+{
+    CEngine::SetRaceManagerFactory(nullptr);
+    CBrexovantDlg& dlg = Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
+    CEngine& engine = dlg.Engine();
+    ASSERT_EQ(engine.GetRaceType(), eRaceTypeFreePractice);
+    EXPECT_EQ(engine.GetRaceState(), eRaceStateFreePractice);
+    // Only the tick's start of a heat powers the lanes.
+    EXPECT_EQ(CPowerRelay::GetInstance()->GetState(), ePowerRacing);
+    EXPECT_EQ(CPowerRelay::GetInstance()->GetRelayMask(), 0xFF);
+    EXPECT_FALSE(CWatch::GetInstance()->IsRunning());
+    EXPECT_EQ(dlg.GetText(IDC_HEAT), Text(158));
 }
 
 TEST_F(BrexovantDlgTest, ScalesControlsAndFontsWithTheWindow)

@@ -6,6 +6,7 @@
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "Engine.h"
+#include "RaceManagerBase.h"
 #include "HotKeyService.h"
 #include "LinkFakes.h"
 #include "LinkMessage.h"
@@ -71,6 +72,8 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         SetTrackCallControl(&m_trackCall);
+        // The base behaviour: Start races on a clock that runs out.
+        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
         WriteBytes(m_data.File("Brexovant.ini"),
                    "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nMinLapTime=0.05\r\n"
                    "StintTime=600\r\n");
@@ -82,6 +85,7 @@ protected:
     void TearDown() override
     {
         m_pDlg.reset();
+        CEngine::SetRaceManagerFactory(nullptr);
         SetTrackCallControl(nullptr);
         SetUserPrompt(nullptr);
     }

@@ -22,7 +22,7 @@
 #include <memory>
 
 namespace {
-class CJumpStartFormat : public CRaceManagerPractice
+class CJumpStartFormat : public CRaceManagerBase
 {
 public:
     bool IsLaneInUse(int nLane) override { return nLane >= 0 && nLane < 4; }

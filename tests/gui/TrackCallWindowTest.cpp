@@ -39,7 +39,7 @@ bool WaitFor(const std::function<bool()>& condition, int nMilliseconds = 8000)
     return true;
 }
 
-class CTwoLaneFormat : public CRaceManagerPractice
+class CTwoLaneFormat : public CRaceManagerBase
 {
 public:
     bool IsLaneInUse(int nLane) override { return nLane == 0 || nLane == 1; }

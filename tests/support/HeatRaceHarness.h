@@ -120,6 +120,11 @@ protected:
             for (size_t k = 0; k < laps.size(); ++k)
                 if (n <= laps[k] && m_pEngine->GetLane(static_cast<int>(k)).nEntry >= 0) Pass(static_cast<int>(k));
         }
+        RunOutStint();
+    }
+    // The race time runs out, then the run-out, and the stint ends.
+    void RunOutStint()
+    {
         CWatch* pWatch = CWatch::GetInstance();
         Step(static_cast<uint32_t>(std::ceil(pWatch->GetRemainingTime() * 1000.0)) + 1);
         Tick();

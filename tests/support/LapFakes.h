@@ -101,7 +101,7 @@ public:
 };
 
 // Traits the test sets; every call of the engine recorded.
-class CRecordingRaceManager : public CRaceManagerPractice
+class CRecordingRaceManager : public CRaceManagerBase
 {
 public:
     struct structTraits
@@ -136,6 +136,6 @@ public:
     void OnStopAndGoExpired(int n) override
     {
         Calls().Add(CUtil::FormatC("OnStopAndGoExpired 0x%02X", n));
-        CRaceManagerPractice::OnStopAndGoExpired(n);
+        CRaceManagerBase::OnStopAndGoExpired(n);
     }
 };

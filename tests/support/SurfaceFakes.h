@@ -7,6 +7,7 @@
 #include "ScoreboardSink.h"
 #include "Util.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ public:
         calls.push_back(b ? "HeatAndClass on" : "HeatAndClass off");
         bHeatAndClassButtons = b;
     }
+    // Recorded; the test decides what starting means (the tick's GoStart).
+    void GoStart() override
+    {
+        calls.push_back("GoStart");
+        if (onGoStart) onGoStart();
+    }
 
     int State(int nId) const
     {
@@ -58,6 +65,8 @@ public:
     std::map<int, int> states;
     std::map<int, COLORREF> textColours, backColours;
     bool bHeatAndClassButtons = false;
+    }
+    std::function<void()> onGoStart;
 };
 
 class CRecordingScoreboard : public IScoreboard
