@@ -10,6 +10,7 @@
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
+#include "ResultDlg.h"
 #include "SetupDlg.h"
 #include "SimEditDlg.h"
 #include "SplashWnd.h"
@@ -23,6 +24,7 @@
 #include <functional>
 
 namespace {
+CQtResultDlgOpener s_resultDlgOpener;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -65,6 +67,8 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     // Splash windows (the high-score list's waving flag) stand over this window.
     m_pSplashScreen = std::make_unique<CQtSplashScreen>(this);
     SetSplashScreen(m_pSplashScreen.get());
+    // The result dialog for the buttons and the automatic publishing.
+    SetResultDlgOpener(&s_resultDlgOpener);
     m_pEngine->GuiCalls().SetWaker([this] {
         QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
     });
@@ -76,6 +80,7 @@ CBrexovantDlg::~CBrexovantDlg()
     m_pEngine->GuiCalls().Shutdown();
     SetStartSequence(nullptr);
     SetSplashScreen(nullptr);
+    SetResultDlgOpener(nullptr);
     // No tick after this point.
     m_tickTimer.SetHandler(nullptr);
     // No hot key after this point.
@@ -138,6 +143,9 @@ bool CBrexovantDlg::OnInitDialog()
         onClickDo(MainLaneIds(i).nEraseRecord, [this, i] { m_pLogic->EraseTrackRecord(i); });
     }
     onClickDo(IDC_ERASE_ALL_RECORDS, [this] { m_pLogic->EraseAllTrackRecords(); });
+    // The result list and the lap-record list.
+    onClickDo(IDC_RESULT, [] { ResultDlgOpener().OnButtonResultExecute(0, false, false); });
+    onClickDo(IDC_TRACK_RECORD, [] { ResultDlgOpener().OnBnClickedButtonTrackRecordExecute(false, false); });
     m_pCommands->EnableHotKeys(true);
     m_pTick->StartTimer();
     return true;
