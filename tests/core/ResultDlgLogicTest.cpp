@@ -9,6 +9,7 @@
 #include "LaneColours.h"
 #include "ProgramSettings.h"
 #include "PrintListLayout.h"
+#include "Publish.h"
 #include "RaceManagerBase.h"
 #include "RaceType.h"
 #include "ReportList.h"
@@ -209,8 +210,9 @@ TEST_F(ResultDlgLogicTest, ExportsFollowTheListOrderAndAFailedFileIsTold)
     EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find(Text(242)), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(strBad));
     // The export files live in the local web mirror.
-    EXPECT_EQ(CResultDlgLogic::SpreadsheetFile(), m_bed.m_data.Path() + "WebMirror/TempSpreadsheet.txt");
-    EXPECT_EQ(CResultDlgLogic::NotepadFile(), m_bed.m_data.Path() + "WebMirror/TempNotepad.txt");
+    EXPECT_EQ(CResultDlgLogic::SpreadsheetFile(), CPublish::GetLocalWebMirrorPath() + "TempSpreadsheet.txt");
+    EXPECT_EQ(CResultDlgLogic::NotepadFile(), CPublish::GetLocalWebMirrorPath() + "TempNotepad.txt");
+    EXPECT_EQ(CPublish::GetLocalWebMirrorPath().rfind("WebMirror/"), CPublish::GetLocalWebMirrorPath().size() - 10);
 }
 
 TEST_F(ResultDlgLogicTest, HeadingClicksAlternateIgnoreNoSortColumnsAndSortNumbersByValue)

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 std::string Text(int n) { return AppContext().GetText(n); }
 
@@ -251,7 +253,12 @@ TEST_F(ResultDlgTest, APrintedPageHoldsTheHeaderTexts)
         info.waitForFinished(30000);
         return info.readAllStandardOutput().toStdString();
     }();
-    EXPECT_NE(strInfo.find("Pages:          1"), std::string::npos) << strInfo;
+    // One landscape page.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(strInfo, m, std::regex("Pages:\\s+(\\d+)"))) << strInfo;
+    EXPECT_EQ(m[1], "1");
+    ASSERT_TRUE(std::regex_search(strInfo, m, std::regex("Page size:\\s+([0-9.]+) x ([0-9.]+)"))) << strInfo;
+    EXPECT_GT(std::stod(m[1]), std::stod(m[2])) << "landscape";
 }
 
 TEST_F(ResultDlgTest, ClipboardHeadingClicksAndThePlacementOnOkOnly)
