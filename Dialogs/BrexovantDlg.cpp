@@ -11,6 +11,7 @@
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
+#include "ResultDlg.h"
 #include "SetupDlg.h"
 #include "SimEditDlg.h"
 #include "SplashWnd.h"
@@ -24,6 +25,7 @@
 #include <functional>
 
 namespace {
+CQtResultDlgOpener s_resultDlgOpener;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -68,6 +70,8 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     // Splash windows (the high-score list's waving flag) stand over this window.
     m_pSplashScreen = std::make_unique<CQtSplashScreen>(this);
     SetSplashScreen(m_pSplashScreen.get());
+    // The result dialog for the buttons and the automatic publishing.
+    SetResultDlgOpener(&s_resultDlgOpener);
     m_pEngine->GuiCalls().SetWaker([this] {
         QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
     });
@@ -79,6 +83,7 @@ CBrexovantDlg::~CBrexovantDlg()
     m_pEngine->GuiCalls().Shutdown();
     SetStartSequence(nullptr);
     SetSplashScreen(nullptr);
+    SetResultDlgOpener(nullptr);
     // No tick after this point.
     m_tickTimer.SetHandler(nullptr);
     // No hot key after this point.
@@ -144,6 +149,9 @@ bool CBrexovantDlg::OnInitDialog()
     }
     onClickDo(IDC_ERASE_ALL_RECORDS, [this] { m_pLogic->EraseAllTrackRecords(); });
     onClickDo(IDC_MANUAL_LAP_CORRECTION, [this] { OnButtonCorrection(); });
+    // The result list and the lap-record list.
+    onClickDo(IDC_RESULT, [] { ResultDlgOpener().OnButtonResultExecute(0, false, false); });
+    onClickDo(IDC_TRACK_RECORD, [] { ResultDlgOpener().OnBnClickedButtonTrackRecordExecute(false, false); });
     m_pCommands->EnableHotKeys(true);
     m_pTick->StartTimer();
     return true;

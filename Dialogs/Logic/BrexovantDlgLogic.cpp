@@ -16,6 +16,7 @@
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "ResizableLayout.h"
+#include "ResultDlgLogic.h"
 #include "ScoreBoardDlgLogic.h"
 #include "ScoreboardSink.h"
 #include "Simulation.h"
@@ -154,6 +155,13 @@ void CMainDlgServices::ResetScoreBoard()
 }
 
 void CMainDlgServices::Pause100ms() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+void CMainDlgServices::PublishTrackRecordPage() { ResultDlgOpener().OnBnClickedButtonTrackRecordExecute(true, true); }
+
+void CMainDlgServices::PublishResultPage(int nHeat, bool bNotFirstStint)
+{
+    ResultDlgOpener().OnButtonResultExecute(nHeat, true, bNotFirstStint);
+}
 
 // ---------------------------------------------------------------- logic
 

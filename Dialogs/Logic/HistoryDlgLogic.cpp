@@ -4,7 +4,6 @@
 #include "Util.h"
 
 #include <algorithm>
-#include <numeric>
 
 void CHistoryCellStore::AddColumn(int nColumn, const std::string& strHeading, int nFlags, int nWidth)
 {
@@ -31,14 +30,7 @@ void CHistoryCellStore::AddItem(int nRow, int nColumn, const std::string& strTex
 void CHistoryCellStore::FillList(CReportList& list) const
 {
     TRACE_ENTER();
-    list.BeginUpdate();
-    for (size_t i = 0; i < m_arrTexts.size(); ++i) {
-        if (m_arrRows[i] == 0)
-            list.InsertColumnAutoWidth(m_arrTexts[i], m_arrColumns[i], -1,
-                                       LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM, LVCFMT_LEFT);
-        else list.PutItemText(m_arrRows[i] - 1, m_arrColumns[i], m_arrTexts[i]);
-    }
-    list.EndUpdate();
+    FillListFromCells(list, m_arrTexts, m_arrColumns, m_arrRows);
 }
 
 int CHistoryCellStore::ColumnFlags(int nColumn) const
@@ -64,24 +56,7 @@ void CHistoryCellStore::SortOnColumn(CReportList& list, int nColumn, bool bDesce
     TRACE_ENTER();
     BX_ASSERT(nColumn <= 13, "Invalid col");
     if (nColumn < 0 || nColumn >= list.GetColumnCount()) return;
-    const int nRows = list.GetItemCount();
-    std::vector<int> arrOrder(nRows);
-    std::iota(arrOrder.begin(), arrOrder.end(), 0);
-    // A stable sort leaves the rows exactly where passes of neighbour swaps
-    // would: a pair is swapped only when it is out of order, never when equal.
-    if (ColumnFlags(nColumn) & HISTORY_COL_NUMERIC) {
-        std::vector<double> arrKeys(nRows);
-        for (int r = 0; r < nRows; ++r) arrKeys[r] = ConvertCsTimeToNumber(list.ItemTextRef(r, nColumn));
-        std::stable_sort(arrOrder.begin(), arrOrder.end(), [&](int a, int b) {
-            return bDescending ? arrKeys[a] > arrKeys[b] : arrKeys[a] < arrKeys[b];
-        });
-    } else {
-        std::stable_sort(arrOrder.begin(), arrOrder.end(), [&](int a, int b) {
-            const int n = list.ItemTextRef(a, nColumn).compare(list.ItemTextRef(b, nColumn));
-            return bDescending ? n > 0 : n < 0;
-        });
-    }
-    list.ReorderRows(arrOrder);
+    SortRowsOnColumn(list, nColumn, (ColumnFlags(nColumn) & HISTORY_COL_NUMERIC) != 0, bDescending);
 }
 
 int CompareCellsAsNumbers(const std::string* pA, const std::string* pB)

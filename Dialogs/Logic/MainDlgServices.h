@@ -102,9 +102,10 @@ public:
     virtual void RunTimeSellerDialog() {}
     // Prints the list at once without a dialog.
     virtual void PrintListDirect(const structMainListPrint& /*print*/) {}
-    // The web pages of the publisher: the track records and a heat's result.
-    virtual void PublishTrackRecordPage() {}
-    virtual void PublishResultPage(int /*nHeat*/, bool /*bNotFirstStint*/) {}
+    // The web pages of the publisher: the track records and a heat's result,
+    // each through the result dialog's unattended run.
+    virtual void PublishTrackRecordPage();
+    virtual void PublishResultPage(int nHeat, bool bNotFirstStint);
     // The user statistics program given the current scoreboard file.
     virtual void OpenUserStats();
     // The lane's prediction at the end of the race.

@@ -222,3 +222,25 @@ std::string CReportList::FormatReal(double dValue)
     if (!s.empty() && s.back() == '.') s += '0';
     return s;
 }
+
+void SortRowsOnColumn(CReportList& list, int nColumn, bool bNumeric, bool bDescending)
+{
+    const int nRows = list.GetItemCount();
+    std::vector<int> arrOrder(nRows);
+    for (int r = 0; r < nRows; ++r) arrOrder[r] = r;
+    // A stable sort leaves the rows exactly where passes of neighbour swaps
+    // would: a pair is swapped only when it is out of order, never when equal.
+    if (bNumeric) {
+        std::vector<double> arrKeys(nRows);
+        for (int r = 0; r < nRows; ++r) arrKeys[r] = ConvertCsTimeToNumber(list.ItemTextRef(r, nColumn));
+        std::stable_sort(arrOrder.begin(), arrOrder.end(), [&](int a, int b) {
+            return bDescending ? arrKeys[a] > arrKeys[b] : arrKeys[a] < arrKeys[b];
+        });
+    } else {
+        std::stable_sort(arrOrder.begin(), arrOrder.end(), [&](int a, int b) {
+            const int n = list.ItemTextRef(a, nColumn).compare(list.ItemTextRef(b, nColumn));
+            return bDescending ? n > 0 : n < 0;
+        });
+    }
+    list.ReorderRows(arrOrder);
+}

@@ -114,3 +114,26 @@ private:
 
 // Characters (not bytes) of a UTF-8 text.
 int Utf8Length(const std::string& strText);
+
+// Fills the list from cells stored in the order they came (the result and
+// history windows' cell stores): a cell of row value 0 is a heading and
+// inserts a left-aligned column as wide as its text + 15; any other puts its
+// text at row value - 1 (column 0 inserts the row).
+template <class TColumn, class TRow>
+void FillListFromCells(CReportList& list, const std::vector<std::string>& arrTexts,
+                       const std::vector<TColumn>& arrColumns, const std::vector<TRow>& arrRows)
+{
+    list.BeginUpdate();
+    for (size_t i = 0; i < arrTexts.size(); ++i) {
+        if (arrRows[i] == 0)
+            list.InsertColumnAutoWidth(arrTexts[i], arrColumns[i], -1,
+                                       LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM, LVCFMT_LEFT);
+        else list.PutItemText(static_cast<int>(arrRows[i]) - 1, arrColumns[i], arrTexts[i]);
+    }
+    list.EndUpdate();
+}
+
+// Sorts the list's rows on a column, as numbers (race times by their value)
+// or as texts compared byte by byte; equal rows keep their order, so the rows
+// end where passes of neighbour swaps would leave them.
+void SortRowsOnColumn(CReportList& list, int nColumn, bool bNumeric, bool bDescending);

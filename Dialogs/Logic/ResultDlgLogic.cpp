@@ -1,0 +1,374 @@
+#include "ResultDlgLogic.h"
+
+#include "AppContext.h"
+#include "Engine.h"
+#include "ExternalProgram.h"
+#include "History.h"
+#include "LaneColours.h"
+#include "PrintListLayout.h"
+#include "ProgramSettings.h"
+#include "Publish.h"
+#include "RaceManagerBase.h"
+#include "ReportList.h"
+#include "SpeedDisplay.h"
+#include "TextFile.h"
+#include "TraceLog.h"
+#include "TrackRecordStore.h"
+#include "UserPrompt.h"
+#include "Util.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+IResultDlgServices g_nullServices;
+std::atomic<IResultDlgServices*> g_pServices{nullptr};
+IResultDlgOpener g_nullOpener;
+std::atomic<IResultDlgOpener*> g_pOpener{nullptr};
+
+std::string Text(int nNumber) { return AppContext().GetText(nNumber); }
+
+// The highest logical column the sorts and the renumbering may name.
+constexpr int kLastSortColumn = eResultHeat;
+
+// The decimal value at the start of a text (blanks skipped; no digits give 0).
+long DecimalValue(const std::string& strText)
+{
+    const long long n = std::strtoll(strText.c_str(), nullptr, 10);
+    return static_cast<long>(std::clamp<long long>(n, std::numeric_limits<long>::min(), std::numeric_limits<long>::max()));
+}
+}  // namespace
+
+IResultDlgServices& ResultDlgServices()
+{
+    IResultDlgServices* p = g_pServices.load();
+    return p ? *p : g_nullServices;
+}
+
+void SetResultDlgServices(IResultDlgServices* pServices) { g_pServices.store(pServices); }
+
+IResultDlgOpener& ResultDlgOpener()
+{
+    IResultDlgOpener* p = g_pOpener.load();
+    return p ? *p : g_nullOpener;
+}
+
+void SetResultDlgOpener(IResultDlgOpener* pOpener) { g_pOpener.store(pOpener); }
+
+// ---------------------------------------------------------------- the cell store
+
+int CResultDlgLogic::PhysCol(int nLogical) { return m_colManager.GetPhysCol(nLogical, false); }
+
+void CResultDlgLogic::AddColumn(int nLogical, const std::string& strHeading, uint8_t nFormat, int nMinWidth)
+{
+    const int nPhysical = PhysCol(nLogical);
+    if (nPhysical < 0) return;
+    m_arrTexts.push_back(CUtil::PadRight(strHeading, nMinWidth));
+    m_arrColumns.push_back(static_cast<uint16_t>(nPhysical));
+    m_arrRows.push_back(0);
+    if (static_cast<size_t>(nPhysical) >= m_arrColFlags.size()) {
+        m_arrColFlags.resize(nPhysical + 1, 0);
+        m_arrSortDir.resize(nPhysical + 1, 0);
+    }
+    m_arrColFlags[nPhysical] = nFormat;
+    m_arrSortDir[nPhysical] = 0;
+    m_nHighestColumn = std::max(m_nHighestColumn, nPhysical);
+}
+
+void CResultDlgLogic::AddItem(int nRow, int nLogical, const std::string& strText)
+{
+    // A cell of a column the layout does not show is not stored (the formats
+    // write some cells whatever the layout shows).
+    const int nPhysical = m_colManager.GetPhysCol(nLogical, true);
+    if (nPhysical < 0) return;
+    BX_ASSERT(nRow >= 0 && nRow < 65535, "Invalid row");
+    if (nRow < 0 || nRow >= 65535) return;
+    m_arrTexts.push_back(strText);
+    m_arrColumns.push_back(static_cast<uint16_t>(nPhysical));
+    m_arrRows.push_back(static_cast<uint16_t>(nRow + 1));
+    m_nHighestRow = std::max(m_nHighestRow, nRow);
+}
+
+int CResultDlgLogic::GetColumnFlags(int nPhysical) const
+{
+    if (nPhysical < 0 || static_cast<size_t>(nPhysical) >= m_arrColFlags.size()) return RESULT_COL_NOSORT;
+    return m_arrColFlags[nPhysical];
+}
+
+std::string CResultDlgLogic::GetHeading(int nPhysical) const
+{
+    for (size_t i = 0; i < m_arrTexts.size(); ++i)
+        if (m_arrRows[i] == 0 && m_arrColumns[i] == nPhysical) return m_arrTexts[i];
+    return std::string();
+}
+
+void CResultDlgLogic::BuildLapRecordDataPage()
+{
+    TRACE_ENTER();
+    // 1. Speed columns with ShowVelocity, headed by the unit.
+    const bool bSpeed = g_pSettings->ShowVelocity.Get();
+    const std::string strUnit = bSpeed ? CSpeedDisplay::GetInstance()->GetUnitText() + "     " : std::string();
+    // 2. The layout and the title.
+    m_colManager.Setup(eReportTrackRecords, 0);
+    AddTitle(Text(24));
+    // 3. The columns: lane, then name, time, speed and date of each place.
+    AddColumn(0, Text(72), 0, 0);
+    AddColumn(1, Text(63), 0, 10);
+    static const int kPlaceHeadings[3] = {74, 76, 77};
+    for (int p = 0; p < 3; ++p) {
+        AddColumn(4 * p + 2, Text(kPlaceHeadings[p]), 0, 21);
+        AddColumn(4 * p + 3, Text(75), RESULT_COL_NUMERIC, 8);
+        if (bSpeed) AddColumn(4 * p + 4, strUnit, RESULT_COL_NUMERIC, 0);
+        AddColumn(4 * p + 5, Text(186), RESULT_COL_NUMERIC, 14);
+    }
+    // 4. One row per lane; a place without a date stays empty.
+    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0,
+                                  static_cast<int>(CLaneColours::eLaneCount));
+    const bool bNumbers = g_pSettings->PreferNumbers.Get();
+    ITrackRecordStore& records = TrackRecordStore();
+    for (int n = 0; n < nLanes; ++n) {
+        AddItem(n, 0, CUtil::FormatC("%d", n + 1));
+        AddItem(n, 1, bNumbers ? CUtil::FormatC("%3d", n + 1) : CLaneColours::GetInstance()->GetColourLabel(n));
+        for (int p = 0; p < 3; ++p) {
+            const std::string strDate = records.GetDate(n, p);
+            if (strDate.empty()) continue;
+            const std::string strTime = records.GetTimeText(n, p);
+            AddItem(n, 4 * p + 2, records.GetName(n, p));
+            AddItem(n, 4 * p + 3, strTime);
+            if (bSpeed) AddItem(n, 4 * p + 4, CSpeedDisplay::GetInstance()->FormatSpeed(ConvertCsTimeToNumber(strTime)));
+            AddItem(n, 4 * p + 5, strDate);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the list
+
+void CResultDlgLogic::FillList(CReportList& list) const
+{
+    TRACE_ENTER();
+    FillListFromCells(list, m_arrTexts, m_arrColumns, m_arrRows);
+}
+
+void CResultDlgLogic::InitialSort(CReportList& list, CRaceManagerBase* pFormat)
+{
+    TRACE_ENTER();
+    if (!pFormat || GetReportType() != eReportResultPage) return;
+    const int nLogical = pFormat->GetResultSortColumn();
+    if (nLogical < 0 || nLogical >= IColManager::eLogicalColumns) return;
+    const int nPhysical = m_colManager.GetPhysCol(nLogical, true);
+    if (nPhysical < 0) return;
+    const bool bDescending = pFormat->IsResultSortDescending();
+    if (pFormat->HasResultsPerRound()) SortOnColumn(list, nPhysical, bDescending);
+    else SortOnColumnPromoting(list, nPhysical, bDescending);
+}
+
+bool CResultDlgLogic::OnHeaderClicked(CReportList& list, int nPhysical)
+{
+    TRACE_ENTER();
+    if (GetColumnFlags(nPhysical) & RESULT_COL_NOSORT) return false;
+    uint8_t& nDir = m_arrSortDir.at(nPhysical);
+    const bool bDescending = nDir != 0;
+    nDir = bDescending ? 0 : 1;
+    SortOnColumn(list, nPhysical, bDescending);
+    return true;
+}
+
+void CResultDlgLogic::CheckPhysicalColumn(int nPhysical) const
+{
+    BX_ASSERT(nPhysical >= 0 && nPhysical <= m_nHighestColumn, "Invalid nPhysicalCol");
+}
+
+void CResultDlgLogic::SortOnColumn(CReportList& list, int nPhysical, bool bDescending)
+{
+    TRACE_ENTER();
+    CheckPhysicalColumn(nPhysical);
+    if (nPhysical < 0 || nPhysical > m_nHighestColumn) return;
+    SortRowsOnColumn(list, nPhysical, (GetColumnFlags(nPhysical) & RESULT_COL_NUMERIC) != 0, bDescending);
+    if (GetReportType() == eReportResultPage) ReNumber(list, eResultPos);
+}
+
+void CResultDlgLogic::SortOnColumnPromoting(CReportList& list, int nPhysical, bool bDescending)
+{
+    TRACE_ENTER();
+    BX_ASSERT(nPhysical >= 0 && nPhysical <= kLastSortColumn, "Invalid nPhysicalCol");
+    if (nPhysical < 0 || nPhysical > kLastSortColumn) return;
+    const int nHeatCol = PhysCol(eResultHeat);
+    const int nFirstRoundCol = PhysCol(eResultRaceResult);
+    if (nHeatCol < 0 || nFirstRoundCol < 0) return;
+
+    const int nRows = list.GetItemCount();
+    std::vector<int> arrOrder(nRows);
+    std::vector<long> arrHeat(nRows);
+    for (int r = 0; r < nRows; ++r) {
+        arrOrder[r] = r;
+        arrHeat[r] = DecimalValue(list.ItemTextRef(r, nHeatCol));
+    }
+    static const std::string strNoResult = "999999";
+    // Whether the upper row a and the lower row b are to be swapped.
+    auto OutOfOrder = [&](int a, int b) {
+        // Higher heat first, in both directions.
+        if (arrHeat[a] != arrHeat[b]) return arrHeat[a] < arrHeat[b];
+        // Step left over cells empty in both rows, never left of round 1.
+        int c = nPhysical;
+        while (list.ItemTextRef(a, c).empty() && list.ItemTextRef(b, c).empty() && c > nFirstRoundCol) --c;
+        const std::string* pA = &list.ItemTextRef(a, c);
+        const std::string* pB = &list.ItemTextRef(b, c);
+        if (bDescending) {
+            if (pA->empty()) pA = &strNoResult;
+            if (pB->empty()) pB = &strNoResult;
+        }
+        if (GetColumnFlags(c) & RESULT_COL_NUMERIC) {
+            const double dA = ConvertCsTimeToNumber(*pA);
+            const double dB = ConvertCsTimeToNumber(*pB);
+            return bDescending ? dB > dA : dA > dB;
+        }
+        const int n = pA->compare(*pB);
+        return bDescending ? n < 0 : n > 0;
+    };
+    // Passes of neighbour swaps until one swaps nothing.
+    for (bool bSwapped = true; bSwapped;) {
+        bSwapped = false;
+        for (int h = 0; h + 1 < nRows; ++h)
+            if (OutOfOrder(arrOrder[h], arrOrder[h + 1])) {
+                std::swap(arrOrder[h], arrOrder[h + 1]);
+                bSwapped = true;
+            }
+    }
+    list.ReorderRows(arrOrder);
+    if (GetReportType() == eReportResultPage) ReNumber(list, eResultPos);
+}
+
+void CResultDlgLogic::ReNumber(CReportList& list, int nLogical)
+{
+    TRACE_ENTER();
+    BX_ASSERT(nLogical >= 0 && nLogical <= kLastSortColumn, "Invalid nLogicalCol");
+    if (nLogical < 0 || nLogical > kLastSortColumn) return;
+    const int nPhysical = PhysCol(nLogical);
+    if (nPhysical < 0) return;
+    list.BeginUpdate();
+    for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemText(i, nPhysical, CUtil::FormatC("%3d", i + 1));
+    list.EndUpdate();
+}
+
+// ---------------------------------------------------------------- exports
+
+std::string CResultDlgLogic::RowText(const CReportList& list, int nRow, const char* pszRowEnd) const
+{
+    std::string strLine;
+    for (int c = 0; c <= m_nHighestColumn; ++c) {
+        strLine += list.ItemTextRef(nRow, c);
+        strLine += '\t';
+    }
+    return strLine + pszRowEnd;
+}
+
+std::string CResultDlgLogic::ExportText(const CReportList& list, bool bWithHeadings) const
+{
+    std::string strText;
+    if (bWithHeadings) {
+        for (int c = 0; c <= m_nHighestColumn; ++c) strText += GetHeading(c) + '\t';
+        strText += "\t\r\n";
+    }
+    for (int r = 0; r <= m_nHighestRow; ++r) strText += RowText(list, r, "\t\r\n");
+    return strText;
+}
+
+std::string CResultDlgLogic::ClipboardText(const CReportList& list) const
+{
+    std::string strText;
+    for (int r = 0; r <= m_nHighestRow; ++r) strText += RowText(list, r, "\r\n");
+    return strText;
+}
+
+bool CResultDlgLogic::SaveResultToFile(const CReportList& list, const std::string& strPath, bool bWithHeadings) const
+{
+    TRACE_ENTER();
+    // The writer tells the user when the file cannot be made.
+    return WriteTextFile(strPath, ExportText(list, bWithHeadings), false);
+}
+
+std::string CResultDlgLogic::SpreadsheetFile() { return CPublish::GetLocalWebMirrorPath() + "TempSpreadsheet.txt"; }
+
+std::string CResultDlgLogic::NotepadFile() { return CPublish::GetLocalWebMirrorPath() + "TempNotepad.txt"; }
+
+void CResultDlgLogic::ExportToSpreadsheet(const CReportList& list) const
+{
+    TRACE_ENTER();
+    const std::string strPath = SpreadsheetFile();
+    if (SaveResultToFile(list, strPath, true)) CExternalProgram::GetInstance()->OpenInSpreadsheet(strPath);
+}
+
+void CResultDlgLogic::ExportToNotepad(const CReportList& list) const
+{
+    TRACE_ENTER();
+    const std::string strPath = NotepadFile();
+    if (SaveResultToFile(list, strPath, false)) CExternalProgram::GetInstance()->OpenInNotepad(strPath, false);
+}
+
+// ---------------------------------------------------------------- other buttons
+
+void CResultDlgLogic::OnHistorySpreadsheet() const
+{
+    TRACE_ENTER();
+    if (g_pSettings->Excel.Get().empty()) CHistory::GetInstance()->ShowHistoryFile();
+    else CHistory::GetInstance()->OpenInSpreadsheet();
+}
+
+std::optional<int> CResultDlgLogic::AskDiplomaNumber() const
+{
+    TRACE_ENTER();
+    const int nPrompt = GetReportType() == eReportTrackRecords ? 239 : 240;
+    const std::optional<std::string> answer = UserPrompt().PromptText(Text(238), Text(nPrompt), std::string());
+    if (!answer) return std::nullopt;
+    return static_cast<int>(std::clamp<long>(DecimalValue(*answer), std::numeric_limits<int>::min(),
+                                             std::numeric_limits<int>::max()));
+}
+
+void CResultDlgLogic::MakeDiploma(CReportList& list, int nNumber)
+{
+    TRACE_ENTER();
+    if (GetReportType() == eReportTrackRecords) ResultDlgServices().MakeTrackRecordDiploma(*this, list, nNumber);
+    else ResultDlgServices().MakeDiploma(*this, list, nNumber);
+}
+
+std::string CResultDlgLogic::HelpFile() const
+{
+    return AppContext().GetProgramPath() + (GetReportType() == eReportResultPage
+                                                ? "BrexovantHelp/BrexovantHelp_Result.htm"
+                                                : "BrexovantHelp/BrexovantHelp_TrackRecords.htm");
+}
+
+// ---------------------------------------------------------------- printing
+
+void CResultDlgLogic::SetupPrint(CPrintListLayout& print, int nListFontSize) const
+{
+    print.SetLandscape(true);
+    print.SetTitleFontSize(20);
+    print.SetFooterFontSize(20);
+    print.SetListFontSize(nListFontSize);
+    print.SetCornerText(0, g_pSettings->RaceClass.Get());
+    print.SetCornerText(1, g_pSettings->RacewayName.Get());
+    print.SetCornerText(2, CUtil::FormatC("%s=%d %s=%d %s=%d", Text(197).c_str(),
+                                          static_cast<int>(g_pSettings->Round.Get()), Text(190).c_str(),
+                                          static_cast<int>(g_pSettings->Heat.Get()), Text(191).c_str(),
+                                          static_cast<int>(g_pSettings->Stint.Get())));
+    print.SetCornerText(3, g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
+    print.SetSubTitle(g_pSettings->Event.Get());
+    // Widths from the texts, shrunk to the page when wider.
+    print.SetFitColumns(true);
+    print.SetShrinkToPage(true);
+}
+
+std::string CResultDlgLogic::PrintTitle() const { return Text(GetReportType() == eReportTrackRecords ? 24 : 27); }
+
+// ---------------------------------------------------------------- the unattended run
+
+void CResultDlgLogic::RunAutomaticSteps(CReportList& list, int nRaceType)
+{
+    TRACE_ENTER();
+    if (nRaceType != 4 && nRaceType != 15) ResultDlgServices().RunStatistics(m_bAutomaticRun, m_bNoIndex, m_nStatisticsHeat);
+    if (m_nStatisticsHeat == 0) ResultDlgServices().PublishWebPage(*this, list);
+}

@@ -1,0 +1,95 @@
+// The result dialog's page at its largest: 350 entries of five rounds written
+// into the cell store by the format, the list built from it and the sort on
+// opening. Goal: under 10 ms. The per-heat sort (passes of neighbour swaps)
+// is measured on the same page for comparison.
+#include "Engine.h"
+#include "EntryList.h"
+#include "ProgramSettings.h"
+#include "RaceManagerBase.h"
+#include "RaceType.h"
+#include "ReportList.h"
+#include "ResultDlgLogic.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+// Five rounds, sorted on round 1 with the best first; per round or per heat.
+class CFiveRoundResults : public CRaceManagerBase
+{
+public:
+    int GetNumberOfRounds() override { return 5; }
+    bool HasResultsPerRound() override { return s_bPerRound; }
+    int GetResultSortColumn() override { return eResultRaceResult; }
+    bool IsResultSortDescending() override { return true; }
+    static inline bool s_bPerRound = true;
+};
+
+// An engine over a temporary data folder with 350 entries whose results
+// stand in the opposite of the sorted order.
+class CResultBench
+{
+public:
+    explicit CResultBench(bool bPerRound)
+    {
+        char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
+        const char* pszDir = ::mkdtemp(szTemplate);
+        m_strDir = pszDir ? pszDir : "";
+        if (m_strDir.empty()) return;
+        ::setenv("XDG_RUNTIME_DIR", m_strDir.c_str(), 1);
+        CFiveRoundResults::s_bPerRound = bPerRound;
+        CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CFiveRoundResults; });
+        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
+        m_pEngine->SetRaceType(eRaceTypeHeatRace);
+        CEntryList* pEntries = CEntryList::GetInstance();
+        CEntryList::CWriteBatch batch(*pEntries);
+        pEntries->SetCount(CEntryList::eMaxEntries, true);
+        for (int i = 0; i < CEntryList::eMaxEntries; ++i) {
+            pEntries->SetDriver(i, "Driver " + std::to_string(i));
+            pEntries->SetHeat(i, std::to_string(1 + i / 8));
+            for (int nRound = 1; nRound <= 5; ++nRound)
+                pEntries->SetRaceResult(i, std::to_string(i * 10 + nRound) + ".5", nRound);
+        }
+    }
+    ~CResultBench()
+    {
+        m_pEngine.reset();
+        CEngine::SetRaceManagerFactory(nullptr);
+        std::error_code ec;
+        if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
+    }
+    bool Ready() const { return m_pEngine != nullptr; }
+    CRaceManagerBase* Format() { return m_pEngine->GetRaceManager(); }
+
+private:
+    std::string m_strDir;
+    std::unique_ptr<CEngine> m_pEngine;
+};
+
+void OpenPage(benchmark::State& state, bool bPerRound)
+{
+    CResultBench bench(bPerRound);
+    if (!bench.Ready()) return state.SkipWithError("no temporary folder");
+    int nRows = 0;
+    for (auto _ : state) {
+        CResultDlgLogic logic;
+        bench.Format()->BuildResultPage(&logic);
+        CReportList list;
+        logic.FillList(list);
+        logic.InitialSort(list, bench.Format());
+        nRows = list.GetItemCount();
+        benchmark::DoNotOptimize(nRows);
+    }
+    state.counters["rows"] = nRows;
+}
+}  // namespace
+
+static void BM_ResultPageFillAndSort(benchmark::State& state) { OpenPage(state, true); }
+BENCHMARK(BM_ResultPageFillAndSort)->Unit(benchmark::kMillisecond);
+
+static void BM_ResultPageFillAndPerHeatSort(benchmark::State& state) { OpenPage(state, false); }
+BENCHMARK(BM_ResultPageFillAndPerHeatSort)->Unit(benchmark::kMillisecond);

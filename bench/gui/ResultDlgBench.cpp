@@ -1,0 +1,74 @@
+// The result dialog with its Qt list, on the offscreen platform.
+//
+// BM_OpenResultDialog: 350 entries of five rounds written into the dialog by
+// the format, the list window filled and sorted as the dialog opens, and
+// the window shown with its first events handled.
+#include "ResultDlg.h"
+
+#include "Engine.h"
+#include "EntryList.h"
+#include "ListCtrlEx.h"
+#include "RaceManagerBase.h"
+#include "RaceType.h"
+#include "UserPrompt.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+class CFiveRoundResults : public CRaceManagerBase
+{
+public:
+    int GetNumberOfRounds() override { return 5; }
+    int GetResultSortColumn() override { return eResultRaceResult; }
+    bool IsResultSortDescending() override { return true; }
+};
+
+void BM_OpenResultDialog(benchmark::State& state)
+{
+    char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
+    const char* pszDir = ::mkdtemp(szTemplate);
+    if (!pszDir) return state.SkipWithError("no temporary folder");
+    const std::string strDir = pszDir;
+    CStdErrPrompt prompt;
+    SetUserPrompt(&prompt);
+    CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CFiveRoundResults; });
+    {
+        CEngine engine(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        engine.SetRaceType(eRaceTypeHeatRace);
+        CEntryList* pEntries = CEntryList::GetInstance();
+        {
+            CEntryList::CWriteBatch batch(*pEntries);
+            pEntries->SetCount(CEntryList::eMaxEntries, true);
+            for (int i = 0; i < CEntryList::eMaxEntries; ++i) {
+                pEntries->SetDriver(i, "Driver " + std::to_string(i));
+                pEntries->SetHeat(i, std::to_string(1 + i / 8));
+                for (int nRound = 1; nRound <= 5; ++nRound)
+                    pEntries->SetRaceResult(i, std::to_string(i * 10 + nRound) + ".5", nRound);
+            }
+        }
+        int nRows = 0;
+        for (auto _ : state) {
+            CResultDlg dlg;
+            engine.GetRaceManager()->BuildResultPage(&dlg.Logic());
+            dlg.OnInitDialog();
+            dlg.show();
+            QApplication::processEvents();
+            nRows = dlg.List()->GetItemCount();
+            benchmark::DoNotOptimize(nRows);
+        }
+        state.counters["rows"] = nRows;
+    }
+    CEngine::SetRaceManagerFactory(nullptr);
+    SetUserPrompt(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(strDir, ec);
+}
+BENCHMARK(BM_OpenResultDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace

@@ -1,0 +1,286 @@
+// The result dialog on the offscreen platform over a real engine: the
+// buttons without a spreadsheet program, the unattended run through the main
+// window's openers, printing to a PDF file, the clipboard and the placement.
+#include "ResultDlg.h"
+
+#include "ColorButton.h"
+#include "EngineTestBed.h"
+#include "EntryList.h"
+#include "HistoryViewer.h"
+#include "IniFile.h"
+#include "ListCtrlEx.h"
+#include "ListPrinting.h"
+#include "MainDlgServices.h"
+#include "PrintListCtrl.h"
+#include "ProgramSettings.h"
+#include "RaceManagerBase.h"
+#include "RaceType.h"
+#include "TestSupport.h"
+#include "Util.h"
+#include "WindowTestSupport.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+std::string Text(int n) { return AppContext().GetText(n); }
+
+class CPublishingFormat : public CRaceManagerBase
+{
+public:
+    bool PublishesResults() override { return bPublishes; }
+    static inline bool bPublishes = true;
+};
+
+// The history log's windows: a fixed file is chosen; the viewer and the
+// spreadsheet program only record that they were reached.
+class CRecordingHistoryServices : public IHistoryFileServices
+{
+public:
+    class CViewer : public IHistoryViewer
+    {
+    public:
+        explicit CViewer(std::string& strCalls) : m_strCalls(strCalls) {}
+        void AddTitle(const std::string&) override {}
+        void AddColumn(int, const std::string&, int, int) override {}
+        void AddItem(int, int, const std::string&) override {}
+        int DoModal() override
+        {
+            m_strCalls += "Viewer;";
+            return IDOK;
+        }
+
+    private:
+        std::string& m_strCalls;
+    };
+    std::string ChooseFile(const std::string&, const std::string&, const std::string&) override { return strChosen; }
+    void RememberFileDialogFolder(const std::string&, const std::string&) override {}
+    std::unique_ptr<IHistoryViewer> CreateViewer() override { return std::make_unique<CViewer>(strCalls); }
+    void OpenInSpreadsheet(const std::string&) override { strCalls += "Spreadsheet;"; }
+    std::string strChosen, strCalls;
+};
+
+class CRecordingServices : public IResultDlgServices
+{
+public:
+    void RunStatistics(bool bAuto, bool bNoIndex, int nHeat) override
+    {
+        strCalls += CUtil::FormatC("Stats(%d,%d,%d);", bAuto, bNoIndex, nHeat);
+    }
+    void PublishWebPage(CResultDlgLogic& dlg, CReportList& list) override
+    {
+        strCalls += CUtil::FormatC("Web(%d,%d);", dlg.GetReportType(), list.GetItemCount());
+    }
+    std::string strCalls;
+};
+
+// Prints straight to a PDF file, the list printer's own road for files.
+class CPdfPrinting : public IListPrinting
+{
+public:
+    bool Print(const CPrintListLayout& settings, CReportList& list, const std::string& strTitle) override
+    {
+        CPrintListCtrl print;
+        static_cast<CPrintListLayout&>(print) = settings;
+        print.UsePdfFile(strPath);
+        strPrintedTitle = strTitle;
+        return print.PrintDirect(&list, strTitle, true);
+    }
+    std::string strPath, strPrintedTitle;
+};
+
+class ResultDlgTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CPublishingFormat::bPublishes = true;
+        CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CPublishingFormat(); });
+        m_bed.MakeEngine().SetRaceType(eRaceTypeHeatRace);
+        CEntryList* pEntries = CEntryList::GetInstance();
+        pEntries->SetCount(3, true);
+        const char* drivers[] = {"Ann", "Bob", "Cid"};
+        for (int i = 0; i < 3; ++i) {
+            pEntries->SetDriver(i, drivers[i]);
+            pEntries->SetHeat(i, "1");
+            pEntries->SetRaceResult(i, std::to_string(20 + i), 1);
+        }
+        SetHistoryFileServices(&m_history);
+        SetResultDlgServices(&m_services);
+        SetResultDlgOpener(&m_opener);
+    }
+    void TearDown() override
+    {
+        SetResultDlgOpener(nullptr);
+        SetResultDlgServices(nullptr);
+        SetHistoryFileServices(nullptr);
+        SetListPrinting(nullptr);
+        m_bed.DestroyEngine();
+        CEngine::SetRaceManagerFactory(nullptr);
+    }
+    // A result dialog filled by the current format and set up as on opening.
+    std::unique_ptr<CResultDlg> MakeDlg()
+    {
+        auto pDlg = std::make_unique<CResultDlg>();
+        m_bed.m_pEngine->GetRaceManager()->BuildResultPage(&pDlg->Logic());
+        pDlg->OnInitDialog();
+        pDlg->show();
+        return pDlg;
+    }
+    static void Click(CResultDlg& dlg, int nId)
+    {
+        auto* p = dlg.Controls().ItemAs<QAbstractButton>(nId);
+        ASSERT_NE(p, nullptr);
+        QTest::mouseClick(p, Qt::LeftButton);
+    }
+    std::string IniText() { return ReadBytes(AppContext().GetIniFileName()); }
+
+    CEngineTestBed m_bed{false};
+    CRecordingHistoryServices m_history;
+    CRecordingServices m_services;
+    CQtResultDlgOpener m_opener;
+};
+}  // namespace
+
+TEST_F(ResultDlgTest, WithoutASpreadsheetProgramTheLowerHistoryButtonOpensTheViewer)
+{
+    m_history.strChosen = m_bed.m_data.File("History.txt");
+    WriteBytes(m_history.strChosen, "20260514\t210411.123\t0\tAnn\r\n");
+    g_pSettings->Excel.Set("");
+    {
+        auto pDlg = MakeDlg();
+        EXPECT_EQ(pDlg->windowTitle().toStdString(), Text(27));
+        EXPECT_EQ(pDlg->List()->GetItemCount(), 3);
+        auto* pLower = pDlg->Controls().ItemAs<QAbstractButton>(IDC_RESULT_HISTORY_SPREADSHEET);
+        ASSERT_NE(pLower, nullptr);
+        EXPECT_TRUE(pLower->text().isEmpty());
+        EXPECT_FALSE(pDlg->GetDlgItem(IDC_RESULT_TO_EXCEL)->isVisible());
+        EXPECT_TRUE(pDlg->GetDlgItem(IDC_RESULT_TO_NOTEPAD)->isVisible());
+        EXPECT_TRUE(pDlg->GetDlgItem(IDC_RESULT_STATS)->isVisible());  // the format publishes
+        EXPECT_EQ(pDlg->Controls().ItemAs<QAbstractButton>(IDOK)->text().toStdString(), Text(231));
+        EXPECT_EQ(pDlg->Controls().ItemAs<CColorButton>(IDOK)->FaceColor(), RGB(204, 255, 204));
+        EXPECT_EQ(pDlg->Controls().ItemAs<CColorButton>(IDC_RESULT_HELP)->FaceColor(), RGB(204, 255, 255));
+        pDlg->grab().save(ArtifactFile("result-dialog.png"));
+        Click(*pDlg, IDC_RESULT_HISTORY_SPREADSHEET);
+        EXPECT_EQ(m_history.strCalls, "Viewer;");
+        Click(*pDlg, IDC_RESULT_HISTORY);
+        EXPECT_EQ(m_history.strCalls, "Viewer;Viewer;");
+    }
+    // With a spreadsheet program: both spreadsheet buttons have their caption;
+    // a format that does not publish has no statistics button.
+    g_pSettings->Excel.Set("/usr/bin/true");
+    CPublishingFormat::bPublishes = false;
+    m_bed.m_pEngine->SetRaceType(eRaceTypeFreePractice);
+    auto pDlg = MakeDlg();
+    EXPECT_EQ(pDlg->Controls().ItemAs<QAbstractButton>(IDC_RESULT_HISTORY_SPREADSHEET)->text().toStdString(),
+              Text(545));
+    EXPECT_TRUE(pDlg->GetDlgItem(IDC_RESULT_TO_EXCEL)->isVisible());
+    EXPECT_FALSE(pDlg->GetDlgItem(IDC_RESULT_STATS)->isVisible());
+    Click(*pDlg, IDC_RESULT_HISTORY_SPREADSHEET);
+    Click(*pDlg, IDC_RESULT_HISTORY);
+    EXPECT_EQ(m_history.strCalls, "Viewer;Viewer;Spreadsheet;Viewer;");
+}
+
+TEST_F(ResultDlgTest, TheUnattendedRunDisablesItsButtonsPublishesAndClosesItself)
+{
+    const int kDisabled[] = {IDC_RESULT_HELP,   IDC_RESULT_HISTORY, IDC_RESULT_HISTORY_SPREADSHEET,
+                             IDC_RESULT_PRINT,  IDC_RESULT_SAVE,    IDC_RESULT_DIPLOMA,
+                             IDC_RESULT_WEB,    IDC_RESULT_STATS,   IDC_RESULT_CLIPBOARD,
+                             IDC_RESULT_TO_NOTEPAD, IDC_RESULT_TO_EXCEL};
+    int nShown = 0;
+    auto watch = [&] {
+        WhenModalShows<CResultDlg>([&](CResultDlg* pDlg) {
+            ++nShown;
+            EXPECT_EQ(pDlg->windowTitle().toStdString(), Text(402));
+            EXPECT_TRUE(pDlg->IsAutomaticRunPending());
+            for (int nId : kDisabled) EXPECT_FALSE(pDlg->GetDlgItem(nId)->isEnabled()) << nId;
+            EXPECT_TRUE(pDlg->GetDlgItem(IDOK)->isEnabled());
+        });
+    };
+    // The main window's automatic publishing after a heat: the whole race
+    // (statistics, then the web page), then a heat's page (statistics only).
+    CMainDlgServices services;
+    watch();
+    services.PublishResultPage(0, true);
+    EXPECT_EQ(m_services.strCalls, "Stats(1,1,0);Web(3,3);");
+    watch();
+    services.PublishResultPage(2, false);
+    EXPECT_EQ(m_services.strCalls, "Stats(1,1,0);Web(3,3);Stats(1,0,2);");
+    // The lap-record page: no index.
+    m_services.strCalls.clear();
+    watch();
+    services.PublishTrackRecordPage();
+    EXPECT_EQ(m_services.strCalls, "Stats(1,1,0);Web(7,8);");
+    // Qualifying: no statistics.
+    m_services.strCalls.clear();
+    m_bed.m_pEngine->SetRaceType(eRaceTypeQualifying);
+    watch();
+    services.PublishResultPage(0, false);
+    EXPECT_EQ(m_services.strCalls, "Web(3,3);");
+    EXPECT_EQ(nShown, 4);
+    // Closed as with OK, but the placement is not kept.
+    EXPECT_EQ(IniText().find("[ResultDlg]"), std::string::npos);
+}
+
+TEST_F(ResultDlgTest, APrintedPageHoldsTheHeaderTexts)
+{
+    g_pSettings->RaceClass.Set("Open class");
+    g_pSettings->RacewayName.Set("Home raceway");
+    g_pSettings->Event.Set("Club night");
+    CPdfPrinting printing;
+    printing.strPath = m_bed.m_data.File("result.pdf");
+    SetListPrinting(&printing);
+    auto pDlg = MakeDlg();
+    Click(*pDlg, IDC_RESULT_PRINT);
+    EXPECT_EQ(printing.strPrintedTitle, Text(27));
+    QProcess p;
+    p.start("pdftotext", {QString::fromStdString(printing.strPath), "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const std::string strText = p.readAllStandardOutput().toStdString();
+    for (const std::string& s : {std::string("Open class"), std::string("Home raceway"), std::string("Club night"),
+                                 Text(197) + "=1", Text(27), std::string("Bob")})
+        EXPECT_NE(strText.find(s), std::string::npos) << s << "\n" << strText;
+    const std::string strInfo = [&] {
+        QProcess info;
+        info.start("pdfinfo", {QString::fromStdString(printing.strPath)});
+        info.waitForFinished(30000);
+        return info.readAllStandardOutput().toStdString();
+    }();
+    // One landscape page.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(strInfo, m, std::regex("Pages:\\s+(\\d+)"))) << strInfo;
+    EXPECT_EQ(m[1], "1");
+    ASSERT_TRUE(std::regex_search(strInfo, m, std::regex("Page size:\\s+([0-9.]+) x ([0-9.]+)"))) << strInfo;
+    EXPECT_GT(std::stod(m[1]), std::stod(m[2])) << "landscape";
+}
+
+TEST_F(ResultDlgTest, ClipboardHeadingClicksAndThePlacementOnOkOnly)
+{
+    auto pDlg = MakeDlg();
+    CListCtrlEx* pList = pDlg->List();
+    const int nDriver = pDlg->Logic().GetColManager().GetPhysCol(eResultDriver, false);
+    // Two clicks on the driver's heading: descending, renumbered.
+    pDlg->OnHeaderClicked(nDriver);
+    pDlg->OnHeaderClicked(nDriver);
+    EXPECT_EQ(pList->GetItemText(0, nDriver), "Cid");
+    EXPECT_EQ(pList->GetItemText(0, 0), "  1");
+    Click(*pDlg, IDC_RESULT_CLIPBOARD);
+    const std::string strClip = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(strClip, pDlg->Logic().ClipboardText(*pList));
+    EXPECT_EQ(strClip.substr(0, 8), "  1\tCid\t");
+    // Escape: closed, placement not kept; OK keeps it.
+    QTest::keyClick(pDlg.get(), Qt::Key_Escape);
+    EXPECT_FALSE(pDlg->isVisible());
+    EXPECT_EQ(IniText().find("[ResultDlg]"), std::string::npos);
+    auto pSecond = MakeDlg();
+    Click(*pSecond, IDOK);
+    EXPECT_FALSE(pSecond->isVisible());
+    EXPECT_NE(IniText().find("[ResultDlg]"), std::string::npos);
+}
