@@ -78,9 +78,9 @@ protected:
 TEST_F(LapCorrectionWindow, AddFieldCountsTheLaneAndHotKeysStay)
 {
     CEngine& engine = m_pDlg->Engine();
-    // A race on the simulator (its laps may come in between, so counts are compared).
-    qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_START))->click();
-    ASSERT_EQ(engine.GetRaceState(), eRaceStateRacing);
+    // Free practice runs on the simulator from the start (its laps may come
+    // in between, so counts are compared).
+    ASSERT_EQ(engine.GetRaceState(), eRaceStateFreePractice);
     auto& keys = dynamic_cast<CHotKeyTable&>(HotKeyService());
     bool bChecked = false;
     WhenModalShows<CCorrectionDlg>([&](CCorrectionDlg* pDlg) {

@@ -65,7 +65,6 @@ public:
     std::map<int, int> states;
     std::map<int, COLORREF> textColours, backColours;
     bool bHeatAndClassButtons = false;
-    }
     std::function<void()> onGoStart;
 };
 
