@@ -4,6 +4,7 @@
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "Engine.h"
+#include "FactoryDlg.h"
 #include "FileDialogFolders.h"
 #include "FileDialogs.h"
 #include "PersonalCommunicationServerDlg.h"
@@ -168,6 +169,13 @@ bool CQtRaceSetupOpeners::RaisePhoneServerWindow()
 }
 
 void CQtRaceSetupOpeners::CreatePhoneServerWindow() { CPersonalCommunicationServerDlg::Open(); }
+
+void CQtRaceSetupOpeners::RunFactoryDialog(void* pParent)
+{
+    TRACE_ENTER();
+    CFactoryDlg dlg(static_cast<QWidget*>(pParent));
+    dlg.DoModal();
+}
 
 std::string CQtRaceSetupOpeners::ChooseSetupFile(void* pParent, bool bSave)
 {

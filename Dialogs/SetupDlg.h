@@ -25,6 +25,8 @@ public:
     bool RunProgramSetup(void* pParent) override;
     bool RaisePhoneServerWindow() override;
     void CreatePhoneServerWindow() override;
+    // The service test bench (CFactoryDlg), modal over the race setup.
+    void RunFactoryDialog(void* pParent) override;
 };
 
 class CSetupDlg : public CResizableDlg, private ISetupDlgView

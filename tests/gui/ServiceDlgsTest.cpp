@@ -15,6 +15,7 @@
 #include "ProgramSettings.h"
 #include "ResetDlg.h"
 #include "ScoreBoardDlg.h"
+#include "SetupDlg.h"
 #include "TestSupport.h"
 #include "Util.h"
 #include "WindowTestSupport.h"
@@ -192,7 +193,8 @@ TEST_F(ServiceDlgs, ResetDialogThroughTheWindowsServices)
 
 TEST_F(ServiceDlgs, FactoryDialogOpensWithTheLanguage)
 {
-    CFactoryDlg dlg;
+    // The race setup's Factory button opens it through the program's openers.
+    CQtRaceSetupOpeners openers;
     bool bChecked = false;
     WhenModalShows<CFactoryDlg>([&](CFactoryDlg* pDlg) {
         EXPECT_EQ(pDlg->windowTitle(), "Factory dialog");
@@ -204,6 +206,6 @@ TEST_F(ServiceDlgs, FactoryDialogOpensWithTheLanguage)
         bChecked = true;
         QTest::mouseClick(Item<QAbstractButton>(pDlg, IDOK), Qt::LeftButton);
     });
-    EXPECT_EQ(dlg.DoModal(), IDOK);
+    openers.RunFactoryDialog(nullptr);
     EXPECT_TRUE(bChecked);
 }
