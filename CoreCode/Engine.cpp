@@ -39,6 +39,7 @@
 #include "RaceManagerHeatRace.h"
 #include "RaceManagerHeatRaceVariants.h"
 #include "RaceManagerHighScoreList.h"
+#include "RaceManagerNamedPractice.h"
 #include "RaceManagerPractice.h"
 #include "RaceManagerQueuedPractice.h"
 #include "RaceManagerTeamRace.h"
@@ -46,6 +47,7 @@
 #include "RaceManagerUSNationals.h"
 #include "RaceManagerQ1Q2Q3.h"
 #include "RaceManagerTimeSeller.h"
+#include "RaceManagerTimeTrial.h"
 #include "Statistics.h"
 #include "TextFile.h"
 #include "TraceLog.h"
@@ -370,6 +372,8 @@ CRaceManagerBase* CEngine::CreateRaceManager(int nType)
     case eRaceTypeTimeSeller: return new CRaceManagerTimeSeller();
     case eRaceTypeTimedPractice: return new CRaceManagerTimedPractice();
     case eRaceTypeQueuedPractice: return new CRaceManagerQueuedPractice();
+    case eRaceTypeNamedPractice: return new CRaceManagerNamedPractice();
+    case eRaceTypeTimeTrial: return new CRaceManagerTimeTrial();
     // Every other race type runs as free practice until its own format exists.
     default: return new CRaceManagerPractice();
     }

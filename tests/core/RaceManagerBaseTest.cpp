@@ -202,7 +202,7 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
                                          eRaceTypeMoveUpHeatRace, eRaceTypeTeamRace,    eRaceTypeISRATeamRace,
                                          eRaceTypeCrashAndBurn,   eRaceTypeSpeedway,     eRaceTypeUSNationals,
                                          eRaceTypeQ1Q2Q3, eRaceTypeTimeSeller, eRaceTypeTimedPractice,
-                                         eRaceTypeQueuedPractice};
+                                         eRaceTypeQueuedPractice, eRaceTypeNamedPractice, eRaceTypeTimeTrial};
     for (int n = 1; n < eRaceTypeCount; ++n)
         if (!setOwnFormats.count(n)) cases.push_back({n, n});
     // Numbers no format has run as free practice, under its name.

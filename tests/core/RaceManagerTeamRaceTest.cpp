@@ -53,20 +53,7 @@ protected:
         }
     }
     // Every queued scoreboard record, decoded.
-    std::vector<structScoreboardRecord> Drain()
-    {
-        std::vector<structScoreboardRecord> records;
-        CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
-        uint32_t nLength = 0;
-        while (uint8_t* p = pOutbox->PopMessage(&nLength)) {
-            structScoreboardRecord r;
-            EXPECT_EQ(nLength, 168u);
-            EXPECT_TRUE(structScoreboardRecord::Decode(p, nLength, r));
-            pOutbox->FreeMessage(p);
-            records.push_back(r);
-        }
-        return records;
-    }
+    std::vector<structScoreboardRecord> Drain() { return PopScoreboardRecords(); }
     // A driver's record as the scoreboard fills it (no lane: the score as given).
     void DriverRecord(const std::string& strDriver, const std::string& strTeam, double dLaps, double dScore)
     {

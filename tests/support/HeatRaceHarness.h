@@ -10,10 +10,12 @@
 #include "EngineTestBed.h"
 #include "EntryList.h"
 #include "LapFakes.h"
+#include "LinkOutbox.h"
 #include "MainTickFakes.h"
 #include "ProgramSettings.h"
 #include "RaceManagerHeatRace.h"
 #include "RaceType.h"
+#include "ScoreboardRecord.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 #include "Watch.h"
@@ -52,6 +54,23 @@ inline void AddHeatEntries(int nHeat, int nDrivers)
         entries.SetHeatNumber(e, nHeat);
         entries.SetLaneNumber(e, i + 1);
     }
+}
+
+// Every scoreboard record queued in the link message queue, decoded; the
+// queue is empty afterwards.
+inline std::vector<structScoreboardRecord> PopScoreboardRecords()
+{
+    std::vector<structScoreboardRecord> records;
+    CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
+    uint32_t nLength = 0;
+    while (uint8_t* p = pOutbox->PopMessage(&nLength)) {
+        structScoreboardRecord r;
+        EXPECT_EQ(nLength, 168u);
+        EXPECT_TRUE(structScoreboardRecord::Decode(p, nLength, r));
+        pOutbox->FreeMessage(p);
+        records.push_back(r);
+    }
+    return records;
 }
 
 // The window's view whose main display is the race format's.

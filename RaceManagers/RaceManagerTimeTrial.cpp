@@ -1,0 +1,88 @@
+#include "RaceManagerTimeTrial.h"
+
+#include "AnnouncerQueue.h"
+#include "Dictionary.h"
+#include "Engine.h"
+#include "EntryList.h"
+#include "MainDlgTemplate.h"
+#include "MainWindowSurface.h"
+#include "ProgramSettings.h"
+#include "TraceLog.h"
+#include "Watch.h"
+
+namespace {
+// The format the engine runs (this one when it has none).
+CRaceManagerBase& Current(CRaceManagerBase& self)
+{
+    CRaceManagerBase* p = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
+    return p ? *p : self;
+}
+
+void EnableWarmUp(IMainWindowSurface* pMain)
+{
+    pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlEnabled);
+    pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlEnabled);
+}
+}  // namespace
+
+void CRaceManagerTimeTrial::SetupMainDisplay(IMainWindowSurface* pMain)
+{
+    TRACE_ENTER();
+    if (!pMain || !g_pEngine) return;
+    // 1., 3., 4. The drivers on their lanes, the manual state, the clock stopped.
+    CRaceManagerBase::SetupMainDisplay(pMain);
+    // 1.-2. Warm-up is open; Start and Reset show their hot keys.
+    EnableWarmUp(pMain);
+    CDictionary* pDictionary = CDictionary::GetInstance();
+    pMain->SetControlText(IDC_START, pDictionary->Get(42) + " (s)");
+    pMain->SetControlText(IDC_RESET, pDictionary->Get(30) + " (r)");
+}
+
+void CRaceManagerTimeTrial::AfterEndOfStint(IMainWindowSurface* pMain)
+{
+    TRACE_ENTER();
+    // 1. Back to the manual state with the clock stopped.
+    if (g_pEngine) g_pEngine->SetRaceState(eRaceStateManual);
+    CWatch* pWatch = CWatch::GetInstance();
+    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    if (pMain) {
+        pMain->EnableZoneCorrection(false);
+        EnableWarmUp(pMain);
+    }
+    // 2. The race is over: the placings.
+    if (IsLastStint()) {
+        if (g_pEngine) g_pEngine->AnnouncePlacings();
+        return;
+    }
+    // 3. A challenge sends the cars back to the start.
+    if (g_pSettings->ChallengeMode.Get()) AnnouncerQueue().Add("ReturnToStart.wav");
+}
+
+int CRaceManagerTimeTrial::GetEntryOnLane(int nLane, int, int)
+{
+    if (nLane < 0 || nLane >= CEntryList::GetInstance()->GetCount()) return -1;
+    return nLane;
+}
+
+void CRaceManagerTimeTrial::AnnounceEndOfStint()
+{
+    AnnouncerQueue().Add(IsLastStint() ? "EndRace.wav" : "EndStint.wav");
+}
+
+bool CRaceManagerTimeTrial::IsResultSortDescending()
+{
+    return Current(*this).IsResultInLaps();
+}
+
+// The race-result column of the result page.
+int CRaceManagerTimeTrial::GetResultSortColumn() { return 9; }
+bool CRaceManagerTimeTrial::HasLivePositions() { return true; }
+bool CRaceManagerTimeTrial::StoresLastTypeOfRace() { return true; }
+bool CRaceManagerTimeTrial::CountsTrackRecords() { return true; }
+bool CRaceManagerTimeTrial::UsesTimeListLayout() { return true; }
+bool CRaceManagerTimeTrial::SupportsJumpStartDetection() { return true; }
+
+bool CRaceManagerTimeTrial::IsLastStint()
+{
+    return g_pSettings->Stint.Get() == Current(*this).GetNumberOfStints(-1);
+}
