@@ -8,7 +8,9 @@
 #include "EngineTestBed.h"
 #include "IniFile.h"
 #include "LaneColours.h"
+#include "PrintListLayout.h"
 #include "ProgramSettings.h"
+#include "ReportList.h"
 #include "SpeedDisplay.h"
 #include "Statistics.h"
 #include "TestSupport.h"
@@ -317,5 +319,46 @@ TEST_F(StatisticsDlgLogicTest, ExportAndImportRoundTripTheStore)
     EXPECT_EQ(ReadBytes(strAgain), strText);
     EXPECT_FALSE(dlg.Import(dir.File("missing.txt")));
     EXPECT_EQ(dlg.GetGrid().GetRowCount(), 4);  // nothing lost
+}
+}  // namespace
+
+namespace {
+// The print settings with their colour table open to the test.
+class COpenPrintLayout : public CPrintListLayout
+{
+public:
+    const auto& Colors() const { return m_mapCellColors; }
+};
+
+TEST_F(StatisticsDlgLogicTest, ThePrintListCarriesRowsHeadingsAndCellColours)
+{
+    g_pSettings->RaceClass.Set("Open class");
+    for (int i = 0; i < 4; ++i) Add("Ann", i, 10.0f, 10.0f * (i + 1), 5.0f + i);
+    auto dlg = Open(0, 1);
+    CReportList list;
+    COpenPrintLayout print;
+    dlg->BuildPrint(list, print, 14);
+    ASSERT_EQ(list.GetColumnCount(), dlg->GetGrid().GetColumnCount());
+    EXPECT_EQ(list.GetColumn(1).strHeading, Text(50));
+    EXPECT_EQ(list.GetColumn(1).nWidth, 158);
+    EXPECT_EQ(list.GetItemCount(), 2);  // Ann and the summary row
+    EXPECT_EQ(list.GetItemText(0, 1), "Ann");
+    EXPECT_EQ(print.Colors().at({0, 3}).first, CLR_STAT_FIRST);       // row 1 of the grid
+    EXPECT_EQ(print.Colors().at({-1, 1}).first, CLR_STAT_HEADING);    // the headings
+    EXPECT_EQ(print.Colors().at({1, 0}).first, CLR_STAT_HEADING);     // the summary row
+    EXPECT_EQ(print.Colors().count({0, 1}), 0u);                      // default cells are left out
+    EXPECT_EQ(print.GetOrientation(), 2);
+    EXPECT_EQ(print.GetCornerText(0), "Open class");
+    EXPECT_EQ(print.GetCornerText(2), dlg->BuildHeadingCore());
+
+    // A heat without records: headings only.
+    g_pEngine->SetHeat(3);
+    CStatisticsDlgLogic empty;
+    empty.InitDialog();
+    empty.OnHeatSelected(3);
+    empty.BuildPrint(list, print, 14);
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.GetColumnCount(), empty.GetGrid().GetColumnCount());
+    EXPECT_EQ(list.GetColumn(1).strHeading, Text(50));
 }
 }  // namespace
