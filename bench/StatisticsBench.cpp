@@ -4,6 +4,7 @@
 #include "BenchFolder.h"
 #include "ProgramSettings.h"
 #include "Statistics.h"
+#include "StatisticsDlgLogic.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,3 +64,18 @@ static void BM_StatisticsImportText(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 350 * 8);
 }
 BENCHMARK(BM_StatisticsImportText)->Unit(benchmark::kMillisecond);
+
+// The statistics window's whole regeneration (calculation, grid, colours,
+// sorts, summary row) for each data source.
+static void BM_StatisticsGenerateGrid(benchmark::State& state)
+{
+    CStatisticsBench bench;
+    CStatisticsDlgLogic dlg;
+    dlg.OnSourceChosen(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        dlg.GenerateStatistics();
+        benchmark::DoNotOptimize(dlg.GetGrid().GetRowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * 350);
+}
+BENCHMARK(BM_StatisticsGenerateGrid)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
