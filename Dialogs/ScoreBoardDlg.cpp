@@ -6,6 +6,7 @@
 #include "Engine.h"
 #include "ExternalProgram.h"
 #include "FTPProcessor.h"
+#include "FTPPromptDlg.h"
 #include "ListCtrlEx.h"
 #include "PrintListCtrl.h"
 #include "ProgramSettings.h"
@@ -500,6 +501,19 @@ void CScoreBoardDlg::ScoreBoardSettingsOnOrOff()
 }
 
 // ---------------------------------------------------------------- the program's opener
+
+void CScoreBoardUploadOpener::SaveToWeb(CScoreBoardDlg& board)
+{
+    TRACE_ENTER();
+    CFTPPromptDlg prompt(&board);
+    prompt.m_data = structFTPPromptData::FromSettings();
+    prompt.m_data.fileName = g_pSettings->FTPAutoFilename.Get();
+    prompt.m_data.bShowAutoIndex = false;
+    if (prompt.DoModal() != IDOK) return;
+    prompt.m_data.StoreLogon();
+    if (CFTPProcessor* pQueue = CFTPProcessor::PeekInstance()) pQueue->RefreshSettings();
+    board.ScoreBoardToWEB(prompt.m_data.homePath, prompt.m_data.fileName, false, false);
+}
 
 void CScoreBoardUploadOpener::LoadTemplates()
 {

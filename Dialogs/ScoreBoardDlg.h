@@ -60,11 +60,13 @@ public:
 };
 
 // The program's opener for the parts built so far: the board's page
-// templates, and the upload queue, created with the window and stopped (its
-// worker joined) when the window goes.
+// templates, the upload queue, created with the window and stopped (its
+// worker joined) when the window goes, and Save to WEB through the logon
+// prompt.
 class CScoreBoardUploadOpener : public IScoreBoardWindowOpener
 {
 public:
+    void SaveToWeb(CScoreBoardDlg& board) override;
     void LoadTemplates() override;
     void CreateUploadQueue() override;
     void StopUploadQueue() override;

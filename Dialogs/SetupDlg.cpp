@@ -5,6 +5,7 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "FactoryDlg.h"
+#include "WEBPublishDlg.h"
 #include "FileDialogFolders.h"
 #include "FileDialogs.h"
 #include "PersonalCommunicationServerDlg.h"
@@ -169,6 +170,13 @@ bool CQtRaceSetupOpeners::RaisePhoneServerWindow()
 }
 
 void CQtRaceSetupOpeners::CreatePhoneServerWindow() { CPersonalCommunicationServerDlg::Open(); }
+
+bool CQtRaceSetupOpeners::RunWebPublish(void* pParent)
+{
+    TRACE_ENTER();
+    CWEBPublishDlg dlg(static_cast<QWidget*>(pParent));
+    return dlg.DoModal() == IDOK;
+}
 
 void CQtRaceSetupOpeners::RunFactoryDialog(void* pParent)
 {

@@ -27,6 +27,7 @@ public:
     void CreatePhoneServerWindow() override;
     // The service test bench (CFactoryDlg), modal over the race setup.
     void RunFactoryDialog(void* pParent) override;
+    bool RunWebPublish(void* pParent) override;
 };
 
 class CSetupDlg : public CResizableDlg, private ISetupDlgView

@@ -38,6 +38,20 @@ bool CWebPublishJob::StartSync(const WebPublishParams& params, StatusFn fnStatus
         std::move(fnStatus), std::move(fnDone));
 }
 
+bool CWebPublishJob::StartEmbedCodeUpdate(const WebPublishParams& params, bool bChat, DoneFn fnDone)
+{
+    TRACE_ENTER();
+    return Start(
+        params,
+        [bChat](WebPublishParams& record) {
+            if (bChat)
+                CPublish::WebPublishUpdateChatEmbedCode(record);
+            else
+                CPublish::WebPublishUpdateLiveStreamEmbedCode(record);
+        },
+        StatusFn(), std::move(fnDone));
+}
+
 bool CWebPublishJob::Start(const WebPublishParams& params, std::function<void(WebPublishParams&)> fnJob,
                            StatusFn fnStatus, DoneFn fnDone)
 {

@@ -37,6 +37,8 @@ public:
     // wizard only) when the job has ended. False when a job is running.
     bool StartWizard(const WebPublishParams& params, StatusFn fnStatus, DoneFn fnDone);
     bool StartSync(const WebPublishParams& params, StatusFn fnStatus, DoneFn fnDone);
+    // The live-stream (bChat false) or chat embed-code update of the site.
+    bool StartEmbedCodeUpdate(const WebPublishParams& params, bool bChat, DoneFn fnDone);
     bool IsRunning() const { return m_bRunning.load(); }
 
     // The worker's status lines.

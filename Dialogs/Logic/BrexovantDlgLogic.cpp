@@ -641,15 +641,47 @@ void CBrexovantDlgLogic::SetProgramTitel()
 void CBrexovantDlgLogic::CheckForNewVersion()
 {
     TRACE_ENTER();
-    const std::string strBody = m_services.FetchPublishedVersion();
+    std::string strVersion;
+    if (!ExtractPublishedVersion(m_services.FetchPublishedVersion(), strVersion)) return;
+    if (IsNewerVersion(strVersion, CEngine::GetVersion()))
+        m_surface.SetWindowTitle(m_surface.GetWindowTitle() + Text(423) + " (" + strVersion + ")");
+}
+
+bool CBrexovantDlgLogic::ExtractPublishedVersion(const std::string& strBody, std::string& strVersion)
+{
     static const std::string s_strMarker = "BrexovantVersion=";
+    strVersion.clear();
     const size_t nPos = strBody.find(s_strMarker);
-    if (nPos == std::string::npos) return;
-    size_t nEnd = nPos + s_strMarker.size();
-    const size_t nStart = nEnd;
-    while (nEnd < strBody.size() && static_cast<unsigned char>(strBody[nEnd]) > 32) ++nEnd;
-    if (strBody.substr(nStart, nEnd - nStart) > CEngine::GetVersion())
-        m_surface.SetWindowTitle(m_surface.GetWindowTitle() + Text(423));
+    if (nPos == std::string::npos) return false;
+    const size_t nStart = nPos + s_strMarker.size();
+    size_t nEnd = nStart;
+    while (nEnd < strBody.size() && static_cast<signed char>(strBody[nEnd]) > 32) ++nEnd;
+    strVersion = strBody.substr(nStart, nEnd - nStart);
+    return true;
+}
+
+bool CBrexovantDlgLogic::IsNewerVersion(const std::string& strPublished, const std::string& strOwn)
+{
+    // One part's value: its leading digits, however many, compared without
+    // overflow as digit strings with the leading zeros dropped.
+    auto partValue = [](const std::string& strText, size_t& nPos) {
+        const size_t nEnd = strText.find('.', nPos);
+        const std::string strPart = strText.substr(nPos, nEnd == std::string::npos ? std::string::npos : nEnd - nPos);
+        nPos = nEnd == std::string::npos ? strText.size() + 1 : nEnd + 1;
+        size_t nDigits = 0;
+        while (nDigits < strPart.size() && strPart[nDigits] >= '0' && strPart[nDigits] <= '9') ++nDigits;
+        std::string strValue = strPart.substr(0, nDigits);
+        const size_t nFirst = strValue.find_first_not_of('0');
+        return nFirst == std::string::npos ? std::string() : strValue.substr(nFirst);
+    };
+    size_t nPublished = 0, nOwn = 0;
+    while (nPublished <= strPublished.size() || nOwn <= strOwn.size()) {
+        const std::string a = nPublished <= strPublished.size() ? partValue(strPublished, nPublished) : std::string();
+        const std::string b = nOwn <= strOwn.size() ? partValue(strOwn, nOwn) : std::string();
+        if (a.size() != b.size()) return a.size() > b.size();
+        if (a != b) return a > b;
+    }
+    return false;
 }
 
 void CBrexovantDlgLogic::RepositionButtons()

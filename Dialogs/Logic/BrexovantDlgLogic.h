@@ -90,6 +90,14 @@ public:
     void TrackTestButtonEnable(bool bEnable);
     void SetProgramTitel();
     void CheckForNewVersion();
+    // The version the maker's page publishes after "BrexovantVersion=": the
+    // run up to the first byte that is 32 or less as a signed byte (so every
+    // byte from 128 on ends it too). False when the page has no key.
+    static bool ExtractPublishedVersion(const std::string& strBody, std::string& strVersion);
+    // True when the published version is greater than the program's,
+    // compared number by number: parts separated by '.', each valued by its
+    // leading digits (a missing part or one without digits counts as 0).
+    static bool IsNewerVersion(const std::string& strPublished, const std::string& strOwn);
     void RepositionButtons();
     // Sorts the main list on a column, its texts compared as numbers.
     void SortOnColumn(int nColumn, bool bAscending);

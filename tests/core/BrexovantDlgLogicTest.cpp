@@ -479,22 +479,42 @@ TEST_F(MainDlgLogicTest, QualificationEndLetsTheHeatAndClassFieldsOpenTheRaceSet
     EXPECT_FALSE(dlg.m_bHeatAndClassButtons);
 }
 
-TEST_F(MainDlgLogicTest, NewerVersionByPlainTextComparison)
+TEST_F(MainDlgLogicTest, NewerVersionComparedNumberByNumber)
 {
-    struct Case { std::string page; bool announced; };
+    struct Case { std::string page; std::string announced; };
     const std::vector<Case> cases = {
-        {"x BrexovantVersion=3.37.5\r\n", true},
-        {"BrexovantVersion=3.37.10 more", false},  // smaller as text
-        {"BrexovantVersion=3.37.4", false},
-        {"nothing here", false},
+        {"x BrexovantVersion=3.37.5\r\n", "3.37.5"},
+        {"BrexovantVersion=3.37.10 more", "3.37.10"},  // 10 > 4 as numbers
+        {"BrexovantVersion=3.4.0", ""},                 // older, although greater as text
+        {"BrexovantVersion=3.37.4", ""},
+        {"BrexovantVersion=\r\n", ""},
+        {"BrexovantVersion=4.0\xC3\xA9", "4.0"},         // a byte from 128 on ends the run
+        {"nothing here", ""},
     };
     CBrexovantDlgLogic& dlg = Make();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         m_services.m_strVersionPage = c.page;
         dlg.SetProgramTitel();
+        dlg.SetProgramTitel();  // a rebuilt title carries the notice once
         const std::string strBase = Text(742) + " 3.37.4 - " + g_pSettings->RacewayName.Get();
-        EXPECT_EQ(m_surface.m_strTitle, c.announced ? strBase + Text(423) : strBase);
+        EXPECT_EQ(m_surface.m_strTitle, c.announced.empty() ? strBase : strBase + Text(423) + " (" + c.announced + ")");
+    }
+}
+
+TEST(VersionComparison, PartsCompareAsNumbers)
+{
+    struct Case { const char* published; const char* own; bool newer; };
+    const Case cases[] = {
+        {"2.16.0", "2.15.6", true},   {"2.15.6", "2.15.6", false}, {"2.4.0", "2.15.6", false},
+        {"2.15.10", "2.15.6", true},  {"", "2.15.6", false},       {"2.15.6.1", "2.15.6", true},
+        {"2.15", "2.15.0", false},    {"2.15.6b", "2.15.6", false}, {"3.x", "2.15.6", true},
+        {"2.015.6", "2.15.6", false}, {"99999999999999999999.0", "2.15.6", true},
+        {"2.15.6", "99999999999999999999.0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.published) + " vs " + c.own);
+        EXPECT_EQ(CBrexovantDlgLogic::IsNewerVersion(c.published, c.own), c.newer);
     }
 }
 

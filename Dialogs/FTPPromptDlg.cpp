@@ -1,0 +1,106 @@
+#include "FTPPromptDlg.h"
+
+#include "AppContext.h"
+#include "ExternalProgram.h"
+#include "TraceLog.h"
+#include "WEBPublishDlg.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+CFTPPromptDlg::CFTPPromptDlg(QWidget* pParent, std::function<bool(QWidget*)> fnWebPublish)
+    : CTemplateDlg(FTPPromptDlgTemplate(), pParent), m_fnWebPublish(std::move(fnWebPublish))
+{
+    setWindowTitle(Q(FTPPROMPT_DLG_CAPTION));
+    if (!m_fnWebPublish)
+        m_fnWebPublish = [](QWidget* pParent) {
+            CWEBPublishDlg dlg(pParent);
+            return dlg.DoModal() == IDOK;
+        };
+    auto onClick = [this](int nId, auto fnHandler) {
+        if (auto* p = Controls().ItemAs<QAbstractButton>(nId)) connect(p, &QAbstractButton::clicked, this, fnHandler);
+    };
+    onClick(IDC_FTPPROMPT_ALLOW_EDIT, [this] { OnBnClickedCheckAllEnable(); });
+    onClick(IDC_FTPPROMPT_WEBPUBLISH, [this] { OnBnClickedButtonToWebPublish(); });
+    onClick(IDC_FTPPROMPT_HELP, [] {
+        CExternalProgram::GetInstance()->OpenInBrowser(CWEBPublishDlgLogic::HelpPath());
+    });
+}
+
+bool CFTPPromptDlg::OnInitDialog()
+{
+    TRACE_ENTER();
+    SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
+    SetButtonFace(IDCANCEL, CLR_PROMPT_CANCEL_FACE);
+    SetButtonFace(IDC_FTPPROMPT_HELP, CLR_PROMPT_HELP_FACE);
+    SetButtonFace(IDC_FTPPROMPT_WEBPUBLISH, RGB(255, 255, 255));
+    if (!m_data.bShowAutoIndex) {
+        Controls().SetControlState(IDC_FTPPROMPT_LABEL_AUTOINDEX, 0);
+        Controls().SetControlState(IDC_FTPPROMPT_AUTOINDEX, 0);
+    }
+    m_data.InitAllowEdit();
+    ShowKeyFile();
+    DataExchange(false);
+    OnBnClickedCheckAllEnable();
+    return false;
+}
+
+void CFTPPromptDlg::ShowKeyFile() { Controls().SetControlState(IDC_FTPPROMPT_KEYFILE, m_data.sftp ? 5 : 0); }
+
+void CFTPPromptDlg::DataExchange(bool bSave)
+{
+    auto edit = [&](int nId, std::string& strValue) {
+        auto* pEdit = Controls().ItemAs<QLineEdit>(nId);
+        if (!pEdit) return;
+        if (bSave)
+            strValue = pEdit->text().toStdString();
+        else
+            pEdit->setText(Q(strValue));
+    };
+    auto check = [&](int nId, int& nValue) {
+        auto* pButton = Controls().ItemAs<QAbstractButton>(nId);
+        if (!pButton) return;
+        if (bSave)
+            nValue = pButton->isChecked() ? 1 : 0;
+        else
+            pButton->setChecked(nValue != 0);
+    };
+    check(IDC_FTPPROMPT_SFTP, m_data.sftp);
+    edit(IDC_FTPPROMPT_KEYFILE, m_data.keyFile);
+    edit(IDC_FTPPROMPT_SERVER, m_data.server);
+    edit(IDC_FTPPROMPT_USERID, m_data.userId);
+    edit(IDC_FTPPROMPT_PASSWORD, m_data.password);
+    edit(IDC_FTPPROMPT_FILENAME, m_data.fileName);
+    edit(IDC_FTPPROMPT_SUBPATH, m_data.subPath);
+    edit(IDC_FTPPROMPT_HOMEPATH, m_data.homePath);
+    edit(IDC_FTPPROMPT_AUTOINDEX, m_data.autoIndex);
+    check(IDC_FTPPROMPT_ALLOW_EDIT, m_data.allowEditAll);
+}
+
+void CFTPPromptDlg::OnBnClickedCheckAllEnable()
+{
+    DataExchange(true);
+    Controls().SetControlState(IDC_FTPPROMPT_SUBPATH, m_data.allowEditAll ? 5 : 4);
+    DataExchange(false);
+}
+
+void CFTPPromptDlg::OnBnClickedButtonToWebPublish()
+{
+    TRACE_ENTER();
+    DataExchange(true);
+    if (m_fnWebPublish(this)) {
+        m_data.ReloadLogon();
+        ShowKeyFile();
+    }
+    DataExchange(false);
+}
+
+void CFTPPromptDlg::accept()
+{
+    DataExchange(true);
+    CTemplateDlg::accept();
+}

@@ -1,0 +1,34 @@
+// The logon prompt before a manual web upload ("FTP information"): the
+// stored logon data read-only with a masked password, the file name, index
+// line and (on request) sub path to edit, and the WEB PUBLISH button that
+// opens the web-publishing dialog and shows its new logon data afterwards.
+#pragma once
+
+#include "FTPPromptDlgLogic.h"
+#include "TemplateDlg.h"
+
+#include <functional>
+
+class CFTPPromptDlg : public CTemplateDlg
+{
+    Q_OBJECT
+public:
+    // fnWebPublish: runs the web-publishing dialog, true after OK (empty:
+    // the program's dialog).
+    explicit CFTPPromptDlg(QWidget* pParent = nullptr, std::function<bool(QWidget*)> fnWebPublish = nullptr);
+
+    structFTPPromptData m_data;
+
+    void OnBnClickedCheckAllEnable();
+    void OnBnClickedButtonToWebPublish();
+
+protected:
+    bool OnInitDialog() override;
+    void accept() override;
+
+private:
+    void DataExchange(bool bSave);
+    void ShowKeyFile();
+
+    std::function<bool(QWidget*)> m_fnWebPublish;
+};
