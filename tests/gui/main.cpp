@@ -13,6 +13,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Pictures of windows go to the build tree's artifacts folder unless asked elsewhere.
     if (qEnvironmentVariableIsEmpty("BREXOVANT_ARTIFACTS")) qputenv("BREXOVANT_ARTIFACTS", BREXOVANT_TEST_ARTIFACTS);
+    // Qt's own settings (the file dialogs' last folder and history) go to a
+    // folder of this run, so no earlier run or user decides where a file
+    // dialog opens.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
     QApplication app(argc, argv);
     // The faces the windows name, as the program maps them.
     QFont::insertSubstitution("Arial", "Liberation Sans");
