@@ -54,6 +54,7 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     // The scoreboard's dispatch reaches the race commands and the lane fields.
     m_pScoreBoardHandlers = std::make_unique<CMainDlgScoreBoardHandlers>(*m_pLogic, *m_pTick, *m_pServices);
     m_pScoreBoardHandlers->m_fnRemoteRaceSetup = [this](const std::string& strText) { OnRemoteRaceSetup(strText); };
+    m_pScoreBoardHandlers->m_fnRemoteEntrylist = [this](const std::string& strText) { OnRemoteEntrylist(strText); };
     m_pServices->SetScoreBoardMainDlg(m_pScoreBoardHandlers.get());
     setWindowTitle(QStringLiteral("Brexovant Version 3.37.4"));
     // The template's font: Microsoft Sans Serif, 12 points (16 pixels at 96 dots per inch).
@@ -84,6 +85,7 @@ CBrexovantDlg::~CBrexovantDlg()
     SetStartSequence(nullptr);
     SetSplashScreen(nullptr);
     SetResultDlgOpener(nullptr);
+    m_pServices->SetSimulationButton(nullptr);
     // No tick after this point.
     m_tickTimer.SetHandler(nullptr);
     // No hot key after this point.
@@ -137,6 +139,12 @@ bool CBrexovantDlg::OnInitDialog()
         connect(pButton, &QAbstractButton::clicked, this, [this] { OptionsActualWork(false, std::string()); });
     if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_ENTRY)))
         connect(pButton, &QAbstractButton::clicked, this, &CBrexovantDlg::OnButtonEntrylist);
+    // The heat and class fields open the race setup while the format lets them.
+    for (int nId : {IDC_HEAT, IDC_CLASS})
+        if (CLargeField* pField = Field(nId))
+            connect(pField, &CLargeField::clicked, this, [this] {
+                if (m_pLogic->m_bHeatAndClassButtons) OptionsActualWork(false, std::string());
+            });
     auto onClickDo = [this](int nId, std::function<void()> fnCommand) {
         if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(nId)))
             connect(pButton, &QAbstractButton::clicked, this, [fnCommand] { fnCommand(); });
@@ -152,6 +160,18 @@ bool CBrexovantDlg::OnInitDialog()
     // The result list and the lap-record list.
     onClickDo(IDC_RESULT, [] { ResultDlgOpener().OnButtonResultExecute(0, false, false); });
     onClickDo(IDC_TRACK_RECORD, [] { ResultDlgOpener().OnBnClickedButtonTrackRecordExecute(false, false); });
+    // Zone correction, bye round, track test, the simulation, help and the pages.
+    onClickDo(IDC_ZONE_CORRECTION, [this] { m_pCommands->OnBnClickedButtonZoneCorrection(); });
+    onClickDo(IDC_BYE_ROUND, [this] { m_pCommands->OnBnClickedButtonbyeround(); });
+    onClickDo(IDC_TRACK_TEST, [this] { m_pCommands->OnBnClickedButtonTrackTest(); });
+    onClickDo(IDC_SIM_ON, [this] { m_pCommands->OnBnClickedButtonSimTest(); });
+    onClickDo(IDC_TRACK, [this] { m_pCommands->OnBnClickedButtonSimTrack(); });
+    for (int i = 0; i < MAIN_DLG_LANES; ++i)
+        onClickDo(MainLaneIds(i).nSimulation, [this, i] { m_pCommands->OnButtonSim(i); });
+    onClickDo(IDC_HELP_BUTTON, [this] { m_pCommands->OnBnClickedButtonhelp(); });
+    onClickDo(IDC_RACE_HISTORY, [this] { m_pCommands->OnBnClickedButtonRaceHistory(); });
+    onClickDo(IDC_FACEBOOK, [this] { m_pCommands->OnBnClickedButtonFacebook(); });
+    m_pServices->SetSimulationButton([this] { m_pCommands->OnBnClickedButtonSimTest(); });
     m_pCommands->EnableHotKeys(true);
     m_pTick->StartTimer();
     return true;
@@ -176,6 +196,16 @@ void CBrexovantDlg::OnRemoteRaceSetup(const std::string& strText)
     TRACE_ENTER();
     if (g_pSettings->RaceInProgress.Get() || m_bRaceSetupOpen) return;
     OptionsActualWork(true, strText);
+}
+
+void CBrexovantDlg::OnRemoteEntrylist(const std::string& strText)
+{
+    TRACE_ENTER();
+    if (g_pSettings->RaceInProgress.Get() || m_bEntryDialogOpen) return;
+    // The dialog loads the text and ends at once; the write-back follows.
+    CQtEntryDialogFactory factory(this);
+    CTickEntryDlgCommands commands(*m_pTick);
+    EntrylistActualWork(*m_pEngine, *m_pTickView, factory, commands, true, strText);
 }
 
 void CBrexovantDlg::OnButtonEntrylist()

@@ -54,6 +54,8 @@ public:
     // A race setup received from a linked copy: dropped while a race is in
     // progress or the race setup dialog is open, else applied.
     void OnRemoteRaceSetup(const std::string& strText);
+    // A linked copy's entry list: taken unless a race runs or the entry dialog is open.
+    void OnRemoteEntrylist(const std::string& strText);
     bool IsRaceSetupOpen() const { return m_bRaceSetupOpen; }
     // The dialogs the race setup dialog opens (null: the program's own).
     void SetRaceSetupOpeners(class IRaceSetupOpeners* pOpeners) { m_pRaceSetupOpeners = pOpeners; }

@@ -191,6 +191,10 @@ public:
     int RunResetDialog(int nChoices, int& nSlot) override;
     // The time-seller dialog (TimeSellerDlg.cpp).
     void RunTimeSellerDialog() override;
+    // The zone-correction dialog (ZoneCorrectionDlg.cpp).
+    bool RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& logic) override;
+    // The track-test dialog (TrackTestDlg.cpp).
+    bool RunTrackTestDialog(std::string& strMinLapTime) override;
     CScoreBoardDlg* GetScoreBoardDlg() const { return m_pDlg.get(); }
 
 private:

@@ -4,7 +4,10 @@
 #include "Engine.h"
 #include "LaneColours.h"
 #include "LargeField.h"
+#include "ScoreBoardDlg.h"
 #include "TraceLog.h"
+
+#include <QApplication>
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -92,4 +95,17 @@ void CTrackTestDlg::accept()
         return;
     }
     CTemplateDlg::accept();
+}
+
+// The main window's track test with lane-by-lane relays, modal over the
+// active window; the minimum lap time text goes back on OK.
+bool CQtMainDlgServices::RunTrackTestDialog(std::string& strMinLapTime)
+{
+    TRACE_ENTER();
+    if (!g_pEngine) return false;
+    CTrackTestDlg dlg(*g_pEngine, QApplication::activeWindow());
+    dlg.Logic().m_strMinLapTime = strMinLapTime;
+    if (dlg.DoModal() != IDOK) return false;
+    strMinLapTime = dlg.Logic().m_strMinLapTime;
+    return true;
 }

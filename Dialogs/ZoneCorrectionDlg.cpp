@@ -1,6 +1,9 @@
 #include "ZoneCorrectionDlg.h"
 
+#include "ScoreBoardDlg.h"
 #include "TraceLog.h"
+
+#include <QApplication>
 
 #include <QAbstractButton>
 
@@ -22,4 +25,16 @@ void CZoneCorrectionDlg::accept()
 {
     // A zone outside the track keeps the dialog open.
     if (m_logic.OnOk(m_view)) CTemplateDlg::accept();
+}
+
+// The main window's zone correction: the lanes the caller set, modal over
+// the active window; the corrected distances go back on OK.
+bool CQtMainDlgServices::RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& logic)
+{
+    TRACE_ENTER();
+    CZoneCorrectionDlg dlg(QApplication::activeWindow());
+    dlg.Logic() = logic;
+    if (dlg.DoModal() != IDOK) return false;
+    logic = dlg.Logic();
+    return true;
 }

@@ -77,6 +77,7 @@ double CMainDlgServices::EstimateSectionsAtPowerOff(int nLane)
 }
 
 void CMainDlgServices::OpenInBrowser(const std::string& strPath) { CExternalProgram::GetInstance()->OpenInBrowser(strPath); }
+void CMainDlgServices::OpenFacebookPage() { CExternalProgram::GetInstance()->OpenFacebookPage(); }
 
 void CMainDlgServices::RestoreCheckPoint(int nSlot) { CCheckPoint::GetInstance()->Restore(nSlot); }
 

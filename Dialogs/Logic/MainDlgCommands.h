@@ -54,6 +54,24 @@ public:
     void KeyboardSpaceToTrackCall();
     void ReleaseTrackcall();
 
+    // ---- the other buttons of the main window (MainDlgButtons.cpp)
+    // Zone correction: the lanes the format wants corrected, the dialog, then
+    // each changed lane, the checkpoint, the publishing and the statistics.
+    void OnBnClickedButtonZoneCorrection();
+    // True when the lane had an entry and its distance was corrected.
+    bool SingleZoneCorrection(int nLane, double dOld, double dNew);
+    void OnBnClickedButtonbyeround();
+    // The track power test: the dialog with lane-by-lane relays, otherwise
+    // every lane on until the message is closed.
+    void OnBnClickedButtonTrackTest();
+    // Simulation: Sim On, the simulated track-call switch, one passing.
+    void OnBnClickedButtonSimTest();
+    void OnBnClickedButtonSimTrack();
+    void OnButtonSim(int nLane);
+    void OnBnClickedButtonhelp();
+    void OnBnClickedButtonRaceHistory();
+    void OnBnClickedButtonFacebook();
+
 private:
     int Lanes() const;
 

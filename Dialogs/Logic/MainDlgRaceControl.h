@@ -68,8 +68,7 @@ private:
 
 // The main window as the scoreboard's dispatch reaches it: the race commands
 // of the tick, the window's fields and its track records; a received race
-// setup goes to the window's handler (none: dropped). The remote entry list
-// comes with its own handler and does nothing yet.
+// setup and a received entry list go to the window's handlers (none: dropped).
 class CMainDlgScoreBoardHandlers : public IScoreBoardMainDlg
 {
 public:
@@ -83,6 +82,11 @@ public:
         if (m_fnRemoteRaceSetup) m_fnRemoteRaceSetup(strText);
     }
     std::function<void(const std::string&)> m_fnRemoteRaceSetup;
+    void OnRemoteEntrylist(const std::string& strText) override
+    {
+        if (m_fnRemoteEntrylist) m_fnRemoteEntrylist(strText);
+    }
+    std::function<void(const std::string&)> m_fnRemoteEntrylist;
     // A linked copy's start request runs as the Start button does.
     void OnButtonStart() override { CMainDlgCommands::StartButton(m_logic, m_tick); }
     void OnButtonResetAll() override { m_tick.OnButtonResetAll(); }

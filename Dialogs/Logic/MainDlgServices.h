@@ -6,6 +6,7 @@
 // exist yet does nothing. Tests override what they watch.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 class CBrexovantDlgLogic;
 class CPublish;
 class CScoreBoardDlgLogic;
+class CZoneCorrectionDlgLogic;
 class IScoreBoardMainDlg;
 
 // One lane's first-place track record as the main window shows it.
@@ -67,8 +69,13 @@ public:
     virtual double EstimateSectionsAtPowerOff(int nLane);
     // New simulated lap timers at the simulation feeder's next round.
     virtual void SetSimRestart();
-    // The Sim On button's action (switches a running simulation off or on).
-    virtual void SimulationButton() {}
+    // The Sim On button's action (switches a running simulation off or on):
+    // the window hands its button's action over; none without a window.
+    virtual void SimulationButton()
+    {
+        if (m_fnSimulationButton) m_fnSimulationButton();
+    }
+    void SetSimulationButton(std::function<void()> fn) { m_fnSimulationButton = std::move(fn); }
 
     // ---- power relays: every lane of the mask on or off, with the state to keep
     virtual void PowerOn(unsigned nMask, int nState);
@@ -100,6 +107,10 @@ public:
     virtual int RunResetDialog(int /*nChoices*/, int& /*nSlot*/) { return 1; }
     // The time seller's dialog (race type 13), modal.
     virtual void RunTimeSellerDialog() {}
+    // The zone-correction dialog over the lanes the logic holds; true on OK.
+    virtual bool RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& /*logic*/) { return false; }
+    // The track-test dialog with the minimum lap time text (in and out); true on OK.
+    virtual bool RunTrackTestDialog(std::string& /*strMinLapTime*/) { return false; }
     // Prints the list at once without a dialog.
     virtual void PrintListDirect(const structMainListPrint& /*print*/) {}
     // The web pages of the publisher: the track records and a heat's result,
@@ -115,6 +126,8 @@ public:
 
     // ---- outside programs
     virtual void OpenInBrowser(const std::string& strPath);
+    // The maker's page on the social network.
+    virtual void OpenFacebookPage();
     // The version the maker's web server announces; empty when unknown.
     virtual std::string FetchPublishedVersion() { return std::string(); }
     // Waits between the two presses of the Sim On button at a reset.
@@ -122,6 +135,7 @@ public:
 
 private:
     IScoreBoardMainDlg* m_pScoreBoardMainDlg = nullptr;
+    std::function<void()> m_fnSimulationButton;
     std::unique_ptr<CScoreBoardDlgLogic> m_pScoreBoard;
     std::unique_ptr<CPublish> m_pPublisher;
 };

@@ -21,6 +21,16 @@
 #include "SurfaceFakes.h"
 #include "TrackCall.h"
 #include "UserPrompt.h"
+#include "CheckPoint.h"
+#include "Dictionary.h"
+#include "Publish.h"
+#include "Util.h"
+#include "Simulation.h"
+#include "ZoneCorrectionDlgLogic.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include "Watch.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +58,46 @@ public:
         return nAnswer;
     }
     void Pause100ms() override {}
+    // The zone-correction dialog: the test edits the lanes and answers.
+    bool RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& logic) override
+    {
+        ++nZoneDialogs;
+        return fnZone ? fnZone(logic) : false;
+    }
+    bool RunTrackTestDialog(std::string& strMinLapTime) override
+    {
+        arrMinLapIn.push_back(strMinLapTime);
+        strMinLapTime = strMinLapOut;
+        return true;
+    }
+    void PublishResultPage(int nHeat, bool bNotFirstStint) override
+    {
+        arrPublished.push_back(bNotFirstStint ? nHeat : -1);
+    }
+    void OpenUserStats() override { arrPublished.push_back(100); }
+    void OpenInBrowser(const std::string& strPath) override { arrBrowsed.push_back(strPath); }
     int nAnswer = 0;
     std::vector<int> arrOffered;
+    int nZoneDialogs = 0;
+    std::function<bool(CZoneCorrectionDlgLogic&)> fnZone;
+    std::vector<std::string> arrMinLapIn;
+    std::string strMinLapOut;
+    std::vector<int> arrPublished;
+    std::vector<std::string> arrBrowsed;
+};
+
+// A prompt that notes the track power while a message box is open.
+class CPowerNotingPrompt : public CRecordingPrompt
+{
+public:
+    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) override
+    {
+        nStateDuringBox = CPowerRelay::GetInstance()->GetState();
+        for (int i = 0; i < 4; ++i) arrPoweredDuringBox.push_back(g_pEngine->GetLane(i).bPowered != 0);
+        return CRecordingPrompt::MessageBox(strText, strCaption, nFlags);
+    }
+    int nStateDuringBox = -1;
+    std::vector<bool> arrPoweredDuringBox;
 };
 
 class MainDlgRace : public testing::Test
@@ -217,4 +265,183 @@ TEST_F(MainDlgRace, StartSpaceLapKeyAndHeatReset)
     // The heat starts again from Start.
     m_pCommands->OnButtonStart();
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+}
+
+TEST_F(MainDlgRace, ZoneCorrection)
+{
+    g_pSettings->ChallengeMode.Set(true);
+    m_pCommands->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    CEntryList* pEntries = CEntryList::GetInstance();
+    const int nRound = m_pEngine->GetRound();
+    // Lane 3's entry still has its carried result as race result; lane 2's
+    // has raced on since.
+    CEngine::structLane& lane3 = m_pEngine->GetLane(2);
+    CEngine::structLane& lane2 = m_pEngine->GetLane(1);
+    const int nEntry3 = lane3.nPreviousEntry;
+    const int nEntry2 = lane2.nPreviousEntry;
+    ASSERT_GE(nEntry3, 0);
+    ASSERT_GE(nEntry2, 0);
+    pEntries->SetRaceResultValue(nEntry3, 12.05, nRound);
+    pEntries->SetOffsetLaps(nEntry3, pEntries->GetRaceResult(nEntry3, nRound));
+    pEntries->SetRaceResultValue(nEntry2, 20.00, nRound);
+    pEntries->SetOffsetLaps(nEntry2, "5.00");
+    lane3.dStintLaps = 12.05;
+    lane2.dStintLaps = 15.00;
+    lane2.dCarriedDistance = 5.00;
+    const long nLatest = g_pSettings->CheckPointLatest.Get();
+    m_pLogic->m_bZoneCorrectionBlink = true;
+
+    // OK without a change: no checkpoint, nothing published.
+    std::vector<std::string> arrOffered;
+    m_services.fnZone = [&](CZoneCorrectionDlgLogic& dlg) {
+        for (int i = 0; i < 8; ++i)
+            if (dlg.IsActive(i)) arrOffered.push_back(dlg.GetLane(i).strDriver + "=" + dlg.GetDistance(i));
+        return true;
+    };
+    g_pSettings->Stint.Set(m_pEngine->GetRaceManager()->GetNumberOfStints(2));
+    g_pSettings->AutoPublishInRace.Set(true);
+    m_pCommands->OnBnClickedButtonZoneCorrection();
+    EXPECT_FALSE(m_pLogic->m_bZoneCorrectionBlink);
+    EXPECT_EQ(arrOffered.size(), 4u);
+    EXPECT_EQ(CUtil::ConvertCsTimeToNumber(arrOffered[2].substr(arrOffered[2].find('=') + 1)), 12.05);
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), nLatest);
+    EXPECT_TRUE(m_services.arrPublished.empty());
+    EXPECT_DOUBLE_EQ(lane3.dStintLaps, 12.05);
+
+    // Lane 3 from 12.05 to 12.50, lane 2 from 15.00 to 15.10.
+    m_services.fnZone = [&](CZoneCorrectionDlgLogic& dlg) {
+        dlg.SetLane(2, dlg.GetLane(2).strDriver, "12.50");
+        dlg.SetLane(1, dlg.GetLane(1).strDriver, "15.10");
+        return true;
+    };
+    m_history.log.Clear();
+    m_pCommands->OnBnClickedButtonZoneCorrection();
+    EXPECT_TRUE(Has(m_history.log, "ZoneCor: Lane=3 From=12.05 To=12.50 Driver=" + m_pEngine->GetDriverName(nEntry3) +
+                             " @0.000"));
+    EXPECT_DOUBLE_EQ(lane3.dStintLaps, 12.50);
+    EXPECT_NEAR(lane3.dDistance, 12.50, 1e-9);
+    // The carried result was the race result: the correction is carried too.
+    EXPECT_NEAR(lane3.dCarriedDistance, 12.50, 1e-9);
+    EXPECT_NEAR(lane3.dHeatLaps, 12.50, 1e-9);
+    EXPECT_NEAR(CUtil::ConvertCsTimeToNumber(pEntries->GetOffsetLaps(nEntry3)), 12.50, 1e-9);
+    // Lane 2's race result moved on: OffsetLaps and the carried distance stay.
+    EXPECT_NEAR(lane2.dDistance, 20.10, 1e-9);
+    EXPECT_NEAR(lane2.dCarriedDistance, 5.00, 1e-9);
+    EXPECT_NEAR(lane2.dHeatLaps, 15.10, 1e-9);
+    EXPECT_EQ(pEntries->GetOffsetLaps(nEntry2), "5.00");
+    EXPECT_EQ(Laps(2), CUtil::FormatLaps(12.50, false));
+    // A checkpoint, then the heat's page before the race's, then the statistics.
+    EXPECT_NE(g_pSettings->CheckPointLatest.Get(), nLatest);
+    EXPECT_EQ(m_services.arrPublished, (std::vector<int>{2, 0, 100}));
+
+    // Cancel changes nothing.
+    m_services.fnZone = [](CZoneCorrectionDlgLogic& dlg) {
+        dlg.SetLane(2, dlg.GetLane(2).strDriver, "1.00");
+        return false;
+    };
+    m_pCommands->OnBnClickedButtonZoneCorrection();
+    EXPECT_DOUBLE_EQ(lane3.dStintLaps, 12.50);
+    // A lane without an entry is not corrected.
+    lane3.nPreviousEntry = -1;
+    EXPECT_FALSE(m_pCommands->SingleZoneCorrection(2, 12.50, 13.00));
+    EXPECT_DOUBLE_EQ(lane3.dStintLaps, 12.50);
+}
+
+TEST_F(MainDlgRace, TrackTestPowersEveryLaneUntilTheMessageCloses)
+{
+    CPowerNotingPrompt prompt;
+    SetUserPrompt(&prompt);
+    CPowerRelay* pRelay = CPowerRelay::GetInstance();
+    const int nStateBefore = pRelay->GetState();
+    // Without lane-by-lane relays: every lane on while the message is open.
+    g_pSettings->IndividualPowerRelay.Set(false);
+    m_pCommands->OnBnClickedButtonTrackTest();
+    ASSERT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(prompt.Calls()[0].strText, CDictionary::GetInstance()->Get(70));
+    EXPECT_EQ(prompt.nStateDuringBox, ePowerTrackTest);
+    EXPECT_EQ(prompt.arrPoweredDuringBox, std::vector<bool>(4, true));
+    EXPECT_EQ(pRelay->GetState(), nStateBefore);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(m_pEngine->GetLane(i).bPowered) << i;
+    EXPECT_TRUE(m_services.arrMinLapIn.empty());
+
+    // With them and a timer that switches single lanes: the dialog.
+    ASSERT_TRUE(CChronzet::GetInstance()->HasPowerMask());
+    g_pSettings->IndividualPowerRelay.Set(true);
+    g_pSettings->MinLapTime.Set(1.5);
+    m_services.strMinLapOut = "2.25";
+    m_pCommands->OnBnClickedButtonTrackTest();
+    EXPECT_EQ(m_services.arrMinLapIn, std::vector<std::string>{"1.50"});
+    EXPECT_DOUBLE_EQ(g_pSettings->MinLapTime.Get(), 2.25);
+    EXPECT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(pRelay->GetState(), nStateBefore);
+    SetUserPrompt(&m_bed.m_prompt);
+}
+
+TEST_F(MainDlgRace, RaceHistoryPageStaysInsideTheWebMirror)
+{
+    const std::string strData = m_pEngine->GetDataPath();
+    std::filesystem::create_directories(strData + "MultiMedia/Factory");
+    // The publisher makes the web mirror at start-up.
+    std::filesystem::create_directories(CPublish::GetLocalWebMirrorPath());
+    std::ofstream(strData + "MultiMedia/Factory/BrexovantResultLink.htm") << "<html>factory</html>";
+    g_pSettings->ResultSet.Set("Club");
+    m_pCommands->OnBnClickedButtonRaceHistory();
+    const std::string strPage = CPublish::GetLocalWebMirrorPath() + "BrexovantResultLinkClub.htm";
+    EXPECT_EQ(m_services.arrBrowsed, std::vector<std::string>{strPage});
+    std::ifstream in(strPage);
+    std::string strText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(strText, "<html>factory</html>");
+    // A page already there is kept.
+    std::ofstream(strPage) << "own";
+    m_pCommands->OnBnClickedButtonRaceHistory();
+    std::ifstream again(strPage);
+    std::string strAgain((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(strAgain, "own");
+    // A result set that leaves the folder is refused: nothing copied or opened.
+    for (const char* psz : {"../x", "a/b", "a\\b"}) {
+        SCOPED_TRACE(psz);
+        m_services.arrBrowsed.clear();
+        g_pSettings->ResultSet.Set(psz);
+        m_pCommands->OnBnClickedButtonRaceHistory();
+        EXPECT_TRUE(m_services.arrBrowsed.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(strData + "BrexovantResultLink.htm"));
+    EXPECT_FALSE(std::filesystem::exists(strData + "WebMirror/BrexovantResultLink../x.htm"));
+    // Help: the program folder's main help page.
+    m_services.arrBrowsed.clear();
+    m_pCommands->OnBnClickedButtonhelp();
+    EXPECT_EQ(m_services.arrBrowsed,
+              std::vector<std::string>{m_pEngine->GetProgramPath() + "BrexovantHelp/BrexovantHelp_Main.htm"});
+}
+
+TEST_F(MainDlgRace, SimulationButtons)
+{
+    CSimulation* pSim = CSimulation::GetInstance();
+    ASSERT_FALSE(pSim->bSimRunning.load());
+    m_pCommands->OnBnClickedButtonSimTest();
+    EXPECT_TRUE(pSim->bSimRunning.load());
+    EXPECT_EQ(m_surface[IDC_SIM_ON].strText, "Sim\nOff");
+    m_pCommands->OnBnClickedButtonSimTest();
+    EXPECT_FALSE(pSim->bSimRunning.load());
+    EXPECT_FALSE(pSim->IsFeederRunning());
+    EXPECT_EQ(m_surface[IDC_SIM_ON].strText, "Sim\nOn");
+    // A reset presses Sim On through the window's action.
+    int nPressed = 0;
+    m_services.SetSimulationButton([&] { ++nPressed; });
+    m_services.SimulationButton();
+    EXPECT_EQ(nPressed, 1);
+    m_services.SetSimulationButton(nullptr);
+    // A lane button is one passing of that lane through the simulator.
+    m_pCommands->OnButtonStart();
+    Tick();
+    Step(4000);
+    const double dLaps = m_pEngine->GetLane(1).dStintLaps;
+    m_pCommands->OnButtonSim(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (m_pEngine->GetLane(1).dStintLaps == dLaps && std::chrono::steady_clock::now() < deadline) {
+        Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(m_pEngine->GetLane(1).dStintLaps, dLaps + 1);
 }

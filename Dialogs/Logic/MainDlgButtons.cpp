@@ -1,0 +1,191 @@
+// The main window's other buttons: the zone correction, the bye round, the
+// track power test, the simulation controls, help, the race history page and
+// the maker's social-network page.
+#include "MainDlgCommands.h"
+
+#include "CheckPoint.h"
+#include "Chronzet.h"
+#include "Dictionary.h"
+#include "DistanceMath.h"
+#include "Engine.h"
+#include "EntryList.h"
+#include "PathUtil.h"
+#include "ProgramSettings.h"
+#include "Publish.h"
+#include "RaceManagerBase.h"
+#include "RaceServices.h"
+#include "Simulation.h"
+#include "Statistics.h"
+#include "TextFile.h"
+#include "TraceLog.h"
+#include "UserPrompt.h"
+#include "Util.h"
+#include "ZoneCorrectionDlgLogic.h"
+
+#include <atomic>
+
+namespace {
+std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+// The simulated track-call switch; the next press sends this state.
+std::atomic<bool> s_bSimulatedTrackSwitch{false};
+}  // namespace
+
+// ---------------------------------------------------------------- zone correction
+
+void CMainDlgCommands::OnBnClickedButtonZoneCorrection()
+{
+    TRACE_ENTER();
+    CRaceManagerBase* pFormat = m_engine.GetRaceManager();
+    if (!pFormat) return;
+    CZoneCorrectionDlgLogic dlg;
+    m_logic.m_bZoneCorrectionBlink = false;
+    m_surface.SetDefaultButtonColors(IDC_ZONE_CORRECTION);
+    // The lanes the format wants corrected that have a driver.
+    double arrOld[MAIN_DLG_LANES] = {};
+    for (int i = 0; i < Lanes(); ++i) {
+        if (!pFormat->NeedsZoneCorrection(i)) continue;
+        const int nEntry = m_engine.GetEntryOnLane(i);
+        if (nEntry < 0) continue;
+        arrOld[i] = m_engine.GetLane(i).dStintLaps;
+        dlg.SetLane(i, m_engine.GetDriverName(nEntry), CUtil::FormatLaps(arrOld[i], true));
+    }
+    if (!m_dlgServices.RunZoneCorrectionDialog(dlg)) return;
+
+    // Each lane whose distance was edited (compared as shown, so an
+    // untouched text never counts as a change).
+    bool bChanged = false;
+    for (int i = 0; i < Lanes(); ++i) {
+        if (!dlg.IsActive(i)) continue;
+        const double dNew = CUtil::ConvertCsTimeToNumber(dlg.GetDistance(i));
+        if (CUtil::FormatLaps(dNew, true) == CUtil::FormatLaps(arrOld[i], true)) continue;
+        if (SingleZoneCorrection(i, arrOld[i], dNew)) bChanged = true;
+    }
+    if (bChanged) {
+        if (pFormat->UsesCheckPoints()) CCheckPoint::GetInstance()->Save();
+        const int nHeat = static_cast<int>(g_pSettings->Heat.Get());
+        if (m_dlgServices.PublishesResults() &&
+            pFormat->GetNumberOfStints(nHeat) == static_cast<int>(g_pSettings->Stint.Get())) {
+            if (g_pSettings->AutoPublishInRace.Get()) m_dlgServices.PublishResultPage(nHeat, true);
+            m_dlgServices.PublishResultPage(0, true);
+            m_dlgServices.OpenUserStats();
+        }
+    }
+    m_logic.SetupMainDisplay();
+}
+
+bool CMainDlgCommands::SingleZoneCorrection(int nLane, double dOld, double dNew)
+{
+    TRACE_ENTER();
+    if (nLane < 0 || nLane >= MAIN_DLG_LANES) return false;
+    CRaceManagerBase* pFormat = m_engine.GetRaceManager();
+    CEngine::structLane& lane = m_engine.GetLane(nLane);
+    const int nEntry = lane.nPreviousEntry;
+    if (nEntry < 0 || !pFormat) return false;
+    const std::string strDriver = m_engine.GetDriverName(nEntry);
+    m_services.WriteHistoryEvent(CUtil::FormatC("ZoneCor: Lane=%d From=%s To=%s Driver=%s", nLane + 1,
+                                                CUtil::FormatLaps(dOld, true).c_str(),
+                                                CUtil::FormatLaps(dNew, true).c_str(), strDriver.c_str()),
+                                 0);
+    const structMainLaneIds& ids = MainLaneIds(nLane);
+    lane.dStintLaps = dNew;
+    m_surface.SetText(ids.nLaps, CUtil::FormatLaps(dNew, false));
+    bool bOut = false;
+    const double dResult = pFormat->CorrectEntryResult(nEntry, dOld, dNew, &bOut);
+    lane.dDistance = dResult;
+    lane.dHeatLaps = CDistanceMath::GetInstance()->Subtract(lane.dDistance, lane.dCarriedDistance);
+    if (bOut) {
+        lane.dCarriedDistance = lane.dDistance;
+        CEntryList::GetInstance()->SetOffsetLapsValue(nEntry, lane.dDistance);
+    }
+    m_logic.RefillTotalField(nLane);
+    m_logic.DisplayPositions(true);
+    if (pFormat->SendsLaneRecords()) m_services.SendLaneRecord(nLane, false);
+    const long nRaceType = m_engine.GetRaceType();
+    CStatistics::GetInstance()->ZoneCorrection(strDriver, nLane, dOld, dNew, nRaceType == 4 || nRaceType == 15);
+    return true;
+}
+
+void CMainDlgCommands::OnBnClickedButtonbyeround()
+{
+    TRACE_ENTER();
+    if (CRaceManagerBase* pFormat = m_engine.GetRaceManager()) pFormat->ByeRound(&m_logic);
+}
+
+// ---------------------------------------------------------------- track power test
+
+void CMainDlgCommands::OnBnClickedButtonTrackTest()
+{
+    TRACE_ENTER();
+    CLanePowerSave& power = *CLanePowerSave::GetInstance();
+    power.Save();
+    CChronzet* pChronzet = CChronzet::GetInstance();
+    if (pChronzet && pChronzet->HasPowerMask() && g_pSettings->IndividualPowerRelay.Get()) {
+        std::string strMinLapTime = CUtil::FormatC("%0.2f", g_pSettings->MinLapTime.Get());
+        if (m_dlgServices.RunTrackTestDialog(strMinLapTime))
+            g_pSettings->MinLapTime.Set(CUtil::ConvertCsTimeToNumber(strMinLapTime));
+    } else {
+        power.PowerOn(0xFF);
+        BxMessageBox(Text(70));
+    }
+    power.Restore();
+}
+
+// ---------------------------------------------------------------- simulation
+
+void CMainDlgCommands::OnBnClickedButtonSimTest()
+{
+    TRACE_ENTER();
+    CSimulation* pSim = CSimulation::GetInstance();
+    if (pSim->bSimRunning.load()) {
+        pSim->Stop();
+        m_surface.SetText(IDC_SIM_ON, Text(48));
+        m_surface.SetDefaultButtonColors(IDC_SIM_ON);
+    } else {
+        pSim->Start();
+        m_surface.SetText(IDC_SIM_ON, Text(250));
+        m_surface.SetBkColor(IDC_SIM_ON, CLR_MAIN_GLOW);
+    }
+}
+
+void CMainDlgCommands::OnBnClickedButtonSimTrack()
+{
+    TRACE_ENTER();
+    const bool bState = s_bSimulatedTrackSwitch.load();
+    if (CChronzet* pChronzet = CChronzet::GetInstance()) pChronzet->SimulatePower(bState);
+    s_bSimulatedTrackSwitch.store(!bState);
+}
+
+void CMainDlgCommands::OnButtonSim(int nLane)
+{
+    if (nLane < 0 || nLane >= MAIN_DLG_LANES) return;
+    if (CChronzet* pChronzet = CChronzet::GetInstance()) pChronzet->SimulateLaneNow(nLane);
+}
+
+// ---------------------------------------------------------------- help, history, social page
+
+void CMainDlgCommands::OnBnClickedButtonhelp()
+{
+    TRACE_ENTER();
+    m_dlgServices.OpenInBrowser(m_engine.GetProgramPath() + "BrexovantHelp/BrexovantHelp_Main.htm");
+}
+
+void CMainDlgCommands::OnBnClickedButtonRaceHistory()
+{
+    TRACE_ENTER();
+    // The result set comes from the setup, which a linked copy may send: the
+    // page must stay a plain name inside the web mirror.
+    const std::string strName = "BrexovantResultLink" + g_pSettings->ResultSet.Get() + ".htm";
+    if (PlainFileName(strName) != strName) {
+        TraceLine("Race history: result set refused, not a plain file name: " + strName);
+        return;
+    }
+    EnsureFileFromFactory(CPublish::GetWebMirrorFolderName(), strName, "MultiMedia/Factory/",
+                          "BrexovantResultLink.htm");
+    m_dlgServices.OpenInBrowser(CPublish::GetLocalWebMirrorPath() + strName);
+}
+
+void CMainDlgCommands::OnBnClickedButtonFacebook()
+{
+    TRACE_ENTER();
+    m_dlgServices.OpenFacebookPage();
+}
