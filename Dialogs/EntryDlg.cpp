@@ -31,14 +31,7 @@ const char kPlacementSection[] = "EntryDlg";
 CEntryDlg::CEntryDlg(QWidget* pParent, IEntryDlgCommands* pCommands) : CResizableDlg(pParent)
 {
     // The grid is the report-list window, not the table's plain one.
-    std::vector<structControlDef> arrTable = EntryDlgControlTable();
-    const structControlDef listRow = arrTable.front();
-    arrTable.erase(arrTable.begin());
-    CreateControls(arrTable, ENTRY_DLG_WIDTH, ENTRY_DLG_HEIGHT);
-    m_pList = new CListCtrlEx(this);
-    m_pList->setObjectName(QStringLiteral("EntryGrid"));
-    m_pList->setGeometry(Controls().MapRect(listRow.x, listRow.y, listRow.cx, listRow.cy));
-    m_pList->lower();
+    m_pList = CreateControlsWithReportList(EntryDlgControlTable(), ENTRY_DLG_WIDTH, ENTRY_DLG_HEIGHT, "EntryGrid");
     if (QWidget* pFirst = GetDlgItem(IDC_ENT_USN_STAGE)) QWidget::setTabOrder(m_pList, pFirst);
     m_pLogic = std::make_unique<CEntryDlgLogic>(*m_pList, *this);
     m_pLogic->SetCommands(pCommands);

@@ -33,14 +33,7 @@ const std::vector<structControlDef>& HistoryDlgControlTable()
 CHistoryDlg::CHistoryDlg(QWidget* pParent) : CResizableDlg(pParent)
 {
     // The list is the report-list window, not the table's plain one.
-    std::vector<structControlDef> arrTable = HistoryDlgControlTable();
-    arrTable.erase(arrTable.begin());
-    CreateControls(arrTable, kWidthDlu, kHeightDlu);
-    const structControlDef& listRow = HistoryDlgControlTable().front();
-    m_pList = new CListCtrlEx(this);
-    m_pList->setObjectName(QStringLiteral("HistoryList"));
-    m_pList->setGeometry(Controls().MapRect(listRow.x, listRow.y, listRow.cx, listRow.cy));
-    m_pList->lower();
+    m_pList = CreateControlsWithReportList(HistoryDlgControlTable(), kWidthDlu, kHeightDlu, "HistoryList");
     // The list comes first in the tab order, as in the template.
     if (QWidget* pOk = GetDlgItem(IDOK)) QWidget::setTabOrder(m_pList, pOk);
     connect(m_pList, &CListCtrlEx::HeaderClicked, this, &CHistoryDlg::OnHeaderClicked);

@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "ExtendedComboBox.h"
 #include "IniFile.h"
+#include "ListCtrlEx.h"
 #include "TraceLog.h"
 
 #include <QGuiApplication>
@@ -28,6 +29,19 @@ CResizableDlg::~CResizableDlg()
     if (m_bProfilePlacement)
         WritePrivateProfileString(m_strProfileSection, m_strProfileEntry, FormatProfilePlacement(CurrentPlacement()),
                                   AppContext().GetIniFileName());
+}
+
+CListCtrlEx* CResizableDlg::CreateControlsWithReportList(std::vector<structControlDef> arrTable, int nWidthDlu,
+                                                        int nHeightDlu, const char* pszListName)
+{
+    const structControlDef listRow = arrTable.front();
+    arrTable.erase(arrTable.begin());
+    CreateControls(arrTable, nWidthDlu, nHeightDlu);
+    auto* pList = new CListCtrlEx(this);
+    pList->setObjectName(QString::fromLatin1(pszListName));
+    pList->setGeometry(Controls().MapRect(listRow.x, listRow.y, listRow.cx, listRow.cy));
+    pList->lower();
+    return pList;
 }
 
 void CResizableDlg::CreateControls(const std::vector<structControlDef>& arrTable, int nWidthDlu, int nHeightDlu,

@@ -21,6 +21,7 @@
 #include <vector>
 
 class CExtendedComboBox;
+class CListCtrlEx;
 class QSizeGrip;
 
 class CResizableDlg : public QDialog
@@ -34,6 +35,10 @@ public:
     // template's size (dialog units).
     void CreateControls(const std::vector<structControlDef>& arrTable, int nWidthDlu, int nHeightDlu,
                         const QFont& font = CControlTable::DialogFont());
+    // The same, with the table's first row (the list) made the report-list
+    // window, placed at that row's rectangle below the other controls.
+    CListCtrlEx* CreateControlsWithReportList(std::vector<structControlDef> arrTable, int nWidthDlu, int nHeightDlu,
+                                              const char* pszListName);
     const CControlTable& Controls() const { return m_controls; }
     QWidget* GetDlgItem(int nId) const { return m_controls.Item(nId); }
     // 0 hidden, 4 shown disabled, 5 shown enabled; other codes do nothing.

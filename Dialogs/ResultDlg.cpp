@@ -64,14 +64,7 @@ const std::vector<structControlDef>& ResultDlgControlTable()
 CResultDlg::CResultDlg(QWidget* pParent) : CResizableDlg(pParent)
 {
     // The list is the report-list window, not the table's plain one.
-    std::vector<structControlDef> arrTable = ResultDlgControlTable();
-    arrTable.erase(arrTable.begin());
-    CreateControls(arrTable, kWidthDlu, kHeightDlu);
-    const structControlDef& listRow = ResultDlgControlTable().front();
-    m_pList = new CListCtrlEx(this);
-    m_pList->setObjectName(QStringLiteral("ResultList"));
-    m_pList->setGeometry(Controls().MapRect(listRow.x, listRow.y, listRow.cx, listRow.cy));
-    m_pList->lower();
+    m_pList = CreateControlsWithReportList(ResultDlgControlTable(), kWidthDlu, kHeightDlu, "ResultList");
     if (QWidget* pOk = GetDlgItem(IDOK)) QWidget::setTabOrder(m_pList, pOk);
     connect(m_pList, &CListCtrlEx::HeaderClicked, this, &CResultDlg::OnHeaderClicked);
     const std::pair<int, void (CResultDlg::*)()> handlers[] = {

@@ -81,15 +81,8 @@ CScoreBoardDlg::CScoreBoardDlg(CScoreBoardDlgLogic& logic, IScoreBoardWindowOpen
     m_pOpener->LoadTemplates();
     m_pOpener->CreateUploadQueue();
     // The list is the report-list window, not the table's plain one.
-    std::vector<structControlDef> arrTable = ScoreBoardDlgControlTable();
-    arrTable.erase(arrTable.begin());
-    CreateControls(arrTable, kWidthDlu, kHeightDlu);
-    const structControlDef& listRow = ScoreBoardDlgControlTable().front();
-    m_pList = new CListCtrlEx(this);
-    m_pList->setObjectName(QStringLiteral("ScoreBoardList"));
+    m_pList = CreateControlsWithReportList(ScoreBoardDlgControlTable(), kWidthDlu, kHeightDlu, "ScoreBoardList");
     m_pList->setProperty("bxId", IDC_SB_LIST);
-    m_pList->setGeometry(Controls().MapRect(listRow.x, listRow.y, listRow.cx, listRow.cy));
-    m_pList->lower();
     connect(m_pList, &CListCtrlEx::HeaderClicked, this, &CScoreBoardDlg::OnHeaderClicked);
     // A width is kept when the drag ends, not on every step of it.
     connect(m_pList->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int n, int, int nNew) {
