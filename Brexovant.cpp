@@ -7,6 +7,7 @@
 #include "QtClipboard.h"
 #include "QtUserPrompt.h"
 #include "QtWaitPump.h"
+#include "RaceTypeOptionDlgs.h"
 #include "ScoreBoardDlg.h"
 #include "UserPrompt.h"
 #include "WEBConnectDlg.h"
@@ -55,6 +56,8 @@ int main(int argc, char* argv[])
     SetListPrinting(&listPrinting);
     CQtClipboard clipboard;
     SetClipboard(&clipboard);
+    CQtRaceTypeOptionDialogs raceTypeDialogs;
+    SetRaceTypeOptionDialogs(&raceTypeDialogs);
     {
         // The engine reads "path=FOLDER" from the command line.
         std::vector<std::string> vecArgs(argv, argv + argc);
@@ -65,6 +68,7 @@ int main(int argc, char* argv[])
         dlg.OnInitDialog();
         dlg.exec();
     }
+    SetRaceTypeOptionDialogs(nullptr);
     SetClipboard(nullptr);
     SetListPrinting(nullptr);
     SetHistoryFileServices(nullptr);

@@ -1,5 +1,6 @@
 #include "SetupDlg.h"
 
+#include "AdvSetupDlg.h"
 #include "AppContext.h"
 #include "ColorButton.h"
 #include "Dictionary.h"
@@ -183,6 +184,18 @@ void CQtRaceSetupOpeners::RunFactoryDialog(void* pParent)
     TRACE_ENTER();
     CFactoryDlg dlg(static_cast<QWidget*>(pParent));
     dlg.DoModal();
+}
+
+bool CQtRaceSetupOpeners::RunAdvancedSetup(void* pParent, CSetupDlgData& data)
+{
+    TRACE_ENTER();
+    CAdvSetupDlg dlg(static_cast<QWidget*>(pParent));
+    dlg.Logic().LoadFrom(data);
+    if (dlg.DoModal() != IDOK) return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    dlg.Logic().StoreTo(data);
+    QApplication::restoreOverrideCursor();
+    return true;
 }
 
 std::string CQtRaceSetupOpeners::ChooseSetupFile(void* pParent, bool bSave)

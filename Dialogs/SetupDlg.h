@@ -28,6 +28,8 @@ public:
     // The service test bench (CFactoryDlg), modal over the race setup.
     void RunFactoryDialog(void* pParent) override;
     bool RunWebPublish(void* pParent) override;
+    // The advanced setup (CAdvSetupDlg) over the copy; true after OK.
+    bool RunAdvancedSetup(void* pParent, CSetupDlgData& data) override;
 };
 
 class CSetupDlg : public CResizableDlg, private ISetupDlgView

@@ -1,0 +1,207 @@
+// The race-format option windows and the advanced setup window offscreen:
+// reached through the formats' race-config operation and the race setup's
+// opener, Escape changes nothing, OK hands the values back (or, for US
+// Nationals, stores them at once). Pictures of the four go to the artifacts.
+#include "AdvSetupDlg.h"
+#include "EngineTestBed.h"
+#include "ProgramSettings.h"
+#include "RaceManagerHeatRaceVariants.h"
+#include "RaceManagerUSNationals.h"
+#include "RaceSetupValues.h"
+#include "RaceTypeOptionDlgs.h"
+#include "SetupDlg.h"
+#include "Util.h"
+#include "WindowTestSupport.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+void Picture(QWidget* pWindow, const char* pszName) { EXPECT_TRUE(pWindow->grab().save(ArtifactFile(pszName))); }
+
+template <class T>
+T* Item(const CControlTable& controls, int nId)
+{
+    T* p = controls.ItemAs<T>(nId);
+    EXPECT_NE(p, nullptr) << nId;
+    return p;
+}
+
+// Focus moves only within the active window.
+void Activate(QWidget* pDlg)
+{
+    pDlg->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(pDlg));
+}
+
+void Type(QLineEdit* pEdit, const char* pszText)
+{
+    pEdit->setFocus();
+    pEdit->selectAll();
+    QTest::keyClicks(pEdit, pszText);
+}
+
+class RaceTypeOptionWindows : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=8\r\n");
+        SetRaceTypeOptionDialogs(&m_dialogs);
+    }
+    void TearDown() override
+    {
+        SetRaceTypeOptionDialogs(nullptr);
+        m_bed.DestroyEngine();
+    }
+    std::vector<long> StoredSizes()
+    {
+        CProgramSettings s(g_pSettings->GetIniFile());
+        return {s.USNationals_Stage.Get(),       s.USNationals_QToSemi.Get(),        s.USNationals_HeatsToSemi.Get(),
+                s.USNationals_HeatsToBunpHeat.Get(), s.USNationals_BumpHeatToSemi.Get(), s.USNationals_SemiToFinal.Get()};
+    }
+
+    CEngineTestBed m_bed{false};
+    CQtRaceTypeOptionDialogs m_dialogs;
+};
+}  // namespace
+
+TEST_F(RaceTypeOptionWindows, CrashAndBurnEscapeKeepsAndOkReturnsTheTexts)
+{
+    CRaceManagerCrashAndBurn format;
+    CRaceSetupValues setup;
+    setup.strCrashAndBurnNumbersPerStint = "3";
+    setup.strCrashAndBurnDuration = "30";
+    // Escape (there is no Cancel button) leaves the working values as they were.
+    WhenModalShows<CRaceTypeCrashAndBurnDlg>([](CRaceTypeCrashAndBurnDlg* pDlg) {
+        EXPECT_EQ(pDlg->windowTitle().toStdString(), CUtil::RaceTypeToText(11));
+        EXPECT_EQ(pDlg->Controls().ItemAs<QWidget>(IDCANCEL), nullptr);
+        Type(Item<QLineEdit>(pDlg->Controls(), IDC_RTO_FIRST), "9");
+        QTest::keyClick(pDlg, Qt::Key_Escape);
+    });
+    format.ShowRaceConfigDialog(&setup);
+    EXPECT_EQ(setup.strCrashAndBurnNumbersPerStint, "3");
+    EXPECT_EQ(setup.strCrashAndBurnDuration, "30");
+    // OK: both texts come back as typed, a duration of 0 included.
+    WhenModalShows<CRaceTypeCrashAndBurnDlg>([](CRaceTypeCrashAndBurnDlg* pDlg) {
+        EXPECT_EQ(Item<QLineEdit>(pDlg->Controls(), IDC_RTO_FIRST)->text().toStdString(), "3");
+        EXPECT_FALSE(Item<QWidget>(pDlg->Controls(), IDC_RTO_SECOND)->toolTip().isEmpty());
+        Type(Item<QLineEdit>(pDlg->Controls(), IDC_RTO_FIRST), "5 calls");
+        Type(Item<QLineEdit>(pDlg->Controls(), IDC_RTO_SECOND), "0");
+        Picture(pDlg, "racetype_crashandburn_dlg.png");
+        Item<QAbstractButton>(pDlg->Controls(), IDOK)->click();
+    });
+    format.ShowRaceConfigDialog(&setup);
+    EXPECT_EQ(setup.strCrashAndBurnNumbersPerStint, "5 calls");
+    EXPECT_EQ(setup.strCrashAndBurnDuration, "0");
+}
+
+TEST_F(RaceTypeOptionWindows, MoveUpFocusesSeedingAndReturnsAfterOkOnly)
+{
+    CRaceManagerMoveUpHeatRace format;
+    CRaceSetupValues setup;
+    setup.strPromotingSeeding = "4";
+    setup.strPromotingAdvancing = "4";
+    WhenModalShows<RaceTypeMoveUpDlg>([](RaceTypeMoveUpDlg* pDlg) {
+        Activate(pDlg);
+        EXPECT_EQ(pDlg->windowTitle().toStdString(), CUtil::RaceTypeToText(7));
+        EXPECT_EQ(QApplication::focusWidget(), pDlg->GetDlgItem(IDC_RTO_FIRST));
+        // Typed straight into the focused field.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), "2");
+        pDlg->close();  // the close box cancels
+    });
+    format.ShowRaceConfigDialog(&setup);
+    EXPECT_EQ(setup.strPromotingSeeding, "4");
+    WhenModalShows<RaceTypeMoveUpDlg>([](RaceTypeMoveUpDlg* pDlg) {
+        Type(Item<QLineEdit>(pDlg->Controls(), IDC_RTO_FIRST), "3");
+        Type(Item<QLineEdit>(pDlg->Controls(), IDC_RTO_SECOND), "2");
+        Picture(pDlg, "racetype_moveup_dlg.png");
+        QTest::keyClick(pDlg->GetDlgItem(IDC_RTO_SECOND), Qt::Key_Return);
+    });
+    format.ShowRaceConfigDialog(&setup);
+    EXPECT_EQ(setup.strPromotingSeeding + "/" + setup.strPromotingAdvancing, "3/2");
+}
+
+TEST_F(RaceTypeOptionWindows, USNationalsDefaultsAtOnceOkStoresCancelDoesNot)
+{
+    CRaceManagerUSNationals format;
+    ASSERT_EQ(StoredSizes()[0], -1);
+    // First use: the defaults are stored even though the window is cancelled,
+    // and leaving an edited field updates the semi-final's size at once.
+    WhenModalShows<CRaceTypeUSNationalsDlg>([](CRaceTypeUSNationalsDlg* pDlg) {
+        Activate(pDlg);
+        const CControlTable& c = pDlg->Controls();
+        EXPECT_EQ(pDlg->windowTitle().toStdString(), "US Nationals - Setup");
+        EXPECT_EQ(Item<QLabel>(c, IDC_USN_SEMI_SIZE)->text().toStdString(), "16");
+        EXPECT_EQ(Item<QLabel>(c, IDC_USN_FINAL_SIZE)->text().toStdString(), "8");
+        EXPECT_EQ(Item<QLabel>(c, IDC_USN_BUMP_SIZE)->text().toStdString(), "8");
+        Type(Item<QLineEdit>(c, IDC_USN_QTOSEMI), "5");
+        EXPECT_EQ(Item<QLabel>(c, IDC_USN_SEMI_SIZE)->text().toStdString(), "16");
+        Item<QLineEdit>(c, IDC_USN_HEATSTOSEMI)->setFocus();
+        EXPECT_EQ(Item<QLabel>(c, IDC_USN_SEMI_SIZE)->text().toStdString(), "17");
+        Item<QAbstractButton>(c, IDCANCEL)->click();
+    });
+    format.ShowRaceConfigDialog(nullptr);
+    EXPECT_EQ(StoredSizes(), (std::vector<long>{0, 4, 9, 8, 3, 8}));
+    // A preset, then an edit, then OK: stored at once.
+    WhenModalShows<CRaceTypeUSNationalsDlg>([](CRaceTypeUSNationalsDlg* pDlg) {
+        const CControlTable& c = pDlg->Controls();
+        EXPECT_EQ(Item<QLineEdit>(c, IDC_USN_QTOSEMI)->text().toStdString(), "4");
+        Item<QAbstractButton>(c, IDC_USN_4LANE)->click();
+        EXPECT_EQ(Item<QLabel>(c, IDC_USN_SEMI_SIZE)->text().toStdString(), "8");
+        EXPECT_EQ(Item<QLineEdit>(c, IDC_USN_HEATSTOSEMI)->text().toStdString(), "5");
+        Type(Item<QLineEdit>(c, IDC_USN_SEMITOFINAL), "6");
+        Picture(pDlg, "racetype_usnationals_dlg.png");
+        Item<QAbstractButton>(c, IDOK)->click();
+    });
+    format.ShowRaceConfigDialog(nullptr);
+    EXPECT_EQ(StoredSizes(), (std::vector<long>{0, 2, 5, 4, 1, 6}));
+}
+
+TEST_F(RaceTypeOptionWindows, AdvancedSetupEscapeReturnsNothingOkReturnsTheValues)
+{
+    g_pSettings->NumberOfLanes.Set(4);
+    CSetupDlgData data;
+    data.m_nJumpStartPenalty = 90;
+    data.m_strScale = "1:32";
+    data.m_nStartSound = 1;
+    data.m_nAnnounceLapTimesMask = 0x81;
+    data.m_bAutoPublish = 0;
+    data.m_bAutoPublishInRace = 1;
+    const CSetupDlgData original = data;
+    CQtRaceSetupOpeners openers;
+    WhenModalShows<CAdvSetupDlg>([](CAdvSetupDlg* pDlg) {
+        Item<QAbstractButton>(pDlg->Controls(), IDC_ADV_TOGGLE_ALL)->click();
+        QTest::keyClick(pDlg, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(openers.RunAdvancedSetup(nullptr, data));
+    EXPECT_EQ(data.m_nAnnounceLapTimesMask, original.m_nAnnounceLapTimesMask);
+    WhenModalShows<CAdvSetupDlg>([](CAdvSetupDlg* pDlg) {
+        const CControlTable& c = pDlg->Controls();
+        EXPECT_EQ(pDlg->windowTitle().toStdString(), "Advanced setup");
+        EXPECT_EQ(Item<QLineEdit>(c, IDC_ADV_PENALTY)->text().toStdString(), "1:30");
+        EXPECT_TRUE(Item<QWidget>(c, IDC_ADV_LANE1 + 3)->isVisible());
+        EXPECT_FALSE(Item<QWidget>(c, IDC_ADV_LANE1 + 4)->isVisible());
+        EXPECT_FALSE(Item<QWidget>(c, IDC_ADV_AUTOPUBLISH_IN_RACE)->isEnabled());
+        EXPECT_EQ(Item<QComboBox>(c, IDC_ADV_SCALE)->currentText().toStdString(), "1:32");
+        EXPECT_EQ(Item<QComboBox>(c, IDC_ADV_START_OPTIONS)->currentIndex(), 1);
+        // Lane 1 ticked: Toggle all clears every lane, the hidden lane 8 too.
+        Item<QAbstractButton>(c, IDC_ADV_TOGGLE_ALL)->click();
+        // Penalty typed and OK pressed while the field still has the focus.
+        Type(Item<QLineEdit>(c, IDC_ADV_PENALTY), "0:45");
+        Picture(pDlg, "advsetup_dlg.png");
+        Item<QAbstractButton>(c, IDOK)->click();
+    });
+    EXPECT_TRUE(openers.RunAdvancedSetup(nullptr, data));
+    EXPECT_EQ(data.m_nAnnounceLapTimesMask, 0);
+    EXPECT_EQ(data.m_nJumpStartPenalty, 45);
+    EXPECT_EQ(data.m_strScale, "1:32");
+    EXPECT_EQ(data.m_nStartSound, 1);
+    EXPECT_EQ(data.m_bAutoPublishInRace, 1);
+}
