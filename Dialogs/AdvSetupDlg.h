@@ -28,6 +28,7 @@ private:
     void SetListItems(int nId, const std::vector<std::string>& arrItems) override;
     void SelectString(int nId, const std::string& strText) override;
     void SetButtonFace(int nId, COLORREF clrFace) override;
+    void SetButtonIcon(int nId, int nIcon) override { CResizableDlg::SetButtonIcon(nId, nIcon); }
     void SetToolTip(int nId, const std::string& strText) override;
     std::string ChooseFile(const std::string& strKey, const std::string& strTitle,
                            const std::string& strFilter) override;

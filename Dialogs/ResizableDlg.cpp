@@ -6,8 +6,11 @@
 #include "ListCtrlEx.h"
 #include "TraceLog.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QListWidget>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -325,4 +328,17 @@ void CResizableDlg::ResetWindowPlacement(const std::string& strFile, const std::
 {
     TRACE_ENTER();
     ::ResetWindowPlacement(PlacementStore(), strFile, strSection);
+}
+
+void CResizableDlg::SetButtonIcon(int nId, int nIcon) const
+{
+    auto* pButton = Controls().ItemAs<QAbstractButton>(nId);
+    if (!pButton) return;
+    const QString strPath = QString::fromStdString(AppContext().GetProgramPath()) + QStringLiteral("Icons/%1.png").arg(nIcon);
+    QPixmap image(strPath);
+    if (image.isNull()) return;  // the caption stays
+    pButton->setIcon(QIcon(image));
+    pButton->setIconSize(pButton->size() - QSize(6, 6));
+    pButton->setText(QString());
+    pButton->setProperty("bxIcon", nIcon);
 }

@@ -43,6 +43,9 @@ public:
     QWidget* GetDlgItem(int nId) const { return m_controls.Item(nId); }
     // 0 hidden, 4 shown disabled, 5 shown enabled; other codes do nothing.
     void SetControlState(int nId, int nCode) const { m_controls.SetControlState(nId, nCode); }
+    // The button shows the program's icon nIcon (Icons/<nIcon>.png) in place
+    // of its caption; without that file the caption stays.
+    void SetButtonIcon(int nId, int nIcon) const;
 
     // Records the reference size and font and the minimum size.
     virtual bool OnInitDialog();

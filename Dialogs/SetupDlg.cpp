@@ -318,18 +318,7 @@ IComboFillTarget& CSetupDlg::FillTarget(int nId)
     return *pTarget;
 }
 
-void CSetupDlg::SetButtonIcon(int nId, int nIcon)
-{
-    auto* pButton = Controls().ItemAs<QAbstractButton>(nId);
-    if (!pButton) return;
-    const QString strPath = Q(AppContext().GetProgramPath()) + QStringLiteral("Icons/%1.png").arg(nIcon);
-    QPixmap image(strPath);
-    if (image.isNull()) return;  // the caption stays
-    pButton->setIcon(QIcon(image));
-    pButton->setIconSize(pButton->size() - QSize(6, 6));
-    pButton->setText(QString());
-    pButton->setProperty("bxIcon", nIcon);
-}
+void CSetupDlg::SetButtonIcon(int nId, int nIcon) { CResizableDlg::SetButtonIcon(nId, nIcon); }
 
 void CSetupDlg::SetButtonFace(int nId, COLORREF clrFace)
 {

@@ -184,7 +184,8 @@ void CAdvSetupDlgLogic::StoreTo(CSetupDlgData& d) const
 void CAdvSetupDlgLogic::InitDialog(IAdvSetupDlgView& view)
 {
     TRACE_ENTER();
-    // 2. The dictionary texts come with the control table.
+    // 2. The dictionary texts come with the control table; the social page's icon.
+    view.SetButtonIcon(IDC_ADV_FACEBOOK, ICON_FACEBOOK);
     // 3. The lanes of the track, by colour unless numbers are preferred.
     const long nLanes = g_pSettings->NumberOfLanes.Get();
     const bool bNumbers = g_pSettings->PreferNumbers.Get() != 0;

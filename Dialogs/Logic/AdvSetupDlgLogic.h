@@ -81,6 +81,8 @@ public:
     // when no entry does.
     virtual void SelectString(int nId, const std::string& strText) = 0;
     virtual void SetButtonFace(int nId, COLORREF clrFace) = 0;
+    // The button shows the program's icon nIcon in place of its caption.
+    virtual void SetButtonIcon(int nId, int nIcon) = 0;
     virtual void SetToolTip(int nId, const std::string& strText) = 0;
     // The open-file dialog in the key's folder: the chosen path, empty after Cancel.
     virtual std::string ChooseFile(const std::string& strKey, const std::string& strTitle,

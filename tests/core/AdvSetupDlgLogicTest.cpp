@@ -51,6 +51,7 @@ public:
             }
     }
     void SetButtonFace(int nId, COLORREF clr) override { faces[nId] = clr; }
+    void SetButtonIcon(int nId, int nIcon) override { icons[nId] = nIcon; }
     void SetToolTip(int nId, const std::string& s) override { tips[nId] = s; }
     std::string ChooseFile(const std::string& strKey, const std::string& strTitle,
                            const std::string& strFilter) override
@@ -66,7 +67,7 @@ public:
     }
 
     std::map<int, std::string> texts, tips;
-    std::map<int, int> checks, states, selected;
+    std::map<int, int> checks, states, selected, icons;
     std::map<int, std::vector<std::string>> lists;
     std::map<int, COLORREF> faces;
     std::string chosen, asked, pending;
@@ -99,6 +100,7 @@ TEST_F(AdvSetupDlgLogic, LaneChecksFollowTheTrack)
         EXPECT_EQ(view.faces[IDOK], RGB(153, 255, 153));
         EXPECT_EQ(view.faces[IDCANCEL], RGB(255, 153, 153));
         EXPECT_EQ(view.faces[IDC_ADV_HELP], RGB(255, 255, 153));
+        EXPECT_EQ(view.icons[IDC_ADV_FACEBOOK], ICON_FACEBOOK);
     }
 }
 

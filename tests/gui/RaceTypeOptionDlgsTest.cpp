@@ -3,13 +3,17 @@
 // opener, Escape changes nothing, OK hands the values back (or, for US
 // Nationals, stores them at once). Pictures of the four go to the artifacts.
 #include "AdvSetupDlg.h"
+#include "Dictionary.h"
 #include "EngineTestBed.h"
 #include "ProgramSettings.h"
 #include "RaceManagerHeatRaceVariants.h"
 #include "RaceManagerUSNationals.h"
 #include "RaceSetupValues.h"
+#include "RaceType.h"
 #include "RaceTypeOptionDlgs.h"
 #include "SetupDlg.h"
+#include "TestSupport.h"
+#include "UserPrompt.h"
 #include "Util.h"
 #include "WindowTestSupport.h"
 
@@ -17,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileDialog>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -204,4 +209,164 @@ TEST_F(RaceTypeOptionWindows, AdvancedSetupEscapeReturnsNothingOkReturnsTheValue
     EXPECT_EQ(data.m_strScale, "1:32");
     EXPECT_EQ(data.m_nStartSound, 1);
     EXPECT_EQ(data.m_bAutoPublishInRace, 1);
+}
+
+TEST_F(RaceTypeOptionWindows, AdvancedSetupSoundFileGoesIntoTheAnnouncement)
+{
+    CTempDir folder;
+    const std::string strSound = folder.File("start.wav");
+    WriteBytes(strSound, "RIFF");
+    CSetupDlgData data;
+    data.m_strRaceStartAnnouncement = "Next race";
+    CQtRaceSetupOpeners openers;
+    WhenModalShows<CAdvSetupDlg>([&](CAdvSetupDlg* pDlg) {
+        const CControlTable& c = pDlg->Controls();
+        auto* pText = Item<QLineEdit>(c, IDC_ADV_RACESTART);
+        // Cancelled: the words stay.
+        WhenModalShows<QFileDialog>([](QFileDialog* pFiles) { pFiles->reject(); });
+        Item<QAbstractButton>(c, IDC_ADV_FINDFILE)->click();
+        EXPECT_EQ(pText->text().toStdString(), "Next race");
+        // Chosen: the full path, and a tick made before survives.
+        Item<QAbstractButton>(c, IDC_ADV_ANNOUNCE_WINNER)->click();
+        WhenModalShows<QFileDialog>([&](QFileDialog* pFiles) {
+            EXPECT_EQ(pFiles->windowTitle().toStdString(), CDictionary::GetInstance()->Get(768));
+            EXPECT_TRUE(pFiles->nameFilters().join(";").contains("*.wav"));
+            pFiles->selectFile(QString::fromStdString(strSound));
+            static_cast<QDialog*>(pFiles)->accept();
+        });
+        Item<QAbstractButton>(c, IDC_ADV_FINDFILE)->click();
+        EXPECT_EQ(pText->text().toStdString(), strSound);
+        EXPECT_TRUE(Item<QAbstractButton>(c, IDC_ADV_ANNOUNCE_WINNER)->isChecked());
+        Item<QAbstractButton>(c, IDOK)->click();
+    });
+    EXPECT_TRUE(openers.RunAdvancedSetup(nullptr, data));
+    EXPECT_EQ(data.m_strRaceStartAnnouncement, strSound);
+    EXPECT_EQ(data.m_bAnnounceWinner, 1);
+}
+
+// ---- through the race setup dialog: its Advanced and Config buttons
+
+namespace {
+class RaceSetupOpensOptionWindows : public RaceTypeOptionWindows
+{
+protected:
+    void SetUp() override
+    {
+        RaceTypeOptionWindows::SetUp();
+        SetUserPrompt(&m_prompt);
+    }
+    void TearDown() override
+    {
+        m_pDlg.reset();
+        SetUserPrompt(nullptr);
+        RaceTypeOptionWindows::TearDown();
+    }
+    // The race setup dialog with the program's own openers; the format
+    // chosen in its list as the user does.
+    void Open(int nRaceType)
+    {
+        m_pDlg = std::make_unique<CSetupDlg>(*g_pSettings);
+        m_pDlg->OnInitDialog();
+        m_pDlg->show();
+        QApplication::processEvents();
+        auto* pType = Item<QComboBox>(m_pDlg->Controls(), IDC_RS_RACETYPE);
+        const int nIndex = pType->findText(QString::fromStdString(CUtil::RaceTypeToText(nRaceType)));
+        ASSERT_GE(nIndex, 0) << nRaceType;
+        pType->setCurrentIndex(nIndex);
+        emit pType->activated(nIndex);
+    }
+    void Click(int nId)
+    {
+        auto* p = m_pDlg->Controls().ItemAs<QAbstractButton>(nId);
+        ASSERT_NE(p, nullptr) << nId;
+        ASSERT_TRUE(p->isVisible()) << nId;
+        p->click();
+    }
+
+    CRecordingPrompt m_prompt;
+    std::unique_ptr<CSetupDlg> m_pDlg;
+};
+
+// Crash & Burn's window: both texts typed, then OK.
+void TypeCrashAndBurn(const char* pszCalls, const char* pszDuration)
+{
+    WhenModalShows<CRaceTypeCrashAndBurnDlg>([=](CRaceTypeCrashAndBurnDlg* pDlg) {
+        Type(Item<QLineEdit>(pDlg->Controls(), IDC_RTO_FIRST), pszCalls);
+        Type(Item<QLineEdit>(pDlg->Controls(), IDC_RTO_SECOND), pszDuration);
+        Item<QAbstractButton>(pDlg->Controls(), IDOK)->click();
+    });
+}
+}  // namespace
+
+TEST_F(RaceSetupOpensOptionWindows, CrashAndBurnTextsAreStoredOnlyByTheRaceSetupsOk)
+{
+    const long nCalls = g_pSettings->CrashAndBurnNumbersPerStint.Get();
+    const long nDuration = g_pSettings->CrashAndBurnDuration.Get();
+    // Confirmed in the option window, then the race setup cancelled: nothing stored.
+    Open(eRaceTypeCrashAndBurn);
+    TypeCrashAndBurn("5 calls", "0");
+    Click(IDC_RS_CONFIG);
+    EXPECT_EQ(g_pSettings->CrashAndBurnNumbersPerStint.Get(), nCalls);
+    // Config again shows the texts the first run returned.
+    WhenModalShows<CRaceTypeCrashAndBurnDlg>([](CRaceTypeCrashAndBurnDlg* pDlg) {
+        EXPECT_EQ(Item<QLineEdit>(pDlg->Controls(), IDC_RTO_FIRST)->text().toStdString(), "5 calls");
+        EXPECT_EQ(Item<QLineEdit>(pDlg->Controls(), IDC_RTO_SECOND)->text().toStdString(), "0");
+        QTest::keyClick(pDlg, Qt::Key_Escape);
+    });
+    Click(IDC_RS_CONFIG);
+    Click(IDC_RS_CANCEL);
+    EXPECT_EQ(g_pSettings->CrashAndBurnNumbersPerStint.Get(), nCalls);
+    EXPECT_EQ(g_pSettings->CrashAndBurnDuration.Get(), nDuration);
+    // The race setup's OK stores their leading integers; a duration of 0 is kept.
+    Open(eRaceTypeCrashAndBurn);
+    TypeCrashAndBurn("5 calls", "0");
+    Click(IDC_RS_CONFIG);
+    for (int i = 0; i < 4; ++i) m_prompt.QueueAnswer(IDOK);  // the format's warnings, if any
+    Click(IDC_RS_OK);
+    EXPECT_EQ(m_pDlg->result(), QDialog::Accepted);
+    CProgramSettings stored(g_pSettings->GetIniFile());
+    EXPECT_EQ(stored.CrashAndBurnNumbersPerStint.Get(), 5);
+    EXPECT_EQ(stored.CrashAndBurnDuration.Get(), 0);
+}
+
+TEST_F(RaceSetupOpensOptionWindows, USNationalsOkOutlivesTheRaceSetupsCancel)
+{
+    Open(eRaceTypeUSNationals);
+    WhenModalShows<CRaceTypeUSNationalsDlg>([](CRaceTypeUSNationalsDlg* pDlg) {
+        Type(Item<QLineEdit>(pDlg->Controls(), IDC_USN_QTOSEMI), "5");
+        Item<QAbstractButton>(pDlg->Controls(), IDOK)->click();
+    });
+    Click(IDC_RS_CONFIG);
+    Click(IDC_RS_CANCEL);
+    EXPECT_EQ(StoredSizes(), (std::vector<long>{0, 5, 9, 8, 3, 8}));
+}
+
+TEST_F(RaceSetupOpensOptionWindows, AdvancedSetupTwiceShowsTheFirstRunsScale)
+{
+    const std::string strStored = g_pSettings->Scale.Get();
+    Open(eRaceTypeNamedPractice);
+    // Velocity on, another scale chosen, OK.
+    WhenModalShows<CAdvSetupDlg>([](CAdvSetupDlg* pDlg) {
+        const CControlTable& c = pDlg->Controls();
+        auto* pVelocity = Item<QAbstractButton>(c, IDC_ADV_SHOW_VELOCITY);
+        if (!pVelocity->isChecked()) pVelocity->click();
+        auto* pScale = Item<QComboBox>(c, IDC_ADV_SCALE);
+        EXPECT_TRUE(pScale->isEnabled());
+        const int nIndex = pScale->findText("1:87");
+        ASSERT_GE(nIndex, 0);
+        pScale->setCurrentIndex(nIndex);
+        emit pScale->activated(nIndex);
+        Item<QAbstractButton>(c, IDOK)->click();
+    });
+    Click(IDC_RS_ADVANCED);
+    // Opened again before the race setup is confirmed: the chosen scale.
+    WhenModalShows<CAdvSetupDlg>([](CAdvSetupDlg* pDlg) {
+        const CControlTable& c = pDlg->Controls();
+        EXPECT_EQ(Item<QComboBox>(c, IDC_ADV_SCALE)->currentText().toStdString(), "1:87");
+        EXPECT_TRUE(Item<QAbstractButton>(c, IDC_ADV_SHOW_VELOCITY)->isChecked());
+        QTest::keyClick(pDlg, Qt::Key_Escape);
+    });
+    Click(IDC_RS_ADVANCED);
+    Click(IDC_RS_CANCEL);
+    EXPECT_EQ(g_pSettings->Scale.Get(), strStored);
 }
