@@ -61,7 +61,7 @@ inline constexpr const char* ADVSETUP_PLACEMENT_SECTION = "AdvOptionsDlg";
 inline constexpr const char* ADVSETUP_HELP_PAGE = "BrexovantHelp/BrexovantHelp_AdvRaceSetup.htm";
 inline constexpr const char* ADVSETUP_SOUND_FILTER = "Sound file|*.wav|All Files (*.*)|*.*||";
 inline constexpr const char* ADVSETUP_SOUND_KEY = "Sound";
-enum : int { ADVSETUP_DLG_WIDTH = 344, ADVSETUP_DLG_HEIGHT = 262, ADVSETUP_LANES = 8, ADVSETUP_START_MODES = 6 };
+enum : int { ADVSETUP_DLG_WIDTH = 356, ADVSETUP_DLG_HEIGHT = 262, ADVSETUP_LANES = 8, ADVSETUP_START_MODES = 6 };
 
 const std::vector<structControlDef>& AdvSetupDlgControlTable();
 

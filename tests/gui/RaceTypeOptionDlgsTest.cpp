@@ -3,8 +3,10 @@
 // opener, Escape changes nothing, OK hands the values back (or, for US
 // Nationals, stores them at once). Pictures of the four go to the artifacts.
 #include "AdvSetupDlg.h"
+#include "AppContext.h"
 #include "Dictionary.h"
 #include "EngineTestBed.h"
+#include "IniFile.h"
 #include "ProgramSettings.h"
 #include "RaceManagerHeatRaceVariants.h"
 #include "RaceManagerUSNationals.h"
@@ -25,6 +27,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 namespace {
 void Picture(QWidget* pWindow, const char* pszName) { EXPECT_TRUE(pWindow->grab().save(ArtifactFile(pszName))); }
@@ -49,6 +55,18 @@ void Type(QLineEdit* pEdit, const char* pszText)
     pEdit->setFocus();
     pEdit->selectAll();
     QTest::keyClicks(pEdit, pszText);
+}
+
+// Help pressed in the next modal window of type T; once the browser was
+// started (the recording stand-in wrote its record), the window is closed.
+template <class T>
+void HelpThenClose(int nHelp, const std::string& strRecord)
+{
+    WhenModalShows<T>([=](T* pDlg) {
+        Item<QAbstractButton>(pDlg->Controls(), nHelp)->click();
+        for (int i = 0; i < 300 && ReadBytes(strRecord).find("end\n") == std::string::npos; ++i) QTest::qWait(10);
+        pDlg->reject();
+    });
 }
 
 class RaceTypeOptionWindows : public testing::Test
@@ -187,6 +205,9 @@ TEST_F(RaceTypeOptionWindows, AdvancedSetupEscapeReturnsNothingOkReturnsTheValue
     });
     EXPECT_FALSE(openers.RunAdvancedSetup(nullptr, data));
     EXPECT_EQ(data.m_nAnnounceLapTimesMask, original.m_nAnnounceLapTimesMask);
+    // Cancel keeps no placement; OK does.
+    const std::string strIni = AppContext().GetIniFileName();
+    EXPECT_EQ(GetPrivateProfileString(ADVSETUP_PLACEMENT_SECTION, "Right", "", strIni), "");
     WhenModalShows<CAdvSetupDlg>([](CAdvSetupDlg* pDlg) {
         const CControlTable& c = pDlg->Controls();
         EXPECT_EQ(pDlg->windowTitle().toStdString(), "Advanced setup");
@@ -204,6 +225,7 @@ TEST_F(RaceTypeOptionWindows, AdvancedSetupEscapeReturnsNothingOkReturnsTheValue
         Item<QAbstractButton>(c, IDOK)->click();
     });
     EXPECT_TRUE(openers.RunAdvancedSetup(nullptr, data));
+    EXPECT_NE(GetPrivateProfileString(ADVSETUP_PLACEMENT_SECTION, "Right", "", strIni), "");
     EXPECT_EQ(data.m_nAnnounceLapTimesMask, 0);
     EXPECT_EQ(data.m_nJumpStartPenalty, 45);
     EXPECT_EQ(data.m_strScale, "1:32");
@@ -242,6 +264,44 @@ TEST_F(RaceTypeOptionWindows, AdvancedSetupSoundFileGoesIntoTheAnnouncement)
     EXPECT_TRUE(openers.RunAdvancedSetup(nullptr, data));
     EXPECT_EQ(data.m_strRaceStartAnnouncement, strSound);
     EXPECT_EQ(data.m_bAnnounceWinner, 1);
+}
+
+// Help of each window opens its page in the browser (the recording stand-in).
+TEST_F(RaceTypeOptionWindows, HelpOpensEachWindowsPage)
+{
+    CTempDir tools;
+    const std::string strRecord = tools.File("record.txt");
+    ::setenv("BXREC_FILE", strRecord.c_str(), 1);
+    struct Case { const char* pszPage; std::function<void()> fnOpen; };
+    CRaceSetupValues setup;
+    CSetupDlgData data;
+    CQtRaceSetupOpeners openers;
+    const Case cases[] = {
+        {"BrexovantHelp_RaceFormats.htm", [&] {
+             HelpThenClose<CRaceTypeCrashAndBurnDlg>(IDC_RTO_HELP, strRecord);
+             CRaceManagerCrashAndBurn().ShowRaceConfigDialog(&setup);
+         }},
+        {"BrexovantHelp_RaceFormats.htm", [&] {
+             HelpThenClose<RaceTypeMoveUpDlg>(IDC_RTO_HELP, strRecord);
+             CRaceManagerMoveUpHeatRace().ShowRaceConfigDialog(&setup);
+         }},
+        {"BrexovantHelp_RaceFormats.htm", [&] {
+             HelpThenClose<CRaceTypeUSNationalsDlg>(IDC_USN_HELP, strRecord);
+             CRaceManagerUSNationals().ShowRaceConfigDialog(nullptr);
+         }},
+        {"BrexovantHelp_AdvRaceSetup.htm", [&] {
+             HelpThenClose<CAdvSetupDlg>(IDC_ADV_HELP, strRecord);
+             openers.RunAdvancedSetup(nullptr, data);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszPage);
+        std::filesystem::remove(strRecord);
+        c.fnOpen();
+        EXPECT_NE(ReadBytes(strRecord).find("arg=" + AppContext().GetProgramPath() + "BrexovantHelp/" + c.pszPage + "\n"),
+                  std::string::npos);
+    }
+    ::unsetenv("BXREC_FILE");
 }
 
 // ---- through the race setup dialog: its Advanced and Config buttons
