@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "ColorButton.h"
+#include "ExtendedComboBox.h"
 #include "ExternalProgram.h"
 #include "FileDialogs.h"
 #include "TraceLog.h"
@@ -113,17 +114,7 @@ void CAdvSetupDlg::SetListItems(int nId, const std::vector<std::string>& arrItem
 
 void CAdvSetupDlg::SelectString(int nId, const std::string& strText)
 {
-    auto* p = Controls().ItemAs<QComboBox>(nId);
-    if (!p) return;
-    const QSignalBlocker blocker(p);
-    const QString strFind = Q(strText);
-    for (int i = 0; i < p->count(); ++i) {
-        if (p->itemText(i).startsWith(strFind, Qt::CaseInsensitive)) {
-            p->setCurrentIndex(i);
-            return;
-        }
-    }
-    p->setCurrentIndex(-1);
+    if (auto* p = Controls().ItemAs<QComboBox>(nId)) SelectComboString(*p, Q(strText));
 }
 
 void CAdvSetupDlg::SetButtonFace(int nId, COLORREF clrFace)

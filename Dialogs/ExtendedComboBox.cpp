@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
@@ -163,4 +164,15 @@ void CComboFillTarget::SetText(const std::string& strText)
         return;
     }
     m_pCombo->setCurrentIndex(m_pCombo->findText(str, Qt::MatchExactly));
+}
+
+int SelectComboString(QComboBox& combo, const QString& strText)
+{
+    int nFound = -1;
+    if (!strText.isEmpty())
+        for (int i = 0; i < combo.count() && nFound < 0; ++i)
+            if (combo.itemText(i).startsWith(strText, Qt::CaseInsensitive)) nFound = i;
+    const QSignalBlocker blocker(&combo);
+    combo.setCurrentIndex(nFound);
+    return nFound;
 }

@@ -10,6 +10,10 @@
 
 #include <vector>
 
+// Selects the first entry that begins with the text, ignoring case (an
+// empty text finds none), without signalling a choice; its index or -1.
+int SelectComboString(QComboBox& combo, const QString& strText);
+
 class CExtendedComboBox : public QComboBox
 {
     Q_OBJECT

@@ -299,16 +299,7 @@ void CSetupDlg::AddListItem(int nId, const std::string& strText, bool bHeading)
 int CSetupDlg::SelectListString(int nId, const std::string& strText)
 {
     QComboBox* pCombo = Combo(nId);
-    if (!pCombo) return -1;
-    // The first entry that begins with the text, ignoring case.
-    int nFound = -1;
-    const QString strWanted = Q(strText);
-    if (!strWanted.isEmpty())
-        for (int i = 0; i < pCombo->count() && nFound < 0; ++i)
-            if (pCombo->itemText(i).startsWith(strWanted, Qt::CaseInsensitive)) nFound = i;
-    const QSignalBlocker blocker(pCombo);
-    pCombo->setCurrentIndex(nFound);
-    return nFound;
+    return pCombo ? SelectComboString(*pCombo, Q(strText)) : -1;
 }
 
 IComboFillTarget& CSetupDlg::FillTarget(int nId)
