@@ -334,7 +334,8 @@ void CResizableDlg::SetButtonIcon(int nId, int nIcon) const
 {
     auto* pButton = Controls().ItemAs<QAbstractButton>(nId);
     if (!pButton) return;
-    const QString strPath = QString::fromStdString(AppContext().GetProgramPath()) + QStringLiteral("Icons/%1.png").arg(nIcon);
+    const QString strPath =
+        QString::fromStdString(AppContext().GetProgramPath()) + QStringLiteral("Icons/%1.png").arg(nIcon);
     QPixmap image(strPath);
     if (image.isNull()) return;  // the caption stays
     pButton->setIcon(QIcon(image));

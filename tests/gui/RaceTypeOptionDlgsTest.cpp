@@ -85,8 +85,9 @@ protected:
     std::vector<long> StoredSizes()
     {
         CProgramSettings s(g_pSettings->GetIniFile());
-        return {s.USNationals_Stage.Get(),       s.USNationals_QToSemi.Get(),        s.USNationals_HeatsToSemi.Get(),
-                s.USNationals_HeatsToBunpHeat.Get(), s.USNationals_BumpHeatToSemi.Get(), s.USNationals_SemiToFinal.Get()};
+        return {s.USNationals_Stage.Get(),           s.USNationals_QToSemi.Get(),
+                s.USNationals_HeatsToSemi.Get(),     s.USNationals_HeatsToBunpHeat.Get(),
+                s.USNationals_BumpHeatToSemi.Get(), s.USNationals_SemiToFinal.Get()};
     }
 
     CEngineTestBed m_bed{false};
@@ -298,8 +299,8 @@ TEST_F(RaceTypeOptionWindows, HelpOpensEachWindowsPage)
         SCOPED_TRACE(c.pszPage);
         std::filesystem::remove(strRecord);
         c.fnOpen();
-        EXPECT_NE(ReadBytes(strRecord).find("arg=" + AppContext().GetProgramPath() + "BrexovantHelp/" + c.pszPage + "\n"),
-                  std::string::npos);
+        const std::string strPage = AppContext().GetProgramPath() + "BrexovantHelp/" + c.pszPage;
+        EXPECT_NE(ReadBytes(strRecord).find("arg=" + strPage + "\n"), std::string::npos);
     }
     ::unsetenv("BXREC_FILE");
 }
