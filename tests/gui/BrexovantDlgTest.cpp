@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -627,4 +628,61 @@ TEST_F(BrexovantDlgButtonsTest, RemoteEntryListIsTakenOnlyWithoutARaceAndWithout
     EXPECT_EQ(pEntries->GetDriver(349), "R350");
     EXPECT_EQ(m_prompt.Count(), 0u);
     EXPECT_EQ(dlg.Engine().bEntryDialogOpen, 0);
+}
+
+// Race History and Help reach the configured browser (a stand-in program
+// that notes its arguments); the race history page comes from the factory
+// page when missing, and a result set that would leave the web mirror opens
+// nothing.
+TEST_F(BrexovantDlgTest, RaceHistoryAndHelpOpenInTheConfiguredBrowser)
+{
+    CTempDir tools;
+    const std::string strRecord = tools.File("record.txt");
+    const std::string strBrowser = tools.File("browser");
+    std::filesystem::copy_file(BREXOVANT_ARG_RECORDER, strBrowser);
+    ::setenv("BXREC_FILE", strRecord.c_str(), 1);
+    // The pages handed to the browser so far, once nCount arrived.
+    auto pages = [&](size_t nCount) {
+        std::vector<std::string> arrPages;
+        for (int i = 0; i < 300; ++i) {
+            arrPages.clear();
+            const std::string strText = ReadBytes(strRecord);
+            for (size_t nPos = 0; (nPos = strText.find("arg=", nPos)) != std::string::npos;) {
+                const size_t nEnd = strText.find('\n', nPos);
+                arrPages.push_back(strText.substr(nPos + 4, nEnd - nPos - 4));
+                nPos = nEnd;
+            }
+            if (arrPages.size() >= nCount && strText.size() > 3 && strText.compare(strText.size() - 4, 4, "end\n") == 0)
+                break;
+            QTest::qWait(10);
+        }
+        return arrPages;
+    };
+    CBrexovantDlg& dlg = Open("[PgmSetup]\r\nCOM_A=(None)\r\n[Programs]\r\nBrowser=" + strBrowser + "\r\n");
+    pages(1);  // the first start's installation page
+    WriteBytes(strRecord, "");
+    const std::string strData = dlg.Engine().GetDataPath();
+    const std::string strPage = strData + "WebMirror/BrexovantResultLinkClub.htm";
+    std::filesystem::create_directories(strData + "MultiMedia/Factory");
+    WriteBytes(strData + "MultiMedia/Factory/BrexovantResultLink.htm", "<html>factory</html>");
+    std::filesystem::remove(strPage);
+    auto click = [&](int nId) {
+        auto* p = dlg.Controls().ItemAs<QAbstractButton>(nId);
+        ASSERT_NE(p, nullptr);
+        QTest::mouseClick(p, Qt::LeftButton);
+    };
+
+    g_pSettings->ResultSet.Set("Club");
+    click(IDC_RACE_HISTORY);
+    EXPECT_EQ(pages(1), std::vector<std::string>{strPage});
+    EXPECT_EQ(ReadBytes(strPage), "<html>factory</html>");
+    // Refused: nothing copied, nothing opened.
+    WriteBytes(strRecord, "");
+    g_pSettings->ResultSet.Set("../x");
+    click(IDC_RACE_HISTORY);
+    click(IDC_HELP_BUTTON);
+    EXPECT_EQ(pages(1), std::vector<std::string>{dlg.Engine().GetProgramPath() + "BrexovantHelp/BrexovantHelp_Main.htm"});
+    EXPECT_FALSE(std::filesystem::exists(strData + "WebMirror/BrexovantResultLink../x.htm"));
+    EXPECT_FALSE(std::filesystem::exists(strData + "BrexovantResultLink.htm"));
+    ::unsetenv("BXREC_FILE");
 }
