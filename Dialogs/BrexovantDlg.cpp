@@ -86,6 +86,7 @@ CBrexovantDlg::~CBrexovantDlg()
     SetSplashScreen(nullptr);
     SetResultDlgOpener(nullptr);
     m_pServices->SetSimulationButton(nullptr);
+    m_pServices->SetRaceSetupDialog(nullptr);
     // No tick after this point.
     m_tickTimer.SetHandler(nullptr);
     // No hot key after this point.
@@ -172,6 +173,9 @@ bool CBrexovantDlg::OnInitDialog()
     onClickDo(IDC_RACE_HISTORY, [this] { m_pCommands->OnBnClickedButtonRaceHistory(); });
     onClickDo(IDC_FACEBOOK, [this] { m_pCommands->OnBnClickedButtonFacebook(); });
     m_pServices->SetSimulationButton([this] { m_pCommands->OnBnClickedButtonSimTest(); });
+    m_pServices->SetRaceSetupDialog([this](bool bLocked, bool bRemote, const std::string& strText, int& nChangeImpact) {
+        return ::RunRaceSetupDialog(this, bLocked, bRemote, strText, nChangeImpact, m_pRaceSetupOpeners) == IDOK;
+    });
     m_pCommands->EnableHotKeys(true);
     m_pTick->StartTimer();
     return true;
@@ -182,10 +186,9 @@ void CBrexovantDlg::OptionsActualWork(bool bRemote, const std::string& strRemote
     TRACE_ENTER();
     int nChangeImpact = 0;
     m_bRaceSetupOpen = true;
-    const int nResult = RunRaceSetupDialog(this, m_pLogic->m_bRaceLocked, bRemote, strRemoteSetupText, nChangeImpact,
-                                           m_pRaceSetupOpeners);
+    const bool bOk = m_pServices->RunRaceSetupDialog(m_pLogic->m_bRaceLocked, bRemote, strRemoteSetupText, nChangeImpact);
     m_bRaceSetupOpen = false;
-    if (nResult != IDOK) return;
+    if (!bOk) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_pLogic->ApplyRaceSetup(nChangeImpact);
     QApplication::restoreOverrideCursor();
@@ -194,14 +197,20 @@ void CBrexovantDlg::OptionsActualWork(bool bRemote, const std::string& strRemote
 void CBrexovantDlg::OnRemoteRaceSetup(const std::string& strText)
 {
     TRACE_ENTER();
-    if (g_pSettings->RaceInProgress.Get() || m_bRaceSetupOpen) return;
+    if (g_pSettings->RaceInProgress.Get() || m_bRaceSetupOpen) {
+        TraceLine("Remote race setup dropped: a race is in progress or the race setup is open");
+        return;
+    }
     OptionsActualWork(true, strText);
 }
 
 void CBrexovantDlg::OnRemoteEntrylist(const std::string& strText)
 {
     TRACE_ENTER();
-    if (g_pSettings->RaceInProgress.Get() || m_bEntryDialogOpen) return;
+    if (g_pSettings->RaceInProgress.Get() || m_bEntryDialogOpen) {
+        TraceLine("Remote entry list dropped: a race is in progress or the entry list is open");
+        return;
+    }
     // The dialog loads the text and ends at once; the write-back follows.
     CQtEntryDialogFactory factory(this);
     CTickEntryDlgCommands commands(*m_pTick);

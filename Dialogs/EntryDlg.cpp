@@ -124,8 +124,9 @@ bool CEntryDlg::OnInitDialog()
     ShowSizeGrip(true);
     // 4.-11. Columns, cells, texts, states and the opening sort.
     m_bEndAtOnce = m_pLogic->OnInitDialog();
-    // 12. Where the window was last time.
-    LoadWindowPlacement(AppContext().GetIniFileName(), kPlacementSection);
+    // 12. Where the window was last time (this shows it); a linked copy's
+    // list is taken without showing the window.
+    if (!m_bEndAtOnce) LoadWindowPlacement(AppContext().GetIniFileName(), kPlacementSection);
     // 13. Tooltips.
     CDictionary* pDict = CDictionary::GetInstance();
     m_pList->setToolTip(Q(pDict->Get(427)));
@@ -136,6 +137,10 @@ bool CEntryDlg::OnInitDialog()
 
 int CEntryDlg::DoModal()
 {
+    // Modal before the placement shows the window: modality set on a window
+    // already shown would not take effect, and the main window would stay
+    // open to clicks while the entry list is edited.
+    setModal(true);
     OnInitDialog();
     // 14. A linked copy's list is taken at once, without the checks of OK.
     if (m_bEndAtOnce) return IDOK;

@@ -396,6 +396,7 @@ void CBrexovantDlgLogic::ApplyRaceSetup(int nChangeImpact)
     // Only the class changed: its field and the records kept per class.
     if (nChangeImpact == 2) {
         m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
+        TrackRecordStore().Load();
         DisplayTrackRecords();
     }
     // The best-lap fields take a second row for the speed.
@@ -405,6 +406,7 @@ void CBrexovantDlgLogic::ApplyRaceSetup(int nChangeImpact)
     if (nChangeImpact == 1) {
         m_engine.SetRaceTypeByName(g_pSettings->RaceType.Get());
         m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
+        TrackRecordStore().Load();
         DisplayTrackRecords();
         ResetFunction(true);
         SetupMainDisplay();

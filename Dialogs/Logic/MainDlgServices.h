@@ -105,6 +105,19 @@ public:
     // when declined. The window runs the reset dialog; without a window
     // everything is reset.
     virtual int RunResetDialog(int /*nChoices*/, int& /*nSlot*/) { return 1; }
+    // The race setup dialog, modal, with the race-locked flag, the remote
+    // flag and a linked copy's setup text; true on OK, with the change code
+    // (0 the display only, 1 the race itself, 2 the class). The window hands
+    // its dialog over; without a window the setup is cancelled.
+    virtual bool RunRaceSetupDialog(bool bRaceLocked, bool bRemote, const std::string& strText, int& nChangeImpact)
+    {
+        nChangeImpact = 0;
+        return m_fnRaceSetupDialog && m_fnRaceSetupDialog(bRaceLocked, bRemote, strText, nChangeImpact);
+    }
+    void SetRaceSetupDialog(std::function<bool(bool, bool, const std::string&, int&)> fn)
+    {
+        m_fnRaceSetupDialog = std::move(fn);
+    }
     // The time seller's dialog (race type 13), modal.
     virtual void RunTimeSellerDialog() {}
     // The zone-correction dialog over the lanes the logic holds; true on OK.
@@ -136,6 +149,7 @@ public:
 private:
     IScoreBoardMainDlg* m_pScoreBoardMainDlg = nullptr;
     std::function<void()> m_fnSimulationButton;
+    std::function<bool(bool, bool, const std::string&, int&)> m_fnRaceSetupDialog;
     std::unique_ptr<CScoreBoardDlgLogic> m_pScoreBoard;
     std::unique_ptr<CPublish> m_pPublisher;
 };

@@ -7,6 +7,7 @@
 #include "ScoreboardSink.h"
 #include "Simulation.h"
 #include "TestSupport.h"
+#include "TrackRecordStore.h"
 #include "Util.h"
 
 #include <gtest/gtest.h>
@@ -685,4 +686,35 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupRefreshesTheDisplayAndTheScoreboardHe
         }
     }
     m_pEngine->m_pScoreboard = nullptr;
+}
+
+// A changed class or race reads the track records of the class now set before
+// they are shown; a setup that changed neither leaves them alone.
+TEST_F(MainDlgLogicTest, ConfirmedRaceSetupReloadsTheTrackRecordsOfTheNewClass)
+{
+    class CLoadingRecords : public ITrackRecordStore
+    {
+    public:
+        void Load() override { arrClasses.push_back(g_pSettings->RaceClass.Get()); }
+        std::vector<std::string> arrClasses;
+    } records;
+    Make("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
+         "[Options]\r\nRaceType=Free practice\r\nRaceClass=F1\r\n");
+    ITrackRecordStore* pInstalled = IsTrackRecordStoreInstalled() ? &TrackRecordStore() : nullptr;
+    SetTrackRecordStore(&records);
+    struct structCase
+    {
+        int nImpact;
+        const char* pszClass;
+        bool bLoaded;
+    };
+    for (const structCase& c : {structCase{0, "F1", false}, structCase{2, "GT", true}, structCase{1, "Slot", true}}) {
+        SCOPED_TRACE(c.nImpact);
+        g_pSettings->RaceClass.Set(c.pszClass);
+        records.arrClasses.clear();
+        m_pLogic->ApplyRaceSetup(c.nImpact);
+        EXPECT_EQ(!records.arrClasses.empty(), c.bLoaded);
+        for (const std::string& strClass : records.arrClasses) EXPECT_EQ(strClass, c.pszClass);
+    }
+    SetTrackRecordStore(pInstalled);
 }

@@ -445,3 +445,24 @@ TEST_F(MainDlgRace, SimulationButtons)
     }
     EXPECT_EQ(m_pEngine->GetLane(1).dStintLaps, dLaps + 1);
 }
+
+// The Track button is the simulated track-call switch: it starts off, so the
+// first press sends power off (a track call), the next power on, and so on.
+TEST_F(MainDlgRace, TrackButtonFlipsTheSimulatedTrackCallSwitch)
+{
+    auto press = [&]() -> char {
+        m_pCommands->OnBnClickedButtonSimTrack();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (CChronzet::GetInstance()->PopLaneEvent(CEngine::eTrackCallChannel))
+                return m_pEngine->GetLane(CEngine::eTrackCallChannel).cKind;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    };
+    EXPECT_EQ(press(), 'A');
+    EXPECT_EQ(press(), 'D');
+    EXPECT_EQ(press(), 'A');
+    // Nothing else reached the switch's channel.
+    EXPECT_FALSE(CChronzet::GetInstance()->PopLaneEvent(CEngine::eTrackCallChannel));
+}

@@ -3,12 +3,15 @@
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "Engine.h"
+#include "EntryDlg.h"
+#include "EntryList.h"
 #include "LargeField.h"
 #include "MainDlgTemplate.h"
 #include "PowerRelay.h"
 #include "RaceManagerBase.h"
 #include "ProgramSettings.h"
 #include "SimEditDlg.h"
+#include "Simulation.h"
 #include "TestSupport.h"
 #include "Util.h"
 #include "Watch.h"
@@ -17,13 +20,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -43,10 +51,12 @@ protected:
         CEngine::SetRaceManagerFactory(nullptr);
         SetUserPrompt(nullptr);
     }
-    CBrexovantDlg& Open(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n")
+    CBrexovantDlg& Open(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n",
+                        CMainDlgServices* pServices = nullptr)
     {
         WriteBytes(m_data.File("Brexovant.ini"), strIni);
-        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()},
+                                                 pServices);
         m_pDlg->OnInitDialog();
         m_pDlg->show();
         QApplication::processEvents();
@@ -318,4 +328,361 @@ TEST_F(BrexovantDlgTest, StarButtonRunsTheSimulatorEditorAndOkWritesItsValues)
     QTest::mouseClick(pStar, Qt::LeftButton);
     EXPECT_TRUE(bShown);
     EXPECT_EQ(g_pSettings->LaneSkew.Get(), 35);
+}
+
+namespace {
+// Runs fnOpen and closes every modal window that shows meanwhile, after
+// fnShown had the first one; returns the class of the first one ("" when
+// none showed). The watch ends with fnOpen, so a window that never shows
+// leaves nothing behind. A dialog that runs without being modal is closed
+// after three seconds and named with " (not modal)".
+std::string CloseModalsOf(const std::function<void()>& fnOpen, const std::function<void(QWidget*)>& fnShown = nullptr)
+{
+    std::string strShown;
+    QTimer watch;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    QObject::connect(&watch, &QTimer::timeout, [&strShown, &fnShown, deadline] {
+        QWidget* p = QApplication::activeModalWidget();
+        if ((!p || !p->isVisible()) && std::chrono::steady_clock::now() > deadline) {
+            for (QWidget* pTop : QApplication::topLevelWidgets())
+                if (qobject_cast<QDialog*>(pTop) && !qobject_cast<CBrexovantDlg*>(pTop) && pTop->isVisible()) {
+                    if (strShown.empty()) strShown = std::string(pTop->metaObject()->className()) + " (not modal)";
+                    qobject_cast<QDialog*>(pTop)->reject();
+                }
+            return;
+        }
+        if (!p || !p->isVisible()) return;
+        if (strShown.empty()) {
+            strShown = p->metaObject()->className();
+            if (fnShown) fnShown(p);
+        }
+        if (auto* pDialog = qobject_cast<QDialog*>(p)) pDialog->reject();
+        else p->close();
+    });
+    watch.start(10);
+    fnOpen();
+    watch.stop();
+    return strShown;
+}
+
+// The window's services that record what the buttons and fields ask of them.
+class CRecordingButtonServices : public CMainDlgServices
+{
+public:
+    bool RunZoneCorrectionDialog(CZoneCorrectionDlgLogic&) override
+    {
+        arrCalls.push_back("zone");
+        return false;
+    }
+    bool RunTrackTestDialog(std::string&) override
+    {
+        arrCalls.push_back("track test");
+        return false;
+    }
+    void OpenInBrowser(const std::string& strPath) override { arrCalls.push_back("browse " + strPath); }
+    void OpenFacebookPage() override { arrCalls.push_back("facebook"); }
+    // The race setup: stores what the fake dialog's OK stores, and answers
+    // with the change code given.
+    bool RunRaceSetupDialog(bool bLocked, bool bRemote, const std::string& strText, int& nChangeImpact) override
+    {
+        arrCalls.push_back(std::string("setup") + (bLocked ? " locked" : "") + (bRemote ? " remote " + strText : ""));
+        nChangeImpact = nSetupChange;
+        if (fnSetupOk) fnSetupOk();
+        return bSetupOk;
+    }
+    std::vector<std::string> arrCalls;
+    bool bSetupOk = false;
+    int nSetupChange = 0;
+    std::function<void()> fnSetupOk;
+};
+
+// The plain format, noting its bye round.
+class CByeRoundFormat : public CRaceManagerBase
+{
+public:
+    void ByeRound(IMainWindowSurface* pMain) override { s_arrByeRounds.push_back(pMain); }
+    static inline std::vector<IMainWindowSurface*> s_arrByeRounds;
+};
+
+class BrexovantDlgButtonsTest : public BrexovantDlgTest
+{
+protected:
+    CBrexovantDlg& OpenRecorded(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n")
+    {
+        CBrexovantDlg& dlg = Open(strIni, &m_services);
+        // The first start's installation help is not the buttons' doing.
+        m_services.arrCalls.clear();
+        m_prompt.Clear();
+        return dlg;
+    }
+    // A user's click on an enabled button, and the events it leads to.
+    void Click(int nId)
+    {
+        auto* p = m_pDlg->Controls().ItemAs<QAbstractButton>(nId);
+        ASSERT_NE(p, nullptr) << nId;
+        p->setEnabled(true);
+        p->show();
+        QTest::mouseClick(p, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    void ClickField(int nId)
+    {
+        auto* p = m_pDlg->Controls().ItemAs<CLargeField>(nId);
+        ASSERT_NE(p, nullptr) << nId;
+        QTest::mouseClick(p, Qt::LeftButton);
+    }
+    // Polls the window's events until the engine's record of the channel
+    // shows the kind of passing (the window's tick takes the passings).
+    bool WaitForKind(int nChannel, char cKind)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < deadline) {
+            QApplication::processEvents();
+            if (m_pDlg->Engine().GetLane(nChannel).cKind == cKind) return true;
+            QTest::qWait(5);
+        }
+        return false;
+    }
+
+    // Declared after the window's owner, so the window goes first.
+    CRecordingButtonServices m_services;
+};
+}  // namespace
+
+TEST_F(BrexovantDlgButtonsTest, EveryButtonReachesItsHandler)
+{
+    CEngine::SetRaceManagerFactory([](int) { return new CByeRoundFormat(); });
+    CByeRoundFormat::s_arrByeRounds.clear();
+    CBrexovantDlg& dlg = OpenRecorded();
+    ASSERT_TRUE(dlg.Engine().bSimulation);
+    const std::string strData = dlg.Engine().GetDataPath();
+
+    // Sim On starts and stops the simulation with its caption.
+    Click(IDC_SIM_ON);
+    EXPECT_TRUE(CSimulation::GetInstance()->bSimRunning.load());
+    EXPECT_EQ(dlg.GetText(IDC_SIM_ON), "Sim\nOff");
+    Click(IDC_SIM_ON);
+    EXPECT_FALSE(CSimulation::GetInstance()->bSimRunning.load());
+    EXPECT_EQ(dlg.GetText(IDC_SIM_ON), "Sim\nOn");
+    // A reset's Sim On presses reach the same button's action.
+    m_services.SimulationButton();
+    EXPECT_EQ(dlg.GetText(IDC_SIM_ON), "Sim\nOff");
+    m_services.SimulationButton();
+    EXPECT_EQ(dlg.GetText(IDC_SIM_ON), "Sim\nOn");
+
+    // Each lane button is one passing of its lane; Track the switch (off first).
+    for (int i : {0, 3, 7}) {
+        SCOPED_TRACE(i);
+        Click(MainLaneIds(i).nSimulation);
+        EXPECT_TRUE(WaitForKind(i, static_cast<char>('1' + i)));
+    }
+    Click(IDC_TRACK);
+    EXPECT_TRUE(WaitForKind(CEngine::eTrackCallChannel, 'A'));
+    Click(IDC_TRACK);
+    EXPECT_TRUE(WaitForKind(CEngine::eTrackCallChannel, 'D'));
+
+    // Track Test without the per-lane power relays: every lane on until the
+    // message is closed.
+    g_pSettings->IndividualPowerRelay.Set(false);
+    Click(IDC_TRACK_TEST);
+    ASSERT_EQ(m_prompt.Count(), 1u);
+    EXPECT_EQ(m_prompt.Calls()[0].strText, Text(70));
+
+    Click(IDC_ZONE_CORRECTION);
+    Click(IDC_HELP_BUTTON);
+    Click(IDC_FACEBOOK);
+    g_pSettings->ResultSet.Set("Club");
+    Click(IDC_RACE_HISTORY);
+    EXPECT_EQ(m_services.arrCalls,
+              (std::vector<std::string>{"zone",
+                                        "browse " + dlg.Engine().GetProgramPath() + "BrexovantHelp/BrexovantHelp_Main.htm",
+                                        "facebook", "browse " + strData + "WebMirror/BrexovantResultLinkClub.htm"}));
+    Click(IDC_BYE_ROUND);
+    EXPECT_EQ(CByeRoundFormat::s_arrByeRounds, std::vector<IMainWindowSurface*>{&dlg.Logic()});
+
+    // The buttons with windows of their own open them.
+    struct structOpens
+    {
+        int nId;
+        const char* pszClass;
+    };
+    for (const structOpens& c : {structOpens{IDC_RESULT, "CResultDlg"}, structOpens{IDC_TRACK_RECORD, "CResultDlg"},
+                                 structOpens{IDC_MANUAL_LAP_CORRECTION, "CCorrectionDlg"},
+                                 structOpens{IDC_SIM_SETTINGS, "CSimEditDlg"}}) {
+        SCOPED_TRACE(c.pszClass);
+        EXPECT_EQ(CloseModalsOf([&] { Click(c.nId); }), c.pszClass);
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(BrexovantDlgButtonsTest, RaceSetupFromTheButtonTheFieldsAndALinkedCopy)
+{
+    CBrexovantDlg& dlg = OpenRecorded("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
+                                      "[Options]\r\nRaceType=Free practice\r\nRaceClass=F1\r\n");
+    Click(IDC_RACE_SETUP);
+    EXPECT_EQ(m_services.arrCalls, std::vector<std::string>{"setup"});
+    EXPECT_FALSE(dlg.IsRaceSetupOpen());
+
+    // The heat and class fields open it only while the format lets them.
+    for (int nId : {IDC_HEAT, IDC_CLASS}) {
+        SCOPED_TRACE(nId);
+        m_services.arrCalls.clear();
+        dlg.Logic().m_bHeatAndClassButtons = false;
+        ClickField(nId);
+        EXPECT_TRUE(m_services.arrCalls.empty());
+        dlg.Logic().m_bHeatAndClassButtons = true;
+        ClickField(nId);
+        EXPECT_EQ(m_services.arrCalls, std::vector<std::string>{"setup"});
+    }
+
+    // A linked copy's setup: not during a race, otherwise with its text.
+    m_services.arrCalls.clear();
+    g_pSettings->RaceInProgress.Set(true);
+    dlg.OnRemoteRaceSetup("[Options]\r\nEvent=Cup\r\n");
+    EXPECT_TRUE(m_services.arrCalls.empty());
+    g_pSettings->RaceInProgress.Set(false);
+    dlg.OnRemoteRaceSetup("[Options]\r\nEvent=Cup\r\n");
+    EXPECT_EQ(m_services.arrCalls, std::vector<std::string>{"setup remote [Options]\r\nEvent=Cup\r\n"});
+    // While the setup is open a linked copy's setup is dropped.
+    m_services.arrCalls.clear();
+    m_services.fnSetupOk = [&] { dlg.OnRemoteRaceSetup("[Options]\r\nEvent=Cup\r\n"); };
+    Click(IDC_RACE_SETUP);
+    EXPECT_EQ(m_services.arrCalls, std::vector<std::string>{"setup"});
+    m_services.fnSetupOk = nullptr;
+
+    // OK with change code 2: only the class changed; its field and the class's
+    // track records follow.
+    WriteBytes(dlg.Engine().GetDataPath() + "BrexovantRecords.ini",
+               "[Records]\r\nGT_T2_G1_1Lap_Name=Gina\r\nGT_T2_G1_1Lap_Date=01/02/26\r\nGT_T2_G1_1Lap_Time=4.321\r\n");
+    g_pSettings->Heat.Set(2);
+    m_services.bSetupOk = true;
+    m_services.nSetupChange = 2;
+    m_services.fnSetupOk = [] { g_pSettings->RaceClass.Set("GT"); };
+    Click(IDC_RACE_SETUP);
+    EXPECT_EQ(dlg.GetText(IDC_CLASS), "GT");
+    EXPECT_EQ(dlg.GetText(MainLaneIds(1).nRecord), "4.321 - 01/02/26\nGina");
+    EXPECT_EQ(dlg.GetText(MainLaneIds(0).nRecord), "");
+    EXPECT_EQ(dlg.Engine().GetRaceType(), eRaceTypeFreePractice);
+    EXPECT_EQ(g_pSettings->Heat.Get(), 2);
+
+    // OK with change code 1: the race itself changed; the new format runs
+    // from its start and the display is rebuilt.
+    m_services.nSetupChange = 1;
+    m_services.fnSetupOk = [] {
+        g_pSettings->RaceType.Set("Heat race");
+        g_pSettings->RaceClass.Set("F1");
+    };
+    Click(IDC_RACE_SETUP);
+    EXPECT_EQ(dlg.Engine().GetRaceType(), eRaceTypeHeatRace);
+    EXPECT_EQ(dlg.GetText(IDC_CLASS), "F1");
+    EXPECT_EQ(dlg.GetText(MainLaneIds(1).nRecord), "");
+    EXPECT_EQ(g_pSettings->Heat.Get(), 1);
+    EXPECT_EQ(dlg.GetText(IDC_HEAT), dlg.Engine().GetRaceManager()->GetStatusText());
+    EXPECT_EQ(m_prompt.Count(), 0u);
+}
+
+TEST_F(BrexovantDlgButtonsTest, RemoteEntryListIsTakenOnlyWithoutARaceAndWithoutTheLocalDialog)
+{
+    CBrexovantDlg& dlg = OpenRecorded();
+    std::string strText;
+    for (int i = 0; i < 350; ++i) strText += "R" + std::to_string(i + 1) + "\r\n";
+    CEntryList* pEntries = CEntryList::GetInstance();
+    const int nBefore = pEntries->GetCount();
+    // During a race: dropped, no window.
+    g_pSettings->RaceInProgress.Set(true);
+    EXPECT_EQ(CloseModalsOf([&] { dlg.OnRemoteEntrylist(strText); }), "");
+    EXPECT_EQ(pEntries->GetCount(), nBefore);
+    g_pSettings->RaceInProgress.Set(false);
+    // While the local entry dialog is open: dropped; the local dialog stays.
+    bool bShown = false;
+    const std::string strShown = CloseModalsOf([&] { Click(IDC_ENTRY); }, [&](QWidget* pEntryDlg) {
+        bShown = true;
+        EXPECT_TRUE(dlg.IsEntryDialogOpen());
+        dlg.OnRemoteEntrylist(strText);
+        EXPECT_EQ(pEntries->GetCount(), nBefore);
+        EXPECT_EQ(QApplication::activeModalWidget(), pEntryDlg);
+    });
+    EXPECT_EQ(strShown, "CEntryDlg");
+    EXPECT_TRUE(bShown);
+    EXPECT_FALSE(dlg.IsEntryDialogOpen());
+    EXPECT_EQ(pEntries->GetCount(), nBefore);
+    // Otherwise every line is taken and written back, without a message or
+    // window (the entry dialog never shows).
+    m_prompt.Clear();
+    class CShowCounter : public QObject
+    {
+    public:
+        bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+        {
+            if (pEvent->type() == QEvent::Show && qobject_cast<CEntryDlg*>(pWatched)) ++nShown;
+            return false;
+        }
+        int nShown = 0;
+    } shows;
+    qApp->installEventFilter(&shows);
+    EXPECT_EQ(CloseModalsOf([&] { dlg.OnRemoteEntrylist(strText); }), "");
+    qApp->removeEventFilter(&shows);
+    EXPECT_EQ(shows.nShown, 0);
+    ASSERT_EQ(pEntries->GetCount(), 350);
+    EXPECT_EQ(pEntries->GetDriver(0), "R1");
+    EXPECT_EQ(pEntries->GetDriver(349), "R350");
+    EXPECT_EQ(m_prompt.Count(), 0u);
+    EXPECT_EQ(dlg.Engine().bEntryDialogOpen, 0);
+}
+
+// Race History and Help reach the configured browser (a stand-in program
+// that notes its arguments); the race history page comes from the factory
+// page when missing, and a result set that would leave the web mirror opens
+// nothing.
+TEST_F(BrexovantDlgTest, RaceHistoryAndHelpOpenInTheConfiguredBrowser)
+{
+    CTempDir tools;
+    const std::string strRecord = tools.File("record.txt");
+    const std::string strBrowser = tools.File("browser");
+    std::filesystem::copy_file(BREXOVANT_ARG_RECORDER, strBrowser);
+    ::setenv("BXREC_FILE", strRecord.c_str(), 1);
+    // The pages handed to the browser so far, once nCount arrived.
+    auto pages = [&](size_t nCount) {
+        std::vector<std::string> arrPages;
+        for (int i = 0; i < 300; ++i) {
+            arrPages.clear();
+            const std::string strText = ReadBytes(strRecord);
+            for (size_t nPos = 0; (nPos = strText.find("arg=", nPos)) != std::string::npos;) {
+                const size_t nEnd = strText.find('\n', nPos);
+                arrPages.push_back(strText.substr(nPos + 4, nEnd - nPos - 4));
+                nPos = nEnd;
+            }
+            if (arrPages.size() >= nCount && strText.size() > 3 && strText.compare(strText.size() - 4, 4, "end\n") == 0)
+                break;
+            QTest::qWait(10);
+        }
+        return arrPages;
+    };
+    CBrexovantDlg& dlg = Open("[PgmSetup]\r\nCOM_A=(None)\r\n[Programs]\r\nBrowser=" + strBrowser + "\r\n");
+    pages(1);  // the first start's installation page
+    WriteBytes(strRecord, "");
+    const std::string strData = dlg.Engine().GetDataPath();
+    const std::string strPage = strData + "WebMirror/BrexovantResultLinkClub.htm";
+    std::filesystem::create_directories(strData + "MultiMedia/Factory");
+    WriteBytes(strData + "MultiMedia/Factory/BrexovantResultLink.htm", "<html>factory</html>");
+    std::filesystem::remove(strPage);
+    auto click = [&](int nId) {
+        auto* p = dlg.Controls().ItemAs<QAbstractButton>(nId);
+        ASSERT_NE(p, nullptr);
+        QTest::mouseClick(p, Qt::LeftButton);
+    };
+
+    g_pSettings->ResultSet.Set("Club");
+    click(IDC_RACE_HISTORY);
+    EXPECT_EQ(pages(1), std::vector<std::string>{strPage});
+    EXPECT_EQ(ReadBytes(strPage), "<html>factory</html>");
+    // Refused: nothing copied, nothing opened.
+    WriteBytes(strRecord, "");
+    g_pSettings->ResultSet.Set("../x");
+    click(IDC_RACE_HISTORY);
+    click(IDC_HELP_BUTTON);
+    EXPECT_EQ(pages(1), std::vector<std::string>{dlg.Engine().GetProgramPath() + "BrexovantHelp/BrexovantHelp_Main.htm"});
+    EXPECT_FALSE(std::filesystem::exists(strData + "WebMirror/BrexovantResultLink../x.htm"));
+    EXPECT_FALSE(std::filesystem::exists(strData + "BrexovantResultLink.htm"));
+    ::unsetenv("BXREC_FILE");
 }
