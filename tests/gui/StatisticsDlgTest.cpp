@@ -6,6 +6,7 @@
 #include "StatisticsDlg.h"
 
 #include "EngineTestBed.h"
+#include "AppContext.h"
 #include "IniFile.h"
 #include "ListPrinting.h"
 #include "PrintListCtrl.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QProcess>
@@ -71,10 +73,13 @@ public:
         print.UsePdfFile(strPath);
         strPrintedTitle = strTitle;
         nRows = list.GetItemCount();
+        arrHeadings.clear();
+        for (int c = 0; c < list.GetColumnCount(); ++c) arrHeadings.push_back(list.GetColumn(c).strHeading);
         return print.PrintDirect(&list, strTitle, true);
     }
     std::string strPath, strPrintedTitle;
     int nRows = -1;
+    std::vector<std::string> arrHeadings;
 };
 
 class StatisticsDlgTest : public testing::Test
@@ -199,6 +204,96 @@ TEST_F(StatisticsDlgTest, RadiosSelectorAndHeadingClicksDriveTheGrid)
     dlg.grab().save(ArtifactFile("statistics-dialog-empty.png"));
 }
 
+TEST_F(StatisticsDlgTest, HeatSelectorOpensOnAllHeatsEveryTime)
+{
+    struct Case { int nHeat; int nItems; };
+    for (const Case& c : {Case{0, 1}, Case{-1, 1}, Case{4, 5}}) {
+        SCOPED_TRACE(c.nHeat);
+        g_pEngine->SetHeat(c.nHeat);
+        CStatisticsDlg dlg;
+        dlg.OnInitDialog();
+        EXPECT_EQ(dlg.HeatSelector()->count(), c.nItems);
+        EXPECT_EQ(dlg.HeatSelector()->currentText().toStdString(), Text(557));
+        EXPECT_EQ(dlg.Logic().GetHeatFilter(), 0);
+        if (c.nItems > 3) {
+            dlg.HeatSelector()->setCurrentIndex(3);
+            emit dlg.HeatSelector()->activated(3);
+            EXPECT_EQ(GetPrivateProfileInt("Statistics", "HeatSelector", -1, CStatisticsDlgLogic::IniFile()), 3);
+            EXPECT_EQ(dlg.Logic().GetHeatFilter(), 3);
+            EXPECT_EQ(dlg.Grid()->rowCount(), 0);  // no record in heat 3
+        }
+    }
+    // The next opening shows all heats again.
+    CStatisticsDlg dlg;
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.HeatSelector()->currentIndex(), 0);
+    EXPECT_EQ(dlg.Grid()->rowCount(), 4);
+}
+
+TEST_F(StatisticsDlgTest, WebButtonsHandTheLogicToThePagesAndRedraw)
+{
+    CStatisticsDlg dlg;
+    dlg.OnInitDialog();
+    dlg.show();
+    ClickRadio(dlg.GetDlgItem(IDC_STAT_RADIO_POTENTIAL));
+    QTest::mouseClick(dlg.GetDlgItem(IDC_STAT_MANUAL_WEB), Qt::LeftButton);
+    EXPECT_EQ(m_web.nManual, 1);
+    EXPECT_EQ(m_web.nSourceAtPage, 2);
+    EXPECT_EQ(dlg.Grid()->rowCount(), 4);
+    // The batch leaves a regenerated grid behind: the window shows it.
+    m_web.bEmptyTheStore = true;
+    QTest::mouseClick(dlg.GetDlgItem(IDC_STAT_AUTO_WEB), Qt::LeftButton);
+    EXPECT_EQ(m_web.nAuto, 1);
+    EXPECT_EQ(m_web.nHeatFilterAtBatch, 0);
+    EXPECT_EQ(dlg.Grid()->rowCount(), 0);
+    EXPECT_TRUE(dlg.isVisible());  // only the unattended run closes
+}
+
+TEST_F(StatisticsDlgTest, ExportAndImportThroughTheFileDialogsRoundTripTheStore)
+{
+    const std::string strMirror = AppContext().GetDataPath() + "WebMirror/";
+    std::filesystem::create_directories(strMirror);
+    CTempDir dir;
+    const std::string strFile = dir.File("stats.txt");
+    CStatisticsDlg dlg;
+    dlg.OnInitDialog();
+    dlg.show();
+    // Cancelled: nothing written.
+    WhenModalShows<QFileDialog>([](QFileDialog* pFiles) { pFiles->reject(); });
+    QTest::mouseClick(dlg.GetDlgItem(IDC_STAT_SAVE), Qt::LeftButton);
+    EXPECT_FALSE(std::filesystem::exists(strFile));
+    QString strFolder;
+    WhenModalShows<QFileDialog>([&](QFileDialog* pFiles) {
+        EXPECT_EQ(pFiles->windowTitle().toStdString(), Text(234));
+        EXPECT_EQ(pFiles->acceptMode(), QFileDialog::AcceptSave);
+        strFolder = pFiles->directory().absolutePath();
+        pFiles->selectFile(QString::fromStdString(strFile));
+        static_cast<QDialog*>(pFiles)->accept();
+    });
+    QTest::mouseClick(dlg.GetDlgItem(IDC_STAT_SAVE), Qt::LeftButton);
+    EXPECT_EQ(strFolder, QDir(QString::fromStdString(strMirror)).absolutePath());
+    const std::string strText = ReadBytes(strFile);
+    EXPECT_NE(strText.find("Bob"), std::string::npos);
+    // The chosen folder is remembered for the next dialog.
+    EXPECT_EQ(GetPrivateProfileString("Path", "WebMirror", "", AppContext().GetIniFileName()), dir.Path());
+    // Emptied, then imported: the grid is rebuilt from the file.
+    CStatistics::GetInstance()->Clear();
+    ClickRadio(dlg.GetDlgItem(IDC_STAT_RADIO_OVERALL));
+    ASSERT_EQ(dlg.Grid()->rowCount(), 0);
+    WhenModalShows<QFileDialog>([&](QFileDialog* pFiles) {
+        EXPECT_EQ(pFiles->windowTitle().toStdString(), Text(377));
+        EXPECT_EQ(pFiles->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(pFiles->directory().absolutePath(), QDir(QString::fromStdString(dir.Path())).absolutePath());
+        pFiles->selectFile(QString::fromStdString(strFile));
+        static_cast<QDialog*>(pFiles)->accept();
+    });
+    QTest::mouseClick(dlg.GetDlgItem(IDC_STAT_LOAD), Qt::LeftButton);
+    EXPECT_EQ(dlg.Grid()->rowCount(), 4);
+    const std::string strAgain = dir.File("again.txt");
+    ASSERT_TRUE(CStatistics::GetInstance()->ExportText(strAgain));
+    EXPECT_EQ(ReadBytes(strAgain), strText);
+}
+
 TEST_F(StatisticsDlgTest, PrintingToPdfKeepsTheCellColours)
 {
     CPdfPrinting printing;
@@ -232,5 +327,13 @@ TEST_F(StatisticsDlgTest, PrintingToPdfKeepsTheCellColours)
         }
     EXPECT_GT(nFirst, 20);
     EXPECT_GT(nLast, 20);
+    // A heat without records hands over the headings only (the list
+    // printer prints no page for a list without rows).
+    dlg.HeatSelector()->setCurrentIndex(2);
+    emit dlg.HeatSelector()->activated(2);
+    QTest::mouseClick(dlg.GetDlgItem(IDC_STAT_PRINT), Qt::LeftButton);
+    EXPECT_EQ(printing.nRows, 0);
+    EXPECT_EQ(printing.arrHeadings.size(), 4u + 5u);
+    EXPECT_EQ(printing.arrHeadings[1], Text(50));
 }
 }  // namespace
