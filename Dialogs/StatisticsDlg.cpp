@@ -13,6 +13,7 @@
 #include "ReportList.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
+#include "WaitCursor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,14 +30,6 @@
 namespace {
 constexpr int kWidthDlu = 560;
 constexpr int kHeightDlu = 330;
-
-template <class F>
-void WithWaitCursor(F fn)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    fn();
-    QApplication::restoreOverrideCursor();
-}
 
 // A cell of the grid model onto a table item; a default background becomes clrDefaultBack.
 void ApplyCell(QTableWidgetItem& item, const structStatCell& cell, const QColor& clrDefaultBack)

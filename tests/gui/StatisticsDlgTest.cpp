@@ -5,11 +5,10 @@
 // to a PDF file.
 #include "StatisticsDlg.h"
 
-#include "EngineTestBed.h"
 #include "AppContext.h"
+#include "EngineTestBed.h"
 #include "IniFile.h"
-#include "ListPrinting.h"
-#include "PrintListCtrl.h"
+#include "PdfListPrinting.h"
 #include "ProgramSettings.h"
 #include "Statistics.h"
 #include "TestSupport.h"
@@ -62,25 +61,6 @@ void ClickRadio(QWidget* pRadio)
 {
     QTest::mouseClick(pRadio, Qt::LeftButton, Qt::NoModifier, QPoint(6, pRadio->height() / 2));
 }
-
-class CPdfPrinting : public IListPrinting
-{
-public:
-    bool Print(const CPrintListLayout& settings, CReportList& list, const std::string& strTitle) override
-    {
-        CPrintListCtrl print;
-        static_cast<CPrintListLayout&>(print) = settings;
-        print.UsePdfFile(strPath);
-        strPrintedTitle = strTitle;
-        nRows = list.GetItemCount();
-        arrHeadings.clear();
-        for (int c = 0; c < list.GetColumnCount(); ++c) arrHeadings.push_back(list.GetColumn(c).strHeading);
-        return print.PrintDirect(&list, strTitle, true);
-    }
-    std::string strPath, strPrintedTitle;
-    int nRows = -1;
-    std::vector<std::string> arrHeadings;
-};
 
 class StatisticsDlgTest : public testing::Test
 {
