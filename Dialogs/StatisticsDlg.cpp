@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int kWidthDlu = 560;
 constexpr int kHeightDlu = 330;
@@ -37,10 +39,12 @@ void ApplyCell(QTableWidgetItem& item, const structStatCell& cell, const QColor&
     item.setText(QString::fromStdString(cell.strText));
     item.setBackground(cell.clrBack == CLR_STAT_DEFAULT ? clrDefaultBack : ColorFromRef(cell.clrBack));
     item.setForeground(cell.clrText == CLR_STAT_DEFAULT ? QColor(Qt::black) : ColorFromRef(cell.clrText));
-    QFont font = item.font();
-    font.setWeight(cell.nWeight >= 800 ? QFont::ExtraBold : QFont::Normal);
-    font.setItalic(cell.bItalic);
-    item.setFont(font);
+    if (cell.nWeight >= 800 || cell.bItalic) {
+        QFont font = item.font();
+        font.setWeight(cell.nWeight >= 800 ? QFont::ExtraBold : QFont::Normal);
+        font.setItalic(cell.bItalic);
+        item.setFont(font);
+    }
     item.setTextAlignment((cell.nFormat & eStatAlignCenter)  ? Qt::AlignCenter
                           : (cell.nFormat & eStatAlignRight) ? Qt::AlignRight | Qt::AlignVCenter
                                                              : Qt::AlignLeft | Qt::AlignVCenter);
@@ -188,6 +192,7 @@ void CStatisticsDlg::UpdateData()
 void CStatisticsDlg::ShowGrid()
 {
     const CStatGrid& grid = m_logic.GetGrid();
+    m_pGrid->setUpdatesEnabled(false);
     m_pGrid->clear();
     m_pGrid->setColumnCount(grid.GetColumnCount());
     m_pGrid->setRowCount(std::max(grid.GetRowCount() - 1, 0));
@@ -199,13 +204,18 @@ void CStatisticsDlg::ShowGrid()
         m_pGrid->setColumnWidth(c, grid.GetColumnWidth(c));
     }
     if (grid.GetRowCount() > 0) m_pGrid->horizontalHeader()->setMinimumHeight(grid.GetRowHeight(0));
+    // Every row as high as the cell with the most lines (the speed lines).
+    int nLines = 1;
     for (int r = 1; r < grid.GetRowCount(); ++r)
         for (int c = 0; c < grid.GetColumnCount(); ++c) {
+            const structStatCell& cell = grid.Cell(r, c);
             auto* pItem = new QTableWidgetItem();
-            ApplyCell(*pItem, grid.Cell(r, c), QColor(Qt::white));
+            ApplyCell(*pItem, cell, QColor(Qt::white));
             m_pGrid->setItem(r - 1, c, pItem);
+            nLines = std::max(nLines, 1 + static_cast<int>(std::count(cell.strText.begin(), cell.strText.end(), '\n')));
         }
-    m_pGrid->resizeRowsToContents();
+    m_pGrid->verticalHeader()->setDefaultSectionSize(nLines * m_pGrid->fontMetrics().lineSpacing() + 6);
+    m_pGrid->setUpdatesEnabled(true);
     UpdateData();
 }
 

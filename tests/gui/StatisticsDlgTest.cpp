@@ -210,6 +210,25 @@ TEST_F(StatisticsDlgTest, HeatSelectorOpensOnAllHeatsEveryTime)
     EXPECT_EQ(dlg.Grid()->rowCount(), 4);
 }
 
+TEST_F(StatisticsDlgTest, SpeedLinesMakeEveryRowTwoLinesHigh)
+{
+    int nPlainHeight = 0;
+    for (bool bSpeed : {false, true}) {
+        g_pSettings->ShowVelocity.Set(bSpeed);
+        CStatisticsDlg dlg;
+        dlg.OnInitDialog();
+        QTableWidget* pGrid = dlg.Grid();
+        ASSERT_EQ(pGrid->rowCount(), 4);
+        const int nLineHeight = pGrid->fontMetrics().lineSpacing();
+        EXPECT_EQ(pGrid->item(0, 3)->text().contains('\n'), bSpeed);
+        EXPECT_GE(pGrid->rowHeight(0), (bSpeed ? 2 : 1) * nLineHeight);
+        EXPECT_EQ(pGrid->rowHeight(3), pGrid->rowHeight(0));
+        if (!bSpeed) nPlainHeight = pGrid->rowHeight(0);
+        else EXPECT_GE(pGrid->rowHeight(0), nPlainHeight + nLineHeight);
+    }
+    g_pSettings->ShowVelocity.Set(false);
+}
+
 TEST_F(StatisticsDlgTest, WebButtonsHandTheLogicToThePagesAndRedraw)
 {
     CStatisticsDlg dlg;
