@@ -6,6 +6,7 @@
 // that follow handled. Argument: the data source.
 #include "StatisticsDlg.h"
 
+#include "BenchDataFolder.h"
 #include "Engine.h"
 #include "ProgramSettings.h"
 #include "Statistics.h"
@@ -16,21 +17,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 void BM_StatisticsWindowSourceClick(benchmark::State& state)
 {
-    char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
-    const char* pszDir = ::mkdtemp(szTemplate);
-    if (!pszDir) return state.SkipWithError("no temporary folder");
-    const std::string strDir = pszDir;
+    const CDataFolder data;
+    if (!data.IsValid()) return state.SkipWithError("no temporary folder");
     CStdErrPrompt prompt;
     SetUserPrompt(&prompt);
     {
-        CEngine engine(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        CEngine engine(data.Args());
         g_pSettings->NumberOfLanes.Set(8);
         g_pSettings->TrackSections.Set(10);
         CStatistics* pStats = CStatistics::GetInstance();
@@ -56,8 +53,6 @@ void BM_StatisticsWindowSourceClick(benchmark::State& state)
         state.counters["rows"] = dlg.Grid()->rowCount();
     }
     SetUserPrompt(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(strDir, ec);
 }
 BENCHMARK(BM_StatisticsWindowSourceClick)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
