@@ -14,6 +14,7 @@
 #include "ResultDlg.h"
 #include "SetupDlg.h"
 #include "SimEditDlg.h"
+#include "StatisticsDlg.h"
 #include "SplashWnd.h"
 #include "TraceLog.h"
 
@@ -26,6 +27,7 @@
 
 namespace {
 CQtResultDlgOpener s_resultDlgOpener;
+CQtStatisticsOpener s_statisticsOpener;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -73,6 +75,7 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     SetSplashScreen(m_pSplashScreen.get());
     // The result dialog for the buttons and the automatic publishing.
     SetResultDlgOpener(&s_resultDlgOpener);
+    SetResultDlgServices(&s_statisticsOpener);
     m_pEngine->GuiCalls().SetWaker([this] {
         QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
     });
@@ -85,6 +88,7 @@ CBrexovantDlg::~CBrexovantDlg()
     SetStartSequence(nullptr);
     SetSplashScreen(nullptr);
     SetResultDlgOpener(nullptr);
+    SetResultDlgServices(nullptr);
     m_pServices->SetSimulationButton(nullptr);
     m_pServices->SetRaceSetupDialog(nullptr);
     // No tick after this point.

@@ -14,6 +14,7 @@
 #include "RaceManagerBase.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
+#include "WaitCursor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,15 +26,6 @@
 namespace {
 constexpr int kWidthDlu = 540;
 constexpr int kHeightDlu = 300;
-
-// Runs fn under a wait cursor.
-template <class F>
-void WithWaitCursor(F fn)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    fn();
-    QApplication::restoreOverrideCursor();
-}
 
 CRaceManagerBase* CurrentFormat() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }
 }  // namespace

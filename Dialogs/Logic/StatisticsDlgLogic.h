@@ -18,6 +18,7 @@
 class CPrintListLayout;
 class CReportList;
 class CStatistics;
+class CStatisticsDlgLogic;
 struct StructStatRecord;
 
 // Colours of the grid.
@@ -87,9 +88,9 @@ class IStatisticsDlgServices
 public:
     virtual ~IStatisticsDlgServices() = default;
     // The fixed batch of pages of the automatic run and the Auto WEB button.
-    virtual void AutoToWeb() {}
+    virtual void AutoToWeb(CStatisticsDlgLogic& /*dlg*/) {}
     // The current view as a page (As WEB page).
-    virtual void ManualSaveToWeb() {}
+    virtual void ManualSaveToWeb(CStatisticsDlgLogic& /*dlg*/) {}
 };
 IStatisticsDlgServices& StatisticsDlgServices();
 void SetStatisticsDlgServices(IStatisticsDlgServices* pServices);

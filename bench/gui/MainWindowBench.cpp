@@ -8,6 +8,7 @@
 // window adds and travels better between machines than the milliseconds do.
 #include "BrexovantDlg.h"
 
+#include "BenchDataFolder.h"
 #include "Engine.h"
 #include "UserPrompt.h"
 
@@ -25,31 +26,6 @@
 #include <vector>
 
 namespace {
-// A fresh data folder with a settings file that names no lap timer.
-class CDataFolder
-{
-public:
-    CDataFolder()
-    {
-        char szDir[] = "/tmp/brexovant-bench-XXXXXX";
-        if (::mkdtemp(szDir)) m_strPath = std::string(szDir) + "/";
-        if (FILE* pFile = std::fopen((m_strPath + "Brexovant.ini").c_str(), "wb")) {
-            std::fputs("[PgmSetup]\r\nCOM_A=(None)\r\n", pFile);
-            std::fclose(pFile);
-        }
-    }
-    ~CDataFolder()
-    {
-        std::error_code ec;
-        if (!m_strPath.empty()) std::filesystem::remove_all(m_strPath, ec);
-    }
-    std::vector<std::string> Args() const { return {"brexovant", "path=" + m_strPath}; }
-    bool IsValid() const { return !m_strPath.empty(); }
-
-private:
-    std::string m_strPath;
-};
-
 double MedianMs(std::vector<double> arrMs)
 {
     std::sort(arrMs.begin(), arrMs.end());

@@ -5,6 +5,7 @@
 // the window shown with its first events handled.
 #include "ResultDlg.h"
 
+#include "BenchDataFolder.h"
 #include "Engine.h"
 #include "EntryList.h"
 #include "ListCtrlEx.h"
@@ -16,8 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -32,15 +31,13 @@ public:
 
 void BM_OpenResultDialog(benchmark::State& state)
 {
-    char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
-    const char* pszDir = ::mkdtemp(szTemplate);
-    if (!pszDir) return state.SkipWithError("no temporary folder");
-    const std::string strDir = pszDir;
+    const CDataFolder data;
+    if (!data.IsValid()) return state.SkipWithError("no temporary folder");
     CStdErrPrompt prompt;
     SetUserPrompt(&prompt);
     CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CFiveRoundResults; });
     {
-        CEngine engine(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        CEngine engine(data.Args());
         engine.SetRaceType(eRaceTypeHeatRace);
         CEntryList* pEntries = CEntryList::GetInstance();
         {
@@ -67,8 +64,6 @@ void BM_OpenResultDialog(benchmark::State& state)
     }
     CEngine::SetRaceManagerFactory(nullptr);
     SetUserPrompt(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(strDir, ec);
 }
 BENCHMARK(BM_OpenResultDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

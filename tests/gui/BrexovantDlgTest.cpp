@@ -10,8 +10,10 @@
 #include "PowerRelay.h"
 #include "RaceManagerBase.h"
 #include "ProgramSettings.h"
+#include "ResultDlg.h"
 #include "SimEditDlg.h"
 #include "Simulation.h"
+#include "StatisticsDlg.h"
 #include "TestSupport.h"
 #include "Util.h"
 #include "Watch.h"
@@ -685,4 +687,25 @@ TEST_F(BrexovantDlgTest, RaceHistoryAndHelpOpenInTheConfiguredBrowser)
     EXPECT_FALSE(std::filesystem::exists(strData + "WebMirror/BrexovantResultLink../x.htm"));
     EXPECT_FALSE(std::filesystem::exists(strData + "BrexovantResultLink.htm"));
     ::unsetenv("BXREC_FILE");
+}
+
+// The result dialog's Statistics button opens the statistics window once the
+// main window is up; without the main window it opens nothing.
+TEST_F(BrexovantDlgTest, ResultDialogsStatisticsButtonOpensTheStatisticsWindow)
+{
+    Open();
+    int nStatistics = 0;
+    WhenModalShows<CResultDlg>([&](CResultDlg* pResult) {
+        WhenModalShows<CStatisticsDlg>([&](CStatisticsDlg* pStatistics) {
+            ++nStatistics;
+            EXPECT_FALSE(pStatistics->Logic().m_bAutomaticRun);
+            QTest::mouseClick(pStatistics->Controls().ItemAs<QAbstractButton>(IDOK), Qt::LeftButton);
+        });
+        QTest::mouseClick(pResult->Controls().ItemAs<QAbstractButton>(IDC_RESULT_STATS), Qt::LeftButton);
+        QTest::mouseClick(pResult->Controls().ItemAs<QAbstractButton>(IDOK), Qt::LeftButton);
+    });
+    ResultDlgOpener().OnButtonResultExecute(0, false, false);
+    EXPECT_EQ(nStatistics, 1);
+    m_pDlg.reset();
+    EXPECT_EQ(dynamic_cast<CQtStatisticsOpener*>(&ResultDlgServices()), nullptr);
 }

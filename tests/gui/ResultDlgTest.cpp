@@ -11,7 +11,7 @@
 #include "ListCtrlEx.h"
 #include "ListPrinting.h"
 #include "MainDlgServices.h"
-#include "PrintListCtrl.h"
+#include "PdfListPrinting.h"
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "RaceType.h"
@@ -79,21 +79,6 @@ public:
         strCalls += CUtil::FormatC("Web(%d,%d);", dlg.GetReportType(), list.GetItemCount());
     }
     std::string strCalls;
-};
-
-// Prints straight to a PDF file, the list printer's own road for files.
-class CPdfPrinting : public IListPrinting
-{
-public:
-    bool Print(const CPrintListLayout& settings, CReportList& list, const std::string& strTitle) override
-    {
-        CPrintListCtrl print;
-        static_cast<CPrintListLayout&>(print) = settings;
-        print.UsePdfFile(strPath);
-        strPrintedTitle = strTitle;
-        return print.PrintDirect(&list, strTitle, true);
-    }
-    std::string strPath, strPrintedTitle;
 };
 
 class ResultDlgTest : public testing::Test
