@@ -248,8 +248,7 @@ TEST_F(ProgramSetupDlg, SimulatorEditorFileDialogKeepsTypedTextAndACancelKeepsTh
         // Chosen: the file, and the typed race number survives.
         WhenModalShows<QFileDialog>([&](QFileDialog* pFiles) {
             EXPECT_EQ(pFiles->windowTitle(), "Select the history file to display");
-            pFiles->selectFile(QString::fromStdString(strHistory));
-            static_cast<QDialog*>(pFiles)->accept();
+            ChooseInFileDialog(pFiles, QString::fromStdString(strHistory));
         });
         Click(pDlg, IDC_BUTTON_FILE_DLG);
         EXPECT_EQ(Item<QLineEdit>(pDlg, IDC_SIMEDIT_REPLAY_FILE)->text().toStdString(), strHistory);

@@ -254,8 +254,7 @@ TEST_F(RaceTypeOptionWindows, AdvancedSetupSoundFileGoesIntoTheAnnouncement)
         WhenModalShows<QFileDialog>([&](QFileDialog* pFiles) {
             EXPECT_EQ(pFiles->windowTitle().toStdString(), CDictionary::GetInstance()->Get(768));
             EXPECT_TRUE(pFiles->nameFilters().join(";").contains("*.wav"));
-            pFiles->selectFile(QString::fromStdString(strSound));
-            static_cast<QDialog*>(pFiles)->accept();
+            ChooseInFileDialog(pFiles, QString::fromStdString(strSound));
         });
         Item<QAbstractButton>(c, IDC_ADV_FINDFILE)->click();
         EXPECT_EQ(pText->text().toStdString(), strSound);

@@ -266,8 +266,7 @@ TEST_F(StatisticsDlgTest, ExportAndImportThroughTheFileDialogsRoundTripTheStore)
         EXPECT_EQ(pFiles->windowTitle().toStdString(), Text(234));
         EXPECT_EQ(pFiles->acceptMode(), QFileDialog::AcceptSave);
         strFolder = pFiles->directory().absolutePath();
-        pFiles->selectFile(QString::fromStdString(strFile));
-        static_cast<QDialog*>(pFiles)->accept();
+        ChooseInFileDialog(pFiles, QString::fromStdString(strFile));
     });
     QTest::mouseClick(dlg.GetDlgItem(IDC_STAT_SAVE), Qt::LeftButton);
     EXPECT_EQ(strFolder, QDir(QString::fromStdString(strMirror)).absolutePath());
@@ -283,8 +282,7 @@ TEST_F(StatisticsDlgTest, ExportAndImportThroughTheFileDialogsRoundTripTheStore)
         EXPECT_EQ(pFiles->windowTitle().toStdString(), Text(377));
         EXPECT_EQ(pFiles->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(pFiles->directory().absolutePath(), QDir(QString::fromStdString(dir.Path())).absolutePath());
-        pFiles->selectFile(QString::fromStdString(strFile));
-        static_cast<QDialog*>(pFiles)->accept();
+        ChooseInFileDialog(pFiles, QString::fromStdString(strFile));
     });
     QTest::mouseClick(dlg.GetDlgItem(IDC_STAT_LOAD), Qt::LeftButton);
     EXPECT_EQ(dlg.Grid()->rowCount(), 4);
