@@ -295,6 +295,13 @@ std::string CUtil::Trim(const std::string& strText)
     return strText.substr(nFirst, strText.find_last_not_of(" \t\r\n") - nFirst + 1);
 }
 
+void CUtil::ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo)
+{
+    if (strFrom.empty()) return;
+    for (size_t n = strText.find(strFrom); n != std::string::npos; n = strText.find(strFrom, n + strTo.size()))
+        strText.replace(n, strFrom.size(), strTo);
+}
+
 std::string CUtil::HtmlEscapeText(const std::string& strText)
 {
     return Escape(strText, true);

@@ -8,10 +8,12 @@
 #include "Engine.h"
 #include "EntryDlg.h"
 #include "EntrylistWork.h"
+#include "FTPPromptDlg.h"
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
 #include "ResultDlg.h"
+#include "ResultWebPages.h"
 #include "SetupDlg.h"
 #include "SimEditDlg.h"
 #include "SplashWnd.h"
@@ -26,6 +28,8 @@
 
 namespace {
 CQtResultDlgOpener s_resultDlgOpener;
+CResultPageServices s_resultPageServices;
+CQtFTPPromptRunner s_ftpPromptRunner;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -73,6 +77,9 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     SetSplashScreen(m_pSplashScreen.get());
     // The result dialog for the buttons and the automatic publishing.
     SetResultDlgOpener(&s_resultDlgOpener);
+    // Its web page and diplomas, and the logon prompt before a manual upload.
+    SetResultDlgServices(&s_resultPageServices);
+    SetFTPPromptRunner(&s_ftpPromptRunner);
     m_pEngine->GuiCalls().SetWaker([this] {
         QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
     });
@@ -85,6 +92,8 @@ CBrexovantDlg::~CBrexovantDlg()
     SetStartSequence(nullptr);
     SetSplashScreen(nullptr);
     SetResultDlgOpener(nullptr);
+    SetResultDlgServices(nullptr);
+    SetFTPPromptRunner(nullptr);
     m_pServices->SetSimulationButton(nullptr);
     // No tick after this point.
     m_tickTimer.SetHandler(nullptr);
