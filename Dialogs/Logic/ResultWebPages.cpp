@@ -34,7 +34,12 @@ constexpr const char* kBackLink =
 
 std::string Text(int nNumber) { return AppContext().GetText(nNumber); }
 
-std::string Snippet(const char* pszName) { return ReadWholeTextFile(AppContext().GetDataPath() + "MultiMedia/" + pszName); }
+// A snippet file of the user's (empty when missing), its non-ASCII characters
+// as references.
+std::string Snippet(const char* pszName)
+{
+    return CUtil::HtmlEscape(ReadWholeTextFile(AppContext().GetDataPath() + "MultiMedia/" + pszName));
+}
 
 bool IsQualifyingRace() { return g_pEngine && (g_pEngine->GetRaceType() == 4 || g_pEngine->GetRaceType() == 15); }
 
@@ -192,7 +197,9 @@ std::string CResultWebPage::GridToHTML(const std::string& strFileName, const std
     strPage += "</br>\r\n";
     strPage += strEpilog;
     strPage += "\r\n</body>\r\n</html>\r\n";
-    return CUtil::HtmlEscape(strPage);
+    // Cells and snippets came escaped, and our markup is ASCII: the page is
+    // whole ASCII without a pass over it.
+    return strPage;
 }
 
 void CResultWebPage::GridToWEB(const std::string& /*strHomePath*/, const std::string& strFileName,

@@ -246,17 +246,17 @@ TEST_F(ResultWebPagesTest, GoldenPagesWithAndWithoutTheSnippets)
               "\r\n</p>\r\n" +
                   strTable + "</br>\r\n" + kBackLink + "\r\n</body>\r\n</html>\r\n");
 
-    // With the three snippets (the file name put into the button) and a
-    // heading and footer.
+    // With the three snippets (the file name put into the button, a letter
+    // beyond ASCII as a reference) and a heading and footer.
     Put("MultiMedia/facebookScript.txt", "<script>fb()</script>");
     Put("MultiMedia/facebookButtonResults.txt", "<a href=\"x?u=[FILENAMEONLY]\">[FILENAMEONLY]</a>");
-    Put("MultiMedia/facebookEpilog.txt", "<p>bye</p>");
+    Put("MultiMedia/facebookEpilog.txt", "<p>bye \xc3\xa9</p>");
     EXPECT_EQ(Web().GridToHTML("Result00012_R1.htm", "Heading", "Foot"),
               "<html>\r\n<head>\r\n</head>\r\n<body bgColor=\"#cccccc\">\r\n<script>fb()</script>"
               "\r\n<table align=\"center\">\r\n<tbody>\r\n<center><img src=\"../../YourLogo.png\" border=\"0\">\r\n<p>\r\n"
               "<a href=\"x?u=Result00012_R1.htm\">Result00012_R1.htm</a>\r\n</p>\r\n"
               "<b><p>Heading</p></b><br />\r\n" +
-                  strTable + "Foot</br>\r\n<p>bye</p>\r\n</body>\r\n</html>\r\n");
+                  strTable + "Foot</br>\r\n<p>bye &#233;</p>\r\n</body>\r\n</html>\r\n");
 }
 
 TEST_F(ResultWebPagesTest, FileNamesAndIndexLines)
