@@ -184,6 +184,8 @@ protected:
     }
     CResultWebPage Web() { return CResultWebPage(m_logic, m_list); }
 
+    CResultPageServices m_services;
+
     std::optional<std::string> m_strOldTz;
     CFixedRecords m_records;
     CEngineTestBed m_bed{false};
@@ -530,9 +532,23 @@ TEST_F(ResultWebPagesTest, DiplomasTakeTheTemplateOfTheirPlaceAndFillItFromTheRo
         ++nShown;
     }
     EXPECT_EQ(browser.Shown(nShown), std::string() + strFile + "\n" + strFile + "\n" + strFile + "\n" + strFile + "\n");
+    // The dialog's number prompt: an answer without digits makes nothing; a
+    // number reaches the diploma of that place.
+    SetResultDlgServices(&m_services);
+    for (const char* pszAnswer : {"abc", " 2."}) {
+        fs::remove(strFile);
+        m_bed.m_prompt.QueueText(std::string(pszAnswer));
+        const std::optional<int> nNumber = m_logic.AskDiplomaNumber();
+        ASSERT_TRUE(nNumber.has_value());
+        m_logic.MakeDiploma(m_list, *nNumber);
+        EXPECT_EQ(fs::exists(strFile), *nNumber == 2) << pszAnswer;
+    }
+    SetResultDlgServices(nullptr);
+    nShown += 1;
+    EXPECT_EQ(Count(browser.Shown(nShown), "\n"), nShown);
     // One draw per diploma, from the source seeded with the race clock.
-    EXPECT_EQ(m_random.Draws(), 4);
-    ASSERT_EQ(m_random.Seeds().size(), 4u);
+    EXPECT_EQ(m_random.Draws(), 5);
+    ASSERT_EQ(m_random.Seeds().size(), 5u);
     const uint32_t nNow = CWatch::GetInstance()->GetTime();
     for (uint32_t nSeed : m_random.Seeds()) EXPECT_LE(nSeed, nNow);
 }
