@@ -330,8 +330,9 @@ std::string CResultWebPage::DiplomaFile() { return AppContext().GetDataPath() + 
 void CResultWebPage::ShowDiploma(const std::string& strText)
 {
     const std::string strPath = DiplomaFile();
-    // The writer tells when the file cannot be written; the browser is asked all the same.
-    WriteTextFile(strPath, CUtil::HtmlEscape(strText), false);
+    // The writer tells when the file cannot be written; the browser then
+    // stays shut, or it would show the diploma made before, of someone else.
+    if (!WriteTextFile(strPath, CUtil::HtmlEscape(strText), false)) return;
     CExternalProgram::GetInstance()->OpenInBrowser(strPath);
 }
 

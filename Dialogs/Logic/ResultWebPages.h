@@ -68,7 +68,8 @@ private:
     std::string CellText(int nRow, int nLogical);
     // The line of the page in the result index.
     void AddIndexEntry(const std::string& strFileName, const std::string& strIndexText);
-    // The diploma's text written, then the file opened in the browser.
+    // The diploma's text written, then the file opened in the browser (not
+    // after a failed write).
     static void ShowDiploma(const std::string& strText);
 
     CResultDlgLogic& m_dlg;

@@ -628,6 +628,18 @@ TEST_F(ResultWebPagesTest, TrackRecordDiplomaOfALaneAndAMissingTemplate)
                                       "|5.125|Open|Home track|Club night|" + strColour + "|7|03/05/26");
     EXPECT_EQ(browser.Shown(1), strFile + "\n");
 
+    // A diploma that cannot be written: the writer's message, and the
+    // browser does not show the one made before.
+    fs::remove(strFile);
+    fs::create_directory(strFile);
+    m_bed.m_prompt.Clear();
+    CResultPageServices().MakeTrackRecordDiploma(m_logic, m_list, 2);
+    ASSERT_EQ(m_bed.m_prompt.Count(), 1u);
+    EXPECT_EQ(m_bed.m_prompt.Calls()[0].strText.rfind(Text(242), 0), 0u);
+    fs::remove(strFile);
+    CResultPageServices().MakeTrackRecordDiploma(m_logic, m_list, 2);
+    EXPECT_EQ(browser.Shown(2), strFile + "\n" + strFile + "\n");
+
     // A diploma template that cannot be loaded: the loader's message, nothing written.
     fs::remove(strFile);
     fs::remove(Data("MultiMedia/DiplomaTrackRecord.htm"));
