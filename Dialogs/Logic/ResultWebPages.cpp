@@ -110,6 +110,16 @@ std::string CResultWebPage::Prefix()
     return Text(IsQualifyingRace() ? 401 : 27);
 }
 
+std::string CResultWebPage::FilePrefix()
+{
+    // The prefix is a dictionary text: a separator in a translation never
+    // leads the page out of its folder.
+    std::string strPrefix = Prefix();
+    for (char& c : strPrefix)
+        if (c == '/' || c == '\\') c = '_';
+    return strPrefix;
+}
+
 std::string CResultWebPage::IndexClass() { return IsQualifyingRace() ? "qualify" : "result"; }
 
 std::string CResultWebPage::GenerateFileName()
@@ -118,7 +128,7 @@ std::string CResultWebPage::GenerateFileName()
     const long nRace = g_pSettings ? g_pSettings->RaceNumber.Get() : 0;
     const int nRound = g_pEngine ? g_pEngine->GetRound() : 0;
     const std::string strName =
-        CUtil::FormatC("%s%05d_R%d.htm", Prefix().c_str(), static_cast<int>(nRace), nRound);
+        CUtil::FormatC("%s%05d_R%d.htm", FilePrefix().c_str(), static_cast<int>(nRace), nRound);
     return AutoPublish() ? strName : "_" + strName;
 }
 

@@ -65,6 +65,7 @@ public:
 
 private:
     std::string Prefix();
+    std::string FilePrefix();
     std::string CellText(int nRow, int nLogical);
     // The line of the page in the result index.
     void AddIndexEntry(const std::string& strFileName, const std::string& strIndexText);

@@ -301,6 +301,44 @@ TEST_F(ResultWebPagesTest, FileNamesAndIndexLines)
     EXPECT_FALSE(strRaceType.empty());
 }
 
+namespace {
+// Dictionary texts of a translation that names folders.
+class CFolderTextContext : public CTestAppContext
+{
+public:
+    using CTestAppContext::CTestAppContext;
+    std::string GetText(int nNumber) override
+    {
+        if (nNumber == 24) return "../Track Record";
+        if (nNumber == 238) return "../../Diploma";
+        return CTestAppContext::GetText(nNumber);
+    }
+};
+}  // namespace
+
+TEST_F(ResultWebPagesTest, DictionaryTextsInFileNamesStayInTheirFolder)
+{
+    IAppContext& previous = AppContext();
+    CFolderTextContext context(m_bed.m_data.Path());
+    SetAppContext(&context);
+    m_logic.BuildLapRecordDataPage();
+    m_logic.FillList(m_list);
+    EXPECT_EQ(Web().GenerateFileName(), ".._Track_Record00012_R1.htm");
+    EXPECT_EQ(Web().GenerateIndexName().rfind("../Track_Record: ", 0), 0u);
+    // The diploma template is looked for by its plain name in the template folder.
+    Put("MultiMedia/Diploma1.htm", "[NAME]");
+    CResultDlgLogic logic;
+    CReportList list;
+    logic.GetColManager().Setup(eReportResultPageQ1Q2Q3, 0);
+    for (int l = 0; l < 7; ++l) logic.AddColumn(l, "H", 0, 0);
+    logic.AddItem(0, 0, "  1");
+    logic.AddItem(0, 1, "Ann");
+    logic.FillList(list);
+    CResultWebPage(logic, list).MakeDiploma(1);
+    SetAppContext(&previous);
+    EXPECT_EQ(ReadBytes(CResultWebPage::DiplomaFile()), "Ann");
+}
+
 TEST_F(ResultWebPagesTest, TheUnattendedRunFollowsAutoPublishAndTheNoIndexFlag)
 {
     BuildResultPage(kRows);
