@@ -57,9 +57,22 @@ std::string English(int nText)
 // with bMarkup also & < > " '.
 std::string Escape(const std::string& strText, bool bMarkup)
 {
+    // Whether a byte stands as it is.
+    auto plain = [bMarkup](unsigned char c) {
+        if (c >= 32 && c < 127)
+            return !bMarkup || (c != '&' && c != '<' && c != '>' && c != '"' && c != '\'');
+        return c == 0 || c == '\t' || c == '\n' || c == '\r';
+    };
     std::string strOut;
     strOut.reserve(strText.size() + strText.size() / 8);
-    for (size_t i = 0; i < strText.size();) {
+    const size_t nSize = strText.size();
+    for (size_t i = 0; i < nSize;) {
+        // The run of bytes that stand as they are, in one piece.
+        size_t nEnd = i;
+        while (nEnd < nSize && plain(static_cast<unsigned char>(strText[nEnd]))) ++nEnd;
+        strOut.append(strText, i, nEnd - i);
+        i = nEnd;
+        if (i >= nSize) break;
         const unsigned char c = static_cast<unsigned char>(strText[i]);
         if (c >= 0x80) {
             const char32_t cp = NextCodePoint(strText, i);
@@ -67,21 +80,12 @@ std::string Escape(const std::string& strText, bool bMarkup)
             continue;
         }
         ++i;
-        if ((c < 32 && c != 0 && c != '\t' && c != '\n' && c != '\r') || c == 127) {
-            strOut += CUtil::FormatC("&#%03u;", static_cast<unsigned>(c));
-        } else if (bMarkup && c == '&') {
-            strOut += "&amp;";
-        } else if (bMarkup && c == '<') {
-            strOut += "&lt;";
-        } else if (bMarkup && c == '>') {
-            strOut += "&gt;";
-        } else if (bMarkup && c == '"') {
-            strOut += "&quot;";
-        } else if (bMarkup && c == '\'') {
-            strOut += "&#39;";
-        } else {
-            strOut += static_cast<char>(c);
-        }
+        if (c == '&') strOut += "&amp;";
+        else if (c == '<') strOut += "&lt;";
+        else if (c == '>') strOut += "&gt;";
+        else if (c == '"') strOut += "&quot;";
+        else if (c == '\'') strOut += "&#39;";
+        else strOut += CUtil::FormatC("&#%03u;", static_cast<unsigned>(c));
     }
     return strOut;
 }
@@ -293,6 +297,13 @@ std::string CUtil::Trim(const std::string& strText)
     const size_t nFirst = strText.find_first_not_of(" \t\r\n");
     if (nFirst == std::string::npos) return std::string();
     return strText.substr(nFirst, strText.find_last_not_of(" \t\r\n") - nFirst + 1);
+}
+
+void CUtil::ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo)
+{
+    if (strFrom.empty()) return;
+    for (size_t n = strText.find(strFrom); n != std::string::npos; n = strText.find(strFrom, n + strTo.size()))
+        strText.replace(n, strFrom.size(), strTo);
 }
 
 std::string CUtil::HtmlEscapeText(const std::string& strText)

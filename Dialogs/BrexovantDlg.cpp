@@ -8,10 +8,12 @@
 #include "Engine.h"
 #include "EntryDlg.h"
 #include "EntrylistWork.h"
+#include "FTPPromptDlg.h"
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
 #include "ResultDlg.h"
+#include "ResultWebPages.h"
 #include "SetupDlg.h"
 #include "SimEditDlg.h"
 #include "StatisticsDlg.h"
@@ -27,7 +29,9 @@
 
 namespace {
 CQtResultDlgOpener s_resultDlgOpener;
-CQtStatisticsOpener s_statisticsOpener;
+// The result dialog's web page and diplomas, with its Statistics button.
+CQtStatisticsOpener s_resultDlgServices;
+CQtFTPPromptRunner s_ftpPromptRunner;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -75,7 +79,10 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     SetSplashScreen(m_pSplashScreen.get());
     // The result dialog for the buttons and the automatic publishing.
     SetResultDlgOpener(&s_resultDlgOpener);
-    SetResultDlgServices(&s_statisticsOpener);
+    // Its web page, diplomas and statistics window, and the logon prompt
+    // before a manual upload.
+    SetResultDlgServices(&s_resultDlgServices);
+    SetFTPPromptRunner(&s_ftpPromptRunner);
     m_pEngine->GuiCalls().SetWaker([this] {
         QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
     });
@@ -89,6 +96,7 @@ CBrexovantDlg::~CBrexovantDlg()
     SetSplashScreen(nullptr);
     SetResultDlgOpener(nullptr);
     SetResultDlgServices(nullptr);
+    SetFTPPromptRunner(nullptr);
     m_pServices->SetSimulationButton(nullptr);
     m_pServices->SetRaceSetupDialog(nullptr);
     // No tick after this point.

@@ -6,6 +6,8 @@
 #include "WEBPublishDlg.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 
 namespace {
@@ -103,4 +105,26 @@ void CFTPPromptDlg::accept()
 {
     DataExchange(true);
     CTemplateDlg::accept();
+}
+
+// ---------------------------------------------------------------- the core's runner
+
+bool CQtFTPPromptRunner::RunFTPPrompt(structFTPPromptData& data)
+{
+    TRACE_ENTER();
+    CFTPPromptDlg prompt(QApplication::activeWindow());
+    prompt.m_data = data;
+    if (prompt.DoModal() != IDOK) return false;
+    data = prompt.m_data;
+    return true;
+}
+
+void CQtFTPPromptRunner::BusyWhile(const std::function<void()>& fnWork)
+{
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    struct structRestore
+    {
+        ~structRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    fnWork();
 }

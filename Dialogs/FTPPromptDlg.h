@@ -32,3 +32,12 @@ private:
 
     std::function<bool(QWidget*)> m_fnWebPublish;
 };
+
+// The program's logon prompt for the core's publishing steps: the prompt over
+// the active window, and the wait cursor.
+class CQtFTPPromptRunner : public IFTPPromptRunner
+{
+public:
+    bool RunFTPPrompt(structFTPPromptData& data) override;
+    void BusyWhile(const std::function<void()>& fnWork) override;
+};

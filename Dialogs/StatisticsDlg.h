@@ -8,6 +8,7 @@
 
 #include "ResizableDlg.h"
 #include "ResultDlgLogic.h"
+#include "ResultWebPages.h"
 #include "StatisticsDlgLogic.h"
 
 #include <string>
@@ -86,8 +87,9 @@ private:
 };
 
 // The result dialog's Statistics button and unattended run: the window,
-// modal, with the result dialog's run values.
-class CQtStatisticsOpener : public IResultDlgServices
+// modal, with the result dialog's run values; the web page and diplomas as
+// the result pages make them.
+class CQtStatisticsOpener : public CResultPageServices
 {
 public:
     void RunStatistics(bool bAutomaticRun, bool bNoIndex, int nStatisticsHeat) override;

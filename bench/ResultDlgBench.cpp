@@ -1,7 +1,9 @@
 // The result dialog's page at its largest: 350 entries of five rounds written
 // into the cell store by the format, the list built from it and the sort on
 // opening. Goal: under 10 ms. The per-heat sort (passes of neighbour swaps)
-// is measured on the same page for comparison.
+// is measured on the same page for comparison. The HTML page of the same 350
+// rows is measured too (goal: under 10 ms), with its ratio to the text export
+// of the same list timed in the same run.
 #include "Engine.h"
 #include "EntryList.h"
 #include "ProgramSettings.h"
@@ -9,9 +11,11 @@
 #include "RaceType.h"
 #include "ReportList.h"
 #include "ResultDlgLogic.h"
+#include "ResultWebPages.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -93,3 +97,41 @@ BENCHMARK(BM_ResultPageFillAndSort)->Unit(benchmark::kMillisecond);
 
 static void BM_ResultPageFillAndPerHeatSort(benchmark::State& state) { OpenPage(state, false); }
 BENCHMARK(BM_ResultPageFillAndPerHeatSort)->Unit(benchmark::kMillisecond);
+
+namespace {
+// Seconds per call of fn, over n calls.
+template <class F>
+double SecondsPerCall(int n, F fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+}
+}  // namespace
+
+static void BM_ResultPageHtml(benchmark::State& state)
+{
+    CResultBench bench(true);
+    if (!bench.Ready()) return state.SkipWithError("no temporary folder");
+    CResultDlgLogic logic;
+    bench.Format()->BuildResultPage(&logic);
+    CReportList list;
+    logic.FillList(list);
+    logic.InitialSort(list, bench.Format());
+    CResultWebPage page(logic, list);
+    size_t nBytes = 0;
+    for (auto _ : state) {
+        const std::string strPage = page.GridToHTML("Result00001_R1.htm", "Result: heading", std::string());
+        nBytes = strPage.size();
+        benchmark::DoNotOptimize(nBytes);
+    }
+    // The page against the tab-separated export of the same list, both timed here.
+    const double dHtml = SecondsPerCall(20, [&] {
+        benchmark::DoNotOptimize(page.GridToHTML("Result00001_R1.htm", "Result: heading", std::string()));
+    });
+    const double dExport = SecondsPerCall(20, [&] { benchmark::DoNotOptimize(logic.ExportText(list, true)); });
+    state.counters["rows"] = list.GetItemCount();
+    state.counters["bytes"] = static_cast<double>(nBytes);
+    state.counters["ratio_to_text_export"] = dExport > 0 ? dHtml / dExport : 0;
+}
+BENCHMARK(BM_ResultPageHtml)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 
 #include "PromptDlgTemplates.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,3 +70,20 @@ struct structFTPPromptData
     // The three logon settings in one replace of the settings file.
     void StoreLogon() const;
 };
+
+// Who shows the logon prompt for a publishing step of the core. The
+// do-nothing form answers Cancel and touches nothing (a program without
+// windows).
+class IFTPPromptRunner
+{
+public:
+    virtual ~IFTPPromptRunner() = default;
+    // Runs the prompt modally over the fields; on OK the fields hold what the
+    // user left in them and the answer is true.
+    virtual bool RunFTPPrompt(structFTPPromptData& /*data*/) { return false; }
+    // Runs the work under a wait cursor.
+    virtual void BusyWhile(const std::function<void()>& fnWork) { fnWork(); }
+};
+// Never null: the do-nothing form until a runner is installed.
+IFTPPromptRunner& FTPPromptRunner();
+void SetFTPPromptRunner(IFTPPromptRunner* pRunner);

@@ -27,12 +27,6 @@ const char* const kTemplateNames[] = {"ScoreBoardHeader.htm", "ScoreBoardHeaderW
                                       "ScoreBoardLineEven.htm", "ScoreBoardFoot.htm"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-void ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo)
-{
-    for (size_t n = strText.find(strFrom); n != std::string::npos; n = strText.find(strFrom, n + strTo.size()))
-        strText.replace(n, strFrom.size(), strTo);
-}
-
 std::string Number(long n) { return std::to_string(n); }
 
 uint32_t Now()
@@ -85,7 +79,7 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
         // Cells come from users and linked copies: they show as text.
         auto cell = [&](int nColumn) { return CUtil::HtmlEscapeText(cells[static_cast<size_t>(nColumn)]); };
         std::string strName = cell(eSBColDriver);
-        ReplaceAll(strName, "/", "<br>&nbsp;&nbsp;");
+        CUtil::ReplaceAll(strName, "/", "<br>&nbsp;&nbsp;");
         std::string strLine = nRow % 2 == 0 ? strOdd : strEven;
         const std::pair<const char*, std::string> rowValues[] = {
             {"[POS]", cell(eSBColPosition)},
@@ -103,7 +97,7 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
             {"[LANE]", cell(eSBColLane)},
             {"[LANECOLOR]", LaneColorText(cells[eSBColLane], nRow)},
         };
-        for (const auto& value : rowValues) ReplaceAll(strLine, value.first, value.second);
+        for (const auto& value : rowValues) CUtil::ReplaceAll(strLine, value.first, value.second);
         strPage += strLine;
     }
     // 3. The foot.
@@ -160,7 +154,7 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
         {"[REFRESH]", strRefresh},
         {"[FONTSCALE]", pszFontScale},
     };
-    for (const auto& value : pageValues) ReplaceAll(strPage, value.first, value.second);
+    for (const auto& value : pageValues) CUtil::ReplaceAll(strPage, value.first, value.second);
     // 5. Every character outside printable ASCII as a numeric reference.
     return CUtil::HtmlEscape(strPage);
 }

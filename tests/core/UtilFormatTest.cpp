@@ -184,6 +184,25 @@ TEST(UtilFormat, HtmlEscapes)
     }
 }
 
+TEST(UtilFormat, ReplaceAllReplacesEachOccurrenceOnce)
+{
+    struct Case
+    {
+        std::string strText, strFrom, strTo, strResult;
+    };
+    const std::vector<Case> cases = {
+        {"[A]x[A][A", "[A]", "[A][A]", "[A][A]x[A][A][A"},  // the replacement is not searched again
+        {"aaa", "a", "", ""},
+        {"abc", "", "x", "abc"},  // nothing to look for: unchanged
+        {"a/b/c", "/", "<br />", "a<br />b<br />c"},
+    };
+    for (const Case& c : cases) {
+        std::string s = c.strText;
+        CUtil::ReplaceAll(s, c.strFrom, c.strTo);
+        EXPECT_EQ(s, c.strResult) << c.strText;
+    }
+}
+
 TEST(UtilFormat, ScannerTextAndResultFactor)
 {
     EXPECT_EQ(CUtil::Utf8ToAnsi("J\xC3\xB8rgen"), "J\xC3\xB8rgen");

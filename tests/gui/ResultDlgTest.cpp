@@ -4,6 +4,7 @@
 #include "ResultDlg.h"
 
 #include "ColorButton.h"
+#include "FTPPromptDlg.h"
 #include "EngineTestBed.h"
 #include "EntryList.h"
 #include "HistoryViewer.h"
@@ -13,13 +14,16 @@
 #include "MainDlgServices.h"
 #include "PdfListPrinting.h"
 #include "ProgramSettings.h"
+#include "Publish.h"
 #include "RaceManagerBase.h"
 #include "RaceType.h"
+#include "ResultWebPages.h"
 #include "TestSupport.h"
 #include "Util.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
@@ -268,4 +272,40 @@ TEST_F(ResultDlgTest, ClipboardHeadingClicksAndThePlacementOnOkOnly)
     Click(*pSecond, IDOK);
     EXPECT_FALSE(pSecond->isVisible());
     EXPECT_NE(IniText().find("[ResultDlg]"), std::string::npos);
+}
+
+TEST_F(ResultDlgTest, AsWebPageAsksForTheLogonThenPublishesWhatThePromptHolds)
+{
+    // The program's services and prompt, as the main window installs them.
+    CResultPageServices pageServices;
+    CQtFTPPromptRunner runner;
+    SetResultDlgServices(&pageServices);
+    SetFTPPromptRunner(&runner);
+    g_pSettings->AutoPublish.Set(false);
+    g_pSettings->FTPServer.Set(std::string("old.example"));
+    auto pDlg = MakeDlg();
+    const std::string strDir = CPublish::GetLocalStatisticsYearPath();
+    auto edit = [](CFTPPromptDlg* pPrompt, int nId) { return pPrompt->Controls().ItemAs<QLineEdit>(nId); };
+
+    // Cancel: nothing written.
+    std::string strShownName;
+    WhenModalShows<CFTPPromptDlg>([&](CFTPPromptDlg* pPrompt) {
+        strShownName = edit(pPrompt, IDC_FTPPROMPT_FILENAME)->text().toStdString();
+        QTest::mouseClick(pPrompt->Controls().ItemAs<QAbstractButton>(IDCANCEL), Qt::LeftButton);
+    });
+    Click(*pDlg, IDC_RESULT_WEB);
+    EXPECT_EQ(strShownName, CResultWebPage(pDlg->Logic(), *pDlg->List()).GenerateFileName());
+    EXPECT_EQ(strShownName.rfind("_Result", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(strDir + strShownName));
+
+    // OK with a name of the user's: that page, with the rows on screen.
+    WhenModalShows<CFTPPromptDlg>([&](CFTPPromptDlg* pPrompt) {
+        edit(pPrompt, IDC_FTPPROMPT_FILENAME)->setText(QStringLiteral("Mine.htm"));
+        QTest::mouseClick(pPrompt->Controls().ItemAs<QAbstractButton>(IDOK), Qt::LeftButton);
+    });
+    Click(*pDlg, IDC_RESULT_WEB);
+    const std::string strPage = ReadBytes(strDir + "Mine.htm");
+    for (const char* pszName : {"Ann", "Bob", "Cid"}) EXPECT_NE(strPage.find(std::string(">") + pszName + "</font>"), std::string::npos);
+    EXPECT_EQ(g_pSettings->FTPServer.Get(), "old.example");
+    SetFTPPromptRunner(nullptr);
 }
