@@ -8,6 +8,7 @@
 #include "Engine.h"
 #include "EntryDlg.h"
 #include "EntrylistWork.h"
+#include "FTPPromptDlg.h"
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
@@ -15,6 +16,7 @@
 #include "SetupDlg.h"
 #include "SimEditDlg.h"
 #include "SplashWnd.h"
+#include "StatisticsWebPages.h"
 #include "TraceLog.h"
 
 #include <QAbstractButton>
@@ -26,6 +28,8 @@
 
 namespace {
 CQtResultDlgOpener s_resultDlgOpener;
+CStatisticsWebPages s_statisticsWebPages;
+CQtFTPPromptService s_ftpPromptService;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -73,6 +77,9 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     SetSplashScreen(m_pSplashScreen.get());
     // The result dialog for the buttons and the automatic publishing.
     SetResultDlgOpener(&s_resultDlgOpener);
+    // The statistics window's pages, and the logon prompt of manual uploads.
+    SetStatisticsDlgServices(&s_statisticsWebPages);
+    SetFTPPromptService(&s_ftpPromptService);
     m_pEngine->GuiCalls().SetWaker([this] {
         QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
     });
@@ -85,6 +92,8 @@ CBrexovantDlg::~CBrexovantDlg()
     SetStartSequence(nullptr);
     SetSplashScreen(nullptr);
     SetResultDlgOpener(nullptr);
+    SetStatisticsDlgServices(nullptr);
+    SetFTPPromptService(nullptr);
     m_pServices->SetSimulationButton(nullptr);
     // No tick after this point.
     m_tickTimer.SetHandler(nullptr);

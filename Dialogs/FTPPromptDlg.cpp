@@ -6,6 +6,8 @@
 #include "WEBPublishDlg.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 
 namespace {
@@ -104,3 +106,20 @@ void CFTPPromptDlg::accept()
     DataExchange(true);
     CTemplateDlg::accept();
 }
+
+// ---------------------------------------------------------------- the prompt for the window logic
+
+bool CQtFTPPromptService::RunFTPPrompt(structFTPPromptData& data)
+{
+    QWidget* pParent = QApplication::activeModalWidget();
+    if (!pParent) pParent = QApplication::activeWindow();
+    CFTPPromptDlg prompt(pParent);
+    prompt.m_data = data;
+    if (prompt.DoModal() != IDOK) return false;
+    data = prompt.m_data;
+    return true;
+}
+
+void CQtFTPPromptService::BeginWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+
+void CQtFTPPromptService::EndWaitCursor() { QApplication::restoreOverrideCursor(); }

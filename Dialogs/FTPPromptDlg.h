@@ -32,3 +32,12 @@ private:
 
     std::function<bool(QWidget*)> m_fnWebPublish;
 };
+
+// The logon prompt for the window logic: modal over the active window.
+class CQtFTPPromptService : public IFTPPromptService
+{
+public:
+    bool RunFTPPrompt(structFTPPromptData& data) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+};

@@ -4,6 +4,8 @@
 #include "ProgramSettings.h"
 #include "PromptDlgTemplates.h"
 
+#include <atomic>
+
 const structDlgTemplate& FTPPromptDlgTemplate()
 {
     using K = EControlKind;
@@ -66,3 +68,15 @@ void structFTPPromptData::StoreLogon() const
     s.FTPUserid.Set(userId);
     s.FTPPassword.Set(password);
 }
+
+namespace {
+IFTPPromptService g_nullPromptService;
+std::atomic<IFTPPromptService*> g_pPromptService{nullptr};
+}  // namespace
+
+IFTPPromptService& FTPPromptService()
+{
+    IFTPPromptService* p = g_pPromptService.load();
+    return p ? *p : g_nullPromptService;
+}
+void SetFTPPromptService(IFTPPromptService* pService) { g_pPromptService.store(pService); }

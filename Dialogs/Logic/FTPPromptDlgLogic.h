@@ -69,3 +69,20 @@ struct structFTPPromptData
     // The three logon settings in one replace of the settings file.
     void StoreLogon() const;
 };
+
+// Runs the logon prompt for the logic of a window that publishes by hand.
+// The do-nothing form answers as Cancel (a program without windows).
+class IFTPPromptService
+{
+public:
+    virtual ~IFTPPromptService() = default;
+    // Shows the prompt over the filled data; true after OK, with the data
+    // as the user left them.
+    virtual bool RunFTPPrompt(structFTPPromptData& /*data*/) { return false; }
+    // The wait cursor while a confirmed upload is prepared.
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
+};
+// Never null: the do-nothing form until a service is installed.
+IFTPPromptService& FTPPromptService();
+void SetFTPPromptService(IFTPPromptService* pService);

@@ -80,6 +80,8 @@ private:
     bool m_bLastAscending = false;
 };
 
+class CStatisticsDlgLogic;
+
 // What the window does for the logic (do-nothing forms for a program
 // without windows).
 class IStatisticsDlgServices
@@ -87,9 +89,9 @@ class IStatisticsDlgServices
 public:
     virtual ~IStatisticsDlgServices() = default;
     // The fixed batch of pages of the automatic run and the Auto WEB button.
-    virtual void AutoToWeb() {}
+    virtual void AutoToWeb(CStatisticsDlgLogic& /*dlg*/) {}
     // The current view as a page (As WEB page).
-    virtual void ManualSaveToWeb() {}
+    virtual void ManualSaveToWeb(CStatisticsDlgLogic& /*dlg*/) {}
 };
 IStatisticsDlgServices& StatisticsDlgServices();
 void SetStatisticsDlgServices(IStatisticsDlgServices* pServices);
@@ -136,6 +138,9 @@ public:
     void OnSourceChosen(int nSource);
     void OnDirectionChosen(int nDirection);
     void OnHeatSelected(int nItem);
+    // Source and direction for a published page: the grid is built again,
+    // the settings stay as the radios left them.
+    void ShowView(int nSource, int nDirection);
     // Export and import of the whole store; false when the store reported a failure.
     bool Export(const std::string& strPath);
     bool Import(const std::string& strPath);
