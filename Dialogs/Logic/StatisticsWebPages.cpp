@@ -6,11 +6,13 @@
 #include "FTPPromptDlgLogic.h"
 #include "IniFile.h"
 #include "LinkRole.h"
+#include "PathUtil.h"
 #include "ProgramSettings.h"
 #include "Publish.h"
 #include "TextCodec.h"
 #include "TextFile.h"
 #include "TraceLog.h"
+#include "UserPrompt.h"
 #include "Util.h"
 
 #include <algorithm>
@@ -345,6 +347,12 @@ void CStatisticsWebPages::OnBnClickedStatManualSaveToWEB(CStatisticsDlgLogic& dl
     // 2. Nothing more without OK.
     IFTPPromptService& prompt = FTPPromptService();
     if (!prompt.RunFTPPrompt(data)) return;
+    // The page is written under the typed name: it must stay a plain name
+    // inside the statistics folder.
+    if (data.fileName.empty() || PlainFileName(data.fileName) != data.fileName) {
+        BxMessageBox("The file name must be a plain file name without folders:\n" + data.fileName, MB_OK | MB_ICONERROR);
+        return;
+    }
     // 3. The logon settings in one replace of the settings file, then the page.
     struct CWait
     {

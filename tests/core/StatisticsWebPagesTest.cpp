@@ -548,6 +548,26 @@ TEST_F(StatisticsWebPages, ManualPageAfterTheLogonPrompt)
     EXPECT_EQ(ReadBytes(g_pSettings->GetIniFile()), strIni);
     EXPECT_TRUE(m_queue.names.empty());
 
+    // A typed name with folders is refused with a box: nothing written or stored.
+    m_prompt.bAnswerOk = true;
+    for (const char* pszName : {"../Brexovant.ini", "sub/Page.htm", ""}) {
+        SCOPED_TRACE(pszName);
+        m_prompt.fnEdit = [pszName](structFTPPromptData& data) {
+            data.server = "evil.example.com";
+            data.fileName = pszName;
+        };
+        m_bed.m_prompt.Clear();
+        CStatisticsWebPages().ManualSaveToWeb(*dlg);
+        ASSERT_EQ(m_bed.m_prompt.Count(), 1u);
+        EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("plain file name"), std::string::npos);
+        EXPECT_EQ(ReadBytes(g_pSettings->GetIniFile()), strIni);
+        EXPECT_EQ(Index(), strIndex);
+        EXPECT_TRUE(m_queue.names.empty());
+    }
+    m_bed.m_prompt.Clear();
+    EXPECT_FALSE(fs::exists(Data("WebMirror/Statistics/2026/sub")));
+    EXPECT_FALSE(fs::exists(Data("WebMirror/Statistics/Brexovant.ini")));
+
     // OK with new logon data, file name, folder and index line; automatic
     // publishing off: the page stays in the mirror, the entry is still added.
     g_pSettings->AutoPublish.Set(false);
@@ -593,7 +613,6 @@ TEST_F(StatisticsWebPages, ManualPageAfterTheLogonPrompt)
     EXPECT_EQ(Index(), strNewIndex);
     EXPECT_EQ(m_queue.names, (std::vector<std::string>{"site/Statistics/2026/Second.htm"}));
     EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
-    (void)strIndex;
 }
 
 TEST_F(StatisticsWebPages, PageWithItsGraphInAHeadlessBrowser)
@@ -612,16 +631,21 @@ TEST_F(StatisticsWebPages, PageWithItsGraphInAHeadlessBrowser)
                               " n.push(td.innerText); }); return n.indexOf('<b>Dora</b> & \"Co\"') >= 0 &&"
                               " n.indexOf('Zo\\u00eb') >= 0 && n.indexOf('Anna\\nBen') >= 0;"),
               "true");
-    // The script ran to its end on loading: the last driver's line is drawn
-    // in its colour where it starts.
+    // The script ran to its end on loading: every driver's line is drawn in
+    // its colour through his placements after the first two stints.
     const int nRows = dlg->GetGrid().GetRowCount();
     ASSERT_EQ(nRows, 4);
-    const int nLast = nRows - 1;
-    const int y = CStatisticsWebPages::Placement(dlg->GetGrid().Cell(nLast, 3).strText) * 30 + 20;
-    EXPECT_EQ(browser.Execute(CUtil::FormatC("var d = document.getElementById('myCanvas').getContext('2d')"
-                                             ".getImageData(60, %d, 1, 1).data; return [d[0], d[1], d[2], d[3]];",
-                                             y)),
-              "[0,0,255,255]");  // row 3: blue
+    const char* colours[4] = {"", "[255,0,0,255]", "[0,0,0,255]", "[0,0,255,255]"};  // red, black, blue
+    for (int r = 1; r < nRows; ++r)
+        for (int k = 0; k < 2; ++k) {
+            const int y = CStatisticsWebPages::Placement(dlg->GetGrid().Cell(r, 3 + k).strText) * 30 + 20;
+            ASSERT_GT(y, 20);
+            EXPECT_EQ(browser.Execute(CUtil::FormatC("var d = document.getElementById('myCanvas').getContext('2d')"
+                                                     ".getImageData(%d, %d, 1, 1).data; return [d[0], d[1], d[2], d[3]];",
+                                                     k * 100 + 60, y)),
+                      colours[r])
+                << "row " << r << " stint " << k;
+        }
     // Run again with the labels recorded: no error, and the labels as written.
     EXPECT_EQ(browser.Execute("var labels = []; var p = CanvasRenderingContext2D.prototype; var f = p.fillText;"
                               " p.fillText = function (t, x, y) { labels.push(t); return f.call(this, t, x, y); };"
