@@ -445,6 +445,13 @@ TEST_F(StatisticsWebPages, BatchPagesInOrderIndexUploadedLastViewRestored)
             EXPECT_NE(Index().find("<a href=\"Statistics/2026/" + strName + "\" class=\"stats\">"), std::string::npos);
         }
         expected.push_back("club/BrexovantResultLink.htm");
+        // No record in heat 2: the tables have their headings only, the graph its frame.
+        if (c.arrWords.size() == 4) {
+            const std::string strDevelopment = Page("Stats00012_Position_Round-1_Heat-3.htm");
+            EXPECT_EQ(Count(strDevelopment, "<canvas"), 1);
+            EXPECT_EQ(Count(strDevelopment, "<tr "), 1);
+            EXPECT_EQ(Count(strDevelopment, "ctx.lineWidth = 10;\r\n</script>"), 1);
+        }
         EXPECT_EQ(m_queue.names, expected);
         EXPECT_EQ(m_queue.readyWhenAdded, std::vector<bool>(expected.size(), false));
         EXPECT_TRUE(CFTPProcessor::GetInstance()->bReady.load());

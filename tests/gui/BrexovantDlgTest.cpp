@@ -3,12 +3,14 @@
 #include "ColorButton.h"
 #include "Dictionary.h"
 #include "Engine.h"
+#include "FTPPromptDlg.h"
 #include "LargeField.h"
 #include "MainDlgTemplate.h"
 #include "PowerRelay.h"
 #include "RaceManagerBase.h"
 #include "ProgramSettings.h"
 #include "SimEditDlg.h"
+#include "StatisticsWebPages.h"
 #include "TestSupport.h"
 #include "Util.h"
 #include "Watch.h"
@@ -318,4 +320,14 @@ TEST_F(BrexovantDlgTest, StarButtonRunsTheSimulatorEditorAndOkWritesItsValues)
     QTest::mouseClick(pStar, Qt::LeftButton);
     EXPECT_TRUE(bShown);
     EXPECT_EQ(g_pSettings->LaneSkew.Get(), 35);
+}
+
+TEST_F(BrexovantDlgTest, InstallsTheStatisticsPagesAndTheLogonPromptWhileOpen)
+{
+    Open();
+    EXPECT_NE(dynamic_cast<CStatisticsWebPages*>(&StatisticsDlgServices()), nullptr);
+    EXPECT_NE(dynamic_cast<CQtFTPPromptService*>(&FTPPromptService()), nullptr);
+    m_pDlg.reset();
+    EXPECT_EQ(dynamic_cast<CStatisticsWebPages*>(&StatisticsDlgServices()), nullptr);
+    EXPECT_EQ(dynamic_cast<CQtFTPPromptService*>(&FTPPromptService()), nullptr);
 }
