@@ -100,6 +100,12 @@ public:
     // As HtmlEscape, and also & < > " ' become references: for outside text
     // (names, comments, texts from linked copies) put into a page.
     static std::string HtmlEscapeText(const std::string& strText);
+    // Outside text as the inside of a quoted script string: backslash, both
+    // quotes, line breaks and other control characters escaped, '<' as
+    // "\x3C" (no text can end the script), every non-ASCII character as
+    // "\u" escapes (a page's character references are not decoded inside a
+    // script).
+    static std::string ScriptStringEscape(const std::string& strText);
     // Scanner text to our text: valid UTF-8 unchanged, other bytes read as Windows-1252.
     static std::string Utf8ToAnsi(const std::string& strText);
     // Creates the folder and, first, its missing parents; failures are ignored.

@@ -311,6 +311,42 @@ std::string CUtil::HtmlEscapeText(const std::string& strText)
     return Escape(strText, true);
 }
 
+std::string CUtil::ScriptStringEscape(const std::string& strText)
+{
+    std::string strOut;
+    strOut.reserve(strText.size() + strText.size() / 8);
+    auto unit = [&](unsigned nUnit) { strOut += FormatC("\\u%04x", nUnit); };
+    for (size_t i = 0; i < strText.size();) {
+        const unsigned char c = static_cast<unsigned char>(strText[i]);
+        if (c >= 0x80) {
+            const char32_t cp = NextCodePoint(strText, i);
+            if (cp >= 0x10000) {
+                // Beyond the basic plane: a surrogate pair.
+                const unsigned n = static_cast<unsigned>(cp) - 0x10000;
+                unit(0xD800 + (n >> 10));
+                unit(0xDC00 + (n & 0x3FF));
+            } else {
+                unit(static_cast<unsigned>(cp));
+            }
+            continue;
+        }
+        ++i;
+        switch (c) {
+        case '\\': strOut += "\\\\"; break;
+        case '"': strOut += "\\\""; break;
+        case '\'': strOut += "\\'"; break;
+        case '\n': strOut += "\\n"; break;
+        case '\r': strOut += "\\r"; break;
+        case '<': strOut += "\\x3C"; break;
+        default:
+            if (c < 32 || c == 127) unit(c);
+            else strOut += static_cast<char>(c);
+            break;
+        }
+    }
+    return strOut;
+}
+
 std::string CUtil::Utf8ToAnsi(const std::string& strText)
 {
     return ToUtf8Lenient(strText);

@@ -18,6 +18,7 @@
 #include "SimEditDlg.h"
 #include "StatisticsDlg.h"
 #include "SplashWnd.h"
+#include "StatisticsWebPages.h"
 #include "TraceLog.h"
 
 #include <QAbstractButton>
@@ -32,6 +33,7 @@ CQtResultDlgOpener s_resultDlgOpener;
 // The result dialog's web page and diplomas, with its Statistics button.
 CQtStatisticsOpener s_resultDlgServices;
 CQtFTPPromptRunner s_ftpPromptRunner;
+CStatisticsWebPages s_statisticsWebPages;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -83,6 +85,8 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     // before a manual upload.
     SetResultDlgServices(&s_resultDlgServices);
     SetFTPPromptRunner(&s_ftpPromptRunner);
+    // The statistics window's pages.
+    SetStatisticsDlgServices(&s_statisticsWebPages);
     m_pEngine->GuiCalls().SetWaker([this] {
         QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
     });
@@ -97,6 +101,7 @@ CBrexovantDlg::~CBrexovantDlg()
     SetResultDlgOpener(nullptr);
     SetResultDlgServices(nullptr);
     SetFTPPromptRunner(nullptr);
+    SetStatisticsDlgServices(nullptr);
     m_pServices->SetSimulationButton(nullptr);
     m_pServices->SetRaceSetupDialog(nullptr);
     // No tick after this point.

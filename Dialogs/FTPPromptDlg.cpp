@@ -112,7 +112,10 @@ void CFTPPromptDlg::accept()
 bool CQtFTPPromptRunner::RunFTPPrompt(structFTPPromptData& data)
 {
     TRACE_ENTER();
-    CFTPPromptDlg prompt(QApplication::activeWindow());
+    // Over the dialog that asks (the result or statistics window), else the main window.
+    QWidget* pParent = QApplication::activeModalWidget();
+    if (!pParent) pParent = QApplication::activeWindow();
+    CFTPPromptDlg prompt(pParent);
     prompt.m_data = data;
     if (prompt.DoModal() != IDOK) return false;
     data = prompt.m_data;

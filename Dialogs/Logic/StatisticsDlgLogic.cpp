@@ -179,6 +179,13 @@ void CStatisticsDlgLogic::OnDirectionChosen(int nDirection)
     GenerateStatistics();
 }
 
+void CStatisticsDlgLogic::ShowView(int nSource, int nDirection)
+{
+    m_nSource = std::clamp(nSource, 0, static_cast<int>(eSourceDevelopment));
+    m_nDirection = std::clamp(nDirection, 0, static_cast<int>(eDirectionNone));
+    GenerateStatistics();
+}
+
 void CStatisticsDlgLogic::OnHeatSelected(int nItem)
 {
     if (nItem < 0 || nItem >= static_cast<int>(m_arrHeatItems.size())) return;

@@ -81,6 +81,8 @@ private:
     bool m_bLastAscending = false;
 };
 
+class CStatisticsDlgLogic;
+
 // What the window does for the logic (do-nothing forms for a program
 // without windows).
 class IStatisticsDlgServices
@@ -137,6 +139,9 @@ public:
     void OnSourceChosen(int nSource);
     void OnDirectionChosen(int nDirection);
     void OnHeatSelected(int nItem);
+    // Source and direction for a published page: the grid is built again,
+    // the settings stay as the radios left them.
+    void ShowView(int nSource, int nDirection);
     // Export and import of the whole store; false when the store reported a failure.
     bool Export(const std::string& strPath);
     bool Import(const std::string& strPath);

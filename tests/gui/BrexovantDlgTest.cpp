@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "EntryDlg.h"
 #include "EntryList.h"
+#include "FTPPromptDlg.h"
 #include "LargeField.h"
 #include "MainDlgTemplate.h"
 #include "PowerRelay.h"
@@ -14,6 +15,7 @@
 #include "SimEditDlg.h"
 #include "Simulation.h"
 #include "StatisticsDlg.h"
+#include "StatisticsWebPages.h"
 #include "TestSupport.h"
 #include "Util.h"
 #include "Watch.h"
@@ -708,4 +710,14 @@ TEST_F(BrexovantDlgTest, ResultDialogsStatisticsButtonOpensTheStatisticsWindow)
     EXPECT_EQ(nStatistics, 1);
     m_pDlg.reset();
     EXPECT_EQ(dynamic_cast<CQtStatisticsOpener*>(&ResultDlgServices()), nullptr);
+}
+
+TEST_F(BrexovantDlgTest, InstallsTheStatisticsPagesAndTheLogonPromptWhileOpen)
+{
+    Open();
+    EXPECT_NE(dynamic_cast<CStatisticsWebPages*>(&StatisticsDlgServices()), nullptr);
+    EXPECT_NE(dynamic_cast<CQtFTPPromptRunner*>(&FTPPromptRunner()), nullptr);
+    m_pDlg.reset();
+    EXPECT_EQ(dynamic_cast<CStatisticsWebPages*>(&StatisticsDlgServices()), nullptr);
+    EXPECT_EQ(dynamic_cast<CQtFTPPromptRunner*>(&FTPPromptRunner()), nullptr);
 }
