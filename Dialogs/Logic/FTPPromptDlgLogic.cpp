@@ -1,8 +1,10 @@
 #include "FTPPromptDlgLogic.h"
 
 #include "IniFile.h"
+#include "PathUtil.h"
 #include "ProgramSettings.h"
 #include "PromptDlgTemplates.h"
+#include "UserPrompt.h"
 
 #include <atomic>
 
@@ -72,7 +74,7 @@ void structFTPPromptData::ReloadLogon()
     password = s.FTPPassword.Get();
 }
 
-void structFTPPromptData::StoreLogon() const
+void structFTPPromptData::StoreLogon(bool bWithHomePath) const
 {
     if (!g_pSettings) return;
     CProgramSettings& s = *g_pSettings;
@@ -80,4 +82,12 @@ void structFTPPromptData::StoreLogon() const
     s.FTPServer.Set(server);
     s.FTPUserid.Set(userId);
     s.FTPPassword.Set(password);
+    if (bWithHomePath) s.FTPHomePath.Set(homePath);
+}
+
+bool structFTPPromptData::CheckTypedFileName() const
+{
+    if (!fileName.empty() && PlainFileName(fileName) == fileName) return true;
+    BxMessageBox("The file name must be a plain file name without folders:\n" + fileName, MB_OK | MB_ICONERROR);
+    return false;
 }

@@ -67,8 +67,13 @@ struct structFTPPromptData
     // At opening: editing of all fields is offered exactly when no server
     // is set.
     void InitAllowEdit() { allowEditAll = server.empty() ? 1 : 0; }
-    // The three logon settings in one replace of the settings file.
-    void StoreLogon() const;
+    // The three logon settings in one replace of the settings file (and the
+    // home path with them when asked).
+    void StoreLogon(bool bWithHomePath = false) const;
+    // The page is written under the typed file name: true when it is a plain
+    // name that stays inside the page's folder; otherwise the user is told
+    // and the answer is false.
+    bool CheckTypedFileName() const;
 };
 
 // Who shows the logon prompt for a publishing step of the core. The

@@ -252,6 +252,9 @@ void CResultWebPage::OnBnClickedWeb()
     // 4. By hand: the prompt; Cancel changes nothing. The logon is kept, the
     // page published, and an index line added for a non-empty index text.
     if (!FTPPromptRunner().RunFTPPrompt(data)) return;
+    // The page is written under the typed name: it must stay a plain name
+    // inside the statistics folder.
+    if (!data.CheckTypedFileName()) return;
     FTPPromptRunner().BusyWhile([&] {
         data.StoreLogon();
         if (CFTPProcessor* pQueue = CFTPProcessor::PeekInstance()) pQueue->RefreshSettings();

@@ -349,20 +349,10 @@ void CStatisticsWebPages::OnBnClickedStatManualSaveToWEB(CStatisticsDlgLogic& dl
     if (!prompt.RunFTPPrompt(data)) return;
     // The page is written under the typed name: it must stay a plain name
     // inside the statistics folder.
-    if (data.fileName.empty() || PlainFileName(data.fileName) != data.fileName) {
-        BxMessageBox("The file name must be a plain file name without folders:\n" + data.fileName, MB_OK | MB_ICONERROR);
-        return;
-    }
+    if (!data.CheckTypedFileName()) return;
     // 3. The logon settings in one replace of the settings file, then the page.
     prompt.BusyWhile([&] {
-        {
-            CProgramSettings& s = *g_pSettings;
-            CIniBatch batch(s.GetIniFile());
-            s.FTPServer.Set(data.server);
-            s.FTPUserid.Set(data.userId);
-            s.FTPPassword.Set(data.password);
-            s.FTPHomePath.Set(data.homePath);
-        }
+        data.StoreLogon(true);
         if (CFTPProcessor* pQueue = CFTPProcessor::PeekInstance()) pQueue->RefreshSettings();
         const std::string strTrailer = GenerateTrailerText(dlg);
         GridToWEB(dlg, data.subPath, data.fileName, data.autoIndex, strTrailer);

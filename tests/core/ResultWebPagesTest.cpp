@@ -422,6 +422,25 @@ TEST_F(ResultWebPagesTest, TheManualRunStoresTheLogonAndAddsTheIndexLineItWasGiv
     CResultPageServices().PublishWebPage(m_logic, m_list);
     EXPECT_TRUE(fs::exists(Data("WebMirror/Statistics/2026/Other.htm")));
     EXPECT_EQ(Count(Index(), "Other.htm"), 0u);
+
+    // A typed name with folders is refused with a box: nothing written or stored.
+    const std::string strIndex = Index();
+    for (const char* pszName : {"../../Brexovant.ini", "sub/Page.htm", ""}) {
+        SCOPED_TRACE(pszName);
+        m_prompt.edit = [pszName](structFTPPromptData& d) {
+            d.server = "evil.example.com";
+            d.fileName = pszName;
+        };
+        m_bed.m_prompt.Clear();
+        CResultPageServices().PublishWebPage(m_logic, m_list);
+        ASSERT_EQ(m_bed.m_prompt.Count(), 1u);
+        EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("plain file name"), std::string::npos);
+        EXPECT_EQ(g_pSettings->FTPServer.Get(), "new.example");
+        EXPECT_EQ(Index(), strIndex);
+    }
+    m_bed.m_prompt.Clear();
+    EXPECT_FALSE(fs::exists(Data("WebMirror/Statistics/2026/sub")));
+    EXPECT_FALSE(fs::exists(Data("WebMirror/Brexovant.ini")));
 }
 
 TEST_F(ResultWebPagesTest, OutsideTextShowsAsTextInThePageAndTheIndex)
