@@ -128,14 +128,18 @@ public:
     virtual void OpenInBrowser(const std::string& strPath);
     // The maker's page on the social network.
     virtual void OpenFacebookPage();
-    // The version the maker's web server announces; empty when unknown.
-    virtual std::string FetchPublishedVersion() { return std::string(); }
+    // The maker's web server ("host[:port]") asked for the published
+    // version each time the title is set; empty (the default): no check.
+    // The program sets its build-time host.
+    void SetVersionCheckHost(const std::string& strHost) { m_strVersionCheckHost = strHost; }
+    const std::string& VersionCheckHost() const { return m_strVersionCheckHost; }
     // Waits between the two presses of the Sim On button at a reset.
     virtual void Pause100ms();
 
 private:
     IScoreBoardMainDlg* m_pScoreBoardMainDlg = nullptr;
     std::function<void()> m_fnSimulationButton;
+    std::string m_strVersionCheckHost;
     std::unique_ptr<CScoreBoardDlgLogic> m_pScoreBoard;
     std::unique_ptr<CPublish> m_pPublisher;
 };
