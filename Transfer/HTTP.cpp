@@ -180,6 +180,34 @@ bool CHTTP::Request(const std::string& strUrl, bool bUserAgent, structExchange& 
     }
 }
 
+bool CHTTP::RedirectTarget(const std::string& strHeaders, std::string& strUrl)
+{
+    InitCurlOnce();
+    strUrl.clear();
+    static const std::string s_strLocation = "Location: ";
+    const size_t nKey = strHeaders.find(s_strLocation);
+    if (nKey == std::string::npos) return false;
+    const size_t nStart = nKey + s_strLocation.size();
+    const size_t nEnd = strHeaders.find_first_of("\r\n", nStart);
+    const std::string strTarget = strHeaders.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart);
+
+    // Server, port and object of the target; the request is plain HTTP
+    // whatever its scheme says.
+    std::unique_ptr<CURLU, structCurlUrlDeleter> pUrl(curl_url());
+    if (!pUrl || curl_url_set(pUrl.get(), CURLUPART_URL, strTarget.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return false;
+    const std::string strServer = UrlPart(pUrl.get(), CURLUPART_HOST);
+    if (strServer.empty()) return false;
+    std::string strPort = UrlPart(pUrl.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (strPort.empty()) strPort = "80";
+    std::string strObject = UrlPart(pUrl.get(), CURLUPART_PATH);
+    if (strObject.empty()) strObject = "/";
+    const std::string strQuery = UrlPart(pUrl.get(), CURLUPART_QUERY);
+    if (!strQuery.empty()) strObject += "?" + strQuery;
+    strUrl = "http://" + strServer + ":" + strPort + strObject;
+    return true;
+}
+
 int CHTTP::GetWebFile(std::string& strBody, const std::string& strHost, const std::string& strObject)
 {
     TRACE_ENTER();
@@ -194,30 +222,11 @@ int CHTTP::GetWebFile(std::string& strBody, const std::string& strHost, const st
     }
     if (first.nStatus != 301 && first.nStatus != 302 && first.nStatus != 303) return static_cast<int>(first.nStatus);
 
-    // One redirect, by hand: the target is the rest of the "Location: " line.
-    static const std::string s_strLocation = "Location: ";
-    const size_t nKey = first.strHeaders.find(s_strLocation);
-    if (nKey == std::string::npos) return eNoResponse;
-    const size_t nStart = nKey + s_strLocation.size();
-    const size_t nEnd = first.strHeaders.find_first_of("\r\n", nStart);
-    const std::string strTarget = first.strHeaders.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart);
-
-    // Server, port and object of the target; the request is plain HTTP
-    // whatever its scheme says.
-    std::unique_ptr<CURLU, structCurlUrlDeleter> pUrl(curl_url());
-    if (!pUrl || curl_url_set(pUrl.get(), CURLUPART_URL, strTarget.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        return eNoResponse;
-    const std::string strServer = UrlPart(pUrl.get(), CURLUPART_HOST);
-    if (strServer.empty()) return eNoResponse;
-    std::string strPort = UrlPart(pUrl.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (strPort.empty()) strPort = "80";
-    std::string strObjectPath = UrlPart(pUrl.get(), CURLUPART_PATH);
-    if (strObjectPath.empty()) strObjectPath = "/";
-    const std::string strQuery = UrlPart(pUrl.get(), CURLUPART_QUERY);
-    if (!strQuery.empty()) strObjectPath += "?" + strQuery;
-
+    // One redirect, by hand.
+    std::string strTarget;
+    if (!RedirectTarget(first.strHeaders, strTarget)) return eNoResponse;
     structExchange second;
-    if (!Request("http://" + strServer + ":" + strPort + strObjectPath, false, second)) return eNoResponse;
+    if (!Request(strTarget, false, second)) return eNoResponse;
     if (second.nStatus == 200) strBody = std::move(second.strBody);
     return static_cast<int>(second.nStatus);
 }

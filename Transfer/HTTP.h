@@ -47,6 +47,13 @@ public:
     void Cancel();
     bool IsCancelled() const { return m_bCancel.load(); }
 
+    // The address a redirect's raw response headers lead to: the first
+    // "Location: " up to its line end, taken apart into server, port (the
+    // scheme's own when none is given) and object, and put together again
+    // as plain HTTP. False without "Location: " or for a target that is
+    // not a URL.
+    static bool RedirectTarget(const std::string& strHeaders, std::string& strUrl);
+
 protected:
     // Status texts of the session (none are produced here; the texts were
     // only ever discarded).

@@ -168,3 +168,24 @@ TEST(HTTPGetWebFile, OversizedBodyIsRefused)
     EXPECT_EQ(http.GetWebFile(strBody, fits.Host(), "BrexovantVersion.htm"), 200);
     EXPECT_EQ(strBody.size(), 1000u);
 }
+
+TEST(HTTPGetWebFile, RedirectTargetsAreFetchedAsPlainHttp)
+{
+    struct Case { const char* headers; const char* url; };
+    const Case cases[] = {
+        {"HTTP/1.1 302 Found\r\nLocation: http://web.example/v.htm\r\n\r\n", "http://web.example:80/v.htm"},
+        {"HTTP/1.1 302 Found\r\nLocation: https://web.example/v.htm?a=1\r\n", "http://web.example:443/v.htm?a=1"},
+        {"HTTP/1.1 301 Moved\r\nLocation: ftp://web.example:2121\r\n", "http://web.example:2121/"},
+        {"HTTP/1.1 302 Found\nLocation: http://[::1]:8080/x\n", "http://[::1]:8080/x"},
+        {"HTTP/1.1 302 Found\r\nlocation: http://web.example/\r\n", nullptr},  // the name as written
+        {"HTTP/1.1 302 Found\r\nLocation: /relative.htm\r\n", nullptr},
+        {"HTTP/1.1 302 Found\r\nLocation: \r\n", nullptr},
+        {"HTTP/1.1 302 Found\r\nLocation: http://web example/\r\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers);
+        std::string strUrl;
+        EXPECT_EQ(CHTTP::RedirectTarget(c.headers, strUrl), c.url != nullptr);
+        EXPECT_EQ(strUrl, c.url ? c.url : "");
+    }
+}
