@@ -59,6 +59,17 @@ protected:
         QApplication::processEvents();
         return *pBoard;
     }
+    // The main window over the program's services with the opener given;
+    // its scoreboard window (null when none was made).
+    CScoreBoardDlg* OpenWithOpener(CScoreBoardUploadOpener& opener, const std::string& strExtraIni = std::string())
+    {
+        WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n" + strExtraIni);
+        m_pServices = std::make_unique<CQtMainDlgServices>(&opener);
+        m_pMain = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()},
+                                                  m_pServices.get());
+        m_pMain->OnInitDialog();
+        return m_pServices->GetScoreBoardDlg();
+    }
     // Rows through the text import, as this copy's own.
     void Fill(CScoreBoardDlg& board, const std::string& strText)
     {
@@ -299,12 +310,7 @@ TEST_F(ScoreBoardDlgTest, SelectFontStoresFaceSizeEffectsAndColour)
 TEST_F(ScoreBoardDlgTest, TheProgramsOpenerLoadsThePageTemplatesAndRunsTheUploadQueueWithTheWindow)
 {
     CScoreBoardUploadOpener opener;
-    WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
-    m_pServices = std::make_unique<CQtMainDlgServices>(&opener);
-    m_pMain = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()},
-                                              m_pServices.get());
-    m_pMain->OnInitDialog();
-    CScoreBoardDlg* pBoard = m_pServices->GetScoreBoardDlg();
+    CScoreBoardDlg* pBoard = OpenWithOpener(opener);
     ASSERT_NE(pBoard, nullptr);
     // Start-up put the shipped web files in place before the window loaded
     // its templates from them.
@@ -338,13 +344,7 @@ TEST_F(ScoreBoardDlgTest, TheProgramsOpenerLoadsThePageTemplatesAndRunsTheUpload
 TEST_F(ScoreBoardDlgTest, SaveToWebPromptsForTheLogonWithoutTheAutoIndexRow)
 {
     CScoreBoardUploadOpener opener;
-    WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[ScoreBoard]\r\nFTPEnable=0\r\n"
-                                             "FTPServer=old.example\r\nFTPUserid=old\r\n");
-    m_pServices = std::make_unique<CQtMainDlgServices>(&opener);
-    m_pMain = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()},
-                                              m_pServices.get());
-    m_pMain->OnInitDialog();
-    CScoreBoardDlg* pBoard = m_pServices->GetScoreBoardDlg();
+    CScoreBoardDlg* pBoard = OpenWithOpener(opener, "[ScoreBoard]\r\nFTPEnable=0\r\nFTPServer=old.example\r\nFTPUserid=old\r\n");
     ASSERT_NE(pBoard, nullptr);
     CFTPProcessor* pQueue = CFTPProcessor::PeekInstance();
     ASSERT_NE(pQueue, nullptr);
