@@ -530,6 +530,19 @@ TEST_F(MainDlgLogicTest, NewerVersionComparedNumberByNumber)
         ASSERT_TRUE(WaitForVersionCheck(dlg));
         EXPECT_EQ(m_surface.m_strTitle, c.announced.empty() ? strBase : strBase + Text(423) + " (" + c.announced + ")");
     }
+    // A race setup confirmed with OK rebuilds the title and asks again; the
+    // notice is there once.
+    const size_t nAsked = server.Requests().size();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        strPage = "BrexovantVersion=3.38.0\r\n";
+    }
+    dlg.ApplyRaceSetup(0);
+    ASSERT_TRUE(WaitForVersionCheck(dlg));
+    dlg.ApplyRaceSetup(0);
+    ASSERT_TRUE(WaitForVersionCheck(dlg));
+    EXPECT_EQ(server.Requests().size(), nAsked + 2);
+    EXPECT_EQ(m_surface.m_strTitle, Text(742) + " 3.37.4 - " + g_pSettings->RacewayName.Get() + Text(423) + " (3.38.0)");
 }
 
 // A server that refuses or never answers leaves the title alone, and the
