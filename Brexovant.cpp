@@ -1,6 +1,7 @@
 // The program: builds the application, runs the main race-control window
 // until it closes and returns the exit code.
 #include "BrexovantDlg.h"
+#include "BuildConfig.h"
 #include "HistoryDlg.h"
 #include "PrintListCtrl.h"
 #include "PathUtil.h"
@@ -64,6 +65,8 @@ int main(int argc, char* argv[])
         // The main window's services build the scoreboard window around the board.
         CProgramScoreBoardOpener opener;
         CQtMainDlgServices services(&opener);
+        // The title's check for a newer version asks the maker's server.
+        services.SetVersionCheckHost(BREXOVANT_VERSION_HOST);
         CBrexovantDlg dlg(vecArgs, &services);
         dlg.OnInitDialog();
         dlg.exec();

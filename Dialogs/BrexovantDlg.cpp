@@ -94,6 +94,9 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
 
 CBrexovantDlg::~CBrexovantDlg()
 {
+    // The version check's worker is called off and joined before anything
+    // it reaches (trace ring, inbox) can go.
+    m_pLogic->StopVersionCheck();
     // A thread waiting for this thread is released; nothing more is queued here.
     m_pEngine->GuiCalls().Shutdown();
     SetStartSequence(nullptr);
@@ -120,6 +123,11 @@ CBrexovantDlg::~CBrexovantDlg()
     m_pServices->DeletePublisher();
     m_pLogic.reset();
     m_pEngine.reset();
+}
+
+void CBrexovantDlg::CheckForNewVersion()
+{
+    m_pLogic->CheckForNewVersion();
 }
 
 void CBrexovantDlg::changeEvent(QEvent* pEvent)

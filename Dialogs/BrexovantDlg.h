@@ -33,6 +33,9 @@ public:
 
     bool OnInitDialog() override;
     CBrexovantDlgLogic& Logic() { return *m_pLogic; }
+    // The check for a newer published version (on a worker; the notice
+    // reaches the title through the tick).
+    void CheckForNewVersion();
     // The 50 ms tick and the race commands (Start, Pause, Reset).
     CMainTick& Tick() { return *m_pTick; }
     CEngine& Engine() { return *m_pEngine; }

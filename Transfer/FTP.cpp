@@ -1,5 +1,7 @@
 #include "FTP.h"
 
+#include "CurlGlobal.h"
+
 #include "FTPListing.h"
 #include "RemotePath.h"
 #include "TraceLog.h"
@@ -120,12 +122,13 @@ struct structFTPCallbacks
     }
 };
 
-namespace {
 void InitCurlOnce()
 {
     static std::once_flag s_once;
     std::call_once(s_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+namespace {
 
 // Every component percent-encoded; '/' stays the separator.
 std::string EncodePath(const std::string& strPath)

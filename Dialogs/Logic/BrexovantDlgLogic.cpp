@@ -5,7 +5,9 @@
 #include "CheckPoint.h"
 #include "Dictionary.h"
 #include "DistanceMath.h"
+#include "HTTP.h"
 #include "Engine.h"
+#include "EngineInbox.h"
 #include "ExternalProgram.h"
 #include "LaneColours.h"
 #include "LinkRole.h"
@@ -169,6 +171,11 @@ void CMainDlgServices::PublishResultPage(int nHeat, bool bNotFirstStint)
 CBrexovantDlgLogic::CBrexovantDlgLogic(IMainDlgSurface& surface, CEngine& engine, CMainDlgServices& services)
     : m_surface(surface), m_engine(engine), m_services(services)
 {
+}
+
+CBrexovantDlgLogic::~CBrexovantDlgLogic()
+{
+    StopVersionCheck();
 }
 
 int CBrexovantDlgLogic::Lanes() const
@@ -637,6 +644,7 @@ void CBrexovantDlgLogic::TrackTestButtonEnable(bool bEnable)
 void CBrexovantDlgLogic::SetProgramTitel()
 {
     TRACE_ENTER();
+    ++m_nTitleNumber;
     m_surface.SetWindowTitle(Text(742) + " " + CEngine::GetVersion() + " - " + g_pSettings->RacewayName.Get());
     CheckForNewVersion();
 }
@@ -644,10 +652,55 @@ void CBrexovantDlgLogic::SetProgramTitel()
 void CBrexovantDlgLogic::CheckForNewVersion()
 {
     TRACE_ENTER();
+    const std::string strHost = m_services.VersionCheckHost();
+    if (strHost.empty() || m_bVersionCheckStopped) return;
+    if (m_versionCheck.joinable()) {
+        // This title's check follows when the running one ends.
+        m_bVersionCheckAgain = true;
+        return;
+    }
+    m_bVersionCheckAgain = false;
+    m_pVersionHttp = std::make_unique<CHTTP>();
+    // The worker has its own copies and the session; it only posts its answer.
+    CHTTP* pHttp = m_pVersionHttp.get();
+    CEngineInbox* pInbox = &m_engine.Inbox();
+    std::weak_ptr<int> token = m_pVersionToken;
+    const unsigned nTitleNumber = m_nTitleNumber;
+    std::string strTitle = m_surface.GetWindowTitle();
+    m_versionCheck = std::thread([this, pHttp, pInbox, token, nTitleNumber, strHost, strTitle = std::move(strTitle)] {
+        std::string strBody;
+        const int nStatus = pHttp->GetWebFile(strBody, strHost, "BrexovantVersion.htm");
+        if (pHttp->IsCancelled()) return;
+        pInbox->Post([this, token, nTitleNumber, strTitle, nStatus, strBody = std::move(strBody)] {
+            if (token.lock()) OnVersionFetched(nTitleNumber, strTitle, nStatus, strBody);
+        });
+    });
+}
+
+void CBrexovantDlgLogic::OnVersionFetched(unsigned nTitleNumber, const std::string& strTitle, int nStatus,
+                                          const std::string& strBody)
+{
+    TRACE_ENTER();
+    // The worker posted this as its last step.
+    if (m_versionCheck.joinable()) m_versionCheck.join();
+    m_pVersionHttp.reset();
+    // An answer for an older title is stale; the notice goes only onto the
+    // title the check was started for.
     std::string strVersion;
-    if (!ExtractPublishedVersion(m_services.FetchPublishedVersion(), strVersion)) return;
-    if (IsNewerVersion(strVersion, CEngine::GetVersion()))
-        m_surface.SetWindowTitle(m_surface.GetWindowTitle() + Text(423) + " (" + strVersion + ")");
+    if (nStatus == 200 && nTitleNumber == m_nTitleNumber && m_surface.GetWindowTitle() == strTitle &&
+        ExtractPublishedVersion(strBody, strVersion) && IsNewerVersion(strVersion, CEngine::GetVersion()))
+        m_surface.SetWindowTitle(strTitle + Text(423) + " (" + strVersion + ")");
+    if (m_bVersionCheckAgain) CheckForNewVersion();
+}
+
+void CBrexovantDlgLogic::StopVersionCheck()
+{
+    TRACE_ENTER();
+    m_bVersionCheckStopped = true;
+    m_bVersionCheckAgain = false;
+    if (m_pVersionHttp) m_pVersionHttp->Cancel();
+    if (m_versionCheck.joinable()) m_versionCheck.join();
+    m_pVersionHttp.reset();
 }
 
 bool CBrexovantDlgLogic::ExtractPublishedVersion(const std::string& strBody, std::string& strVersion)

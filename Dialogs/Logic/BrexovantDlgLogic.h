@@ -13,9 +13,12 @@
 #include "MainWindowSurface.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 class CEngine;
+class CHTTP;
 class CMainTick;
 
 // Colours of the main window.
@@ -45,6 +48,9 @@ class CBrexovantDlgLogic : public IMainWindowSurface
 {
 public:
     CBrexovantDlgLogic(IMainDlgSurface& surface, CEngine& engine, CMainDlgServices& services);
+    ~CBrexovantDlgLogic();
+    CBrexovantDlgLogic(const CBrexovantDlgLogic&) = delete;
+    CBrexovantDlgLogic& operator=(const CBrexovantDlgLogic&) = delete;
 
     IMainDlgSurface& Surface() { return m_surface; }
     CEngine& Engine() { return m_engine; }
@@ -88,8 +94,17 @@ public:
     void ShowBestTimeCancelButton(bool bShow) override;
     void EnableZoneCorrection(bool bShow) override;
     void TrackTestButtonEnable(bool bEnable);
+    // Sets the title at once and starts the check for a newer version.
     void SetProgramTitel();
+    // Asks the maker's web server on a worker thread (at most one at a
+    // time; a title set meanwhile gets its own check when that one ends).
+    // The answer comes back through the engine's inbox and adds the notice
+    // only while the title is still the one the check was started for.
     void CheckForNewVersion();
+    bool IsVersionCheckRunning() const { return m_versionCheck.joinable(); }
+    // Cancels and joins a running check; no check starts afterwards. The
+    // window's shut-down calls it before the engine and its inbox go.
+    void StopVersionCheck();
     // The version the maker's page publishes after "BrexovantVersion=": the
     // run up to the first byte that is 32 or less as a signed byte (so every
     // byte from 128 on ends it too). False when the page has no key.
@@ -142,9 +157,23 @@ public:
 
 private:
     int Lanes() const;
+    // On the GUI thread, when the check started for title number
+    // nTitleNumber has its answer.
+    void OnVersionFetched(unsigned nTitleNumber, const std::string& strTitle, int nStatus, const std::string& strBody);
 
     IMainDlgSurface& m_surface;
     CEngine& m_engine;
     CMainDlgServices& m_services;
     CMainTick* m_pTick = nullptr;
+
+    // The version check: its worker, its session (cancelled from this
+    // thread), the title number it answers for and whether a newer title
+    // waits for a check of its own. Answers in the inbox hold the token
+    // weakly and are dropped once the logic is gone.
+    std::thread m_versionCheck;
+    std::unique_ptr<CHTTP> m_pVersionHttp;
+    unsigned m_nTitleNumber = 0;
+    bool m_bVersionCheckAgain = false;
+    bool m_bVersionCheckStopped = false;
+    std::shared_ptr<int> m_pVersionToken = std::make_shared<int>(0);
 };

@@ -141,8 +141,11 @@ public:
     virtual void OpenInBrowser(const std::string& strPath);
     // The maker's page on the social network.
     virtual void OpenFacebookPage();
-    // The version the maker's web server announces; empty when unknown.
-    virtual std::string FetchPublishedVersion() { return std::string(); }
+    // The maker's web server ("host[:port]") asked for the published
+    // version each time the title is set; empty (the default): no check.
+    // The program sets its build-time host.
+    void SetVersionCheckHost(const std::string& strHost) { m_strVersionCheckHost = strHost; }
+    const std::string& VersionCheckHost() const { return m_strVersionCheckHost; }
     // Waits between the two presses of the Sim On button at a reset.
     virtual void Pause100ms();
 
@@ -150,6 +153,7 @@ private:
     IScoreBoardMainDlg* m_pScoreBoardMainDlg = nullptr;
     std::function<void()> m_fnSimulationButton;
     std::function<bool(bool, bool, const std::string&, int&)> m_fnRaceSetupDialog;
+    std::string m_strVersionCheckHost;
     std::unique_ptr<CScoreBoardDlgLogic> m_pScoreBoard;
     std::unique_ptr<CPublish> m_pPublisher;
 };

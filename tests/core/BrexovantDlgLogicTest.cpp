@@ -5,7 +5,9 @@
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
 #include "ScoreboardSink.h"
+#include "PhoneClient.h"
 #include "Simulation.h"
+#include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "TrackRecordStore.h"
 #include "Util.h"
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -55,6 +59,17 @@ protected:
         return *m_pLogic;
     }
     static std::string Text(int n) { return CDictionary::GetInstance()->Get(n); }
+    // Drains the engine's inbox, as the tick does, until no version check
+    // runs; false after ten seconds.
+    bool WaitForVersionCheck(CBrexovantDlgLogic& dlg)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            m_pEngine->Inbox().Drain();
+            if (!dlg.IsVersionCheckRunning()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
 
     CTempDir m_data, m_runtime;
     CRecordingPrompt m_prompt;
@@ -480,6 +495,8 @@ TEST_F(MainDlgLogicTest, QualificationEndLetsTheHeatAndClassFieldsOpenTheRaceSet
     EXPECT_FALSE(dlg.m_bHeatAndClassButtons);
 }
 
+// The maker's page answers each check; the notice comes back through the
+// engine's inbox, and a title set twice while a check runs carries it once.
 TEST_F(MainDlgLogicTest, NewerVersionComparedNumberByNumber)
 {
     struct Case { std::string page; std::string announced; };
@@ -492,15 +509,82 @@ TEST_F(MainDlgLogicTest, NewerVersionComparedNumberByNumber)
         {"BrexovantVersion=4.0\xC3\xA9", "4.0"},         // a byte from 128 on ends the run
         {"nothing here", ""},
     };
+    std::mutex lock;
+    std::string strPage;
+    CTestHttpServer server([&](const std::string&) {
+        std::lock_guard<std::mutex> guard(lock);
+        return CTestHttpServer::structReply{{CTestHttpServer::Response("200 OK", strPage)}};
+    });
+    m_services.SetVersionCheckHost(server.Host());
     CBrexovantDlgLogic& dlg = Make();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
-        m_services.m_strVersionPage = c.page;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            strPage = c.page;
+        }
         dlg.SetProgramTitel();
         dlg.SetProgramTitel();  // a rebuilt title carries the notice once
         const std::string strBase = Text(742) + " 3.37.4 - " + g_pSettings->RacewayName.Get();
+        // The title is there at once; the notice follows the answer.
+        EXPECT_EQ(m_surface.m_strTitle, strBase);
+        ASSERT_TRUE(WaitForVersionCheck(dlg));
         EXPECT_EQ(m_surface.m_strTitle, c.announced.empty() ? strBase : strBase + Text(423) + " (" + c.announced + ")");
     }
+    // A race setup confirmed with OK rebuilds the title and asks again; the
+    // notice is there once.
+    const size_t nAsked = server.Requests().size();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        strPage = "BrexovantVersion=3.38.0\r\n";
+    }
+    dlg.ApplyRaceSetup(0);
+    ASSERT_TRUE(WaitForVersionCheck(dlg));
+    dlg.ApplyRaceSetup(0);
+    ASSERT_TRUE(WaitForVersionCheck(dlg));
+    EXPECT_EQ(server.Requests().size(), nAsked + 2);
+    EXPECT_EQ(m_surface.m_strTitle, Text(742) + " 3.37.4 - " + g_pSettings->RacewayName.Get() + Text(423) + " (3.38.0)");
+}
+
+// A server that refuses or never answers leaves the title alone, and the
+// logic's end calls a waiting check off at once.
+TEST_F(MainDlgLogicTest, VersionCheckWithoutAnswerNeverHoldsTheWindow)
+{
+    using Clock = std::chrono::steady_clock;
+    CBrexovantDlgLogic& dlg = Make();
+    const std::string strBase = Text(742) + " 3.37.4 - " + g_pSettings->RacewayName.Get();
+    {
+        SCOPED_TRACE("connection refused");
+        m_services.SetVersionCheckHost("127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+        const Clock::time_point start = Clock::now();
+        dlg.SetProgramTitel();
+        ASSERT_TRUE(WaitForVersionCheck(dlg));
+        // One retry after a second's pause, then the check gives up.
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(m_surface.m_strTitle, strBase);
+    }
+    SCOPED_TRACE("accepted, never answered");
+    CTestHttpServer server([](const std::string&) {
+        CTestHttpServer::structReply reply;
+        reply.bNeverAnswer = true;
+        return reply;
+    });
+    m_services.SetVersionCheckHost(server.Host());
+    Clock::time_point start = Clock::now();
+    dlg.SetProgramTitel();
+    dlg.SetProgramTitel();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(m_surface.m_strTitle, strBase);
+    for (int i = 0; i < 100 && server.Requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server.Requests().size(), 1u);  // one check at a time
+    m_pEngine->Inbox().Drain();
+    EXPECT_TRUE(dlg.IsVersionCheckRunning());
+    start = Clock::now();
+    m_pLogic.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    // Nothing of the called-off check is left to reach the window.
+    m_pEngine->Inbox().Drain();
+    EXPECT_EQ(m_surface.m_strTitle, strBase);
 }
 
 TEST(VersionComparison, PartsCompareAsNumbers)

@@ -16,6 +16,7 @@
 #include "Simulation.h"
 #include "StatisticsDlg.h"
 #include "StatisticsWebPages.h"
+#include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "Util.h"
 #include "Watch.h"
@@ -720,4 +721,58 @@ TEST_F(BrexovantDlgTest, InstallsTheStatisticsPagesAndTheLogonPromptWhileOpen)
     m_pDlg.reset();
     EXPECT_EQ(dynamic_cast<CStatisticsWebPages*>(&StatisticsDlgServices()), nullptr);
     EXPECT_EQ(dynamic_cast<CQtFTPPromptRunner*>(&FTPPromptRunner()), nullptr);
+}
+
+// The version check runs beside the window: against a server that accepts
+// and never answers the title is there at once, the tick keeps draining the
+// engine's inbox, and closing the window calls the check off promptly. A
+// server that announces a newer version puts the notice on the title once.
+TEST_F(BrexovantDlgTest, VersionCheckRunsBesideTheWindow)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string strBase = Text(742) + " 3.37.4 - BREXOVANT";
+    CTestHttpServer silent([](const std::string&) {
+        CTestHttpServer::structReply reply;
+        reply.bNeverAnswer = true;
+        return reply;
+    });
+    CMainDlgServices services;
+    services.SetVersionCheckHost(silent.Host());
+    WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
+    auto pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()}, &services);
+    Clock::time_point start = Clock::now();
+    pDlg->OnInitDialog();
+    pDlg->show();
+    QApplication::processEvents();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(pDlg->windowTitle().toStdString(), strBase);
+    for (int i = 0; i < 250 && silent.Requests().empty(); ++i) QTest::qWait(20);
+    ASSERT_EQ(silent.Requests().size(), 1u);
+    EXPECT_TRUE(pDlg->Logic().IsVersionCheckRunning());
+    // Work posted to the inbox is done by the tick meanwhile.
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        bool bRan = false;
+        pDlg->Engine().Inbox().Post([&bRan] { bRan = true; });
+        for (int i = 0; i < 100 && !bRan; ++i) QTest::qWait(20);
+        EXPECT_TRUE(bRan) << nRound;
+    }
+    EXPECT_TRUE(pDlg->Logic().IsVersionCheckRunning());
+    start = Clock::now();
+    pDlg.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+
+    CTestHttpServer maker([](const std::string&) {
+        return CTestHttpServer::structReply{{CTestHttpServer::Response("200 OK", "BrexovantVersion=3.38.0\r\n")}};
+    });
+    services.SetVersionCheckHost(maker.Host());
+    pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()}, &services);
+    pDlg->OnInitDialog();
+    // The title rebuilt while the first check runs: its check follows.
+    pDlg->Logic().SetProgramTitel();
+    const std::string strNoticed = strBase + Text(423) + " (3.38.0)";
+    for (int i = 0; i < 250 && (pDlg->Logic().IsVersionCheckRunning() || pDlg->windowTitle().toStdString() != strNoticed); ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(pDlg->windowTitle().toStdString(), strNoticed);
+    EXPECT_EQ(maker.Requests().size(), 2u);
+    pDlg.reset();
 }

@@ -8,17 +8,20 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "FTPProcessor.h"
+#include "FTPPromptDlg.h"
 #include "IniFile.h"
 #include "LinkOutbox.h"
 #include "ListCtrlEx.h"
 #include "ProgramSettings.h"
 #include "TestSupport.h"
 #include "Util.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,6 +58,17 @@ protected:
         pBoard->show();
         QApplication::processEvents();
         return *pBoard;
+    }
+    // The main window over the program's services with the opener given;
+    // its scoreboard window (null when none was made).
+    CScoreBoardDlg* OpenWithOpener(CScoreBoardUploadOpener& opener, const std::string& strExtraIni = std::string())
+    {
+        WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n" + strExtraIni);
+        m_pServices = std::make_unique<CQtMainDlgServices>(&opener);
+        m_pMain = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()},
+                                                  m_pServices.get());
+        m_pMain->OnInitDialog();
+        return m_pServices->GetScoreBoardDlg();
     }
     // Rows through the text import, as this copy's own.
     void Fill(CScoreBoardDlg& board, const std::string& strText)
@@ -296,12 +310,7 @@ TEST_F(ScoreBoardDlgTest, SelectFontStoresFaceSizeEffectsAndColour)
 TEST_F(ScoreBoardDlgTest, TheProgramsOpenerLoadsThePageTemplatesAndRunsTheUploadQueueWithTheWindow)
 {
     CScoreBoardUploadOpener opener;
-    WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
-    m_pServices = std::make_unique<CQtMainDlgServices>(&opener);
-    m_pMain = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()},
-                                              m_pServices.get());
-    m_pMain->OnInitDialog();
-    CScoreBoardDlg* pBoard = m_pServices->GetScoreBoardDlg();
+    CScoreBoardDlg* pBoard = OpenWithOpener(opener);
     ASSERT_NE(pBoard, nullptr);
     // Start-up put the shipped web files in place before the window loaded
     // its templates from them.
@@ -327,4 +336,41 @@ TEST_F(ScoreBoardDlgTest, TheProgramsOpenerLoadsThePageTemplatesAndRunsTheUpload
     m_pMain.reset();
     EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);
     EXPECT_EQ(m_prompt.Count(), 0u);
+}
+
+// The program's Save to WEB: the logon prompt without the auto-index row;
+// OK stores the three logon settings and sends the page without keeping or
+// closing the connection, Cancel stores and sends nothing.
+TEST_F(ScoreBoardDlgTest, SaveToWebPromptsForTheLogonWithoutTheAutoIndexRow)
+{
+    CScoreBoardUploadOpener opener;
+    CScoreBoardDlg* pBoard = OpenWithOpener(opener, "[ScoreBoard]\r\nFTPEnable=0\r\nFTPServer=old.example\r\nFTPUserid=old\r\n");
+    ASSERT_NE(pBoard, nullptr);
+    CFTPProcessor* pQueue = CFTPProcessor::PeekInstance();
+    ASSERT_NE(pQueue, nullptr);
+    for (bool bOk : {false, true}) {
+        SCOPED_TRACE(bOk);
+        pBoard->ScoreBoardToWEB("live/", "ZeruRudado.htm", true, true);
+        bool bShown = false;
+        WhenModalShows<CFTPPromptDlg>([&](CFTPPromptDlg* pDlg) {
+            bShown = true;
+            EXPECT_FALSE(pDlg->GetDlgItem(IDC_FTPPROMPT_AUTOINDEX)->isVisible());
+            EXPECT_FALSE(pDlg->GetDlgItem(IDC_FTPPROMPT_LABEL_AUTOINDEX)->isVisible());
+            EXPECT_TRUE(pDlg->GetDlgItem(IDC_FTPPROMPT_FILENAME)->isVisible());
+            auto* pAllow = pDlg->Controls().ItemAs<QAbstractButton>(IDC_FTPPROMPT_ALLOW_EDIT);
+            QTest::mouseClick(pAllow, Qt::LeftButton);
+            pDlg->Controls().ItemAs<QLineEdit>(IDC_FTPPROMPT_SERVER)->setText("ftp.club.example");
+            pDlg->Controls().ItemAs<QLineEdit>(IDC_FTPPROMPT_USERID)->setText("club");
+            pDlg->Controls().ItemAs<QLineEdit>(IDC_FTPPROMPT_PASSWORD)->setText("Sesame-4711");
+            QTest::mouseClick(pDlg->Controls().ItemAs<QAbstractButton>(bOk ? IDOK : IDCANCEL), Qt::LeftButton);
+        });
+        opener.SaveToWeb(*pBoard);
+        EXPECT_TRUE(bShown);
+        EXPECT_EQ(g_pSettings->FTPServer.Get(), bOk ? "ftp.club.example" : "old.example");
+        EXPECT_EQ(g_pSettings->FTPUserid.Get(), bOk ? "club" : "old");
+        EXPECT_EQ(g_pSettings->FTPPassword.Get(), bOk ? "Sesame-4711" : "");
+        EXPECT_EQ(pQueue->bUploadKeep.load(), !bOk);
+        EXPECT_EQ(pQueue->bUploadClose.load(), !bOk);
+    }
+    m_pMain.reset();
 }

@@ -6,7 +6,10 @@
 // keeps its text. A picture of the dialog goes to the artifacts.
 #include "Dictionary.h"
 #include "EngineTestBed.h"
+#include "FTP.h"
 #include "FTPProcessor.h"
+#include "FileTransfer.h"
+#include "FtpServers.h"
 #include "ProgramSettings.h"
 #include "TestSupport.h"
 #include "WEBPublishDlg.h"
@@ -17,8 +20,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 
 namespace {
 std::string Txt(int n) { return CDictionary::GetInstance()->Get(n); }
@@ -102,4 +111,59 @@ TEST_F(WEBPublishWindow, EnableToggleAndRestartOfASuspendedQueue)
         QTest::mouseClick(Item<QAbstractButton>(pDlg, IDCANCEL), Qt::LeftButton);
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// PC-Web Sync against a server that froze (stopped with SIGSTOP): the
+// dialog waits disabled, OK and Cancel included, while the event loop (and
+// with it the main window's tick) keeps running, until the transport's
+// logon limit ends the job; then the dialog is enabled again.
+TEST_F(WEBPublishWindow, PcWebSyncAgainstAFrozenServerLeavesTheEventLoopRunning)
+{
+    const std::string strWhy = CPyFtpServer::WhyUnavailable();
+    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    CTempDir work;
+    std::filesystem::create_directories(work.Path() + "root");
+    CPyFtpServer server;
+    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    const int nPort = server.Port();
+    // Short limits: 2 s to connect and log on, 3 s without progress.
+    SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort, 2, 3); });
+    g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
+    g_pSettings->FTPUserid.Set(std::string("tester"));
+    g_pSettings->FTPPassword.Set(std::string("Sesame-4711"));
+    ASSERT_TRUE(server.Process().Signal(SIGSTOP));
+
+    // A 50 ms timer on this thread stands for the main window's tick.
+    long nTicks = 0, nLongestGapMs = 0;
+    auto last = std::chrono::steady_clock::now();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        nLongestGapMs = std::max<long>(nLongestGapMs, std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+        last = now;
+        ++nTicks;
+    });
+    CWEBPublishDlg dlg;
+    bool bChecked = false;
+    WhenModalShows<CWEBPublishDlg>([&](CWEBPublishDlg* pDlg) {
+        last = std::chrono::steady_clock::now();
+        tick.start(50);
+        QTest::mouseClick(Item<QAbstractButton>(pDlg, IDC_WEB_PCWEBSYNC), Qt::LeftButton);
+        EXPECT_FALSE(pDlg->GetDlgItem(IDOK)->isEnabled());
+        EXPECT_FALSE(pDlg->GetDlgItem(IDCANCEL)->isEnabled());
+        for (int i = 0; i < 600 && !pDlg->GetDlgItem(IDOK)->isEnabled(); ++i) QTest::qWait(50);
+        tick.stop();
+        EXPECT_TRUE(pDlg->GetDlgItem(IDOK)->isEnabled());
+        EXPECT_TRUE(pDlg->GetDlgItem(IDCANCEL)->isEnabled());
+        EXPECT_GE(nTicks, 20);  // the 2 s logon limit passed beside the loop
+        EXPECT_LT(nLongestGapMs, 500);
+        bChecked = true;
+        QTest::mouseClick(Item<QAbstractButton>(pDlg, IDCANCEL), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(bChecked);
+    // The failed logon was told.
+    EXPECT_GE(m_bed.m_prompt.Count(), 1u);
+    server.Process().Signal(SIGCONT);
+    SetFileTransferFactory({});
 }

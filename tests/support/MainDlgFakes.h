@@ -108,7 +108,6 @@ public:
         auto it = m_records.find(nLane);
         return it == m_records.end() ? structMainTrackRecord() : it->second;
     }
-    std::string FetchPublishedVersion() override { return m_strVersionPage; }
     void Pause100ms() override {}
     int RunResetDialog(int nChoices, int& nSlot) override
     {
@@ -138,7 +137,7 @@ public:
     std::string m_strCalls;
     double m_arrPredictions[8] = {};
     double m_dEstimate = 0;
-    std::string m_strPower, m_strVersionPage;
+    std::string m_strPower;
     std::vector<int> m_arrRestored;
     std::vector<std::string> m_arrBrowsed;
     std::map<int, structMainTrackRecord> m_records;
