@@ -8,7 +8,7 @@
 #include "Calendar.h"
 #include "EngineTestBed.h"
 #include "FTPProcessor.h"
-#include "FTPPromptDlgLogic.h"
+#include "FTPPromptFakes.h"
 #include "LaneColours.h"
 #include "ProgramSettings.h"
 #include "Publish.h"
@@ -70,28 +70,6 @@ public:
         return v;
     }
     std::vector<_ftpWorkUnit> units;
-};
-
-// The logon prompt: records what it was shown, then answers Cancel or OK
-// with the edits the test gives.
-class CScriptedPrompt : public IFTPPromptRunner
-{
-public:
-    bool RunFTPPrompt(structFTPPromptData& data) override
-    {
-        shown.push_back(data);
-        if (!edit) return false;
-        edit(data);
-        return true;
-    }
-    void BusyWhile(const std::function<void()>& fnWork) override
-    {
-        ++nBusy;
-        fnWork();
-    }
-    std::function<void(structFTPPromptData&)> edit;
-    std::vector<structFTPPromptData> shown;
-    int nBusy = 0;
 };
 
 class CFixedRecords : public ITrackRecordStore
@@ -190,7 +168,7 @@ protected:
     CFixedRecords m_records;
     CEngineTestBed m_bed{false};
     CRecordingQueue m_queue;
-    CScriptedPrompt m_prompt;
+    CScriptedFTPPrompt m_prompt;
     CScriptedRandomSource m_random{{6}};
     CResultDlgLogic m_logic;
     CReportList m_list;

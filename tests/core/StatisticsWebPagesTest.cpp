@@ -9,7 +9,7 @@
 #include "Calendar.h"
 #include "EngineTestBed.h"
 #include "FTPProcessor.h"
-#include "FTPPromptDlgLogic.h"
+#include "FTPPromptFakes.h"
 #include "FakeTransfer.h"
 #include "FileTransfer.h"
 #include "IniFile.h"
@@ -66,29 +66,6 @@ public:
     std::vector<bool> readyWhenAdded;
     int nThrowAt = 0;
     std::function<void(_ftpWorkUnit)> fnForward;
-};
-
-// The logon prompt: shows what it was given, answers from the script.
-class CScriptedPrompt : public IFTPPromptRunner
-{
-public:
-    bool RunFTPPrompt(structFTPPromptData& data) override
-    {
-        shown.push_back(data);
-        if (!bAnswerOk) return false;
-        if (fnEdit) fnEdit(data);
-        return true;
-    }
-    void BusyWhile(const std::function<void()>& fnWork) override
-    {
-        ++nWait;
-        fnWork();
-        --nWait;
-    }
-    std::vector<structFTPPromptData> shown;
-    bool bAnswerOk = false;
-    std::function<void(structFTPPromptData&)> fnEdit;
-    int nWait = 0;
 };
 
 class StatisticsWebPages : public testing::Test
@@ -183,7 +160,7 @@ protected:
     CEngineTestBed m_bed{false};
     CStatistics* m_pStats = nullptr;
     CRecordingQueue m_queue;
-    CScriptedPrompt m_prompt;
+    CScriptedFTPPrompt m_prompt;
 };
 }  // namespace
 
@@ -560,10 +537,9 @@ TEST_F(StatisticsWebPages, ManualPageAfterTheLogonPrompt)
     EXPECT_TRUE(m_queue.names.empty());
 
     // A typed name with folders is refused with a box: nothing written or stored.
-    m_prompt.bAnswerOk = true;
     for (const char* pszName : {"../Brexovant.ini", "sub/Page.htm", ""}) {
         SCOPED_TRACE(pszName);
-        m_prompt.fnEdit = [pszName](structFTPPromptData& data) {
+        m_prompt.edit = [pszName](structFTPPromptData& data) {
             data.server = "evil.example.com";
             data.fileName = pszName;
         };
@@ -582,8 +558,7 @@ TEST_F(StatisticsWebPages, ManualPageAfterTheLogonPrompt)
     // OK with new logon data, file name, folder and index line; automatic
     // publishing off: the page stays in the mirror, the entry is still added.
     g_pSettings->AutoPublish.Set(false);
-    m_prompt.bAnswerOk = true;
-    m_prompt.fnEdit = [](structFTPPromptData& data) {
+    m_prompt.edit = [](structFTPPromptData& data) {
         data.server = "new.example.com";
         data.userId = "new";
         data.password = "newpass";
@@ -593,7 +568,7 @@ TEST_F(StatisticsWebPages, ManualPageAfterTheLogonPrompt)
         data.autoIndex = "<b>Dora</b> & \"Co\"";
     };
     CStatisticsWebPages().ManualSaveToWeb(*dlg);
-    EXPECT_EQ(m_prompt.nWait, 0);
+    EXPECT_EQ(m_prompt.nBusyDepth, 0);
     EXPECT_EQ(g_pSettings->FTPServer.Get(), "new.example.com");
     EXPECT_EQ(g_pSettings->FTPUserid.Get(), "new");
     EXPECT_EQ(g_pSettings->FTPPassword.Get(), "newpass");
@@ -615,7 +590,7 @@ TEST_F(StatisticsWebPages, ManualPageAfterTheLogonPrompt)
 
     // An empty index line adds no entry; with automatic publishing on the page is queued.
     g_pSettings->AutoPublish.Set(true);
-    m_prompt.fnEdit = [](structFTPPromptData& data) {
+    m_prompt.edit = [](structFTPPromptData& data) {
         data.fileName = "Second.htm";
         data.autoIndex.clear();
     };
