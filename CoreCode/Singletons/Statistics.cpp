@@ -446,6 +446,10 @@ void CStatistics::ImportFromText(const std::string& strText)
         ++nLine;
         if (cells.size() == 1 && cells[0].empty()) return;  // an empty line
         cells.resize(eCells);
+        // A name never opens with a zero-width no-break space: at the start
+        // of the file it reads as the text's byte-order mark, and the same
+        // driver would come back as two.
+        while (cells[0].rfind("\xEF\xBB\xBF", 0) == 0) cells[0].erase(0, 3);
         const int nLane = ParseInt(cells[2]);
         const int nStartLane = ParseInt(cells[4]);
         if (nLane < 0 || nLane >= eLanes || nStartLane < 0 || nStartLane >= eLanes) {

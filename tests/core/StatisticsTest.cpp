@@ -403,6 +403,17 @@ TEST_F(StatisticsTest, ImportSkipsBadLinesAndKeepsTheRest)
     // A last line whose last cell is empty is no record.
     m_pStats->ImportFromText("Dee\tClub\t1\t1\t1\t8\t8\t0\t6\t\t");
     EXPECT_TRUE(m_pStats->GetAllRecords().empty());
+
+    // A name opening with a zero-width no-break space loses it: exported
+    // first in the file it would read back as a byte-order mark, and the
+    // driver would come back as two.
+    m_pStats->ImportFromText("\xEF\xBB\xBF" "Eve\tClub\t0\t1\t0\t8\t8\t0\t6\t\t0\n"
+                             "\xEF\xBB\xBF" "Eve\tClub\t1\t1\t1\t9\t17\t0\t6\t\t0\n");
+    ASSERT_EQ(m_pStats->GetAllRecords().size(), 1u);
+    EXPECT_EQ(Record(0).strName, "Eve");
+    ASSERT_TRUE(m_pStats->ExportText(strPath));
+    ASSERT_TRUE(m_pStats->ImportText(strPath));
+    EXPECT_EQ(m_pStats->GetAllRecords().size(), 1u);
 }
 
 }  // namespace
