@@ -52,14 +52,10 @@ bool CHistoryDlg::OnInitDialog()
     TRACE_ENTER();
     if (m_bInitDone) return true;
     m_bInitDone = true;
-    // 1. The base, grid lines and whole-row selection.
+    // 1. The base; 2. the list's grid lines, whole-row selection, anchors and
+    // the size grip.
     CResizableDlg::OnInitDialog();
-    m_pList->SetGridLines(true);
-    m_pList->SetFullRowSelect(true);
-    // 2. Anchors and the size grip.
-    AddAnchorInternal(m_pList, TOP_LEFT, BOTTOM_RIGHT);
-    AddTableAnchors();
-    ShowSizeGrip(true);
+    SetUpReportListLayout(m_pList);
     // 3. Columns and cells in the order they came.
     m_cells.FillList(*m_pList);
     // 4. Title, texts and faces.

@@ -47,6 +47,15 @@ CListCtrlEx* CResizableDlg::CreateControlsWithReportList(std::vector<structContr
     return pList;
 }
 
+void CResizableDlg::SetUpReportListLayout(CListCtrlEx* pList)
+{
+    pList->SetGridLines(true);
+    pList->SetFullRowSelect(true);
+    AddAnchorInternal(pList, TOP_LEFT, BOTTOM_RIGHT);
+    AddTableAnchors();
+    ShowSizeGrip(true);
+}
+
 void CResizableDlg::CreateControls(const std::vector<structControlDef>& arrTable, int nWidthDlu, int nHeightDlu,
                                    const QFont& font)
 {

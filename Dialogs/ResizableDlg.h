@@ -62,6 +62,10 @@ public:
     void ArrangeControls();
     void ResetScaleReference();
     void ShowSizeGrip(bool bShow);
+    // The layout of a list window: grid lines and whole-row selection in the
+    // report list, the list growing with the window, the other controls on
+    // their table anchors, and the size grip.
+    void SetUpReportListLayout(CListCtrlEx* pList);
     bool IsSizeGripShown() const { return m_bShowGrip; }
 
     void SetMinSize(const QSize& size);

@@ -85,14 +85,10 @@ bool CResultDlg::OnInitDialog()
     TRACE_ENTER();
     if (m_bInitDone) return true;
     m_bInitDone = true;
-    // 1. The base, grid lines and whole-row selection.
+    // 1. The base; 2. the list's grid lines, whole-row selection, anchors and
+    // the size grip.
     CResizableDlg::OnInitDialog();
-    m_pList->SetGridLines(true);
-    m_pList->SetFullRowSelect(true);
-    // 2. Anchors and the size grip.
-    AddAnchorInternal(m_pList, TOP_LEFT, BOTTOM_RIGHT);
-    AddTableAnchors();
-    ShowSizeGrip(true);
+    SetUpReportListLayout(m_pList);
     // 3. The list in storage order.
     m_logic.FillList(*m_pList);
     // 4. Faces and the title.
@@ -101,18 +97,15 @@ bool CResultDlg::OnInitDialog()
     setWindowTitle(QString::fromStdString(m_logic.GetTitle()));
     // 5. The format's sort.
     m_logic.InitialSort(*m_pList, CurrentFormat());
-    // 6. Captions; the spreadsheet buttons without a spreadsheet program; the
+    // 6. The spreadsheet buttons without a spreadsheet program; the
     // statistics for formats that publish.
-    IAppContext& ctx = AppContext();
-    for (const structControlDef& def : ResultDlgControlTable())
-        if (def.nTextId != 0 && def.nId != IDC_RESULT_LIST)
-            Controls().SetCaption(def.nId, QString::fromStdString(ctx.GetText(def.nTextId)));
     if (g_pSettings->Excel.Get().empty()) {
         Controls().SetCaption(IDC_RESULT_HISTORY_SPREADSHEET, QString());
         SetControlState(IDC_RESULT_TO_EXCEL, CONTROL_HIDDEN);
     }
     CRaceManagerBase* pFormat = CurrentFormat();
     SetControlState(IDC_RESULT_STATS, pFormat && pFormat->PublishesResults() ? CONTROL_ENABLED : CONTROL_HIDDEN);
+    IAppContext& ctx = AppContext();
     LoadWindowPlacement(ctx.GetIniFileName(), "ResultDlg");
     // 7. The unattended run waits for its timer with the controls disabled.
     if (m_logic.m_bAutomaticRun) {

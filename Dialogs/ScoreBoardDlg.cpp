@@ -163,13 +163,9 @@ bool CScoreBoardDlg::OnInitDialog()
     // 1. The base and the list font.
     CResizableDlg::OnInitDialog();
     LoadAndSetFont(true);
-    // 2. Grid lines and whole-row selection.
-    m_pList->SetGridLines(true);
-    m_pList->SetFullRowSelect(true);
-    // 3. The list follows the window, the buttons its top-right corner.
-    AddAnchorInternal(m_pList, TOP_LEFT, BOTTOM_RIGHT);
-    AddTableAnchors();
-    ShowSizeGrip(true);
+    // 2. Grid lines and whole-row selection; 3. the list follows the window,
+    // the buttons its top-right corner.
+    SetUpReportListLayout(m_pList);
     // 4. The columns.
     InsertColumns();
     // 5. Title and texts.

@@ -143,10 +143,7 @@ bool CStatisticsDlg::OnInitDialog()
     AddAnchorInternal(m_pGrid, TOP_LEFT);
     AddTableAnchors();
     ShowSizeGrip(true);
-    // Captions; the second source's caption as the race counts now.
-    IAppContext& ctx = AppContext();
-    for (const structControlDef& def : StatisticsDlgControlTable())
-        if (def.nTextId != 0) Controls().SetCaption(def.nId, QString::fromStdString(ctx.GetText(def.nTextId)));
+    // The captions came with the controls; the second source's as the race counts now.
     Controls().SetCaption(IDC_STAT_RADIO_LAPS, QString::fromStdString(CStatisticsDlgLogic::GetSourceCaption1()));
     if (auto* p = Controls().ItemAs<CColorButton>(IDOK)) p->SetColor(RGB(0, 0, 0), RGB(204, 255, 204));
     if (auto* p = Controls().ItemAs<CColorButton>(IDC_STAT_HELP)) p->SetColor(RGB(0, 0, 0), RGB(255, 255, 204));
