@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
+#include <QTextEdit>
 
 QFont CControlTable::DialogFont()
 {
@@ -172,6 +173,29 @@ void CControlTable::SetCaption(int nId, const QString& strText) const
     else if (auto* p = qobject_cast<QGroupBox*>(pControl)) p->setTitle(strText);
     else if (auto* p = qobject_cast<QLineEdit*>(pControl)) p->setText(strText);
     else if (auto* p = qobject_cast<CLargeField*>(pControl)) p->SetText(strText);
+}
+
+void CControlTable::ExchangeText(int nId, std::string& strValue, bool bSave) const
+{
+    QWidget* pControl = Item(nId);
+    if (auto* p = qobject_cast<QLineEdit*>(pControl)) {
+        if (bSave) strValue = p->text().toStdString();
+        else p->setText(QString::fromStdString(strValue));
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(pControl)) {
+        if (bSave) strValue = p->toPlainText().toStdString();
+        else p->setPlainText(QString::fromStdString(strValue));
+    } else if (auto* p = qobject_cast<QTextEdit*>(pControl)) {
+        if (bSave) strValue = p->toPlainText().toStdString();
+        else p->setPlainText(QString::fromStdString(strValue));
+    }
+}
+
+void CControlTable::ExchangeCheck(int nId, int& nValue, bool bSave) const
+{
+    auto* p = qobject_cast<QAbstractButton*>(Item(nId));
+    if (!p) return;
+    if (bSave) nValue = p->isChecked() ? 1 : 0;
+    else p->setChecked(nValue != 0);
 }
 
 int ControlId(const QWidget* pWidget) { return pWidget ? pWidget->property("bxId").toInt() : 0; }

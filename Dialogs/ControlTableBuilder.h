@@ -39,6 +39,12 @@ public:
     // an unknown id does nothing.
     void SetControlState(int nId, int nCode) const;
     void SetCaption(int nId, const QString& strText) const;
+    // Moves a value between a control and the window's data: into the data
+    // when bSave, else into the control. Texts go with line edits and plain
+    // or rich text fields, 0/1 with check boxes and radios; an unknown id or
+    // another kind of control does nothing.
+    void ExchangeText(int nId, std::string& strValue, bool bSave) const;
+    void ExchangeCheck(int nId, int& nValue, bool bSave) const;
 
 private:
     QWidget* Create(QWidget* pParent, const structControlDef& def) const;

@@ -55,22 +55,9 @@ void CFTPPromptDlg::ShowKeyFile() { Controls().SetControlState(IDC_FTPPROMPT_KEY
 
 void CFTPPromptDlg::DataExchange(bool bSave)
 {
-    auto edit = [&](int nId, std::string& strValue) {
-        auto* pEdit = Controls().ItemAs<QLineEdit>(nId);
-        if (!pEdit) return;
-        if (bSave)
-            strValue = pEdit->text().toStdString();
-        else
-            pEdit->setText(Q(strValue));
-    };
-    auto check = [&](int nId, int& nValue) {
-        auto* pButton = Controls().ItemAs<QAbstractButton>(nId);
-        if (!pButton) return;
-        if (bSave)
-            nValue = pButton->isChecked() ? 1 : 0;
-        else
-            pButton->setChecked(nValue != 0);
-    };
+    const CControlTable& c = Controls();
+    auto edit = [&](int nId, std::string& strValue) { c.ExchangeText(nId, strValue, bSave); };
+    auto check = [&](int nId, int& nValue) { c.ExchangeCheck(nId, nValue, bSave); };
     check(IDC_FTPPROMPT_SFTP, m_data.sftp);
     edit(IDC_FTPPROMPT_KEYFILE, m_data.keyFile);
     edit(IDC_FTPPROMPT_SERVER, m_data.server);

@@ -117,32 +117,9 @@ bool CWEBPublishDlg::OnInitDialog()
 void CWEBPublishDlg::DataExchange(bool bSave)
 {
     WebPublishParams& p = m_logic.Params();
-    auto edit = [&](int nId, std::string& strValue) {
-        if (auto* pEdit = Controls().ItemAs<QLineEdit>(nId)) {
-            if (bSave)
-                strValue = pEdit->text().toStdString();
-            else
-                pEdit->setText(Q(strValue));
-        } else if (auto* pText = Controls().ItemAs<QPlainTextEdit>(nId)) {
-            if (bSave)
-                strValue = pText->toPlainText().toStdString();
-            else
-                pText->setPlainText(Q(strValue));
-        } else if (auto* pRich = Controls().ItemAs<QTextEdit>(nId)) {
-            if (bSave)
-                strValue = pRich->toPlainText().toStdString();
-            else
-                pRich->setPlainText(Q(strValue));
-        }
-    };
-    auto check = [&](int nId, int& nValue) {
-        if (auto* pButton = Controls().ItemAs<QAbstractButton>(nId)) {
-            if (bSave)
-                nValue = pButton->isChecked() ? 1 : 0;
-            else
-                pButton->setChecked(nValue != 0);
-        }
-    };
+    const CControlTable& c = Controls();
+    auto edit = [&](int nId, std::string& strValue) { c.ExchangeText(nId, strValue, bSave); };
+    auto check = [&](int nId, int& nValue) { c.ExchangeCheck(nId, nValue, bSave); };
     edit(IDC_WEB_PRIVATE_KEY, p.privateKeyFile);
     edit(IDC_WEB_SERVER, p.ftpServer);
     edit(IDC_WEB_USERID, p.ftpUserId);
