@@ -2,6 +2,7 @@
 // out and filled as the dialog opens, a numeric sort of 350 rows that stand
 // in reverse order, and the write-back of the whole grid after OK.
 #include "Engine.h"
+#include "FiveRoundEntries.h"
 #include "EntryDlgLogic.h"
 #include "EntryList.h"
 #include "EntrylistWork.h"
@@ -43,16 +44,7 @@ public:
         CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CFiveRounds; });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
-        CEntryList* pEntries = CEntryList::GetInstance();
-        CEntryList::CWriteBatch batch(*pEntries);
-        pEntries->SetCount(CEntryList::eMaxEntries, true);
-        for (int i = 0; i < CEntryList::eMaxEntries; ++i) {
-            pEntries->SetDriver(i, "Driver " + std::to_string(i));
-            pEntries->SetHeat(i, std::to_string(1 + i / 8));
-            pEntries->SetLane(i, std::to_string(1 + i % 8));
-            for (int nRound = 1; nRound <= 5; ++nRound)
-                pEntries->SetRaceResult(i, std::to_string(i * 10 + nRound) + ".5", nRound);
-        }
+        FillFiveRoundEntries(true);
     }
     ~CEntryBench()
     {

@@ -5,6 +5,7 @@
 // rows is measured too (goal: under 10 ms), with its ratio to the text export
 // of the same list timed in the same run.
 #include "Engine.h"
+#include "FiveRoundEntries.h"
 #include "EntryList.h"
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
@@ -49,15 +50,7 @@ public:
         CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CFiveRoundResults; });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
-        CEntryList* pEntries = CEntryList::GetInstance();
-        CEntryList::CWriteBatch batch(*pEntries);
-        pEntries->SetCount(CEntryList::eMaxEntries, true);
-        for (int i = 0; i < CEntryList::eMaxEntries; ++i) {
-            pEntries->SetDriver(i, "Driver " + std::to_string(i));
-            pEntries->SetHeat(i, std::to_string(1 + i / 8));
-            for (int nRound = 1; nRound <= 5; ++nRound)
-                pEntries->SetRaceResult(i, std::to_string(i * 10 + nRound) + ".5", nRound);
-        }
+        FillFiveRoundEntries(false);
     }
     ~CResultBench()
     {

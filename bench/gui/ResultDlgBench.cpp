@@ -7,6 +7,7 @@
 
 #include "BenchDataFolder.h"
 #include "Engine.h"
+#include "../FiveRoundEntries.h"
 #include "EntryList.h"
 #include "ListCtrlEx.h"
 #include "RaceManagerBase.h"
@@ -39,17 +40,7 @@ void BM_OpenResultDialog(benchmark::State& state)
     {
         CEngine engine(data.Args());
         engine.SetRaceType(eRaceTypeHeatRace);
-        CEntryList* pEntries = CEntryList::GetInstance();
-        {
-            CEntryList::CWriteBatch batch(*pEntries);
-            pEntries->SetCount(CEntryList::eMaxEntries, true);
-            for (int i = 0; i < CEntryList::eMaxEntries; ++i) {
-                pEntries->SetDriver(i, "Driver " + std::to_string(i));
-                pEntries->SetHeat(i, std::to_string(1 + i / 8));
-                for (int nRound = 1; nRound <= 5; ++nRound)
-                    pEntries->SetRaceResult(i, std::to_string(i * 10 + nRound) + ".5", nRound);
-            }
-        }
+        FillFiveRoundEntries(false);
         int nRows = 0;
         for (auto _ : state) {
             CResultDlg dlg;
