@@ -75,8 +75,8 @@ int CRaceManagerHeatRace::FinishStint(bool bRerun)
             }
             HistoryLog().WriteEvent(strEvent, 0.0);
             pEntries->SetTimeRacedNumber(t, r.nTimeRaced + static_cast<int>(settings.StintTime.Get()));
-            const std::string strBest = pEntries->GetBestTime(t);
-            if (strBest.empty() || static_cast<float>(CUtil::ConvertCsTimeToNumber(strBest)) > r.dBestLap) {
+            // A stored "---" (a stint without a timed lap) is no best time.
+            if (pEntries->GetBestTime(t).empty() || static_cast<float>(pEntries->GetBestTimeValue(t)) > r.dBestLap) {
                 pEntries->SetBestTime(t, CUtil::FormatLapTime(r.dBestLap));
                 pEntries->SetBestLane(t, settings.PreferNumbers.Get() ? std::to_string(k + 1)
                                                                       : CLaneColours::GetInstance()->GetColourLabel(k));

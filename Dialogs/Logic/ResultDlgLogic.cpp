@@ -186,8 +186,33 @@ void CResultDlgLogic::SortOnColumn(CReportList& list, int nPhysical, bool bDesce
     TRACE_ENTER();
     CheckPhysicalColumn(nPhysical);
     if (nPhysical < 0 || nPhysical > m_nHighestColumn) return;
-    SortRowsOnColumn(list, nPhysical, (GetColumnFlags(nPhysical) & RESULT_COL_NUMERIC) != 0, bDescending);
-    if (GetReportType() == eReportResultPage) ReNumber(list, eResultPos);
+    const bool bNumeric = (GetColumnFlags(nPhysical) & RESULT_COL_NUMERIC) != 0;
+    if (GetReportType() != eReportResultPage) {
+        SortRowsOnColumn(list, nPhysical, bNumeric, bDescending);
+        return;
+    }
+    // On a result page a numeric cell without a value (empty, or "---" for
+    // no time: both read as 0) ranks after every value, whichever the
+    // direction; read as 0 it would lead a list of times.
+    const int nRows = list.GetItemCount();
+    std::vector<int> arrOrder(nRows);
+    std::vector<double> arrValues(nRows);
+    for (int r = 0; r < nRows; ++r) {
+        arrOrder[r] = r;
+        if (bNumeric) arrValues[r] = ConvertCsTimeToNumber(list.ItemTextRef(r, nPhysical));
+    }
+    std::stable_sort(arrOrder.begin(), arrOrder.end(), [&](int a, int b) {
+        if (!bNumeric) {
+            const int n = list.ItemTextRef(a, nPhysical).compare(list.ItemTextRef(b, nPhysical));
+            return bDescending ? n > 0 : n < 0;
+        }
+        const bool bA = arrValues[a] > 0, bB = arrValues[b] > 0;
+        if (bA != bB) return bA;
+        if (!bA) return false;
+        return bDescending ? arrValues[a] > arrValues[b] : arrValues[a] < arrValues[b];
+    });
+    list.ReorderRows(arrOrder);
+    ReNumber(list, eResultPos);
 }
 
 void CResultDlgLogic::SortOnColumnPromoting(CReportList& list, int nPhysical, bool bDescending)

@@ -21,6 +21,8 @@
 #include "MainTickFakes.h"
 #include "RaceManagerHeatRace.h"
 #include "RaceSetupValues.h"
+#include "ReportList.h"
+#include "ResultDlgLogic.h"
 #include "ScoreboardRecord.h"
 #include "Statistics.h"
 #include "SimulatorTick.h"
@@ -191,6 +193,64 @@ TEST_F(HeatRaceScoring, BestLapAndLane)
         EXPECT_EQ(m_pEngine->m_lanes[2].nCarId, -1);
     }
 }
+
+namespace {
+// The heat race and the formats that keep the best lap in the entry list.
+class BestLapAfterAStintWithoutTime : public CHeatRaceHarness, public testing::WithParamInterface<int>
+{
+protected:
+    // The drivers in the order of the format's result page sorted on the
+    // best time, fastest first.
+    std::vector<std::string> ByBestTime()
+    {
+        CResultDlgLogic page;
+        m_pEngine->GetRaceManager()->BuildResultPage(&page);
+        CReportList list;
+        page.FillList(list);
+        page.SortOnColumn(list, page.GetColManager().GetPhysCol(eResultBestTime, true), false);
+        std::vector<std::string> drivers;
+        const int nDriverCol = page.GetColManager().GetPhysCol(eResultDriver, true);
+        for (int r = 0; r < list.GetItemCount(); ++r) drivers.push_back(list.ItemTextRef(r, nDriverCol));
+        return drivers;
+    }
+};
+}  // namespace
+
+// A driver whose first stint has no timed lap has no best time ("---") after
+// it: it ranks below every time, and his timed laps of the next stint become
+// his best.
+TEST_P(BestLapAfterAStintWithoutTime, LaterTimedLapsBecomeTheBest)
+{
+    g_pSettings->NumberOfLanes.Set(2);
+    g_pSettings->LaneRotation[1].Set(1);
+    g_pSettings->PreferNumbers.Set(true);
+    m_pEngine->SetRaceType(GetParam());
+    AddHeat(1, 2);
+    ShowRace();
+    // D1 crosses the line once (no timed lap), D2 laps in 4 s.
+    m_pTick->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetLane(0).nEntry, 0);
+    DriveStint({1, 3});
+    EXPECT_EQ(Entries().GetBestTime(0), CUtil::FormatLapTime(NO_TIME));
+    EXPECT_EQ(Entries().GetBestTime(1), CUtil::FormatLapTime(4.0));
+    EXPECT_EQ(ByBestTime(), (std::vector<std::string>{"D2", "D1"}));
+    // D1 on lane 2 laps in 4.5 s.
+    m_pTick->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetLane(1).nEntry, 0);
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    Step(4500);
+    Pass(1);
+    Step(4500);
+    Pass(1);
+    RunOutStint();
+    EXPECT_EQ(Entries().GetBestTime(0), CUtil::FormatLapTime(4.5));
+    EXPECT_EQ(Entries().GetBestLane(0), "2");
+    EXPECT_EQ(Entries().GetBestTime(1), CUtil::FormatLapTime(4.0));
+    EXPECT_EQ(ByBestTime(), (std::vector<std::string>{"D2", "D1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BestLapAfterAStintWithoutTime,
+                         testing::Values(eRaceTypeHeatRace, eRaceTypeNamedPractice));
 
 namespace {
 class CPointsHeatRace : public CRaceManagerHeatRace
