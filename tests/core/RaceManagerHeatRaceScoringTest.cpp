@@ -417,6 +417,30 @@ TEST_F(HeatRaceScoring, OnlyDriversWithAResultHavePositions)
     EXPECT_FALSE(std::filesystem::exists(CResultWebPage::DiplomaFile()));
 }
 
+// Stint by stint with a drive home: the end of the round's last stint has
+// moved the race on to round 2 by the time the cars are home, and the race
+// still waits for the director (the clock stopped) rather than starting
+// round 2 after the intermission.
+TEST_F(HeatRaceScoring, DriveHomeAfterTheLastStintOfARoundWaitsForTheDirector)
+{
+    AddHeat(1, 4);
+    g_pSettings->StintBeforeHeat.Set(true);
+    g_pSettings->ChallengeMode.Set(true);
+    g_pSettings->DriveHome.Set(true);
+    g_pSettings->Intermission.Set(30);
+    g_pSettings->MaxRound.Set(2);
+    g_pSettings->Stint.Set(4);
+    ShowRace();
+    m_pTick->OnButtonStart();
+    DriveStint({1, 1, 1, 1});
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateLineUp);
+    ASSERT_EQ(g_pSettings->Round.Get(), 2);
+    Step(static_cast<uint32_t>(g_pSettings->DriveHomeTime.Get()) * 1000 + 1);
+    Tick();
+    EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+    EXPECT_FALSE(CWatch::GetInstance()->IsRunning());
+}
+
 namespace {
 class CPointsHeatRace : public CRaceManagerHeatRace
 {
