@@ -170,24 +170,33 @@ void CRaceManagerHeatRace::AnnounceEndOfStint()
     }
 }
 
-bool CRaceManagerHeatRace::FillScoreboardRecord(int, structScoreboardRecord* pRecord)
+bool CRaceManagerHeatRace::FillScoreboardRecord(int nEntry, structScoreboardRecord* pRecord)
 {
     if (!pRecord || !g_pEngine) return true;
     const int nLane = pRecord->nLane;
     if (nLane < 1 || nLane > 8) return true;
     const CEngine::structLane& r = g_pEngine->m_lanes[nLane - 1];
     const bool bPrediction = g_pSettings->Prediction.Get();
+    // The prediction of the record's driver: worked out on the lane while he
+    // drives it; once the stint has ended and the lane waits for the next
+    // driver (a zone correction's record), his stored one, so that the next
+    // driver's is not overwritten with it.
+    auto Prediction = [&]() {
+        CPrediction* pPrediction = CPrediction::GetInstance();
+        if (nEntry >= 0 && r.nEntry != nEntry) return pPrediction->GetPrediction(nEntry);
+        return pPrediction->CalcDynamic(nLane - 1, false);
+    };
     if (g_pSettings->RaceDurationStyle.Get() == 3) {
         if (UsesPoints())
             pRecord->dScore = r.dPoints;
         else if (bPrediction)
-            pRecord->dScore = CPrediction::GetInstance()->CalcDynamic(nLane - 1, false);
+            pRecord->dScore = Prediction();
         else
             pRecord->dScore = r.dTotalRaceTime;
         return true;
     }
     // The record's total laps already hold the distance with the offset laps.
-    const double dValue = bPrediction ? CPrediction::GetInstance()->CalcDynamic(nLane - 1, false) : pRecord->dTotalLaps;
+    const double dValue = bPrediction ? Prediction() : pRecord->dTotalLaps;
     pRecord->dScore = dValue;
     if (CLinkRole::GetInstance()->IsConvertToPoints()) {
         pRecord->dScore = CUtil::ApplyResultFactor(dValue);

@@ -441,6 +441,38 @@ TEST_F(HeatRaceScoring, DriveHomeAfterTheLastStintOfARoundWaitsForTheDirector)
     EXPECT_FALSE(CWatch::GetInstance()->IsRunning());
 }
 
+// A lane's record sent after the stint (a zone correction's) is the record
+// of the driver who drove it: his stored prediction is its score, and the
+// prediction of the driver the lane now waits for is left alone.
+TEST_F(HeatRaceScoring, ScoreboardRecordAfterTheStintCarriesThePredictionOfWhoDrove)
+{
+    g_pSettings->Prediction.Set(true);
+    AddHeat(1, 4);
+    ShowRace();
+    m_pTick->OnButtonStart();
+    for (int n = 0; n < 3; ++n) {
+        Step(4000);
+        for (int k = 0; k < 4; ++k)
+            if (n <= k) Pass(k);
+    }
+    // The final predictions, as the records of the run-out work them out.
+    CPrediction* pPrediction = CPrediction::GetInstance();
+    for (int k = 0; k < 4; ++k) pPrediction->CalcDynamic(k, true);
+    RunOutStint();
+    const CEngine::structLane& lane = m_pEngine->GetLane(0);
+    const int nDrove = lane.nPreviousEntry, nNext = lane.nEntry;
+    ASSERT_GE(nNext, 0);
+    ASSERT_NE(nDrove, nNext);
+    const double dNext = pPrediction->GetPrediction(nNext);
+    structScoreboardRecord record;
+    record.nLane = 1;
+    record.dTotalLaps = lane.dDistance;
+    ASSERT_TRUE(Race().FillScoreboardRecord(nDrove, &record));
+    EXPECT_EQ(record.dScore, pPrediction->GetPrediction(nDrove));
+    EXPECT_GT(record.dScore, 0);
+    EXPECT_EQ(pPrediction->GetPrediction(nNext), dNext);
+}
+
 namespace {
 class CPointsHeatRace : public CRaceManagerHeatRace
 {
