@@ -178,6 +178,23 @@ protected:
         return false;
     }
     std::string Laps(int nLane) { return m_surface[MainLaneIds(nLane).nLaps].strText; }
+    // Start; the lane passes n times 4 s apart; the time runs out, then the
+    // run-out, and the stint ends.
+    void DriveStint(int nLane, int nPasses)
+    {
+        m_pCommands->OnButtonStart();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        Tick();
+        for (int n = 0; n < nPasses; ++n) {
+            Step(4000);
+            ASSERT_TRUE(Pass(nLane));
+        }
+        Step(static_cast<uint32_t>(std::ceil(CWatch::GetInstance()->GetRemainingTime() * 1000.0)) + 1);
+        Tick();
+        Step(2001);
+        Tick();
+        Tick();
+    }
 
     CEngineTestBed m_bed{true};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
@@ -497,20 +514,8 @@ TEST_F(MainDlgRace, ZoneCorrectionAfterTheLastStintOfAHeat)
     g_pSettings->Stint.Set(4);
     g_pSettings->AutoPublishInRace.Set(true);
     m_pLogic->SetupMainDisplay();
-    m_pCommands->OnButtonStart();
-    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
     ASSERT_EQ(m_pEngine->GetDriverOnLane(3), "D1");
-    Tick();
-    for (int n = 0; n < 2; ++n) {
-        Step(4000);
-        ASSERT_TRUE(Pass(3));
-    }
-    // The time runs out, then the run-out, and the stint ends.
-    Step(static_cast<uint32_t>(std::ceil(CWatch::GetInstance()->GetRemainingTime() * 1000.0)) + 1);
-    Tick();
-    Step(2001);
-    Tick();
-    Tick();
+    DriveStint(3, 2);
     ASSERT_EQ(g_pSettings->Heat.Get(), 2);
     ASSERT_EQ(g_pSettings->Stint.Get(), 1);
     EXPECT_TRUE(m_surface[IDC_ZONE_CORRECTION].bVisible);
@@ -550,18 +555,7 @@ TEST_F(MainDlgRace, ZoneCorrectionOfTheLastQualifyingRun)
     CEntryList* pEntries = CEntryList::GetInstance();
     for (int e = 1; e < pEntries->GetCount(); ++e) pEntries->SetQualResult(e, CUtil::FormatLaps(10 + e, true), 0);
     m_pLogic->SetupMainDisplay();
-    m_pCommands->OnButtonStart();
-    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
-    Tick();
-    for (int n = 0; n < 3; ++n) {
-        Step(4000);
-        ASSERT_TRUE(Pass(0));
-    }
-    Step(static_cast<uint32_t>(std::ceil(CWatch::GetInstance()->GetRemainingTime() * 1000.0)) + 1);
-    Tick();
-    Step(2001);
-    Tick();
-    Tick();
+    DriveStint(0, 3);
     const double dDriven = m_pEngine->GetLane(0).dStintLaps;
     ASSERT_EQ(pEntries->GetQualResult(0, 0), CUtil::FormatLaps(dDriven, true));
     EXPECT_TRUE(m_surface[IDC_ZONE_CORRECTION].bVisible);
