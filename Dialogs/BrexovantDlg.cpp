@@ -275,7 +275,8 @@ void CBrexovantDlg::ReadAndSetWindowConfig(const std::string& strFile, const std
     const structWindowPlacement current = CurrentPlacement();
     const structWindowPlacement stored = ReadWindowPlacement(PlacementStore(), strFile, strSection, current);
     const QSize sizeMin = MinTrackSize();
-    ApplyPlacement(ResolveMainWindowPlacement(stored, current, sizeMin.width(), sizeMin.height(), Monitors()));
+    ApplyResolvedPlacement(ResolveMainWindowPlacement(stored, current, sizeMin.width(), sizeMin.height(), Monitors()),
+                           current);
 }
 
 void CBrexovantDlg::WriteWindowConfig(const std::string& strFile, const std::string& strSection)
