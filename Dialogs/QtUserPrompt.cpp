@@ -4,6 +4,7 @@
 #include "MyMsgDlg.h"
 #include "PromptDlg.h"
 #include "RTE_Dlg.h"
+#include "WindowStacking.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -106,6 +107,8 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
             pBox->setModal(false);
             // The box deletes itself when closed: that is when it is gone.
             if (onClosed) QObject::connect(pBox, &QObject::destroyed, [onClosed]() { onClosed(); });
+            // Shown while a modal dialog runs, it can still be read and closed.
+            StandOverRunningModal(pBox);
             pBox->show();
         },
         Qt::QueuedConnection);
