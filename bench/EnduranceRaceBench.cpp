@@ -36,6 +36,7 @@
 #include "EntryList.h"
 #include "GuiThreadCall.h"
 #include "History.h"
+#include "HistoryViewer.h"
 #include "HistoryLog.h"
 #include "MainDlgCommands.h"
 #include "MainDlgRaceControl.h"
@@ -48,6 +49,7 @@
 #include "ResultDlgLogic.h"
 #include "ScoreBoardDlgLogic.h"
 #include "Statistics.h"
+#include "TextFile.h"
 #include "TrackCall.h"
 #include "UserPrompt.h"
 #include "Util.h"
@@ -94,6 +96,13 @@ double ResidentMB()
 
 // Heap in use in MB (every arena; blocks the allocator maps on their own are not counted).
 double HeapInUseMB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// Memory handed out by the allocator in MB, blocks mapped on their own included.
+double AllocatedMB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
 
 int RaceMinutes()
 {
@@ -258,9 +267,12 @@ struct structFigures
     double maxTickMs = 0;
     int nTrackCalls = 0, nCorrections = 0;
     double historyMB = 0;
+    double viewerMs = 0, viewerMB = 0;  // the history viewer's cells of the day's file
+    size_t nViewerCells = 0;
     double checkPointMs = 0, calculateMs = 0, resultPageMs = 0, scoreExportMs = 0;
     double stintEndFirstMs = 0, stintEndLastMs = 0;  // wall
     double stintEndFirstCpuMs = 0, stintEndLastCpuMs = 0;
+    double arrStintEndCpu[kWindows] = {}, arrStintEndWall[kWindows] = {};  // the tick ending each stint
     size_t nLapListMax = 0, nScoreRows = 0, nResultRows = 0;
     int nStints = 0, nBoxes = 0;
     double raceHours = 0;
@@ -507,6 +519,10 @@ std::string CEnduranceRace::Run(structFigures& f)
         // The end of each stint ran inside the tick that left the stint-ended state.
         const int eState = engine.GetRaceState();
         if (eLast == eRaceStateStintEnded && eState != eRaceStateStintEnded) {
+            if (nStintsEnded < structFigures::kWindows) {
+                f.arrStintEndCpu[nStintsEnded] = dCpu;
+                f.arrStintEndWall[nStintsEnded] = dWall;
+            }
             ++nStintsEnded;
             if (nStintsEnded == 1) {
                 f.stintEndFirstMs = dWall;
@@ -622,6 +638,19 @@ std::string CEnduranceRace::Run(structFigures& f)
     if (!pBoard || !pBoard->ExportScoreBoard(m_strDir + "/ScoreBoardExport.txt")) return "no scoreboard export";
     f.scoreExportMs = MsSince(n, CLOCK_MONOTONIC);
     f.nScoreRows = static_cast<size_t>(pBoard->GetRowCount());
+    // The history viewer's reading of the day's file, as the race director
+    // opens it at the end: every line of the day becomes its cells.
+    if (CHistory* p = CHistory::PeekInstance()) {
+        n = Nanos(CLOCK_MONOTONIC);
+        std::string strText;
+        CTextFile file;
+        if (!file.Open(p->GetPath(), CTextFile::modeRead) || !file.ReadAll(strText)) return "no history file";
+        const double dBefore = AllocatedMB();
+        const std::vector<structHistoryCell> cells = ConvertHistoryText(strText, p->IsEnglish());
+        f.viewerMB = AllocatedMB() - dBefore;
+        f.viewerMs = MsSince(n, CLOCK_MONOTONIC);
+        f.nViewerCells = cells.size();
+    }
     f.nBoxes = m_prompt.nBoxes;
     if (f.nBoxes) std::printf("message during the race: %s\n", m_prompt.strFirst.c_str());
     return std::string();
@@ -663,6 +692,9 @@ void PrintFigures(const structFigures& f)
     std::printf("resident memory growth per 10,000 laps: %.3f MB from the first window, %.3f MB after the first stint\n",
                 f.rssPer10k, f.rssPer10kAfterStint1);
     std::printf("heap in use: %.3f MB in the first window, %+.3f MB by the end\n", f.heapFirst, f.heapEnd - f.heapFirst);
+    const int nStints = std::min(f.nStints, static_cast<int>(structFigures::kWindows));
+    series("stint-end tick CPU (ms) of each stint", f.arrStintEndCpu, nStints, " %.2f");
+    series("stint-end tick wall (ms) of each stint", f.arrStintEndWall, nStints, " %.2f");
     series("tick CPU p99 (ms) of each window", f.arrWindowP99, f.nWindows, " %.3f");
     series("resident memory (MB) at the end of each window", f.arrWindowRss, f.nWindows, " %.2f");
     series("heap in use (MB) at the end of each window", f.arrWindowHeap, f.nWindows, " %.3f");
@@ -670,9 +702,10 @@ void PrintFigures(const structFigures& f)
                 "history file at the end: %.2f MB\n"
                 "at the end: checkpoint save %.2f ms, statistics Calculate %.3f ms, result page %.3f ms (%zu rows),"
                 " scoreboard export %.3f ms (%zu rows)\n"
+                "history viewer's cells of the day's file: %.0f ms, %zu cells, %.1f MB\n"
                 "longest lap list kept on a lane: %zu; message boxes: %d\n",
                 f.maxTickMs, f.historyMB, f.checkPointMs, f.calculateMs, f.resultPageMs, f.nResultRows,
-                f.scoreExportMs, f.nScoreRows, f.nLapListMax, f.nBoxes);
+                f.scoreExportMs, f.nScoreRows, f.viewerMs, f.nViewerCells, f.viewerMB, f.nLapListMax, f.nBoxes);
 }
 }  // namespace
 
