@@ -249,6 +249,14 @@ public:
     void Pause100ms() override {}
 };
 
+// The work done once at the end of the race (and after the first stint).
+struct structEndWork
+{
+    double checkPointMs = 0, calculateMs = 0, resultPageMs = 0, scoreExportMs = 0;
+    double viewerMs = 0, viewerMB = 0, historyMB = 0;  // the history viewer's cells of the day's file
+    size_t nResultRows = 0, nScoreRows = 0, nViewerCells = 0;
+};
+
 struct structFigures
 {
     double p50First = 0, p99First = 0, p50Last = 0, p99Last = 0;          // tick CPU ms
@@ -266,14 +274,11 @@ struct structFigures
     int nWindows = 0;
     double maxTickMs = 0;
     int nTrackCalls = 0, nCorrections = 0;
-    double historyMB = 0;
-    double viewerMs = 0, viewerMB = 0;  // the history viewer's cells of the day's file
-    size_t nViewerCells = 0;
-    double checkPointMs = 0, calculateMs = 0, resultPageMs = 0, scoreExportMs = 0;
+    structEndWork endFirst, endLast;  // after the first stint, and at the end
     double stintEndFirstMs = 0, stintEndLastMs = 0;  // wall
     double stintEndFirstCpuMs = 0, stintEndLastCpuMs = 0;
     double arrStintEndCpu[kWindows] = {}, arrStintEndWall[kWindows] = {};  // the tick ending each stint
-    size_t nLapListMax = 0, nScoreRows = 0, nResultRows = 0;
+    size_t nLapListMax = 0;
     int nStints = 0, nBoxes = 0;
     double raceHours = 0;
 };
@@ -371,6 +376,7 @@ public:
 
     bool Ready() const { return m_bReady; }
     std::string Run(structFigures& f);
+    std::string TimeEndWork(structEndWork& w);
 
 private:
     // Steps the race clock one tick period and lets its worker act.
@@ -429,6 +435,51 @@ private:
     std::mt19937 m_random{20240524};
     unsigned char m_nStatus = 0;
 };
+
+// Times, once each: a checkpoint save, the statistics calculation of the race,
+// the race's result page, the scoreboard's text export, and the history
+// viewer's reading of the day's file.
+std::string CEnduranceRace::TimeEndWork(structEndWork& w)
+{
+    CEngine& engine = *m_pEngine;
+    int64_t n = Nanos(CLOCK_MONOTONIC);
+    CCheckPoint::GetInstance()->Save();
+    w.checkPointMs = MsSince(n, CLOCK_MONOTONIC);
+    n = Nanos(CLOCK_MONOTONIC);
+    const bool bCalculated = CStatistics::GetInstance()->Calculate(0);
+    w.calculateMs = MsSince(n, CLOCK_MONOTONIC);
+    // The practice keeps no statistics.
+    if (bCalculated != m_bHeatRace) return "statistics not as the format keeps them";
+    n = Nanos(CLOCK_MONOTONIC);
+    {
+        CResultDlgLogic page;
+        engine.GetRaceManager()->BuildResultPage(&page);
+        CReportList list;
+        page.FillList(list);
+        page.InitialSort(list, engine.GetRaceManager());
+        w.nResultRows = static_cast<size_t>(list.GetItemCount());
+    }
+    w.resultPageMs = MsSince(n, CLOCK_MONOTONIC);
+    n = Nanos(CLOCK_MONOTONIC);
+    CScoreBoardDlgLogic* pBoard = m_services.GetScoreBoard();
+    if (!pBoard || !pBoard->ExportScoreBoard(m_strDir + "/ScoreBoardExport.txt")) return "no scoreboard export";
+    w.scoreExportMs = MsSince(n, CLOCK_MONOTONIC);
+    w.nScoreRows = static_cast<size_t>(pBoard->GetRowCount());
+    // The race director opens the day's history: every line becomes its cells.
+    CHistory* pHistory = CHistory::PeekInstance();
+    if (!pHistory) return "no history log";
+    n = Nanos(CLOCK_MONOTONIC);
+    std::string strText;
+    CTextFile file;
+    if (!file.Open(pHistory->GetPath(), CTextFile::modeRead) || !file.ReadAll(strText)) return "no history file";
+    const double dBefore = AllocatedMB();
+    const std::vector<structHistoryCell> cells = ConvertHistoryText(strText, pHistory->IsEnglish());
+    w.viewerMB = AllocatedMB() - dBefore;
+    w.viewerMs = MsSince(n, CLOCK_MONOTONIC);
+    w.nViewerCells = cells.size();
+    w.historyMB = static_cast<double>(strText.size()) / (1024.0 * 1024.0);
+    return std::string();
+}
 
 std::string CEnduranceRace::Run(structFigures& f)
 {
@@ -532,6 +583,8 @@ std::string CEnduranceRace::Run(structFigures& f)
             }
             f.stintEndLastMs = dWall;
             f.stintEndLastCpuMs = dCpu;
+            if (nStintsEnded == 1)
+                if (std::string strError = TimeEndWork(f.endFirst); !strError.empty()) return strError;
         }
         eLast = eState;
         const bool bCall = CTrackCall::GetInstance()->IsActive();
@@ -609,48 +662,8 @@ std::string CEnduranceRace::Run(structFigures& f)
         f.rssPer10k = (f.rssEnd - f.rssFirst) / static_cast<double>(f.nLaps - f.nLapsFirst) * 10000.0;
     if (f.nLaps > f.nLapsStint1 && f.nLapsStint1 > 0)
         f.rssPer10kAfterStint1 = (f.rssEnd - f.rssStint1) / static_cast<double>(f.nLaps - f.nLapsStint1) * 10000.0;
-    if (CHistory* p = CHistory::PeekInstance()) {
-        std::error_code ec;
-        f.historyMB = static_cast<double>(std::filesystem::file_size(p->GetPath(), ec)) / (1024.0 * 1024.0);
-    }
-
-    // The work at the end of the race, each timed once.
-    int64_t n = Nanos(CLOCK_MONOTONIC);
-    CCheckPoint::GetInstance()->Save();
-    f.checkPointMs = MsSince(n, CLOCK_MONOTONIC);
-    n = Nanos(CLOCK_MONOTONIC);
-    const bool bCalculated = CStatistics::GetInstance()->Calculate(0);
-    f.calculateMs = MsSince(n, CLOCK_MONOTONIC);
-    // The practice keeps no statistics.
-    if (bCalculated != m_bHeatRace) return "statistics not as the format keeps them";
-    n = Nanos(CLOCK_MONOTONIC);
-    {
-        CResultDlgLogic page;
-        engine.GetRaceManager()->BuildResultPage(&page);
-        CReportList list;
-        page.FillList(list);
-        page.InitialSort(list, engine.GetRaceManager());
-        f.nResultRows = static_cast<size_t>(list.GetItemCount());
-    }
-    f.resultPageMs = MsSince(n, CLOCK_MONOTONIC);
-    n = Nanos(CLOCK_MONOTONIC);
-    CScoreBoardDlgLogic* pBoard = m_services.GetScoreBoard();
-    if (!pBoard || !pBoard->ExportScoreBoard(m_strDir + "/ScoreBoardExport.txt")) return "no scoreboard export";
-    f.scoreExportMs = MsSince(n, CLOCK_MONOTONIC);
-    f.nScoreRows = static_cast<size_t>(pBoard->GetRowCount());
-    // The history viewer's reading of the day's file, as the race director
-    // opens it at the end: every line of the day becomes its cells.
-    if (CHistory* p = CHistory::PeekInstance()) {
-        n = Nanos(CLOCK_MONOTONIC);
-        std::string strText;
-        CTextFile file;
-        if (!file.Open(p->GetPath(), CTextFile::modeRead) || !file.ReadAll(strText)) return "no history file";
-        const double dBefore = AllocatedMB();
-        const std::vector<structHistoryCell> cells = ConvertHistoryText(strText, p->IsEnglish());
-        f.viewerMB = AllocatedMB() - dBefore;
-        f.viewerMs = MsSince(n, CLOCK_MONOTONIC);
-        f.nViewerCells = cells.size();
-    }
+    // The work at the end of the race, against the same after the first stint.
+    if (std::string strError = TimeEndWork(f.endLast); !strError.empty()) return strError;
     f.nBoxes = m_prompt.nBoxes;
     if (f.nBoxes) std::printf("message during the race: %s\n", m_prompt.strFirst.c_str());
     return std::string();
@@ -698,14 +711,18 @@ void PrintFigures(const structFigures& f)
     series("tick CPU p99 (ms) of each window", f.arrWindowP99, f.nWindows, " %.3f");
     series("resident memory (MB) at the end of each window", f.arrWindowRss, f.nWindows, " %.2f");
     series("heap in use (MB) at the end of each window", f.arrWindowHeap, f.nWindows, " %.3f");
-    std::printf("longest tick: %.1f ms\n"
-                "history file at the end: %.2f MB\n"
-                "at the end: checkpoint save %.2f ms, statistics Calculate %.3f ms, result page %.3f ms (%zu rows),"
-                " scoreboard export %.3f ms (%zu rows)\n"
-                "history viewer's cells of the day's file: %.0f ms, %zu cells, %.1f MB\n"
-                "longest lap list kept on a lane: %zu; message boxes: %d\n",
-                f.maxTickMs, f.historyMB, f.checkPointMs, f.calculateMs, f.resultPageMs, f.nResultRows,
-                f.scoreExportMs, f.nScoreRows, f.viewerMs, f.nViewerCells, f.viewerMB, f.nLapListMax, f.nBoxes);
+    std::printf("longest tick: %.1f ms; longest lap list kept on a lane: %zu; message boxes: %d\n", f.maxTickMs,
+                f.nLapListMax, f.nBoxes);
+    const structEndWork &a = f.endFirst, &b = f.endLast;
+    std::printf("the work after the first stint and at the end (%zu and %zu result rows, %zu and %zu scoreboard rows):\n",
+                a.nResultRows, b.nResultRows, a.nScoreRows, b.nScoreRows);
+    row("checkpoint save (ms)", a.checkPointMs, b.checkPointMs, "%12.2f %12.2f");
+    row("statistics Calculate (ms)", a.calculateMs, b.calculateMs, "%12.3f %12.3f");
+    row("result page (ms)", a.resultPageMs, b.resultPageMs, "%12.3f %12.3f");
+    row("scoreboard text export (ms)", a.scoreExportMs, b.scoreExportMs, "%12.3f %12.3f");
+    row("history file (MB)", a.historyMB, b.historyMB, "%12.2f %12.2f");
+    row("history viewer's cells of the file (ms)", a.viewerMs, b.viewerMs, "%12.0f %12.0f");
+    row("history viewer's cells of the file (MB)", a.viewerMB, b.viewerMB, "%12.1f %12.1f");
 }
 }  // namespace
 
@@ -744,11 +761,11 @@ static void BM_TwentyFourHourRace(benchmark::State& state)
         state.counters["rss_end_mb"] = f.rssEnd;
         state.counters["rss_mb_per_10k_laps"] = f.rssPer10k;
         state.counters["rss_mb_per_10k_laps_after_stint1"] = f.rssPer10kAfterStint1;
-        state.counters["history_mb"] = f.historyMB;
-        state.counters["checkpoint_ms"] = f.checkPointMs;
-        state.counters["calculate_ms"] = f.calculateMs;
-        state.counters["result_page_ms"] = f.resultPageMs;
-        state.counters["scoreboard_export_ms"] = f.scoreExportMs;
+        state.counters["history_mb"] = f.endLast.historyMB;
+        state.counters["checkpoint_ms"] = f.endLast.checkPointMs;
+        state.counters["calculate_ms"] = f.endLast.calculateMs;
+        state.counters["result_page_ms"] = f.endLast.resultPageMs;
+        state.counters["scoreboard_export_ms"] = f.endLast.scoreExportMs;
         state.counters["lap_list_max"] = static_cast<double>(f.nLapListMax);
     }
 }
