@@ -120,6 +120,19 @@ double Percentile(std::vector<double>& v, double p)
     return v[n];
 }
 
+// The median wall time of eleven runs of fn, in ms.
+template <class F>
+double MedianMs(F fn)
+{
+    std::vector<double> v;
+    for (int i = 0; i < 11; ++i) {
+        const int64_t n = Nanos(CLOCK_MONOTONIC);
+        fn();
+        v.push_back(MsSince(n, CLOCK_MONOTONIC));
+    }
+    return Percentile(v, 0.5);
+}
+
 // Fixed work of the kind a tick does (a small sort, number formatting,
 // strings), timed beside the ticks: its change from the first window to the
 // last is the machine's (a shared machine's load changes over a run), not
@@ -252,7 +265,7 @@ public:
 // The work done once at the end of the race (and after the first stint).
 struct structEndWork
 {
-    double checkPointMs = 0, calculateMs = 0, resultPageMs = 0, scoreExportMs = 0;
+    double checkPointMs = 0, calculateMs = 0, resultPageMs = 0, scoreTextMs = 0, scoreExportMs = 0;
     double viewerMs = 0, viewerMB = 0, historyMB = 0;  // the history viewer's cells of the day's file
     size_t nResultRows = 0, nScoreRows = 0, nViewerCells = 0;
 };
@@ -376,7 +389,7 @@ public:
 
     bool Ready() const { return m_bReady; }
     std::string Run(structFigures& f);
-    std::string TimeEndWork(structEndWork& w);
+    std::string TimeEndWork(structEndWork& w, bool bWithViewer);
 
 private:
     // Steps the race clock one tick period and lets its worker act.
@@ -436,39 +449,40 @@ private:
     unsigned char m_nStatus = 0;
 };
 
-// Times, once each: a checkpoint save, the statistics calculation of the race,
-// the race's result page, the scoreboard's text export, and the history
-// viewer's reading of the day's file.
-std::string CEnduranceRace::TimeEndWork(structEndWork& w)
+// Times a checkpoint save, the statistics calculation of the race, the race's
+// result page and the scoreboard's text export (the median of a few runs of
+// each), and with bWithViewer the history viewer's reading of the day's file.
+std::string CEnduranceRace::TimeEndWork(structEndWork& w, bool bWithViewer)
 {
     CEngine& engine = *m_pEngine;
-    int64_t n = Nanos(CLOCK_MONOTONIC);
-    CCheckPoint::GetInstance()->Save();
-    w.checkPointMs = MsSince(n, CLOCK_MONOTONIC);
-    n = Nanos(CLOCK_MONOTONIC);
-    const bool bCalculated = CStatistics::GetInstance()->Calculate(0);
-    w.calculateMs = MsSince(n, CLOCK_MONOTONIC);
+    CScoreBoardDlgLogic* pBoard = m_services.GetScoreBoard();
+    CHistory* pHistory = CHistory::PeekInstance();
+    if (!pBoard || !pHistory) return "no scoreboard or history log";
     // The practice keeps no statistics.
-    if (bCalculated != m_bHeatRace) return "statistics not as the format keeps them";
-    n = Nanos(CLOCK_MONOTONIC);
-    {
+    if (CStatistics::GetInstance()->Calculate(0) != m_bHeatRace) return "statistics not as the format keeps them";
+    bool bExported = true;
+    w.checkPointMs = MedianMs([] { CCheckPoint::GetInstance()->Save(); });
+    w.calculateMs = MedianMs([] { CStatistics::GetInstance()->Calculate(0); });
+    w.resultPageMs = MedianMs([&] {
         CResultDlgLogic page;
         engine.GetRaceManager()->BuildResultPage(&page);
         CReportList list;
         page.FillList(list);
         page.InitialSort(list, engine.GetRaceManager());
         w.nResultRows = static_cast<size_t>(list.GetItemCount());
-    }
-    w.resultPageMs = MsSince(n, CLOCK_MONOTONIC);
-    n = Nanos(CLOCK_MONOTONIC);
-    CScoreBoardDlgLogic* pBoard = m_services.GetScoreBoard();
-    if (!pBoard || !pBoard->ExportScoreBoard(m_strDir + "/ScoreBoardExport.txt")) return "no scoreboard export";
-    w.scoreExportMs = MsSince(n, CLOCK_MONOTONIC);
+    });
+    // The export's text, and the text with its file (the disk's time).
+    w.scoreTextMs = MedianMs([&] { benchmark::DoNotOptimize(pBoard->GetScoreBoardText()); });
+    w.scoreExportMs = MedianMs([&] { bExported = pBoard->ExportScoreBoard(m_strDir + "/ScoreBoardExport.txt") && bExported; });
+    if (!bExported) return "no scoreboard export";
     w.nScoreRows = static_cast<size_t>(pBoard->GetRowCount());
-    // The race director opens the day's history: every line becomes its cells.
-    CHistory* pHistory = CHistory::PeekInstance();
-    if (!pHistory) return "no history log";
-    n = Nanos(CLOCK_MONOTONIC);
+    std::error_code ec;
+    w.historyMB = static_cast<double>(std::filesystem::file_size(pHistory->GetPath(), ec)) / (1024.0 * 1024.0);
+    // The race director opens the day's history: every line becomes its
+    // cells. At the end only, for the memory it takes would stay resident for
+    // the rest of the race.
+    if (!bWithViewer) return std::string();
+    const int64_t n = Nanos(CLOCK_MONOTONIC);
     std::string strText;
     CTextFile file;
     if (!file.Open(pHistory->GetPath(), CTextFile::modeRead) || !file.ReadAll(strText)) return "no history file";
@@ -477,7 +491,6 @@ std::string CEnduranceRace::TimeEndWork(structEndWork& w)
     w.viewerMB = AllocatedMB() - dBefore;
     w.viewerMs = MsSince(n, CLOCK_MONOTONIC);
     w.nViewerCells = cells.size();
-    w.historyMB = static_cast<double>(strText.size()) / (1024.0 * 1024.0);
     return std::string();
 }
 
@@ -584,7 +597,7 @@ std::string CEnduranceRace::Run(structFigures& f)
             f.stintEndLastMs = dWall;
             f.stintEndLastCpuMs = dCpu;
             if (nStintsEnded == 1)
-                if (std::string strError = TimeEndWork(f.endFirst); !strError.empty()) return strError;
+                if (std::string strError = TimeEndWork(f.endFirst, false); !strError.empty()) return strError;
         }
         eLast = eState;
         const bool bCall = CTrackCall::GetInstance()->IsActive();
@@ -663,7 +676,7 @@ std::string CEnduranceRace::Run(structFigures& f)
     if (f.nLaps > f.nLapsStint1 && f.nLapsStint1 > 0)
         f.rssPer10kAfterStint1 = (f.rssEnd - f.rssStint1) / static_cast<double>(f.nLaps - f.nLapsStint1) * 10000.0;
     // The work at the end of the race, against the same after the first stint.
-    if (std::string strError = TimeEndWork(f.endLast); !strError.empty()) return strError;
+    if (std::string strError = TimeEndWork(f.endLast, true); !strError.empty()) return strError;
     f.nBoxes = m_prompt.nBoxes;
     if (f.nBoxes) std::printf("message during the race: %s\n", m_prompt.strFirst.c_str());
     return std::string();
@@ -714,15 +727,17 @@ void PrintFigures(const structFigures& f)
     std::printf("longest tick: %.1f ms; longest lap list kept on a lane: %zu; message boxes: %d\n", f.maxTickMs,
                 f.nLapListMax, f.nBoxes);
     const structEndWork &a = f.endFirst, &b = f.endLast;
-    std::printf("the work after the first stint and at the end (%zu and %zu result rows, %zu and %zu scoreboard rows):\n",
+    std::printf("the work after the first stint and at the end, median of 11 runs (%zu and %zu result rows, %zu and %zu"
+                " scoreboard rows):\n",
                 a.nResultRows, b.nResultRows, a.nScoreRows, b.nScoreRows);
     row("checkpoint save (ms)", a.checkPointMs, b.checkPointMs, "%12.2f %12.2f");
     row("statistics Calculate (ms)", a.calculateMs, b.calculateMs, "%12.3f %12.3f");
     row("result page (ms)", a.resultPageMs, b.resultPageMs, "%12.3f %12.3f");
-    row("scoreboard text export (ms)", a.scoreExportMs, b.scoreExportMs, "%12.3f %12.3f");
+    row("scoreboard export: its text (ms)", a.scoreTextMs, b.scoreTextMs, "%12.4f %12.4f");
+    row("scoreboard export: text and file (ms)", a.scoreExportMs, b.scoreExportMs, "%12.3f %12.3f");
     row("history file (MB)", a.historyMB, b.historyMB, "%12.2f %12.2f");
-    row("history viewer's cells of the file (ms)", a.viewerMs, b.viewerMs, "%12.0f %12.0f");
-    row("history viewer's cells of the file (MB)", a.viewerMB, b.viewerMB, "%12.1f %12.1f");
+    std::printf("history viewer's cells of the day's file at the end: %.0f ms, %zu cells, %.1f MB\n", b.viewerMs,
+                b.nViewerCells, b.viewerMB);
 }
 }  // namespace
 
