@@ -120,15 +120,15 @@ double Percentile(std::vector<double>& v, double p)
     return v[n];
 }
 
-// The median wall time of eleven runs of fn, in ms.
+// The median time of eleven runs of fn, in ms: wall time, or the thread's CPU time.
 template <class F>
-double MedianMs(F fn)
+double MedianMs(F fn, clockid_t clock = CLOCK_MONOTONIC)
 {
     std::vector<double> v;
     for (int i = 0; i < 11; ++i) {
-        const int64_t n = Nanos(CLOCK_MONOTONIC);
+        const int64_t n = Nanos(clock);
         fn();
-        v.push_back(MsSince(n, CLOCK_MONOTONIC));
+        v.push_back(MsSince(n, clock));
     }
     return Percentile(v, 0.5);
 }
@@ -265,7 +265,7 @@ public:
 // The work done once at the end of the race (and after the first stint).
 struct structEndWork
 {
-    double checkPointMs = 0, calculateMs = 0, resultPageMs = 0, scoreTextMs = 0, scoreExportMs = 0;
+    double checkPointMs = 0, checkPointCpuMs = 0, calculateMs = 0, resultPageMs = 0, scoreTextMs = 0, scoreExportMs = 0;
     double viewerMs = 0, viewerMB = 0, historyMB = 0;  // the history viewer's cells of the day's file
     size_t nResultRows = 0, nScoreRows = 0, nViewerCells = 0;
 };
@@ -462,6 +462,7 @@ std::string CEnduranceRace::TimeEndWork(structEndWork& w, bool bWithViewer)
     if (CStatistics::GetInstance()->Calculate(0) != m_bHeatRace) return "statistics not as the format keeps them";
     bool bExported = true;
     w.checkPointMs = MedianMs([] { CCheckPoint::GetInstance()->Save(); });
+    w.checkPointCpuMs = MedianMs([] { CCheckPoint::GetInstance()->Save(); }, CLOCK_THREAD_CPUTIME_ID);
     w.calculateMs = MedianMs([] { CStatistics::GetInstance()->Calculate(0); });
     w.resultPageMs = MedianMs([&] {
         CResultDlgLogic page;
@@ -731,6 +732,7 @@ void PrintFigures(const structFigures& f)
                 " scoreboard rows):\n",
                 a.nResultRows, b.nResultRows, a.nScoreRows, b.nScoreRows);
     row("checkpoint save (ms)", a.checkPointMs, b.checkPointMs, "%12.2f %12.2f");
+    row("checkpoint save CPU (ms)", a.checkPointCpuMs, b.checkPointCpuMs, "%12.2f %12.2f");
     row("statistics Calculate (ms)", a.calculateMs, b.calculateMs, "%12.3f %12.3f");
     row("result page (ms)", a.resultPageMs, b.resultPageMs, "%12.3f %12.3f");
     row("scoreboard export: its text (ms)", a.scoreTextMs, b.scoreTextMs, "%12.4f %12.4f");
@@ -757,6 +759,9 @@ static void BM_TwentyFourHourRace(benchmark::State& state)
             }
             strError = race.Run(f);
         }
+        // What the history viewer's cells took goes back, so that a race run
+        // after this one starts from the same memory.
+        malloc_trim(0);
         if (!strError.empty()) {
             state.SkipWithError(strError.c_str());
             return;
