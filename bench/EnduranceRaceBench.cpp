@@ -279,6 +279,7 @@ struct structFigures
     double rssFirst = 0, rssStint1 = 0, rssEnd = 0, rssPer10k = 0, rssPer10kAfterStint1 = 0;
     double heapFirst = 0, heapEnd = 0;  // MB in use
     double calibrationFirst = 0, calibrationLast = 0;  // CPU ms, p50
+    double calibrationP99First = 0, calibrationP99Last = 0;
     long nLapsFirst = 0, nLapsStint1 = 0, nLaps = 0;
     static constexpr int kWindows = 32;
     double arrWindowP99[kWindows] = {};  // tick CPU p99 of each window ("hour") in turn
@@ -657,8 +658,10 @@ std::string CEnduranceRace::Run(structFigures& f)
     f.p99LastWall = Percentile(scratch, 0.99);
     calibration.First(false, scratch);
     f.calibrationFirst = Percentile(scratch, 0.50);
+    f.calibrationP99First = Percentile(scratch, 0.99);
     calibration.Last(nEnd, nWindowMs, false, scratch);
     f.calibrationLast = Percentile(scratch, 0.50);
+    f.calibrationP99Last = Percentile(scratch, 0.99);
     m_history.samples.First(false, scratch);
     f.lapP50First = Percentile(scratch, 0.50);
     f.lapP99First = Percentile(scratch, 0.99);
@@ -705,6 +708,7 @@ void PrintFigures(const structFigures& f)
     row("tick wall p50 (ms)", f.p50FirstWall, f.p50LastWall, "%12.4f %12.4f");
     row("tick wall p99 (ms)", f.p99FirstWall, f.p99LastWall, "%12.4f %12.4f");
     row("fixed calibration work CPU p50 (ms)", f.calibrationFirst, f.calibrationLast, "%12.4f %12.4f");
+    row("fixed calibration work CPU p99 (ms)", f.calibrationP99First, f.calibrationP99Last, "%12.4f %12.4f");
     row("WriteLap CPU p50 (ms)", f.lapP50First, f.lapP50Last, "%12.4f %12.4f");
     row("WriteLap CPU p99 (ms)", f.lapP99First, f.lapP99Last, "%12.4f %12.4f");
     row("WriteLap wall p50 (ms)", f.lapP50FirstWall, f.lapP50LastWall, "%12.4f %12.4f");
@@ -712,10 +716,11 @@ void PrintFigures(const structFigures& f)
     row("stint-end tick CPU, first and last (ms)", f.stintEndFirstCpuMs, f.stintEndLastCpuMs, "%12.2f %12.2f");
     row("stint-end tick wall, first and last (ms)", f.stintEndFirstMs, f.stintEndLastMs, "%12.2f %12.2f");
     row("resident memory (MB)", f.rssFirst, f.rssEnd, "%12.2f %12.2f");
-    const double dMachine = Ratio(f.calibrationLast, f.calibrationFirst);
-    std::printf("tick CPU p50 and p99 last/first over the calibration's: %.2f and %.2f\n",
-                dMachine > 0 ? Ratio(f.p50Last, f.p50First) / dMachine : 0,
-                dMachine > 0 ? Ratio(f.p99Last, f.p99First) / dMachine : 0);
+    const double dMachine50 = Ratio(f.calibrationLast, f.calibrationFirst);
+    const double dMachine99 = Ratio(f.calibrationP99Last, f.calibrationP99First);
+    std::printf("tick CPU p50 and p99 last/first over the calibration's p50 and p99 last/first: %.2f and %.2f\n",
+                dMachine50 > 0 ? Ratio(f.p50Last, f.p50First) / dMachine50 : 0,
+                dMachine99 > 0 ? Ratio(f.p99Last, f.p99First) / dMachine99 : 0);
     std::printf("resident memory growth per 10,000 laps: %.3f MB from the first window, %.3f MB after the first stint\n",
                 f.rssPer10k, f.rssPer10kAfterStint1);
     std::printf("heap in use: %.3f MB in the first window, %+.3f MB by the end\n", f.heapFirst, f.heapEnd - f.heapFirst);
@@ -776,6 +781,7 @@ static void BM_TwentyFourHourRace(benchmark::State& state)
         state.counters["tick_p99_last_ms"] = f.p99Last;
         state.counters["tick_p99_ratio"] = Ratio(f.p99Last, f.p99First);
         state.counters["machine_ratio"] = Ratio(f.calibrationLast, f.calibrationFirst);
+        state.counters["machine_p99_ratio"] = Ratio(f.calibrationP99Last, f.calibrationP99First);
         state.counters["writelap_p99_ratio"] = Ratio(f.lapP99Last, f.lapP99First);
         state.counters["heap_growth_mb"] = f.heapEnd - f.heapFirst;
         state.counters["rss_end_mb"] = f.rssEnd;
