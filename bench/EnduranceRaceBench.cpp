@@ -69,6 +69,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -414,8 +415,10 @@ private:
         if (!m_device.Send(strFrames)) return false;
         CChronzet* pLink = CChronzet::GetInstance();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (pLink->GetStatusByte() != m_nStatus)
+        while (pLink->GetStatusByte() != m_nStatus) {
             if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();  // the reader is at work
+        }
         return true;
     }
     double NextLap(int nLane)
