@@ -337,8 +337,11 @@ void ClubEveningSite::RunEvening(bool bSFTP, const std::string& strServer, const
         return missing.empty();
     };
     auto serverIndex = [&] { return ReadBytes(strRoot + "club/BrexovantResultLink.htm"); };
-    // The final index first: the walk then follows every link it has.
-    WaitUntil([&] { return serverIndex() == strMirrorIndex && walk(); }, 120000);
+    // Once the queue has sent everything (the index goes out with each
+    // line, and may be sent whole again while the walk reads it), the final
+    // index first: the walk then follows every link it has.
+    WaitUntil([&] { return CFTPProcessor::GetInstance()->IsIdle() && serverIndex() == strMirrorIndex && walk(); },
+              120000);
     walk();
     EXPECT_EQ(serverIndex(), strMirrorIndex) << "boxes:\n" << Join(PromptTexts());
     EXPECT_TRUE(missing.empty()) << "missing on the server:\n"
