@@ -254,8 +254,11 @@ CLinkConnection* CLinkServer::FindConnection(std::int32_t nOrigin)
 
 void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes)
 {
+    // A message that fails its checks (a row whose texts run past their
+    // fields, a chat line without its end) is handled by nobody and relayed
+    // to nobody; the check has written its line.
     structLinkMessage header;
-    if (!DecodeLinkMessage(pBytes, nBytes, header)) return;
+    if (!CheckLinkMessage(pBytes, nBytes) || !DecodeLinkMessage(pBytes, nBytes, header)) return;
     // The sign-on answer is made from a copy of the message.
     std::vector<std::uint8_t> message(pBytes, pBytes + nBytes);
     std::int32_t nSubCommand = 0;
