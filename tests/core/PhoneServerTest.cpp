@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -368,6 +370,75 @@ TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
     EXPECT_EQ(Status(HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
     SetAppContext(&m_foundation.m_context);
+}
+
+namespace {
+// A handshake on the WebSocket port: the answer's head (up to its blank line,
+// or whatever came before the server closed).
+std::string HandshakeAnswer(unsigned short nPort, const std::string& strRequest)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(nPort);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return "(no connection)";
+    }
+    (void)!::write(fd, strRequest.data(), strRequest.size());
+    std::string strAnswer;
+    char buf[4096];
+    while (strAnswer.find("\r\n\r\n") == std::string::npos) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 10000) <= 0) break;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        strAnswer.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return strAnswer.substr(0, strAnswer.find("\r\n\r\n"));
+}
+}  // namespace
+
+TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)
+{
+    ASSERT_TRUE(StartAndWait());
+    const std::string strUpgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    // The pre-standard handshake: two number keys and eight bytes behind the head.
+    const std::string strOld = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\n"
+                               "Origin: http://127.0.0.1\r\nSec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\n"
+                               "Sec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\n\r\n^n:ds[4U";
+    struct Case { const char* pszName; std::string strRequest, strStatus; };
+    const Case cases[] = {
+        {"version 13", strUpgrade + "Sec-WebSocket-Version: 13\r\n\r\n", "HTTP/1.1 101 Switching Protocols"},
+        {"version 8", strUpgrade + "Sec-WebSocket-Version: 8\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"version 7", strUpgrade + "Sec-WebSocket-Version: 7\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"version 14", strUpgrade + "Sec-WebSocket-Version: 14\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"a version that is no number", strUpgrade + "Sec-WebSocket-Version: x\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"no version, pre-standard keys", strOld, "HTTP/1.1 426 Upgrade Required"},
+        {"plain HTTP", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string strAnswer = HandshakeAnswer(m_nWs, c.strRequest);
+        EXPECT_EQ(strAnswer.substr(0, strAnswer.find("\r\n")), c.strStatus) << strAnswer;
+        if (c.strStatus.find("426") != std::string::npos) {
+            EXPECT_NE((strAnswer + "\r\n").find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos) << strAnswer;
+        }
+        // No library and no version named.
+        std::string strLower = strAnswer;
+        for (char& ch : strLower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(strLower.find("server:"), std::string::npos) << strAnswer;
+        EXPECT_EQ(strLower.find("websocket++"), std::string::npos) << strAnswer;
+        EXPECT_EQ(strLower.find("websocketpp"), std::string::npos) << strAnswer;
+    }
+    // Only the standard one became a phone.
+    EXPECT_TRUE(WaitForCount(0));
+    CPhoneClient phone;
+    ASSERT_TRUE(phone.Connect(m_nWs));
+    EXPECT_EQ(phone.WaitForFrames(1).size(), 1u);
 }
 
 TEST_F(PhoneServerTest, ThePhonePageInAHeadlessBrowser)
