@@ -257,6 +257,17 @@ void CWEBConnectDlg::ShowMessage(const std::string& strText)
     box.exec();
 }
 
+void CWEBConnectDlg::SetFocusTo(int nId)
+{
+    // The window comes back to the front after a message, with the field
+    // ready for typing.
+    QWidget* p = GetDlgItem(nId);
+    if (!p) return;
+    raise();
+    activateWindow();
+    p->setFocus(Qt::OtherFocusReason);
+}
+
 void CWEBConnectDlg::EnableWindow(bool bEnable)
 {
     // The controls keep their own states underneath.

@@ -50,6 +50,7 @@ private:
     void SetControlState(int nId, int nCode) override;
     void SetCaption(int nId, const std::string& strText) override;
     void ShowMessage(const std::string& strText) override;
+    void SetFocusTo(int nId) override;
     void EnableWindow(bool bEnable) override;
     void SetConnectingNotice(const std::string& strText) override;
     void ScrollLogToEnd() override;

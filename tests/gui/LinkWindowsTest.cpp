@@ -18,6 +18,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -204,3 +206,42 @@ TEST_F(LinkWindowsTest, ChatWindowWithoutLinkAndConnectionWindow)
     pConnect->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+TEST_F(LinkWindowsTest, ServerWithoutPasswordAsksForItInOneMessage)
+{
+    // Out of the box: no password.
+    g_pSettings->Password.Set("");
+    g_pSettings->RemoteConnectionType.Set(0);
+    auto* pConnect = new CWEBConnectDlg(nullptr);
+    pConnect->OnInitDialog();
+    pConnect->show();
+    pConnect->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pConnect));
+    auto* pServer = pConnect->Controls().ItemAs<QAbstractButton>(IDC_WC_RADIO_SERVER);
+    auto* pNone = pConnect->Controls().ItemAs<QAbstractButton>(IDC_WC_RADIO_NOCONNECT);
+    auto* pPassword = pConnect->Controls().ItemAs<QLineEdit>(IDC_WC_PASSWORD);
+    ASSERT_TRUE(pServer && pNone && pPassword);
+    std::vector<std::string> messages;
+    WhenModalShows<QMessageBox>([&](QMessageBox* pBox) {
+        messages.push_back(pBox->text().toStdString());
+        EXPECT_TRUE(pBox->grab().save(ArtifactFile("WEBConnectDlgPasswordNeeded.png")));
+        pBox->accept();
+    });
+    QTest::mouseClick(pServer, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }, 60000));
+    QTest::qWait(200);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("needs a password"), std::string::npos);
+    EXPECT_NE(messages[0].find("\"Password\""), std::string::npos);
+    // Back to no connection, the password field ready for typing.
+    EXPECT_TRUE(pNone->isChecked());
+    EXPECT_EQ(g_pSettings->RemoteConnectionType.Get(), 0);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(pConnect));
+    EXPECT_EQ(pConnect->focusWidget(), pPassword);
+    EXPECT_TRUE(pPassword->hasFocus());
+    QTest::keyClicks(pConnect->focusWidget(), "club pw");
+    EXPECT_EQ(pPassword->text().toStdString(), "club pw");
+    pConnect->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
