@@ -460,3 +460,57 @@ TEST_F(PhoneServerTest, ThePhonePageInAHeadlessBrowser)
                                 "\"Lane 3 Anna lap 12 4.321\""));
     EXPECT_TRUE(browser.SaveScreenshot(std::string(BREXOVANT_TEST_ARTIFACTS) + "/PhonePage.png"));
 }
+
+TEST_F(PhoneServerTest, ThePhonePageJoiningMidRace)
+{
+    CWebDriverClient browser;
+    std::string strWhyNot;
+    if (!browser.Start(strWhyNot)) GTEST_SKIP() << strWhyNot;
+    ASSERT_TRUE(StartAndWait());
+    // A lap line on a lane: its run (race id, round, heat, stint), laps, lap time and valid flag.
+    auto lap = [](int nLane, const std::string& strDriver, const std::string& strLaps, const std::string& strTime,
+                  bool bValid = true, int nHeat = 1) {
+        return "20261214\t181500.123\t0\t" + strDriver + "\tGT\t" + std::to_string(nHeat) + "\t1\t" +
+               std::to_string(nLane) + "\t" + strLaps + "\t" + strLaps + "\t" + strTime + "\t" + (bValid ? "1" : "0") +
+               "\t1\t7\t1234,567\r\n";
+    };
+    // The race is on: a phone already follows it and gets the first laps.
+    CPhoneClient early;
+    ASSERT_TRUE(early.Connect(m_nWs));
+    m_pServer->QueueLapLine(lap(1, "Anna", "10", "3,500"));
+    ASSERT_EQ(early.WaitForFrames(2).size(), 2u);
+
+    // The page joins now; what it is sent from here on is all it knows.
+    ASSERT_TRUE(browser.Open("http://127.0.0.1:" + std::to_string(m_nHttp) + "/?ws=" + std::to_string(m_nWs)));
+    ASSERT_TRUE(browser.WaitFor("return document.querySelectorAll('#lanes tbody tr').length;", "2"));
+    ASSERT_TRUE(WaitForCount(2));
+    for (const std::string& strLine :
+         {lap(1, "Anna", "11", "4,500"), lap(1, "Anna", "12", "4,200"), lap(1, "Anna", "13", "3,900", false),
+          lap(2, "Bert", "", ""), lap(2, "Bert", "1", "5,100")})
+        m_pServer->QueueLapLine(strLine);
+    const std::string strBest = "return [1, 2].map(function (n) { var r = document.getElementById('lane-' + n); "
+                                "return r ? r.cells[4].textContent : '?'; }).join('|');";
+    EXPECT_TRUE(browser.WaitFor(strBest, "\"4.200|5.100\"")) << browser.Execute(strBest);
+    // The list is not numbered: each line names its own lap, or none.
+    EXPECT_EQ(browser.Execute("return document.getElementById('laps').tagName + ' ' + "
+                              "getComputedStyle(document.querySelector('#laps li')).listStyleType;"),
+              "\"UL none\"");
+    EXPECT_EQ(browser.Execute("return Array.prototype.map.call(document.querySelectorAll('#laps li'), "
+                              "function (li) { return li.textContent; }).join('|');"),
+              "\"Lane 2 Bert lap 1 5.100|Lane 2 Bert|Lane 1 Anna lap 13 3.900|Lane 1 Anna lap 12 4.200|"
+              "Lane 1 Anna lap 11 4.500\"");
+    // The next run on lane 1 starts its own best.
+    m_pServer->QueueLapLine(lap(1, "Cleo", "1", "4,800", true, 2));
+    EXPECT_TRUE(browser.WaitFor(strBest, "\"4.800|5.100\"")) << browser.Execute(strBest);
+    EXPECT_TRUE(browser.SaveScreenshot(std::string(BREXOVANT_TEST_ARTIFACTS) + "/PhonePageMidRace.png"));
+
+    // The server restarts: the page connects again and keeps what it showed.
+    m_pServer->Stop();
+    ASSERT_TRUE(early.WaitForClose());
+    ASSERT_TRUE(StartAndWait());
+    ASSERT_TRUE(WaitForCount(1));
+    EXPECT_TRUE(browser.WaitFor("return document.getElementById('status').textContent;", "\"Connected\""));
+    EXPECT_TRUE(browser.WaitFor(strBest, "\"4.800|5.100\""));
+    m_pServer->QueueLapLine(lap(2, "Bert", "2", "5,000"));
+    EXPECT_TRUE(browser.WaitFor(strBest, "\"4.800|5.000\"")) << browser.Execute(strBest);
+}
