@@ -163,6 +163,7 @@ bool CWEBConnectDlg::OnInitDialog()
     for (const auto& [nId, nText] : tips)
         if (QWidget* p = GetDlgItem(nId)) p->setToolTip(Q(CDictionary::GetInstance()->Get(nText)));
     m_bInitDone = true;
+    if (auto* p = Controls().ItemAs<QPlainTextEdit>(IDC_WC_LOG)) p->viewport()->installEventFilter(this);
     CalculateNumberOfLogLines();
     // The coordination list and the explanation of the stored mode.
     if (auto* p = Controls().ItemAs<QComboBox>(IDC_WC_MODE)) {
@@ -188,6 +189,15 @@ void CWEBConnectDlg::resizeEvent(QResizeEvent* pEvent)
 {
     CResizableDlg::resizeEvent(pEvent);
     if (m_bInitDone) CalculateNumberOfLogLines();
+}
+
+bool CWEBConnectDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (m_bInitDone && pEvent->type() == QEvent::Resize) {
+        auto* pLog = Controls().ItemAs<QPlainTextEdit>(IDC_WC_LOG);
+        if (pLog && pWatched == pLog->viewport()) CalculateNumberOfLogLines();
+    }
+    return CResizableDlg::eventFilter(pWatched, pEvent);
 }
 
 void CWEBConnectDlg::keyPressEvent(QKeyEvent* pEvent)

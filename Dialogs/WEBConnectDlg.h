@@ -43,6 +43,9 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
+    // The log view's own size changes (its first layout comes only as the
+    // window shows): the lines that fit are counted again.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     // IWEBConnectDlgView

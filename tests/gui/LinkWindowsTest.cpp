@@ -245,3 +245,34 @@ TEST_F(LinkWindowsTest, ServerWithoutPasswordAsksForItInOneMessage)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+
+TEST_F(LinkWindowsTest, LogAndChatViewsShowEveryLineThatFits)
+{
+    g_pSettings->RemoteConnectionType.Set(0);
+    for (int i = 1; i <= 3; ++i) {
+        LinkLog().Add("link line " + std::to_string(i), 1);
+        CChatLog::GetInstance()->Add("chat line " + std::to_string(i));
+    }
+    auto* pConnect = new CWEBConnectDlg(nullptr);
+    pConnect->OnInitDialog();
+    pConnect->show();
+    auto* pChat = new CChatDlg(nullptr);
+    pChat->OnInitDialog();
+    pChat->show();
+    QCoreApplication::processEvents();
+    struct Case { CResizableDlg* pDlg; int nView; int nLines; const char* pszLine; };
+    for (const Case& c : {Case{pConnect, IDC_WC_LOG, pConnect->Logic().nLogLines, "link line "},
+                          Case{pChat, IDC_CHAT_VIEW, pChat->Logic().nChatLines, "chat line "}}) {
+        auto* pView = c.pDlg->Controls().ItemAs<QPlainTextEdit>(c.nView);
+        ASSERT_TRUE(pView);
+        // As many lines as the view's height holds, and every one of the three shown.
+        EXPECT_EQ(c.nLines, CWEBConnectDlgLogic::NumberOfLines(QFontMetrics(pView->font()).height(),
+                                                               pView->viewport()->height()));
+        EXPECT_GE(c.nLines, 3);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_NE(pView->toPlainText().indexOf(QString::fromStdString(c.pszLine + std::to_string(i))), -1) << c.pszLine << i;
+    }
+    pChat->close();
+    pConnect->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
