@@ -13,6 +13,7 @@
 // connections at once on each port. Reported as well: the attacks made and whether every
 // phone still got every lap.
 #include "PhoneServer.h"
+#include "TcpSocket.h"
 
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
@@ -62,30 +63,7 @@ std::string LapLine(int nLap)
 
 // ---------------------------------------------------------------- attackers
 
-int ConnectLoopback(unsigned short nPort)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(nPort);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void SendBytes(int fd, const std::string& strBytes)
-{
-    size_t nDone = 0;
-    while (nDone < strBytes.size()) {
-        const ssize_t n = ::send(fd, strBytes.data() + nDone, strBytes.size() - nDone, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        nDone += static_cast<size_t>(n);
-    }
-}
+void Send(int fd, const std::string& strBytes) { SendAll(fd, strBytes.data(), strBytes.size()); }
 
 // Reads until the peer closes, the text holds strUntil, or nMs pass.
 std::string ReadFor(int fd, int nMs, const std::string& strUntil = std::string())
@@ -147,9 +125,9 @@ struct structAttackers
                 "GET / HTTP/1.1\r\nX-Long: " + std::string(64 * 1024, 'a'),
             };
             for (size_t i = 0; !bStop; ++i) {
-                const int fd = ConnectLoopback(nWs);
+                const int fd = ConnectTcp4("127.0.0.1", nWs);
                 if (fd < 0) continue;
-                SendBytes(fd, cases[i % std::size(cases)]);
+                Send(fd, cases[i % std::size(cases)]);
                 ReadFor(fd, 200, "\r\n\r\n");
                 ::close(fd);
                 ++nHandshakes;
@@ -166,11 +144,11 @@ struct structAttackers
                 MaskedFrame(0x81, "\xc3\x28"),                                // bad UTF-8
             };
             for (size_t i = 0; !bStop; ++i) {
-                const int fd = ConnectLoopback(nWs);
+                const int fd = ConnectTcp4("127.0.0.1", nWs);
                 if (fd < 0) continue;
-                SendBytes(fd, Handshake("Sec-WebSocket-Version: 13\r\n"));
+                Send(fd, Handshake("Sec-WebSocket-Version: 13\r\n"));
                 ReadFor(fd, 500, "\r\n\r\n");
-                SendBytes(fd, frames[i % std::size(frames)]);
+                Send(fd, frames[i % std::size(frames)]);
                 ReadFor(fd, 200);
                 ::close(fd);
                 ++nFrames;
@@ -182,9 +160,9 @@ struct structAttackers
                                          "POST /index.html HTTP/1.1\r\n", "GET /../../etc/passwd HTTP/1.1\r\n",
                                          "GET /index.html"};
             for (size_t i = 0; !bStop; ++i) {
-                const int fd = ConnectLoopback(nHttp);
+                const int fd = ConnectTcp4("127.0.0.1", nHttp);
                 if (fd < 0) continue;
-                SendBytes(fd, cases[i % std::size(cases)]);
+                Send(fd, cases[i % std::size(cases)]);
                 ReadFor(fd, 50);
                 ::close(fd);
                 ++nHttpRequests;
@@ -197,7 +175,7 @@ struct structAttackers
                 std::vector<int> fds;
                 while (!bStop) {
                     for (int i = 0; i < 1000 && !bStop; ++i) {
-                        const int fd = ConnectLoopback(nPort);
+                        const int fd = ConnectTcp4("127.0.0.1", nPort);
                         if (fd >= 0) fds.push_back(fd);
                     }
                     nStormConnections += static_cast<long>(fds.size());

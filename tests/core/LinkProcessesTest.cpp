@@ -7,6 +7,7 @@
 #include "PeerProcess.h"
 #include "ScoreboardRecord.h"
 #include "TcpSocket.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,6 @@ bool WaitForCount(const CPeerProcess& copy, const std::string& strText, int nCou
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-}
-
-std::string Hex(const std::vector<std::uint8_t>& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
 }
 
 // The number in the copy's last line that holds strMark, right behind it.
@@ -301,7 +291,7 @@ TEST_F(LinkProcessesTest, ARowTheServerRejectsIsRelayedToNobody)
     std::vector<std::uint8_t> row(encoded.begin(), encoded.end());
     for (int i = 0; i < structScoreboardRecord::eDriverField; ++i)
         row[structScoreboardRecord::eDriverOffset + i] = 'G';
-    Type(c1, "raw " + Hex(row));
+    Type(c1, "raw " + HexText(row));
     Type(c1, "row Good row");
     ASSERT_TRUE(WaitForCount(c2, "driver=Good row", 1));
     ASSERT_TRUE(WaitForCount(s, "driver=Good row", 1));

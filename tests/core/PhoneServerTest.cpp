@@ -267,8 +267,9 @@ TEST_F(PhoneServerTest, APhoneThatStopsReadingIsClosedAndCanComeBack)
 }
 
 namespace {
-// One HTTP exchange over a raw socket: what the server answered before it closed.
-std::string HttpExchange(unsigned short nPort, const std::string& strRequest)
+// One exchange over a raw socket: what the server answered before it closed
+// (with bHeadOnly, only up to the end of the answer's head).
+std::string Exchange(unsigned short nPort, const std::string& strRequest, bool bHeadOnly = false)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -282,7 +283,7 @@ std::string HttpExchange(unsigned short nPort, const std::string& strRequest)
     (void)!::write(fd, strRequest.data(), strRequest.size());
     std::string strAnswer;
     char buf[4096];
-    for (;;) {
+    while (!bHeadOnly || strAnswer.find("\r\n\r\n") == std::string::npos) {
         pollfd pfd{fd, POLLIN, 0};
         if (::poll(&pfd, 1, 15000) <= 0) break;
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -290,8 +291,10 @@ std::string HttpExchange(unsigned short nPort, const std::string& strRequest)
         strAnswer.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    return strAnswer;
+    return bHeadOnly ? strAnswer.substr(0, strAnswer.find("\r\n\r\n")) : strAnswer;
 }
+
+std::string HttpExchange(unsigned short nPort, const std::string& strRequest) { return Exchange(nPort, strRequest); }
 
 std::string Status(const std::string& strAnswer) { return strAnswer.substr(0, strAnswer.find("\r\n")); }
 std::string ContentType(const std::string& strAnswer)
@@ -372,35 +375,6 @@ TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
     SetAppContext(&m_foundation.m_context);
 }
 
-namespace {
-// A handshake on the WebSocket port: the answer's head (up to its blank line,
-// or whatever came before the server closed).
-std::string HandshakeAnswer(unsigned short nPort, const std::string& strRequest)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(nPort);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return "(no connection)";
-    }
-    (void)!::write(fd, strRequest.data(), strRequest.size());
-    std::string strAnswer;
-    char buf[4096];
-    while (strAnswer.find("\r\n\r\n") == std::string::npos) {
-        pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, 10000) <= 0) break;
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        strAnswer.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return strAnswer.substr(0, strAnswer.find("\r\n\r\n"));
-}
-}  // namespace
-
 TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)
 {
     ASSERT_TRUE(StartAndWait());
@@ -422,7 +396,7 @@ TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        const std::string strAnswer = HandshakeAnswer(m_nWs, c.strRequest);
+        const std::string strAnswer = Exchange(m_nWs, c.strRequest, true);
         EXPECT_EQ(strAnswer.substr(0, strAnswer.find("\r\n")), c.strStatus) << strAnswer;
         if (c.strStatus.find("426") != std::string::npos) {
             EXPECT_NE((strAnswer + "\r\n").find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos) << strAnswer;
