@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace {
+std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+
 int CountOf(CCallLog& log, const std::string& s)
 {
     const std::vector<std::string> lines = log.Lines();
@@ -94,3 +96,61 @@ TEST_F(RaceDay, AStartDuringTheRunOutWaitsForTheEndOfTheStint)
         EXPECT_EQ(CountOf(m_history.log, "**START** Round=1 Heat=1 Stint=1 @0.000"), 1);
     }
 }
+
+// At the end of a qualification (and of the last Q1-Q2-Q3 stage) nobody is
+// left to run: Start is not offered and does not start a run. The pole line
+// names only a run with a timed lap: none when nobody timed one.
+class RaceDayQualifying : public RaceDay, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(RaceDayQualifying, TheEndOfQualificationOffersNoStartAndAPoleOnlyWithATime)
+{
+    const int nType = GetParam();
+    {
+        FourLanes(nType);
+        g_pSettings->QualTime.Set(6);
+        g_pSettings->QualTime2.Set(6);
+        g_pSettings->QualTime3.Set(6);
+        g_pSettings->QualMax2.Set(2);
+        g_pSettings->QualMax3.Set(1);
+        AddHeatEntries(1, 3);
+        OpenMainWindow();
+        // Every run a single passing, which times no lap; in Q1-Q2-Q3 the
+        // first run of all (the third entry) times one of 2 s.
+        int nRuns = 0;
+        for (; nRuns < 10; ++nRuns) {
+            m_bed.m_prompt.CloseMessageWindows();
+            Tick();
+            if (!StartEnabled()) break;
+            m_pCommands->OnButtonStart();
+            ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+            Step(2000);
+            PassCountingLanes();
+            if (nType == eRaceTypeQ1Q2Q3 && nRuns == 0) {
+                Step(2000);
+                PassCountingLanes();
+            }
+            RunOut();
+            if (nType == eRaceTypeQ1Q2Q3 && nRuns == 0) {
+                EXPECT_TRUE(m_surface[IDC_MESSAGE].bVisible);
+                EXPECT_EQ(m_surface[IDC_MESSAGE].strText, Text(47) + " 2.000 - D3");
+            }
+        }
+        EXPECT_EQ(nRuns, nType == eRaceTypeQualifying ? 3 : 6);
+        EXPECT_EQ(m_surface[IDC_HEAT].strText, Text(45));
+        EXPECT_FALSE(m_surface[IDC_MESSAGE].bVisible) << m_surface[IDC_MESSAGE].strText;
+        // The last run stored no time.
+        const char* pszKey = nType == eRaceTypeQualifying ? "QualResult000" : "QualResult[3]000";
+        EXPECT_EQ(CUtil::ConvertCsTimeToNumber(EntryFileKey(pszKey)), 99.999);
+
+        // A Start all the same (a linked copy's) puts nobody on a lane.
+        m_pCommands->OnButtonStart();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FALSE(m_pEngine->GetLane(i).bCounting) << i;
+            EXPECT_FALSE(m_pEngine->GetLane(i).bPowered) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(QualifyingFormats, RaceDayQualifying, testing::Values(eRaceTypeQualifying, eRaceTypeQ1Q2Q3));
