@@ -6,12 +6,15 @@
 #include "IniFile.h"
 #include "MainDlgRaceHarness.h"
 #include "PowerRelay.h"
+#include "ReportList.h"
+#include "ResultDlgLogic.h"
 #include "Util.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,9 +33,35 @@ std::string EntryFileKey(const std::string& strKey)
     return GetPrivateProfileString("EntryList", strKey, "", CEntryList::GetInstance()->GetPath());
 }
 
+// One row of the result list as the result dialog shows it.
+struct structShownRow
+{
+    std::string strPos, strDriver, strResult;
+};
+
 class RaceDay : public CMainDlgRaceHarness
 {
 protected:
+    // The result dialog as it opens over the current format: its rows in the
+    // order shown, each with its position, driver and the cell of the logical
+    // column given (the race result unless told).
+    std::vector<structShownRow> ShownResult(int nLogical = eResultRaceResult)
+    {
+        CResultDlgLogic logic;
+        CRaceManagerBase* pFormat = m_pEngine->GetRaceManager();
+        pFormat->BuildResultPage(&logic);
+        CReportList list;
+        logic.FillList(list);
+        logic.InitialSort(list, pFormat);
+        IColManager& cols = logic.GetColManager();
+        const int nPos = cols.GetPhysCol(eResultPos, false), nDriver = cols.GetPhysCol(eResultDriver, false);
+        const int nResult = cols.GetPhysCol(nLogical, false);
+        std::vector<structShownRow> rows;
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            rows.push_back({list.GetItemText(r, nPos), list.GetItemText(r, nDriver),
+                            nResult < 0 ? std::string() : list.GetItemText(r, nResult)});
+        return rows;
+    }
     // Four lanes turned once per stint, stints of 10 s without an intermission.
     void FourLanes(int nRaceType)
     {
@@ -154,3 +183,37 @@ TEST_P(RaceDayQualifying, TheEndOfQualificationOffersNoStartAndAPoleOnlyWithATim
 }
 
 INSTANTIATE_TEST_SUITE_P(QualifyingFormats, RaceDayQualifying, testing::Values(eRaceTypeQualifying, eRaceTypeQ1Q2Q3));
+
+// The simple race writes its result: each lane's laps as its driver's race
+// result and the best lap timed, so the result list ranks the race.
+TEST_F(RaceDay, TheSimpleRaceWritesItsResult)
+{
+    FourLanes(eRaceTypeTimeTrial);
+    AddHeatEntries(1, 6);
+    OpenMainWindow();
+    ASSERT_EQ(Press(0, 'S'), 1);
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    // Lane k drives 3 - k laps: lane 4 none.
+    for (int n = 0; n < 3; ++n) {
+        Step(2000);
+        for (int nLane = 0; nLane < 3 - n; ++nLane) ASSERT_TRUE(Pass(nLane));
+    }
+    RunOut();
+    EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateManual);
+    const char* const results[] = {"3", "2", "1", ""};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string strResult = EntryFileKey(CUtil::FormatC("RaceResult%03d", i));
+        EXPECT_EQ(std::floor(CUtil::ConvertCsTimeToNumber(strResult)), std::atof(results[i]));
+        // A best lap only where one was timed (two passings or more).
+        EXPECT_EQ(EntryFileKey(CUtil::FormatC("BestTime%03d", i)).empty(), i >= 2);
+    }
+    EXPECT_EQ(EntryFileKey("BestTime000"), CUtil::FormatLapTime(2.0));
+    EXPECT_EQ(EntryFileKey("BestLane000"), "Red");
+    const std::vector<structShownRow> rows = ShownResult();
+    ASSERT_GE(rows.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[static_cast<size_t>(i)].strDriver, "D" + std::to_string(i + 1));
+        EXPECT_EQ(std::floor(CUtil::ConvertCsTimeToNumber(rows[static_cast<size_t>(i)].strResult)), 3 - i);
+    }
+}
