@@ -557,6 +557,7 @@ void CEngine::ResetRace(bool bAll)
         }
     }
     m_nStintState = 0;
+    if (bAll && m_pRaceManager) m_pRaceManager->AfterRaceReset();
 }
 
 int CEngine::GetEntryOnLane(int nLane)

@@ -107,7 +107,14 @@ public:
     CRaceManagerISRATeamRace();
     ~CRaceManagerISRATeamRace() override = default;
 
+    // A reset of the whole race (also the one that follows the change of race
+    // type) empties the lead laps: the first qualifying results come back.
+    void AfterRaceReset() override;
     bool SupportsJumpStartDetection() override { return false; }
+
+private:
+    // Every entry without lead laps gets its first qualifying result as lead laps.
+    static void QualifyingResultsToLeadLaps();
 };
 
 class CRaceManagerSpeedway : public CRaceManagerHeatRace

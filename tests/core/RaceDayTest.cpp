@@ -2,12 +2,14 @@
 // window's logic, its tick and its commands on the lap-timer simulator, and
 // judged by what the director sees, the result list and the entry file.
 #include "Dictionary.h"
+#include "DistanceMath.h"
 #include "HeatRaceHarness.h"
 #include "IniFile.h"
 #include "MainDlgRaceHarness.h"
 #include "PowerRelay.h"
 #include "ReportList.h"
 #include "ResultDlgLogic.h"
+#include "TrackCall.h"
 #include "Util.h"
 
 #include <gtest/gtest.h>
@@ -216,4 +218,76 @@ TEST_F(RaceDay, TheSimpleRaceWritesItsResult)
         EXPECT_EQ(rows[static_cast<size_t>(i)].strDriver, "D" + std::to_string(i + 1));
         EXPECT_EQ(std::floor(CUtil::ConvertCsTimeToNumber(rows[static_cast<size_t>(i)].strResult)), 3 - i);
     }
+}
+
+// The ISRA team race after its qualification by most laps with two drivers:
+// the qualifying laps become lead laps when the race type is chosen, stay
+// through the reset that follows the change (and through a reset of the whole
+// race), and the race result adds them to the laps raced.
+TEST_F(RaceDay, TheIsraTeamRaceKeepsItsQualifyingLapsAsLeadLaps)
+{
+    FourLanes(eRaceTypeQualifying);
+    g_pSettings->QualMode.Set(4);
+    g_pSettings->QualTime.Set(10);
+    AddHeatEntries(1, 3);
+    OpenMainWindow();
+    // The runs come from the last entry up; the third entry drives 3 laps,
+    // the second 2, the first 1; the half-time driver change is ended by hand.
+    for (int nLaps = 3; nLaps >= 1; --nLaps) {
+        SCOPED_TRACE(nLaps);
+        ASSERT_TRUE(StartEnabled());
+        m_pCommands->OnButtonStart();
+        for (int n = 0; n < nLaps; ++n) {
+            Step(1000);
+            PassCountingLanes();
+        }
+        Step(static_cast<uint32_t>(5000 - nLaps * 1000 + 10));
+        Tick();
+        ASSERT_TRUE(CTrackCall::GetInstance()->IsActive());
+        Step(1000);
+        m_pTick->OnButtonPause();
+        ASSERT_FALSE(CTrackCall::GetInstance()->IsActive());
+        RunOut();
+    }
+    ASSERT_EQ(m_surface[IDC_HEAT].strText, Text(45));
+    // The laps of each run, with the sections run after the last lap.
+    std::vector<std::string> qualified;
+    for (int i = 0; i < 3; ++i) {
+        qualified.push_back(EntryFileKey(CUtil::FormatC("QualResult%03d", i)));
+        ASSERT_EQ(std::floor(CUtil::ConvertCsTimeToNumber(qualified.back())), i + 1.0) << i;
+    }
+
+    // The race setup's OK with ISRA Team chosen: no message, since the
+    // qualification was run; the lead laps in the entry file.
+    m_bed.m_prompt.Clear();
+    g_pSettings->RaceType.Set(CUtil::RaceTypeToEnglish(eRaceTypeISRATeamRace));
+    m_pLogic->ApplyRaceSetup(1);
+    ASSERT_EQ(m_pEngine->GetRaceType(), eRaceTypeISRATeamRace);
+    EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
+    auto LeadLaps = [](int i) { return EntryFileKey(CUtil::FormatC("OffsetLaps%03d", i)); };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(LeadLaps(i), qualified[static_cast<size_t>(i)]) << i;
+    // A reset of the whole race keeps them too.
+    m_services.nAnswer = 1;
+    m_pTick->OnButtonResetAll();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(LeadLaps(i), qualified[static_cast<size_t>(i)]) << i;
+
+    // The race: every driver the same laps; the result adds the lead laps.
+    const int nStints = DriveRace([&] { return m_surface[IDC_EVENT_TITLE].strText == Text(339); }, 10);
+    EXPECT_EQ(nStints, 4);
+    const std::vector<structShownRow> rows = ShownResult();
+    ASSERT_EQ(rows.size(), 3u);
+    // Each row: the laps raced (the same for all, four stints of two laps
+    // and the sections after them) plus the driver's lead laps.
+    const std::vector<structShownRow> lead = ShownResult(eResultLeadLaps);
+    std::vector<double> raced;
+    for (int i = 0; i < 3; ++i) {
+        const size_t r = static_cast<size_t>(i);
+        EXPECT_EQ(rows[r].strDriver, "D" + std::to_string(3 - i));
+        EXPECT_EQ(lead[r].strResult, qualified[static_cast<size_t>(2 - i)]);
+        raced.push_back(CDistanceMath::GetInstance()->Subtract(CUtil::ConvertCsTimeToNumber(rows[r].strResult),
+                                                               CUtil::ConvertCsTimeToNumber(lead[r].strResult)));
+    }
+    EXPECT_EQ(std::floor(raced[0]), 8.0);
+    EXPECT_NEAR(raced[1], raced[0], 1e-9);
+    EXPECT_NEAR(raced[2], raced[0], 1e-9);
 }

@@ -12,6 +12,7 @@
 #include "EngineRaceControl.h"
 #include "EngineTestBed.h"
 #include "EntryList.h"
+#include "GuiThreadCall.h"
 #include "HotKeyService.h"
 #include "LapFakes.h"
 #include "MainDlgCommands.h"
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -130,10 +132,18 @@ protected:
         SetAnnouncerQueue(nullptr);
     }
     void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
+    // The race clock moves on; what its worker hands to the GUI thread
+    // meanwhile (a track call started by the format) runs here, as the
+    // window's event loop would run it.
     void Step(uint32_t nMs)
     {
-        m_bed.m_pClock->Step(nMs);
-        ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+        auto worker = std::async(std::launch::async, [&] {
+            m_bed.m_pClock->Step(nMs);
+            return CWatch::GetInstance()->WaitForAlarmsHandled();
+        });
+        while (worker.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            m_pEngine->GuiCalls().Pump();
+        ASSERT_TRUE(worker.get());
     }
     // A key pressed in the main window: 1 when a command took it.
     int Press(unsigned nModifiers, int nKey)
