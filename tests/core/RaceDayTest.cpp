@@ -291,3 +291,38 @@ TEST_F(RaceDay, TheIsraTeamRaceKeepsItsQualifyingLapsAsLeadLaps)
     EXPECT_NEAR(raced[1], raced[0], 1e-9);
     EXPECT_NEAR(raced[2], raced[0], 1e-9);
 }
+
+// A move-up heat race run to its end, then reset as a whole: the drivers who
+// moved up into the later heat are back in their own heat and lane, and the
+// entry file reads as it did before the race.
+TEST_F(RaceDay, ResetAllGivesTheMoveUpDriversTheirHeatAndLaneBack)
+{
+    FourLanes(eRaceTypeMoveUpHeatRace);
+    g_pSettings->PromotingSeeding.Set(2);
+    g_pSettings->PromotingAdvancing.Set(2);
+    // Heat 2 keeps lanes 3 and 4 for the two best of heat 1.
+    AddHeatEntries(2, 2);
+    AddHeatEntries(1, 4);
+    auto HeatsAndLanes = [] {
+        std::vector<std::string> keys;
+        for (int i = 0; i < 6; ++i)
+            keys.push_back(EntryFileKey(CUtil::FormatC("Heat%03d", i)) + "/" +
+                           EntryFileKey(CUtil::FormatC("Lane%03d", i)));
+        return keys;
+    };
+    const std::vector<std::string> before = HeatsAndLanes();
+    OpenMainWindow();
+    // Heat 1: four stints; the two first drivers of the list lead on ties.
+    const int nStints = DriveRace([&] { return m_surface[IDC_EVENT_TITLE].strText == Text(339); }, 20);
+    EXPECT_EQ(nStints, 8);
+    EXPECT_EQ(EntryFileKey("Heat002") + "/" + EntryFileKey("Lane002"), "2/3 (Green)");
+    EXPECT_EQ(EntryFileKey("Heat003") + "/" + EntryFileKey("Lane003"), "2/4 (Orange)");
+    ASSERT_NE(HeatsAndLanes(), before);
+
+    m_services.nAnswer = 1;
+    m_pTick->OnButtonResetAll();
+    EXPECT_EQ(HeatsAndLanes(), before);
+    // The heat race begins again with its first heat.
+    EXPECT_EQ(m_pEngine->GetDriverOnLane(0), "D3");
+    EXPECT_TRUE(StartEnabled());
+}
