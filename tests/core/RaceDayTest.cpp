@@ -7,9 +7,11 @@
 #include "IniFile.h"
 #include "MainDlgRaceHarness.h"
 #include "PowerRelay.h"
+#include "RaceManagerHighScoreList.h"
 #include "ReportList.h"
 #include "ResultDlgLogic.h"
 #include "TrackCall.h"
+#include "TrackRecord.h"
 #include "Util.h"
 
 #include <gtest/gtest.h>
@@ -325,4 +327,59 @@ TEST_F(RaceDay, ResetAllGivesTheMoveUpDriversTheirHeatAndLaneBack)
     // The heat race begins again with its first heat.
     EXPECT_EQ(m_pEngine->GetDriverOnLane(0), "D3");
     EXPECT_TRUE(StartEnabled());
+}
+
+// Choosing the high-score list over a club's entry list asks first: No leaves
+// the list as it is, with nobody on the lanes; Yes lets the list take it over.
+// A run's name, typed after the race, goes to the track records it set then
+// (not to an older record of an unnamed run of the same lane).
+TEST_F(RaceDay, TheHighScoreListAsksBeforeTakingOverAndItsRecordsTakeTheTypedNames)
+{
+    FourLanes(eRaceTypeHeatRace);
+    AddHeatEntries(1, 5);
+    g_pSettings->AnnounceWinner.Set(false);
+    TrackRecordStore().InsertRecord(0, 0, 1.5, "(Red)");
+    OpenMainWindow();
+    const std::string strQuestion = CUtil::FormatC(CRaceManagerHighScoreList::kReplaceListQuestion, 5);
+
+    m_bed.m_prompt.Clear();
+    m_bed.m_prompt.QueueAnswer(IDNO);
+    g_pSettings->RaceType.Set(CUtil::RaceTypeToEnglish(eRaceTypeHighScoreList));
+    m_pLogic->ApplyRaceSetup(1);
+    ASSERT_EQ(m_bed.m_prompt.Count(), 1u);
+    EXPECT_EQ(m_bed.m_prompt.Calls()[0].strText, strQuestion);
+    EXPECT_EQ(EntryFileKey("NoOfEntries"), "5");
+    EXPECT_EQ(EntryFileKey("Driver004"), "D5");
+    EXPECT_FALSE(StartEnabled());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(m_pEngine->GetLane(i).nEntry, -1) << i;
+
+    // Asked again at the next display; Yes: the runs go behind the drivers.
+    m_bed.m_prompt.QueueAnswer(IDYES);
+    m_services.nAnswer = 1;
+    m_pTick->OnButtonResetAll();
+    ASSERT_EQ(m_bed.m_prompt.Count(), 2u);
+    EXPECT_EQ(EntryFileKey("NoOfEntries"), "9");
+    EXPECT_EQ(EntryFileKey("Driver005"), "(Red)");
+    ASSERT_TRUE(StartEnabled());
+
+    // The race: lane 1 three laps, lane 2 two, lane 3 one, lane 4 none; each
+    // run of the top ten is named in its order.
+    for (const char* pszName : {"Anna", "Bert", "Cleo", "Dirk"}) m_bed.m_prompt.QueueText(std::string(pszName));
+    ASSERT_EQ(Press(0, 'S'), 1);
+    for (int n = 0; n < 3; ++n) {
+        Step(2000);
+        for (int nLane = 0; nLane < 3 - n; ++nLane) ASSERT_TRUE(Pass(nLane));
+    }
+    RunOut();
+    EXPECT_EQ(m_bed.m_prompt.Count(), 6u);  // no second question
+    EXPECT_EQ(EntryFileKey("Driver000"), "Anna");
+    EXPECT_EQ(EntryFileKey("Driver001"), "Bert");
+    // Lane 1: the older unnamed record stays; the 2.000 of this race is Anna's.
+    ITrackRecordStore& records = TrackRecordStore();
+    EXPECT_EQ(records.GetName(0, 0), "(Red)");
+    EXPECT_EQ(records.GetName(0, 1), "Anna");
+    EXPECT_EQ(records.GetName(1, 0), "Bert");
+    EXPECT_EQ(GetPrivateProfileString("Records", CTrackRecord::KeyPrefix(0, 1) + "1Lap_Name", "",
+                                      m_pEngine->GetDataPath() + "BrexovantRecords.ini"),
+              "Anna");
 }
