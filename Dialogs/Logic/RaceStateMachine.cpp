@@ -210,6 +210,7 @@ void CMainTick::GoStart()
     m_core.StartLanes();
     ShowRaceState();
     StartOfStint();
+    m_view.HintSimulatedLaps();
 
     // 10.-11. Headers and lane fields.
     SetLaneHeaders();

@@ -383,3 +383,40 @@ TEST_F(RaceDay, TheHighScoreListAsksBeforeTakingOverAndItsRecordsTakeTheTypedNam
                                       m_pEngine->GetDataPath() + "BrexovantRecords.ini"),
               "Anna");
 }
+
+// On the lap timer's simulator with lap simulation off no car passes: as a
+// stint starts the message area says how to start simulated laps, and what
+// it showed (the standby line here) comes back once the simulation runs.
+TEST_F(RaceDay, AStartOnTheSimulatorWithoutSimulatedLapsSaysHowToStartThem)
+{
+    g_pSettings->COM_A.Set("(None)");
+    FourLanes(eRaceTypeHeatRace);
+    AddHeatEntries(1, 5);
+    OpenMainWindow();
+    ASSERT_TRUE(m_pEngine->bSimulation);
+    const std::string strStandby = m_surface[IDC_MESSAGE].strText;
+    ASSERT_TRUE(m_surface[IDC_MESSAGE].bVisible);
+    ASSERT_NE(strStandby.find(Text(44)), std::string::npos);
+
+    m_pCommands->OnButtonStart();
+    EXPECT_TRUE(m_surface[IDC_MESSAGE].bVisible);
+    EXPECT_EQ(m_surface[IDC_MESSAGE].strText, Text(680) + ": 'Sim On' starts the simulated laps");
+    m_pCommands->OnBnClickedButtonSimTest();  // Sim On
+    EXPECT_EQ(m_surface[IDC_MESSAGE].strText, strStandby);
+    EXPECT_TRUE(m_surface[IDC_MESSAGE].bVisible);
+    m_pCommands->OnBnClickedButtonSimTest();  // Sim Off: no hint in the middle of the stint
+    EXPECT_EQ(m_surface[IDC_MESSAGE].strText, strStandby);
+    RunOut();
+
+    // The next stint on the simulator with the simulation off: the hint
+    // again; with it on, none.
+    m_pCommands->OnButtonStart();
+    EXPECT_EQ(m_surface[IDC_MESSAGE].strText, Text(680) + ": 'Sim On' starts the simulated laps");
+    RunOut();
+    m_pCommands->OnBnClickedButtonSimTest();
+    const std::string strBefore = m_surface[IDC_MESSAGE].strText;
+    m_pCommands->OnButtonStart();
+    EXPECT_EQ(m_surface[IDC_MESSAGE].strText, strBefore);
+    m_pCommands->OnBnClickedButtonSimTest();
+    RunOut();
+}
