@@ -10,6 +10,7 @@
 #include "RaceManagerHighScoreList.h"
 #include "ReportList.h"
 #include "ResultDlgLogic.h"
+#include "TimeSellerDlgLogic.h"
 #include "TrackCall.h"
 #include "TrackRecord.h"
 #include "Util.h"
@@ -17,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,7 +62,7 @@ protected:
         logic.InitialSort(list, pFormat);
         IColManager& cols = logic.GetColManager();
         const int nPos = cols.GetPhysCol(eResultPos, false), nDriver = cols.GetPhysCol(eResultDriver, false);
-        const int nResult = cols.GetPhysCol(nLogical, false);
+        const int nResult = cols.GetPhysCol(nLogical, true);
         std::vector<structShownRow> rows;
         for (int r = 0; r < list.GetItemCount(); ++r)
             rows.push_back({list.GetItemText(r, nPos), list.GetItemText(r, nDriver),
@@ -420,3 +423,139 @@ TEST_F(RaceDay, AStartOnTheSimulatorWithoutSimulatedLapsSaysHowToStartThem)
     m_pCommands->OnBnClickedButtonSimTest();
     RunOut();
 }
+
+// Every race format run by the director from its start to its final result
+// on the simulator, ten drivers on four lanes: the result list is not empty,
+// and it gives a position only to drivers who raced (a driver who never
+// drove has no position).
+namespace {
+struct structFormatRun
+{
+    int nType;
+    // Stints the director drives: to the end-of-race banner when bToTheEnd,
+    // else this many (formats that go on until the director stops them).
+    int nStints;
+    bool bToTheEnd;
+};
+
+void PrintTo(const structFormatRun& run, std::ostream* pOut)
+{
+    *pOut << CUtil::RaceTypeToEnglish(run.nType);
+}
+
+class RaceDayEveryFormat : public RaceDay, public testing::WithParamInterface<structFormatRun>
+{
+};
+
+bool IsPosition(const std::string& strText)
+{
+    const size_t n = strText.find_first_not_of(' ');
+    return n != std::string::npos && std::all_of(strText.begin() + static_cast<long>(n), strText.end(),
+                                                 [](char c) { return c >= '0' && c <= '9'; });
+}
+}  // namespace
+
+TEST_P(RaceDayEveryFormat, RunsToItsFinalResultWhichRanksOnlyDriversWhoRaced)
+{
+    const structFormatRun run = GetParam();
+    SetUpFourLaneHeatRace(*m_pEngine);
+    g_pSettings->StintTime.Set(6);
+    for (auto* p : {&g_pSettings->QualTime, &g_pSettings->QualTime2, &g_pSettings->QualTime3}) p->Set(6);
+    g_pSettings->QualMax2.Set(4);
+    g_pSettings->QualMax3.Set(2);
+    g_pSettings->CrashAndBurnDuration.Set(1);
+    g_pSettings->MaxRound.Set(run.nType == eRaceTypeBestOfRounds ? 2 : 1);
+    g_pSettings->USNationals_Stage.Set(0);
+    CEntryList& entries = *CEntryList::GetInstance();
+    if (run.nType == eRaceTypeMoveUpHeatRace) {
+        // Heats of the seeding size, the last (first to race) of four.
+        g_pSettings->PromotingSeeding.Set(2);
+        g_pSettings->PromotingAdvancing.Set(2);
+        for (int nHeat : {4, 3, 2}) AddHeatEntries(nHeat, 2);
+        AddHeatEntries(1, 4);
+    } else {
+        // Two heats of five: four lanes and one driver waiting.
+        AddHeatEntries(2, 5);
+        AddHeatEntries(1, 5);
+    }
+    for (int i = 0; i < 10; ++i) entries.SetComment(i, i % 2 ? "Blue team" : "Red team");
+    if (run.nType == eRaceTypeISRATeamRace) {
+        g_pSettings->QualMode.Set(4);
+        for (int i = 0; i < 10; ++i) entries.SetQualResult(i, CUtil::FormatLaps(i + 1.0, true), 0);
+    }
+    std::vector<std::string> raced;
+    if (run.nType == eRaceTypeHighScoreList) {
+        // The club's list gives way; the runs of the top ten are named.
+        m_bed.m_prompt.QueueAnswer(IDYES);
+        for (const char* psz : {"H1", "H2", "H3", "H4"}) {
+            m_bed.m_prompt.QueueText(std::string(psz));
+            raced.push_back(psz);
+        }
+    }
+    m_services.fnSellTime = [this] {
+        CTimeSellerDlgLogic sale;
+        sale.OnSellAll();
+        sale.m_strTime = "6";
+        sale.OnOk(*m_pEngine);
+    };
+    m_pEngine->SetRaceType(run.nType);
+    OpenMainWindow();
+
+    auto NoteRacing = [&] {
+        for (int i = 0; i < 4; ++i) {
+            const CEngine::structLane& lane = m_pEngine->GetLane(i);
+            const std::string strDriver = m_pEngine->GetDriverName(lane.nEntry);
+            if (lane.bCounting && !strDriver.empty() && std::count(raced.begin(), raced.end(), strDriver) == 0)
+                raced.push_back(strDriver);
+        }
+    };
+    CRaceManagerBase* pFormat = m_pEngine->GetRaceManager();
+    if (run.nType == eRaceTypeFreePractice || run.nType == eRaceTypeTimeSeller) {
+        // Practice starts with the display; time is sold by Start.
+        if (run.nType == eRaceTypeTimeSeller) m_pCommands->OnButtonStart();
+        NoteRacing();
+        for (int n = 0; n < 3; ++n) {
+            Step(2000);
+            PassCountingLanes();
+        }
+        Step(2000);
+        for (int n = 0; n < 300; ++n) Tick();
+    } else {
+        const int nDriven = DriveRace(
+            [&] { return run.bToTheEnd && m_surface[IDC_EVENT_TITLE].strText == pFormat->GetEndOfRaceText(); },
+            run.nStints + (run.bToTheEnd ? 1 : 0), 2, NoteRacing);
+        EXPECT_EQ(nDriven, run.nStints);
+        if (run.bToTheEnd) EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, pFormat->GetEndOfRaceText());
+    }
+
+    const std::vector<structShownRow> rows = ShownResult();
+    ASSERT_FALSE(rows.empty());
+    std::vector<std::string> ranked, rankedButNeverRaced;
+    for (const structShownRow& row : rows) {
+        if (!IsPosition(row.strPos)) continue;
+        ranked.push_back(row.strDriver);
+        // Queued practice marks a driver who has had his turn "=> name".
+        const std::string strDriver = row.strDriver.rfind("=> ", 0) == 0 ? row.strDriver.substr(3) : row.strDriver;
+        if (std::count(raced.begin(), raced.end(), strDriver) == 0) rankedButNeverRaced.push_back(row.strDriver);
+    }
+    EXPECT_TRUE(rankedButNeverRaced.empty()) << testing::PrintToString(rankedButNeverRaced);
+    EXPECT_EQ(ranked.empty(), raced.empty()) << testing::PrintToString(raced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RaceDayEveryFormat,
+    testing::Values(structFormatRun{eRaceTypeFreePractice, 0, false}, structFormatRun{eRaceTypeTimedPractice, 1, false},
+                    structFormatRun{eRaceTypeQueuedPractice, 1, false},
+                    structFormatRun{eRaceTypeNamedPractice, 10, true}, structFormatRun{eRaceTypeQualifying, 10, true},
+                    structFormatRun{eRaceTypeHeatRace, 10, true}, structFormatRun{eRaceTypeBestOfRounds, 20, true},
+                    structFormatRun{eRaceTypeMoveUpHeatRace, 16, true}, structFormatRun{eRaceTypeTeamRace, 10, true},
+                    structFormatRun{eRaceTypeISRATeamRace, 10, true}, structFormatRun{eRaceTypeTimeTrial, 1, false},
+                    structFormatRun{eRaceTypeCrashAndBurn, 10, true}, structFormatRun{eRaceTypeSpeedway, 10, true},
+                    structFormatRun{eRaceTypeTimeSeller, 0, false}, structFormatRun{eRaceTypeHighScoreList, 1, true},
+                    structFormatRun{eRaceTypeQ1Q2Q3, 16, true}, structFormatRun{eRaceTypeUSNationals, 40, true}),
+    [](const testing::TestParamInfo<structFormatRun>& info) {
+        std::string strName = CUtil::RaceTypeToEnglish(info.param.nType);
+        strName.erase(std::remove_if(strName.begin(), strName.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
+                      strName.end());
+        return strName;
+    });

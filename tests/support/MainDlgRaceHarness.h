@@ -223,9 +223,10 @@ protected:
     }
     // Drives stints as a director does (Start while the window offers it,
     // intermissions waited out, message windows dismissed) until fnOver
-    // answers true or nMaxStints stints have been driven. Returns the
-    // stints driven.
-    int DriveRace(const std::function<bool()>& fnOver, int nMaxStints, int nLapsPerStint = 2)
+    // answers true or nMaxStints stints have been driven; fnRacing, when
+    // given, sees each stint as it starts. Returns the stints driven.
+    int DriveRace(const std::function<bool()>& fnOver, int nMaxStints, int nLapsPerStint = 2,
+                  const std::function<void()>& fnRacing = nullptr)
     {
         int nStints = 0;
         for (int nGuard = 0; nGuard < 50 * (nMaxStints + 1) && nStints < nMaxStints && !fnOver(); ++nGuard) {
@@ -233,6 +234,7 @@ protected:
             Tick();
             const int nState = m_pEngine->GetRaceState();
             if (nState == eRaceStateRacing) {
+                if (fnRacing) fnRacing();
                 DriveStint(nLapsPerStint);
                 ++nStints;
                 continue;
