@@ -74,6 +74,12 @@ bool CRaceManagerHighScoreList::IsOtherDriver(int nEntry)
     return !(nLane >= 1 && nLane <= 8 && strDriver == RunName(nLane - 1));
 }
 
+void CRaceManagerHighScoreList::OnActivate()
+{
+    // The last session's format took its list over then.
+    m_bListConfirmed = !g_pEngine || g_pEngine->IsRestoringRaceType();
+}
+
 bool CRaceManagerHighScoreList::MayTakeOverList()
 {
     if (m_bListConfirmed) return true;

@@ -20,6 +20,9 @@ public:
     // The list keeps its ten best runs.
     static constexpr int eListLength = 10;
 
+    // Chosen by the director (not taken back at start-up as the last
+    // session's format): the list asks before it takes over other drivers.
+    void OnActivate() override;
     void SetupMainDisplay(IMainWindowSurface* pMain) override;
     int EndOfStint() override;
     void AfterEndOfStint(IMainWindowSurface* pMain) override;
@@ -63,5 +66,6 @@ private:
     // found them, taken at every display set-up.
     void NoteTrackRecords();
     std::string m_recordsBefore[8][3];
-    bool m_bListConfirmed = false;
+    // Set when the list may be taken over without asking.
+    bool m_bListConfirmed = true;
 };

@@ -385,6 +385,14 @@ TEST_F(RaceDay, TheHighScoreListAsksBeforeTakingOverAndItsRecordsTakeTheTypedNam
     EXPECT_EQ(GetPrivateProfileString("Records", CTrackRecord::KeyPrefix(0, 1) + "1Lap_Name", "",
                                       m_pEngine->GetDataPath() + "BrexovantRecords.ini"),
               "Anna");
+
+    // The next start of the program takes the list back as the last
+    // session's high-score list, club drivers and all: no question.
+    RestartProgram();
+    EXPECT_EQ(m_pEngine->GetRaceType(), eRaceTypeHighScoreList);
+    EXPECT_EQ(m_bed.m_prompt.Count(), 6u);
+    EXPECT_EQ(EntryFileKey("Driver000"), "Anna");
+    EXPECT_TRUE(StartEnabled());
 }
 
 // On the lap timer's simulator with lap simulation off no car passes: as a

@@ -118,6 +118,14 @@ protected:
     }
     void TearDown() override
     {
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+        CChronzet::SetTransportFactory(nullptr);
+        SetHistoryLog(nullptr);
+        SetAnnouncerQueue(nullptr);
+    }
+    void CloseMainWindow()
+    {
         SetHotKeyService(nullptr);
         m_pCommands.reset();
         m_pTick.reset();
@@ -126,10 +134,15 @@ protected:
         m_pCore.reset();
         m_pLogic.reset();
         if (m_pEngine) m_pEngine->m_pScoreboard = nullptr;
+    }
+    // The program ends and starts again over the same data folder.
+    void RestartProgram()
+    {
+        CloseMainWindow();
         m_bed.DestroyEngine();
-        CChronzet::SetTransportFactory(nullptr);
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
+        m_bed.MakeEngine();
+        CWatch::GetInstance();
+        OpenMainWindow();
     }
     void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
     // The race clock moves on; what its worker hands to the GUI thread
