@@ -21,6 +21,7 @@
 #include "MainTickFakes.h"
 #include "ProgramSettings.h"
 #include "RaceType.h"
+#include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 #include "UserPrompt.h"
 #include "Watch.h"
@@ -225,14 +226,7 @@ protected:
     // stint is over) and the stint is ended on the next tick.
     void RunOut()
     {
-        CWatch* pWatch = CWatch::GetInstance();
-        Step(static_cast<uint32_t>(std::ceil(std::max(0.0, pWatch->GetRemainingTime()) * 1000.0)) + 1);
-        Tick();
-        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
-        Step(2001);
-        Tick();
-        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
-        Tick();
+        RunOutTheStint(*m_pEngine, [this](uint32_t n) { Step(n); }, [this] { Tick(); });
     }
     // Drives stints as a director does (Start while the window offers it,
     // intermissions waited out, message windows dismissed) until fnOver

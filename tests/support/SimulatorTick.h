@@ -9,9 +9,33 @@
 #include "Engine.h"
 #include "EngineRaceControl.h"
 #include "MainTickFakes.h"
+#include "Watch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 
 #include <memory>
 #include <string>
+
+// The race time runs out (racing -> run-out), the two-second run-out ends
+// (-> the stint is over) and the stint is ended on the next tick; fnStep moves
+// the race clock on, fnTick runs one tick of the main window.
+inline void RunOutTheStint(CEngine& engine, const std::function<void(uint32_t)>& fnStep,
+                           const std::function<void()>& fnTick)
+{
+    CWatch* pWatch = CWatch::GetInstance();
+    fnStep(static_cast<uint32_t>(std::ceil(std::max(0.0, pWatch->GetRemainingTime()) * 1000.0)) + 1);
+    fnTick();
+    ASSERT_EQ(engine.GetRaceState(), eRaceStateRunOut);
+    fnStep(2001);
+    fnTick();
+    ASSERT_EQ(engine.GetRaceState(), eRaceStateStintEnded);
+    fnTick();
+}
 
 class CSimulatorTick
 {
