@@ -149,16 +149,7 @@ protected:
     // The race clock moves on; what its worker hands to the GUI thread
     // meanwhile (a track call started by the format) runs here, as the
     // window's event loop would run it.
-    void Step(uint32_t nMs)
-    {
-        auto worker = std::async(std::launch::async, [&] {
-            m_bed.m_pClock->Step(nMs);
-            return CWatch::GetInstance()->WaitForAlarmsHandled();
-        });
-        while (worker.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            m_pEngine->GuiCalls().Pump();
-        ASSERT_TRUE(worker.get());
-    }
+    void Step(uint32_t nMs) { StepClockPumpingGuiCalls(*m_bed.m_pClock, *m_pEngine, nMs); }
     // A key pressed in the main window: 1 when a command took it.
     int Press(unsigned nModifiers, int nKey)
     {
