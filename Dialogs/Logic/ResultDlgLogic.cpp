@@ -157,11 +157,16 @@ void CResultDlgLogic::InitialSort(CReportList& list, CRaceManagerBase* pFormat)
     TRACE_ENTER();
     if (!pFormat || GetReportType() != eReportResultPage) return;
     const int nLogical = pFormat->GetResultSortColumn();
-    if (nLogical < 0 || nLogical >= IColManager::eLogicalColumns) return;
     // The format ranks the page by its result: per round its column, per
-    // heat the column of any heat.
+    // heat the column of any heat. A format that names no result column (the
+    // practices, the time seller) ranks nobody: its page lists the entries
+    // in their order, without positions.
     m_bRanked = true;
     m_arrResultColumns.clear();
+    if (nLogical < 0 || nLogical >= IColManager::eLogicalColumns) {
+        ReNumber(list, eResultPos);
+        return;
+    }
     const bool bPerRound = pFormat->HasResultsPerRound();
     for (int n = bPerRound ? nLogical : eResultRaceResult; n <= (bPerRound ? nLogical : eResultCombined - 1); ++n)
         if (const int nColumn = m_colManager.GetPhysCol(n, true); nColumn >= 0) m_arrResultColumns.push_back(nColumn);

@@ -547,7 +547,10 @@ TEST_P(RaceDayEveryFormat, RunsToItsFinalResultWhichRanksOnlyDriversWhoRaced)
         if (std::count(raced.begin(), raced.end(), strDriver) == 0) rankedButNeverRaced.push_back(row.strDriver);
     }
     EXPECT_TRUE(rankedButNeverRaced.empty()) << testing::PrintToString(rankedButNeverRaced);
-    EXPECT_EQ(ranked.empty(), raced.empty()) << testing::PrintToString(raced);
+    // A format that ranks its result ranks the drivers who raced; the
+    // practices and the time seller rank nobody.
+    const bool bRanks = pFormat->GetResultSortColumn() >= 0;
+    EXPECT_EQ(!ranked.empty(), bRanks && !raced.empty()) << testing::PrintToString(raced);
 }
 
 INSTANTIATE_TEST_SUITE_P(
