@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -439,6 +438,9 @@ TEST_F(RaceDay, AStartOnTheSimulatorWithoutSimulatedLapsSaysHowToStartThem)
 namespace {
 struct structFormatRun
 {
+    // The test's name (the format's English name needs the dictionary, which
+    // must not exist before a test makes it).
+    const char* pszName;
     int nType;
     // Stints the director drives: to the end-of-race banner when bToTheEnd,
     // else this many (formats that go on until the director stops them).
@@ -448,7 +450,7 @@ struct structFormatRun
 
 void PrintTo(const structFormatRun& run, std::ostream* pOut)
 {
-    *pOut << CUtil::RaceTypeToEnglish(run.nType);
+    *pOut << run.pszName;
 }
 
 class RaceDayEveryFormat : public RaceDay, public testing::WithParamInterface<structFormatRun>
@@ -547,26 +549,26 @@ TEST_P(RaceDayEveryFormat, RunsToItsFinalResultWhichRanksOnlyDriversWhoRaced)
         if (std::count(raced.begin(), raced.end(), strDriver) == 0) rankedButNeverRaced.push_back(row.strDriver);
     }
     EXPECT_TRUE(rankedButNeverRaced.empty()) << testing::PrintToString(rankedButNeverRaced);
-    // A format that ranks its result ranks the drivers who raced; the
-    // practices and the time seller rank nobody.
-    const bool bRanks = pFormat->GetResultSortColumn() >= 0;
-    EXPECT_EQ(!ranked.empty(), bRanks && !raced.empty()) << testing::PrintToString(raced);
+    EXPECT_EQ(ranked.empty(), raced.empty()) << testing::PrintToString(raced);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, RaceDayEveryFormat,
-    testing::Values(structFormatRun{eRaceTypeFreePractice, 0, false}, structFormatRun{eRaceTypeTimedPractice, 1, false},
-                    structFormatRun{eRaceTypeQueuedPractice, 1, false},
-                    structFormatRun{eRaceTypeNamedPractice, 10, true}, structFormatRun{eRaceTypeQualifying, 10, true},
-                    structFormatRun{eRaceTypeHeatRace, 10, true}, structFormatRun{eRaceTypeBestOfRounds, 20, true},
-                    structFormatRun{eRaceTypeMoveUpHeatRace, 16, true}, structFormatRun{eRaceTypeTeamRace, 10, true},
-                    structFormatRun{eRaceTypeISRATeamRace, 10, true}, structFormatRun{eRaceTypeTimeTrial, 1, false},
-                    structFormatRun{eRaceTypeCrashAndBurn, 10, true}, structFormatRun{eRaceTypeSpeedway, 10, true},
-                    structFormatRun{eRaceTypeTimeSeller, 0, false}, structFormatRun{eRaceTypeHighScoreList, 1, true},
-                    structFormatRun{eRaceTypeQ1Q2Q3, 16, true}, structFormatRun{eRaceTypeUSNationals, 40, true}),
-    [](const testing::TestParamInfo<structFormatRun>& info) {
-        std::string strName = CUtil::RaceTypeToEnglish(info.param.nType);
-        strName.erase(std::remove_if(strName.begin(), strName.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
-                      strName.end());
-        return strName;
-    });
+    testing::Values(structFormatRun{"FreePractice", eRaceTypeFreePractice, 0, false},
+                    structFormatRun{"TimedPractice", eRaceTypeTimedPractice, 1, false},
+                    structFormatRun{"QueuedPractice", eRaceTypeQueuedPractice, 1, false},
+                    structFormatRun{"NamedPractice", eRaceTypeNamedPractice, 10, true},
+                    structFormatRun{"Qualification", eRaceTypeQualifying, 10, true},
+                    structFormatRun{"HeatRace", eRaceTypeHeatRace, 10, true},
+                    structFormatRun{"BestOfRounds", eRaceTypeBestOfRounds, 20, true},
+                    structFormatRun{"MoveUp", eRaceTypeMoveUpHeatRace, 16, true},
+                    structFormatRun{"TeamRace", eRaceTypeTeamRace, 10, true},
+                    structFormatRun{"IsraTeam", eRaceTypeISRATeamRace, 10, true},
+                    structFormatRun{"SimpleRace", eRaceTypeTimeTrial, 1, false},
+                    structFormatRun{"CrashAndBurn", eRaceTypeCrashAndBurn, 10, true},
+                    structFormatRun{"Speedway", eRaceTypeSpeedway, 10, true},
+                    structFormatRun{"TimeSeller", eRaceTypeTimeSeller, 0, false},
+                    structFormatRun{"HighScore", eRaceTypeHighScoreList, 1, true},
+                    structFormatRun{"Q1Q2Q3", eRaceTypeQ1Q2Q3, 16, true},
+                    structFormatRun{"USNationals", eRaceTypeUSNationals, 40, true}),
+    [](const testing::TestParamInfo<structFormatRun>& info) { return std::string(info.param.pszName); });
