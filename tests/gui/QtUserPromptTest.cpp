@@ -1,17 +1,27 @@
 #include "QtUserPrompt.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
+bool WaitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200 && !condition(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
 // Presses the button with the given text on the next modal box that shows.
 void PressWhenShown(const QString& strButton, std::string* pSeenText = nullptr)
 {
@@ -83,4 +93,47 @@ TEST(QtUserPrompt, NonModalMessageNeverBlocks)
             pBox->close();
         }
     EXPECT_TRUE(found);
+}
+
+// Boxes that do not wait and message windows belong to the main window, so
+// the window manager keeps them above it: those shown before it stood (before
+// it first became active) are handed to it then.
+TEST(QtUserPrompt, WindowsThatDoNotWaitStandOverTheOwnerWindow)
+{
+    CQtUserPrompt prompt;
+    QWidget owner;
+    owner.setWindowTitle("Main");
+    std::shared_ptr<CMessageWindow> pEarly = prompt.ShowMessageWindow("Shown at start-up");
+    auto findWindow = [](const QString& strText) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(w); pBox && pBox->text() == strText) return w;
+            for (QLabel* pLabel : w->findChildren<QLabel*>())
+                if (pLabel->text() == strText && pLabel->window() == w) return w;
+        }
+        return nullptr;
+    };
+    QWidget* pEarlyWindow = findWindow("Shown at start-up");
+    ASSERT_NE(pEarlyWindow, nullptr);
+    prompt.SetOwnerWindow(&owner);
+    owner.show();
+    auto transientParent = [](QWidget* w) {
+        return w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+    };
+    EXPECT_EQ(transientParent(pEarlyWindow), nullptr) << "not before the owner stands";
+    owner.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return transientParent(pEarlyWindow) == owner.windowHandle(); }));
+    EXPECT_TRUE(pEarlyWindow->isVisible());
+
+    std::thread worker([&] { prompt.NonModalMessage("Unable to save the file", "Brexovant"); });
+    worker.join();
+    QApplication::processEvents();
+    QWidget* pBox = findWindow("Unable to save the file");
+    ASSERT_NE(pBox, nullptr);
+    EXPECT_EQ(pBox->parentWidget(), &owner);
+    EXPECT_EQ(transientParent(pBox), owner.windowHandle());
+    EXPECT_TRUE(pBox->isVisible());
+    pBox->close();
+    pEarly->Close();
+    QApplication::processEvents();
+    prompt.SetOwnerWindow(nullptr);
 }
