@@ -355,6 +355,8 @@ void CResultWebPage::MakeDiploma(int nPosition)
     // 1. A row of the list as shown.
     if (nPosition < 1 || nPosition > m_list.GetItemCount()) return;
     const int r = nPosition - 1;
+    // A driver without a result has no position to be honoured for.
+    if (m_dlg.GetReportType() == eReportResultPage && !m_dlg.HasResult(m_list, r)) return;
     // 2. The template of the first three places, or the common one.
     const std::string strName = nPosition <= 3 ? CUtil::FormatC("%s%d.htm", Text(238).c_str(), nPosition)
                                                : Text(238) + ".htm";
