@@ -44,6 +44,25 @@ int Number(const std::string& strText)
     return std::atoi(strText.c_str());
 }
 
+// Calls fn(line, first comma, second comma) for each line of the text that
+// is not empty (CR LF or LF; npos for a comma missing) while fn returns true.
+template <class Fn>
+void ForEachHistoryLine(const std::string& strText, Fn fn)
+{
+    size_t nStart = 0;
+    while (nStart < strText.size()) {
+        const size_t nEnd = std::min(strText.find('\n', nStart), strText.size());
+        std::string strLine = strText.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        // A file copied from a Windows installation ends its lines with CR LF.
+        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+        if (strLine.empty()) continue;
+        const size_t nFirst = strLine.find(',');
+        const size_t nSecond = nFirst == std::string::npos ? nFirst : strLine.find(',', nFirst + 1);
+        if (!fn(strLine, nFirst, nSecond)) return;
+    }
+}
+
 // Digits, with blanks around them.
 bool IsCountText(const std::string& strText)
 {
@@ -195,26 +214,18 @@ std::vector<CEntryDlgLogic::HeatDistributionRecord> CEntryDlgLogic::ParseHeatDis
     const std::string& strText)
 {
     std::vector<HeatDistributionRecord> arrRecords;
-    size_t nStart = 0;
-    while (nStart < strText.size()) {
-        const size_t nEnd = std::min(strText.find('\n', nStart), strText.size());
-        std::string strLine = strText.substr(nStart, nEnd - nStart);
-        nStart = nEnd + 1;
-        // A file copied from a Windows installation ends its lines with CR LF.
-        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-        if (strLine.empty()) continue;
-        const size_t nFirst = strLine.find(',');
-        const size_t nSecond = nFirst == std::string::npos ? nFirst : strLine.find(',', nFirst + 1);
+    ForEachHistoryLine(strText, [&](const std::string& strLine, size_t nFirst, size_t nSecond) {
         if (nSecond == std::string::npos) {
             TraceLine("Heat distribution history: a line without drivers, maximum and key is left out");
-            continue;
+            return true;
         }
         HeatDistributionRecord record;
         record.nDrivers = Number(strLine.substr(0, nFirst));
         record.nMaxPerHeat = Number(strLine.substr(nFirst + 1, nSecond - nFirst - 1));
         record.strKey = strLine.substr(nSecond + 1);
         arrRecords.push_back(std::move(record));
-    }
+        return true;
+    });
     return arrRecords;
 }
 
@@ -238,22 +249,14 @@ bool CEntryDlgLogic::IsUnreadableHeatDistributionHistory(const std::string& strB
         strBytes.find('\0') != std::string::npos)
         return true;
     // Some line, and not one of "drivers,maximum,key".
-    bool bAnyLine = false;
-    size_t nStart = 0;
-    while (nStart < strBytes.size()) {
-        const size_t nEnd = std::min(strBytes.find('\n', nStart), strBytes.size());
-        std::string strLine = strBytes.substr(nStart, nEnd - nStart);
-        nStart = nEnd + 1;
-        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-        if (strLine.empty()) continue;
+    bool bAnyLine = false, bAnyRecord = false;
+    ForEachHistoryLine(strBytes, [&](const std::string& strLine, size_t nFirst, size_t nSecond) {
         bAnyLine = true;
-        const size_t nFirst = strLine.find(',');
-        const size_t nSecond = nFirst == std::string::npos ? nFirst : strLine.find(',', nFirst + 1);
-        if (nSecond != std::string::npos && IsCountText(strLine.substr(0, nFirst)) &&
-            IsCountText(strLine.substr(nFirst + 1, nSecond - nFirst - 1)))
-            return false;
-    }
-    return bAnyLine;
+        bAnyRecord = nSecond != std::string::npos && IsCountText(strLine.substr(0, nFirst)) &&
+                     IsCountText(strLine.substr(nFirst + 1, nSecond - nFirst - 1));
+        return !bAnyRecord;
+    });
+    return bAnyLine && !bAnyRecord;
 }
 
 void CEntryDlgLogic::LoadHeatDistributionHistory()
