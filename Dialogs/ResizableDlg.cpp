@@ -7,6 +7,7 @@
 #include "TraceLog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QListWidget>
@@ -37,6 +38,17 @@ QMargins ReckonedFrameMargins(const QWidget* pWindow)
                 bOwnKnown = true;
                 FrameReckoning().Learn(own);
             }
+        }
+    }
+    if (!bOwnKnown && !FrameReckoning().HasLearned()) {
+        // Nothing learned yet: a shown window of the program that the window
+        // manager has framed tells the frame it draws.
+        for (QWidget* pOther : QApplication::topLevelWidgets()) {
+            if (pOther == pWindow || !pOther->isVisible() || !pOther->windowHandle()) continue;
+            const QMargins other = pOther->windowHandle()->frameMargins();
+            if (other.isNull()) continue;
+            FrameReckoning().Learn({other.left(), other.top(), other.right(), other.bottom()});
+            break;
         }
     }
     const structFrameMargins f = FrameReckoning().For(bOwnKnown, own);
