@@ -30,7 +30,9 @@ QMargins ReckonedFrameMargins(const QWidget* pWindow)
 {
     structFrameMargins own;
     bool bOwnKnown = false;
-    if (pWindow && pWindow->isVisible()) {
+    // A window system that tells the frame before the window is shown (or a
+    // window framed before and shown again) gives the window's own.
+    if (pWindow) {
         if (QWindow* pHandle = pWindow->windowHandle()) {
             const QMargins frame = pHandle->frameMargins();
             if (!frame.isNull()) {
