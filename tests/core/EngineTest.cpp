@@ -86,7 +86,7 @@ TEST(EngineFolders, PathOnTheCommandLine)
 TEST_F(EngineFixture, DefaultDataFolderIsCreatedUnderHome)
 {
     CTempDir home;
-    ::setenv("HOME", home.Path().c_str(), 1);
+    CScopedEnv env("HOME", home.Path());
     m_pEngine = std::make_unique<CEngine>();
     EXPECT_EQ(m_pEngine->GetDataPath(), home.Path() + "Brexovant/");
     struct stat st;

@@ -45,7 +45,6 @@ class BrexovantDlgTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         // The window's own display over the plain format defaults.
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
@@ -69,7 +68,8 @@ protected:
     }
     static std::string Text(int n) { return CDictionary::GetInstance()->Get(n); }
 
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -268,3 +269,21 @@ bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs)
     }
     return true;
 }
+
+CScopedEnv::CScopedEnv(const char* pszName, const std::string& strValue) : m_strName(pszName)
+{
+    if (const char* psz = std::getenv(pszName)) m_strOld = psz;
+    ::setenv(pszName, strValue.c_str(), 1);
+    if (m_strName == "TZ") ::tzset();
+}
+
+CScopedEnv::~CScopedEnv()
+{
+    if (m_strOld)
+        ::setenv(m_strName.c_str(), m_strOld->c_str(), 1);
+    else
+        ::unsetenv(m_strName.c_str());
+    if (m_strName == "TZ") ::tzset();
+}
+
+CRuntimeDir::CRuntimeDir() : m_env("XDG_RUNTIME_DIR", Path()) {}

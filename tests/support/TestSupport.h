@@ -26,6 +26,32 @@ private:
     std::string m_strPath;
 };
 
+// Sets an environment variable for its lifetime and puts it back after
+// (tzset() is called again for TZ).
+class CScopedEnv
+{
+public:
+    CScopedEnv(const char* pszName, const std::string& strValue);
+    ~CScopedEnv();
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+private:
+    std::string m_strName;
+    std::optional<std::string> m_strOld;
+};
+
+// A fresh folder that stands as $XDG_RUNTIME_DIR (the QR socket, the
+// companion's socket) for its lifetime; the variable is put back after.
+class CRuntimeDir : public CTempDir
+{
+public:
+    CRuntimeDir();
+
+private:
+    CScopedEnv m_env;
+};
+
 // Reads or writes a file's raw bytes.
 std::string ReadBytes(const std::string& strPath);
 void WriteBytes(const std::string& strPath, const std::string& strBytes);
