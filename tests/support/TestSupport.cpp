@@ -1,5 +1,13 @@
 #include "TestSupport.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define BX_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BX_TSAN 1
+#endif
+#endif
+
 #include "TraceLog.h"
 
 #include <cerrno>
@@ -43,9 +51,20 @@ void WriteBytes(const std::string& strPath, const std::string& strBytes)
 
 const unsigned kOtherUserId = 65534;
 
+namespace {
+#ifdef BX_TSAN
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+}  // namespace
+
+const char* const kNoOtherUser =
+    "cannot run as another user here: run the suite as root, without ThreadSanitizer, to test this";
+
 std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn)
 {
-    if (::geteuid() != 0) return std::nullopt;
+    if (::geteuid() != 0 || kThreadSanitizer) return std::nullopt;
     int fds[2];
     if (::pipe(fds) != 0) return std::nullopt;
     const pid_t pid = ::fork();

@@ -64,9 +64,13 @@ std::string SourceDir();
 // Runs fn in a forked child as the user and group 65534 (root bypasses file
 // permissions, so a test of what a user without rights meets needs another
 // user) and returns the text fn returned; nothing when the suite cannot
-// switch users (not run as root). fn must not use test assertions: it
-// describes what it saw in its text, and the caller checks that.
+// switch users (not run as root), and under ThreadSanitizer, which cannot
+// follow a forked child of a program with threads that starts threads of its
+// own (it mistakes their ids for the parent's). fn must not use test
+// assertions: it describes what it saw in its text, and the caller checks
+// that. kNoOtherUser is the reason a test skips without it.
 extern const unsigned kOtherUserId;
+extern const char* const kNoOtherUser;
 std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn);
 // Gives a folder to that user (owner and group).
 void GiveToOtherUser(const std::string& strPath);
