@@ -403,15 +403,10 @@ void CScoreBoardDlgLogic::DispatchRemoteCommand(std::int32_t nSubCommand, const 
     switch (nSubCommand) {
     case eREMOTE_COMMAND_DRIVER_ENTRY_DATA:
     case eREMOTE_COMMAND_RACE_SETUP_DATA:
-        break;
     case eREMOTE_COMMAND_START:
-        // Only the server of a race over virtual lanes starts its clients.
-        if (!ObeysRemoteStart(LinkRuntime().IsClientRunning(), LinkSettings().GetCoordinationMode())) {
-            LinkLog().Add(LinkCommandName(eCMD_CSTRING, nSubCommand) + " from connection " + std::to_string(nOrigin) +
-                              " ignored: only the server of a race over virtual lanes starts this copy",
-                          1);
-            return;
-        }
+        // Obeyed only where this copy's role and coordination mode share
+        // them; a dropped one has its lines in the link log and the chat.
+        if (!AcceptRemoteCommand(nSubCommand, nOrigin)) return;
         break;
     case eREMOTE_COMMAND_PING_CONFIGURATION:
         BroadcastOurTrackConfiguration();
@@ -424,9 +419,7 @@ void CScoreBoardDlgLogic::DispatchRemoteCommand(std::int32_t nSubCommand, const 
         return;
     case eREMOTE_COMMAND_RESET_ALL:
         // No copy sends it; a linked copy never resets this copy's race.
-        LinkLog().Add(LinkCommandName(eCMD_CSTRING, nSubCommand) + " from connection " + std::to_string(nOrigin) +
-                          " ignored: a linked copy never resets this copy's race",
-                      1);
+        AcceptRemoteCommand(nSubCommand, nOrigin);
         return;
     default:
         return;
@@ -580,10 +573,12 @@ void CScoreBoardDlgLogic::SortOnColumn(int nColumn, bool bDescending)
     const size_t nCol = static_cast<size_t>(nColumn);
     // Equal rows keep their order.
     if (IsNumericColumn(nColumn)) {
+        // A cell without a value (empty, or "---" for no time: both read as
+        // 0) ends last in either direction.
         auto value = [nCol, bDescending](const structScoreBoardRow& row) {
-            const std::string& strCell = row.cells[nCol];
-            if (strCell.empty() && !bDescending) return static_cast<double>(FLT_MAX);
-            return ConvertCsTimeToNumber(strCell);
+            const double dValue = ConvertCsTimeToNumber(row.cells[nCol]);
+            if (dValue <= 0 && !bDescending) return static_cast<double>(FLT_MAX);
+            return dValue;
         };
         std::stable_sort(m_rows.begin(), m_rows.end(),
                          [&value, bDescending](const structScoreBoardRow& a, const structScoreBoardRow& b) {

@@ -9,6 +9,7 @@
 #include "EngineTestBed.h"
 #include "EntryList.h"
 #include "HeatRaceHarness.h"
+#include "MainDlgRaceHarness.h"
 #include "HotKeyService.h"
 #include "LapFakes.h"
 #include "MainDlgCommands.h"
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -45,46 +47,6 @@ bool Has(CCallLog& log, const std::string& s)
     const std::vector<std::string> lines = log.Lines();
     return std::find(lines.begin(), lines.end(), s) != lines.end();
 }
-
-// The window's services over the engine and its format; the reset dialog
-// answers what the test set and records what it was offered.
-class CResetAnswerServices : public CMainDlgServices
-{
-public:
-    int RunResetDialog(int nChoices, int& nSlot) override
-    {
-        arrOffered.push_back(nChoices);
-        nSlot = 0;
-        return nAnswer;
-    }
-    void Pause100ms() override {}
-    // The zone-correction dialog: the test edits the lanes and answers.
-    bool RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& logic) override
-    {
-        ++nZoneDialogs;
-        return fnZone ? fnZone(logic) : false;
-    }
-    bool RunTrackTestDialog(std::string& strMinLapTime) override
-    {
-        arrMinLapIn.push_back(strMinLapTime);
-        strMinLapTime = strMinLapOut;
-        return true;
-    }
-    void PublishResultPage(int nHeat, bool bNotFirstStint) override
-    {
-        arrPublished.push_back(bNotFirstStint ? nHeat : -1);
-    }
-    void OpenUserStats() override { arrPublished.push_back(100); }
-    void OpenInBrowser(const std::string& strPath) override { arrBrowsed.push_back(strPath); }
-    int nAnswer = 0;
-    std::vector<int> arrOffered;
-    int nZoneDialogs = 0;
-    std::function<bool(CZoneCorrectionDlgLogic&)> fnZone;
-    std::vector<std::string> arrMinLapIn;
-    std::string strMinLapOut;
-    std::vector<int> arrPublished;
-    std::vector<std::string> arrBrowsed;
-};
 
 // A prompt that notes the track power while a message box is open.
 class CPowerNotingPrompt : public CRecordingPrompt
@@ -100,99 +62,33 @@ public:
     std::vector<bool> arrPoweredDuringBox;
 };
 
-class MainDlgRace : public testing::Test
+class MainDlgRace : public CMainDlgRaceHarness
 {
 protected:
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
-        m_bed.MakeEngine();
-        CWatch::GetInstance();
+        CMainDlgRaceHarness::SetUp();
         // The race stands at its second heat (the first was raced).
         SetUpFourLaneHeatRace(*m_pEngine);
         AddHeatEntries(1, 4);
         AddHeatEntries(2, 4);
         g_pSettings->Heat.Set(2);
         g_pSettings->RaceInProgress.Set(true);
-        CChronzet::SetTransportFactory([](const std::string&) -> std::shared_ptr<CHardwareAccess> {
-            return std::make_shared<CChronzetSimulator>();
-        });
-        m_pEngine->OpenTimingLink();
-        ASSERT_TRUE(CChronzet::GetInstance()->IsReading());
-        m_pEngine->m_pScoreboard = &m_scoreboard;
-
-        m_pLogic = std::make_unique<CBrexovantDlgLogic>(m_surface, *m_pEngine, m_services);
-        m_pCore = std::make_unique<CEngineRaceControlCore>(*m_pEngine, m_pLogic.get());
-        m_pView = std::make_unique<CMainDlgRaceControlView>(*m_pLogic);
-        m_pRaceServices = std::make_unique<CMainDlgRaceControlServices>(*m_pLogic);
-        m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pView, *m_pCore, *m_pRaceServices, m_timer,
-                                              m_pView->Flags());
-        m_pCommands = std::make_unique<CMainDlgCommands>(*m_pLogic, *m_pTick, *m_pRaceServices);
-        SetHotKeyService(&m_keys);
-        m_pCommands->EnableHotKeys(true);
-        m_pTick->StartTimer();
-        m_pLogic->SetupMainDisplay();
+        OpenMainWindow();
     }
-    void TearDown() override
+    // Start; the lane passes n times 4 s apart; the time runs out, then the
+    // run-out, and the stint ends.
+    void DriveStint(int nLane, int nPasses)
     {
-        SetHotKeyService(nullptr);
-        m_pCommands.reset();
-        m_pTick.reset();
-        m_pRaceServices.reset();
-        m_pView.reset();
-        m_pCore.reset();
-        m_pLogic.reset();
-        m_pEngine->m_pScoreboard = nullptr;
-        m_bed.DestroyEngine();
-        CChronzet::SetTransportFactory(nullptr);
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
-    }
-    void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
-    void Step(uint32_t nMs)
-    {
-        m_bed.m_pClock->Step(nMs);
-        ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
-    }
-    // A key pressed in the main window: 1 when a command took it.
-    int Press(unsigned nModifiers, int nKey)
-    {
-        const int nId = m_keys.Find(nModifiers, nKey);
-        EXPECT_NE(nId, 0);
-        return m_pCommands->OnHotKey(nId);
-    }
-    // One passing of the lane now; ticks until the engine took it. True
-    // when it was counted.
-    bool Pass(int nLane)
-    {
-        const double dLaps = m_pEngine->GetLane(nLane).dStintLaps;
-        CChronzet::GetInstance()->SimulateLaneNow(nLane);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Tick();
-            if (m_pEngine->GetLane(nLane).dStintLaps != dLaps) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_pCommands->OnButtonStart();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        Tick();
+        for (int n = 0; n < nPasses; ++n) {
+            Step(4000);
+            ASSERT_TRUE(Pass(nLane));
         }
-        return false;
+        RunOut();
     }
-    std::string Laps(int nLane) { return m_surface[MainLaneIds(nLane).nLaps].strText; }
-
-    CEngineTestBed m_bed{true};
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
-    CRecordingAnnouncer m_announcer;
-    CRecordingHistory m_history;
-    CRecordingScoreboard m_scoreboard;
-    CFakeSurface m_surface;
-    CResetAnswerServices m_services;
-    CFakeTickTimer m_timer;
-    CHotKeyTable m_keys;
-    std::unique_ptr<CBrexovantDlgLogic> m_pLogic;
-    std::unique_ptr<CEngineRaceControlCore> m_pCore;
-    std::unique_ptr<CMainDlgRaceControlView> m_pView;
-    std::unique_ptr<CMainDlgRaceControlServices> m_pRaceServices;
-    std::unique_ptr<CMainTick> m_pTick;
-    std::unique_ptr<CMainDlgCommands> m_pCommands;
 };
 }  // namespace
 
@@ -299,7 +195,8 @@ TEST_F(MainDlgRace, ZoneCorrection)
             if (dlg.IsActive(i)) arrOffered.push_back(dlg.GetLane(i).strDriver + "=" + dlg.GetDistance(i));
         return true;
     };
-    g_pSettings->Stint.Set(m_pEngine->GetRaceManager()->GetNumberOfStints(2));
+    // The stint that ended is the heat's last.
+    m_pEngine->SetStint(m_pEngine->GetRaceManager()->GetNumberOfStints(2));
     g_pSettings->AutoPublishInRace.Set(true);
     m_pCommands->OnBnClickedButtonZoneCorrection();
     EXPECT_FALSE(m_pLogic->m_bZoneCorrectionBlink);
@@ -465,4 +362,89 @@ TEST_F(MainDlgRace, TrackButtonFlipsTheSimulatedTrackCallSwitch)
     EXPECT_EQ(press(), 'A');
     // Nothing else reached the switch's channel.
     EXPECT_FALSE(CChronzet::GetInstance()->PopLaneEvent(CEngine::eTrackCallChannel));
+}
+
+namespace {
+// What the zone-correction dialog offers on each of the four lanes: the
+// driver and the distance shown, empty for a lane not offered.
+std::vector<std::string> Offered(const CZoneCorrectionDlgLogic& dlg)
+{
+    std::vector<std::string> arrLanes(4);
+    for (int i = 0; i < 4; ++i)
+        if (dlg.IsActive(i)) arrLanes[i] = dlg.GetLane(i).strDriver + "=" + dlg.GetDistance(i);
+    return arrLanes;
+}
+}  // namespace
+
+// The end of heat 1 has moved the race on to heat 2, whose three drivers
+// leave lane 4 empty: the dialog offers the drivers who drove the stint that
+// ended, the corrections reach them, and the heat that ended is published.
+TEST_F(MainDlgRace, ZoneCorrectionAfterTheLastStintOfAHeat)
+{
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetHeat(7, std::string());  // D8 leaves heat 2
+    // Heat 1 at its last stint: each driver has driven three stints of 60 s.
+    for (int e = 0; e < 4; ++e) {
+        pEntries->SetTimeRacedNumber(e, 180);
+        pEntries->SetRaceResultValue(e, 30 + e, 1);
+    }
+    g_pSettings->Heat.Set(1);
+    g_pSettings->Stint.Set(4);
+    g_pSettings->AutoPublishInRace.Set(true);
+    m_pLogic->SetupMainDisplay();
+    ASSERT_EQ(m_pEngine->GetDriverOnLane(3), "D1");
+    DriveStint(3, 2);
+    ASSERT_EQ(g_pSettings->Heat.Get(), 2);
+    ASSERT_EQ(g_pSettings->Stint.Get(), 1);
+    EXPECT_TRUE(m_surface[IDC_ZONE_CORRECTION].bVisible);
+    // Two laps and the part of a lap the car covered until the power went off.
+    const double dDriven = m_pEngine->GetLane(3).dStintLaps;
+    ASSERT_GT(dDriven, 2);
+
+    std::vector<std::string> arrOffered;
+    m_services.fnZone = [&](CZoneCorrectionDlgLogic& dlg) {
+        arrOffered = Offered(dlg);
+        if (dlg.IsActive(3)) dlg.SetLane(3, dlg.GetLane(3).strDriver, "2.50");
+        return true;
+    };
+    m_services.arrPublished.clear();
+    m_history.log.Clear();
+    m_pCommands->OnBnClickedButtonZoneCorrection();
+    const std::string strNone = CUtil::FormatLaps(0, true);
+    EXPECT_EQ(arrOffered, (std::vector<std::string>{"D2=" + strNone, "D3=" + strNone, "D4=" + strNone,
+                                                    "D1=" + CUtil::FormatLaps(dDriven, true)}));
+    // D1's stint onto his 30 laps, corrected to 2.50: 32.50.
+    EXPECT_NEAR(CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(0, 1)), 32.50, 1e-9);
+    EXPECT_TRUE(Has(m_history.log, "ZoneCor: Lane=4 From=" + CUtil::FormatLaps(dDriven, true) + " To=" +
+                                       CUtil::FormatLaps(2.5, true) + " Driver=D1 @0.000"));
+    // Heat 1's page, then the race's, then the statistics.
+    EXPECT_EQ(m_services.arrPublished, (std::vector<int>{1, 0, 100}));
+}
+
+// In lap-count qualification the last run's driver can be corrected once
+// the qualification is over, like every driver before him.
+TEST_F(MainDlgRace, ZoneCorrectionOfTheLastQualifyingRun)
+{
+    g_pSettings->QualMode.Set(1);
+    g_pSettings->QualLane.Set(1);
+    g_pSettings->QualIntermission.Set(0);
+    m_pEngine->SetRaceType(eRaceTypeQualifying);
+    // Every driver but D1 has run: his run is the last.
+    CEntryList* pEntries = CEntryList::GetInstance();
+    for (int e = 1; e < pEntries->GetCount(); ++e) pEntries->SetQualResult(e, CUtil::FormatLaps(10 + e, true), 0);
+    m_pLogic->SetupMainDisplay();
+    DriveStint(0, 3);
+    const double dDriven = m_pEngine->GetLane(0).dStintLaps;
+    ASSERT_EQ(pEntries->GetQualResult(0, 0), CUtil::FormatLaps(dDriven, true));
+    EXPECT_TRUE(m_surface[IDC_ZONE_CORRECTION].bVisible);
+
+    std::vector<std::string> arrOffered;
+    m_services.fnZone = [&](CZoneCorrectionDlgLogic& dlg) {
+        arrOffered = Offered(dlg);
+        if (dlg.IsActive(0)) dlg.SetLane(0, dlg.GetLane(0).strDriver, "3.50");
+        return true;
+    };
+    m_pCommands->OnBnClickedButtonZoneCorrection();
+    EXPECT_EQ(arrOffered, (std::vector<std::string>{"D1=" + CUtil::FormatLaps(dDriven, true), "", "", ""}));
+    EXPECT_EQ(pEntries->GetQualResult(0, 0), CUtil::FormatLaps(3.5, false));
 }
