@@ -1,24 +1,18 @@
 #include "BrexovantDlg.h"
 
-#include "SetupDlg.h"
-
 #include "ColorButton.h"
 #include "CorrectionDlg.h"
 #include "Dictionary.h"
 #include "Engine.h"
 #include "EntryDlg.h"
 #include "EntrylistWork.h"
-#include "FTPPromptDlg.h"
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
 #include "ResultDlg.h"
-#include "ResultWebPages.h"
 #include "SetupDlg.h"
 #include "SimEditDlg.h"
-#include "StatisticsDlg.h"
 #include "SplashWnd.h"
-#include "StatisticsWebPages.h"
 #include "TraceLog.h"
 
 #include <QAbstractButton>
@@ -29,11 +23,6 @@
 #include <functional>
 
 namespace {
-CQtResultDlgOpener s_resultDlgOpener;
-// The result dialog's web page and diplomas, with its Statistics button.
-CQtStatisticsOpener s_resultDlgServices;
-CQtFTPPromptRunner s_ftpPromptRunner;
-CStatisticsWebPages s_statisticsWebPages;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -79,14 +68,6 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     // Splash windows (the high-score list's waving flag) stand over this window.
     m_pSplashScreen = std::make_unique<CQtSplashScreen>(this);
     SetSplashScreen(m_pSplashScreen.get());
-    // The result dialog for the buttons and the automatic publishing.
-    SetResultDlgOpener(&s_resultDlgOpener);
-    // Its web page, diplomas and statistics window, and the logon prompt
-    // before a manual upload.
-    SetResultDlgServices(&s_resultDlgServices);
-    SetFTPPromptRunner(&s_ftpPromptRunner);
-    // The statistics window's pages.
-    SetStatisticsDlgServices(&s_statisticsWebPages);
     m_pEngine->GuiCalls().SetWaker([this] {
         QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
     });
@@ -101,10 +82,6 @@ CBrexovantDlg::~CBrexovantDlg()
     m_pEngine->GuiCalls().Shutdown();
     SetStartSequence(nullptr);
     SetSplashScreen(nullptr);
-    SetResultDlgOpener(nullptr);
-    SetResultDlgServices(nullptr);
-    SetFTPPromptRunner(nullptr);
-    SetStatisticsDlgServices(nullptr);
     m_pServices->SetSimulationButton(nullptr);
     m_pServices->SetRaceSetupDialog(nullptr);
     // No tick after this point.
