@@ -10,6 +10,7 @@
 #include "LargeField.h"
 #include "ListCtrlEx.h"
 #include "ResultDlg.h"
+#include "ScoreBoardDlg.h"
 #include "SetupDlg.h"
 #include "SimEditDlg.h"
 #include "SplashWnd.h"
@@ -17,7 +18,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEvent>
 #include <QIcon>
 
 #include <functional>
@@ -47,6 +47,11 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     // A format that starts itself (the time seller) reaches the tick's start.
     m_pHotKeys = std::make_unique<CQtHotKeyFilter>([this](int nId) { return m_pCommands->OnHotKey(nId); });
     m_pHotKeys->AddOwner(this);
+    // The keys are taken while an owner (this window, the scoreboard, the lap
+    // correction) is active and not minimised, and released when none is.
+    m_pHotKeys->SetActivationHandler([this](bool bOwnerActive) {
+        if (m_pCommands) m_pCommands->EnableHotKeys(bOwnerActive);
+    });
     m_tickTimer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });
     // The scoreboard's dispatch reaches the race commands and the lane fields.
     m_pScoreBoardHandlers = std::make_unique<CMainDlgScoreBoardHandlers>(*m_pLogic, *m_pTick, *m_pServices);
@@ -107,20 +112,14 @@ void CBrexovantDlg::CheckForNewVersion()
     m_pLogic->CheckForNewVersion();
 }
 
-void CBrexovantDlg::changeEvent(QEvent* pEvent)
-{
-    CResizableDlg::changeEvent(pEvent);
-    if (pEvent->type() != QEvent::ActivationChange && pEvent->type() != QEvent::WindowStateChange) return;
-    // The keys stay taken while another owner (the lap correction) is active.
-    if (m_pCommands) m_pCommands->EnableHotKeys(m_pHotKeys && m_pHotKeys->IsOwnerActive());
-}
-
 bool CBrexovantDlg::OnInitDialog()
 {
     TRACE_ENTER();
     CResizableDlg::OnInitDialog();
     ShowSizeGrip(true);
     m_pLogic->InitDialog();
+    // The scoreboard window made at start-up takes the race hot keys too.
+    if (CScoreBoardDlg* pBoard = CScoreBoardDlg::GetInstance()) m_pHotKeys->AddOwner(pBoard);
     // The whole window scales with its size, fonts included.
     ResetScaleReference();
     AddTableScaled();

@@ -13,6 +13,7 @@
 #include "FTP.h"
 #include "FTPPromptDlg.h"
 #include "FtpServers.h"
+#include "HotKeyService.h"
 #include "ListCtrlEx.h"
 #include "ProgramSettings.h"
 #include "TestSupport.h"
@@ -234,4 +235,44 @@ TEST_F(ProgramWiringTest, ScoreboardSaveToWebPromptsAndUploadsThePageOnce)
     size_t nStores = 0;
     for (size_t nPos = 0; (nPos = strLog.find("<- STOR ", nPos)) != std::string::npos; ++nPos) ++nStores;
     EXPECT_EQ(nStores, 1u) << strLog;
+}
+
+// The race hot keys act while the scoreboard is the active window, as while
+// the main window is: Shift+F1 asks, and Yes counts lane 1 up. Moving on to
+// a window of its own, the key is that window's.
+TEST_F(ProgramWiringTest, HotKeysActWhileTheScoreboardIsActive)
+{
+    CBrexovantDlg& dlg = Open("[TrkSetup]\r\nNumberOfLanes=4\r\n");
+    CScoreBoardDlg& board = Board();
+    board.show();
+    board.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&board));
+    ASSERT_EQ(dlg.Engine().GetRaceState(), eRaceStateFreePractice);
+    const double dLaps = dlg.Engine().GetLane(0).dStintLaps;
+    std::string strAsked;
+    const std::vector<std::string> arrShown =
+        CWindowWatch().Run([&] { QTest::keyClick(board.List(), Qt::Key_F1, Qt::ShiftModifier); },
+                           {{"QMessageBox", [&](QWidget* p) {
+                                 strAsked = qobject_cast<QMessageBox*>(p)->text().toStdString();
+                                 Answer(p, QMessageBox::Yes);
+                             }}});
+    EXPECT_EQ(arrShown, std::vector<std::string>{"QMessageBox"});
+    EXPECT_EQ(strAsked, Text(78) + "1" + Text(79) + "  " + Text(80));
+    EXPECT_EQ(dlg.Engine().GetLane(0).dStintLaps, dLaps + 1);
+
+    // Another window: the key is its own, and the keys are released.
+    QDialog other;
+    auto* pEdit = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(dynamic_cast<CHotKeyTable&>(HotKeyService()).Find(HOTKEY_MOD_SHIFT, HOTKEY_F1), 0);
+    pEdit->setFocus();
+    EXPECT_EQ(CWindowWatch().Run([&] { QTest::keyClick(pEdit, Qt::Key_S); }), std::vector<std::string>{});
+    EXPECT_EQ(pEdit->text(), "s");
+    other.hide();
+    // Back on the scoreboard they are taken again.
+    board.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&board));
+    EXPECT_EQ(dynamic_cast<CHotKeyTable&>(HotKeyService()).Find(HOTKEY_MOD_SHIFT, HOTKEY_F1), 1);
 }
