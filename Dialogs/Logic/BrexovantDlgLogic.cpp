@@ -391,9 +391,17 @@ void CBrexovantDlgLogic::SetupMainDisplay()
     DisplayTrackRecords();
     SetControlState(IDC_MESSAGE, CONTROL_HIDDEN);
     m_surface.SetText(IDC_MESSAGE, std::string());
+    m_surface.SetSizing(IDC_MESSAGE, 1, -1);
     m_surface.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
     MainScreenTimeOrTimeListLayout();
     m_services.FormatSetupMainDisplay(*this);
+    if (m_strPendingNotice.empty()) return;
+    // A notice goes above what the format shows there.
+    const std::string strShown = m_surface.IsControlVisible(IDC_MESSAGE) ? m_surface.GetText(IDC_MESSAGE) : std::string();
+    m_surface.SetSizing(IDC_MESSAGE, strShown.empty() ? 1 : 2, -1);
+    m_surface.SetText(IDC_MESSAGE, strShown.empty() ? m_strPendingNotice : m_strPendingNotice + "\n" + strShown);
+    SetControlState(IDC_MESSAGE, CONTROL_ENABLED);
+    m_strPendingNotice.clear();
 }
 
 void CBrexovantDlgLogic::ApplyRaceSetup(int nChangeImpact)
