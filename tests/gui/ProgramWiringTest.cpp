@@ -16,11 +16,16 @@
 #include "HotKeyService.h"
 #include "ListCtrlEx.h"
 #include "ProgramSettings.h"
+#include "PowerRelay.h"
+#include "Simulation.h"
+#include "TrackCallControl.h"
+#include "MainDlgTemplate.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -110,6 +115,19 @@ public:
     }
 };
 
+// Runs the event loop until the condition holds; false when it still does
+// not after nMilliseconds.
+bool WaitWithEvents(const std::function<bool()>& fnCondition, int nMilliseconds = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!fnCondition()) {
+        if (clock.elapsed() > nMilliseconds) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
 // A control of a window built from a control table, by its id.
 template <class T = QWidget>
 T* Item(QWidget* pWindow, int nId)
@@ -124,7 +142,7 @@ void ClickOn(QWidget* pWindow, int nId)
 {
     QAbstractButton* p = Item<QAbstractButton>(pWindow, nId);
     ASSERT_NE(p, nullptr) << "button " << nId;
-    p->setEnabled(true);
+    ASSERT_TRUE(p->isVisible() && p->isEnabled()) << "button " << nId << " is not there to click";
     QTest::mouseClick(p, Qt::LeftButton);
 }
 
@@ -191,6 +209,38 @@ protected:
         }
         return arrStarts;
     }
+
+    // One control of a window and what it must lead to: the windows that
+    // show (in order; a modeless one with " (modeless)"), and what else is
+    // seen afterwards (a file, a started program, a setting, a job).
+    struct structRow
+    {
+        std::string strControl;
+        std::string strObservable;
+        std::function<void()> fnAct;
+        std::vector<std::string> arrWindows;
+        std::function<bool()> fnSeen;
+        std::map<std::string, CWindowWatch::Handler> handlers;
+    };
+    void RunRows(const std::vector<structRow>& rows)
+    {
+        for (const structRow& row : rows) {
+            SCOPED_TRACE(row.strControl + ": " + row.strObservable);
+            WriteBytes(m_tools.File("record.txt"), "");
+            if (getenv("BXDEBUG") && g_pEngine) fprintf(stderr, "before %s: state %d power %d\n", row.strControl.c_str(), g_pEngine->GetRaceState(), CPowerRelay::GetInstance()->GetState());
+            EXPECT_EQ(CWindowWatch().Run(row.fnAct, row.handlers), row.arrWindows);
+            if (getenv("BXDEBUG") && g_pEngine) fprintf(stderr, "after %s: state %d power %d\n", row.strControl.c_str(), g_pEngine->GetRaceState(), CPowerRelay::GetInstance()->GetState());
+            if (row.fnSeen) EXPECT_TRUE(WaitWithEvents(row.fnSeen));
+        }
+    }
+    // The stand-in program nStart started (1-based) with its arguments.
+    bool WasStarted(const std::string& strStart)
+    {
+        for (const std::string& s : Started())
+            if (s == strStart) return true;
+        return false;
+    }
+    std::string Ini() { return ReadBytes(m_data.File("Brexovant.ini")); }
 
     CTempDir m_data, m_runtime, m_tools;
     std::unique_ptr<CProgramWiring> m_pWiring;
@@ -275,4 +325,100 @@ TEST_F(ProgramWiringTest, HotKeysActWhileTheScoreboardIsActive)
     board.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&board));
     EXPECT_EQ(dynamic_cast<CHotKeyTable&>(HotKeyService()).Find(HOTKEY_MOD_SHIFT, HOTKEY_F1), 1);
+}
+
+// A handler that lets a window run until it closes by itself (the start lights).
+void LetRun(QWidget* p)
+{
+    QPointer<QWidget> pWindow(p);
+    EXPECT_TRUE(WaitWithEvents([pWindow] { return pWindow.isNull() || !pWindow->isVisible(); }, 30000));
+}
+
+// The track records of class GT: a holder and a second place on each lane.
+std::string TrackRecords()
+{
+    std::string strRecords = "[Records]\r\n";
+    for (int i = 1; i <= 8; ++i)
+        for (int nPlace : {1, 2}) {
+            const std::string strKey = "GT_T" + std::to_string(i) + "_G" + std::to_string(nPlace) + "_1Lap_";
+            strRecords += strKey + "Name=" + (nPlace == 1 ? "Holder" : "Second") + std::to_string(i) + "\r\n" + strKey +
+                          "Date=01/02/26\r\n" + strKey + "Time=4.3" + std::to_string(nPlace) + "\r\n";
+        }
+    return strRecords;
+}
+
+// Every button and field of the main window in free practice on the
+// simulator with eight lanes.
+TEST_F(ProgramWiringTest, MainWindowButtonsReachTheirEffects)
+{
+    WriteBytes(m_data.File("BrexovantRecords.ini"), TrackRecords());
+    CBrexovantDlg& dlg = Open("[TrkSetup]\r\nNumberOfLanes=8\r\n[Options]\r\nRaceClass=GT\r\nResultSet=Club\r\n");
+    CEngine& engine = dlg.Engine();
+    ASSERT_TRUE(engine.bSimulation);
+    const std::string strProgram = engine.GetProgramPath();
+    const std::string strData = engine.GetDataPath();
+    const std::string strRecords = strData + "BrexovantRecords.ini";
+    auto click = [&](int nId) { return [&dlg, nId] { ClickOn(&dlg, nId); }; };
+    auto clickField = [&](int nId) {
+        return [&dlg, nId] { QTest::mouseClick(dlg.Controls().ItemAs<QWidget>(nId), Qt::LeftButton); };
+    };
+    // The track call takes presses less than a second apart (or within the
+    // race clock's first second) for one.
+    auto clickLater = [&](int nId) {
+        return [&dlg, nId] {
+            QTest::qWait(1100);
+            ClickOn(&dlg, nId);
+        };
+    };
+    std::vector<structRow> rows = {
+        {"Race Setup", "the race setup opens", click(IDC_RACE_SETUP), {"CSetupDlg"}},
+        {"heat field", "the race setup opens", clickField(IDC_HEAT), {"CSetupDlg"}},
+        {"class field", "the race setup opens", clickField(IDC_CLASS), {"CSetupDlg"}},
+        {"Entry / Qualify", "the entry list opens", click(IDC_ENTRY), {"CEntryDlg"}},
+        {"Result", "the result list opens", click(IDC_RESULT), {"CResultDlg"}},
+        {"Track Record", "the lap-record list opens", click(IDC_TRACK_RECORD), {"CResultDlg"}},
+        {"Manual lap correction", "the lap correction opens", click(IDC_MANUAL_LAP_CORRECTION), {"CCorrectionDlg"}},
+        {"*", "the simulator settings open", click(IDC_SIM_SETTINGS), {"CSimEditDlg"}},
+        {"Reset", "the reset choices open", click(IDC_RESET), {"CResetDlg"}},
+        {"Pause", "a track call starts", clickLater(IDC_PAUSE), {}, [] { return TrackCallControl().IsActive(); }},
+        {"Track Test (during the track call)", "the track test opens", click(IDC_TRACK_TEST), {"CTrackTestDlg"}},
+        {"Pause again", "the start lights, then the track call ends", clickLater(IDC_PAUSE), {"CStartDlg"},
+         [] { return !TrackCallControl().IsActive(); }, {{"CStartDlg", LetRun}}},
+        {"Sim On", "the simulation runs", click(IDC_SIM_ON), {}, [] { return CSimulation::GetInstance()->bSimRunning.load(); }},
+        {"Sim Off", "the simulation stops", click(IDC_SIM_ON), {}, [] { return !CSimulation::GetInstance()->bSimRunning.load(); }},
+        {"Track", "the track-call switch closes", click(IDC_TRACK), {},
+         [&] { return engine.GetLane(CEngine::eTrackCallChannel).cKind == 'A'; }},
+        {"Track again", "the track-call switch opens", click(IDC_TRACK), {},
+         [&] { return engine.GetLane(CEngine::eTrackCallChannel).cKind == 'D'; }},
+        {"Help", "the help page in the browser", click(IDC_HELP_BUTTON), {},
+         [&] { return WasStarted("browser " + strProgram + "BrexovantHelp/BrexovantHelp_Main.htm"); }},
+        {"Race History", "the result index page in the browser", click(IDC_RACE_HISTORY), {},
+         [&] { return WasStarted("browser " + strData + "WebMirror/BrexovantResultLinkClub.htm"); }},
+        {"Facebook", "the maker's page in the browser", click(IDC_FACEBOOK), {},
+         [&] { return !Started().empty() && Started()[0].rfind("browser http", 0) == 0; }},
+    };
+    for (int i = 0; i < 8; ++i) {
+        const std::string strLane = std::to_string(i + 1);
+        const structMainLaneIds& ids = MainLaneIds(i);
+        rows.push_back({"simulation " + strLane, "one passing on the lane", click(ids.nSimulation), {},
+                        [&engine, i] { return engine.GetLane(i).cKind == static_cast<char>('1' + i); }});
+        rows.push_back({"< of lane " + strLane, "the best lap gives way to the second best",
+                        [&engine, &dlg, i, nId = ids.nCancelBest] {
+                            engine.GetLane(i).dBestLap = 4.0;
+                            engine.GetLane(i).dSecondBestLap = 4.5;
+                            ClickOn(&dlg, nId);
+                        },
+                        {}, [&engine, i] { return engine.GetLane(i).dBestLap == 4.5; }});
+        rows.push_back({"> of lane " + strLane, "the lane's record goes, the second place moves up",
+                        click(ids.nEraseRecord), {}, [strRecords, strLane] {
+                            const std::string strFile = ReadBytes(strRecords);
+                            return strFile.find("Holder" + strLane) == std::string::npos &&
+                                   strFile.find("GT_T" + strLane + "_G1_1Lap_Name=Second" + strLane) != std::string::npos;
+                        }});
+    }
+    rows.push_back({"Erase all track records", "asks, and Yes erases every record of the class",
+                    click(IDC_ERASE_ALL_RECORDS), {"QMessageBox"},
+                    [&] { return ReadBytes(strRecords).find("Second") == std::string::npos; },
+                    {{"QMessageBox", [](QWidget* p) { Answer(p, QMessageBox::Yes); }}}});
+    RunRows(rows);
 }
