@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrinterInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -334,6 +335,19 @@ void LetRun(QWidget* p)
     EXPECT_TRUE(WaitWithEvents([pWindow] { return pWindow.isNull() || !pWindow->isVisible(); }, 30000));
 }
 
+// An entry list of n drivers, all in heat 1, driver i on lane i.
+std::string Entries(int n)
+{
+    std::string strEntries = "[EntryList]\r\nNoOfEntries=" + std::to_string(n) + "\r\n";
+    for (int i = 0; i < n; ++i) {
+        char szIndex[8];
+        std::snprintf(szIndex, sizeof szIndex, "%03d", i);
+        strEntries += std::string("Driver") + szIndex + "=Driver " + std::to_string(i + 1) + "\r\nHeat" + szIndex +
+                      "=1\r\nLane" + szIndex + "=" + std::to_string(i + 1) + "\r\n";
+    }
+    return strEntries;
+}
+
 // The track records of class GT: a holder and a second place on each lane.
 std::string TrackRecords()
 {
@@ -421,4 +435,120 @@ TEST_F(ProgramWiringTest, MainWindowButtonsReachTheirEffects)
                     [&] { return ReadBytes(strRecords).find("Second") == std::string::npos; },
                     {{"QMessageBox", [](QWidget* p) { Answer(p, QMessageBox::Yes); }}}});
     RunRows(rows);
+}
+
+// The race buttons of a heat race of four drivers on four lanes (in
+// challenge mode, where every stint ends with the zone correction), and the
+// work after its first stint: the automatic save writes its file, and the
+// automatic print without a printer is told in the message area.
+TEST_F(ProgramWiringTest, HeatRaceButtonsAndTheWorkAfterAStint)
+{
+    WriteBytes(m_data.File("BrexovantEntry.ini"), Entries(4));
+    CBrexovantDlg& dlg = Open("[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nRaceType=Heat race\r\nStintTime=8\r\n"
+                              "Intermission=600\r\nAutoprint=1\r\nAutosave=1\r\nWarmUpTime=600\r\n"
+                              "ChallengeMode=1\r\n");
+    CEngine& engine = dlg.Engine();
+    ASSERT_EQ(engine.GetRaceType(), eRaceTypeHeatRace);
+    auto click = [&](int nId) { return [&dlg, nId] { ClickOn(&dlg, nId); }; };
+    auto clickLater = [&](int nId) {
+        return [&dlg, nId] {
+            QTest::qWait(1100);
+            ClickOn(&dlg, nId);
+        };
+    };
+    auto state = [&engine](int nState) { return [&engine, nState] { return engine.GetRaceState() == nState; }; };
+    const std::map<std::string, CWindowWatch::Handler> lights = {{"CStartDlg", LetRun}};
+    RunRows({
+        {"WarmUp", "the warm-up runs", click(IDC_WARMUP), {}, state(eRaceStateWarmUp)},
+        {"(Cancel)", "the warm-up ends", click(IDC_WARMUP), {}, [&] { return engine.GetRaceState() != eRaceStateWarmUp; }},
+        {"w/sound", "the warm-up runs", click(IDC_WARMUP_SOUND), {}, state(eRaceStateWarmUp)},
+        {"(Cancel)", "the warm-up ends", click(IDC_WARMUP), {}, [&] { return engine.GetRaceState() != eRaceStateWarmUp; }},
+        {"Start", "the start lights, then the race runs", click(IDC_START), {"CStartDlg"}, state(eRaceStateRacing), lights},
+        {"Pause", "a track call stops the race", clickLater(IDC_PAUSE), {}, [] { return TrackCallControl().IsActive(); }},
+        {"Pause again", "the start lights, then the race runs on", clickLater(IDC_PAUSE), {"CStartDlg"},
+         [] { return !TrackCallControl().IsActive(); }, lights},
+    });
+    // The stint runs out; its end saves the lanes.
+    ASSERT_TRUE(WaitWithEvents([&] { return std::filesystem::exists(m_data.File("Autosave")); }, 60000))
+        << engine.GetRaceState();
+    QTest::qWait(100);
+    std::vector<std::string> arrSaved;
+    for (const auto& entry : std::filesystem::directory_iterator(m_data.File("Autosave")))
+        arrSaved.push_back(entry.path().filename().string());
+    ASSERT_EQ(arrSaved.size(), 1u);
+    EXPECT_NE(ReadBytes(m_data.File("Autosave/" + arrSaved[0])).find("Driver 1"), std::string::npos);
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        EXPECT_TRUE(dlg.GetDlgItem(IDC_MESSAGE)->isVisible());
+        EXPECT_EQ(dlg.GetText(IDC_MESSAGE).rfind("Auto print: no printer is available", 0), 0u) << dlg.GetText(IDC_MESSAGE);
+    }
+    RunRows({
+        {"Zone correction", "the zone correction opens", click(IDC_ZONE_CORRECTION), {"CZoneCorrectionDlg"}},
+        {"Reset", "the reset choices open", click(IDC_RESET), {"CResetDlg"}},
+    });
+}
+
+// Every hot key of the main window, in a simple race that ends when every
+// lane has done its laps: S starts it, the lane keys ask and correct, stop
+// and end lanes, Space and Alt+Space call and release the track call, R
+// resets the race.
+TEST_F(ProgramWiringTest, MainWindowHotKeysReachTheirEffects)
+{
+    WriteBytes(m_data.File("BrexovantEntry.ini"), Entries(8));
+    CBrexovantDlg& dlg = Open("[TrkSetup]\r\nNumberOfLanes=8\r\n[Options]\r\nRaceType=Simple race\r\n"
+                              "RaceDurationStyle=3\r\nStintTime=50\r\n");
+    CEngine& engine = dlg.Engine();
+    ASSERT_EQ(engine.GetRaceType(), eRaceTypeTimeTrial);
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    // A key as the race director presses it in the main window.
+    auto key = [&dlg](Qt::Key nKey, Qt::KeyboardModifiers mods = Qt::NoModifier, int nWaitMs = 0) {
+        return [&dlg, nKey, mods, nWaitMs] {
+            if (nWaitMs) QTest::qWait(nWaitMs);
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            QTest::keyClick(dlg.focusWidget() ? dlg.focusWidget() : &dlg, nKey, mods);
+        };
+    };
+    std::string strAsked;
+    auto yes = [&strAsked](QWidget* p) {
+        strAsked = qobject_cast<QMessageBox*>(p)->text().toStdString();
+        Answer(p, QMessageBox::Yes);
+    };
+    const std::map<std::string, CWindowWatch::Handler> answerYes = {{"QMessageBox", yes}};
+    auto laps = [&engine](int nLane, double dLaps) {
+        return [&engine, nLane, dLaps] { return engine.GetLane(nLane).dStintLaps == dLaps; };
+    };
+    std::vector<structRow> rows = {
+        {"S", "the start lights, then the race runs", key(Qt::Key_S), {"CStartDlg"},
+         [&] { return engine.GetRaceState() == eRaceStateRacing; }, {{"CStartDlg", LetRun}}},
+        {"Space", "a track call", key(Qt::Key_Space, Qt::NoModifier, 1100), {}, [] { return TrackCallControl().IsActive(); }},
+        {"Alt+Space", "the start lights, then the track call is released", key(Qt::Key_Space, Qt::AltModifier, 1100),
+         {"CStartDlg"}, [] { return !TrackCallControl().IsActive(); }, {{"CStartDlg", LetRun}}},
+    };
+    for (int i = 0; i < 8; ++i) {
+        const Qt::Key nF = static_cast<Qt::Key>(Qt::Key_F1 + i);
+        const std::string strF = "F" + std::to_string(i + 1);
+        rows.push_back({"Shift+" + strF, "asks, and Yes counts the lane up twice", [key, nF] {
+                            for (int n = 0; n < 2; ++n) key(nF, Qt::ShiftModifier, 0)();
+                        },
+                        {"QMessageBox", "QMessageBox"}, laps(i, 2), answerYes});
+        rows.push_back({"Ctrl+" + strF, "asks, and Yes counts the lane down", key(nF, Qt::ControlModifier),
+                        {"QMessageBox"}, laps(i, 1), answerYes});
+        rows.push_back({strF, "asks, and Yes resets the lane's count", key(nF), {"QMessageBox"}, laps(i, 0), answerYes});
+        rows.push_back({"Ctrl+Shift+" + strF, "a stop-and-go on the lane", key(nF, Qt::ControlModifier | Qt::ShiftModifier),
+                        {}, [&engine, i] { return engine.GetLane(i).bStopAndGo != 0; }});
+        rows.push_back({"Alt+Shift+" + strF, "asks, and Yes ends the lane's race",
+                        key(nF, Qt::AltModifier | Qt::ShiftModifier), {"QMessageBox"},
+                        [&engine, i] { return engine.GetLane(i).nFinishPlace == 9; }, answerYes});
+        rows.push_back({"Alt+" + strF, "the warning that Alt does not clear a counter", key(nF, Qt::AltModifier),
+                        {"QMessageBox"}, [&] { return strAsked == Text(618); },
+                        {{"QMessageBox", [&strAsked](QWidget* p) {
+                              strAsked = qobject_cast<QMessageBox*>(p)->text().toStdString();
+                              Answer(p, QMessageBox::Ok);
+                          }}}});
+    }
+    rows.push_back({"R", "the race is reset", key(Qt::Key_R), {},
+                    [&] { return engine.GetRaceState() != eRaceStateRacing && engine.GetLane(0).nFinishPlace == 0; }});
+    RunRows(rows);
+    EXPECT_EQ(strAsked, Text(618));
 }
