@@ -13,6 +13,9 @@
 #include "FTP.h"
 #include "FTPPromptDlg.h"
 #include "FtpServers.h"
+#include "IniFile.h"
+#include "ResultDlg.h"
+#include "StatisticsDlg.h"
 #include "HotKeyService.h"
 #include "ListCtrlEx.h"
 #include "ProgramSettings.h"
@@ -25,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -551,4 +555,105 @@ TEST_F(ProgramWiringTest, MainWindowHotKeysReachTheirEffects)
                     [&] { return engine.GetRaceState() != eRaceStateRacing && engine.GetLane(0).nFinishPlace == 0; }});
     RunRows(rows);
     EXPECT_EQ(strAsked, Text(618));
+}
+
+// Every button of the scoreboard window.
+TEST_F(ProgramWiringTest, ScoreboardButtonsReachTheirEffects)
+{
+    CBrexovantDlg& dlg = Open();
+    CScoreBoardDlg& board = Board();
+    board.show();
+    QApplication::processEvents();
+    const std::string strProgram = dlg.Engine().GetProgramPath();
+    auto click = [&board](int nId) { return [&board, nId] { ClickOn(&board, nId); }; };
+    auto fontHeight = [this] { return GetPrivateProfileInt("ScoreBoardDlg", "lfHeight", -15, m_data.File("Brexovant.ini")); };
+    auto showSettings = [this] { return GetPrivateProfileInt("ScoreBoard", "ShowSettings", 1, m_data.File("Brexovant.ini")); };
+    const int nHeight = fontHeight();
+    RunRows({
+        {"Print result", "the print preview", click(IDC_SB_PRINTRESULT), {"QPrintPreviewDialog"}},
+        {"Save to WEB", "the logon prompt", click(IDC_SB_SAVEASWEB), {"CFTPPromptDlg"}},
+        {"Connect tracks", "the link connection window", click(IDC_SB_WEBCONNECT), {"CWEBConnectDlg (modeless)"}},
+        {"Chat", "a chat window", click(IDC_SB_CHAT), {"CChatDlg (modeless)"}},
+        {"Help", "the scoreboard's help page in the browser", click(IDC_SB_HELP), {},
+         [&] { return WasStarted("browser " + strProgram + "BrexovantHelp/BrexovantHelp_Scoreboard.htm"); }},
+        {"Select Font", "the font dialog", click(IDC_SB_FONT), {"QFontDialog"}},
+        {"+", "a larger list font is stored", click(IDC_SB_FONT_PLUS), {}, [&] { return fontHeight() < nHeight; }},
+        {"-", "the smaller one again", click(IDC_SB_FONT_MINUS), {}, [&] { return fontHeight() == nHeight; }},
+        {"Clear", "the list is emptied",
+         [&] {
+             const std::string strPath = m_data.File("rows.txt");
+             WriteBytes(strPath, "\t5\t\t5\t5\tAnna\t\t4.100\t4.000\t1\t1\t1\t\t\t\t\r\n");
+             ASSERT_TRUE(board.Logic().ImportScoreBoard(strPath));
+             board.Logic().ScoreboardTimerTick();
+             ASSERT_EQ(board.List()->GetItemCount(), 1);
+             ClickOn(&board, IDC_SB_CLEAR);
+         },
+         {}, [&] { return board.List()->GetItemCount() == 0; }},
+        {"...", "the button column is hidden and that is stored", click(IDC_SB_SETTINGS), {},
+         [&] { return showSettings() == 0 && !board.GetDlgItem(IDC_SB_HELP)->isVisible(); }},
+        {"... again", "the button column shows again", click(IDC_SB_SETTINGS), {},
+         [&] { return showSettings() == 1 && board.GetDlgItem(IDC_SB_HELP)->isVisible(); }},
+    });
+}
+
+// Every button of the result dialog (a heat race's, whose results are
+// published, so that its Statistics button shows), and the statistics
+// window's buttons that hand work on.
+TEST_F(ProgramWiringTest, ResultDialogButtonsReachTheirEffects)
+{
+    WriteBytes(m_data.File("BrexovantEntry.ini"), Entries(4));
+    CBrexovantDlg& dlg = Open("[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nRaceType=Heat race\r\n");
+    const std::string strData = dlg.Engine().GetDataPath();
+    // The editor takes its time: the race tick goes on meanwhile.
+    ::setenv("BXREC_SLEEP_MS", "1500", 1);
+    int nTicks = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&nTicks] { ++nTicks; });
+    // The result dialog from the main window, with a button of it pressed.
+    auto inResult = [&](int nId) -> std::map<std::string, CWindowWatch::Handler> {
+        return {{"CResultDlg", [nId](QWidget* p) { ClickOn(p, nId); }}};
+    };
+    auto result = [&dlg] { ClickOn(&dlg, IDC_RESULT); };
+    QApplication::clipboard()->clear();
+    RunRows({
+        {"Help", "the result list's help page in the browser", result, {"CResultDlg"},
+         [&] { return !Started().empty() && Started()[0].find("BrexovantHelp/") != std::string::npos; },
+         inResult(IDC_RESULT_HELP)},
+        {"History", "the history file chooser", result, {"CResultDlg", "QFileDialog"}, nullptr,
+         inResult(IDC_RESULT_HISTORY)},
+        {"History in the spreadsheet", "the history file chooser", result, {"CResultDlg", "QFileDialog"}, nullptr,
+         inResult(IDC_RESULT_HISTORY_SPREADSHEET)},
+        {"Diploma", "the position prompt", result, {"CResultDlg", "CPromptDlg"}, nullptr, inResult(IDC_RESULT_DIPLOMA)},
+        {"As WEB page", "the logon prompt", result, {"CResultDlg", "CFTPPromptDlg"}, nullptr, inResult(IDC_RESULT_WEB)},
+        {"Print", "the print preview", result, {"CResultDlg", "QPrintPreviewDialog"}, nullptr,
+         inResult(IDC_RESULT_PRINT)},
+        {"Statistics", "the statistics window", result, {"CResultDlg", "CStatisticsDlg"}, nullptr,
+         inResult(IDC_RESULT_STATS)},
+        {"Statistics: As WEB page", "the logon prompt", result, {"CResultDlg", "CStatisticsDlg", "CFTPPromptDlg"},
+         nullptr,
+         {{"CResultDlg", [](QWidget* p) { ClickOn(p, IDC_RESULT_STATS); }},
+          {"CStatisticsDlg", [](QWidget* p) { ClickOn(p, IDC_STAT_MANUAL_WEB); }}}},
+        {"Statistics: Print", "the print preview", result, {"CResultDlg", "CStatisticsDlg", "QPrintPreviewDialog"},
+         nullptr,
+         {{"CResultDlg", [](QWidget* p) { ClickOn(p, IDC_RESULT_STATS); }},
+          {"CStatisticsDlg", [](QWidget* p) { ClickOn(p, IDC_STAT_PRINT); }}}},
+        {"Clipboard", "the list as text on the clipboard", result, {"CResultDlg"},
+         [] { return QApplication::clipboard()->text().contains("Driver 1"); }, inResult(IDC_RESULT_CLIPBOARD)},
+        {"Save", "the file dialog", result, {"CResultDlg", "QFileDialog"}, nullptr, inResult(IDC_RESULT_SAVE)},
+        {"To Excel", "the list file in the spreadsheet program", result, {"CResultDlg"},
+         [&] { return !Started().empty() && Started()[0].rfind("spreadsheet " + strData, 0) == 0; },
+         inResult(IDC_RESULT_TO_EXCEL)},
+        {"To Notepad", "the list file in the editor, the race tick going on while it is open", result, {"CResultDlg"},
+         [&] { return !Started().empty() && Started()[0].rfind("editor " + strData, 0) == 0 && nTicks > 10; },
+         {{"CResultDlg", [&](QWidget* p) {
+               nTicks = 0;
+               ticks.start(20);
+               ClickOn(p, IDC_RESULT_TO_NOTEPAD);
+               ticks.stop();
+           }}}},
+        {"OK", "the dialog closes and keeps its place", result, {"CResultDlg"},
+         [&] { return ReadBytes(m_data.File("Brexovant.ini")).find("[ResultDlg]") != std::string::npos; },
+         inResult(IDOK)},
+    });
+    ::unsetenv("BXREC_SLEEP_MS");
 }
