@@ -58,7 +58,6 @@ public:
     std::unique_ptr<CBrexovantDlg> CreateMainWindow(const std::vector<std::string>& vecArgs);
 
     CQtMainDlgServices& MainDlgServices() { return m_services; }
-    CProgramScoreBoardOpener& ScoreBoardOpener() { return m_scoreBoardOpener; }
 
 private:
     CQtUserPrompt m_prompt;

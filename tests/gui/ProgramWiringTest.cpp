@@ -11,15 +11,26 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "FTP.h"
+#include "FTPProcessor.h"
 #include "FTPPromptDlg.h"
 #include "FtpServers.h"
 #include "IniFile.h"
+#include "AdvSetupDlgLogic.h"
+#include "LinkOutbox.h"
+#include "LinkServer.h"
+#include "PersonalCommunicationServerDlgLogic.h"
+#include "PgmSetupDlgLogic.h"
+#include "EntryDlgTemplate.h"
+#include "PhoneServerPorts.h"
+#include "SetupDlg.h"
+#include "TrkSetupDlgLogic.h"
+#include "Util.h"
+#include "WEBPublishDlgLogic.h"
 #include "ResultDlg.h"
 #include "StatisticsDlg.h"
 #include "HotKeyService.h"
 #include "ListCtrlEx.h"
 #include "ProgramSettings.h"
-#include "PowerRelay.h"
 #include "Simulation.h"
 #include "TrackCallControl.h"
 #include "MainDlgTemplate.h"
@@ -29,6 +40,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -232,9 +244,7 @@ protected:
         for (const structRow& row : rows) {
             SCOPED_TRACE(row.strControl + ": " + row.strObservable);
             WriteBytes(m_tools.File("record.txt"), "");
-            if (getenv("BXDEBUG") && g_pEngine) fprintf(stderr, "before %s: state %d power %d\n", row.strControl.c_str(), g_pEngine->GetRaceState(), CPowerRelay::GetInstance()->GetState());
             EXPECT_EQ(CWindowWatch().Run(row.fnAct, row.handlers), row.arrWindows);
-            if (getenv("BXDEBUG") && g_pEngine) fprintf(stderr, "after %s: state %d power %d\n", row.strControl.c_str(), g_pEngine->GetRaceState(), CPowerRelay::GetInstance()->GetState());
             if (row.fnSeen) EXPECT_TRUE(WaitWithEvents(row.fnSeen));
         }
     }
@@ -290,6 +300,11 @@ TEST_F(ProgramWiringTest, ScoreboardSaveToWebPromptsAndUploadsThePageOnce)
     size_t nStores = 0;
     for (size_t nPos = 0; (nPos = strLog.find("<- STOR ", nPos)) != std::string::npos; ++nPos) ++nStores;
     EXPECT_EQ(nStores, 1u) << strLog;
+    // The queue's worker ends with the scoreboard window, before the engine goes.
+    CFTPProcessor* pQueue = CFTPProcessor::PeekInstance();
+    ASSERT_NE(pQueue, nullptr);
+    m_pWiring->MainDlgServices().CloseScoreBoard();
+    EXPECT_EQ(pQueue->nState.load(), 2);
 }
 
 // The race hot keys act while the scoreboard is the active window, as while
@@ -438,6 +453,14 @@ TEST_F(ProgramWiringTest, MainWindowButtonsReachTheirEffects)
                     click(IDC_ERASE_ALL_RECORDS), {"QMessageBox"},
                     [&] { return ReadBytes(strRecords).find("Second") == std::string::npos; },
                     {{"QMessageBox", [](QWidget* p) { Answer(p, QMessageBox::Yes); }}}});
+    // The time seller sells track time from Start.
+    rows.push_back({"Start of the time seller", "the sale dialog",
+                    [&] {
+                        engine.SetRaceType(eRaceTypeTimeSeller);
+                        dlg.Logic().SetupMainDisplay();
+                        ClickOn(&dlg, IDC_START);
+                    },
+                    {"CTimeSellerDlg"}});
     RunRows(rows);
 }
 
@@ -597,8 +620,8 @@ TEST_F(ProgramWiringTest, ScoreboardButtonsReachTheirEffects)
 }
 
 // Every button of the result dialog (a heat race's, whose results are
-// published, so that its Statistics button shows), and the statistics
-// window's buttons that hand work on.
+// published, so that its Statistics button shows), the statistics window's
+// buttons that hand work on, and the entry list's clipboard.
 TEST_F(ProgramWiringTest, ResultDialogButtonsReachTheirEffects)
 {
     WriteBytes(m_data.File("BrexovantEntry.ini"), Entries(4));
@@ -654,6 +677,142 @@ TEST_F(ProgramWiringTest, ResultDialogButtonsReachTheirEffects)
         {"OK", "the dialog closes and keeps its place", result, {"CResultDlg"},
          [&] { return ReadBytes(m_data.File("Brexovant.ini")).find("[ResultDlg]") != std::string::npos; },
          inResult(IDOK)},
+        // The entry list's exchange with the desktop's clipboard.
+        {"Entry / Qualify: To clipboard", "the entry list as text on the clipboard",
+         [&] {
+             QApplication::clipboard()->clear();
+             ClickOn(&dlg, IDC_ENTRY);
+         },
+         {"CEntryDlg"}, [] { return QApplication::clipboard()->text().contains("Driver 4"); },
+         {{"CEntryDlg", [](QWidget* p) { ClickOn(p, IDC_ENT_TO_CLIPBOARD); }}}},
     });
     ::unsetenv("BXREC_SLEEP_MS");
+}
+
+namespace {
+// The open window of a class (null when none is open).
+QWidget* OpenWindowOf(const char* pszClass)
+{
+    for (QWidget* p : QApplication::topLevelWidgets())
+        if (p->isVisible() && std::string(p->metaObject()->className()) == pszClass) return p;
+    return nullptr;
+}
+}  // namespace
+
+// Every button of the race setup, and the buttons of the dialogs it opens
+// that reach beyond their own dialog (another window, a program, a
+// setting, a server).
+TEST_F(ProgramWiringTest, RaceSetupAndItsDialogsReachTheirEffects)
+{
+    SetPhoneServerPorts(static_cast<unsigned short>(CServerProcess::FreePort()),
+                        static_cast<unsigned short>(CServerProcess::FreePort()));
+    CBrexovantDlg& dlg = Open("[Options]\r\nRaceClass=GT\r\nEvent=Club night\r\n");
+    const std::string strProgram = dlg.Engine().GetProgramPath();
+    const std::string strData = dlg.Engine().GetDataPath();
+    auto setup = [&dlg] { ClickOn(&dlg, IDC_RACE_SETUP); };
+    auto press = [](int nId) { return [nId](QWidget* p) { ClickOn(p, nId); }; };
+    // The race setup with a race type chosen and its options button pressed.
+    auto options = [](int nRaceType) {
+        return [nRaceType](QWidget* p) {
+            auto* pCombo = Item<QComboBox>(p, IDC_RS_RACETYPE);
+            ASSERT_NE(pCombo, nullptr);
+            // As the user picks it from the list.
+            pCombo->setCurrentIndex(pCombo->findText(Q(CUtil::RaceTypeToText(nRaceType)), Qt::MatchContains));
+            pCombo->activated(pCombo->currentIndex());
+            ClickOn(p, IDC_RS_CONFIG);
+        };
+    };
+    auto browsed = [this](const std::string& strPage) {
+        return [this, strPage] { return WasStarted("browser " + strPage); };
+    };
+    auto ini = [this](const char* pszSection, const char* pszKey) {
+        return GetPrivateProfileString(pszSection, pszKey, "", m_data.File("Brexovant.ini"));
+    };
+    bool bQueued = false;
+    RunRows({
+        {"race type options of the move-up heat race", "its options dialog", setup, {"CSetupDlg", "RaceTypeMoveUpDlg"},
+         nullptr, {{"CSetupDlg", options(eRaceTypeMoveUpHeatRace)}}},
+        {"race type options of Crash & Burn", "its options dialog", setup, {"CSetupDlg", "CRaceTypeCrashAndBurnDlg"},
+         nullptr, {{"CSetupDlg", options(eRaceTypeCrashAndBurn)}}},
+        {"race type options of US Nationals", "its options dialog", setup, {"CSetupDlg", "CRaceTypeUSNationalsDlg"},
+         nullptr, {{"CSetupDlg", options(eRaceTypeUSNationals)}}},
+        {"Advanced", "the advanced setup", setup, {"CSetupDlg", "CAdvSetupDlg"}, nullptr,
+         {{"CSetupDlg", press(IDC_RS_ADVANCED)}}},
+        {"Advanced: Help", "its help page in the browser", setup, {"CSetupDlg", "CAdvSetupDlg"},
+         browsed(CAdvSetupDlgLogic::HelpPage()), {{"CSetupDlg", press(IDC_RS_ADVANCED)}, {"CAdvSetupDlg", press(IDC_ADV_HELP)}}},
+        {"Advanced: find file", "the file dialog", setup, {"CSetupDlg", "CAdvSetupDlg", "QFileDialog"}, nullptr,
+         {{"CSetupDlg", press(IDC_RS_ADVANCED)}, {"CAdvSetupDlg", press(IDC_ADV_FINDFILE)}}},
+        {"Track setup", "the track setup", setup, {"CSetupDlg", "CTrkSetupDlg"}, nullptr,
+         {{"CSetupDlg", press(IDC_RS_TRACKSETUP)}}},
+        {"Track setup: Help", "its help page in the browser", setup, {"CSetupDlg", "CTrkSetupDlg"},
+         browsed(strProgram + TRKSETUP_HELP_PAGE),
+         {{"CSetupDlg", press(IDC_RS_TRACKSETUP)}, {"CTrkSetupDlg", press(IDC_TRK_HELP)}}},
+        {"Program setup", "the program setup", setup, {"CSetupDlg", "CPgmSetupDlg"}, nullptr,
+         {{"CSetupDlg", press(IDC_RS_PROGRAMSETUP)}}},
+        {"Program setup: pick a program", "the file dialog", setup, {"CSetupDlg", "CPgmSetupDlg", "QFileDialog"},
+         nullptr, {{"CSetupDlg", press(IDC_RS_PROGRAMSETUP)}, {"CPgmSetupDlg", press(IDC_PGM_PROGRAM_PICK)}}},
+        {"WEB setup", "the web publishing dialog", setup, {"CSetupDlg", "CWEBPublishDlg"}, nullptr,
+         {{"CSetupDlg", press(IDC_RS_WEBSETUP)}}},
+        {"WEB setup: Help", "its help page in the browser", setup, {"CSetupDlg", "CWEBPublishDlg"},
+         browsed(CWEBPublishDlgLogic::HelpPath()),
+         {{"CSetupDlg", press(IDC_RS_WEBSETUP)}, {"CWEBPublishDlg", press(IDC_WEB_HELP)}}},
+        {"WEB setup: FTP enable", "the uploads are switched off and that is stored", setup,
+         {"CSetupDlg", "CWEBPublishDlg"}, [&] { return ini("ScoreBoard", "FTPEnable") == "0"; },
+         {{"CSetupDlg", press(IDC_RS_WEBSETUP)}, {"CWEBPublishDlg", press(IDC_WEB_FTP_ENABLE)}}},
+        {"WEB setup: FTP trace", "the transfer trace in the editor", setup, {"CSetupDlg", "CWEBPublishDlg"},
+         [&] { return WasStarted("editor " + strData + "FTPTrace.txt"); },
+         {{"CSetupDlg", press(IDC_RS_WEBSETUP)}, {"CWEBPublishDlg", press(IDC_WEB_FTP_TRACE_DISPLAY)}}},
+        {"Load", "the race-setup file dialog", setup, {"CSetupDlg", "QFileDialog"}, nullptr,
+         {{"CSetupDlg", press(IDC_RS_LOAD)}}},
+        {"Save", "the race-setup file dialog", setup, {"CSetupDlg", "QFileDialog"}, nullptr,
+         {{"CSetupDlg", press(IDC_RS_SAVE)}}},
+        {"Remote setup (this copy serves a link)", "the race setup is queued for the linked copies",
+         [&] {
+             ASSERT_TRUE(CLinkServer::GetInstance()->Start(CLinkOutbox::GetInstance()->GetQueue(), "Club", "secret", 0));
+             setup();
+             CLinkServer::GetInstance()->Stop();
+         },
+         {"CSetupDlg"}, [&] { return bQueued; },
+         {{"CSetupDlg", [&](QWidget* p) {
+               ClickOn(p, IDC_RS_REMOTESETUP);
+               bQueued = !CLinkOutbox::GetInstance()->IsEmpty();
+           }}}},
+        {"Phone server, Start", "its window, and the server listens", setup,
+         {"CSetupDlg", "CPersonalCommunicationServerDlg (modeless)"}, [&] { return ini("PgmSetup", "PersonalCommunicationServerActive") == "1"; },
+         {{"CSetupDlg", [](QWidget* p) {
+               ClickOn(p, IDC_RS_PHONESERVER);
+               QWidget* pPhone = OpenWindowOf("CPersonalCommunicationServerDlg");
+               ASSERT_NE(pPhone, nullptr);
+               ClickOn(pPhone, IDC_PCS_STARTSTOP);
+           }}}},
+        {"Phone server, Stop", "the server stops", setup, {"CSetupDlg", "CPersonalCommunicationServerDlg (modeless)"},
+         [&] { return ini("PgmSetup", "PersonalCommunicationServerActive") == "0"; },
+         {{"CSetupDlg", [](QWidget* p) {
+               ClickOn(p, IDC_RS_PHONESERVER);
+               QWidget* pPhone = OpenWindowOf("CPersonalCommunicationServerDlg");
+               ASSERT_NE(pPhone, nullptr);
+               ClickOn(pPhone, IDC_PCS_STARTSTOP);
+           }}}},
+        {"Error report", "the description prompt", setup, {"CSetupDlg", "CRTE_Dlg"}, nullptr,
+         {{"CSetupDlg", press(IDC_RS_ERRORREPORT)}}},
+        {"Help", "the race setup's help page in the browser", setup, {"CSetupDlg"},
+         browsed(strProgram + RACE_SETUP_HELP_PAGE), {{"CSetupDlg", press(IDC_RS_HELP)}}},
+        {"Facebook", "the maker's page in the browser", setup, {"CSetupDlg"},
+         [&] { return !Started().empty() && Started()[0].rfind("browser http", 0) == 0; },
+         {{"CSetupDlg", press(IDC_RS_FACEBOOK)}}},
+        {"class memory +", "the class is remembered", setup, {"CSetupDlg"}, [&] { return ini("Options", "RaceClass0") == "GT"; },
+         {{"CSetupDlg", press(IDC_RS_CLASS_MPLUS)}}},
+        {"class memory -", "the class is forgotten", setup, {"CSetupDlg"}, [&] { return ini("Options", "RaceClass0").empty(); },
+         {{"CSetupDlg", press(IDC_RS_CLASS_MMINUS)}}},
+        {"Cancel", "nothing is stored", setup, {"CSetupDlg"}, [&] { return ini("Options", "Event") == "Club night"; },
+         {{"CSetupDlg", [](QWidget* p) {
+               Item<QLineEdit>(p, IDC_RS_EVENT)->setText("Cup final");
+               ClickOn(p, IDC_RS_CANCEL);
+           }}}},
+        {"OK", "the race setup is stored", setup, {"CSetupDlg"}, [&] { return ini("Options", "Event") == "Cup final"; },
+         {{"CSetupDlg", [](QWidget* p) {
+               Item<QLineEdit>(p, IDC_RS_EVENT)->setText("Cup final");
+               ClickOn(p, IDC_RS_OK);
+           }}}},
+    });
 }
