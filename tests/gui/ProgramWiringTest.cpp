@@ -232,6 +232,13 @@ protected:
     // seen afterwards (a file, a started program, a setting, a job).
     struct structRow
     {
+        structRow(std::string strControlIn, std::string strObservableIn, std::function<void()> fnActIn,
+                  std::vector<std::string> arrWindowsIn, std::function<bool()> fnSeenIn = nullptr,
+                  std::map<std::string, CWindowWatch::Handler> handlersIn = {})
+            : strControl(std::move(strControlIn)), strObservable(std::move(strObservableIn)), fnAct(std::move(fnActIn)),
+              arrWindows(std::move(arrWindowsIn)), fnSeen(std::move(fnSeenIn)), handlers(std::move(handlersIn))
+        {
+        }
         std::string strControl;
         std::string strObservable;
         std::function<void()> fnAct;
@@ -245,10 +252,12 @@ protected:
             SCOPED_TRACE(row.strControl + ": " + row.strObservable);
             WriteBytes(m_tools.File("record.txt"), "");
             EXPECT_EQ(CWindowWatch().Run(row.fnAct, row.handlers), row.arrWindows);
-            if (row.fnSeen) EXPECT_TRUE(WaitWithEvents(row.fnSeen));
+            if (row.fnSeen) {
+                EXPECT_TRUE(WaitWithEvents(row.fnSeen));
+            }
         }
     }
-    // The stand-in program nStart started (1-based) with its arguments.
+    // A stand-in program was started with exactly these arguments.
     bool WasStarted(const std::string& strStart)
     {
         for (const std::string& s : Started())
@@ -359,7 +368,7 @@ std::string Entries(int n)
 {
     std::string strEntries = "[EntryList]\r\nNoOfEntries=" + std::to_string(n) + "\r\n";
     for (int i = 0; i < n; ++i) {
-        char szIndex[8];
+        char szIndex[16];
         std::snprintf(szIndex, sizeof szIndex, "%03d", i);
         strEntries += std::string("Driver") + szIndex + "=Driver " + std::to_string(i + 1) + "\r\nHeat" + szIndex +
                       "=1\r\nLane" + szIndex + "=" + std::to_string(i + 1) + "\r\n";
