@@ -228,7 +228,7 @@ void CBrexovantDlgLogic::AutoPrint()
     // through again), in the message area after the stint's display.
     if (m_bToldNoPrinter) return;
     m_bToldNoPrinter = true;
-    m_strPendingNotice = "Auto print: no printer is available; the list of the stint was not printed.";
+    m_strPendingNotice = "Auto print: no printer is available.\nThe list of the stint was not printed.";
 }
 
 void CBrexovantDlgLogic::AutoPublish(int nHeat, bool bNotFirstStint)

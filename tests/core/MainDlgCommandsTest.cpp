@@ -538,7 +538,7 @@ TEST_F(MainDlgCommandsTest, AutoPrintGoesToTheSilentListPrinterAndWithoutAPrinte
     FillLanes();
     CMainDlgServices services;  // the program's own form
     CBrexovantDlgLogic logic(m_surface, *m_pEngine, services);
-    const std::string strNotice = "Auto print: no printer is available; the list of the stint was not printed.";
+    const std::string strNotice = "Auto print: no printer is available.\nThe list of the stint was not printed.";
     struct structStint
     {
         bool bPrinter;
@@ -555,6 +555,7 @@ TEST_F(MainDlgCommandsTest, AutoPrintGoesToTheSilentListPrinterAndWithoutAPrinte
         logic.SetupMainDisplay();
         EXPECT_EQ(m_surface[IDC_MESSAGE].bVisible, stint.bTold);
         EXPECT_EQ(m_surface[IDC_MESSAGE].strText, stint.bTold ? strNotice : "");
+        EXPECT_EQ(m_surface[IDC_MESSAGE].nRows, stint.bTold ? 2 : 1);
     }
     EXPECT_EQ(printer.nPrints, 5);
     EXPECT_EQ(printer.nDialogs, 0);
