@@ -285,18 +285,19 @@ TEST_F(ProgramWiringTest, ScoreboardSaveToWebPromptsAndUploadsThePageOnce)
     const int nPort = server.Port();
     SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     Open("[ScoreBoard]\r\nFTPUpdate=0\r\nFTPHomePath=live/\r\nFTPAutoFilename=Board.htm\r\n");
+    // The logon as the web publishing dialog stores it.
+    g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
+    g_pSettings->FTPUserid.Set(std::string("club"));
+    g_pSettings->FTPPassword.Set(std::string("Sesame-4711"));
     CScoreBoardDlg& board = Board();
     bool bPrompted = false;
     const std::vector<std::string> arrShown = CWindowWatch().Run([&] { ClickOn(&board, IDC_SB_SAVEASWEB); },
         {{"CFTPPromptDlg", [&](QWidget* p) {
-              auto* pPrompt = static_cast<CFTPPromptDlg*>(p);
               bPrompted = true;
-              EXPECT_EQ(Item<QLineEdit>(pPrompt, IDC_FTPPROMPT_FILENAME)->text().toStdString(),
-                        "Board.htm");
-              Item<QLineEdit>(pPrompt, IDC_FTPPROMPT_SERVER)->setText("127.0.0.1");
-              Item<QLineEdit>(pPrompt, IDC_FTPPROMPT_USERID)->setText("club");
-              Item<QLineEdit>(pPrompt, IDC_FTPPROMPT_PASSWORD)->setText("Sesame-4711");
-              ClickOn(pPrompt, IDOK);
+              EXPECT_EQ(Item<QLineEdit>(p, IDC_FTPPROMPT_SERVER)->text().toStdString(), "127.0.0.1");
+              EXPECT_EQ(Item<QLineEdit>(p, IDC_FTPPROMPT_USERID)->text().toStdString(), "club");
+              EXPECT_EQ(Item<QLineEdit>(p, IDC_FTPPROMPT_FILENAME)->text().toStdString(), "Board.htm");
+              ClickOn(p, IDOK);
           }}});
     EXPECT_EQ(arrShown, std::vector<std::string>{"CFTPPromptDlg"});
     EXPECT_TRUE(bPrompted);
