@@ -41,8 +41,7 @@ CWEBPublishDlg::CWEBPublishDlg(QWidget* pParent) : CResizableDlg(pParent)
     onClick(IDCANCEL, [this] { reject(); });
     onClick(IDC_WEB_HELP, [] { CExternalProgram::GetInstance()->OpenInBrowser(CWEBPublishDlgLogic::HelpPath()); });
     onClick(IDC_WEB_FACEBOOK, [] { CExternalProgram::GetInstance()->OpenFacebookPage(); });
-    onClick(IDC_WEB_FTP_TRACE_DISPLAY,
-            [] { CExternalProgram::GetInstance()->OpenInNotepad(CWEBPublishDlgLogic::TraceFilePath(), true); });
+    onClick(IDC_WEB_FTP_TRACE_DISPLAY, [] { CWEBPublishDlgLogic::OnBnClickedButtonFTPTrace(); });
     onClick(IDC_WEB_FTP_ENABLE, [this] { OnBnClickedButtonFTPEnable(); });
     onClick(IDC_WEB_FTP_RESTART, [this] { OnBnClickedButtonFTPRestart(); });
     onClick(IDC_WEB_CHANGE_PRIVATE_KEY, [this] { OnBnClickedButtonChangePrivateKey(); });

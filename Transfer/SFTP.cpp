@@ -138,13 +138,14 @@ std::string CSFTP::LastError()
     return (pszText && nLength > 0) ? std::string(pszText, static_cast<size_t>(nLength)) : std::string("unknown");
 }
 
-int CSFTP::ConnectSocket(const std::string& strServer)
+int CSFTP::ConnectSocket(const structServerAddress& server)
 {
     addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = server.bIPv6 ? AF_INET6 : AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* pResult = nullptr;
-    if (::getaddrinfo(strServer.c_str(), std::to_string(m_nPort).c_str(), &hints, &pResult) != 0 || !pResult)
+    if (::getaddrinfo(server.strHost.c_str(), std::to_string(server.nPort).c_str(), &hints, &pResult) != 0 ||
+        !pResult)
         return -1;
     // The first address only.
     int fd = ::socket(pResult->ai_family, pResult->ai_socktype | SOCK_CLOEXEC, pResult->ai_protocol);
@@ -170,8 +171,9 @@ int CSFTP::ConnectSocket(const std::string& strServer)
     return fd;
 }
 
-bool CSFTP::CheckHostKey(const std::string& strServer)
+bool CSFTP::CheckHostKey(const structServerAddress& server)
 {
+    const std::string& strServer = server.strHost;
     size_t nKeyLength = 0;
     int nKeyType = 0;
     const char* pKey = libssh2_session_hostkey(m_pSession, &nKeyLength, &nKeyType);
@@ -192,10 +194,11 @@ bool CSFTP::CheckHostKey(const std::string& strServer)
     const int nMask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW;
     libssh2_knownhost* pFound = nullptr;
     const int nCheck =
-        libssh2_knownhost_checkp(pHosts, strServer.c_str(), m_nPort, pKey, nKeyLength, nMask, &pFound);
+        libssh2_knownhost_checkp(pHosts, strServer.c_str(), server.nPort, pKey, nKeyLength, nMask, &pFound);
     bool bOk = false;
+    // The name OpenSSH writes for the host: bare on the service port.
     const std::string strHostName =
-        m_nPort == 22 ? strServer : "[" + strServer + "]:" + std::to_string(m_nPort);
+        server.nPort == eDefaultPort ? strServer : "[" + strServer + "]:" + std::to_string(server.nPort);
     if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
         bOk = true;
     } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND) {
@@ -261,7 +264,8 @@ bool CSFTP::Logon(const std::string& strServer, const std::string& strUser, cons
         CloseSession();
         m_bCancel.store(false);
         bool bOk = false;
-        const int fd = ConnectSocket(strServer);
+        structServerAddress server;
+        const int fd = structServerAddress::Parse(strServer, m_nPort, server) ? ConnectSocket(server) : -1;
         if (fd >= 0) {
             {
                 std::lock_guard<std::mutex> socket(m_socketLock);
@@ -274,7 +278,7 @@ bool CSFTP::Logon(const std::string& strServer, const std::string& strUser, cons
             libssh2_session_set_timeout(m_pSession, static_cast<long>(m_nStallLimitSeconds) * 1000);
             if (libssh2_session_handshake(m_pSession, fd) != 0) {
                 m_trace.Write("Handshake failed: " + LastError());
-            } else if (CheckHostKey(strServer)) {
+            } else if (CheckHostKey(server)) {
                 bool bAuthenticated = false;
                 if (!strKeyFile.empty()) {
                     bAuthenticated = libssh2_userauth_publickey_fromfile_ex(

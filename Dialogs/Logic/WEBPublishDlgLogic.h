@@ -119,6 +119,11 @@ public:
     void SetPrivateKeyFile(const std::string& strPath);
     // The trace file the "Display FTP-trace" button opens.
     static std::string TraceFilePath();
+    // "Display FTP-trace": the trace file in the text editor; while there is
+    // none, a box says so, whether tracing is on, and where it is switched on.
+    static void OnBnClickedButtonFTPTrace();
+    // The text of that box.
+    static std::string NoTraceText();
     // The help page of this window.
     static std::string HelpPath();
 
