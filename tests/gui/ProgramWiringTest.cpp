@@ -304,15 +304,15 @@ TEST_F(ProgramWiringTest, ScoreboardSaveToWebPromptsAndUploadsThePageOnce)
     const std::string strRemote = work.File("root/live/Board.htm");
     EXPECT_TRUE(WaitUntil([&] { return ReadBytes(strRemote).find("</html>") != std::string::npos; }, 20000));
     EXPECT_EQ(ReadBytes(strRemote).rfind("<!DOCTYPE html>", 0), 0u);
-    // Once: the server took one page, and no more come.
-    QTest::qWait(500);
+    // Once: the server took one page, and the queue has nothing more.
+    CFTPProcessor* pQueue = CFTPProcessor::PeekInstance();
+    ASSERT_NE(pQueue, nullptr);
+    EXPECT_TRUE(WaitWithEvents([pQueue] { return pQueue->IsIdle(); }, 20000));
     const std::string strLog = ReadBytes(work.File("ftpd.log"));
     size_t nStores = 0;
     for (size_t nPos = 0; (nPos = strLog.find("<- STOR ", nPos)) != std::string::npos; ++nPos) ++nStores;
     EXPECT_EQ(nStores, 1u) << strLog;
     // The queue's worker ends with the scoreboard window, before the engine goes.
-    CFTPProcessor* pQueue = CFTPProcessor::PeekInstance();
-    ASSERT_NE(pQueue, nullptr);
     m_pWiring->MainDlgServices().CloseScoreBoard();
     EXPECT_EQ(pQueue->nState.load(), 2);
 }
@@ -769,7 +769,12 @@ TEST_F(ProgramWiringTest, RaceSetupAndItsDialogsReachTheirEffects)
         {"WEB setup: FTP enable", "the uploads are switched off and that is stored", setup,
          {"CSetupDlg", "CWEBPublishDlg"}, [&] { return ini("ScoreBoard", "FTPEnable") == "0"; },
          {{"CSetupDlg", press(IDC_RS_WEBSETUP)}, {"CWEBPublishDlg", press(IDC_WEB_FTP_ENABLE)}}},
-        {"WEB setup: FTP trace", "the transfer trace in the editor", setup, {"CSetupDlg", "CWEBPublishDlg"},
+        {"WEB setup: FTP trace", "the transfer trace in the editor",
+         [&] {
+             WriteBytes(strData + "FTPTrace.txt", "220 ready\r\n");
+             setup();
+         },
+         {"CSetupDlg", "CWEBPublishDlg"},
          [&] { return WasStarted("editor " + strData + "FTPTrace.txt"); },
          {{"CSetupDlg", press(IDC_RS_WEBSETUP)}, {"CWEBPublishDlg", press(IDC_WEB_FTP_TRACE_DISPLAY)}}},
         {"Load", "the race-setup file dialog", setup, {"CSetupDlg", "QFileDialog"}, nullptr,
