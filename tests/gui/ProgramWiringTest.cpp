@@ -831,3 +831,18 @@ TEST_F(ProgramWiringTest, RaceSetupAndItsDialogsReachTheirEffects)
            }}}},
     });
 }
+
+// The bye round button of the qualification: the driver up next is skipped
+// and the entry file says so (no time).
+TEST_F(ProgramWiringTest, QualificationByeRoundSkipsTheDriverUpNext)
+{
+    WriteBytes(m_data.File("BrexovantEntry.ini"), Entries(3));
+    CBrexovantDlg& dlg = Open("[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nRaceType=Qualification\r\n");
+    ASSERT_EQ(dlg.Engine().GetRaceType(), eRaceTypeQualifying);
+    RunRows({
+        {"Bye round / Next qual", "the driver up next is given no time, in the entry file",
+         [&dlg] { ClickOn(&dlg, IDC_BYE_ROUND); }, {},
+         [this] { return ReadBytes(m_data.File("BrexovantEntry.ini")).find("BestTime00") != std::string::npos &&
+                         ReadBytes(m_data.File("BrexovantEntry.ini")).find("=99.999") != std::string::npos; }},
+    });
+}
