@@ -414,7 +414,7 @@ const char* const DefaultTextTable[CDictionary::eTextCount + 1] = {
     /* 408 */ "Best",
     /* 409 */ "Result path",
     /* 410 */ "Statistics path",
-    /* 411 */ "Like: 'ftp.example.com' - on another port: 'ftp.example.com:2121', '192.0.2.7:2121' or '[2001:db8::7]:2121' Provided by your web host.",
+    /* 411 */ "Like: 'ftp.example.com' Provided by your web host.",
     /* 412 */ "UserId for FTP access. Provided by your web host.",
     /* 413 */ "Password for FTP access. Provided by your web host.",
     /* 414 */ "Recommended value: 5 seconds.",

@@ -195,7 +195,9 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     // 11: the race position kept in the settings file.
     g_pSettings->LoadRaceSetup(m_strIniFile);
     SetRaceStateReceiver(this);
+    m_bRestoringRaceType = true;
     g_pSettings->PushRaceStateToEngine(*this);
+    m_bRestoringRaceType = false;
     // 12: the track records; the announcer, which keeps the language folder
     // as the dictionary's load left the Language setting.
     CTrackRecord::GetInstance();
@@ -557,6 +559,7 @@ void CEngine::ResetRace(bool bAll)
         }
     }
     m_nStintState = 0;
+    if (bAll && m_pRaceManager) m_pRaceManager->AfterRaceReset();
 }
 
 int CEngine::GetEntryOnLane(int nLane)

@@ -101,6 +101,8 @@ bool CWEBPublishDlg::OnInitDialog()
     face(IDC_WEB_HELP, CLR_PROMPT_HELP_FACE);
     for (const auto& [nId, nText] : WEBPublishDlgTooltips())
         if (QWidget* p = GetDlgItem(nId)) p->setToolTip(Q(ctx.GetText(nText)));
+    if (QWidget* p = GetDlgItem(IDC_WEB_SERVER))
+        p->setToolTip(Q(ctx.GetText(411) + "\n" + WEB_SERVER_PORT_HINT));
     const bool bSuspended = CWEBPublishDlgLogic::IsQueueSuspended();
     if (QWidget* p = GetDlgItem(IDC_WEB_FTP_RESTART)) p->setToolTip(Q(ctx.GetText(bSuspended ? 688 : 829)));
     // 5. Field states, the restart offered while suspended, no status line.

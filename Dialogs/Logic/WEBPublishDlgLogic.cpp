@@ -115,6 +115,9 @@ const std::vector<std::pair<int, int>>& WEBPublishDlgTooltips()
     return s_tips;
 }
 
+const char* const WEB_SERVER_PORT_HINT =
+    "On another port: 'ftp.example.com:2121', '192.0.2.7:2121' or '[2001:db8::7]:2121'.";
+
 // ---------------------------------------------------------------- record
 
 void CWEBPublishDlgLogic::PopulateDialogData() { m_params = WebPublishParams::FromSettings(); }
