@@ -49,6 +49,7 @@
 #include "RaceManagerTimeSeller.h"
 #include "RaceManagerTimeTrial.h"
 #include "Statistics.h"
+#include "StaleFiles.h"
 #include "TextFile.h"
 #include "TraceLog.h"
 #include "TrackCall.h"
@@ -167,6 +168,8 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     CTextFile::EnsureFileExists(m_strIniFile);
     CTraceLog::CreateInstance();
     TRACE_ENTER();
+    // What a killed run left half written goes before anything is read.
+    RemoveStaleProgramFiles(m_strDataPath);
     // 9: the settings store.
     g_pSettings = new CProgramSettings(m_strIniFile);
     CUtil::SetEnvironment(m_pContext.get());

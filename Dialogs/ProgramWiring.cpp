@@ -34,6 +34,9 @@ CProgramWiring::~CProgramWiring()
 std::unique_ptr<CBrexovantDlg> CProgramWiring::CreateMainWindow(const std::vector<std::string>& vecArgs)
 {
     auto pDlg = std::make_unique<CBrexovantDlg>(vecArgs, &m_services);
+    // Messages that do not wait stay above the main window, also those its
+    // start-up has shown already.
+    m_prompt.SetOwnerWindow(pDlg.get());
     pDlg->OnInitDialog();
     return pDlg;
 }
