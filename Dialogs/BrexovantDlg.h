@@ -98,10 +98,6 @@ public:
     void SetWindowTitle(const std::string& strTitle) override;
     std::string GetWindowTitle() const override;
 
-protected:
-    // Activation: the hot keys are taken while the window is active and not minimised.
-    void changeEvent(QEvent* pEvent) override;
-
 private:
     void AddTooltips();
     class CLargeField* Field(int nId) const;
