@@ -1,6 +1,7 @@
 #include "SFTP.h"
 
 #include "AppContext.h"
+#include "FTPListing.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
 #include "Util.h"
@@ -22,8 +23,6 @@
 namespace {
 constexpr size_t kBlockSize = 32768;
 constexpr int kNameBufferSize = 512;
-constexpr unsigned long kDirectoryBits = 0x4000;
-constexpr unsigned long kFileTypeMask = 0xF000;
 
 // The SSH library is started once per process and never shut down.
 void StartLibrary()
@@ -538,14 +537,15 @@ bool CSFTP::ListDir(std::vector<std::string>& vecNames, const std::string& strPr
         LIBSSH2_SFTP_ATTRIBUTES attributes{};
         const int nLength = libssh2_sftp_readdir_ex(pDir, szName, sizeof szName, nullptr, 0, &attributes);
         if (nLength < 1) break;
-        const std::string strName(szName, static_cast<size_t>(nLength));
-        if (strName == "." || strName == "..") continue;
-        const bool bFolder = (attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) &&
-                             (attributes.permissions & kFileTypeMask) == kDirectoryBits;
-        if (bFolder) {
-            if (bRecurse) vecFolders.push_back(strName);
+        structFTPListEntry entry;
+        if (!CSFTPListing::TakeEntry(std::string(szName, static_cast<size_t>(nLength)),
+                                     (attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) != 0, attributes.permissions,
+                                     entry))
+            continue;
+        if (entry.bFolder) {
+            if (bRecurse) vecFolders.push_back(entry.strName);
         } else {
-            vecNames.push_back(strPrefix + strName);
+            vecNames.push_back(strPrefix + entry.strName);
         }
     }
     libssh2_sftp_close_handle(pDir);
