@@ -1,6 +1,7 @@
 #include "SFTP.h"
 
 #include "AppContext.h"
+#include "AtomicFile.h"
 #include "FTPListing.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
@@ -169,61 +170,106 @@ int CSFTP::ConnectSocket(const std::string& strServer)
     return fd;
 }
 
+std::string CSFTP::KnownHostName(const std::string& strServer, int nPort)
+{
+    return nPort == 22 ? strServer : "[" + strServer + "]:" + std::to_string(nPort);
+}
+
+namespace {
+// The hosts held, as the text of a known-hosts file; false when one of them
+// cannot be written as a line.
+bool KnownHostsText(LIBSSH2_KNOWNHOSTS* pHosts, std::string& strText)
+{
+    std::vector<char> buffer(16384);
+    libssh2_knownhost* pPrevious = nullptr;
+    for (;;) {
+        libssh2_knownhost* pHost = nullptr;
+        const int nGet = libssh2_knownhost_get(pHosts, &pHost, pPrevious);
+        if (nGet == 1) return true;
+        if (nGet != 0) return false;
+        size_t nLength = 0;
+        if (libssh2_knownhost_writeline(pHosts, pHost, buffer.data(), buffer.size(), &nLength,
+                                        LIBSSH2_KNOWNHOST_FILE_OPENSSH) != 0)
+            return false;
+        strText.append(buffer.data(), nLength);
+        pPrevious = pHost;
+    }
+}
+}  // namespace
+
+CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std::string& strFile,
+                                           const std::string& strServer, int nPort, const std::string& strKey,
+                                           int nKeyType, const std::string& strFingerprint, std::string& strTrace)
+{
+    const std::string strHostName = KnownHostName(strServer, nPort);
+    if (strKey.empty()) {
+        strTrace = "HostKey unavailable for " + strServer;
+        return eHostKeyUnchecked;
+    }
+    LIBSSH2_KNOWNHOSTS* pHosts = libssh2_knownhost_init(pSession);
+    if (!pHosts) {
+        strTrace = "HostKey check failed for " + strHostName;
+        return eHostKeyUnchecked;
+    }
+    EHostKeyCheck eResult = eHostKeyUnchecked;
+    // A missing file is an empty list.
+    if (::access(strFile.c_str(), F_OK) == 0 &&
+        libssh2_knownhost_readfile(pHosts, strFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
+        strTrace = "HostKey list unreadable: " + strFile;
+        libssh2_knownhost_free(pHosts);
+        return eResult;
+    }
+    const int nMask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW;
+    libssh2_knownhost* pFound = nullptr;
+    const int nCheck = libssh2_knownhost_checkp(pHosts, strServer.c_str(), nPort, strKey.data(), strKey.size(), nMask,
+                                                &pFound);
+    if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
+        eResult = eHostKnown;
+    } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND) {
+        const int nType = KnownHostKeyType(nKeyType);
+        std::string strText;
+        if (nType != 0 &&
+            libssh2_knownhost_addc(pHosts, strHostName.c_str(), nullptr, strKey.data(), strKey.size(), nullptr, 0,
+                                   nMask | nType, nullptr) == 0 &&
+            KnownHostsText(pHosts, strText) && ReplaceFileWhole(strFile, strText, 0600)) {
+            strTrace = "HostKey recorded for " + strHostName + " " + strFingerprint;
+            eResult = eHostRecorded;
+        } else {
+            strTrace = "HostKey not recorded for " + strHostName + " " + strFingerprint;
+        }
+    } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MISMATCH) {
+        strTrace = "HostKey mismatch for " + strHostName;
+        eResult = eHostKeyChanged;
+    } else {
+        strTrace = "HostKey check failed for " + strHostName;
+    }
+    libssh2_knownhost_free(pHosts);
+    return eResult;
+}
+
 bool CSFTP::CheckHostKey(const std::string& strServer)
 {
     size_t nKeyLength = 0;
     int nKeyType = 0;
     const char* pKey = libssh2_session_hostkey(m_pSession, &nKeyLength, &nKeyType);
-    if (!pKey || nKeyLength == 0) {
-        m_trace.Write("HostKey unavailable for " + strServer);
-        return false;
-    }
-    LIBSSH2_KNOWNHOSTS* pHosts = libssh2_knownhost_init(m_pSession);
-    if (!pHosts) return false;
+    const char* pHash = libssh2_hostkey_hash(m_pSession, LIBSSH2_HOSTKEY_HASH_SHA256);
+    const std::string strFingerprint =
+        pHash ? "SHA256:" + Base64(reinterpret_cast<const unsigned char*>(pHash), 32) : "unknown";
     const std::string strFile = KnownHostsPath();
-    // A missing file is an empty list.
-    if (::access(strFile.c_str(), F_OK) == 0 &&
-        libssh2_knownhost_readfile(pHosts, strFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
-        m_trace.Write("HostKey list unreadable: " + strFile);
-        libssh2_knownhost_free(pHosts);
-        return false;
-    }
-    const int nMask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW;
-    libssh2_knownhost* pFound = nullptr;
-    const int nCheck =
-        libssh2_knownhost_checkp(pHosts, strServer.c_str(), m_nPort, pKey, nKeyLength, nMask, &pFound);
-    bool bOk = false;
-    const std::string strHostName =
-        m_nPort == 22 ? strServer : "[" + strServer + "]:" + std::to_string(m_nPort);
-    if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
-        bOk = true;
-    } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND) {
-        const int nType = KnownHostKeyType(nKeyType);
-        const char* pHash = libssh2_hostkey_hash(m_pSession, LIBSSH2_HOSTKEY_HASH_SHA256);
-        const std::string strFingerprint =
-            pHash ? "SHA256:" + Base64(reinterpret_cast<const unsigned char*>(pHash), 32) : "unknown";
-        if (nType != 0 &&
-            libssh2_knownhost_addc(pHosts, strHostName.c_str(), nullptr, pKey, nKeyLength, nullptr, 0,
-                                   nMask | nType, nullptr) == 0 &&
-            libssh2_knownhost_writefile(pHosts, strFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) == 0) {
-            ::chmod(strFile.c_str(), 0600);
-            m_trace.Write("HostKey recorded for " + strHostName + " " + strFingerprint);
-            bOk = true;
-        } else {
-            m_trace.Write("HostKey not recorded for " + strHostName + " " + strFingerprint);
-        }
-    } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MISMATCH) {
-        m_trace.Write(CUtil::FormatC("HostKey mismatch for %s", strHostName.c_str()));
+    std::string strTrace;
+    const EHostKeyCheck eCheck =
+        CheckKnownHost(m_pSession, strFile, strServer, m_nPort, pKey ? std::string(pKey, nKeyLength) : std::string(),
+                       nKeyType, strFingerprint, strTrace);
+    m_trace.Write(strTrace);
+    if (eCheck == eHostKeyChanged) {
+        const std::string strHostName = KnownHostName(strServer, m_nPort);
         if (FirstWarningFor(strHostName))
             BxNonModalMessage("The SFTP server " + strHostName +
                               " presented a host key that differs from the one recorded earlier, so the "
                               "connection was refused. If the server's key was changed on purpose, remove its "
                               "line from " + strFile + " and connect again.");
-    } else {
-        m_trace.Write("HostKey check failed for " + strHostName);
     }
-    libssh2_knownhost_free(pHosts);
-    return bOk;
+    return eCheck == eHostKnown || eCheck == eHostRecorded;
 }
 
 void CSFTP::ReleaseHandles()
