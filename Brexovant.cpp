@@ -8,6 +8,7 @@
 #include "QtClipboard.h"
 #include "QtUserPrompt.h"
 #include "QtWaitPump.h"
+#include "QuitSignals.h"
 #include "RaceTypeOptionDlgs.h"
 #include "ScoreBoardDlg.h"
 #include "UserPrompt.h"
@@ -38,6 +39,8 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // A log-out or shut-down closes the program as a confirmed exit does.
+    InstallQuitSignals();
     QApplication app(argc, argv);
     // Numbers are written and read in the "C" form whatever the desktop's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -69,6 +72,7 @@ int main(int argc, char* argv[])
         services.SetVersionCheckHost(BREXOVANT_VERSION_HOST);
         CBrexovantDlg dlg(vecArgs, &services);
         dlg.OnInitDialog();
+        CQuitSignalWatcher quitSignals(&dlg, [&dlg] { dlg.CloseWithoutQuestion(); });
         dlg.exec();
     }
     SetRaceTypeOptionDialogs(nullptr);
