@@ -176,24 +176,29 @@ std::string CSFTP::KnownHostName(const std::string& strServer, int nPort)
 }
 
 namespace {
-// The hosts held, as the text of a known-hosts file; false when one of them
-// cannot be written as a line.
-bool KnownHostsText(LIBSSH2_KNOWNHOSTS* pHosts, std::string& strText)
+// One host as its line of a known-hosts file; false when it cannot be written.
+bool KnownHostLine(LIBSSH2_KNOWNHOSTS* pHosts, libssh2_knownhost* pHost, std::string& strLine)
 {
     std::vector<char> buffer(16384);
-    libssh2_knownhost* pPrevious = nullptr;
-    for (;;) {
-        libssh2_knownhost* pHost = nullptr;
-        const int nGet = libssh2_knownhost_get(pHosts, &pHost, pPrevious);
-        if (nGet == 1) return true;
-        if (nGet != 0) return false;
-        size_t nLength = 0;
-        if (libssh2_knownhost_writeline(pHosts, pHost, buffer.data(), buffer.size(), &nLength,
-                                        LIBSSH2_KNOWNHOST_FILE_OPENSSH) != 0)
-            return false;
-        strText.append(buffer.data(), nLength);
-        pPrevious = pHost;
-    }
+    size_t nLength = 0;
+    if (libssh2_knownhost_writeline(pHosts, pHost, buffer.data(), buffer.size(), &nLength,
+                                    LIBSSH2_KNOWNHOST_FILE_OPENSSH) != 0)
+        return false;
+    strLine.assign(buffer.data(), nLength);
+    return !strLine.empty() && strLine.back() == '\n';
+}
+
+// The file's bytes (none when it is missing); false when it cannot be read.
+bool ReadFileBytes(const std::string& strPath, std::string& strBytes)
+{
+    strBytes.clear();
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) strBytes.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return n == 0;
 }
 }  // namespace
 
@@ -226,12 +231,17 @@ CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std
     if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
         eResult = eHostKnown;
     } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND) {
+        // The new host's line goes after the lines the file has, which stay
+        // as they are (the library writes back only what it understood).
         const int nType = KnownHostKeyType(nKeyType);
-        std::string strText;
+        libssh2_knownhost* pAdded = nullptr;
+        std::string strLine, strText;
         if (nType != 0 &&
             libssh2_knownhost_addc(pHosts, strHostName.c_str(), nullptr, strKey.data(), strKey.size(), nullptr, 0,
-                                   nMask | nType, nullptr) == 0 &&
-            KnownHostsText(pHosts, strText) && ReplaceFileWhole(strFile, strText, 0600)) {
+                                   nMask | nType, &pAdded) == 0 &&
+            pAdded && KnownHostLine(pHosts, pAdded, strLine) && ReadFileBytes(strFile, strText) &&
+            ReplaceFileWhole(strFile, strText + (strText.empty() || strText.back() == '\n' ? "" : "\n") + strLine,
+                             0600)) {
             strTrace = "HostKey recorded for " + strHostName + " " + strFingerprint;
             eResult = eHostRecorded;
         } else {

@@ -127,3 +127,35 @@ TEST(KnownHosts, WhatTheCheckFindsAndWhatItLeavesInTheFile)
     EXPECT_EQ(Check(session, strFile, "10.0.0.1", Key(1)), CSFTP::eHostKeyUnchecked);
     EXPECT_EQ(ReadBytes(strFile), "a host without a key\n");
 }
+
+TEST(KnownHosts, RecordingAHostKeepsEveryLineTheFileHad)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        std::string strFile;
+    };
+    const Case cases[] = {
+        {"a comment and a host",
+         "# the club's servers\nweb.example.net ssh-ed25519 "
+         "AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n"},
+        // Found by the fuzzer: the library read this list, but wrote it back
+        // as lines it could not read again.
+        {"a list of hosts with a key type the library does not know, no line end",
+         "\xff\xff\xff.\x03\x02" "127.0.0.1,11,10.0.0.1 ecdsa-sha2-A2VjZHNh2,16.0.0.1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CTempDir dir;
+        const std::string strFile = dir.File("known_hosts");
+        WriteBytes(strFile, c.strFile);
+        CSession session;
+        ASSERT_EQ(Check(session, strFile, "10.9.9.9", Key(9)), CSFTP::eHostRecorded);
+        const std::string strAfter = ReadBytes(strFile);
+        const std::string strKept = c.strFile.back() == '\n' ? c.strFile : c.strFile + "\n";
+        ASSERT_EQ(strAfter.substr(0, strKept.size()), strKept);
+        EXPECT_EQ(strAfter.substr(strKept.size()).rfind("10.9.9.9 ssh-ed25519 ", 0), 0u) << strAfter;
+        EXPECT_EQ(Check(session, strFile, "10.9.9.9", Key(9)), CSFTP::eHostKnown);
+        EXPECT_EQ(Check(session, strFile, "10.9.9.9", Key(8)), CSFTP::eHostKeyChanged);
+    }
+}
