@@ -118,31 +118,32 @@ void CQrSocketServer::Run()
 
 void CQrSocketServer::ServeClient(int fd)
 {
-    // A message of no bytes reads as the scanner's end does. Before the
-    // scanner hangs up it is a message; after, its messages are all queued,
-    // and a run of empty reads longer than anyone sends is its end.
-    constexpr int kEmptyReadsAtTheEnd = 64;
-    int nEmptyReads = 0;
+    // A message of no bytes reads as the scanner's end does: a message comes
+    // with the sender's credentials, the end with none.
+    const int nOn = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &nOn, sizeof nOn);
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN | POLLRDHUP, 0}, {m_wake, POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
         int rc = ::poll(fds, 2, -1);
         if (rc < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[1].revents) return;
-        const bool bHungUp = (fds[0].revents & (POLLHUP | POLLRDHUP)) != 0;
         char buf[eMaxMessage];
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        iovec part{buf, sizeof buf};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd, &message, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
             return;  // the scanner went away
         }
-        if (n == 0) {
-            if (bHungUp && ++nEmptyReads >= kEmptyReadsAtTheEnd) return;
-            continue;
-        }
-        nEmptyReads = 0;
+        if (n == 0 && message.msg_controllen == 0) return;  // the scanner's end
         std::string strText = StripLineEnds(std::string(buf, static_cast<size_t>(n)));
         if (!strText.empty() && m_handler) m_handler(strText);
     }

@@ -84,11 +84,12 @@ TEST(QrSocket, AnEmptyMessageKeepsTheScannerConnected)
     ASSERT_TRUE(server.Start(path, [&](const std::string& s) { got.Add(s); }));
     const int fd = Connect(path);
     ASSERT_GE(fd, 0);
+    // Many empty messages, and the scanner gone before they are read.
     ASSERT_EQ(::send(fd, "A", 1, 0), 1);
-    ASSERT_EQ(::send(fd, "", 0, 0), 0);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(::send(fd, "", 0, MSG_NOSIGNAL), 0);
     ASSERT_EQ(::send(fd, "B", 1, MSG_NOSIGNAL), 1);
-    EXPECT_TRUE(got.WaitFor(2));
     ::close(fd);
+    EXPECT_TRUE(got.WaitFor(2));
     server.Stop();
     EXPECT_EQ(got.texts, (std::vector<std::string>{"A", "B"}));
 }
