@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -18,11 +19,23 @@ namespace {
 const int kSignals[] = {SIGTERM, SIGHUP};
 int g_fdRead = -1, g_fdWrite = -1;
 struct sigaction g_previous[2];
+bool g_bInstalled[2] = {false, false};
+// Set once a watcher runs: before, the program has nothing a close would
+// keep, and a signal acts as it did before the installation.
+std::atomic<bool> g_bWatched{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 // Async-signal-safe: one write, errno kept.
 void OnQuitSignal(int nSignal)
 {
     const int nSavedErrno = errno;
+    if (!g_bWatched.load()) {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            if (kSignals[i] == nSignal) ::sigaction(nSignal, &g_previous[i], nullptr);
+        ::raise(nSignal);
+        errno = nSavedErrno;
+        return;
+    }
     const char c = static_cast<char>(nSignal);
     const ssize_t n = ::write(g_fdWrite, &c, 1);
     (void)n;
@@ -50,14 +63,22 @@ bool InstallQuitSignals()
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &g_previous[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        // A signal the starter told us to ignore (nohup) stays ignored.
+        ::sigaction(kSignals[i], nullptr, &g_previous[i]);
+        if (g_previous[i].sa_handler == SIG_IGN) continue;
+        g_bInstalled[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+    }
     return true;
 }
 
 void UninstallQuitSignals()
 {
     if (g_fdRead < 0) return;
-    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        if (g_bInstalled[i]) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    g_bInstalled[0] = g_bInstalled[1] = false;
+    g_bWatched = false;
     ::close(g_fdRead);
     ::close(g_fdWrite);
     g_fdRead = g_fdWrite = -1;
@@ -70,6 +91,9 @@ CQuitSignalWatcher::CQuitSignalWatcher(QWidget* pMainWindow, std::function<void(
     if (g_fdRead < 0) return;
     m_pNotifier = new QSocketNotifier(g_fdRead, QSocketNotifier::Read, this);
     connect(m_pNotifier, &QSocketNotifier::activated, this, [this] { OnSignal(); });
+    // From now on until the process ends, a signal only reaches the pipe: one
+    // that comes after this watcher is gone (the shut-down) changes nothing.
+    g_bWatched = true;
 }
 
 CQuitSignalWatcher::~CQuitSignalWatcher() = default;

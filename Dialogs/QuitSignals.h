@@ -7,7 +7,9 @@
 //
 // The signal handler only writes a byte into a pipe; the GUI thread's event
 // loop watches the pipe and does the closing. A second signal while the
-// program closes changes nothing.
+// program closes changes nothing. Before the watcher runs (the start-up, whose
+// questions must not be answered for the director), a signal ends the program
+// as it always did; a signal the starter ignores (nohup) stays ignored.
 #pragma once
 
 #include <QObject>
@@ -19,9 +21,9 @@
 class QSocketNotifier;
 class QWidget;
 
-// Installs the handlers of SIGTERM and SIGHUP for the rest of the process; a
-// signal that comes before a watcher exists waits in the pipe for it. False
-// when the pipe cannot be made (the signals then end the program as before).
+// Installs the handlers of SIGTERM and SIGHUP for the rest of the process.
+// False when the pipe cannot be made (the signals then end the program as
+// before).
 bool InstallQuitSignals();
 // Puts back the handlers found at the installation and closes the pipe.
 void UninstallQuitSignals();

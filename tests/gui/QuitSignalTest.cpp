@@ -89,6 +89,42 @@ TEST(QuitSignals, WindowsOverTheMainWindowCloseFirstThenItClosesWithoutItsQuesti
     SetUserPrompt(nullptr);
 }
 
+TEST(QuitSignals, BeforeTheWatcherASignalActsAsBeforeAndAnIgnoredOneStaysIgnored)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        int nSignal;
+        bool bIgnoredBefore;
+        bool bEnds;
+    };
+    const Case cases[] = {
+        {"SIGTERM in the start-up ends the program", SIGTERM, false, true},
+        {"SIGHUP in the start-up ends the program", SIGHUP, false, true},
+        {"SIGHUP under nohup stays ignored", SIGHUP, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (c.bIgnoredBefore) ::signal(c.nSignal, SIG_IGN);
+            if (!InstallQuitSignals()) ::_exit(3);
+            ::raise(c.nSignal);
+            ::_exit(0);
+        }
+        int nStatus = 0;
+        ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+        if (c.bEnds) {
+            ASSERT_TRUE(WIFSIGNALED(nStatus)) << nStatus;
+            EXPECT_EQ(WTERMSIG(nStatus), c.nSignal);
+        } else {
+            ASSERT_TRUE(WIFEXITED(nStatus)) << nStatus;
+            EXPECT_EQ(WEXITSTATUS(nStatus), 0);
+        }
+    }
+}
+
 namespace {
 // The program in a process of its own, its output in a file.
 class CProgram
@@ -154,7 +190,8 @@ TEST(QuitSignals, TheProgramClosesAsAConfirmedExitOnTermAndHangUp)
         device.StartAnswering("> ChronzetII - 2.3\n");
         const std::string strIni = data.File("Brexovant.ini");
         WriteBytes(strIni, "[PgmSetup]\r\nFirstTime=1\r\nAutoConvertStep=2\r\nCOM_A=" + device.SlavePath() +
-                               "\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
+                               "\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nRaceType=Free practice\r\n"
+                               "MinLapTime=0.5\r\n");
         const std::string strEntries =
             "[EntryList]\r\nNoOfEntries=3\r\nDriver000=Anna\r\nDriver001=Ben\r\nDriver002=Cleo\r\n";
         WriteBytes(data.File("BrexovantEntry.ini"), strEntries);
@@ -168,9 +205,18 @@ TEST(QuitSignals, TheProgramClosesAsAConfirmedExitOnTermAndHangUp)
         else ::unsetenv("XDG_RUNTIME_DIR");
         ASSERT_TRUE(bStarted);
 
-        // Running: the lap timer was opened and its power switched off.
-        ASSERT_TRUE(WaitUntil([&] { return Count(device.Received(), ">F") >= 1; }, 30000)) << ReadBytes(data.File("output.txt"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Running, free practice counting the laps of lane 1 (the main
+        // window's tick writes them to the history).
+        uint32_t nTicks = 1000;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                nTicks += 3000;
+                device.Send(CPtyDevice::Report('1', nTicks));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return HistoryText(data.Path()).find("\t0\t") != std::string::npos;
+            },
+            30000))
+            << ReadBytes(data.File("output.txt"));
         const size_t nPowerOffs = Count(device.Received(), ">F");
 
         // The signal, then more of both while the program closes.
