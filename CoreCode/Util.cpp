@@ -1,5 +1,7 @@
 #include "Util.h"
 
+#include "LaneRecord.h"
+
 #include "TextCodec.h"
 #include "TraceLog.h"
 
@@ -45,6 +47,12 @@ double CUtil::ConvertCsTimeToNumber(const std::string& strText)
     }
     double dResult = bDecimals ? dSum / dDivisor : dSum;
     return bMinus ? -dResult : dResult;
+}
+
+double CUtil::ConvertLapTimeText(const std::string& strText)
+{
+    const double dSeconds = ConvertCsTimeToNumber(strText);
+    return dSeconds > 0 ? dSeconds : NO_TIME;
 }
 
 // ---------------------------------------------------------------- password scrambler

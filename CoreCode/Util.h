@@ -40,6 +40,11 @@ public:
     // a leading '-' negates; "---" (the no-time mark) gives 0; the first other
     // character ends the number.
     static double ConvertCsTimeToNumber(const std::string& strText);
+    // A lap time kept as text (an entry's best time) in seconds, or the
+    // no-time value (99.999 at single precision) when the text holds no time:
+    // the empty text, "---" (what a stint without a timed lap leaves) or
+    // anything else that reads as 0 or less. Any timed lap beats it.
+    static double ConvertLapTimeText(const std::string& strText);
     // A number typed into a dialog field: its leading integer (leading blanks
     // and a sign allowed), 0 without digits, beyond the int range its limit.
     static int ParseLeadingInt(const std::string& strText);

@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 
@@ -22,14 +24,60 @@ bool OnGuiThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// The window a modal box or prompt stands over: the active one, unless that
-// window deletes itself when it closes (a message window), since its owner
-// may close it while the box is still open.
-QWidget* PromptParent()
+// The window a box or prompt stands over: the one the director is using. That
+// is the active window, else the modal window in front, else a window of the
+// program that is shown (the program may not be the active one when a box
+// from background work comes). Never a window that deletes itself when it
+// closes (a message window or another box), since it may go while the box
+// is still open, nor pExcept or a window inside it.
+QWidget* BoxParent(const QWidget* pExcept = nullptr)
 {
-    QWidget* pActive = QApplication::activeWindow();
-    return pActive && !pActive->testAttribute(Qt::WA_DeleteOnClose) ? pActive : nullptr;
+    auto usable = [pExcept](QWidget* p) {
+        return p && p->isVisible() && !p->testAttribute(Qt::WA_DeleteOnClose) &&
+               (!pExcept || (p != pExcept && !pExcept->isAncestorOf(p)));
+    };
+    if (QWidget* p = QApplication::activeWindow(); usable(p)) return p;
+    if (QWidget* p = QApplication::activeModalWidget(); usable(p)) return p;
+    for (QWidget* p : QApplication::topLevelWidgets()) {
+        const Qt::WindowType eType = p->windowType();
+        if (usable(p) && (eType == Qt::Window || eType == Qt::Dialog)) return p;
+    }
+    return nullptr;
 }
+
+// Keeps a box that does not block over the window it was given to: when that
+// window is hidden or goes (a dialog closing), the box moves to the window the
+// director is using then, instead of going with it.
+class CBoxKeeper : public QObject
+{
+public:
+    explicit CBoxKeeper(QWidget* pBox) : QObject(pBox), m_pBox(pBox) { Watch(pBox->parentWidget()); }
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pWatched == m_pParent && pEvent->type() == QEvent::Hide && !pEvent->spontaneous()) {
+            QWidget* pOld = m_pParent;
+            pOld->removeEventFilter(this);
+            m_pParent = nullptr;
+            QWidget* pNew = BoxParent(pOld);
+            m_pBox->setParent(pNew, m_pBox->windowFlags());
+            Watch(pNew);
+            m_pBox->show();
+            m_pBox->raise();
+        }
+        return false;
+    }
+
+private:
+    void Watch(QWidget* pParent)
+    {
+        m_pParent = pParent ? pParent->window() : nullptr;
+        if (m_pParent) m_pParent->installEventFilter(this);
+    }
+    QWidget* m_pBox;
+    QPointer<QWidget> m_pParent;
+};
 
 QMessageBox::Icon IconOf(unsigned nFlags)
 {
@@ -48,7 +96,7 @@ CQtUserPrompt::CQtUserPrompt(QObject* pParent) : QObject(pParent) {}
 int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags)
 {
     QMessageBox box(IconOf(nFlags), QString::fromStdString(strCaption), QString::fromStdString(strText),
-                    QMessageBox::NoButton, PromptParent());
+                    QMessageBox::NoButton, BoxParent());
     struct Choice { QMessageBox::StandardButton button; int id; };
     std::vector<Choice> choices;
     switch (nFlags & MB_TYPEMASK) {
@@ -101,12 +149,17 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
     QMetaObject::invokeMethod(
         this,
         [text, caption, onClosed]() {
-            auto* pBox = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
+            // Over the window the director is using, in front: a box that
+            // comes from background work must never open behind it.
+            auto* pBox = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, BoxParent());
             pBox->setAttribute(Qt::WA_DeleteOnClose);
-            pBox->setModal(false);
+            pBox->setWindowModality(Qt::NonModal);
+            new CBoxKeeper(pBox);
             // The box deletes itself when closed: that is when it is gone.
             if (onClosed) QObject::connect(pBox, &QObject::destroyed, [onClosed]() { onClosed(); });
             pBox->show();
+            pBox->raise();
+            pBox->activateWindow();
         },
         Qt::QueuedConnection);
 }
@@ -186,7 +239,7 @@ std::optional<std::string> CQtUserPrompt::PromptText(const std::string& strTitle
 {
     if (!QCoreApplication::instance()) return CStdErrPrompt().PromptText(strTitle, strPrompt, strDefault);
     return OnGuiThreadWait([&]() -> std::optional<std::string> {
-        CPromptDlg dlg(PromptParent());
+        CPromptDlg dlg(BoxParent());
         dlg.m_strTitle = strTitle;
         dlg.m_strPrompt = strPrompt;
         dlg.m_strAnswer = strDefault;
@@ -200,7 +253,7 @@ std::optional<std::string> CQtUserPrompt::PromptHighScoreName(const std::string&
 {
     if (!QCoreApplication::instance()) return CStdErrPrompt().PromptHighScoreName(strLaneText, strName);
     return OnGuiThreadWait([&]() -> std::optional<std::string> {
-        CHighScorePromptDlg dlg(PromptParent());
+        CHighScorePromptDlg dlg(BoxParent());
         dlg.m_strLaneText = strLaneText;
         dlg.m_strName = strName;
         if (dlg.DoModal() != IDOK) return std::nullopt;
@@ -212,7 +265,7 @@ std::optional<std::string> CQtUserPrompt::PromptErrorDescription(const std::stri
 {
     if (!QCoreApplication::instance()) return CStdErrPrompt().PromptErrorDescription(strPrompt);
     return OnGuiThreadWait([&]() -> std::optional<std::string> {
-        CRTE_Dlg dlg(PromptParent());
+        CRTE_Dlg dlg(BoxParent());
         dlg.m_strPrompt = strPrompt;
         if (dlg.DoModal() != IDOK) return std::nullopt;
         return dlg.m_strDescription;

@@ -55,12 +55,15 @@ std::string BestRoundResultText(int nEntry, int nRounds)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
     const bool bLowerIsBetter = g_pSettings->RaceDurationStyle.Get() == 3;
+    // A round without a result (empty, read as 0) is never the best: as a
+    // time of 0 no later finish time would beat it.
     std::string strBest = pEntries->GetRaceResult(nEntry, 1);
     double dBest = CUtil::ConvertCsTimeToNumber(strBest);
     for (int nRound = 2; nRound <= RoundColumns(nRounds); ++nRound) {
         const std::string strResult = pEntries->GetRaceResult(nEntry, nRound);
         const double dResult = CUtil::ConvertCsTimeToNumber(strResult);
-        if (bLowerIsBetter ? dResult < dBest : dResult > dBest) {
+        if (dResult <= 0) continue;
+        if (dBest <= 0 || (bLowerIsBetter ? dResult < dBest : dResult > dBest)) {
             dBest = dResult;
             strBest = strResult;
         }

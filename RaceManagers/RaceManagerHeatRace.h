@@ -61,6 +61,9 @@ public:
 
     // The stint just driven is the last one of the round.
     bool IsLastStintOfRound();
+    // The same for a given stint and heat (the stint that ended, once the
+    // end of the stint has moved the race on).
+    bool IsLastStintOfRound(long nStint, long nHeat);
     // The stint just driven closes the pass: the last stint of the heat, or
     // (stint by stint) the last heat of this stint number.
     bool IsEndOfPass();

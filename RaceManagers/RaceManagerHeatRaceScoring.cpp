@@ -75,8 +75,8 @@ int CRaceManagerHeatRace::FinishStint(bool bRerun)
             }
             HistoryLog().WriteEvent(strEvent, 0.0);
             pEntries->SetTimeRacedNumber(t, r.nTimeRaced + static_cast<int>(settings.StintTime.Get()));
-            const std::string strBest = pEntries->GetBestTime(t);
-            if (strBest.empty() || static_cast<float>(CUtil::ConvertCsTimeToNumber(strBest)) > r.dBestLap) {
+            // A stored "---" (a stint without a timed lap) is no best time.
+            if (pEntries->GetBestTime(t).empty() || static_cast<float>(pEntries->GetBestTimeValue(t)) > r.dBestLap) {
                 pEntries->SetBestTime(t, CUtil::FormatLapTime(r.dBestLap));
                 pEntries->SetBestLane(t, settings.PreferNumbers.Get() ? std::to_string(k + 1)
                                                                       : CLaneColours::GetInstance()->GetColourLabel(k));
@@ -170,24 +170,33 @@ void CRaceManagerHeatRace::AnnounceEndOfStint()
     }
 }
 
-bool CRaceManagerHeatRace::FillScoreboardRecord(int, structScoreboardRecord* pRecord)
+bool CRaceManagerHeatRace::FillScoreboardRecord(int nEntry, structScoreboardRecord* pRecord)
 {
     if (!pRecord || !g_pEngine) return true;
     const int nLane = pRecord->nLane;
     if (nLane < 1 || nLane > 8) return true;
     const CEngine::structLane& r = g_pEngine->m_lanes[nLane - 1];
     const bool bPrediction = g_pSettings->Prediction.Get();
+    // The prediction of the record's driver: worked out on the lane while he
+    // drives it; once the stint has ended and the lane waits for the next
+    // driver (a zone correction's record), his stored one, so that the next
+    // driver's is not overwritten with it.
+    auto Prediction = [&]() {
+        CPrediction* pPrediction = CPrediction::GetInstance();
+        if (nEntry >= 0 && r.nEntry != nEntry) return pPrediction->GetPrediction(nEntry);
+        return pPrediction->CalcDynamic(nLane - 1, false);
+    };
     if (g_pSettings->RaceDurationStyle.Get() == 3) {
         if (UsesPoints())
             pRecord->dScore = r.dPoints;
         else if (bPrediction)
-            pRecord->dScore = CPrediction::GetInstance()->CalcDynamic(nLane - 1, false);
+            pRecord->dScore = Prediction();
         else
             pRecord->dScore = r.dTotalRaceTime;
         return true;
     }
     // The record's total laps already hold the distance with the offset laps.
-    const double dValue = bPrediction ? CPrediction::GetInstance()->CalcDynamic(nLane - 1, false) : pRecord->dTotalLaps;
+    const double dValue = bPrediction ? Prediction() : pRecord->dTotalLaps;
     pRecord->dScore = dValue;
     if (CLinkRole::GetInstance()->IsConvertToPoints()) {
         pRecord->dScore = CUtil::ApplyResultFactor(dValue);

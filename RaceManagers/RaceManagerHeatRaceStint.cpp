@@ -190,10 +190,12 @@ void CRaceManagerHeatRace::AfterEndOfStint(IMainWindowSurface* pMain)
         StopClock();
         return;
     }
+    // The stint that ended, as the engine keeps it: after a drive home the
+    // end of the stint has already moved the settings on.
     bool bStopped;
     int nState = eRaceStateIntermission;
     if (settings.StintBeforeHeat.Get()) {
-        bStopped = IsLastStintOfRound();
+        bStopped = IsLastStintOfRound(pEngine->GetStint(), pEngine->GetHeat());
     } else if (pEngine->GetStint() == GetNumberOfStints(pEngine->GetHeat())) {
         bStopped = true;
         if (pEngine->GetHeat() != GetNumberOfHeats()) nState = eRaceStateManual;
@@ -217,7 +219,11 @@ void CRaceManagerHeatRace::StartIntermissionClock()
 
 bool CRaceManagerHeatRace::IsLastStintOfRound()
 {
-    const long nStint = g_pSettings->Stint.Get(), nHeat = g_pSettings->Heat.Get();
+    return IsLastStintOfRound(g_pSettings->Stint.Get(), g_pSettings->Heat.Get());
+}
+
+bool CRaceManagerHeatRace::IsLastStintOfRound(long nStint, long nHeat)
+{
     const int nHeats = GetNumberOfHeats();
     if (g_pSettings->StintBeforeHeat.Get()) {
         // Stint by stint: the most stints of any heat, in the last heat.

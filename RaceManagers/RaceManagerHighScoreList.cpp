@@ -159,8 +159,7 @@ void CRaceManagerHighScoreList::StoreRuns()
         else
             pEntries->SetRaceResultValue(nEntry, lane.dDistance, 1);
         pEntries->SetTimeRacedNumber(nEntry, static_cast<int>(nStintTime + lane.nTimeRaced));
-        const std::string strBest = pEntries->GetBestTime(nEntry);
-        if (strBest.empty() || lane.dBestLap < CUtil::ConvertCsTimeToNumber(strBest)) {
+        if (pEntries->GetBestTime(nEntry).empty() || lane.dBestLap < pEntries->GetBestTimeValue(nEntry)) {
             pEntries->SetBestTime(nEntry, CUtil::FormatLapTime(lane.dBestLap));
             pEntries->SetBestLane(nEntry, bNumbers ? CUtil::FormatC("%d", nLane + 1)
                                                    : CLaneColours::GetInstance()->GetColourLabel(nLane));

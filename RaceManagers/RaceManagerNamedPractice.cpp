@@ -66,8 +66,8 @@ void CRaceManagerNamedPractice::OnLap(int nLane)
     CEntryList& entries = *CEntryList::GetInstance();
     if (nEntry < 0 || nEntry >= entries.GetCount()) return;
     // 2.-3. A first lap, or one strictly better than the stored best.
-    const std::string strStored = entries.GetBestTime(nEntry);
-    if (!strStored.empty() && !(r.dBestLap < CUtil::ConvertCsTimeToNumber(strStored))) return;
+    // A stored "---" (a stint without a timed lap) is no best time.
+    if (!entries.GetBestTime(nEntry).empty() && !(r.dBestLap < entries.GetBestTimeValue(nEntry))) return;
     entries.SetBestTime(nEntry, CUtil::FormatLapTime(r.dBestLap));
     entries.SetBestLane(nEntry, g_pSettings->PreferNumbers.Get()
                                     ? CUtil::FormatC("%d", nLane + 1)

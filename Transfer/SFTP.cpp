@@ -138,13 +138,14 @@ std::string CSFTP::LastError()
     return (pszText && nLength > 0) ? std::string(pszText, static_cast<size_t>(nLength)) : std::string("unknown");
 }
 
-int CSFTP::ConnectSocket(const std::string& strServer)
+int CSFTP::ConnectSocket(const structServerAddress& server)
 {
     addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = server.bIPv6 ? AF_INET6 : AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* pResult = nullptr;
-    if (::getaddrinfo(strServer.c_str(), std::to_string(m_nPort).c_str(), &hints, &pResult) != 0 || !pResult)
+    if (::getaddrinfo(server.strHost.c_str(), std::to_string(server.nPort).c_str(), &hints, &pResult) != 0 ||
+        !pResult)
         return -1;
     // The first address only.
     int fd = ::socket(pResult->ai_family, pResult->ai_socktype | SOCK_CLOEXEC, pResult->ai_protocol);
@@ -172,7 +173,8 @@ int CSFTP::ConnectSocket(const std::string& strServer)
 
 std::string CSFTP::KnownHostName(const std::string& strServer, int nPort)
 {
-    return nPort == 22 ? strServer : "[" + strServer + "]:" + std::to_string(nPort);
+    // The name OpenSSH writes for the host: bare on the service port.
+    return nPort == eDefaultPort ? strServer : "[" + strServer + "]:" + std::to_string(nPort);
 }
 
 namespace {
@@ -257,7 +259,7 @@ CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std
     return eResult;
 }
 
-bool CSFTP::CheckHostKey(const std::string& strServer)
+bool CSFTP::CheckHostKey(const structServerAddress& server)
 {
     size_t nKeyLength = 0;
     int nKeyType = 0;
@@ -267,12 +269,12 @@ bool CSFTP::CheckHostKey(const std::string& strServer)
         pHash ? "SHA256:" + Base64(reinterpret_cast<const unsigned char*>(pHash), 32) : "unknown";
     const std::string strFile = KnownHostsPath();
     std::string strTrace;
-    const EHostKeyCheck eCheck =
-        CheckKnownHost(m_pSession, strFile, strServer, m_nPort, pKey ? std::string(pKey, nKeyLength) : std::string(),
-                       nKeyType, strFingerprint, strTrace);
+    const EHostKeyCheck eCheck = CheckKnownHost(m_pSession, strFile, server.strHost, server.nPort,
+                                                pKey ? std::string(pKey, nKeyLength) : std::string(), nKeyType,
+                                                strFingerprint, strTrace);
     m_trace.Write(strTrace);
     if (eCheck == eHostKeyChanged) {
-        const std::string strHostName = KnownHostName(strServer, m_nPort);
+        const std::string strHostName = KnownHostName(server.strHost, server.nPort);
         if (FirstWarningFor(strHostName))
             BxNonModalMessage("The SFTP server " + strHostName +
                               " presented a host key that differs from the one recorded earlier, so the "
@@ -316,7 +318,8 @@ bool CSFTP::Logon(const std::string& strServer, const std::string& strUser, cons
         CloseSession();
         m_bCancel.store(false);
         bool bOk = false;
-        const int fd = ConnectSocket(strServer);
+        structServerAddress server;
+        const int fd = structServerAddress::Parse(strServer, m_nPort, server) ? ConnectSocket(server) : -1;
         if (fd >= 0) {
             {
                 std::lock_guard<std::mutex> socket(m_socketLock);
@@ -329,7 +332,7 @@ bool CSFTP::Logon(const std::string& strServer, const std::string& strUser, cons
             libssh2_session_set_timeout(m_pSession, static_cast<long>(m_nStallLimitSeconds) * 1000);
             if (libssh2_session_handshake(m_pSession, fd) != 0) {
                 m_trace.Write("Handshake failed: " + LastError());
-            } else if (CheckHostKey(strServer)) {
+            } else if (CheckHostKey(server)) {
                 bool bAuthenticated = false;
                 if (!strKeyFile.empty()) {
                     bAuthenticated = libssh2_userauth_publickey_fromfile_ex(

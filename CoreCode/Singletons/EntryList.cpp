@@ -316,6 +316,11 @@ int CEntryList::GetTimeRacedValue(int nIndex) const
     return ParseInt(GetTimeRaced(nIndex));
 }
 
+double CEntryList::GetBestTimeValue(int nIndex) const
+{
+    return CUtil::ConvertLapTimeText(GetBestTime(nIndex));
+}
+
 int CEntryList::GetHeatNumber(int nIndex) const
 {
     const int nHeat = ParseInt(GetField(nIndex, eHeat));

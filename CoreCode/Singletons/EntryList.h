@@ -105,6 +105,9 @@ public:
     std::string GetBestLane(int nIndex) const { return GetField(nIndex, eBestLane); }
     std::string GetTimeRaced(int nIndex) const { return GetField(nIndex, eTimeRaced); }
     int GetTimeRacedValue(int nIndex) const;
+    // BestTime in seconds; the no-time value when the entry has no best time
+    // (empty, or "---" after a stint without a timed lap).
+    double GetBestTimeValue(int nIndex) const;
     // Heat, Lane and Track as numbers (the integer at the start of the text,
     // 0 for a text that is not a number; "3 (Green)" is lane 3). A Heat above
     // the entry limit cannot be a heat with drivers and reads as 0.

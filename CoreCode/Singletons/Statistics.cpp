@@ -79,6 +79,12 @@ float ParseNumber(const std::string& strText)
 {
     return static_cast<float>(CUtil::ConvertCsTimeToNumber(strText));
 }
+
+// A best lap that reads as 0 or less ("---") is no time, never the fastest.
+float ParseLapTime(const std::string& strText)
+{
+    return static_cast<float>(CUtil::ConvertLapTimeText(strText));
+}
 }  // namespace
 
 StructStatRecord::StructStatRecord() : fBestLapOverall(NO_TIME_F)
@@ -458,7 +464,7 @@ void CStatistics::ImportFromText(const std::string& strText)
             return;
         }
         InsertData(cells[0], cells[1], nLane, ParseInt(cells[3]), ParseNumber(cells[5]), ParseNumber(cells[6]),
-                   ParseNumber(cells[7]), ParseNumber(cells[8]), cells[9], ParseInt(cells[10]) == 1 ? 1 : 0,
+                   ParseNumber(cells[7]), ParseLapTime(cells[8]), cells[9], ParseInt(cells[10]) == 1 ? 1 : 0,
                    nStartLane, true);
     };
 

@@ -40,14 +40,16 @@ void CMainDlgCommands::OnBnClickedButtonZoneCorrection()
     CZoneCorrectionDlgLogic dlg;
     m_logic.m_bZoneCorrectionBlink = false;
     m_surface.SetDefaultButtonColors(IDC_ZONE_CORRECTION);
-    // The lanes the format wants corrected that have a driver.
+    // The lanes the format wants corrected, each with the driver who drove
+    // the stint that ended: the end of a stint has already moved the race on
+    // to the next heat or driver, and the correction goes to who drove.
     double arrOld[MAIN_DLG_LANES] = {};
     for (int i = 0; i < Lanes(); ++i) {
         if (!pFormat->NeedsZoneCorrection(i)) continue;
-        const int nEntry = m_engine.GetEntryOnLane(i);
-        if (nEntry < 0) continue;
-        arrOld[i] = m_engine.GetLane(i).dStintLaps;
-        dlg.SetLane(i, m_engine.GetDriverName(nEntry), CUtil::FormatLaps(arrOld[i], true));
+        const CEngine::structLane& lane = m_engine.GetLane(i);
+        if (lane.nPreviousEntry < 0) continue;
+        arrOld[i] = lane.dStintLaps;
+        dlg.SetLane(i, m_engine.GetDriverName(lane.nPreviousEntry), CUtil::FormatLaps(arrOld[i], true));
     }
     if (!m_dlgServices.RunZoneCorrectionDialog(dlg)) return;
 
@@ -62,9 +64,10 @@ void CMainDlgCommands::OnBnClickedButtonZoneCorrection()
     }
     if (bChanged) {
         if (pFormat->UsesCheckPoints()) CCheckPoint::GetInstance()->Save();
-        const int nHeat = static_cast<int>(g_pSettings->Heat.Get());
-        if (m_dlgServices.PublishesResults() &&
-            pFormat->GetNumberOfStints(nHeat) == static_cast<int>(g_pSettings->Stint.Get())) {
+        // The heat and stint that ended, as the engine keeps them until the
+        // next start.
+        const int nHeat = m_engine.GetHeat();
+        if (m_dlgServices.PublishesResults() && pFormat->GetNumberOfStints(nHeat) == m_engine.GetStint()) {
             if (g_pSettings->AutoPublishInRace.Get()) m_dlgServices.PublishResultPage(nHeat, true);
             m_dlgServices.PublishResultPage(0, true);
             m_dlgServices.OpenUserStats();

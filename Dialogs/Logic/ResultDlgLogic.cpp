@@ -158,8 +158,19 @@ void CResultDlgLogic::InitialSort(CReportList& list, CRaceManagerBase* pFormat)
     if (!pFormat || GetReportType() != eReportResultPage) return;
     const int nLogical = pFormat->GetResultSortColumn();
     if (nLogical < 0 || nLogical >= IColManager::eLogicalColumns) return;
+    // The format ranks the page by its result: per round its column, per
+    // heat the column of any heat.
+    m_bRanked = true;
+    m_arrResultColumns.clear();
+    const bool bPerRound = pFormat->HasResultsPerRound();
+    for (int n = bPerRound ? nLogical : eResultRaceResult; n <= (bPerRound ? nLogical : eResultCombined - 1); ++n)
+        if (const int nColumn = m_colManager.GetPhysCol(n, true); nColumn >= 0) m_arrResultColumns.push_back(nColumn);
     const int nPhysical = m_colManager.GetPhysCol(nLogical, true);
-    if (nPhysical < 0) return;
+    if (nPhysical < 0) {
+        // Nobody has a result yet.
+        ReNumber(list, eResultPos);
+        return;
+    }
     const bool bDescending = pFormat->IsResultSortDescending();
     if (pFormat->HasResultsPerRound()) SortOnColumn(list, nPhysical, bDescending);
     else SortOnColumnPromoting(list, nPhysical, bDescending);
@@ -186,8 +197,37 @@ void CResultDlgLogic::SortOnColumn(CReportList& list, int nPhysical, bool bDesce
     TRACE_ENTER();
     CheckPhysicalColumn(nPhysical);
     if (nPhysical < 0 || nPhysical > m_nHighestColumn) return;
-    SortRowsOnColumn(list, nPhysical, (GetColumnFlags(nPhysical) & RESULT_COL_NUMERIC) != 0, bDescending);
-    if (GetReportType() == eReportResultPage) ReNumber(list, eResultPos);
+    const bool bNumeric = (GetColumnFlags(nPhysical) & RESULT_COL_NUMERIC) != 0;
+    if (GetReportType() != eReportResultPage) {
+        SortRowsOnColumn(list, nPhysical, bNumeric, bDescending);
+        return;
+    }
+    // On a result page a driver without a result ranks after every driver
+    // with one, and a numeric cell without a value (empty, or "---" for no
+    // time: both read as 0) after every value, whichever the direction;
+    // read as 0 it would lead a list of times.
+    const int nRows = list.GetItemCount();
+    std::vector<int> arrOrder(nRows);
+    std::vector<double> arrValues(nRows);
+    std::vector<char> arrRanked(nRows);
+    for (int r = 0; r < nRows; ++r) {
+        arrOrder[r] = r;
+        arrRanked[r] = HasResult(list, r);
+        if (bNumeric) arrValues[r] = ConvertCsTimeToNumber(list.ItemTextRef(r, nPhysical));
+    }
+    std::stable_sort(arrOrder.begin(), arrOrder.end(), [&](int a, int b) {
+        if (arrRanked[a] != arrRanked[b]) return arrRanked[a] != 0;
+        if (!bNumeric) {
+            const int n = list.ItemTextRef(a, nPhysical).compare(list.ItemTextRef(b, nPhysical));
+            return bDescending ? n > 0 : n < 0;
+        }
+        const bool bA = arrValues[a] > 0, bB = arrValues[b] > 0;
+        if (bA != bB) return bA;
+        if (!bA) return false;
+        return bDescending ? arrValues[a] > arrValues[b] : arrValues[a] < arrValues[b];
+    });
+    list.ReorderRows(arrOrder);
+    ReNumber(list, eResultPos);
 }
 
 void CResultDlgLogic::SortOnColumnPromoting(CReportList& list, int nPhysical, bool bDescending)
@@ -202,13 +242,17 @@ void CResultDlgLogic::SortOnColumnPromoting(CReportList& list, int nPhysical, bo
     const int nRows = list.GetItemCount();
     std::vector<int> arrOrder(nRows);
     std::vector<long> arrHeat(nRows);
+    std::vector<char> arrRanked(nRows);
     for (int r = 0; r < nRows; ++r) {
         arrOrder[r] = r;
         arrHeat[r] = DecimalValue(list.ItemTextRef(r, nHeatCol));
+        arrRanked[r] = HasResult(list, r);
     }
     static const std::string strNoResult = "999999";
     // Whether the upper row a and the lower row b are to be swapped.
     auto OutOfOrder = [&](int a, int b) {
+        // A driver with a result above every driver without one.
+        if (arrRanked[a] != arrRanked[b]) return arrRanked[b] != 0;
         // Higher heat first, in both directions.
         if (arrHeat[a] != arrHeat[b]) return arrHeat[a] < arrHeat[b];
         // Step left over cells empty in both rows, never left of round 1.
@@ -249,8 +293,19 @@ void CResultDlgLogic::ReNumber(CReportList& list, int nLogical)
     const int nPhysical = PhysCol(nLogical);
     if (nPhysical < 0) return;
     list.BeginUpdate();
-    for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemText(i, nPhysical, CUtil::FormatC("%3d", i + 1));
+    int nPosition = 0;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        list.SetItemText(i, nPhysical, HasResult(list, i) ? CUtil::FormatC("%3d", ++nPosition) : std::string());
     list.EndUpdate();
+}
+
+bool CResultDlgLogic::HasResult(const CReportList& list, int nRow) const
+{
+    if (!m_bRanked) return true;
+    // A result is a value above 0: no result is empty (or "---") and reads 0.
+    for (const int nColumn : m_arrResultColumns)
+        if (ConvertCsTimeToNumber(list.ItemTextRef(nRow, nColumn)) > 0) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- exports

@@ -91,6 +91,9 @@ public:
     void FillList(CReportList& list) const;
     // The sort on opening (result pages only): the format's column and
     // direction, per round or per heat as the format counts its results.
+    // From then on only a driver with a result in the format's result
+    // column (in any heat's column where it counts per heat) has a position,
+    // and every sort keeps such drivers above those without one.
     void InitialSort(CReportList& list, CRaceManagerBase* pFormat);
     // A heading click: ignored for a column that cannot be sorted (false);
     // else the first click sorts ascending, the next descending, and so on.
@@ -102,8 +105,12 @@ public:
     // column, stepping left over cells empty in both rows but never left of
     // the first round column.
     void SortOnColumnPromoting(CReportList& list, int nPhysical, bool bDescending);
-    // Positions "%3d" 1, 2, 3 ... down the list in the logical column.
+    // Positions "%3d" 1, 2, 3 ... down the list in the logical column; on a
+    // result page ranked by its format, a row without a result gets none.
     void ReNumber(CReportList& list, int nLogical);
+    // Whether the row counts in the ranking of the page: it holds a result,
+    // or the page has no ranking of its format.
+    bool HasResult(const CReportList& list, int nRow) const;
 
     // ---- exports (rows from the list, in the order shown)
     // Every cell followed by a TAB, each line ending "\t\r\n"; rows 0 to the
@@ -154,6 +161,10 @@ private:
     std::vector<uint16_t> m_arrRows;      // row + 1; 0 marks a heading
     std::vector<uint8_t> m_arrSortDir;    // by physical column: 0 next ascending, 1 next descending
     std::vector<uint8_t> m_arrColFlags;   // by physical column
+    // The ranking of a result page, taken from its format on opening: the
+    // physical columns that hold a driver's result.
+    bool m_bRanked = false;
+    std::vector<int> m_arrResultColumns;
     std::string m_strTitle;
     int m_nHighestColumn = 0;
     int m_nHighestRow = 0;

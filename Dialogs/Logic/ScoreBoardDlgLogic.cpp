@@ -580,10 +580,12 @@ void CScoreBoardDlgLogic::SortOnColumn(int nColumn, bool bDescending)
     const size_t nCol = static_cast<size_t>(nColumn);
     // Equal rows keep their order.
     if (IsNumericColumn(nColumn)) {
+        // A cell without a value (empty, or "---" for no time: both read as
+        // 0) ends last in either direction.
         auto value = [nCol, bDescending](const structScoreBoardRow& row) {
-            const std::string& strCell = row.cells[nCol];
-            if (strCell.empty() && !bDescending) return static_cast<double>(FLT_MAX);
-            return ConvertCsTimeToNumber(strCell);
+            const double dValue = ConvertCsTimeToNumber(row.cells[nCol]);
+            if (dValue <= 0 && !bDescending) return static_cast<double>(FLT_MAX);
+            return dValue;
         };
         std::stable_sort(m_rows.begin(), m_rows.end(),
                          [&value, bDescending](const structScoreBoardRow& a, const structScoreBoardRow& b) {

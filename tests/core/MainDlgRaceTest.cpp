@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -177,6 +178,23 @@ protected:
         return false;
     }
     std::string Laps(int nLane) { return m_surface[MainLaneIds(nLane).nLaps].strText; }
+    // Start; the lane passes n times 4 s apart; the time runs out, then the
+    // run-out, and the stint ends.
+    void DriveStint(int nLane, int nPasses)
+    {
+        m_pCommands->OnButtonStart();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        Tick();
+        for (int n = 0; n < nPasses; ++n) {
+            Step(4000);
+            ASSERT_TRUE(Pass(nLane));
+        }
+        Step(static_cast<uint32_t>(std::ceil(CWatch::GetInstance()->GetRemainingTime() * 1000.0)) + 1);
+        Tick();
+        Step(2001);
+        Tick();
+        Tick();
+    }
 
     CEngineTestBed m_bed{true};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
@@ -299,7 +317,8 @@ TEST_F(MainDlgRace, ZoneCorrection)
             if (dlg.IsActive(i)) arrOffered.push_back(dlg.GetLane(i).strDriver + "=" + dlg.GetDistance(i));
         return true;
     };
-    g_pSettings->Stint.Set(m_pEngine->GetRaceManager()->GetNumberOfStints(2));
+    // The stint that ended is the heat's last.
+    m_pEngine->SetStint(m_pEngine->GetRaceManager()->GetNumberOfStints(2));
     g_pSettings->AutoPublishInRace.Set(true);
     m_pCommands->OnBnClickedButtonZoneCorrection();
     EXPECT_FALSE(m_pLogic->m_bZoneCorrectionBlink);
@@ -465,4 +484,89 @@ TEST_F(MainDlgRace, TrackButtonFlipsTheSimulatedTrackCallSwitch)
     EXPECT_EQ(press(), 'A');
     // Nothing else reached the switch's channel.
     EXPECT_FALSE(CChronzet::GetInstance()->PopLaneEvent(CEngine::eTrackCallChannel));
+}
+
+namespace {
+// What the zone-correction dialog offers on each of the four lanes: the
+// driver and the distance shown, empty for a lane not offered.
+std::vector<std::string> Offered(const CZoneCorrectionDlgLogic& dlg)
+{
+    std::vector<std::string> arrLanes(4);
+    for (int i = 0; i < 4; ++i)
+        if (dlg.IsActive(i)) arrLanes[i] = dlg.GetLane(i).strDriver + "=" + dlg.GetDistance(i);
+    return arrLanes;
+}
+}  // namespace
+
+// The end of heat 1 has moved the race on to heat 2, whose three drivers
+// leave lane 4 empty: the dialog offers the drivers who drove the stint that
+// ended, the corrections reach them, and the heat that ended is published.
+TEST_F(MainDlgRace, ZoneCorrectionAfterTheLastStintOfAHeat)
+{
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetHeat(7, std::string());  // D8 leaves heat 2
+    // Heat 1 at its last stint: each driver has driven three stints of 60 s.
+    for (int e = 0; e < 4; ++e) {
+        pEntries->SetTimeRacedNumber(e, 180);
+        pEntries->SetRaceResultValue(e, 30 + e, 1);
+    }
+    g_pSettings->Heat.Set(1);
+    g_pSettings->Stint.Set(4);
+    g_pSettings->AutoPublishInRace.Set(true);
+    m_pLogic->SetupMainDisplay();
+    ASSERT_EQ(m_pEngine->GetDriverOnLane(3), "D1");
+    DriveStint(3, 2);
+    ASSERT_EQ(g_pSettings->Heat.Get(), 2);
+    ASSERT_EQ(g_pSettings->Stint.Get(), 1);
+    EXPECT_TRUE(m_surface[IDC_ZONE_CORRECTION].bVisible);
+    // Two laps and the part of a lap the car covered until the power went off.
+    const double dDriven = m_pEngine->GetLane(3).dStintLaps;
+    ASSERT_GT(dDriven, 2);
+
+    std::vector<std::string> arrOffered;
+    m_services.fnZone = [&](CZoneCorrectionDlgLogic& dlg) {
+        arrOffered = Offered(dlg);
+        if (dlg.IsActive(3)) dlg.SetLane(3, dlg.GetLane(3).strDriver, "2.50");
+        return true;
+    };
+    m_services.arrPublished.clear();
+    m_history.log.Clear();
+    m_pCommands->OnBnClickedButtonZoneCorrection();
+    const std::string strNone = CUtil::FormatLaps(0, true);
+    EXPECT_EQ(arrOffered, (std::vector<std::string>{"D2=" + strNone, "D3=" + strNone, "D4=" + strNone,
+                                                    "D1=" + CUtil::FormatLaps(dDriven, true)}));
+    // D1's stint onto his 30 laps, corrected to 2.50: 32.50.
+    EXPECT_NEAR(CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(0, 1)), 32.50, 1e-9);
+    EXPECT_TRUE(Has(m_history.log, "ZoneCor: Lane=4 From=" + CUtil::FormatLaps(dDriven, true) + " To=" +
+                                       CUtil::FormatLaps(2.5, true) + " Driver=D1 @0.000"));
+    // Heat 1's page, then the race's, then the statistics.
+    EXPECT_EQ(m_services.arrPublished, (std::vector<int>{1, 0, 100}));
+}
+
+// In lap-count qualification the last run's driver can be corrected once
+// the qualification is over, like every driver before him.
+TEST_F(MainDlgRace, ZoneCorrectionOfTheLastQualifyingRun)
+{
+    g_pSettings->QualMode.Set(1);
+    g_pSettings->QualLane.Set(1);
+    g_pSettings->QualIntermission.Set(0);
+    m_pEngine->SetRaceType(eRaceTypeQualifying);
+    // Every driver but D1 has run: his run is the last.
+    CEntryList* pEntries = CEntryList::GetInstance();
+    for (int e = 1; e < pEntries->GetCount(); ++e) pEntries->SetQualResult(e, CUtil::FormatLaps(10 + e, true), 0);
+    m_pLogic->SetupMainDisplay();
+    DriveStint(0, 3);
+    const double dDriven = m_pEngine->GetLane(0).dStintLaps;
+    ASSERT_EQ(pEntries->GetQualResult(0, 0), CUtil::FormatLaps(dDriven, true));
+    EXPECT_TRUE(m_surface[IDC_ZONE_CORRECTION].bVisible);
+
+    std::vector<std::string> arrOffered;
+    m_services.fnZone = [&](CZoneCorrectionDlgLogic& dlg) {
+        arrOffered = Offered(dlg);
+        if (dlg.IsActive(0)) dlg.SetLane(0, dlg.GetLane(0).strDriver, "3.50");
+        return true;
+    };
+    m_pCommands->OnBnClickedButtonZoneCorrection();
+    EXPECT_EQ(arrOffered, (std::vector<std::string>{"D1=" + CUtil::FormatLaps(dDriven, true), "", "", ""}));
+    EXPECT_EQ(pEntries->GetQualResult(0, 0), CUtil::FormatLaps(3.5, false));
 }

@@ -21,6 +21,10 @@
 #include "MainTickFakes.h"
 #include "RaceManagerHeatRace.h"
 #include "RaceSetupValues.h"
+#include "PrintListLayout.h"
+#include "ReportList.h"
+#include "ResultDlgLogic.h"
+#include "ResultWebPages.h"
 #include "ScoreboardRecord.h"
 #include "Statistics.h"
 #include "SimulatorTick.h"
@@ -36,6 +40,10 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
 
 namespace {
 class HeatRaceScoring : public CHeatRaceHarness
@@ -190,6 +198,279 @@ TEST_F(HeatRaceScoring, BestLapAndLane)
         EXPECT_EQ(m_pEngine->m_lanes[2].nEntry, -1);
         EXPECT_EQ(m_pEngine->m_lanes[2].nCarId, -1);
     }
+}
+
+namespace {
+// The heat race and the formats that keep the best lap in the entry list.
+class BestLapAfterAStintWithoutTime : public CHeatRaceHarness, public testing::WithParamInterface<int>
+{
+protected:
+    // The drivers in the order of the format's result page sorted on the
+    // best time, fastest first.
+    std::vector<std::string> ByBestTime()
+    {
+        CResultDlgLogic page;
+        m_pEngine->GetRaceManager()->BuildResultPage(&page);
+        CReportList list;
+        page.FillList(list);
+        page.SortOnColumn(list, page.GetColManager().GetPhysCol(eResultBestTime, true), false);
+        std::vector<std::string> drivers;
+        const int nDriverCol = page.GetColManager().GetPhysCol(eResultDriver, true);
+        for (int r = 0; r < list.GetItemCount(); ++r) drivers.push_back(list.ItemTextRef(r, nDriverCol));
+        return drivers;
+    }
+};
+}  // namespace
+
+// A driver whose first stint has no timed lap has no best time ("---") after
+// it: it ranks below every time, and his timed laps of the next stint become
+// his best.
+TEST_P(BestLapAfterAStintWithoutTime, LaterTimedLapsBecomeTheBest)
+{
+    g_pSettings->NumberOfLanes.Set(2);
+    g_pSettings->LaneRotation[1].Set(1);
+    g_pSettings->PreferNumbers.Set(true);
+    m_pEngine->SetRaceType(GetParam());
+    AddHeat(1, 2);
+    ShowRace();
+    // D1 crosses the line once (no timed lap), D2 laps in 4 s.
+    m_pTick->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetLane(0).nEntry, 0);
+    DriveStint({1, 3});
+    EXPECT_EQ(Entries().GetBestTime(0), CUtil::FormatLapTime(NO_TIME));
+    EXPECT_EQ(Entries().GetBestTime(1), CUtil::FormatLapTime(4.0));
+    EXPECT_EQ(ByBestTime(), (std::vector<std::string>{"D2", "D1"}));
+    // D1 on lane 2 laps in 4.5 s.
+    m_pTick->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetLane(1).nEntry, 0);
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    Step(4500);
+    Pass(1);
+    Step(4500);
+    Pass(1);
+    RunOutStint();
+    EXPECT_EQ(Entries().GetBestTime(0), CUtil::FormatLapTime(4.5));
+    EXPECT_EQ(Entries().GetBestLane(0), "2");
+    EXPECT_EQ(Entries().GetBestTime(1), CUtil::FormatLapTime(4.0));
+    EXPECT_EQ(ByBestTime(), (std::vector<std::string>{"D2", "D1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BestLapAfterAStintWithoutTime,
+                         testing::Values(eRaceTypeHeatRace, eRaceTypeNamedPractice));
+
+namespace {
+// Every printed character one unit wide per pixel of the font's height / 2.
+class CFixedMetrics : public IPrintTextMetrics
+{
+public:
+    int TextWidth(const structPrintFont& font, const std::string& strText) const override
+    {
+        return static_cast<int>(strText.size()) * std::max(1, font.nHeight / 2);
+    }
+};
+
+// "position|driver" of each row of a table, the cells given per row.
+std::vector<std::string> PositionsAndDrivers(const std::vector<std::vector<std::string>>& rows, int nPosCol,
+                                             int nDriverCol)
+{
+    std::vector<std::string> lines;
+    for (const std::vector<std::string>& row : rows) {
+        std::string strPos = row.at(nPosCol);
+        strPos.erase(0, strPos.find_first_not_of(' ') == std::string::npos ? strPos.size()
+                                                                            : strPos.find_first_not_of(' '));
+        lines.push_back(strPos + "|" + row.at(nDriverCol));
+    }
+    return lines;
+}
+
+// The cells of every list row of the printed pages (the headings left out).
+std::vector<std::vector<std::string>> PrintedRows(const std::vector<structPrintPage>& pages, int nListHeight)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (const structPrintPage& page : pages) {
+        std::map<int, std::vector<std::string>> lines;  // by top, cells left to right
+        for (const structPrintItem& item : page.arrItems)
+            if (item.eKind == structPrintItem::Text && item.font.nHeight == nListHeight)
+                lines[item.rc.top].push_back(item.strText);
+        bool bHeadings = true;
+        for (auto& [nTop, cells] : lines) {
+            if (!bHeadings) rows.push_back(cells);
+            bHeadings = false;
+        }
+    }
+    return rows;
+}
+
+// The cells of every row of an HTML result page's table (headings left out).
+std::vector<std::vector<std::string>> PageRows(const std::string& strPage)
+{
+    std::vector<std::vector<std::string>> rows;
+    size_t nPos = strPage.find("<tr bgColor=\"#666666\">");
+    while ((nPos = strPage.find("<tr bgColor=", nPos + 1)) != std::string::npos) {
+        const size_t nEnd = strPage.find("</tr>", nPos);
+        std::vector<std::string> cells;
+        for (size_t n = strPage.find("size=\"5\" color=\"#000000\">", nPos); n < nEnd;
+             n = strPage.find("size=\"5\" color=\"#000000\">", n + 1)) {
+            const size_t nText = strPage.find('>', n) + 1;
+            cells.push_back(strPage.substr(nText, strPage.find("</font>", nText) - nText));
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The cells of every line of a text export (tab-separated).
+std::vector<std::vector<std::string>> ExportRows(const std::string& strText)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(strText);
+    for (std::string strLine; std::getline(lines, strLine);) {
+        std::vector<std::string> cells;
+        std::istringstream fields(strLine);
+        for (std::string strCell; std::getline(fields, strCell, '\t');) cells.push_back(strCell);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+}  // namespace
+
+// After the first stint of heat 1 of three, four of twelve drivers have
+// raced: only they have positions, and they rank above the eight who have
+// not in the window, the print, the export and the published page, sorted
+// on the race result or on the best time; no diploma goes to a driver
+// without a position.
+TEST_F(HeatRaceScoring, OnlyDriversWithAResultHavePositions)
+{
+    AddHeat(1, 4);
+    AddHeat(2, 4);
+    AddHeat(3, 4);
+    ShowRace();
+    m_pTick->OnButtonStart();
+    // Laps: D1 3, D2 one passing and no timed lap, D3 4, D4 2.
+    DriveStint({3, 1, 4, 2});
+
+    CResultDlgLogic page;
+    m_pEngine->GetRaceManager()->BuildResultPage(&page);
+    CReportList list;
+    page.FillList(list);
+    page.InitialSort(list, m_pEngine->GetRaceManager());
+    const int nPosCol = page.GetColManager().GetPhysCol(eResultPos, true);
+    const int nDriverCol = page.GetColManager().GetPhysCol(eResultDriver, true);
+    auto ListRows = [&]() {
+        std::vector<std::vector<std::string>> rows(list.GetItemCount());
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            for (int c = 0; c <= page.GetHighestColumn(); ++c) rows[r].push_back(list.ItemTextRef(r, c));
+        return rows;
+    };
+    std::vector<std::string> notRaced;
+    for (int e = 5; e <= 12; ++e) notRaced.push_back("|D" + std::to_string(e));
+    auto With = [&](std::vector<std::string> raced) {
+        raced.insert(raced.end(), notRaced.begin(), notRaced.end());
+        return raced;
+    };
+
+    // Ranked by the race result (the window as it opens), then by the best
+    // time (a heading click): D2 raced without a timed lap.
+    struct Case
+    {
+        const char* pszSort;
+        std::function<void()> fnSort;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"race result", [] {}, With({"1|D3", "2|D1", "3|D4", "4|D2"})},
+        {"best time",
+         [&] { ASSERT_TRUE(page.OnHeaderClicked(list, page.GetColManager().GetPhysCol(eResultBestTime, true))); },
+         With({"1|D3", "2|D1", "3|D4", "4|D2"})},
+        {"driver, descending",
+         [&] {
+             ASSERT_TRUE(page.OnHeaderClicked(list, nDriverCol));
+             ASSERT_TRUE(page.OnHeaderClicked(list, nDriverCol));
+         },
+         {"1|D4", "2|D3", "3|D2", "4|D1", "|D9", "|D8", "|D7", "|D6", "|D5", "|D12", "|D11", "|D10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszSort);
+        c.fnSort();
+        EXPECT_EQ(PositionsAndDrivers(ListRows(), nPosCol, nDriverCol), c.expected) << "window";
+        EXPECT_EQ(PositionsAndDrivers(ExportRows(page.ExportText(list, false)), nPosCol, nDriverCol), c.expected)
+            << "export";
+        CPrintListLayout print;
+        page.SetupPrint(print, 16);
+        const structPrintDevice device{3300, 2550, 300, 300};
+        const auto pages = print.LayoutPages(list, page.PrintTitle(), device, CFixedMetrics());
+        EXPECT_EQ(PositionsAndDrivers(PrintedRows(pages, CPrintListLayout::DeviceFontHeight(16, 300)), nPosCol,
+                                      nDriverCol),
+                  c.expected)
+            << "print";
+        const std::string strPage = CResultWebPage(page, list).GridToHTML("Result.htm", std::string(), std::string());
+        EXPECT_EQ(PositionsAndDrivers(PageRows(strPage), nPosCol, nDriverCol), c.expected) << "page";
+    }
+
+    // The diploma of position 4 is D1's; there is no position 5.
+    std::filesystem::create_directories(m_bed.m_data.File("MultiMedia"));
+    WriteBytes(m_bed.m_data.File("MultiMedia/Diploma.htm"), "[POS]:[NAME]");
+    CResultWebPage(page, list).MakeDiploma(4);
+    EXPECT_EQ(ReadBytes(CResultWebPage::DiplomaFile()), "4:D1");
+    std::filesystem::remove(CResultWebPage::DiplomaFile());
+    CResultWebPage(page, list).MakeDiploma(5);
+    EXPECT_FALSE(std::filesystem::exists(CResultWebPage::DiplomaFile()));
+}
+
+// Stint by stint with a drive home: the end of the round's last stint has
+// moved the race on to round 2 by the time the cars are home, and the race
+// still waits for the director (the clock stopped) rather than starting
+// round 2 after the intermission.
+TEST_F(HeatRaceScoring, DriveHomeAfterTheLastStintOfARoundWaitsForTheDirector)
+{
+    AddHeat(1, 4);
+    g_pSettings->StintBeforeHeat.Set(true);
+    g_pSettings->ChallengeMode.Set(true);
+    g_pSettings->DriveHome.Set(true);
+    g_pSettings->Intermission.Set(30);
+    g_pSettings->MaxRound.Set(2);
+    g_pSettings->Stint.Set(4);
+    ShowRace();
+    m_pTick->OnButtonStart();
+    DriveStint({1, 1, 1, 1});
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateLineUp);
+    ASSERT_EQ(g_pSettings->Round.Get(), 2);
+    Step(static_cast<uint32_t>(g_pSettings->DriveHomeTime.Get()) * 1000 + 1);
+    Tick();
+    EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+    EXPECT_FALSE(CWatch::GetInstance()->IsRunning());
+}
+
+// A lane's record sent after the stint (a zone correction's) is the record
+// of the driver who drove it: his stored prediction is its score, and the
+// prediction of the driver the lane now waits for is left alone.
+TEST_F(HeatRaceScoring, ScoreboardRecordAfterTheStintCarriesThePredictionOfWhoDrove)
+{
+    g_pSettings->Prediction.Set(true);
+    AddHeat(1, 4);
+    ShowRace();
+    m_pTick->OnButtonStart();
+    for (int n = 0; n < 3; ++n) {
+        Step(4000);
+        for (int k = 0; k < 4; ++k)
+            if (n <= k) Pass(k);
+    }
+    // The final predictions, as the records of the run-out work them out.
+    CPrediction* pPrediction = CPrediction::GetInstance();
+    for (int k = 0; k < 4; ++k) pPrediction->CalcDynamic(k, true);
+    RunOutStint();
+    const CEngine::structLane& lane = m_pEngine->GetLane(0);
+    const int nDrove = lane.nPreviousEntry, nNext = lane.nEntry;
+    ASSERT_GE(nNext, 0);
+    ASSERT_NE(nDrove, nNext);
+    const double dNext = pPrediction->GetPrediction(nNext);
+    structScoreboardRecord record;
+    record.nLane = 1;
+    record.dTotalLaps = lane.dDistance;
+    ASSERT_TRUE(Race().FillScoreboardRecord(nDrove, &record));
+    EXPECT_EQ(record.dScore, pPrediction->GetPrediction(nDrove));
+    EXPECT_GT(record.dScore, 0);
+    EXPECT_EQ(pPrediction->GetPrediction(nNext), dNext);
 }
 
 namespace {

@@ -363,10 +363,14 @@ TEST_F(RaceManagerPagesTest, ResultPageCombinedColumnTakesTheBestRound)
         {"the largest result", 0, {"10.20", "12.05", "11.90"}, "12.05"},
         {"a tie keeps the earlier round", 0, {"12.5", "12.50", "3"}, "12.5"},
         {"every lane drives the laps: the smallest time", 3, {"65.3", "61.0", "61.00"}, "61.0"},
+        // A round without a finish time (empty, reads as 0) is no time.
+        {"a round without a time never is the best", 3, {"", "61.0", ""}, "61.0"},
     };
     CEntryList* pEntries = CEntryList::GetInstance();
-    pEntries->SetCount(1, true);
+    pEntries->SetCount(2, true);
     pEntries->SetDriver(0, "Ann");
+    pEntries->SetDriver(1, "Ben");  // has a round-1 result: the page shows the rounds
+    pEntries->SetRaceResult(1, "70.0", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_pSettings->RaceDurationStyle.Set(c.nStyle);

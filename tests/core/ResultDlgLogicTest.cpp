@@ -285,21 +285,22 @@ TEST_F(ResultDlgLogicTest, ThePerHeatSortStepsLeftOverEmptyCellsButNeverLeftOfRo
         {"A", "", "1", {"5", "", ""}},
         {"B", "", "2", {"3", "", ""}},
         {"C", "", "2", {"7", "", ""}},
-        {"D", "z", "2", {"", "", ""}},  // D and E empty to round 1: equal, whatever the comments say
+        {"D", "z", "2", {"", "", ""}},  // D and E have no result: equal, whatever the comments say
         {"E", "a", "2", {"", "", ""}},
         {"G", "", "3", {"1", "6", ""}},  // G and F: round 2 decides, not round 1
         {"F", "", "3", {"9", "4", ""}},
     });
     ASSERT_EQ(Phys(eResultRaceResult + 2), Phys(eResultRaceResult) + 2);
     m_logic.InitialSort(m_list, m_bed.m_pEngine->GetRaceManager());
-    // Higher heat first; within a heat ascending, an empty cell as empty.
-    EXPECT_EQ(Column(m_list, Phys(eResultDriver)), (std::vector<std::string>{"F", "G", "D", "E", "B", "C", "A"}));
-    EXPECT_EQ(Column(m_list, Phys(eResultPos)),
-              (std::vector<std::string>{"  1", "  2", "  3", "  4", "  5", "  6", "  7"}));
+    // Higher heat first; within a heat ascending. Drivers without a result
+    // in any heat come after every driver with one and have no position.
+    EXPECT_EQ(Column(m_list, Phys(eResultDriver)), (std::vector<std::string>{"F", "G", "B", "C", "A", "D", "E"}));
+    EXPECT_EQ(Column(m_list, Phys(eResultPos)), (std::vector<std::string>{"  1", "  2", "  3", "  4", "  5", "", ""}));
 
-    // Descending: an empty cell counts as 999999 and so comes first in its heat.
+    // Descending, the same.
     m_logic.SortOnColumnPromoting(m_list, Phys(eResultRaceResult + 2), true);
-    EXPECT_EQ(Column(m_list, Phys(eResultDriver)), (std::vector<std::string>{"G", "F", "D", "E", "C", "B", "A"}));
+    EXPECT_EQ(Column(m_list, Phys(eResultDriver)), (std::vector<std::string>{"G", "F", "C", "B", "A", "D", "E"}));
+    EXPECT_EQ(Column(m_list, Phys(eResultPos)), (std::vector<std::string>{"  1", "  2", "  3", "  4", "  5", "", ""}));
 }
 
 TEST_F(ResultDlgLogicTest, TheLapRecordPageHasElevenOrFourteenColumnsAndEmptyPlacesWithoutADate)

@@ -779,6 +779,21 @@ TEST_F(ScoreBoard, HeadingSortPutsEmptyCellsLast)
     EXPECT_EQ(Column(eSBColDriver), (std::vector<std::string>{"B", "C", "A"}));
     m_pBoard->SortOnColumn(eSBColDriver, true);
     EXPECT_EQ(Column(eSBColDriver), (std::vector<std::string>{"C", "B", "A"}));
+
+    // A best lap without a time ("---") ends last as well.
+    const std::vector<std::pair<std::string, double>> bests = {{"C", 4.3}, {"A", NO_TIME}, {"B", 4.4}};
+    for (const auto& [strDriver, dBest] : bests) {
+        structScoreboardRecord record;
+        record.eCmd = eCMD_SCOREBOARD_DATA;
+        record.strDriver = strDriver;
+        record.nLane = 1;
+        record.dBestLap = dBest;
+        Post(Bytes(record));
+    }
+    m_pBoard->ScoreboardTimerTick();
+    ASSERT_EQ(Column(eSBColBestTime), (std::vector<std::string>{"4.300", "4.400", "---"}));
+    m_pBoard->SortOnColumn(eSBColBestTime, false);
+    EXPECT_EQ(Column(eSBColDriver), (std::vector<std::string>{"C", "B", "A"}));
 }
 
 TEST_F(ScoreBoard, StandingOnTheMainWindow)

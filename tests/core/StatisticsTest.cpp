@@ -385,7 +385,7 @@ TEST_F(StatisticsTest, ImportSkipsBadLinesAndKeepsTheRest)
         "Ann\tClub\t9\t1\t0\t11\t21.5\t0\t5.4\tQ\t0\r\n"
         "\r\n"
         "Bob\tClub\t2\t1\t-1\t9\t9\t0\t6.1\t\t0\n"
-        "Cy\tClub\t1\t3\t1\t8.5\t8.5\t0.5\t6.2\t\t0";
+        "Cy\tClub\t1\t3\t1\t8.5\t8.5\t0.5\t---\t\t0";
     const std::string strPath = m_bed.m_data.File("Stats.txt");
     WriteBytes(strPath, strText);
     ASSERT_TRUE(m_pStats->ImportText(strPath));
@@ -397,6 +397,8 @@ TEST_F(StatisticsTest, ImportSkipsBadLinesAndKeepsTheRest)
     EXPECT_EQ(Record(1).strName, "Cy");
     EXPECT_EQ(Record(1).nHeat, 3);
     EXPECT_FLOAT_EQ(Record(1).fCarriedValue, 0.5f);
+    // A best lap that reads as 0 or less ("---") is no time, not the fastest.
+    EXPECT_EQ(Record(1).fBestLap[1], static_cast<float>(NO_TIME));
     // The calculation goes on over what was read.
     EXPECT_TRUE(m_pStats->Calculate(0));
 

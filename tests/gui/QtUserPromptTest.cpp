@@ -1,6 +1,7 @@
 #include "QtUserPrompt.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -83,4 +84,44 @@ TEST(QtUserPrompt, NonModalMessageNeverBlocks)
             pBox->close();
         }
     EXPECT_TRUE(found);
+}
+
+// A box from background work (a worker thread) stands over the window the
+// director is using: a child of the modal dialog in front, shown and in front
+// of it; when that dialog closes, the box stays open over the window below.
+TEST(QtUserPrompt, BoxFromBackgroundWorkStandsOverTheWindowInUse)
+{
+    CQtUserPrompt prompt;
+    QWidget main;
+    main.setWindowTitle("main");
+    main.show();
+    QDialog setup(&main);
+    setup.setWindowTitle("race setup");
+    bool bChecked = false;
+    QTimer::singleShot(0, [&] {
+        std::thread worker([&] {
+            prompt.NonModalMessage("FTP error - Uploading has been suspended.", "Brexovant");
+        });
+        worker.join();
+        QMessageBox* pBox = nullptr;
+        for (int i = 0; i < 200 && !pBox; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* p = qobject_cast<QMessageBox*>(w); p && p->text().startsWith("FTP error")) pBox = p;
+        }
+        ASSERT_NE(pBox, nullptr);
+        EXPECT_EQ(pBox->parentWidget(), &setup);
+        EXPECT_TRUE(pBox->isVisible());
+        EXPECT_TRUE(pBox->isWindow());
+        EXPECT_FALSE(pBox->isModal());
+        // The dialog closes; the box stays, now over the main window.
+        setup.accept();
+        QApplication::processEvents();
+        EXPECT_TRUE(pBox->isVisible());
+        EXPECT_EQ(pBox->parentWidget(), &main);
+        pBox->close();
+        bChecked = true;
+    });
+    setup.exec();
+    EXPECT_TRUE(bChecked);
 }
