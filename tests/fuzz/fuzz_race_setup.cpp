@@ -1,7 +1,7 @@
 // Race-setup files come from outside (the setup folder, a linked copy, a
 // checkpoint's copy): whatever values a file holds, the race setup window
 // either refuses it, naming a key, or takes it, and a setup it took saves
-// and loads again to the same file text; and the running program takes the
+// and loads to the same file text once saved; and the running program takes the
 // same file as a checkpoint's setup: the engine's race type, round, heat and
 // stint follow it, and the race format starts a stint, runs its clock and is
 // reset without a fatal error.
@@ -110,12 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else {
             Check(IsValidUtf8(setup.m_data.m_strRaceType) && IsValidUtf8(setup.m_data.m_strEvent));
             (void)ValidateSetupFields(setup.m_data, *g_pSettings);
-            // Saved and loaded again, it saves the same text.
-            const std::string strText = setup.GetCurrentRaceSetupAsString();
-            WriteFile(strAgain, strText);
+            // Saved and loaded again, it saves the same text from then on (the
+            // first load may trim blanks and quotes at the ends of values, as
+            // the INI reader does).
+            WriteFile(strAgain, setup.GetCurrentRaceSetupAsString());
             CFileSetup again;
             Check(again.LoadRaceSetup(strAgain));
-            Check(again.GetCurrentRaceSetupAsString() == strText);
+            const std::string strText = again.GetCurrentRaceSetupAsString();
+            WriteFile(strAgain, strText);
+            CFileSetup third;
+            Check(third.LoadRaceSetup(strAgain));
+            Check(third.GetCurrentRaceSetupAsString() == strText);
         }
     }
 

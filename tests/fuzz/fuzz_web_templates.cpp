@@ -240,7 +240,7 @@ void RecordPage(structFuzzBed& bed, const std::vector<std::string>& parts)
         nExpected += Markup(strLine) + Count(bed.records.GetName(r, 0), "/") * Count(strLine, "[NAME]");
     Check(strEpilog.empty());
     Check(Markup(strPage) == nExpected);
-    Check(web.RecordToWEB(std::string(), "Record.htm"));
+    Check(web.RecordToWEB(std::string(), "Record.htm", false));
     const std::string strPublished = ReadWholeTextFile(CPublish::GetLocalStatisticsYearPath() + "Record.htm");
     Check(IsAscii(strPublished));
     Check(Markup(strPublished) == nExpected);
