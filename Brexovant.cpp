@@ -71,6 +71,9 @@ int main(int argc, char* argv[])
         // The title's check for a newer version asks the maker's server.
         services.SetVersionCheckHost(BREXOVANT_VERSION_HOST);
         CBrexovantDlg dlg(vecArgs, &services);
+        // Messages that do not wait stay above the main window, also those
+        // its start-up has shown already.
+        prompt.SetOwnerWindow(&dlg);
         dlg.OnInitDialog();
         CQuitSignalWatcher quitSignals(&dlg, [&dlg] { dlg.CloseWithoutQuestion(); });
         dlg.exec();

@@ -6,13 +6,14 @@
 #include "RTE_Dlg.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QEvent>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -93,6 +94,56 @@ QMessageBox::Icon IconOf(unsigned nFlags)
 
 CQtUserPrompt::CQtUserPrompt(QObject* pParent) : QObject(pParent) {}
 
+QWidget* CQtUserPrompt::OwnerFor(QWidget* pWindow)
+{
+    if (m_pOwner && m_bOwnerStands) return m_pOwner;
+    m_unowned.erase(std::remove(m_unowned.begin(), m_unowned.end(), nullptr), m_unowned.end());
+    m_unowned.emplace_back(pWindow);
+    return nullptr;
+}
+
+void CQtUserPrompt::SetOwnerWindow(QWidget* pOwner)
+{
+    if (m_pOwner) m_pOwner->removeEventFilter(this);
+    m_pOwner = pOwner;
+    m_bOwnerStands = pOwner && pOwner->isActiveWindow();
+    if (!pOwner) return;
+    pOwner->installEventFilter(this);
+    if (m_bOwnerStands) HandToOwner();
+}
+
+bool CQtUserPrompt::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    // Once the window manager has the owner (it became active), the windows
+    // shown before are handed to it; a window the manager does not know yet
+    // cannot keep another above itself.
+    if (pWatched == m_pOwner && pEvent->type() == QEvent::WindowActivate && !m_bOwnerStands) {
+        m_bOwnerStands = true;
+        QMetaObject::invokeMethod(this, [this]() { HandToOwner(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(pWatched, pEvent);
+}
+
+void CQtUserPrompt::HandToOwner()
+{
+    if (!m_pOwner) return;
+    QWidget* pOwner = m_pOwner;
+    // A window shown before the main window stood would stay behind it: it
+    // becomes the main window's, where it stood, and comes to the top.
+    for (QPointer<QWidget>& pWindow : m_unowned) {
+        if (!pWindow) continue;
+        const QPoint at = pWindow->pos();  // where its frame stands
+        const bool bShown = pWindow->isVisible();
+        pWindow->setParent(pOwner, pWindow->windowFlags());
+        pWindow->move(at);
+        if (bShown) {
+            pWindow->show();
+            pWindow->raise();
+        }
+    }
+    m_unowned.clear();
+}
+
 int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags)
 {
     QMessageBox box(IconOf(nFlags), QString::fromStdString(strCaption), QString::fromStdString(strText),
@@ -148,10 +199,14 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
     QString text = QString::fromStdString(strText), caption = QString::fromStdString(strCaption);
     QMetaObject::invokeMethod(
         this,
-        [text, caption, onClosed]() {
+        [this, text, caption, onClosed]() {
             // Over the window the director is using, in front: a box that
-            // comes from background work must never open behind it.
-            auto* pBox = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, BoxParent());
+            // comes from background work must never open behind it. Before
+            // any window of the program stands, it waits for the main window.
+            QWidget* pParent = BoxParent();
+            if (!pParent) pParent = Owner();
+            auto* pBox = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, pParent);
+            if (!pParent) OwnerFor(pBox);
             pBox->setAttribute(Qt::WA_DeleteOnClose);
             pBox->setWindowModality(Qt::NonModal);
             new CBoxKeeper(pBox);
@@ -213,10 +268,11 @@ std::shared_ptr<CMessageWindow> CQtUserPrompt::ShowMessageWindow(const std::stri
     QCoreApplication* pApp = QCoreApplication::instance();
     if (!pApp) return CStdErrPrompt().ShowMessageWindow(strText);
     auto pHandle = std::make_shared<CMessageWindow>();
-    auto fnShow = [pHandle, strText]() {
+    auto fnShow = [this, pHandle, strText]() {
         // Closed by its owner before it stood: it is not shown at all.
         if (pHandle->IsClosed()) return;
-        auto* pDlg = new CMyMsgDlg(pHandle);
+        auto* pDlg = new CMyMsgDlg(pHandle, Owner());
+        if (!Owner()) OwnerFor(pDlg);
         pDlg->SetText(strText);
         pDlg->Create();
     };

@@ -1,5 +1,6 @@
 #include "FTP.h"
 
+#include "AtomicFile.h"
 #include "CurlGlobal.h"
 
 #include "FTPListing.h"
@@ -460,16 +461,15 @@ bool CFTP::GetFile(const std::string& strRemote, const std::string& strLocal)
         std::lock_guard<std::recursive_mutex> session(m_sessionLock);
         std::string strPath;
         if (m_bConnected.load() && ResolveName(strRemote, strPath) && strPath != "/") {
-            // Created here or not at all: an existing local file stays as it is.
-            const int fd = ::open(strLocal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd >= 0) {
+            // Created here or not at all: an existing local file stays as it
+            // is, and the new one appears whole once the download is complete
+            // (a failed or killed download leaves nothing behind).
+            CWholeFileWriter writer(strLocal);
+            if (writer.Open()) {
                 structRequest request;
                 request.strUrl = FileUrl(strPath);
-                request.fdDownload = fd;
-                bOk = Perform(request) && !request.bDownloadFailed;
-                if (::close(fd) != 0) bOk = false;
-                // A failed download leaves no file behind (this one is ours).
-                if (!bOk) ::unlink(strLocal.c_str());
+                request.fdDownload = writer.Descriptor();
+                bOk = Perform(request) && !request.bDownloadFailed && writer.Commit(0644, false);
             }
         }
     }

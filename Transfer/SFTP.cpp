@@ -71,18 +71,6 @@ bool FirstWarningFor(const std::string& strHost)
     return setWarned.insert(strHost).second;
 }
 
-// Reads or writes a block in full; false on an error of the local file.
-bool WriteAll(int fd, const char* pData, size_t nLength)
-{
-    while (nLength > 0) {
-        const ssize_t n = ::write(fd, pData, nLength);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        pData += n;
-        nLength -= static_cast<size_t>(n);
-    }
-    return true;
-}
 }  // namespace
 
 std::recursive_mutex& CSFTP::ClassLock()
@@ -190,18 +178,6 @@ bool KnownHostLine(LIBSSH2_KNOWNHOSTS* pHosts, libssh2_knownhost* pHost, std::st
     return !strLine.empty() && strLine.back() == '\n';
 }
 
-// The file's bytes (none when it is missing); false when it cannot be read.
-bool ReadFileBytes(const std::string& strPath, std::string& strBytes)
-{
-    strBytes.clear();
-    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) strBytes.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    return n == 0;
-}
 }  // namespace
 
 CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std::string& strFile,
@@ -241,7 +217,7 @@ CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std
         if (nType != 0 &&
             libssh2_knownhost_addc(pHosts, strHostName.c_str(), nullptr, strKey.data(), strKey.size(), nullptr, 0,
                                    nMask | nType, &pAdded) == 0 &&
-            pAdded && KnownHostLine(pHosts, pAdded, strLine) && ReadFileBytes(strFile, strText) &&
+            pAdded && KnownHostLine(pHosts, pAdded, strLine) && (ReadFileBytes(strFile, strText) || errno == ENOENT) &&
             ReplaceFileWhole(strFile, strText + (strText.empty() || strText.back() == '\n' ? "" : "\n") + strLine,
                              0600)) {
             strTrace = "HostKey recorded for " + strHostName + " " + strFingerprint;
@@ -459,21 +435,23 @@ bool CSFTP::GetFile(const std::string& strRemote, const std::string& strLocal)
             pHandle = libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
                                            LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
         }
-        // No local file unless the remote one opened.
+        // No local file unless the remote one opened; the local file is put in
+        // place whole once the download is complete (an existing one stays
+        // as it was until then, and after a download that fails).
         if (pHandle) {
-            const int fd = ::open(strLocal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd >= 0) {
+            CWholeFileWriter writer(strLocal);
+            if (writer.Open()) {
                 std::vector<char> vecBlock(kBlockSize);
+                bool bRead = false;
                 for (;;) {
                     const ssize_t n = libssh2_sftp_read(pHandle, vecBlock.data(), kBlockSize);
                     if (n == 0) {
-                        bOk = true;
+                        bRead = true;
                         break;
                     }
-                    // A failed read leaves what was written so far.
-                    if (n < 0 || !WriteAll(fd, vecBlock.data(), static_cast<size_t>(n))) break;
+                    if (n < 0 || !writer.Write(vecBlock.data(), static_cast<size_t>(n))) break;
                 }
-                if (::close(fd) != 0) bOk = false;
+                bOk = bRead && writer.Commit(0644);
             }
             libssh2_sftp_close_handle(pHandle);
         }

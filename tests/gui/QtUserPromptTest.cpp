@@ -2,17 +2,27 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
+bool WaitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200 && !condition(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
 // Presses the button with the given text on the next modal box that shows.
 void PressWhenShown(const QString& strButton, std::string* pSeenText = nullptr)
 {
@@ -84,6 +94,54 @@ TEST(QtUserPrompt, NonModalMessageNeverBlocks)
             pBox->close();
         }
     EXPECT_TRUE(found);
+}
+
+// Message windows, and boxes that do not wait shown before any window of the
+// program stands (at start-up), belong to the main window, so the window
+// manager keeps them above it: they are handed to it when it first becomes
+// active.
+TEST(QtUserPrompt, StartUpMessagesStandOverTheMainWindow)
+{
+    CQtUserPrompt prompt;
+    QWidget owner;
+    owner.setWindowTitle("Main");
+    prompt.SetOwnerWindow(&owner);
+    std::shared_ptr<CMessageWindow> pEarly = prompt.ShowMessageWindow("The race history is not being written.");
+    prompt.NonModalMessage("It is kept as Brexovant.ini.bad", "Brexovant");
+    QApplication::processEvents();
+    auto findWindow = [](const QString& strText) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(w); pBox && pBox->text() == strText) return w;
+            for (QLabel* pLabel : w->findChildren<QLabel*>())
+                if (pLabel->text() == strText && pLabel->window() == w) return w;
+        }
+        return nullptr;
+    };
+    auto transientParent = [](QWidget* w) {
+        return w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+    };
+    QWidget* pWindow = findWindow("The race history is not being written.");
+    QWidget* pBox = findWindow("It is kept as Brexovant.ini.bad");
+    ASSERT_NE(pWindow, nullptr);
+    ASSERT_NE(pBox, nullptr);
+    owner.show();
+    EXPECT_EQ(transientParent(pWindow), nullptr) << "not before the main window stands";
+    owner.activateWindow();
+    for (QWidget* w : {pWindow, pBox}) {
+        ASSERT_TRUE(WaitFor([&] { return transientParent(w) == owner.windowHandle(); }));
+        EXPECT_EQ(w->parentWidget(), &owner);
+        EXPECT_TRUE(w->isVisible());
+    }
+    // A message window shown later belongs to it at once.
+    std::shared_ptr<CMessageWindow> pLater = prompt.ShowMessageWindow("Later");
+    QWidget* pLaterWindow = findWindow("Later");
+    ASSERT_NE(pLaterWindow, nullptr);
+    EXPECT_EQ(pLaterWindow->parentWidget(), &owner);
+    pBox->close();
+    pEarly->Close();
+    pLater->Close();
+    QApplication::processEvents();
+    prompt.SetOwnerWindow(nullptr);
 }
 
 // A box from background work (a worker thread) stands over the window the
