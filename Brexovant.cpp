@@ -4,6 +4,7 @@
 #include "BuildConfig.h"
 #include "PathUtil.h"
 #include "ProgramWiring.h"
+#include "QuitSignals.h"
 
 #include <QApplication>
 #include <QFont>
@@ -15,6 +16,8 @@
 
 int main(int argc, char* argv[])
 {
+    // A log-out or shut-down closes the program as a confirmed exit does.
+    InstallQuitSignals();
     QApplication app(argc, argv);
     // Numbers are written and read in the "C" form whatever the desktop's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -29,6 +32,8 @@ int main(int argc, char* argv[])
         CProgramWiring wiring(BREXOVANT_VERSION_HOST);
         // The engine reads "path=FOLDER" from the command line.
         std::unique_ptr<CBrexovantDlg> pDlg = wiring.CreateMainWindow(std::vector<std::string>(argv, argv + argc));
+        CBrexovantDlg* pMain = pDlg.get();
+        CQuitSignalWatcher quitSignals(pMain, [pMain] { pMain->CloseWithoutQuestion(); });
         pDlg->exec();
     }
     return 0;

@@ -239,6 +239,12 @@ void CBrexovantDlg::reject()
 {
     TRACE_ENTER();
     if (!m_pLogic->ConfirmExit()) return;
+    CloseWithoutQuestion();
+}
+
+void CBrexovantDlg::CloseWithoutQuestion()
+{
+    TRACE_ENTER();
     WriteWindowConfig(m_pEngine->GetIniFileName(), "BrexovantDlg");
     m_pServices->CloseScoreBoard();
     CResizableDlg::reject();

@@ -50,6 +50,9 @@ public:
 
     // The exit question; ends the dialog on Yes.
     void reject() override;
+    // The exit as after Yes: the window placement kept, the scoreboard
+    // closed, the dialog ended.
+    void CloseWithoutQuestion();
 
     // The race setup dialog, for the own button or a setup received from a
     // linked copy (remote flag and its text); after OK the change is applied.

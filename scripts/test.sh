@@ -31,6 +31,8 @@ for target in build-fuzz/tests/fuzz/fuzz_*; do
   corpus=$(mktemp -d)
   cp -r "tests/fuzz/seeds/$name/." "$corpus/" 2>/dev/null || true
   echo "== fuzzing $name"
+  # Undefined behaviour fails the run as a crash does (by default it is only printed).
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   "$target" -max_total_time="${FUZZ_SECONDS:-5}" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$corpus.log" 2>&1 \
     || { tail -n 40 "$corpus.log"; exit 1; }
   rm -rf "$corpus" "$corpus.log"
