@@ -234,8 +234,23 @@ CEngine::~CEngine()
     // The upload queue's worker is joined here (never created at shut-down).
     if (CFTPProcessor* pUploads = CFTPProcessor::PeekInstance()) pUploads->Stop();
 
-    // 4. The services, in their order; the trace ring last. The announcer
-    // leaves both seams before it goes.
+    // 4. The services, in their order; the trace ring last.
+    DestroyServices();
+
+    // 5. The race manager and the settings store.
+    if (m_pRaceManager) m_pRaceManager->OnDeactivate();
+    m_pRaceManager.reset();
+    delete g_pSettings;
+    g_pSettings = nullptr;
+    CTraceLog::DestroyInstance();
+    SetAppContext(nullptr);
+    if (g_pEngine == this) g_pEngine = nullptr;
+}
+
+void CEngine::DestroyServices()
+{
+    TRACE_ENTER();
+    // The announcer leaves both seams before it goes.
     RemoveAnnouncerQueue(CAnnouncer::PeekInstance());
     CAnnouncer::DestroyInstance();
     CLinkClient::DestroyInstance();
@@ -283,15 +298,6 @@ CEngine::~CEngine()
     SetChronzetHost(nullptr);
     CUtil::SetEnvironment(nullptr);
     SetRaceStateReceiver(nullptr);
-
-    // 5. The race manager and the settings store.
-    if (m_pRaceManager) m_pRaceManager->OnDeactivate();
-    m_pRaceManager.reset();
-    delete g_pSettings;
-    g_pSettings = nullptr;
-    CTraceLog::DestroyInstance();
-    SetAppContext(nullptr);
-    if (g_pEngine == this) g_pEngine = nullptr;
 }
 
 void CEngine::Shutdown()
@@ -387,6 +393,11 @@ CRaceManagerBase* CEngine::CreateRaceManager(int nType)
 void CEngine::SetRaceManagerFactory(std::function<CRaceManagerBase*(int)> factory)
 {
     RaceManagerFactory() = std::move(factory);
+}
+
+bool CEngine::HasRaceManagerFactory()
+{
+    return static_cast<bool>(RaceManagerFactory());
 }
 
 bool CEngine::SetRaceType(int nType)

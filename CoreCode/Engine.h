@@ -82,6 +82,11 @@ public:
     static CRaceManagerBase* CreateRaceManager(int nType);
     // Replaces the factory of race formats (tests; an empty function restores it).
     static void SetRaceManagerFactory(std::function<CRaceManagerBase*(int)> factory);
+    static bool HasRaceManagerFactory();
+    // Deletes every service in the shut-down order and leaves the seams they
+    // and the engine installed (the settings store and the trace ring stay).
+    // Each service's threads must have been stopped first.
+    static void DestroyServices();
     bool SetRaceType(int nType);
     void SetRaceTypeByName(const std::string& strEnglishName) override;
     int GetRaceType() const { return m_nRaceType; }

@@ -1,10 +1,10 @@
 // What lap processing and the race formats' defaults need of services that
 // are installed later in the program's life: the track call, the track power
 // relays, the track records, the announcer's spoken items, the history lap
-// lines and the prediction. The default form forwards the track call, the
-// relays, the track records (TrackRecordStore()) and the history lap line
-// (HistoryLog()) to their services; for the rest the null forms below answer
-// (nothing spoken; prediction unchanged).
+// lines and the prediction. The default form forwards every operation to its
+// service (the track records through TrackRecordStore(), the lap line
+// through HistoryLog()); the do-nothing forms below serve only tests that
+// derive a form of their own.
 #pragma once
 
 #include <cstdint>

@@ -91,6 +91,16 @@ void CPowerRelay::SetLaneRecords(structLane* pLanes)
     g_pLanes.store(pLanes);
 }
 
+IPowerRelayDevice* CPowerRelay::PeekDevice()
+{
+    return g_pDevice.load();
+}
+
+structLane* CPowerRelay::PeekLaneRecords()
+{
+    return g_pLanes.load();
+}
+
 CPowerRelay::CPowerRelay()
 {
     TRACE_ENTER();

@@ -59,6 +59,9 @@ public:
     // The nine lane records written and read; null (the default) is the
     // engine's.
     static void SetLaneRecords(structLane* pLanes);
+    // What SetDevice and SetLaneRecords installed (null: none).
+    static IPowerRelayDevice* PeekDevice();
+    static structLane* PeekLaneRecords();
 
     ~CPowerRelay() override;
     CPowerRelay(const CPowerRelay&) = delete;

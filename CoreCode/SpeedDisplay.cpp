@@ -48,7 +48,8 @@ double CSpeedDisplay::Speed(double dLapTime, long nTrackLength, bool bUSMessures
 
 std::string CSpeedDisplay::FormatFixed3(double dValue)
 {
-    char buf[64];
+    // Room for the largest double written out in full (309 digits and the decimals).
+    char buf[320];
     const auto result = std::to_chars(buf, buf + sizeof(buf), dValue, std::chars_format::fixed, 3);
     std::string strText(buf, result.ptr);
     if (strText.size() < 5) strText.insert(0, 5 - strText.size(), ' ');

@@ -18,14 +18,16 @@ const char kSection[] = "Records";
 const double kNoRecord = 999.0;
 
 // The race class as part of a key: a line break or '=' would break the key
-// line, and a '[' or ';' at its start would make it a section or a comment.
+// line, and a '[' or ';' at its start (blanks aside, however many come one
+// after another) would make it a section or a comment.
 std::string ClassForKey()
 {
     std::string s = g_pSettings ? g_pSettings->RaceClass.Get() : std::string();
     for (char& c : s)
         if (c == '\r' || c == '\n' || c == '=') c = ' ';
-    const size_t nFirst = s.find_first_not_of(" \t");
-    if (nFirst != std::string::npos && (s[nFirst] == '[' || s[nFirst] == ';')) s[nFirst] = ' ';
+    for (size_t n = s.find_first_not_of(" \t"); n != std::string::npos && (s[n] == '[' || s[n] == ';');
+         n = s.find_first_not_of(" \t", n))
+        s[n] = ' ';
     return s;
 }
 

@@ -1,42 +1,31 @@
 #include "BrexovantDlg.h"
 
-#include "SetupDlg.h"
-
 #include "ColorButton.h"
 #include "CorrectionDlg.h"
 #include "Dictionary.h"
 #include "Engine.h"
 #include "EntryDlg.h"
 #include "EntrylistWork.h"
-#include "FTPPromptDlg.h"
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
 #include "MainDlgTemplate.h"
 #include "ProgramSettings.h"
 #include "ResultDlg.h"
-#include "ResultWebPages.h"
+#include "ScoreBoardDlg.h"
 #include "SetupDlg.h"
 #include "SimEditDlg.h"
-#include "StatisticsDlg.h"
 #include "SplashWnd.h"
-#include "StatisticsWebPages.h"
 #include "TraceLog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEvent>
 #include <QIcon>
 
 #include <algorithm>
 #include <functional>
 
 namespace {
-CQtResultDlgOpener s_resultDlgOpener;
-// The result dialog's web page and diplomas, with its Statistics button.
-CQtStatisticsOpener s_resultDlgServices;
-CQtFTPPromptRunner s_ftpPromptRunner;
-CStatisticsWebPages s_statisticsWebPages;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -61,6 +50,11 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     // A format that starts itself (the time seller) reaches the tick's start.
     m_pHotKeys = std::make_unique<CQtHotKeyFilter>([this](int nId) { return m_pCommands->OnHotKey(nId); });
     m_pHotKeys->AddOwner(this);
+    // The keys are taken while an owner (this window, the scoreboard, the lap
+    // correction) is active and not minimised, and released when none is.
+    m_pHotKeys->SetActivationHandler([this](bool bOwnerActive) {
+        if (m_pCommands) m_pCommands->EnableHotKeys(bOwnerActive);
+    });
     m_tickTimer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });
     // The scoreboard's dispatch reaches the race commands and the lane fields.
     m_pScoreBoardHandlers = std::make_unique<CMainDlgScoreBoardHandlers>(*m_pLogic, *m_pTick, *m_pServices);
@@ -82,14 +76,6 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     // Splash windows (the high-score list's waving flag) stand over this window.
     m_pSplashScreen = std::make_unique<CQtSplashScreen>(this);
     SetSplashScreen(m_pSplashScreen.get());
-    // The result dialog for the buttons and the automatic publishing.
-    SetResultDlgOpener(&s_resultDlgOpener);
-    // Its web page, diplomas and statistics window, and the logon prompt
-    // before a manual upload.
-    SetResultDlgServices(&s_resultDlgServices);
-    SetFTPPromptRunner(&s_ftpPromptRunner);
-    // The statistics window's pages.
-    SetStatisticsDlgServices(&s_statisticsWebPages);
     m_pEngine->GuiCalls().SetWaker([this] {
         QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
     });
@@ -104,10 +90,6 @@ CBrexovantDlg::~CBrexovantDlg()
     m_pEngine->GuiCalls().Shutdown();
     SetStartSequence(nullptr);
     SetSplashScreen(nullptr);
-    SetResultDlgOpener(nullptr);
-    SetResultDlgServices(nullptr);
-    SetFTPPromptRunner(nullptr);
-    SetStatisticsDlgServices(nullptr);
     m_pServices->SetSimulationButton(nullptr);
     m_pServices->SetRaceSetupDialog(nullptr);
     // No tick after this point.
@@ -133,20 +115,14 @@ void CBrexovantDlg::CheckForNewVersion()
     m_pLogic->CheckForNewVersion();
 }
 
-void CBrexovantDlg::changeEvent(QEvent* pEvent)
-{
-    CResizableDlg::changeEvent(pEvent);
-    if (pEvent->type() != QEvent::ActivationChange && pEvent->type() != QEvent::WindowStateChange) return;
-    // The keys stay taken while another owner (the lap correction) is active.
-    if (m_pCommands) m_pCommands->EnableHotKeys(m_pHotKeys && m_pHotKeys->IsOwnerActive());
-}
-
 bool CBrexovantDlg::OnInitDialog()
 {
     TRACE_ENTER();
     CResizableDlg::OnInitDialog();
     ShowSizeGrip(true);
     m_pLogic->InitDialog();
+    // The scoreboard window made at start-up takes the race hot keys too.
+    if (CScoreBoardDlg* pBoard = CScoreBoardDlg::GetInstance()) m_pHotKeys->AddOwner(pBoard);
     // The whole window scales with its size, fonts included.
     ResetScaleReference();
     AddTableScaled();
@@ -278,6 +254,12 @@ void CBrexovantDlg::reject()
 {
     TRACE_ENTER();
     if (!m_pLogic->ConfirmExit()) return;
+    CloseWithoutQuestion();
+}
+
+void CBrexovantDlg::CloseWithoutQuestion()
+{
+    TRACE_ENTER();
     WriteWindowConfig(m_pEngine->GetIniFileName(), "BrexovantDlg");
     m_pServices->CloseScoreBoard();
     CResizableDlg::reject();

@@ -50,6 +50,9 @@ public:
 
     // The exit question; ends the dialog on Yes.
     void reject() override;
+    // The exit as after Yes: the window placement kept, the scoreboard
+    // closed, the dialog ended.
+    void CloseWithoutQuestion();
 
     // The race setup dialog, for the own button or a setup received from a
     // linked copy (remote flag and its text); after OK the change is applied.
@@ -97,10 +100,6 @@ public:
     std::string GetListHeading(int nColumn) const override;
     void SetWindowTitle(const std::string& strTitle) override;
     std::string GetWindowTitle() const override;
-
-protected:
-    // Activation: the hot keys are taken while the window is active and not minimised.
-    void changeEvent(QEvent* pEvent) override;
 
 private:
     void AddTooltips();

@@ -45,6 +45,12 @@ void CQtHotKeyFilter::RemoveOwner(QWidget* pWindow)
     std::erase_if(m_arrOwners, [pWindow](const QPointer<QWidget>& p) { return p.isNull() || p == pWindow; });
 }
 
+bool CQtHotKeyFilter::IsOwner(const QObject* pObject) const
+{
+    return std::any_of(m_arrOwners.begin(), m_arrOwners.end(),
+                       [pObject](const QPointer<QWidget>& p) { return !p.isNull() && p == pObject; });
+}
+
 bool CQtHotKeyFilter::IsOwnerActive() const
 {
     const QWidget* pActive = QApplication::activeWindow();
@@ -56,6 +62,10 @@ bool CQtHotKeyFilter::IsOwnerActive() const
 bool CQtHotKeyFilter::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
     const QEvent::Type type = pEvent->type();
+    if (type == QEvent::ActivationChange || type == QEvent::WindowStateChange) {
+        if (m_fnActivation && IsOwner(pWatched)) m_fnActivation(IsOwnerActive());
+        return QObject::eventFilter(pWatched, pEvent);
+    }
     if (type != QEvent::KeyPress) return QObject::eventFilter(pWatched, pEvent);
     // Every key event passes the filter once for each object on its way;
     // only the one addressed to a widget counts.

@@ -58,7 +58,10 @@ public:
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override
     {
-        if (pWatched == m_pParent && pEvent->type() == QEvent::Hide && !pEvent->spontaneous()) {
+        // A box the director has closed already stays closed (it is deleted
+        // once the event loop runs again).
+        if (pWatched == m_pParent && pEvent->type() == QEvent::Hide && !pEvent->spontaneous() &&
+            m_pBox->isVisible()) {
             QWidget* pOld = m_pParent;
             pOld->removeEventFilter(this);
             m_pParent = nullptr;

@@ -37,3 +37,9 @@ void SetCalendarSource(std::function<structLocalTime()> source)
     std::lock_guard<std::mutex> lock(g_lock);
     g_source = std::move(source);
 }
+
+bool HasCalendarSource()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    return static_cast<bool>(g_source);
+}

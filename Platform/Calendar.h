@@ -19,3 +19,5 @@ struct structLocalTime
 structLocalTime GetLocalTimeNow();
 // Replaces the clock (an empty function returns to the real one).
 void SetCalendarSource(std::function<structLocalTime()> source);
+// True while a replacement source is installed.
+bool HasCalendarSource();

@@ -165,6 +165,12 @@ void SetMillisecondTimerFactory(std::function<std::unique_ptr<IMillisecondTimer>
     g_factory = std::move(factory);
 }
 
+bool HasMillisecondTimerFactory()
+{
+    std::lock_guard<std::mutex> lock(g_factoryLock);
+    return static_cast<bool>(g_factory);
+}
+
 bool RaiseThreadPriority(bool bRealTime)
 {
     if (bRealTime) {

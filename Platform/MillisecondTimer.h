@@ -89,6 +89,8 @@ private:
 // (an empty factory returns to the real one).
 std::unique_ptr<IMillisecondTimer> CreateMillisecondTimer();
 void SetMillisecondTimerFactory(std::function<std::unique_ptr<IMillisecondTimer>()> factory);
+// True while a factory is installed.
+bool HasMillisecondTimerFactory();
 
 // Raises the calling thread's scheduling priority as far as the process may
 // (real-time first for the timer, else a lower nice value); quietly keeps the

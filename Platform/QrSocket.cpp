@@ -118,6 +118,10 @@ void CQrSocketServer::Run()
 
 void CQrSocketServer::ServeClient(int fd)
 {
+    // A message of no bytes reads as the scanner's end does: a message comes
+    // with the sender's credentials, the end with none.
+    const int nOn = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &nOn, sizeof nOn);
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
         int rc = ::poll(fds, 2, -1);
@@ -127,8 +131,19 @@ void CQrSocketServer::ServeClient(int fd)
         }
         if (fds[1].revents) return;
         char buf[eMaxMessage];
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) return;  // the scanner went away
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        iovec part{buf, sizeof buf};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd, &message, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;  // the scanner went away
+        }
+        if (n == 0 && message.msg_controllen == 0) return;  // the scanner's end
         std::string strText = StripLineEnds(std::string(buf, static_cast<size_t>(n)));
         if (!strText.empty() && m_handler) m_handler(strText);
     }

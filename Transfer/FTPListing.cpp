@@ -86,13 +86,6 @@ bool IsDosTime(const std::string& strText)
     return IsClock(strClock);
 }
 
-bool IsPlainName(const std::string& strName)
-{
-    // A name of blanks only (a link line with nothing before its arrow) names nothing.
-    return strName.find_first_not_of(' ') != std::string::npos && strName != "." && strName != ".." &&
-           strName.find('/') == std::string::npos && !CRemotePath::HasControlCharacter(strName);
-}
-
 bool ParseUnix(const std::string& strLine, const std::vector<structToken>& vecTokens, structFTPListEntry& entry)
 {
     // The mode text: a type letter and nine permission letters.
@@ -114,7 +107,7 @@ bool ParseUnix(const std::string& strLine, const std::vector<structToken>& vecTo
             const size_t nArrow = strName.find(" -> ");
             if (nArrow != std::string::npos) strName.resize(nArrow);
         }
-        if (!IsPlainName(strName)) return false;
+        if (!CFTPListing::IsPlainName(strName)) return false;
         entry.strName = strName;
         entry.bFolder = strMode[0] == 'd' || strMode[0] == 'D';
         return true;
@@ -130,12 +123,19 @@ bool ParseDos(const std::string& strLine, const std::vector<structToken>& vecTok
     const bool bFolder = strKind == "<DIR>";
     if (!bFolder && !AllDigits(strKind)) return false;
     const std::string strName = strLine.substr(vecTokens[3].nStart);
-    if (!IsPlainName(strName)) return false;
+    if (!CFTPListing::IsPlainName(strName)) return false;
     entry.strName = strName;
     entry.bFolder = bFolder;
     return true;
 }
 }  // namespace
+
+bool CFTPListing::IsPlainName(const std::string& strName)
+{
+    // A name of blanks only (a link line with nothing before its arrow) names nothing.
+    return strName.find_first_not_of(' ') != std::string::npos && strName != "." && strName != ".." &&
+           strName.find('/') == std::string::npos && !CRemotePath::HasControlCharacter(strName);
+}
 
 bool CFTPListing::ParseLine(const std::string& strLine, structFTPListEntry& entry)
 {
@@ -161,4 +161,16 @@ std::vector<structFTPListEntry> CFTPListing::Parse(const std::string& strReply)
         nStart = nEnd + 1;
     }
     return vecEntries;
+}
+
+bool CSFTPListing::TakeEntry(const std::string& strName, bool bHasPermissions, unsigned long nPermissions,
+                             structFTPListEntry& entry)
+{
+    constexpr unsigned long kFileTypeMask = 0xF000;
+    constexpr unsigned long kFolderType = 0x4000;
+    if (!CFTPListing::IsPlainName(strName)) return false;
+    entry.strName = strName;
+    // A link, even to a folder, is listed as a file.
+    entry.bFolder = bHasPermissions && (nPermissions & kFileTypeMask) == kFolderType;
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "AtomicFile.h"
+#include "FTPListing.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
 #include "Util.h"
@@ -23,8 +24,6 @@
 namespace {
 constexpr size_t kBlockSize = 32768;
 constexpr int kNameBufferSize = 512;
-constexpr unsigned long kDirectoryBits = 0x4000;
-constexpr unsigned long kFileTypeMask = 0xF000;
 
 // The SSH library is started once per process and never shut down.
 void StartLibrary()
@@ -72,27 +71,6 @@ bool FirstWarningFor(const std::string& strHost)
     return setWarned.insert(strHost).second;
 }
 
-// The list of known hosts put in place whole (mode 0600): a crash while it
-// is written never leaves it empty, which would make every server new again.
-bool WriteKnownHosts(LIBSSH2_KNOWNHOSTS* pHosts, const std::string& strFile)
-{
-    std::string strText;
-    libssh2_knownhost* pPrevious = nullptr;
-    libssh2_knownhost* pHost = nullptr;
-    while (libssh2_knownhost_get(pHosts, &pHost, pPrevious) == 0) {
-        std::vector<char> vecLine(4096);
-        size_t nLength = 0;
-        int nResult;
-        while ((nResult = libssh2_knownhost_writeline(pHosts, pHost, vecLine.data(), vecLine.size(), &nLength,
-                                                      LIBSSH2_KNOWNHOST_FILE_OPENSSH)) == LIBSSH2_ERROR_BUFFER_TOO_SMALL &&
-               vecLine.size() < 1048576)
-            vecLine.resize(vecLine.size() * 4);
-        if (nResult != 0) return false;
-        strText.append(vecLine.data(), nLength);
-        pPrevious = pHost;
-    }
-    return ReplaceFileWhole(strFile, strText, 0600);
-}
 }  // namespace
 
 std::recursive_mutex& CSFTP::ClassLock()
@@ -181,62 +159,105 @@ int CSFTP::ConnectSocket(const structServerAddress& server)
     return fd;
 }
 
-bool CSFTP::CheckHostKey(const structServerAddress& server)
+std::string CSFTP::KnownHostName(const std::string& strServer, int nPort)
 {
-    const std::string& strServer = server.strHost;
-    size_t nKeyLength = 0;
-    int nKeyType = 0;
-    const char* pKey = libssh2_session_hostkey(m_pSession, &nKeyLength, &nKeyType);
-    if (!pKey || nKeyLength == 0) {
-        m_trace.Write("HostKey unavailable for " + strServer);
+    // The name OpenSSH writes for the host: bare on the service port.
+    return nPort == eDefaultPort ? strServer : "[" + strServer + "]:" + std::to_string(nPort);
+}
+
+namespace {
+// One host as its line of a known-hosts file; false when it cannot be written.
+bool KnownHostLine(LIBSSH2_KNOWNHOSTS* pHosts, libssh2_knownhost* pHost, std::string& strLine)
+{
+    std::vector<char> buffer(16384);
+    size_t nLength = 0;
+    if (libssh2_knownhost_writeline(pHosts, pHost, buffer.data(), buffer.size(), &nLength,
+                                    LIBSSH2_KNOWNHOST_FILE_OPENSSH) != 0)
         return false;
+    strLine.assign(buffer.data(), nLength);
+    return !strLine.empty() && strLine.back() == '\n';
+}
+
+}  // namespace
+
+CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std::string& strFile,
+                                           const std::string& strServer, int nPort, const std::string& strKey,
+                                           int nKeyType, const std::string& strFingerprint, std::string& strTrace)
+{
+    const std::string strHostName = KnownHostName(strServer, nPort);
+    if (strKey.empty()) {
+        strTrace = "HostKey unavailable for " + strServer;
+        return eHostKeyUnchecked;
     }
-    LIBSSH2_KNOWNHOSTS* pHosts = libssh2_knownhost_init(m_pSession);
-    if (!pHosts) return false;
-    const std::string strFile = KnownHostsPath();
+    LIBSSH2_KNOWNHOSTS* pHosts = libssh2_knownhost_init(pSession);
+    if (!pHosts) {
+        strTrace = "HostKey check failed for " + strHostName;
+        return eHostKeyUnchecked;
+    }
+    EHostKeyCheck eResult = eHostKeyUnchecked;
     // A missing file is an empty list.
     if (::access(strFile.c_str(), F_OK) == 0 &&
         libssh2_knownhost_readfile(pHosts, strFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
-        m_trace.Write("HostKey list unreadable: " + strFile);
+        strTrace = "HostKey list unreadable: " + strFile;
         libssh2_knownhost_free(pHosts);
-        return false;
+        return eResult;
     }
     const int nMask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW;
     libssh2_knownhost* pFound = nullptr;
-    const int nCheck =
-        libssh2_knownhost_checkp(pHosts, strServer.c_str(), server.nPort, pKey, nKeyLength, nMask, &pFound);
-    bool bOk = false;
-    // The name OpenSSH writes for the host: bare on the service port.
-    const std::string strHostName =
-        server.nPort == eDefaultPort ? strServer : "[" + strServer + "]:" + std::to_string(server.nPort);
+    const int nCheck = libssh2_knownhost_checkp(pHosts, strServer.c_str(), nPort, strKey.data(), strKey.size(), nMask,
+                                                &pFound);
     if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
-        bOk = true;
+        eResult = eHostKnown;
     } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND) {
+        // The new host's line goes after the lines the file has, which stay
+        // as they are (the library writes back only what it understood).
         const int nType = KnownHostKeyType(nKeyType);
-        const char* pHash = libssh2_hostkey_hash(m_pSession, LIBSSH2_HOSTKEY_HASH_SHA256);
-        const std::string strFingerprint =
-            pHash ? "SHA256:" + Base64(reinterpret_cast<const unsigned char*>(pHash), 32) : "unknown";
+        libssh2_knownhost* pAdded = nullptr;
+        std::string strLine, strText;
         if (nType != 0 &&
-            libssh2_knownhost_addc(pHosts, strHostName.c_str(), nullptr, pKey, nKeyLength, nullptr, 0,
-                                   nMask | nType, nullptr) == 0 &&
-            WriteKnownHosts(pHosts, strFile)) {
-            m_trace.Write("HostKey recorded for " + strHostName + " " + strFingerprint);
-            bOk = true;
+            libssh2_knownhost_addc(pHosts, strHostName.c_str(), nullptr, strKey.data(), strKey.size(), nullptr, 0,
+                                   nMask | nType, &pAdded) == 0 &&
+            pAdded && KnownHostLine(pHosts, pAdded, strLine) && (ReadFileBytes(strFile, strText) || errno == ENOENT) &&
+            ReplaceFileWhole(strFile, strText + (strText.empty() || strText.back() == '\n' ? "" : "\n") + strLine,
+                             0600)) {
+            strTrace = "HostKey recorded for " + strHostName + " " + strFingerprint;
+            eResult = eHostRecorded;
         } else {
-            m_trace.Write("HostKey not recorded for " + strHostName + " " + strFingerprint);
+            strTrace = "HostKey not recorded for " + strHostName + " " + strFingerprint;
         }
     } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MISMATCH) {
-        m_trace.Write(CUtil::FormatC("HostKey mismatch for %s", strHostName.c_str()));
+        strTrace = "HostKey mismatch for " + strHostName;
+        eResult = eHostKeyChanged;
+    } else {
+        strTrace = "HostKey check failed for " + strHostName;
+    }
+    libssh2_knownhost_free(pHosts);
+    return eResult;
+}
+
+bool CSFTP::CheckHostKey(const structServerAddress& server)
+{
+    size_t nKeyLength = 0;
+    int nKeyType = 0;
+    const char* pKey = libssh2_session_hostkey(m_pSession, &nKeyLength, &nKeyType);
+    const char* pHash = libssh2_hostkey_hash(m_pSession, LIBSSH2_HOSTKEY_HASH_SHA256);
+    const std::string strFingerprint =
+        pHash ? "SHA256:" + Base64(reinterpret_cast<const unsigned char*>(pHash), 32) : "unknown";
+    const std::string strFile = KnownHostsPath();
+    std::string strTrace;
+    const EHostKeyCheck eCheck = CheckKnownHost(m_pSession, strFile, server.strHost, server.nPort,
+                                                pKey ? std::string(pKey, nKeyLength) : std::string(), nKeyType,
+                                                strFingerprint, strTrace);
+    m_trace.Write(strTrace);
+    if (eCheck == eHostKeyChanged) {
+        const std::string strHostName = KnownHostName(server.strHost, server.nPort);
         if (FirstWarningFor(strHostName))
             BxNonModalMessage("The SFTP server " + strHostName +
                               " presented a host key that differs from the one recorded earlier, so the "
                               "connection was refused. If the server's key was changed on purpose, remove its "
                               "line from " + strFile + " and connect again.");
-    } else {
-        m_trace.Write("HostKey check failed for " + strHostName);
     }
-    libssh2_knownhost_free(pHosts);
-    return bOk;
+    return eCheck == eHostKnown || eCheck == eHostRecorded;
 }
 
 void CSFTP::ReleaseHandles()
@@ -553,14 +574,15 @@ bool CSFTP::ListDir(std::vector<std::string>& vecNames, const std::string& strPr
         LIBSSH2_SFTP_ATTRIBUTES attributes{};
         const int nLength = libssh2_sftp_readdir_ex(pDir, szName, sizeof szName, nullptr, 0, &attributes);
         if (nLength < 1) break;
-        const std::string strName(szName, static_cast<size_t>(nLength));
-        if (strName == "." || strName == "..") continue;
-        const bool bFolder = (attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) &&
-                             (attributes.permissions & kFileTypeMask) == kDirectoryBits;
-        if (bFolder) {
-            if (bRecurse) vecFolders.push_back(strName);
+        structFTPListEntry entry;
+        if (!CSFTPListing::TakeEntry(std::string(szName, static_cast<size_t>(nLength)),
+                                     (attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) != 0, attributes.permissions,
+                                     entry))
+            continue;
+        if (entry.bFolder) {
+            if (bRecurse) vecFolders.push_back(entry.strName);
         } else {
-            vecNames.push_back(strPrefix + strName);
+            vecNames.push_back(strPrefix + entry.strName);
         }
     }
     libssh2_sftp_close_handle(pDir);

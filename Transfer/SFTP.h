@@ -66,6 +66,20 @@ public:
     // The known-hosts file: "known_hosts" in the data folder.
     static std::string KnownHostsPath();
 
+    // What the check of a server's host key found.
+    enum EHostKeyCheck { eHostKnown, eHostRecorded, eHostKeyChanged, eHostKeyUnchecked };
+    // Checks the key strServer presented on nPort (its bytes and the SSH
+    // library's host key type) against the known-hosts file strFile, through
+    // a session of the SSH library that need not be connected. A host seen
+    // for the first time is recorded: the file is put in place whole (mode
+    // 0600), so a crash leaves the old list or the new one. strTrace gets the
+    // line for the transfer trace.
+    static EHostKeyCheck CheckKnownHost(_LIBSSH2_SESSION* pSession, const std::string& strFile,
+                                        const std::string& strServer, int nPort, const std::string& strKey,
+                                        int nKeyType, const std::string& strFingerprint, std::string& strTrace);
+    // The host as the known-hosts file names it: "[host]:port" off port 22.
+    static std::string KnownHostName(const std::string& strServer, int nPort);
+
 private:
     std::string ResolvePath(const std::string& strName) const
     {

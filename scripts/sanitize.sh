@@ -12,7 +12,11 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREXOVANT_GUI=OFF \
   -DBREXOVANT_BENCH=OFF -DBREXOVANT_SANITIZE="$kind"
 cmake --build "$dir" --target core_tests
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+# die_after_fork=0: two tests kill a forked copy of the program in the middle
+# of its file writes (a crash at a chosen moment); the copy starts threads,
+# which ThreadSanitizer would otherwise end at once. Only the parent's side is
+# checked for races; the copies are killed anyway.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0"
 # Sound plays to ALSA's "null" device, as under CTest.
 export BREXOVANT_SOUND_DEVICE="${BREXOVANT_SOUND_DEVICE:-null}"
 export ASAN_OPTIONS="detect_leaks=1"

@@ -31,6 +31,8 @@ for target in build-fuzz/tests/fuzz/fuzz_*; do
   corpus=$(mktemp -d)
   cp -r "tests/fuzz/seeds/$name/." "$corpus/" 2>/dev/null || true
   echo "== fuzzing $name"
+  # Undefined behaviour fails the run as a crash does (by default it is only printed).
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   "$target" -max_total_time="${FUZZ_SECONDS:-5}" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$corpus.log" 2>&1 \
     || { tail -n 40 "$corpus.log"; exit 1; }
   rm -rf "$corpus" "$corpus.log"
@@ -47,7 +49,40 @@ fi
 cd build
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
-# A few tests run against real time on a shared machine: a test fails the
-# run only when it fails twice in a row.
-ctest -j"$JOBS" --output-on-failure --timeout 300 --repeat until-pass:2
+
+# Each test program once more as one process, its tests in a shuffled order,
+# so that state one test leaves behind for another cannot hide. The seed is
+# printed; BREXOVANT_SHUFFLE_SEED=N runs the same order again.
+seed="${BREXOVANT_SHUFFLE_SEED:-$(( $(od -An -N2 -tu2 /dev/urandom) % 99999 + 1 ))}"
+echo "== each test program whole, shuffled with seed $seed"
+for program in tests/core_tests tests/gui_tests; do
+  [ -x "$program" ] || continue
+  log=$(mktemp)
+  if ! BREXOVANT_TEST_SOURCE="$(cd .. && pwd)" BREXOVANT_SOUND_DEVICE=null QT_QPA_PLATFORM=offscreen \
+      "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "== $program failed as one process (seed $seed)"
+    exit 1
+  fi
+  tail -n 3 "$log"
+  rm -f "$log"
+done
+
+# Every test in its own process. A few tests run against real time on a
+# shared machine, so a failed test runs once more; the run fails when it
+# fails again, and every test that needed the second run is named at the end.
+status=0
+ctest -j"$JOBS" --output-on-failure --timeout 300 || status=$?
+rerun=""
+if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
+  rerun=$(cut -d: -f2- Testing/Temporary/LastTestsFailed.log)
+  echo "== running again: $(echo $rerun)"
+  status=0
+  ctest --output-on-failure --timeout 300 --rerun-failed || status=$?
+fi
 echo "== all done after $(( $(date +%s) - start )) s"
+if [ -n "$rerun" ]; then
+  echo "== tests that needed a second run:"
+  for t in $rerun; do echo "   $t"; done
+fi
+exit "$status"

@@ -13,6 +13,7 @@
 #include "LaneColours.h"
 #include "LaneRecord.h"
 #include "LinkRole.h"
+#include "ListPrinting.h"
 #include "Prediction.h"
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
@@ -44,6 +45,29 @@ bool CMainDlgServices::IsHeatRace() { return Format() && Format()->IsHeatRace();
 void CMainDlgServices::OpenUserStats()
 {
     CExternalProgram::GetInstance()->OpenUserStats(CCheckPoint::GetInstance()->GetScoreBoardPath());
+}
+
+bool CMainDlgServices::PrintListDirect(const structMainListPrint& print)
+{
+    TRACE_ENTER();
+    CReportList list;
+    for (size_t c = 0; c < print.arrHeadings.size(); ++c)
+        list.InsertColumnAutoWidth(print.arrHeadings[c], static_cast<int>(c));
+    for (const std::vector<std::string>& arrRow : print.arrRows) {
+        const int nRow = list.InsertItem(list.GetItemCount(), arrRow.empty() ? std::string() : arrRow[0]);
+        for (size_t c = 1; c < arrRow.size(); ++c) list.SetItemText(nRow, static_cast<int>(c), arrRow[c]);
+    }
+    CPrintListLayout settings;
+    settings.SetLandscape(print.bLandscape);
+    settings.SetTitleFontSize(print.nTitleFontSize);
+    settings.SetFooterFontSize(print.nTitleFontSize);
+    settings.SetListFontSize(print.nListFontSize);
+    settings.SetCornerText(0, print.strTopLeft);
+    settings.SetCornerText(1, print.strTopRight);
+    settings.SetCornerText(2, print.strBottomLeft);
+    settings.SetCornerText(3, print.strBottomRight);
+    settings.SetSubTitle(print.strSubTitle);
+    return ListPrinting().PrintDirect(settings, list, print.strTitle, true);
 }
 
 double CMainDlgServices::FinalPrediction(int nLane) { return CPrediction::GetInstance()->CalcDynamic(nLane, true); }
@@ -196,7 +220,15 @@ void CBrexovantDlgLogic::AutoPrint()
     print.strBottomRight = m_engine.GetRaceTypeAndDurationXlateText();
     print.strSubTitle = g_pSettings->Event.Get();
     print.strTitle = Text(366);
-    m_services.PrintListDirect(print);
+    if (m_services.PrintListDirect(print)) {
+        m_bToldNoPrinter = false;
+        return;
+    }
+    // Without a printer the director hears of it once (until a print goes
+    // through again), in the message area after the stint's display.
+    if (m_bToldNoPrinter) return;
+    m_bToldNoPrinter = true;
+    m_strPendingNotice = "Auto print: no printer is available.\nThe list of the stint was not printed.";
 }
 
 void CBrexovantDlgLogic::AutoPublish(int nHeat, bool bNotFirstStint)

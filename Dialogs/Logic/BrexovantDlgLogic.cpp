@@ -416,9 +416,18 @@ void CBrexovantDlgLogic::SetupMainDisplay()
     DisplayTrackRecords();
     SetControlState(IDC_MESSAGE, CONTROL_HIDDEN);
     m_surface.SetText(IDC_MESSAGE, std::string());
+    m_surface.SetSizing(IDC_MESSAGE, 1, -1);
     m_surface.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
     MainScreenTimeOrTimeListLayout();
     m_services.FormatSetupMainDisplay(*this);
+    if (m_strPendingNotice.empty()) return;
+    // A notice goes above what the format shows there, a row for each line.
+    const std::string strShown = m_surface.IsControlVisible(IDC_MESSAGE) ? m_surface.GetText(IDC_MESSAGE) : std::string();
+    const std::string strText = strShown.empty() ? m_strPendingNotice : m_strPendingNotice + "\n" + strShown;
+    m_surface.SetSizing(IDC_MESSAGE, 1 + static_cast<int>(std::count(strText.begin(), strText.end(), '\n')), -1);
+    m_surface.SetText(IDC_MESSAGE, strText);
+    SetControlState(IDC_MESSAGE, CONTROL_ENABLED);
+    m_strPendingNotice.clear();
 }
 
 void CBrexovantDlgLogic::ApplyRaceSetup(int nChangeImpact)

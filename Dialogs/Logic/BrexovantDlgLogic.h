@@ -166,6 +166,11 @@ private:
     // nTitleNumber has its answer.
     void OnVersionFetched(unsigned nTitleNumber, const std::string& strTitle, int nStatus, const std::string& strBody);
 
+    // A notice for the message area, shown by the next main display set-up
+    // (after the stint's display), and whether the missing printer was told.
+    std::string m_strPendingNotice;
+    bool m_bToldNoPrinter = false;
+
     IMainDlgSurface& m_surface;
     CEngine& m_engine;
     CMainDlgServices& m_services;

@@ -124,8 +124,9 @@ public:
     virtual bool RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& /*logic*/) { return false; }
     // The track-test dialog with the minimum lap time text (in and out); true on OK.
     virtual bool RunTrackTestDialog(std::string& /*strMinLapTime*/) { return false; }
-    // Prints the list at once without a dialog.
-    virtual void PrintListDirect(const structMainListPrint& /*print*/) {}
+    // Prints the list at once on the default printer, without a dialog,
+    // through the list printer; false when nothing was printed (no printer).
+    virtual bool PrintListDirect(const structMainListPrint& print);
     // The web pages of the publisher: the track records and a heat's result,
     // each through the result dialog's unattended run.
     virtual void PublishTrackRecordPage();

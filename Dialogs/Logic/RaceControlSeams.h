@@ -57,7 +57,8 @@ public:
     virtual void SetTextColor(int nId, COLORREF clr) = 0;
     // Rows are taken when above 0; fit: 0 height only, -1 the shown text.
     virtual void SetSizing(int nId, int nRows, int nFitChars) = 0;
-    // The dialog's data exchange in the display direction (a repaint).
+    // The dialog's data exchange in the display direction (a repaint). The
+    // program's window needs none: its controls repaint when they change.
     virtual void UpdateData() {}
 
     // ---- display operations of the window's logic

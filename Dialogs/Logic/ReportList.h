@@ -99,7 +99,9 @@ public:
     virtual int GetStringWidth(const std::string& strText) const;
 
 protected:
-    // The window showing the list: structure (columns or rows) changed, or one cell.
+    // The window showing the list: structure (columns or rows) changed, or one
+    // cell. A list without a window (one built only to be printed) has
+    // nobody to tell.
     virtual void OnListReset() {}
     virtual void OnCellChanged(int /*nRow*/, int /*nColumn*/) {}
 

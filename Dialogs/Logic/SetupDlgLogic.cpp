@@ -35,9 +35,9 @@ namespace {
 std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 // The standard text-to-integer conversion: leading blanks, a sign, digits.
-int LeadingInt(const std::string& strText) { return std::atoi(strText.c_str()); }
+int LeadingInt(const std::string& strText) { return SetupValue(strText); }
 // The whole part of the time text's value.
-int Seconds(const std::string& strText) { return static_cast<int>(CUtil::ConvertCsTimeToNumber(strText)); }
+int Seconds(const std::string& strText) { return SetupSeconds(strText); }
 std::string IntText(int n) { return CUtil::FormatC("%d", n); }
 std::string TrimLeft(const std::string& strText)
 {

@@ -6,13 +6,16 @@
 #include "SetupDlgLogic.h"
 #include "Util.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
 
 std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-int LeadingInt(const std::string& strText) { return std::atoi(strText.c_str()); }
-int Seconds(const std::string& strText) { return static_cast<int>(CUtil::ConvertCsTimeToNumber(strText)); }
+int LeadingInt(const std::string& strText) { return SetupValue(strText); }
+int Seconds(const std::string& strText) { return SetupSeconds(strText); }
 
 // Formats that run rounds: max round 1 to 16.
 bool HasRounds(int nType)
@@ -52,6 +55,18 @@ bool TimeIn(const std::string& strText, int nMin, int nMax)
 }
 
 }  // namespace
+
+int SetupValue(const std::string& strText)
+{
+    return static_cast<int>(std::clamp<long long>(std::strtoll(strText.c_str(), nullptr, 10), INT_MIN, INT_MAX));
+}
+
+int SetupSeconds(const std::string& strText)
+{
+    const double dValue = CUtil::ConvertCsTimeToNumber(strText);
+    if (std::isnan(dValue)) return 0;
+    return static_cast<int>(std::clamp(dValue, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
 
 std::string MaxRoundMessage(int nLargest) { return Text(330) + " " + CUtil::FormatC("%d", nLargest) + "."; }
 

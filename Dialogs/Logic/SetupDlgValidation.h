@@ -24,6 +24,13 @@ struct structSetupCheck
     bool bAskReset = false;
 };
 
+// The leading integer of a text (blanks, a sign, digits) and the whole
+// seconds of a time text, as the checks and the commit read them; a value
+// beyond an int (typed, or the largest a file holds read back from its shown
+// form) is held at the nearest limit.
+int SetupValue(const std::string& strText);
+int SetupSeconds(const std::string& strText);
+
 // Checks 1 to 18 in order; the first failure ends them.
 structSetupCheck ValidateSetupFields(const CSetupDlgData& data, const CProgramSettings& live);
 // 0, 2 or 1 (1 wins) comparing the working copy with the live settings.

@@ -35,7 +35,6 @@ class MainDlgLogicTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
     }
     void TearDown() override
@@ -71,7 +70,8 @@ protected:
         return false;
     }
 
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     CFakeSurface m_surface;
     CFakeServices m_services;

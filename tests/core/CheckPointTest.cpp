@@ -426,14 +426,14 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
             CEngine engine({"brexovant", "path=" + bed.m_data.Path()});
             CEntryList* pList = CEntryList::GetInstance();
             pList->SetCount(40, true);
+            // Every save's round differs from the round just run (1), or the
+            // slot would rightly not be offered: nothing left to resume.
             for (int i = 1;; ++i) {
-                const int nRound = nKill * 100000 + i;
+                const int nRound = (nKill + 1) * 100000 + i;
                 g_pSettings->Round.Set(nRound);
                 pList->SetDriver(0, "Driver " + std::to_string(nRound));
                 if (!CCheckPoint::GetInstance()->Save()) ::_exit(4);
-                // Save 1 of the first process leaves nothing to resume (its
-                // position is the one just run): ready once save 2 stands.
-                if (i == 2) {
+                if (i == 1) {
                     char c = 1;
                     if (::write(fds[1], &c, 1) != 1) ::_exit(3);
                 }
@@ -472,7 +472,7 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
         }
         // The latest restores.
         const int nRound = CUtil::GetKeyValueInt(ReadBytes(pCheckPoint->SlotPath("CheckPointHeader", nLatest)), "Round=");
-        EXPECT_EQ(nRound / 100000, nKill) << "the latest slot is not of this process's saves";
+        EXPECT_EQ(nRound / 100000, nKill + 1) << "the latest slot is not of this process's saves";
         EXPECT_TRUE(pCheckPoint->Restore(0));
         EXPECT_EQ(bed.m_prompt.Count(), 0u);
         EXPECT_EQ(g_pSettings->Round.Get(), nRound);

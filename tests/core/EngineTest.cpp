@@ -86,7 +86,7 @@ TEST(EngineFolders, PathOnTheCommandLine)
 TEST_F(EngineFixture, DefaultDataFolderIsCreatedUnderHome)
 {
     CTempDir home;
-    ::setenv("HOME", home.Path().c_str(), 1);
+    CScopedEnv env("HOME", home.Path());
     m_pEngine = std::make_unique<CEngine>();
     EXPECT_EQ(m_pEngine->GetDataPath(), home.Path() + "Brexovant/");
     struct stat st;
@@ -126,7 +126,7 @@ TEST_F(EngineFixture, StartUpLeavesUnreadableSettingsAndEntryFilesAndTellsOnceEa
         for (size_t n; (n = s.find("//")) != std::string::npos;) s.erase(n, 1);
         return s;
     });
-    if (!result) GTEST_SKIP() << "cannot switch to another user: run the suite as root to test this";
+    if (!result) GTEST_SKIP() << kNoOtherUser;
     EXPECT_EQ(ReadBytes(strIni), strIniBytes);
     EXPECT_EQ(ReadBytes(strEntry), strEntryBytes);
     const std::string strTail = ".\n\nPermission denied\n\nBrexovant keeps running with what it could read and leaves "

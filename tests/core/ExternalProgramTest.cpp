@@ -49,7 +49,6 @@ protected:
         m_pSettings = std::make_unique<CProgramSettings>(m_context.GetIniFileName());
         g_pSettings = m_pSettings.get();
         m_strSavedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         ::setenv("BXREC_FILE", m_strRecord.c_str(), 1);
         m_strSavedCwd = fs::current_path().string();
     }
@@ -96,7 +95,8 @@ protected:
         return n;
     }
 
-    CTempDir m_data, m_program, m_runtime, m_tools;
+    CTempDir m_data, m_program, m_tools;
+    CRuntimeDir m_runtime;
     CProgramsContext m_context{m_data.Path(), m_program.Path()};
     CRecordingPrompt m_prompt;
     std::unique_ptr<CProgramSettings> m_pSettings;

@@ -265,8 +265,8 @@ TEST_F(FTPProcessorTest, GuiSideCallsNeverWaitOnAStalledTransfer)
 
 TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJoinsTheWorker)
 {
-    CTempDir data, runtime;
-    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CTempDir data;
+    CRuntimeDir runtime;
     CRecordingPrompt prompt;
     SetUserPrompt(&prompt);
     CFakeTransfer* pFake = nullptr;

@@ -435,7 +435,7 @@ TEST_F(IniFileTest, AsAnotherUserUnreadableAndUnwritableFilesStayUnchanged)
         s += " write error " + std::to_string(IniGetFault(strLocked + "mine.ini").nWriteError);
         return s;
     });
-    if (!result) GTEST_SKIP() << "cannot switch to another user: run the suite as root to test this";
+    if (!result) GTEST_SKIP() << kNoOtherUser;
     const std::string strAccess = std::to_string(EACCES);
     EXPECT_EQ(*result, "secret:none refused refused read error " + strAccess + "; shared:old refused write error " +
                            strAccess + "; locked:old refused write error " + strAccess);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <vector>
 
 namespace {
@@ -273,6 +275,20 @@ TEST(SpeedDisplay, Speeds)
     EXPECT_EQ(CSpeedDisplay::FormatFixed3(576.0), "576.000");
     EXPECT_EQ(CSpeedDisplay::FormatFixed3(1.5), "1.500");
     EXPECT_EQ(CSpeedDisplay::FormatFixed3(0.25), "0.250");
+}
+
+TEST(SpeedDisplay, AnySpeedIsWrittenWhole)
+{
+    // A record time from an edited records file can be a tiny fraction of a
+    // second: its speed has every digit, never a cut or stale buffer.
+    for (double dSpeed : {1e20, 1.1574e64, 1.7976931348623157e308}) {
+        SCOPED_TRACE(dSpeed);
+        const std::string strText = CSpeedDisplay::FormatFixed3(dSpeed);
+        ASSERT_GT(strText.size(), 4u);
+        EXPECT_EQ(strText.substr(strText.size() - 4), ".000");
+        EXPECT_EQ(strText.find_first_not_of("0123456789"), strText.size() - 4);
+        EXPECT_EQ(std::strtod(strText.c_str(), nullptr), dSpeed);
+    }
 }
 
 TEST(SpeedDisplay, TextsFromSettings)

@@ -9,6 +9,7 @@
 #include "Engine.h"
 #include "EntryList.h"
 #include "LaneColours.h"
+#include "ListPrinting.h"
 #include "RaceManagerBase.h"
 #include "EngineTestBed.h"
 #include "HotKeyService.h"
@@ -499,6 +500,71 @@ TEST_F(MainDlgCommandsTest, AutoPrintSortsOnThePrediction)
     EXPECT_EQ(print.strBottomRight, m_pEngine->GetRaceTypeAndDurationXlateText());
     EXPECT_EQ(print.strSubTitle, "Club Night");
     EXPECT_EQ(print.strTitle, Txt(366));
+}
+
+// In the program the automatic print after a stint goes to the default
+// printer without a dialog, through the list printer; without a printer the
+// message area says so after the stint's display, once, until a print goes
+// through again.
+TEST_F(MainDlgCommandsTest, AutoPrintGoesToTheSilentListPrinterAndWithoutAPrinterSaysSoOnce)
+{
+    class CRecordingPrinter : public IListPrinting
+    {
+    public:
+        bool Print(const CPrintListLayout&, CReportList&, const std::string&) override
+        {
+            ++nDialogs;
+            return false;
+        }
+        bool PrintDirect(const CPrintListLayout& settings, CReportList& list, const std::string& strTitle,
+                         bool bSilent) override
+        {
+            ++nPrints;
+            bAllSilent = bAllSilent && bSilent;
+            nOrientation = settings.GetOrientation();
+            strCorner = settings.GetCornerText(0);
+            if (nPrints == 1) {
+                strPrinted = strTitle + ":";
+                for (int r = 0; r < list.GetItemCount(); ++r) strPrinted += " " + list.GetItemText(r, 1);
+            }
+            return bPrinter;
+        }
+        int nDialogs = 0, nPrints = 0, nOrientation = 0;
+        bool bAllSilent = true, bPrinter = true;
+        std::string strCorner, strPrinted;
+    } printer;
+    SetListPrinting(&printer);
+    g_pSettings->RaceClass.Set("GT");
+    FillLanes();
+    CMainDlgServices services;  // the program's own form
+    CBrexovantDlgLogic logic(m_surface, *m_pEngine, services);
+    const std::string strNotice = "Auto print: no printer is available.\nThe list of the stint was not printed.";
+    struct structStint
+    {
+        bool bPrinter;
+        bool bTold;
+    };
+    // Printed; no printer (told); no printer again (not told again);
+    // printed; no printer (told again).
+    const structStint stints[] = {{true, false}, {false, true}, {false, false}, {true, false}, {false, true}};
+    int nStint = 0;
+    for (const structStint& stint : stints) {
+        SCOPED_TRACE(nStint++);
+        printer.bPrinter = stint.bPrinter;
+        logic.AutoPrint();
+        logic.SetupMainDisplay();
+        EXPECT_EQ(m_surface[IDC_MESSAGE].bVisible, stint.bTold);
+        EXPECT_EQ(m_surface[IDC_MESSAGE].strText, stint.bTold ? strNotice : "");
+        EXPECT_EQ(m_surface[IDC_MESSAGE].nRows, stint.bTold ? 2 : 1);
+    }
+    EXPECT_EQ(printer.nPrints, 5);
+    EXPECT_EQ(printer.nDialogs, 0);
+    EXPECT_TRUE(printer.bAllSilent);
+    EXPECT_EQ(printer.nOrientation, 2);
+    EXPECT_EQ(printer.strCorner, "GT");
+    // The first print: the stint's lanes as the window's list shows them.
+    EXPECT_EQ(printer.strPrinted, Txt(366) + ": Ann Bob  ");
+    SetListPrinting(nullptr);
 }
 
 TEST_F(MainDlgCommandsTest, AutoPublishOnlyForPublishingFormats)

@@ -407,7 +407,7 @@ TEST_F(ProgramSettingsTest, AsAnotherUserAnUnreadableFileStaysByteForByte)
         }
         return s;
     });
-    if (!result) GTEST_SKIP() << "cannot switch to another user: run the suite as root to test this";
+    if (!result) GTEST_SKIP() << kNoOtherUser;
     EXPECT_EQ(*result, "lanes 8|Unable to read the file " + path +
                            ".\n\nPermission denied\n\nBrexovant keeps running with what it could read and leaves "
                            "this file unchanged.\n"

@@ -73,6 +73,27 @@ TEST(QrSocket, TextsArriveWithoutLineEnds)
     EXPECT_NE(::stat(path.c_str(), &st), 0) << "socket file removed at stop";
 }
 
+TEST(QrSocket, AnEmptyMessageKeepsTheScannerConnected)
+{
+    // Found by the fuzzer: a message of no bytes read as the scanner's end,
+    // and every later text of that scanner was lost.
+    CTempDir dir;
+    Collector got;
+    CQrSocketServer server;
+    const std::string path = dir.File("QRPipe");
+    ASSERT_TRUE(server.Start(path, [&](const std::string& s) { got.Add(s); }));
+    const int fd = Connect(path);
+    ASSERT_GE(fd, 0);
+    // Many empty messages, and the scanner gone before they are read.
+    ASSERT_EQ(::send(fd, "A", 1, 0), 1);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(::send(fd, "", 0, MSG_NOSIGNAL), 0);
+    ASSERT_EQ(::send(fd, "B", 1, MSG_NOSIGNAL), 1);
+    ::close(fd);
+    EXPECT_TRUE(got.WaitFor(2));
+    server.Stop();
+    EXPECT_EQ(got.texts, (std::vector<std::string>{"A", "B"}));
+}
+
 TEST(QrSocket, OtherUserIsRefused)
 {
     if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";

@@ -29,7 +29,6 @@ class RaceManagerBaseTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         // The base behaviour, which every format starts from.
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
@@ -46,7 +45,8 @@ protected:
         SetAnnouncerQueue(nullptr);
         SetUserPrompt(nullptr);
     }
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     CRecordingLapServices m_services;
     CRecordingAnnouncer m_announcer;
@@ -230,8 +230,8 @@ TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
     public:
         bool IsResultInLaps() override { return false; }
     };
-    CTempDir data, runtime;
-    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CTempDir data;
+    CRuntimeDir runtime;
     CRecordingPrompt prompt;
     SetUserPrompt(&prompt);
     CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {

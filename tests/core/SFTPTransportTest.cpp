@@ -305,6 +305,26 @@ TEST_F(SFTPTransportTest, EveryOperationAgainstARealServer)
     }
 }
 
+TEST_F(SFTPTransportTest, AListingTakesOnlyPlainNames)
+{
+    // The server's names are outside input: a name with a control character
+    // names no file here, and a folder with one is not entered.
+    const std::string H = m_server.Home() + "/";
+    fs::create_directories(H + "site/sub");
+    fs::create_directories(H + "site/bad\x01" "folder");
+    for (const char* pszName : {"site/ok.htm", "site/line\nbreak.htm", "site/tab\tname.htm", "site/bell\x07.htm",
+                                "site/sub/deep.htm", "site/bad\x01" "folder/inside.htm"})
+        WriteBytes(H + pszName, "x");
+    m_server.GiveHomeToAccount();
+    CSFTP sftp(m_server.Port());
+    ASSERT_TRUE(LogonByKey(sftp));
+    ASSERT_TRUE(sftp.ChangeDir("site"));
+    std::vector<std::string> names;
+    ASSERT_TRUE(sftp.ListFiles(names, true));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ok.htm", "sub/deep.htm"}));
+}
+
 TEST_F(SFTPTransportTest, HostKeysAreRecordedThenChecked)
 {
     const std::string strKnown = CSFTP::KnownHostsPath();

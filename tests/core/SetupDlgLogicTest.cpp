@@ -1020,6 +1020,25 @@ TEST_F(SetupDlgLogic, AFileWithAValueOutOfRangeLoadsNothing)
     }
 }
 
+TEST_F(SetupDlgLogic, TimesAndNumbersBeyondTheirRangeAreSavedAtTheLimit)
+{
+    // Found by the fuzzer: the largest stint time a file holds shows as
+    // 596523:14:07, which reads back beyond the largest number of seconds;
+    // a number typed beyond the range was saved as another number.
+    OpenAndInit("[Options]\r\nEvent=Spring\r\n");
+    const std::string strFile = m_f.m_dir.File("big.ini");
+    WriteBytes(strFile, "[Options]\r\nStintTime=9999999999\r\nIntermission=9999999999\r\nQualTime=9999999999\r\n");
+    ASSERT_TRUE(m_pLogic->LoadRaceSetup(strFile));
+    m_view.texts[IDC_RS_ROUND] = "99999999999";
+    m_view.texts[IDC_RS_HEAT] = "-99999999999";
+    const std::string strSaved = m_f.m_dir.File("saved.ini");
+    m_pLogic->SaveRaceSetup(strSaved);
+    for (const auto& [pszKey, pszValue] : {std::pair{"StintTime", "2147483647"}, std::pair{"Intermission", "2147483647"},
+                                           std::pair{"QualTime", "2147483647"}, std::pair{"Round", "2147483647"},
+                                           std::pair{"Heat", "-2147483648"}})
+        EXPECT_EQ(GetPrivateProfileString("Options", pszKey, "", strSaved), pszValue) << pszKey;
+}
+
 // Loading a setup file reads it and never writes to it: a factory setup keeps
 // its bytes, a read-only one loads without a word, and a file of junk loads
 // nothing and says so.

@@ -73,8 +73,6 @@ class StatisticsWebPages : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
         std::setlocale(LC_TIME, "C");
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
@@ -157,6 +155,7 @@ protected:
     }
     std::string RaceText() { return g_pEngine->GetRaceTypeAndDurationXlateText(); }
 
+    CScopedEnv m_tz{"TZ", "UTC"};
     CEngineTestBed m_bed{false};
     CStatistics* m_pStats = nullptr;
     CRecordingQueue m_queue;

@@ -197,7 +197,7 @@ TEST(TextFile, EnsureFileExistsNeverReplacesAFileItCannotRead)
         for (const structPromptCall& call : f.m_prompt.Calls()) s += "|" + call.strText;
         return s;
     });
-    if (!result) GTEST_SKIP() << "cannot switch to another user: run the suite as root to test this";
+    if (!result) GTEST_SKIP() << kNoOtherUser;
     EXPECT_EQ(*result, "false false|Unable to read the file " + entry +
                            ".\n\nPermission denied\n\nBrexovant keeps running with what it could read and leaves "
                            "this file unchanged.");

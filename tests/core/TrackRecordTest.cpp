@@ -254,6 +254,24 @@ TEST_F(TrackRecordFixture, ClassTextsCannotBreakTheFile)
     }
 }
 
+TEST_F(TrackRecordFixture, AClassStartingWithSeveralMarksKeepsItsRecords)
+{
+    // Found by the fuzzer: only the first of the marks was made harmless, so
+    // the key began with the next one and read as a comment or a section.
+    for (const char* pszClass : {"[;x", "[[GT", " ;[GT", "[ ;Open"}) {
+        SCOPED_TRACE(pszClass);
+        g_pSettings->RaceClass.Set(pszClass);
+        CTrackRecord records;
+        records.Load();
+        records.InsertRecord(1, 1, 4.25, "Marked");
+        IniForgetCache();
+        CTrackRecord reread;
+        reread.Load();
+        EXPECT_EQ(reread.GetName(1, 1), "Marked");
+        EXPECT_EQ(reread.GetTimeText(1, 1), "4.250");
+    }
+}
+
 TEST_F(TrackRecordFixture, InstalledBehindTheSeamsAndTheMainWindow)
 {
     g_pSettings->RaceClass.Set("GT");

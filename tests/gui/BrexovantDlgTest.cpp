@@ -9,6 +9,7 @@
 #include "LargeField.h"
 #include "MainDlgTemplate.h"
 #include "PowerRelay.h"
+#include "ProgramWiring.h"
 #include "RaceManagerBase.h"
 #include "ProgramSettings.h"
 #include "ResultDlg.h"
@@ -45,7 +46,6 @@ class BrexovantDlgTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         // The window's own display over the plain format defaults.
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
@@ -69,7 +69,8 @@ protected:
     }
     static std::string Text(int n) { return CDictionary::GetInstance()->Get(n); }
 
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
@@ -505,7 +506,10 @@ TEST_F(BrexovantDlgButtonsTest, EveryButtonReachesItsHandler)
     Click(IDC_BYE_ROUND);
     EXPECT_EQ(CByeRoundFormat::s_arrByeRounds, std::vector<IMainWindowSurface*>{&dlg.Logic()});
 
-    // The buttons with windows of their own open them.
+    // The buttons with windows of their own open them (the result dialog
+    // through the program's opener, which its wiring installs).
+    CQtResultDlgOpener resultOpener;
+    SetResultDlgOpener(&resultOpener);
     struct structOpens
     {
         int nId;
@@ -517,6 +521,7 @@ TEST_F(BrexovantDlgButtonsTest, EveryButtonReachesItsHandler)
         SCOPED_TRACE(c.pszClass);
         EXPECT_EQ(CloseModalsOf([&] { Click(c.nId); }), c.pszClass);
     }
+    SetResultDlgOpener(nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -692,11 +697,13 @@ TEST_F(BrexovantDlgTest, RaceHistoryAndHelpOpenInTheConfiguredBrowser)
     ::unsetenv("BXREC_FILE");
 }
 
-// The result dialog's Statistics button opens the statistics window once the
-// main window is up; without the main window it opens nothing.
+// The result dialog's Statistics button opens the statistics window under
+// the program's wiring; once the wiring is gone it opens nothing.
 TEST_F(BrexovantDlgTest, ResultDialogsStatisticsButtonOpensTheStatisticsWindow)
 {
-    Open();
+    WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
+    auto pWiring = std::make_unique<CProgramWiring>(std::string());
+    m_pDlg = pWiring->CreateMainWindow({"brexovant", "path=" + m_data.Path()});
     int nStatistics = 0;
     WhenModalShows<CResultDlg>([&](CResultDlg* pResult) {
         WhenModalShows<CStatisticsDlg>([&](CStatisticsDlg* pStatistics) {
@@ -710,15 +717,16 @@ TEST_F(BrexovantDlgTest, ResultDialogsStatisticsButtonOpensTheStatisticsWindow)
     ResultDlgOpener().OnButtonResultExecute(0, false, false);
     EXPECT_EQ(nStatistics, 1);
     m_pDlg.reset();
+    pWiring.reset();
     EXPECT_EQ(dynamic_cast<CQtStatisticsOpener*>(&ResultDlgServices()), nullptr);
 }
 
-TEST_F(BrexovantDlgTest, InstallsTheStatisticsPagesAndTheLogonPromptWhileOpen)
+TEST_F(BrexovantDlgTest, TheProgramsWiringInstallsTheStatisticsPagesAndTheLogonPromptWhileItLives)
 {
-    Open();
+    auto pWiring = std::make_unique<CProgramWiring>(std::string());
     EXPECT_NE(dynamic_cast<CStatisticsWebPages*>(&StatisticsDlgServices()), nullptr);
     EXPECT_NE(dynamic_cast<CQtFTPPromptRunner*>(&FTPPromptRunner()), nullptr);
-    m_pDlg.reset();
+    pWiring.reset();
     EXPECT_EQ(dynamic_cast<CStatisticsWebPages*>(&StatisticsDlgServices()), nullptr);
     EXPECT_EQ(dynamic_cast<CQtFTPPromptRunner*>(&FTPPromptRunner()), nullptr);
 }

@@ -22,7 +22,6 @@ class ExternalProgramWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         ::setenv("BXREC_FILE", m_tools.File("record.txt").c_str(), 1);
         SetUserPrompt(&m_prompt);
         SetWaitPump(&m_pump);
@@ -34,7 +33,8 @@ protected:
         for (const char* psz : {"BXREC_FILE", "BXREC_SLEEP_MS", "BXREC_REWRITE"}) ::unsetenv(psz);
         CExternalProgram::DestroyInstance();
     }
-    CTempDir m_data, m_runtime, m_tools;
+    CTempDir m_data, m_tools;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     CQtWaitPump m_pump;
 };

@@ -31,7 +31,6 @@ class MainTickTimerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
@@ -45,7 +44,8 @@ protected:
         SetMillisecondTimerFactory(nullptr);
         SetUserPrompt(nullptr);
     }
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     std::unique_ptr<CEngine> m_pEngine;
     CFakeTickView m_view;

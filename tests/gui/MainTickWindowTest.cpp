@@ -69,7 +69,6 @@ class MainTickWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         SetTrackCallControl(&m_trackCall);
         // The base behaviour: Start races on a clock that runs out.
@@ -91,7 +90,8 @@ protected:
     }
     std::string Field(int nId) { return m_pDlg->GetText(nId); }
 
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     CRecordingTrackCall m_trackCall;
     std::unique_ptr<CBrexovantDlg> m_pDlg;

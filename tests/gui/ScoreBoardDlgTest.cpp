@@ -36,7 +36,6 @@ class ScoreBoardDlgTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
     }
     void TearDown() override
@@ -107,7 +106,8 @@ protected:
         return n;
     }
 
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     bool m_bShownAtStart = false;
     std::unique_ptr<CQtMainDlgServices> m_pServices;

@@ -218,7 +218,6 @@ class RemoteSetupTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[Options]\r\nRaceType=Free practice\r\n"
                                                  "RaceClass=GT\r\nEvent=Spring\r\n");
@@ -248,7 +247,8 @@ protected:
         m_pDlg->Engine().m_pScoreboard->ScoreboardTimerTick();
     }
 
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };

@@ -104,8 +104,8 @@ TEST(ShippedResources, IconsAndTheWavingFlagLoad)
 
 TEST(ShippedResources, TheMainWindowShowsTheProgramsEmblem)
 {
-    CTempDir data, runtime;
-    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CTempDir data;
+    CRuntimeDir runtime;
     CRecordingPrompt prompt;
     SetUserPrompt(&prompt);
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");

@@ -213,8 +213,8 @@ TEST_F(SplashWindow, ClosesByItselfAfterItsDisplayTime)
 
 TEST(SplashScreenSeam, TheMainWindowInstallsTheSplashAndRemovesItAtTheEnd)
 {
-    CTempDir data, runtime;
-    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CTempDir data;
+    CRuntimeDir runtime;
     CRecordingPrompt prompt;
     SetUserPrompt(&prompt);
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
@@ -233,8 +233,8 @@ TEST(SplashScreenSeam, TheMainWindowInstallsTheSplashAndRemovesItAtTheEnd)
 // is gone when the race's end is over.
 TEST(SplashScreenSeam, TheFlagWavesWhileTheDriversEnterTheirNames)
 {
-    CTempDir data, runtime;
-    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CTempDir data;
+    CRuntimeDir runtime;
     CRecordingPrompt recording;
     SetUserPrompt(&recording);
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=2\r\n"

@@ -41,7 +41,6 @@ class StartDlgWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CJumpStartFormat(); });
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
@@ -94,7 +93,8 @@ protected:
         return QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
     }
 
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };

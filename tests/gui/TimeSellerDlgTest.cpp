@@ -38,7 +38,6 @@ class TimeSellerWindows : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         CPowerRelay::SetDevice(&m_device);
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
@@ -63,7 +62,8 @@ protected:
     }
     bool Powered(int n) { return m_pMain->Engine().GetLane(n).bPowered != 0; }
 
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     CScriptedRelayDevice m_device{true};
     std::unique_ptr<CQtMainDlgServices> m_pServices;

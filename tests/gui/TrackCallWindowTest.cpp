@@ -53,7 +53,6 @@ protected:
         ASSERT_TRUE(m_device.IsValid());
         m_device.nAckTicks = 10000;
         m_device.StartAnswering("> ChronzetII - 2.3\n");
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CTwoLaneFormat(); });
         WriteBytes(m_data.File("Brexovant.ini"),
@@ -84,7 +83,8 @@ protected:
     void Pass(int nLane, uint32_t nMs) { ASSERT_TRUE(m_device.Send(CPtyDevice::Report(static_cast<char>('1' + nLane), nMs))); }
 
     CPtyDevice m_device;
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     std::unique_ptr<CBrexovantDlg> m_pDlg;
     QTimer m_sampler;

@@ -1,11 +1,15 @@
 // Entry of the Qt tests: one QApplication for every test (offscreen platform).
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFont>
 #include <QTemporaryDir>
+#include <QWidget>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include <string>
+
+#include "GlobalStateGuard.h"
 
 int main(int argc, char** argv)
 {
@@ -27,6 +31,21 @@ int main(int argc, char** argv)
     QTemporaryDir standIns;
     QFile::link(QStringLiteral(BREXOVANT_ARG_RECORDER), standIns.path() + QStringLiteral("/xdg-open"));
     qputenv("PATH", standIns.path().toUtf8() + ":" + qgetenv("PATH"));
-    testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    // No test leaves a window of its own showing for the next one.
+    CGlobalStateGuard::Install().AddCheck(
+        {"windows left showing",
+         [] {
+             std::string strShown;
+             for (QWidget* pWidget : QApplication::topLevelWidgets())
+                 if (pWidget->isVisible())
+                     strShown += std::string(pWidget->metaObject()->className()) + " \"" +
+                                 pWidget->windowTitle().toStdString() + "\" ";
+             return strShown.empty() ? std::string("none") : strShown;
+         },
+         [] {
+             for (QWidget* pWidget : QApplication::topLevelWidgets())
+                 if (pWidget->isVisible()) pWidget->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }});
+    return RunGuardedTests(&argc, argv);
 }

@@ -4,10 +4,6 @@
 
 CEngineTestBed::CEngineTestBed(bool bManualClock) : m_bManualClock(bManualClock)
 {
-    ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
-    // The engine's announcer plays to the null device (as under CTest) also
-    // when the test binary is run by hand.
-    ::setenv("BREXOVANT_SOUND_DEVICE", "null", 0);
     SetUserPrompt(&m_prompt);
     if (m_bManualClock)
         SetMillisecondTimerFactory([this] {

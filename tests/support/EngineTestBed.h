@@ -22,7 +22,8 @@ public:
     CEngine& MakeEngine(const std::string& strIni = std::string());
     void DestroyEngine() { m_pEngine.reset(); }
 
-    CTempDir m_data, m_runtime;
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     CManualMillisecondTimer* m_pClock = nullptr;  // set once the race clock exists
     std::unique_ptr<CEngine> m_pEngine;

@@ -120,7 +120,11 @@ public:
     bool SuppressesHotKeys() override { return m_bSuppressesHotKeys; }
     bool IsHeatRace() override { return m_bHeatRace; }
     void RunTimeSellerDialog() override { m_strCalls += "TimeSeller;"; }
-    void PrintListDirect(const structMainListPrint& print) override { m_arrPrinted.push_back(print); }
+    bool PrintListDirect(const structMainListPrint& print) override
+    {
+        m_arrPrinted.push_back(print);
+        return true;
+    }
     void PublishTrackRecordPage() override { m_strCalls += "RecordPage;"; }
     void PublishResultPage(int nHeat, bool b) override { m_strCalls += CUtil::FormatC("ResultPage(%d,%d);", nHeat, b); }
     void OpenUserStats() override { m_strCalls += "UserStats;"; }

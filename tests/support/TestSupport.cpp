@@ -1,9 +1,18 @@
 #include "TestSupport.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define BX_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BX_TSAN 1
+#endif
+#endif
+
 #include "TraceLog.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,9 +62,20 @@ std::string HexText(const std::vector<std::uint8_t>& bytes)
 
 const unsigned kOtherUserId = 65534;
 
+namespace {
+#ifdef BX_TSAN
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+}  // namespace
+
+const char* const kNoOtherUser =
+    "cannot run as another user here: run the suite as root, without ThreadSanitizer, to test this";
+
 std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn)
 {
-    if (::geteuid() != 0) return std::nullopt;
+    if (::geteuid() != 0 || kThreadSanitizer) return std::nullopt;
     int fds[2];
     if (::pipe(fds) != 0) return std::nullopt;
     const pid_t pid = ::fork();
@@ -279,3 +299,21 @@ bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs)
     }
     return true;
 }
+
+CScopedEnv::CScopedEnv(const char* pszName, const std::string& strValue) : m_strName(pszName)
+{
+    if (const char* psz = std::getenv(pszName)) m_strOld = psz;
+    ::setenv(pszName, strValue.c_str(), 1);
+    if (m_strName == "TZ") ::tzset();
+}
+
+CScopedEnv::~CScopedEnv()
+{
+    if (m_strOld)
+        ::setenv(m_strName.c_str(), m_strOld->c_str(), 1);
+    else
+        ::unsetenv(m_strName.c_str());
+    if (m_strName == "TZ") ::tzset();
+}
+
+CRuntimeDir::CRuntimeDir() : m_env("XDG_RUNTIME_DIR", Path()) {}

@@ -27,6 +27,32 @@ private:
     std::string m_strPath;
 };
 
+// Sets an environment variable for its lifetime and puts it back after
+// (tzset() is called again for TZ).
+class CScopedEnv
+{
+public:
+    CScopedEnv(const char* pszName, const std::string& strValue);
+    ~CScopedEnv();
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+private:
+    std::string m_strName;
+    std::optional<std::string> m_strOld;
+};
+
+// A fresh folder that stands as $XDG_RUNTIME_DIR (the QR socket, the
+// companion's socket) for its lifetime; the variable is put back after.
+class CRuntimeDir : public CTempDir
+{
+public:
+    CRuntimeDir();
+
+private:
+    CScopedEnv m_env;
+};
+
 // Reads or writes a file's raw bytes.
 std::string ReadBytes(const std::string& strPath);
 void WriteBytes(const std::string& strPath, const std::string& strBytes);
@@ -41,9 +67,13 @@ std::string SourceDir();
 // Runs fn in a forked child as the user and group 65534 (root bypasses file
 // permissions, so a test of what a user without rights meets needs another
 // user) and returns the text fn returned; nothing when the suite cannot
-// switch users (not run as root). fn must not use test assertions: it
-// describes what it saw in its text, and the caller checks that.
+// switch users (not run as root), and under ThreadSanitizer, which cannot
+// follow a forked child of a program with threads that starts threads of its
+// own (it mistakes their ids for the parent's). fn must not use test
+// assertions: it describes what it saw in its text, and the caller checks
+// that. kNoOtherUser is the reason a test skips without it.
 extern const unsigned kOtherUserId;
+extern const char* const kNoOtherUser;
 std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn);
 // Gives a folder to that user (owner and group).
 void GiveToOtherUser(const std::string& strPath);

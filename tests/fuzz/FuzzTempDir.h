@@ -1,0 +1,32 @@
+// A private folder for a fuzz target's files, ending with '/', in memory
+// where the system offers such a folder (the code under test syncs its files
+// to disk, which on a disk would slow every input down), removed when the
+// target ends.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+inline std::string FuzzTempDir(const std::string& strName)
+{
+    struct structMade
+    {
+        ~structMade()
+        {
+            std::error_code ec;
+            for (const std::string& strDir : dirs) std::filesystem::remove_all(strDir, ec);
+        }
+        std::vector<std::string> dirs;
+    };
+    static structMade s_made;
+    const std::string strBase = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/";
+    std::string strTemplate = strBase + strName + "_XXXXXX";
+    const char* pszDir = ::mkdtemp(strTemplate.data());
+    if (!pszDir) return "/tmp/";
+    s_made.dirs.push_back(pszDir);
+    return std::string(pszDir) + "/";
+}

@@ -1,0 +1,245 @@
+#include "GlobalStateGuard.h"
+
+#include "Announcer.h"
+#include "AnnouncerQueue.h"
+#include "AppContext.h"
+#include "Calendar.h"
+#include "Chronzet.h"
+#include "Clipboard.h"
+#include "Engine.h"
+#include "ExternalProgram.h"
+#include "FTPProcessor.h"
+#include "FTPPromptDlgLogic.h"
+#include "GuiThreadCall.h"
+#include "HistoryLog.h"
+#include "HistoryViewer.h"
+#include "HotKeyService.h"
+#include "LaneRecordsView.h"
+#include "LaneServicesHost.h"
+#include "LapServices.h"
+#include "LinkClient.h"
+#include "LinkSeams.h"
+#include "LinkServer.h"
+#include "ListPrinting.h"
+#include "MillisecondTimer.h"
+#include "PowerRelay.h"
+#include "PowerRelaySwitch.h"
+#include "ProgramSettings.h"
+#include "RaceManagerAlarms.h"
+#include "RaceTypeOptionDialogs.h"
+#include "RandomSource.h"
+#include "ResizableLayout.h"
+#include "ResultDlgLogic.h"
+#include "Simulation.h"
+#include "SplashScreen.h"
+#include "StartSequence.h"
+#include "StatisticsDlgLogic.h"
+#include "TimingLinkSeams.h"
+#include "TraceLog.h"
+#include "TrackCallControl.h"
+#include "TrackRecordStore.h"
+#include "UserPrompt.h"
+#include "Util.h"
+#include "Watch.h"
+#include "WindowHandOff.h"
+
+#include <gmock/gmock.h>
+
+#include <clocale>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+std::string PointerText(const void* p)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "%p", p);
+    return sz;
+}
+
+std::string EnvText(const char* pszName)
+{
+    const char* psz = std::getenv(pszName);
+    return psz ? std::string("=") + psz : std::string("(unset)");
+}
+
+// A seam read through its getter: the address changes when a form is
+// installed or removed; putting it back removes whatever is installed.
+template <typename TGet, typename TSet>
+CGlobalStateGuard::structCheck Seam(const char* pszName, TGet get, TSet set)
+{
+    return {pszName, [get] { return PointerText(&get()); }, [set] { set(nullptr); }};
+}
+
+// Stops what services a test made without an engine still run, then deletes
+// them as the engine's shut-down does.
+void TidyServicesWithoutEngine()
+{
+    if (g_pEngine) return;
+    if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
+    if (CSimulation* pSimulation = CSimulation::PeekInstance()) pSimulation->Stop();
+    if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->Close();
+    if (CLinkClient* pClient = CLinkClient::PeekInstance()) pClient->Stop();
+    if (CLinkServer* pServer = CLinkServer::PeekInstance()) pServer->Stop();
+    if (CFTPProcessor* pUploads = CFTPProcessor::PeekInstance()) pUploads->Stop();
+    CEngine::DestroyServices();
+}
+}  // namespace
+
+CGlobalStateGuard::CGlobalStateGuard()
+{
+    m_checks = {
+        {"engine (g_pEngine)", [] { return PointerText(g_pEngine); }, [] { g_pEngine = nullptr; }},
+        {"settings store (g_pSettings)", [] { return PointerText(g_pSettings); },
+         [] {
+             delete g_pSettings;
+             g_pSettings = nullptr;
+         }},
+        {"trace ring", [] { return PointerText(CTraceLog::GetInstance()); }, [] { CTraceLog::DestroyInstance(); }},
+        {"race-clock timer factory", [] { return HasMillisecondTimerFactory() ? "installed" : "none"; },
+         [] { SetMillisecondTimerFactory(nullptr); }},
+        {"calendar source", [] { return HasCalendarSource() ? "installed" : "none"; },
+         [] { SetCalendarSource(nullptr); }},
+        {"race-format factory", [] { return CEngine::HasRaceManagerFactory() ? "installed" : "none"; },
+         [] { CEngine::SetRaceManagerFactory(nullptr); }},
+        {"race-state receiver", [] { return PointerText(GetRaceStateReceiver()); },
+         [] { SetRaceStateReceiver(nullptr); }},
+        {"power-relay device", [] { return PointerText(CPowerRelay::PeekDevice()); },
+         [] { CPowerRelay::SetDevice(nullptr); }},
+        {"power-relay lane records", [] { return PointerText(CPowerRelay::PeekLaneRecords()); },
+         [] { CPowerRelay::SetLaneRecords(nullptr); }},
+        Seam("CUtil environment", CUtil::Environment, CUtil::SetEnvironment),
+        Seam("AppContext", AppContext, SetAppContext),
+        Seam("UserPrompt", UserPrompt, SetUserPrompt),
+        Seam("WaitPump", WaitPump, SetWaitPump),
+        Seam("HistoryFileServices", HistoryFileServices, SetHistoryFileServices),
+        Seam("HistoryLog", HistoryLog, SetHistoryLog),
+        Seam("TrackRecordStore", TrackRecordStore, SetTrackRecordStore),
+        Seam("LaneRecordsView", LaneRecordsView, SetLaneRecordsView),
+        Seam("LaneServicesHost", LaneServicesHost, SetLaneServicesHost),
+        Seam("LapServices", LapServices, SetLapServices),
+        Seam("PowerRelaySwitch", PowerRelaySwitch, SetPowerRelaySwitch),
+        Seam("StartSequence", StartSequence, SetStartSequence),
+        Seam("AnnouncerQueue", AnnouncerQueue, SetAnnouncerQueue),
+        Seam("TrackCallControl", TrackCallControl, SetTrackCallControl),
+        Seam("WindowHandOff", WindowHandOff, SetWindowHandOff),
+        Seam("GuiThreadCall", GuiThreadCall, SetGuiThreadCall),
+        Seam("ChronzetHost", ChronzetHost, SetChronzetHost),
+        Seam("RaceManagerAlarms", RaceManagerAlarms, SetRaceManagerAlarms),
+        Seam("RaceTypeOptionDialogs", RaceTypeOptionDialogs, SetRaceTypeOptionDialogs),
+        Seam("LinkRuntime", LinkRuntime, SetLinkRuntime),
+        Seam("LinkLog", LinkLog, SetLinkLog),
+        Seam("LinkSettings", LinkSettings, SetLinkSettings),
+        Seam("LinkHandOver", LinkHandOver, SetLinkHandOver),
+        Seam("UploadQueue", UploadQueue, SetUploadQueue),
+        Seam("RandomSource", RandomSource, SetRandomSource),
+        Seam("HotKeyService", HotKeyService, SetHotKeyService),
+        Seam("SplashScreen", SplashScreen, SetSplashScreen),
+        Seam("ListPrinting", ListPrinting, SetListPrinting),
+        Seam("Clipboard", Clipboard, SetClipboard),
+        Seam("PlacementStore", PlacementStore, SetPlacementStore),
+        Seam("StatisticsDlgServices", StatisticsDlgServices, SetStatisticsDlgServices),
+        Seam("ResultDlgServices", ResultDlgServices, SetResultDlgServices),
+        Seam("ResultDlgOpener", ResultDlgOpener, SetResultDlgOpener),
+        Seam("FTPPromptRunner", FTPPromptRunner, SetFTPPromptRunner),
+        {"working folder",
+         [] {
+             char sz[4096];
+             return std::string(::getcwd(sz, sizeof sz) ? sz : "?");
+         },
+         [this] { RestoreWorkingFolder(); }},
+        {"number locale (LC_NUMERIC)", [] { return std::string(std::setlocale(LC_NUMERIC, nullptr)); },
+         [] { std::setlocale(LC_NUMERIC, "C"); }},
+        {"time locale (LC_TIME)", [] { return std::string(std::setlocale(LC_TIME, nullptr)); },
+         [this] { RestoreTimeLocale(); }},
+    };
+    // The environment the tests point elsewhere (runtime folder, programs,
+    // time zone, the stand-in programs' switches).
+    for (const char* pszName : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME", "PATH", "TZ",
+                                "BXREC_FILE", "BXREC_SLEEP_MS", "BXREC_REWRITE"})
+        m_checks.push_back({pszName, [pszName] { return EnvText(pszName); }, [this, pszName] { RestoreEnv(pszName); }});
+}
+
+void CGlobalStateGuard::AddCheck(structCheck check)
+{
+    m_checks.push_back(std::move(check));
+}
+
+void CGlobalStateGuard::OnTestProgramStart(const testing::UnitTest&)
+{
+    Note();
+}
+
+void CGlobalStateGuard::Note()
+{
+    if (m_bNoted) return;
+    m_bNoted = true;
+    m_pristine.clear();
+    for (const structCheck& check : m_checks) m_pristine.push_back(check.read());
+    char sz[4096];
+    m_strWorkingFolder = ::getcwd(sz, sizeof sz) ? sz : "";
+}
+
+void CGlobalStateGuard::RestoreEnv(const char* pszName)
+{
+    for (size_t i = 0; i < m_checks.size(); ++i) {
+        if (m_checks[i].strName != pszName) continue;
+        // The noted text is "=value" or "(unset)".
+        if (m_pristine[i].rfind('=', 0) == 0)
+            ::setenv(pszName, m_pristine[i].c_str() + 1, 1);
+        else
+            ::unsetenv(pszName);
+    }
+    if (std::string(pszName) == "TZ") ::tzset();
+}
+
+void CGlobalStateGuard::RestoreTimeLocale()
+{
+    for (size_t i = 0; i < m_checks.size(); ++i)
+        if (m_checks[i].strName == "time locale (LC_TIME)") std::setlocale(LC_TIME, m_pristine[i].c_str());
+}
+
+void CGlobalStateGuard::RestoreWorkingFolder()
+{
+    if (!m_strWorkingFolder.empty() && ::chdir(m_strWorkingFolder.c_str()) != 0) std::perror("chdir");
+}
+
+void CGlobalStateGuard::OnTestEnd(const testing::TestInfo&)
+{
+    Note();
+    TidyServicesWithoutEngine();
+    std::string strLeft;
+    for (size_t i = 0; i < m_checks.size(); ++i) {
+        const std::string strNow = m_checks[i].read();
+        if (strNow == m_pristine[i]) continue;
+        strLeft += "\n  " + m_checks[i].strName + ": " + m_pristine[i] + " before, " + strNow + " after";
+        m_checks[i].restore();
+    }
+    // What the putting back ended (an engine's pointer, a settings store)
+    // may have left services behind in turn.
+    TidyServicesWithoutEngine();
+    if (!strLeft.empty()) ADD_FAILURE() << "The test left the program's globals changed (now put back):" << strLeft;
+}
+
+CGlobalStateGuard& CGlobalStateGuard::Install()
+{
+    static CGlobalStateGuard* s_pGuard = [] {
+        auto* pGuard = new CGlobalStateGuard();
+        // The listener list owns it from here.
+        testing::UnitTest::GetInstance()->listeners().Append(pGuard);
+        return pGuard;
+    }();
+    return *s_pGuard;
+}
+
+int RunGuardedTests(int* pArgc, char** argv)
+{
+    testing::InitGoogleMock(pArgc, argv);
+    // Announcements play to the null device (as under CTest) also when a
+    // test program is run by hand.
+    ::setenv("BREXOVANT_SOUND_DEVICE", "null", 0);
+    CGlobalStateGuard::Install();
+    return RUN_ALL_TESTS();
+}
