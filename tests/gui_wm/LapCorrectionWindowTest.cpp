@@ -37,7 +37,6 @@ class LapCorrectionWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         SetUserPrompt(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
     }
@@ -48,6 +47,7 @@ protected:
         FrameReckoning().Forget();
     }
     CTempDir m_data, m_runtime;
+    CScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.Path()};
     CRecordingPrompt m_prompt;
 };
 }  // namespace

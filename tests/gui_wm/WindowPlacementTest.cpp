@@ -102,7 +102,7 @@ TEST_F(WindowPlacement, MainWindowAndScoreboardKeepTheirSizeAndPlaceOverStarts)
 {
     REQUIRE_DESKTOP();
     CTempDir data, runtime;
-    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    CScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path());
     CRecordingPrompt prompt;
     SetUserPrompt(&prompt);
     CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });

@@ -1,6 +1,8 @@
 // Entry of the window tests that need a window manager: one private desktop
 // (Xvfb with openbox, 1280x800) for the whole run and one QApplication on it.
+#include "GlobalStateGuard.h"
 #include "PrivateDesktop.h"
+#include "ResizableLayout.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,8 +34,12 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         QFont::insertSubstitution("Arial", "Liberation Sans");
         QFont::insertSubstitution("Microsoft Sans Serif", "Liberation Sans");
-        testing::InitGoogleMock(&argc, argv);
-        nResult = RUN_ALL_TESTS();
+        // The frame learned from the window manager is the program's: each
+        // test starts without one, as the program does.
+        CGlobalStateGuard::Install().AddCheck(
+            {"learned window frame", [] { return FrameReckoning().HasLearned() ? "learned" : "none"; },
+             [] { FrameReckoning().Forget(); }});
+        nResult = RunGuardedTests(&argc, argv);
     }
     Desktop().Stop();
     return nResult;
