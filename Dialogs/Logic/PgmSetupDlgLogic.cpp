@@ -79,9 +79,9 @@ const std::vector<structControlDef>& PgmSetupDlgControlTable()
         add(IDC_PGM_LANGUAGE_LABEL, K::Label, 14, 192, 40, 9, 230, nullptr, 0);
         add(IDC_EDIT_LANGUAGE, K::Edit, 56, 190, 90, 12, 0, "", BXS_READONLY);
         add(IDC_BUTTON_CHANGE_LANGUAGE, K::PushButton, 150, 189, 48, 13, 307, nullptr, 0);
-        add(IDC_PGM_LANGUAGE_HINT, K::Label, 14, 205, 184, 17, 540, nullptr, BXS_MULTILINE);
+        add(IDC_PGM_LANGUAGE_HINT, K::Label, 14, 205, 184, 18, 540, nullptr, BXS_MULTILINE);
         add(IDC_CHECK_12HOUR_CLOCK, K::CheckBox, 14, 224, 86, 10, 551, nullptr, 0);
-        add(IDC_CHECK_4DECIMALS, K::CheckBox, 102, 224, 98, 10, 759, nullptr, 0);
+        add(IDC_CHECK_4DECIMALS, K::CheckBox, 101, 224, 102, 10, 759, nullptr, 0);
         add(IDC_CHECK_US_MEASURES, K::CheckBox, 14, 237, 184, 10, 674, nullptr, 0);
         add(IDC_PGM_LAYOUT_LABEL, K::Label, 14, 254, 72, 9, 587, nullptr, 0);
         add(IDC_COMBO_LAYOUT, K::ExtendedComboBox, 90, 252, 108, 100, 0, nullptr, 0);
