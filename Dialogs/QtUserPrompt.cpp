@@ -100,15 +100,51 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
     QString text = QString::fromStdString(strText), caption = QString::fromStdString(strCaption);
     QMetaObject::invokeMethod(
         this,
-        [text, caption, onClosed]() {
+        [this, text, caption, onClosed]() {
             auto* pBox = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
             pBox->setAttribute(Qt::WA_DeleteOnClose);
             pBox->setModal(false);
             // The box deletes itself when closed: that is when it is gone.
             if (onClosed) QObject::connect(pBox, &QObject::destroyed, [onClosed]() { onClosed(); });
-            pBox->show();
+            ShowNonModalBox(pBox);
         },
         Qt::QueuedConnection);
+}
+
+void CQtUserPrompt::SetMainWindow(QWidget* pWindow)
+{
+    if (m_pMainWindow) m_pMainWindow->removeEventFilter(this);
+    m_pMainWindow = pWindow;
+    if (pWindow) pWindow->installEventFilter(this);
+}
+
+void CQtUserPrompt::ShowNonModalBox(QWidget* pBox)
+{
+    if (m_pMainWindow && !m_pMainWindow->isVisible()) {
+        // The main window would cover it as it shows: the box waits for it.
+        m_arrWaiting.emplace_back(pBox);
+        return;
+    }
+    if (m_pMainWindow) pBox->setParent(m_pMainWindow, pBox->windowFlags() | Qt::Dialog);
+    pBox->show();
+    pBox->raise();
+}
+
+bool CQtUserPrompt::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_pMainWindow && pEvent->type() == QEvent::Show && !m_arrWaiting.empty()) {
+        std::vector<QPointer<QWidget>> arrBoxes;
+        arrBoxes.swap(m_arrWaiting);
+        // After the main window has come up, not in the middle of its showing.
+        QMetaObject::invokeMethod(
+            this,
+            [this, arrBoxes]() {
+                for (const QPointer<QWidget>& pBox : arrBoxes)
+                    if (pBox) ShowNonModalBox(pBox);
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(pWatched, pEvent);
 }
 
 void CQtUserPrompt::FatalMessage(const std::string& strText)

@@ -84,3 +84,52 @@ TEST(QtUserPrompt, NonModalMessageNeverBlocks)
         }
     EXPECT_TRUE(found);
 }
+
+// A message from background work that comes while the program starts (the
+// sound device cannot play) was covered by the main window as that showed.
+// It waits for the main window and then stands over it, as a window of it;
+// one that comes later stands over it at once.
+TEST(QtUserPrompt, NonModalMessagesStandOverTheMainWindow)
+{
+    auto boxWithText = [](const QString& strText) -> QMessageBox* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* pBox = qobject_cast<QMessageBox*>(w); pBox && pBox->text() == strText) return pBox;
+        return nullptr;
+    };
+    CQtUserPrompt prompt;
+    {
+        QWidget main;
+        prompt.SetMainWindow(&main);
+        std::thread worker([&] { prompt.NonModalMessage("Sound is silent", "Brexovant"); });
+        worker.join();
+        QApplication::processEvents();
+        QMessageBox* pEarly = boxWithText("Sound is silent");
+        EXPECT_TRUE(pEarly == nullptr || !pEarly->isVisible()) << "shown before the main window";
+        main.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        pEarly = boxWithText("Sound is silent");
+        ASSERT_NE(pEarly, nullptr);
+        EXPECT_TRUE(pEarly->isVisible());
+        EXPECT_EQ(pEarly->parentWidget(), &main);
+        EXPECT_TRUE(pEarly->isWindow());
+
+        prompt.NonModalMessage("Port lost", "Brexovant");
+        QApplication::processEvents();
+        QMessageBox* pLater = boxWithText("Port lost");
+        ASSERT_NE(pLater, nullptr);
+        EXPECT_TRUE(pLater->isVisible());
+        EXPECT_EQ(pLater->parentWidget(), &main);
+        pLater->close();
+        prompt.SetMainWindow(nullptr);
+    }
+    // The main window took its boxes with it; without one a box stands alone.
+    EXPECT_EQ(boxWithText("Sound is silent"), nullptr);
+    prompt.NonModalMessage("Alone", "Brexovant");
+    QApplication::processEvents();
+    QMessageBox* pAlone = boxWithText("Alone");
+    ASSERT_NE(pAlone, nullptr);
+    EXPECT_EQ(pAlone->parentWidget(), nullptr);
+    pAlone->close();
+    QApplication::processEvents();
+}
