@@ -196,11 +196,13 @@ std::shared_ptr<CMessageWindow> CQtUserPrompt::ShowMessageWindow(const std::stri
     QCoreApplication* pApp = QCoreApplication::instance();
     if (!pApp) return CStdErrPrompt().ShowMessageWindow(strText);
     auto pHandle = std::make_shared<CMessageWindow>();
-    auto fnShow = [pHandle, strText]() {
+    auto fnShow = [this, pHandle, strText]() {
         // Closed by its owner before it stood: it is not shown at all.
         if (pHandle->IsClosed()) return;
         auto* pDlg = new CMyMsgDlg(pHandle);
         pDlg->SetText(strText);
+        // A click into the main window does not bury it.
+        if (m_pMainWindow && m_pMainWindow->isVisible()) pDlg->setParent(m_pMainWindow, pDlg->windowFlags());
         pDlg->Create();
     };
     if (OnGuiThread()) fnShow();

@@ -3,9 +3,10 @@
 // The message window never waits: it is shown at once on the GUI thread, or
 // queued there from another thread.
 //
-// A message that does not block stands over the program's main window (it is
-// a window of the main window), so the main window never covers it; one that
-// comes before the main window shows waits for it.
+// A message that does not block, and the message window, stand over the
+// program's main window (they are windows of the main window), so the main
+// window never covers them; a message that comes before the main window
+// shows waits for it.
 #pragma once
 
 #include "UserPrompt.h"

@@ -88,7 +88,7 @@ TEST(QtUserPrompt, NonModalMessageNeverBlocks)
 // A message from background work that comes while the program starts (the
 // sound device cannot play) was covered by the main window as that showed.
 // It waits for the main window and then stands over it, as a window of it;
-// one that comes later stands over it at once.
+// one that comes later stands over it at once, and so does a message window.
 TEST(QtUserPrompt, NonModalMessagesStandOverTheMainWindow)
 {
     auto boxWithText = [](const QString& strText) -> QMessageBox* {
@@ -121,6 +121,16 @@ TEST(QtUserPrompt, NonModalMessagesStandOverTheMainWindow)
         EXPECT_TRUE(pLater->isVisible());
         EXPECT_EQ(pLater->parentWidget(), &main);
         pLater->close();
+        // So does the message window a race stage shows.
+        std::shared_ptr<CMessageWindow> pStage = prompt.ShowMessageWindow("Q1 is over");
+        QApplication::processEvents();
+        QWidget* pStageWindow = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("CMyMsgDlg") && w->isVisible()) pStageWindow = w;
+        ASSERT_NE(pStageWindow, nullptr);
+        EXPECT_EQ(pStageWindow->parentWidget(), &main);
+        pStage->Close();
+        QApplication::processEvents();
         prompt.SetMainWindow(nullptr);
     }
     // The main window took its boxes with it; without one a box stands alone.
