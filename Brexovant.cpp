@@ -68,11 +68,11 @@ int main(int argc, char* argv[])
         // The title's check for a newer version asks the maker's server.
         services.SetVersionCheckHost(BREXOVANT_VERSION_HOST);
         CBrexovantDlg dlg(vecArgs, &services);
-        // Messages from background work stand over the main window.
-        prompt.SetMainWindow(&dlg);
+        // Messages that do not wait stay above the main window, also those
+        // its start-up has shown already.
+        prompt.SetOwnerWindow(&dlg);
         dlg.OnInitDialog();
         dlg.exec();
-        prompt.SetMainWindow(nullptr);
     }
     SetRaceTypeOptionDialogs(nullptr);
     SetClipboard(nullptr);

@@ -1,6 +1,7 @@
 #include "CheckPoint.h"
 
 #include "AppContext.h"
+#include "AtomicFile.h"
 #include "Calendar.h"
 #include "Engine.h"
 #include "EntryList.h"
@@ -41,11 +42,15 @@ bool FileExists(const std::string& strPath)
     return ::stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Renames the written temporary file over the slot's file.
+// Renames the written temporary file over the slot's file (the temporary
+// file is on the disk already; the folder follows the rename).
 bool PutInPlace(const std::string& strPath)
 {
     const std::string strTemp = TempPath(strPath);
-    if (FileExists(strTemp) && std::rename(strTemp.c_str(), strPath.c_str()) == 0) return true;
+    if (FileExists(strTemp) && std::rename(strTemp.c_str(), strPath.c_str()) == 0) {
+        SyncFolder(FolderOf(strPath));
+        return true;
+    }
     TraceLine("Checkpoint: " + strPath + " could not be written");
     std::remove(strTemp.c_str());
     return false;
@@ -59,14 +64,6 @@ bool ReadBytes(const std::string& strPath, std::string& strBytes)
     return !in.bad();
 }
 
-bool WriteBytes(const std::string& strPath, const std::string& strBytes)
-{
-    std::FILE* f = std::fopen(strPath.c_str(), "wb");
-    if (!f) return false;
-    bool bOk = strBytes.empty() || std::fwrite(strBytes.data(), 1, strBytes.size(), f) == strBytes.size();
-    if (std::fclose(f) != 0) bOk = false;
-    return bOk;
-}
 
 // The entry list's lock for one scope.
 class CEntryListLock
@@ -179,7 +176,7 @@ bool CCheckPoint::Save()
             CEntryListLock lock(pList);
             bCopied = ReadBytes(pList->GetPath(), strBytes);
         }
-        bCopied = bCopied && WriteBytes(TempPath(m_strEntry), strBytes);
+        bCopied = bCopied && ReplaceFileWhole(TempPath(m_strEntry), strBytes);
         bOk = bCopied && PutInPlace(m_strEntry) && bOk;
     }
 

@@ -49,6 +49,7 @@
 #include "RaceManagerTimeSeller.h"
 #include "RaceManagerTimeTrial.h"
 #include "Statistics.h"
+#include "StaleFiles.h"
 #include "TextFile.h"
 #include "TraceLog.h"
 #include "TrackCall.h"
@@ -167,6 +168,8 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     CTextFile::EnsureFileExists(m_strIniFile);
     CTraceLog::CreateInstance();
     TRACE_ENTER();
+    // What a killed run left half written goes before anything is read.
+    RemoveStaleProgramFiles(m_strDataPath);
     // 9: the settings store.
     g_pSettings = new CProgramSettings(m_strIniFile);
     CUtil::SetEnvironment(m_pContext.get());
@@ -195,7 +198,9 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     // 11: the race position kept in the settings file.
     g_pSettings->LoadRaceSetup(m_strIniFile);
     SetRaceStateReceiver(this);
+    m_bRestoringRaceType = true;
     g_pSettings->PushRaceStateToEngine(*this);
+    m_bRestoringRaceType = false;
     // 12: the track records; the announcer, which keeps the language folder
     // as the dictionary's load left the Language setting.
     CTrackRecord::GetInstance();
@@ -557,6 +562,7 @@ void CEngine::ResetRace(bool bAll)
         }
     }
     m_nStintState = 0;
+    if (bAll && m_pRaceManager) m_pRaceManager->AfterRaceReset();
 }
 
 int CEngine::GetEntryOnLane(int nLane)

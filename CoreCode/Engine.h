@@ -198,6 +198,9 @@ public:
     // race setup then spares its warning of a short intermission and
     // offers the factory mode).
     unsigned char bDebugLayout = 0;
+    // True while the engine takes back the race type stored in the settings
+    // (the format of the last session), not one the director chooses now.
+    bool IsRestoringRaceType() const { return m_bRestoringRaceType; }
     IScoreboard* m_pScoreboard = nullptr;  // owned by the main window
     // The phone-server window while it is open (one at a time); the window
     // sets it when it opens and clears it on OK or closing.
@@ -228,6 +231,7 @@ private:
     std::string m_strDataPath, m_strProgramPath, m_strIniFile;
     int m_nRound = 1, m_nHeat = 0, m_nStint = 0;
     int m_nRaceType = eRaceTypeCount;
+    bool m_bRestoringRaceType = false;
     int m_nStintState = 0;
     int m_nRaceState = 0;
     bool m_bShutDown = false;

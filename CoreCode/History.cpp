@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::atomic<CHistory*> CHistory::s_pInstance{nullptr};
@@ -122,16 +124,42 @@ CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSy
     const structLocalTime now = GetLocalTimeNow();
     m_strPath = FilePath(AppContext().GetDataPath(), now.nYear, now.nMonth, now.nDay);
     CUtil::CreateFolderPath(m_strPath.substr(0, m_strPath.rfind('/')));
-    // 2. Without a file the program cannot keep its history.
-    if (!CTextFile::EnsureFileExists(m_strPath)) EndProgram(1);
-    // 3. Appending; when the open fails, nothing is ever written.
-    m_fd = ::open(m_strPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (m_fd < 0) return;
+    // 2. Without a place for the file the program cannot keep its history:
+    //    the message is shown before the program ends.
+    struct stat st;
+    const bool bExists = ::lstat(m_strPath.c_str(), &st) == 0;
+    if (!bExists) {
+        const int fd = ::open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            BxMessageBox(WorkFileErrorText(m_strPath, errno), MB_OK | MB_ICONERROR);
+            EndProgram(1);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    // 3. Appending (UTF-16 when the file is), never through a link and only
+    //    to a plain file; when the file cannot be opened nothing is written.
+    if (bExists && !S_ISREG(st.st_mode)) {
+        TellNotWritten(S_ISDIR(st.st_mode) ? EISDIR : (S_ISLNK(st.st_mode) ? ELOOP : EINVAL));
+        return;
+    }
+    if (!m_file.Open(m_strPath, CTextFile::modeReadWrite | CTextFile::modeNoTruncate)) {
+        TellNotWritten(errno);
+        return;
+    }
     // 4. The title line and the start event.
     m_bOpen = true;
-    WriteBytes(TitleLine());
+    WriteText(TitleLine());
     WriteEvent(AppContext().GetText(182), 0);
     m_flusher = std::thread([this] { FlushThread(); });
+}
+
+void CHistory::TellNotWritten(int nError)
+{
+    TRACE_ENTER();
+    TraceLine("History: " + m_strPath + " cannot be opened: " + std::strerror(nError));
+    // A message window, once: the race goes on without its history.
+    UserPrompt().ShowMessageWindow("The race history is not being written.\n" + m_strPath + "\n" +
+                                   std::strerror(nError));
 }
 
 CHistory::~CHistory()
@@ -142,10 +170,9 @@ CHistory::~CHistory()
     m_pClock->Cancel();
     if (m_flusher.joinable()) m_flusher.join();
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_fd >= 0) {
-        m_fnSync(m_fd);
-        ::close(m_fd);
-        m_fd = -1;
+    if (m_file.IsOpen()) {
+        m_fnSync(m_file.Descriptor());
+        m_file.Close();
     }
     m_bOpen = false;
 }
@@ -156,18 +183,10 @@ bool CHistory::IsOpen()
     return m_bOpen;
 }
 
-bool CHistory::WriteBytes(const std::string& strBytes)
+bool CHistory::WriteText(const std::string& strText)
 {
-    // One write call for the line; the loop only serves a partial write.
-    size_t nDone = 0;
-    while (nDone < strBytes.size()) {
-        const ssize_t n = ::write(m_fd, strBytes.data() + nDone, strBytes.size() - nDone);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        nDone += static_cast<size_t>(n);
-    }
+    // One write call for the line, at the end of the file.
+    if (!m_file.WriteString(strText)) return false;
     m_bWritten.store(true);
     return true;
 }
@@ -183,7 +202,7 @@ std::string CHistory::AppendLine(const std::string& strRest)
                                              t.nMinute, t.nSecond, t.nMilliseconds) +
                                   strRest,
                               m_bEnglish);
-    return WriteBytes(strLine) ? strLine : std::string();
+    return WriteText(strLine) ? strLine : std::string();
 }
 
 void CHistory::WriteEvent(const std::string& strText, double dDeviceTime)
@@ -208,7 +227,7 @@ void CHistory::FlushThread()
 {
     // The line lock is not held while the disk works: writers never wait for it.
     while (m_pClock->WaitNextSecond())
-        if (m_bWritten.exchange(false)) m_fnSync(m_fd);
+        if (m_bWritten.exchange(false)) m_fnSync(m_file.Descriptor());
 }
 
 std::string CHistory::ChooseHistoryFile()

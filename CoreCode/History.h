@@ -3,12 +3,19 @@
 // every notable event is appended as one line at once. The file is opened for
 // appending when the log is created (the date of that moment names it, so a
 // run past midnight keeps the day's file); each line reaches the file with one
-// write call and no buffer in between, so a killed program loses no line
+// write call and no buffer in between (CTextFile, in UTF-16 when the day's
+// file begins with its byte-order mark), so a killed program loses no line
 // already written, and a background thread puts the file on the disk at most
 // once a second while lines are written. Lap lines also go to the phones.
+//
+// A day's file that exists but cannot be opened (a folder, a link, no
+// permission) leaves the history off for the run; the user is told once in a
+// message window. Only a data folder that cannot hold the file ends the
+// program (exit code 1, after the message).
 #pragma once
 
 #include "HistoryLog.h"
+#include "TextFile.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -60,7 +67,8 @@ public:
 
     // Opens today's file and writes the title line and the start event. The
     // dictionary is loaded first; the first word of the language setting is
-    // taken now and kept. Without a file the process ends (exit code 1).
+    // taken now and kept. When the file cannot be made the process ends
+    // (exit code 1); when it exists but cannot be opened, nothing is written.
     // pClock and fnSync replace the flush's clock and its sync call.
     explicit CHistory(std::unique_ptr<IHistoryFlushClock> pClock = nullptr, SyncFunction fnSync = nullptr);
     ~CHistory() override;
@@ -97,7 +105,9 @@ private:
     // separator rule and appends the line; returns the line written (empty
     // when nothing was written).
     std::string AppendLine(const std::string& strRest);
-    bool WriteBytes(const std::string& strBytes);
+    bool WriteText(const std::string& strText);
+    // The file exists but cannot be opened: the user is told in a message window.
+    void TellNotWritten(int nError);
     std::string ChooseHistoryFile();
     void FlushThread();
 
@@ -106,7 +116,7 @@ private:
     std::string m_strPath;
     bool m_bEnglish = true;
     std::mutex m_lock;  // the open flag, every write, the close
-    int m_fd = -1;
+    CTextFile m_file;
     bool m_bOpen = false;
     std::atomic<bool> m_bWritten{false};
     std::unique_ptr<IHistoryFlushClock> m_pClock;

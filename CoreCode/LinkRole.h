@@ -6,7 +6,7 @@
 
 // Coordination modes of linked copies (ScoreBoard/CoordinationMode).
 enum ECoordinationMode : long {
-    eCOORDINATION_INDEPENDENT = 0,   // copy and chat only
+    eCOORDINATION_INDEPENDENT = 0,   // chat only: each track keeps its own race, entry list and setup
     eCOORDINATION_REMOTE_RACE = 1,   // one race over remote locations
     eCOORDINATION_TRACK_ROTATION = 2,
     eCOORDINATION_VIRTUAL_LANES = 3,

@@ -57,13 +57,35 @@ bool ReportUnwritableFile(const std::string& strPath, int nError)
                              "Changes are kept while Brexovant runs but are not saved to this file.");
 }
 
+bool ReportBadFileKept(const std::string& strPath)
+{
+    TRACE_ENTER();
+    if (!FirstTimeTold(BadCopyPath(strPath))) return false;
+    const std::string strNative = ToNativePath(strPath);
+    BxNonModalMessage("The file " + strNative +
+                      " could not be read: it holds bytes that are no text, or no line Brexovant understands.\n\n"
+                      "It is kept as " + BadCopyPath(strNative) + ", and Brexovant writes the file anew.");
+    return true;
+}
+
 bool ReportIniFault(const std::string& strFile)
 {
     const structIniFault fault = IniGetFault(strFile);
     if (fault.nReadError != 0) return ReportUnreadableFile(strFile, fault.nReadError);
-    if (fault.nWriteError != 0) return ReportUnwritableFile(strFile, fault.nWriteError);
-    return false;
+    bool bTold = false;
+    if (fault.bBadKept) bTold = ReportBadFileKept(strFile);
+    if (fault.nWriteError != 0) bTold = ReportUnwritableFile(strFile, fault.nWriteError) || bTold;
+    return bTold;
 }
+
+namespace {
+// Every INI write that fails, and every settings file kept as NAME.bad, is
+// told to the user once per file, whichever part of the program wrote it.
+[[maybe_unused]] const bool g_bIniNoticesTold = [] {
+    SetIniNoticeHandler([](const std::string& strFile) { ReportIniFault(strFile); });
+    return true;
+}();
+}  // namespace
 
 bool CTextFile::Open(const std::string& strPath, unsigned nFlags)
 {
@@ -71,24 +93,25 @@ bool CTextFile::Open(const std::string& strPath, unsigned nFlags)
     Close();
     m_strPath = ToNativePath(strPath);
     m_nFlags = nFlags;
+    m_bWide = false;
     const bool bWrite = (nFlags & modeWrite) != 0;
     const bool bReadWrite = (nFlags & modeReadWrite) != 0;
     const bool bCreate = (nFlags & modeCreate) != 0;
     const bool bTruncate = bCreate && !(nFlags & modeNoTruncate);
     int nOpen = bReadWrite ? O_RDWR : (bWrite ? O_WRONLY : O_RDONLY);
+    // Every write goes to the end of the file in one call, as WriteString
+    // promises; a file that is a symbolic link is never written through.
+    if (bWrite || bReadWrite) nOpen |= O_APPEND | O_NOFOLLOW;
     if (bCreate) nOpen |= O_CREAT;
     if (bTruncate) nOpen |= O_TRUNC;
-    int fd = ::open(m_strPath.c_str(), nOpen | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    m_pFile = ::fdopen(fd, bReadWrite ? "r+" : (bWrite ? "w" : "r"));
-    if (!m_pFile) {
-        ::close(fd);
-        return false;
-    }
+    m_fd = ::open(m_strPath.c_str(), nOpen | O_CLOEXEC, 0644);
+    if (m_fd < 0) return false;
     if (!bWrite) {
-        int c = std::fgetc(m_pFile);
-        m_bWide = (c == 0xFF);
-        std::rewind(m_pFile);
+        unsigned char c = 0;
+        ssize_t n;
+        do n = ::pread(m_fd, &c, 1, 0);
+        while (n < 0 && errno == EINTR);
+        m_bWide = n == 1 && c == 0xFF;
     }
     return true;
 }
@@ -97,13 +120,22 @@ bool CTextFile::ReadAll(std::string& strText)
 {
     TRACE_ENTER();
     strText.clear();
-    if (!m_pFile) return false;
-    if (std::fseek(m_pFile, 0, SEEK_END) != 0) return false;
-    long nSize = std::ftell(m_pFile);
-    if (nSize < 0 || nSize > 2147483645L) return false;
-    std::rewind(m_pFile);
-    char* pBuffer = static_cast<char*>(AllocOrDie(static_cast<size_t>(nSize) + 2));
-    size_t nRead = std::fread(pBuffer, 1, static_cast<size_t>(nSize), m_pFile);
+    if (m_fd < 0) return false;
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode) || st.st_size < 0 || st.st_size > 2147483645L) return false;
+    const size_t nSize = static_cast<size_t>(st.st_size);
+    char* pBuffer = static_cast<char*>(AllocOrDie(nSize + 2));
+    size_t nRead = 0;
+    while (nRead < nSize) {
+        const ssize_t n = ::pread(m_fd, pBuffer + nRead, nSize - nRead, static_cast<off_t>(nRead));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            std::free(pBuffer);
+            return false;
+        }
+        if (n == 0) break;
+        nRead += static_cast<size_t>(n);
+    }
     std::string strBytes(pBuffer, nRead);
     std::free(pBuffer);
     if (m_bWide) {
@@ -119,18 +151,26 @@ bool CTextFile::ReadAll(std::string& strText)
 bool CTextFile::WriteString(const std::string& strText)
 {
     TRACE_ENTER();
-    if (!m_pFile) return false;
-    if (std::fseek(m_pFile, 0, SEEK_END) != 0) return false;
-    const std::string strBytes = m_bWide ? Utf8ToUtf16Le(strText) : strText;
-    bool bOk = std::fwrite(strBytes.data(), 1, strBytes.size(), m_pFile) == strBytes.size();
-    return std::fflush(m_pFile) == 0 && bOk;
+    if (m_fd < 0) return false;
+    const std::string strConverted = m_bWide ? Utf8ToUtf16Le(strText) : std::string();
+    const std::string& strBytes = m_bWide ? strConverted : strText;
+    FileWriteStep(EFileWriteStep::Appending, m_strPath);
+    // One write call for the whole text; the loop only serves a partial write.
+    size_t nDone = 0;
+    while (nDone < strBytes.size()) {
+        const ssize_t n = ::write(m_fd, strBytes.data() + nDone, strBytes.size() - nDone);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        nDone += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 void CTextFile::Close()
 {
-    if (m_pFile) {
-        std::fclose(m_pFile);
-        m_pFile = nullptr;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
 }
 
@@ -176,21 +216,18 @@ bool WriteTextFile(const std::string& strPath, const std::string& strText, bool 
 {
     TRACE_ENTER();
     const std::string strNative = ToNativePath(strPath);
-    std::FILE* f = std::fopen(strNative.c_str(), "wb");
-    bool bOk = f != nullptr;
-    int nError = errno;
-    if (f) {
-        if (!strText.empty() && std::fwrite(strText.data(), 1, strText.size(), f) != strText.size()) {
-            bOk = false;
-            nError = errno;
-        }
-        if (std::fclose(f) != 0 && bOk) {
-            bOk = false;
-            nError = errno;
-        }
+    // Put in place whole, never truncated in place: a crash while the file
+    // is written leaves the old text or the new one. The file keeps its mode.
+    int nError = CheckReplaceAllowed(strNative);
+    if (nError == 0) {
+        mode_t nMode = 0644;
+        struct stat st;
+        if (::lstat(strNative.c_str(), &st) == 0 && S_ISREG(st.st_mode)) nMode = st.st_mode & 07777;
+        CWholeFileWriter writer(strNative);
+        if (!writer.Open() || !writer.WriteWhole(strText) || !writer.Commit(nMode)) nError = writer.Error();
     }
-    if (!bOk && !bQuiet) ReportWorkFileError(strNative, nError);
-    return bOk;
+    if (nError != 0 && !bQuiet) ReportWorkFileError(strNative, nError);
+    return nError == 0;
 }
 
 std::string ReadWholeTextFile(const std::string& strPath)

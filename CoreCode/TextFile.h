@@ -3,7 +3,6 @@
 // copied into place; registry look-ups (none on Linux).
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 class CTextFile
@@ -23,12 +22,18 @@ public:
     CTextFile(const CTextFile&) = delete;
     CTextFile& operator=(const CTextFile&) = delete;
 
+    // A file opened for writing is opened for appending (every write lands at
+    // the end) and never through a symbolic link.
     bool Open(const std::string& strPath, unsigned nFlags);
     bool ReadAll(std::string& strText);
+    // Appends the text with one write call: in UTF-16 when the file begins
+    // with 0xFF (the wide mode), else as it is.
     bool WriteString(const std::string& strText);
     void Close();
-    bool IsOpen() const { return m_pFile != nullptr; }
+    bool IsOpen() const { return m_fd >= 0; }
     bool IsWide() const { return m_bWide; }
+    // The open file's descriptor (-1 when closed), for putting it on the disk.
+    int Descriptor() const { return m_fd; }
 
     // True when the file can be opened for reading. A missing file is created
     // empty (told as WriteTextFile tells when that fails); an existing file
@@ -38,12 +43,14 @@ public:
 private:
     std::string m_strPath;
     unsigned m_nFlags = 0;
-    std::FILE* m_pFile = nullptr;
+    int m_fd = -1;
     bool m_bWide = false;
 };
 
-// Creates or truncates the file and writes the text. On failure, unless
-// bQuiet, tells the user (texts 242 and 738) and returns false.
+// Puts the text in place of the file whole (AtomicFile.h: a temporary file
+// beside it, put on the disk and renamed over it; a link is replaced, a file
+// the user may not write is refused). On failure, unless bQuiet, tells the
+// user (texts 242 and 738) and returns false.
 bool WriteTextFile(const std::string& strPath, const std::string& strText, bool bQuiet);
 // What WriteTextFile tells when the file cannot be written: text 242, the
 // path, the system's reason and text 738.
@@ -71,6 +78,9 @@ bool ReportUnreadableFile(const std::string& strPath, int nError);
 bool ReportUnwritableFile(const std::string& strPath, int nError);
 // Tells the fault the INI layer recorded for the file, if any, in the same way.
 bool ReportIniFault(const std::string& strFile);
+// Tells the user, once per file, that a file could not be read (bytes that
+// are no text, or no line the program understands) and is kept as NAME.bad.
+bool ReportBadFileKept(const std::string& strPath);
 
 // Linux has no registry: every look-up reports "not found" (the empty text).
 class CRegistryReader

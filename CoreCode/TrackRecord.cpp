@@ -124,6 +124,14 @@ void CTrackRecord::CancelBest(int nLane, bool bAll)
     WriteLane(nLane);
 }
 
+void CTrackRecord::RenameRecord(int nLane, int nPlace, const std::string& strName)
+{
+    TRACE_ENTER();
+    if (!InRange(nLane, nPlace)) return;
+    m_places[nPlace][nLane].strName = strName;
+    WriteLane(nLane);
+}
+
 void CTrackRecord::WriteLane(int nLane)
 {
     {

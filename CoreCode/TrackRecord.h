@@ -36,6 +36,7 @@ public:
     // full precision until the next Load.
     void InsertRecord(int nLane, int nPlace, double dTime, const std::string& strName) override;
     void CancelBest(int nLane, bool bAll) override;
+    void RenameRecord(int nLane, int nPlace, const std::string& strName) override;
 
     double GetTime(int nLane, int nPlace) override;
     std::string GetTimeText(int nLane, int nPlace) override;

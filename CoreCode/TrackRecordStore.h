@@ -20,6 +20,8 @@ public:
     virtual void InsertRecord(int /*nLane*/, int /*nPlace*/, double /*dTime*/, const std::string& /*strName*/) {}
     // Removes the lane's best record (all: the emptied place reads 999, else 998).
     virtual void CancelBest(int /*nLane*/, bool /*bAll*/) {}
+    // The record at the place keeps its time and date and takes the name.
+    virtual void RenameRecord(int /*nLane*/, int /*nPlace*/, const std::string& /*strName*/) {}
 };
 
 class CNullTrackRecordStore : public ITrackRecordStore

@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-CMyMsgDlg::CMyMsgDlg(std::shared_ptr<CMessageWindow> pHandle)
-    : CTemplateDlg(MyMsgDlgTemplate(), nullptr),
+CMyMsgDlg::CMyMsgDlg(std::shared_ptr<CMessageWindow> pHandle, QWidget* pOwner)
+    : CTemplateDlg(MyMsgDlgTemplate(), pOwner),
       m_pHandle(pHandle ? std::move(pHandle) : std::make_shared<CMessageWindow>())
 {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -15,8 +15,9 @@ class CMyMsgDlg : public CTemplateDlg
 {
     Q_OBJECT
 public:
-    // The window reports through the given handle (a fresh one when null).
-    explicit CMyMsgDlg(std::shared_ptr<CMessageWindow> pHandle = nullptr);
+    // The window reports through the given handle (a fresh one when null);
+    // with an owner it stays above the owner's window.
+    explicit CMyMsgDlg(std::shared_ptr<CMessageWindow> pHandle = nullptr, QWidget* pOwner = nullptr);
     ~CMyMsgDlg() override;
 
     void SetText(const std::string& strText) { m_strText = strText; }

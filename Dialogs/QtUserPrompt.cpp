@@ -6,11 +6,14 @@
 #include "RTE_Dlg.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -22,14 +25,60 @@ bool OnGuiThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// The window a modal box or prompt stands over: the active one, unless that
-// window deletes itself when it closes (a message window), since its owner
-// may close it while the box is still open.
-QWidget* PromptParent()
+// The window a box or prompt stands over: the one the director is using. That
+// is the active window, else the modal window in front, else a window of the
+// program that is shown (the program may not be the active one when a box
+// from background work comes). Never a window that deletes itself when it
+// closes (a message window or another box), since it may go while the box
+// is still open, nor pExcept or a window inside it.
+QWidget* BoxParent(const QWidget* pExcept = nullptr)
 {
-    QWidget* pActive = QApplication::activeWindow();
-    return pActive && !pActive->testAttribute(Qt::WA_DeleteOnClose) ? pActive : nullptr;
+    auto usable = [pExcept](QWidget* p) {
+        return p && p->isVisible() && !p->testAttribute(Qt::WA_DeleteOnClose) &&
+               (!pExcept || (p != pExcept && !pExcept->isAncestorOf(p)));
+    };
+    if (QWidget* p = QApplication::activeWindow(); usable(p)) return p;
+    if (QWidget* p = QApplication::activeModalWidget(); usable(p)) return p;
+    for (QWidget* p : QApplication::topLevelWidgets()) {
+        const Qt::WindowType eType = p->windowType();
+        if (usable(p) && (eType == Qt::Window || eType == Qt::Dialog)) return p;
+    }
+    return nullptr;
 }
+
+// Keeps a box that does not block over the window it was given to: when that
+// window is hidden or goes (a dialog closing), the box moves to the window the
+// director is using then, instead of going with it.
+class CBoxKeeper : public QObject
+{
+public:
+    explicit CBoxKeeper(QWidget* pBox) : QObject(pBox), m_pBox(pBox) { Watch(pBox->parentWidget()); }
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pWatched == m_pParent && pEvent->type() == QEvent::Hide && !pEvent->spontaneous()) {
+            QWidget* pOld = m_pParent;
+            pOld->removeEventFilter(this);
+            m_pParent = nullptr;
+            QWidget* pNew = BoxParent(pOld);
+            m_pBox->setParent(pNew, m_pBox->windowFlags());
+            Watch(pNew);
+            m_pBox->show();
+            m_pBox->raise();
+        }
+        return false;
+    }
+
+private:
+    void Watch(QWidget* pParent)
+    {
+        m_pParent = pParent ? pParent->window() : nullptr;
+        if (m_pParent) m_pParent->installEventFilter(this);
+    }
+    QWidget* m_pBox;
+    QPointer<QWidget> m_pParent;
+};
 
 QMessageBox::Icon IconOf(unsigned nFlags)
 {
@@ -45,10 +94,60 @@ QMessageBox::Icon IconOf(unsigned nFlags)
 
 CQtUserPrompt::CQtUserPrompt(QObject* pParent) : QObject(pParent) {}
 
+QWidget* CQtUserPrompt::OwnerFor(QWidget* pWindow)
+{
+    if (m_pOwner && m_bOwnerStands) return m_pOwner;
+    m_unowned.erase(std::remove(m_unowned.begin(), m_unowned.end(), nullptr), m_unowned.end());
+    m_unowned.emplace_back(pWindow);
+    return nullptr;
+}
+
+void CQtUserPrompt::SetOwnerWindow(QWidget* pOwner)
+{
+    if (m_pOwner) m_pOwner->removeEventFilter(this);
+    m_pOwner = pOwner;
+    m_bOwnerStands = pOwner && pOwner->isActiveWindow();
+    if (!pOwner) return;
+    pOwner->installEventFilter(this);
+    if (m_bOwnerStands) HandToOwner();
+}
+
+bool CQtUserPrompt::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    // Once the window manager has the owner (it became active), the windows
+    // shown before are handed to it; a window the manager does not know yet
+    // cannot keep another above itself.
+    if (pWatched == m_pOwner && pEvent->type() == QEvent::WindowActivate && !m_bOwnerStands) {
+        m_bOwnerStands = true;
+        QMetaObject::invokeMethod(this, [this]() { HandToOwner(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(pWatched, pEvent);
+}
+
+void CQtUserPrompt::HandToOwner()
+{
+    if (!m_pOwner) return;
+    QWidget* pOwner = m_pOwner;
+    // A window shown before the main window stood would stay behind it: it
+    // becomes the main window's, where it stood, and comes to the top.
+    for (QPointer<QWidget>& pWindow : m_unowned) {
+        if (!pWindow) continue;
+        const QPoint at = pWindow->pos();  // where its frame stands
+        const bool bShown = pWindow->isVisible();
+        pWindow->setParent(pOwner, pWindow->windowFlags());
+        pWindow->move(at);
+        if (bShown) {
+            pWindow->show();
+            pWindow->raise();
+        }
+    }
+    m_unowned.clear();
+}
+
 int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags)
 {
     QMessageBox box(IconOf(nFlags), QString::fromStdString(strCaption), QString::fromStdString(strText),
-                    QMessageBox::NoButton, PromptParent());
+                    QMessageBox::NoButton, BoxParent());
     struct Choice { QMessageBox::StandardButton button; int id; };
     std::vector<Choice> choices;
     switch (nFlags & MB_TYPEMASK) {
@@ -101,50 +200,23 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
     QMetaObject::invokeMethod(
         this,
         [this, text, caption, onClosed]() {
-            auto* pBox = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
+            // Over the window the director is using, in front: a box that
+            // comes from background work must never open behind it. Before
+            // any window of the program stands, it waits for the main window.
+            QWidget* pParent = BoxParent();
+            if (!pParent) pParent = Owner();
+            auto* pBox = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, pParent);
+            if (!pParent) OwnerFor(pBox);
             pBox->setAttribute(Qt::WA_DeleteOnClose);
-            pBox->setModal(false);
+            pBox->setWindowModality(Qt::NonModal);
+            new CBoxKeeper(pBox);
             // The box deletes itself when closed: that is when it is gone.
             if (onClosed) QObject::connect(pBox, &QObject::destroyed, [onClosed]() { onClosed(); });
-            ShowNonModalBox(pBox);
+            pBox->show();
+            pBox->raise();
+            pBox->activateWindow();
         },
         Qt::QueuedConnection);
-}
-
-void CQtUserPrompt::SetMainWindow(QWidget* pWindow)
-{
-    if (m_pMainWindow) m_pMainWindow->removeEventFilter(this);
-    m_pMainWindow = pWindow;
-    if (pWindow) pWindow->installEventFilter(this);
-}
-
-void CQtUserPrompt::ShowNonModalBox(QWidget* pBox)
-{
-    if (m_pMainWindow && !m_pMainWindow->isVisible()) {
-        // The main window would cover it as it shows: the box waits for it.
-        m_arrWaiting.emplace_back(pBox);
-        return;
-    }
-    if (m_pMainWindow) pBox->setParent(m_pMainWindow, pBox->windowFlags() | Qt::Dialog);
-    pBox->show();
-    pBox->raise();
-}
-
-bool CQtUserPrompt::eventFilter(QObject* pWatched, QEvent* pEvent)
-{
-    if (pWatched == m_pMainWindow && pEvent->type() == QEvent::Show && !m_arrWaiting.empty()) {
-        std::vector<QPointer<QWidget>> arrBoxes;
-        arrBoxes.swap(m_arrWaiting);
-        // After the main window has come up, not in the middle of its showing.
-        QMetaObject::invokeMethod(
-            this,
-            [this, arrBoxes]() {
-                for (const QPointer<QWidget>& pBox : arrBoxes)
-                    if (pBox) ShowNonModalBox(pBox);
-            },
-            Qt::QueuedConnection);
-    }
-    return QObject::eventFilter(pWatched, pEvent);
 }
 
 void CQtUserPrompt::FatalMessage(const std::string& strText)
@@ -199,10 +271,9 @@ std::shared_ptr<CMessageWindow> CQtUserPrompt::ShowMessageWindow(const std::stri
     auto fnShow = [this, pHandle, strText]() {
         // Closed by its owner before it stood: it is not shown at all.
         if (pHandle->IsClosed()) return;
-        auto* pDlg = new CMyMsgDlg(pHandle);
+        auto* pDlg = new CMyMsgDlg(pHandle, Owner());
+        if (!Owner()) OwnerFor(pDlg);
         pDlg->SetText(strText);
-        // A click into the main window does not bury it.
-        if (m_pMainWindow && m_pMainWindow->isVisible()) pDlg->setParent(m_pMainWindow, pDlg->windowFlags());
         pDlg->Create();
     };
     if (OnGuiThread()) fnShow();
@@ -224,7 +295,7 @@ std::optional<std::string> CQtUserPrompt::PromptText(const std::string& strTitle
 {
     if (!QCoreApplication::instance()) return CStdErrPrompt().PromptText(strTitle, strPrompt, strDefault);
     return OnGuiThreadWait([&]() -> std::optional<std::string> {
-        CPromptDlg dlg(PromptParent());
+        CPromptDlg dlg(BoxParent());
         dlg.m_strTitle = strTitle;
         dlg.m_strPrompt = strPrompt;
         dlg.m_strAnswer = strDefault;
@@ -238,7 +309,7 @@ std::optional<std::string> CQtUserPrompt::PromptHighScoreName(const std::string&
 {
     if (!QCoreApplication::instance()) return CStdErrPrompt().PromptHighScoreName(strLaneText, strName);
     return OnGuiThreadWait([&]() -> std::optional<std::string> {
-        CHighScorePromptDlg dlg(PromptParent());
+        CHighScorePromptDlg dlg(BoxParent());
         dlg.m_strLaneText = strLaneText;
         dlg.m_strName = strName;
         if (dlg.DoModal() != IDOK) return std::nullopt;
@@ -250,7 +321,7 @@ std::optional<std::string> CQtUserPrompt::PromptErrorDescription(const std::stri
 {
     if (!QCoreApplication::instance()) return CStdErrPrompt().PromptErrorDescription(strPrompt);
     return OnGuiThreadWait([&]() -> std::optional<std::string> {
-        CRTE_Dlg dlg(PromptParent());
+        CRTE_Dlg dlg(BoxParent());
         dlg.m_strPrompt = strPrompt;
         if (dlg.DoModal() != IDOK) return std::nullopt;
         return dlg.m_strDescription;

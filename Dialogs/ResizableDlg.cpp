@@ -7,6 +7,7 @@
 #include "TraceLog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QListWidget>
@@ -66,12 +67,30 @@ void CResizableDlg::CreateControls(const std::vector<structControlDef>& arrTable
     m_pGrip->raise();
 }
 
-QMargins CResizableDlg::FrameMargins() const
+namespace {
+QMargins FrameMarginsOf(const QWidget* pWindow)
 {
-    QRect rcFrame = frameGeometry();
-    QRect rcClient = geometry();
+    QRect rcFrame = pWindow->frameGeometry();
+    QRect rcClient = pWindow->geometry();
     return QMargins(rcClient.left() - rcFrame.left(), rcClient.top() - rcFrame.top(),
                     rcFrame.right() - rcClient.right(), rcFrame.bottom() - rcClient.bottom());
+}
+}  // namespace
+
+QMargins CResizableDlg::FrameMargins() const
+{
+    QMargins frame = FrameMarginsOf(this);
+    if (!frame.isNull() || isVisible()) return frame;
+    // Not shown yet, and the window manager has not told its frame: it gets
+    // the frame of the program's windows already shown. Otherwise a placement
+    // stored with its frame would come back without it, and the window would
+    // creep up and grow at every opening.
+    for (QWidget* pOther : QApplication::topLevelWidgets()) {
+        if (pOther == this || !pOther->isVisible()) continue;
+        const QMargins other = FrameMarginsOf(pOther);
+        if (!other.isNull()) return other;
+    }
+    return frame;
 }
 
 bool CResizableDlg::OnInitDialog()

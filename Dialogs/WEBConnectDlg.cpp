@@ -163,6 +163,7 @@ bool CWEBConnectDlg::OnInitDialog()
     for (const auto& [nId, nText] : tips)
         if (QWidget* p = GetDlgItem(nId)) p->setToolTip(Q(CDictionary::GetInstance()->Get(nText)));
     m_bInitDone = true;
+    if (auto* p = Controls().ItemAs<QPlainTextEdit>(IDC_WC_LOG)) p->viewport()->installEventFilter(this);
     CalculateNumberOfLogLines();
     // The coordination list and the explanation of the stored mode.
     if (auto* p = Controls().ItemAs<QComboBox>(IDC_WC_MODE)) {
@@ -188,6 +189,15 @@ void CWEBConnectDlg::resizeEvent(QResizeEvent* pEvent)
 {
     CResizableDlg::resizeEvent(pEvent);
     if (m_bInitDone) CalculateNumberOfLogLines();
+}
+
+bool CWEBConnectDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (m_bInitDone && pEvent->type() == QEvent::Resize) {
+        auto* pLog = Controls().ItemAs<QPlainTextEdit>(IDC_WC_LOG);
+        if (pLog && pWatched == pLog->viewport()) CalculateNumberOfLogLines();
+    }
+    return CResizableDlg::eventFilter(pWatched, pEvent);
 }
 
 void CWEBConnectDlg::keyPressEvent(QKeyEvent* pEvent)
@@ -255,6 +265,17 @@ void CWEBConnectDlg::ShowMessage(const std::string& strText)
     QMessageBox box(QMessageBox::Information, windowTitle(), Q(strText), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void CWEBConnectDlg::SetFocusTo(int nId)
+{
+    // The window comes back to the front after a message, with the field
+    // ready for typing.
+    QWidget* p = GetDlgItem(nId);
+    if (!p) return;
+    raise();
+    activateWindow();
+    p->setFocus(Qt::OtherFocusReason);
 }
 
 void CWEBConnectDlg::EnableWindow(bool bEnable)

@@ -43,6 +43,9 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
+    // The log view's own size changes (its first layout comes only as the
+    // window shows): the lines that fit are counted again.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     // IWEBConnectDlgView
@@ -50,6 +53,7 @@ private:
     void SetControlState(int nId, int nCode) override;
     void SetCaption(int nId, const std::string& strText) override;
     void ShowMessage(const std::string& strText) override;
+    void SetFocusTo(int nId) override;
     void EnableWindow(bool bEnable) override;
     void SetConnectingNotice(const std::string& strText) override;
     void ScrollLogToEnd() override;

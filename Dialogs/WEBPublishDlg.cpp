@@ -41,8 +41,7 @@ CWEBPublishDlg::CWEBPublishDlg(QWidget* pParent) : CResizableDlg(pParent)
     onClick(IDCANCEL, [this] { reject(); });
     onClick(IDC_WEB_HELP, [] { CExternalProgram::GetInstance()->OpenInBrowser(CWEBPublishDlgLogic::HelpPath()); });
     onClick(IDC_WEB_FACEBOOK, [] { CExternalProgram::GetInstance()->OpenFacebookPage(); });
-    onClick(IDC_WEB_FTP_TRACE_DISPLAY,
-            [] { CExternalProgram::GetInstance()->OpenInNotepad(CWEBPublishDlgLogic::TraceFilePath(), true); });
+    onClick(IDC_WEB_FTP_TRACE_DISPLAY, [] { CWEBPublishDlgLogic::OnBnClickedButtonFTPTrace(); });
     onClick(IDC_WEB_FTP_ENABLE, [this] { OnBnClickedButtonFTPEnable(); });
     onClick(IDC_WEB_FTP_RESTART, [this] { OnBnClickedButtonFTPRestart(); });
     onClick(IDC_WEB_CHANGE_PRIVATE_KEY, [this] { OnBnClickedButtonChangePrivateKey(); });
@@ -104,6 +103,8 @@ bool CWEBPublishDlg::OnInitDialog()
     SetButtonIcon(IDC_WEB_FACEBOOK, 225);
     for (const auto& [nId, nText] : WEBPublishDlgTooltips())
         if (QWidget* p = GetDlgItem(nId)) p->setToolTip(Q(ctx.GetText(nText)));
+    if (QWidget* p = GetDlgItem(IDC_WEB_SERVER))
+        p->setToolTip(Q(ctx.GetText(411) + "\n" + WEB_SERVER_PORT_HINT));
     const bool bSuspended = CWEBPublishDlgLogic::IsQueueSuspended();
     if (QWidget* p = GetDlgItem(IDC_WEB_FTP_RESTART)) p->setToolTip(Q(ctx.GetText(bSuspended ? 688 : 829)));
     // 5. Field states, the restart offered while suspended, no status line.

@@ -3,6 +3,7 @@
 #include "LinkMessage.h"
 #include "LinkSeams.h"
 #include "LittleEndian.h"
+#include "ScoreboardRecord.h"
 #include "TcpSocket.h"
 #include "TraceLog.h"
 #include "Watch.h"
@@ -27,31 +28,6 @@ bool PassesBeforeSignOn(ELinkSide eSide, std::int32_t eCmd)
            eCmd == eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION;
 }
 
-// The checks of the message's command; each decoder logs its rejection.
-bool CheckLinkMessage(const std::uint8_t* pMessage, std::uint32_t nLength)
-{
-    structLinkMessage header;
-    if (!DecodeLinkMessage(pMessage, nLength, header)) return false;
-    switch (header.eCmd) {
-    case eCMD_CHAT: {
-        structChatMessage chat;
-        return DecodeChatMessage(pMessage, nLength, chat);
-    }
-    case eCMD_CSTRING: {
-        structRemoteCommand command;
-        return DecodeRemoteCommand(pMessage, nLength, command);
-    }
-    case eCMD_SIGNON:
-    case eCMD_SIGNON_OK:
-    case eCMD_SIGNON_FAIL_WRONG_PASSWORD:
-    case eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION: {
-        structSignOn signOn;
-        return DecodeSignOn(pMessage, nLength, signOn);
-    }
-    default:
-        return true;
-    }
-}
 }  // namespace
 
 std::int32_t NextLinkOriginId()
@@ -65,13 +41,50 @@ std::int32_t NextLinkOriginId()
     return nId;
 }
 
-std::uint32_t ReadLinkFrame(ILinkByteSource& source, std::uint8_t* pBuffer)
+bool CheckLinkMessage(const std::uint8_t* pMessage, std::uint32_t nLength)
+{
+    structLinkMessage header;
+    if (!DecodeLinkMessage(pMessage, nLength, header)) return false;
+    switch (header.eCmd) {
+    case eCMD_CHAT: {
+        structChatMessage chat;
+        return DecodeChatMessage(pMessage, nLength, chat);
+    }
+    case eCMD_CSTRING: {
+        structRemoteCommand command;
+        return DecodeRemoteCommand(pMessage, nLength, command);
+    }
+    case eCMD_SCOREBOARD_DATA:
+    case eCMD_SCOREBOARD_RESET:
+    case eCMD_SCOREBOARD_RESET_nENTRY: {
+        structScoreboardRecord record;
+        return structScoreboardRecord::Decode(pMessage, nLength, record);
+    }
+    case eCMD_SIGNON:
+    case eCMD_SIGNON_OK:
+    case eCMD_SIGNON_FAIL_WRONG_PASSWORD:
+    case eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION: {
+        structSignOn signOn;
+        return DecodeSignOn(pMessage, nLength, signOn);
+    }
+    default:
+        return true;
+    }
+}
+
+std::uint32_t ReadLinkFrame(ILinkByteSource& source, std::uint8_t* pBuffer, std::int32_t nOrigin)
 {
     // 1. The length, however many pieces its 4 bytes come in.
     if (!source.ReadExact(pBuffer, 4)) return 0;
-    // 2. A length no message of the link has ends the connection.
+    // 2. A length no message of the link has ends the connection, with a
+    // line that says why (the rest of the stream cannot be framed).
     const std::int32_t nLength = ReadInt32LE(pBuffer);
-    if (nLength < structLinkMessage::eHeaderSize || nLength > structLinkMessage::eMaxLength) return 0;
+    if (nLength < structLinkMessage::eHeaderSize || nLength > structLinkMessage::eMaxLength) {
+        LinkLog().Add("Link message rejected: length " + std::to_string(nLength) +
+                          " outside 12..65536 on connection (" + std::to_string(nOrigin) + ") - the connection ends",
+                      1);
+        return 0;
+    }
     // 3. The rest of the message, until every byte has arrived.
     if (!source.ReadExact(pBuffer + 4, static_cast<size_t>(nLength) - 4)) return 0;
     return static_cast<std::uint32_t>(nLength);
@@ -152,7 +165,7 @@ void CQueuedRecv::ReceiveThread(CQueuedRecv* pQueue)
     std::vector<std::uint8_t> buffer(structLinkMessage::eMaxLength);
     CSocketSource source(*pQueue);
     for (;;) {
-        const std::uint32_t nLength = ReadLinkFrame(source, buffer.data());
+        const std::uint32_t nLength = ReadLinkFrame(source, buffer.data(), pQueue->m_nOrigin);
         if (nLength == 0) break;
         PassLinkMessageInward(buffer.data(), nLength, pQueue->m_eSide, pQueue->bSignedOn, pQueue->m_nOrigin,
                               *pQueue->pTarget);

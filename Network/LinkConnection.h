@@ -47,8 +47,15 @@ public:
 
 // Reads the next whole message into pBuffer (eMaxLength bytes): its length,
 // or 0 when the connection ends (end of stream, an error, or a length
-// outside 12..65536).
-std::uint32_t ReadLinkFrame(ILinkByteSource& source, std::uint8_t* pBuffer);
+// outside 12..65536). A bad length is written to the link log with the
+// connection's origin id nOrigin.
+std::uint32_t ReadLinkFrame(ILinkByteSource& source, std::uint8_t* pBuffer, std::int32_t nOrigin);
+
+// The checks of a message's command (the header for every command, the
+// texts of chat, text commands and sign-ons, the texts of scoreboard rows);
+// each rejection writes its line to the link log. What fails here is neither
+// delivered nor relayed.
+bool CheckLinkMessage(const std::uint8_t* pMessage, std::uint32_t nLength);
 
 enum class ELinkInward {
     eDelivered,  // pushed into the target queue

@@ -160,13 +160,14 @@ void CLinkLog::SetStampSource(StampSource fnStamp)
 
 void CLinkLog::WriteToFileLocked(const std::string& strText)
 {
-    // 1. The file, named by today's date, opened at the first line; a failed
-    //    open costs this line only, the next one tries again.
+    // 1. The file, named by today's date, opened at the first line (never
+    //    through a link); a failed open costs this line only, the next one
+    //    tries again.
     if (!bFileOpen) {
         const structLocalTime today = GetLocalTimeNow();
         const std::string strPath = FilePath(AppContext().GetDataPath(), today.nYear, today.nMonth, today.nDay);
         CUtil::CreateFolderPath(strPath.substr(0, strPath.rfind('/')));
-        const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) return;
         m_fdLogFile = fd;
         m_strFilePath = strPath;

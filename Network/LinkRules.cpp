@@ -1,7 +1,10 @@
 #include "LinkRules.h"
 
+#include "Dictionary.h"
+#include "LinkLog.h"
 #include "LinkMessage.h"
 #include "LinkRole.h"
+#include "LinkSeams.h"
 
 bool IsLocalOnlyLinkCommand(std::int32_t eCmd)
 {
@@ -44,4 +47,69 @@ bool RelayReachesConnection(std::int32_t nMessageOrigin, std::int32_t nConnectio
 bool ObeysRemoteStart(bool bClientRunning, long nCoordinationMode)
 {
     return bClientRunning && nCoordinationMode == eCOORDINATION_VIRTUAL_LANES;
+}
+
+bool ObeysRemoteEntryList(bool bLinkRunning, long nCoordinationMode)
+{
+    return bLinkRunning &&
+           (nCoordinationMode == eCOORDINATION_TRACK_ROTATION || nCoordinationMode == eCOORDINATION_VIRTUAL_LANES);
+}
+
+bool ObeysRemoteRaceSetup(bool bLinkRunning, long nCoordinationMode)
+{
+    return bLinkRunning && (nCoordinationMode == eCOORDINATION_REMOTE_RACE ||
+                            nCoordinationMode == eCOORDINATION_TRACK_ROTATION ||
+                            nCoordinationMode == eCOORDINATION_VIRTUAL_LANES);
+}
+
+namespace {
+// The mode's name as the connection window lists it.
+std::string CoordinationModeName(long nMode)
+{
+    static const int kTexts[] = {717, 719, 720, 721};
+    if (nMode < 0 || nMode > 3) return "mode " + std::to_string(nMode);
+    return "\"" + CDictionary::GetInstance()->Get(kTexts[nMode]) + "\"";
+}
+}  // namespace
+
+bool AcceptRemoteCommand(std::int32_t nSubCommand, int nOrigin)
+{
+    ILinkRuntime& runtime = LinkRuntime();
+    const bool bClient = runtime.IsClientRunning();
+    const bool bRunning = bClient || runtime.IsServerRunning();
+    const long nMode = LinkSettings().GetCoordinationMode();
+    std::string strWhat, strWhy;
+    switch (nSubCommand) {
+    case eREMOTE_COMMAND_DRIVER_ENTRY_DATA:
+        if (ObeysRemoteEntryList(bRunning, nMode)) return true;
+        strWhat = "Entry list";
+        strWhy = "this track shares its entry list only with \"" + CDictionary::GetInstance()->Get(720) +
+                 "\" or \"" + CDictionary::GetInstance()->Get(721) + "\", not with " + CoordinationModeName(nMode);
+        break;
+    case eREMOTE_COMMAND_RACE_SETUP_DATA:
+        if (ObeysRemoteRaceSetup(bRunning, nMode)) return true;
+        strWhat = "Race setup";
+        strWhy = "this track shares its race setup only while the tracks race together, not with " +
+                 CoordinationModeName(nMode);
+        break;
+    case eREMOTE_COMMAND_START:
+        if (ObeysRemoteStart(bClient, nMode)) return true;
+        strWhat = "Start";
+        strWhy = "only the server of a race over virtual lanes starts this copy";
+        break;
+    case eREMOTE_COMMAND_RESET_ALL:
+        strWhat = "Reset of the whole race";
+        strWhy = "a linked copy never resets this copy's race";
+        break;
+    default:
+        return true;
+    }
+    if (!bRunning && nSubCommand != eREMOTE_COMMAND_RESET_ALL && nSubCommand != eREMOTE_COMMAND_START)
+        strWhy = "the link no longer runs";
+    LinkLog().Add(LinkCommandName(eCMD_CSTRING, nSubCommand) + " from connection " + std::to_string(nOrigin) +
+                      " ignored: " + strWhy,
+                  1);
+    CChatLog::GetInstance()->Add("(" + strWhat + " from connection " + std::to_string(nOrigin) +
+                                 " not applied: " + strWhy + ")");
+    return false;
 }

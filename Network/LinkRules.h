@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // eCMD_CLOSE_SERVER and eCMD_CLOSE_CLIENT: requests of this copy to itself.
 bool IsLocalOnlyLinkCommand(std::int32_t eCmd);
@@ -33,3 +34,19 @@ bool RelayReachesConnection(std::int32_t nMessageOrigin, std::int32_t nConnectio
 // race over virtual lanes (coordination mode 3): there only the server starts
 // the copies; everywhere else a remote start is ignored.
 bool ObeysRemoteStart(bool bClientRunning, long nCoordinationMode);
+
+// An entry list (a race setup) that arrived from a linked copy is obeyed
+// only while the link runs in a coordination mode whose tracks share it:
+// the race setup in every mode that races the tracks together (1, 2, 3),
+// the entry list only where the same drivers race on every track (2, 3).
+// With "No coordination" each track runs its own race and keeps its own.
+bool ObeysRemoteEntryList(bool bLinkRunning, long nCoordinationMode);
+bool ObeysRemoteRaceSetup(bool bLinkRunning, long nCoordinationMode);
+
+// Decides a text command that arrived from a linked copy on connection
+// nOrigin (entry list, race setup, start, reset-all) by this copy's running
+// link side and coordination mode. A command not obeyed is dropped with a
+// level-1 line in the link log and a line in the chat window that say what
+// was dropped and why. True for a command to obey; other sub-commands are
+// not this rule's business and are passed (true).
+bool AcceptRemoteCommand(std::int32_t nSubCommand, int nOrigin);

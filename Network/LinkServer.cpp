@@ -231,6 +231,7 @@ void CLinkServer::Stop()
         std::lock_guard<std::recursive_mutex> lock(csConnections);
         connections.clear();
     }
+    ForgetTracksOfRemovedConnections();
     Log(Prefix() + "Server stopped.", 1);
 }
 
@@ -254,8 +255,11 @@ CLinkConnection* CLinkServer::FindConnection(std::int32_t nOrigin)
 
 void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes)
 {
+    // A message that fails its checks (a row whose texts run past their
+    // fields, a chat line without its end) is handled by nobody and relayed
+    // to nobody; the check has written its line.
     structLinkMessage header;
-    if (!DecodeLinkMessage(pBytes, nBytes, header)) return;
+    if (!CheckLinkMessage(pBytes, nBytes) || !DecodeLinkMessage(pBytes, nBytes, header)) return;
     // The sign-on answer is made from a copy of the message.
     std::vector<std::uint8_t> message(pBytes, pBytes + nBytes);
     std::int32_t nSubCommand = 0;
@@ -271,8 +275,9 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
         if (DecodeChatMessage(pBytes, nBytes, chat)) CChatLog::GetInstance()->Add(chat.strText);
     }
     std::lock_guard<std::recursive_mutex> lock(csConnections);
-    // 3.
+    // 3. The dead ones, with their tracks (also those the accept thread swept).
     RemoveDeadConnections();
+    ForgetTracksOfRemovedConnections();
     // 4.
     if (!bRunning.load()) return;
     // 5. This copy's own message.
@@ -412,7 +417,9 @@ void CLinkServer::RemoveDeadConnections()
     for (size_t i = 0; i < connections.size();) {
         CLinkConnection* pConn = connections[i].pConnection.get();
         if (pConn->pRecvQueue && pConn->pSendQueue && !pConn->IsAlive()) {
-            CMultiTrackConfiguration::GetInstance()->RemoveByOrigin(pConn->nOrigin);
+            // Its tracks are forgotten on the GUI thread, which owns the
+            // multi-track list (the accept thread sweeps too).
+            m_removedOrigins.push_back(pConn->nOrigin);
             Log(Prefix() + Format("Dead connection is being removed. (%d - %s)", pConn->nOrigin,
                                   pConn->strClientName.c_str()),
                 1);
@@ -422,6 +429,16 @@ void CLinkServer::RemoveDeadConnections()
             ++i;
         }
     }
+}
+
+void CLinkServer::ForgetTracksOfRemovedConnections()
+{
+    std::vector<std::int32_t> origins;
+    {
+        std::lock_guard<std::recursive_mutex> lock(csConnections);
+        origins.swap(m_removedOrigins);
+    }
+    for (std::int32_t nOrigin : origins) CMultiTrackConfiguration::GetInstance()->RemoveByOrigin(nOrigin);
 }
 
 void CLinkServer::RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep)
@@ -480,6 +497,7 @@ void CLinkServer::Housekeeping()
         }
     }
     if (bDeadSeen) RemoveDeadConnections();
+    ForgetTracksOfRemovedConnections();
 }
 
 void CLinkServer::CheckSignOnDeadline()

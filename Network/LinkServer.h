@@ -2,8 +2,10 @@
 // their sign-on, relays scoreboard rows, chat and text commands between
 // them, grants synchronised starts and keeps the connections alive with
 // pings. Messages, housekeeping and the sign-on deadline run on the GUI
-// thread (the scoreboard tick); the accept thread only adds connections and,
-// when it ends, closes them all.
+// thread (the scoreboard tick); the accept thread only adds connections,
+// sweeps dead ones and, when it ends, closes them all. The multi-track list
+// belongs to the GUI thread: the tracks of a connection the accept thread
+// swept are forgotten at the next message or housekeeping.
 #pragma once
 #include "LinkConnection.h"
 
@@ -94,7 +96,11 @@ private:
     void CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn);
     void SendPing(CLinkConnection* pConn, bool bSilent);
     void AnswerPing(CLinkConnection* pConn, bool bSilent);
+    // Takes the dead connections out of the list (GUI or accept thread);
+    // their origins wait in m_removedOrigins.
     void RemoveDeadConnections();
+    // On the GUI thread: the multi-track records of the removed connections go.
+    void ForgetTracksOfRemovedConnections();
     void RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep);
     void GrantCheck(std::int32_t nOrigin);
     void Log(const std::string& strText, int nLevel);
@@ -114,6 +120,7 @@ private:
     bool bChanged = false;
 
     bool m_bStopRequested = false;  // under csConnections
+    std::vector<std::int32_t> m_removedOrigins;  // under csConnections
     std::atomic<int> m_nListenPort{0};
     std::thread m_acceptThread;
     std::function<std::uint32_t()> m_fnNow;

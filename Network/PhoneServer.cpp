@@ -52,6 +52,19 @@ public:
         m_endpoint.get_elog().set_ostream(&std::cerr);
         m_endpoint.init_asio(&m_wsLoop);
         m_endpoint.set_reuse_addr(true);
+        // The answers name no library and no version. The build's copy of the
+        // library knows the standard protocol only (version 13): any other
+        // handshake is answered 426 with "Sec-WebSocket-Version: 13", and so
+        // is a plain HTTP request on this port.
+        m_endpoint.set_user_agent(std::string());
+        m_endpoint.set_http_handler([this](Handle h) {
+            websocketpp::lib::error_code ec;
+            WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
+            if (ec) return;
+            pConnection->set_status(websocketpp::http::status_code::upgrade_required);
+            pConnection->replace_header("Upgrade", "websocket");
+            pConnection->replace_header("Sec-WebSocket-Version", "13");
+        });
         // Phones send nothing we need: their frames are small or refused.
         m_endpoint.set_max_message_size(1024);
         m_endpoint.set_open_handler([this](Handle h) { OnOpen(h); });

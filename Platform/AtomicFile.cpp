@@ -1,20 +1,28 @@
 #include "AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 const char kTempTail[] = "XXXXXX";
 const size_t kTempTailSize = sizeof kTempTail - 1;
 
+std::atomic<FileWriteStepHook> g_fnStepHook{nullptr};
+
 std::string TempPrefix(const std::string& strTarget)
 {
     return FolderOf(strTarget) + "." + NameOf(strTarget) + ".";
+}
+
+bool IsTempTailChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 bool WriteAllBytes(int fd, const char* p, size_t n)
@@ -44,6 +52,16 @@ bool RenameNoReplace(const std::string& strFrom, const std::string& strTo)
 }
 }  // namespace
 
+void SetFileWriteStepHook(FileWriteStepHook fnHook)
+{
+    g_fnStepHook.store(fnHook);
+}
+
+void FileWriteStep(EFileWriteStep eStep, const std::string& strTarget)
+{
+    if (FileWriteStepHook fn = g_fnStepHook.load()) fn(eStep, strTarget);
+}
+
 std::string FolderOf(const std::string& strPath)
 {
     const size_t nSlash = strPath.find_last_of('/');
@@ -59,44 +77,161 @@ std::string NameOf(const std::string& strPath)
 int CreateTempBeside(const std::string& strTarget, std::string& strTemp)
 {
     strTemp = TempPrefix(strTarget) + kTempTail;
-    return ::mkostemp(strTemp.data(), O_CLOEXEC);  // created 0600
+    const int fd = ::mkostemp(strTemp.data(), O_CLOEXEC);  // created 0600
+    // The lock tells a sweep at start-up that this file is being written.
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+bool IsTempNameOf(const std::string& strName, std::string& strTarget)
+{
+    // "." + target + "." + six letters or digits
+    if (strName.size() < kTempTailSize + 3 || strName[0] != '.') return false;
+    const size_t nDot = strName.size() - kTempTailSize - 1;
+    if (strName[nDot] != '.') return false;
+    for (size_t i = nDot + 1; i < strName.size(); ++i)
+        if (!IsTempTailChar(strName[i])) return false;
+    strTarget = strName.substr(1, nDot - 1);
+    return !strTarget.empty();
+}
+
+bool RemoveStaleFile(const std::string& strPath)
+{
+    const int nSavedErrno = errno;
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        errno = nSavedErrno;
+        return false;
+    }
+    struct stat st;
+    bool bRemoved = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        bRemoved = ::unlink(strPath.c_str()) == 0;
+    ::close(fd);
+    errno = nSavedErrno;
+    return bRemoved;
 }
 
 void RemoveStaleTempFiles(const std::string& strTarget)
 {
     const std::string strFolder = FolderOf(strTarget);
-    const std::string strPrefix = "." + NameOf(strTarget) + ".";
-    DIR* pDir = ::opendir(strFolder.empty() ? "." : strFolder.c_str());
-    if (!pDir) return;
+    const std::string strName = NameOf(strTarget);
     const int nSavedErrno = errno;
+    DIR* pDir = ::opendir(strFolder.empty() ? "." : strFolder.c_str());
+    if (!pDir) {
+        errno = nSavedErrno;
+        return;
+    }
     while (dirent* pEntry = ::readdir(pDir)) {
-        const std::string strName = pEntry->d_name;
-        if (strName.size() != strPrefix.size() + kTempTailSize || strName.compare(0, strPrefix.size(), strPrefix) != 0)
-            continue;
-        const std::string strPath = strFolder + strName;
-        struct stat st;
-        if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(strPath.c_str());
+        std::string strFor;
+        if (IsTempNameOf(pEntry->d_name, strFor) && strFor == strName) RemoveStaleFile(strFolder + pEntry->d_name);
     }
     ::closedir(pDir);
     errno = nSavedErrno;
 }
+
+bool SyncFolder(const std::string& strFolder)
+{
+    const int nSavedErrno = errno;
+    const int fd = ::open(strFolder.empty() ? "." : strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool bOk = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    errno = nSavedErrno;
+    return bOk;
+}
+
+int CheckReplaceAllowed(const std::string& strTarget)
+{
+    struct stat st;
+    if (::lstat(strTarget.c_str(), &st) != 0) return 0;  // nothing there yet
+    if (S_ISLNK(st.st_mode)) return 0;                   // the link is replaced, not followed
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // A rename replaces a file whatever its permissions: one that nobody may
+    // write (mode 0444, whoever runs the program) or that this user may not
+    // write is refused here, as a write in place would be.
+    if ((st.st_mode & 0222) == 0) return EACCES;
+    if (::faccessat(AT_FDCWD, strTarget.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    return 0;
+}
+
+// ---------------------------------------------------------------- CWholeFileWriter
+
+CWholeFileWriter::~CWholeFileWriter()
+{
+    if (m_bDone) return;
+    const int nSavedErrno = errno;
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_strTemp.empty()) ::unlink(m_strTemp.c_str());
+    errno = nSavedErrno;
+}
+
+bool CWholeFileWriter::Fail()
+{
+    if (m_nError == 0) m_nError = errno != 0 ? errno : EIO;
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    if (!m_strTemp.empty()) ::unlink(m_strTemp.c_str());
+    m_strTemp.clear();
+    errno = m_nError;
+    return false;
+}
+
+bool CWholeFileWriter::Open()
+{
+    m_fd = CreateTempBeside(m_strTarget, m_strTemp);
+    if (m_fd < 0) {
+        m_strTemp.clear();
+        return Fail();
+    }
+    FileWriteStep(EFileWriteStep::TempCreated, m_strTarget);
+    return true;
+}
+
+bool CWholeFileWriter::Write(const char* pData, size_t nSize)
+{
+    if (m_fd < 0) return false;
+    return WriteAllBytes(m_fd, pData, nSize) || Fail();
+}
+
+bool CWholeFileWriter::WriteWhole(const std::string& strData)
+{
+    const size_t nHalf = strData.size() / 2;
+    if (!Write(strData.data(), nHalf)) return false;
+    FileWriteStep(EFileWriteStep::HalfWritten, m_strTarget);
+    return Write(strData.data() + nHalf, strData.size() - nHalf);
+}
+
+bool CWholeFileWriter::Commit(mode_t nMode, bool bReplace)
+{
+    if (m_fd < 0) return false;
+    if (::fchmod(m_fd, nMode) != 0) return Fail();
+    // The bytes reach the disk before the name does: a power cut after the
+    // rename must not leave an empty file under the target's name.
+    if (::fdatasync(m_fd) != 0 && errno != EINVAL) return Fail();
+    if (::fstat(m_fd, &m_stat) != 0) return Fail();
+    FileWriteStep(EFileWriteStep::Synced, m_strTarget);
+    const bool bMoved = bReplace ? ::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0
+                                 : RenameNoReplace(m_strTemp, m_strTarget);
+    if (!bMoved) return Fail();
+    m_bDone = true;
+    FileWriteStep(EFileWriteStep::Renamed, m_strTarget);
+    ::close(m_fd);
+    m_fd = -1;
+    SyncFolder(FolderOf(m_strTarget));
+    return true;
+}
+
+// ---------------------------------------------------------------- whole files
 
 bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarget, mode_t nMode)
 {
     int in = ::open(strSource.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     RemoveStaleTempFiles(strTarget);
-    std::string strTemp;
-    int out = CreateTempBeside(strTarget, strTemp);
-    if (out < 0) {
-        const int nError = errno;
-        ::close(in);
-        errno = nError;
-        return false;
-    }
-    bool bOk = true;
+    CWholeFileWriter writer(strTarget);
+    bool bOk = writer.Open();
     char buf[65536];
-    for (;;) {
+    while (bOk) {
         ssize_t n = ::read(in, buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) {
@@ -104,43 +239,48 @@ bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarge
             bOk = false;
             break;
         }
-        if (!WriteAllBytes(out, buf, static_cast<size_t>(n))) {
-            bOk = false;
-            break;
-        }
+        bOk = writer.Write(buf, static_cast<size_t>(n));
     }
-    int nError = bOk ? 0 : errno;
+    const int nError = bOk ? 0 : (writer.Error() != 0 ? writer.Error() : errno);
     ::close(in);
-    if (bOk && ::fchmod(out, nMode) != 0) bOk = false;
-    if (bOk && ::fsync(out) != 0) bOk = false;
-    if (::close(out) != 0) bOk = false;
-    if (bOk && !RenameNoReplace(strTemp, strTarget)) bOk = false;
-    if (!bOk) {
-        if (nError == 0) nError = errno;
-        ::unlink(strTemp.c_str());
-        errno = nError;
-    }
-    return bOk;
+    if (bOk) return writer.Commit(nMode, false);
+    errno = nError;
+    return false;
 }
 
 bool ReplaceFileWhole(const std::string& strTarget, const std::string& strData, mode_t nMode)
 {
-    std::string strTemp;
-    const int fd = CreateTempBeside(strTarget, strTemp);
+    CWholeFileWriter writer(strTarget);
+    return writer.Open() && writer.WriteWhole(strData) && writer.Commit(nMode);
+}
+
+std::string BadCopyPath(const std::string& strPath)
+{
+    return strPath + ".bad";
+}
+
+bool ReadFileBytes(const std::string& strPath, std::string& strBytes)
+{
+    strBytes.clear();
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool bOk = WriteAllBytes(fd, strData.data(), strData.size()) && ::fchmod(fd, nMode) == 0;
-    int nError = bOk ? 0 : errno;
-    if (::close(fd) != 0 && bOk) {
-        bOk = false;
-        nError = errno;
+    char buf[65536];
+    bool bOk = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) bOk = false;
+        if (n <= 0) break;
+        strBytes.append(buf, static_cast<size_t>(n));
     }
-    if (bOk && ::rename(strTemp.c_str(), strTarget.c_str()) != 0) {
-        bOk = false;
-        nError = errno;
-    }
-    if (!bOk) {
-        ::unlink(strTemp.c_str());
-        errno = nError;
-    }
+    const int nError = errno;
+    ::close(fd);
+    errno = nError;
     return bOk;
+}
+
+bool KeepBadCopy(const std::string& strPath)
+{
+    std::string strBytes;
+    return ReadFileBytes(strPath, strBytes) && ReplaceFileWhole(BadCopyPath(strPath), strBytes, 0600);
 }

@@ -5,12 +5,14 @@
 #include "TextCodec.h"
 
 #include <cerrno>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,11 +72,19 @@ struct structIniData
     int nReadError = 0;
     int nWriteError = 0;     // errno of the last write that failed; 0 after one that worked
     bool bTempsSwept = false;  // temporary files left by a killed program removed
+    // The file on disk holds no settings the reader understands (NUL bytes,
+    // or no line in a section): it is kept as NAME.bad before it is replaced.
+    bool bJunk = false;
+    bool bBadKept = false;     // a bad copy was kept during this run
+    bool bNoticeDue = false;   // the notice handler has not heard of it yet
 };
 
 std::mutex g_lock;
 std::unordered_map<std::string, std::unique_ptr<structIniData>> g_files;
 std::unordered_set<std::string> g_privateFiles;
+// Files only read for now, each by one thread (CIniReadOnly).
+std::unordered_multimap<std::string, std::thread::id> g_readOnly;
+std::atomic<IniNoticeHandler> g_fnNotice{nullptr};
 
 // A carriage return is a blank too: lines that end in CR CR LF (a line-end
 // conversion applied twice) give clean names and values.
@@ -152,6 +162,8 @@ void Parse(structIniData& data, const std::string& strBytes)
     data.bSectionIndexValid = false;
     const std::string strText = DecodeFileText(strBytes);
     bool bCanonical = strText == strBytes;
+    bool bAnyText = false;    // a line that is neither blank nor a comment
+    bool bAnySection = false;
     size_t nPos = 0;
     while (nPos < strText.size()) {
         size_t nEnd = strText.find('\n', nPos);
@@ -168,7 +180,10 @@ void Parse(structIniData& data, const std::string& strBytes)
         std::string strLine = strText.substr(nPos, nEnd - nPos);
         nPos = nNext;
         std::string strName;
-        if (ParseHeader(Trim(strLine), strName)) {
+        const std::string_view trimmed = Trim(strLine);
+        if (!trimmed.empty() && trimmed[0] != ';') bAnyText = true;
+        if (ParseHeader(trimmed, strName)) {
+            bAnySection = true;
             structSection sec;
             sec.strNameLower = std::move(strName);
             sec.bHeader = true;
@@ -179,6 +194,7 @@ void Parse(structIniData& data, const std::string& strBytes)
         }
     }
     data.bCanonical = bCanonical;
+    data.bJunk = strText.find('\0') != std::string::npos || (bAnyText && !bAnySection);
 }
 
 std::string Serialize(const structIniData& data)
@@ -251,6 +267,7 @@ void Load(structIniData& data, const std::string& strPath)
         strBytes.resize(nLastEnd == std::string::npos ? 0 : nLastEnd + 1);
     }
     Parse(data, strBytes);
+    if (data.nReadError != 0) data.bJunk = false;  // never written anyway
 }
 
 // The cached file, read again when the file on disk is not the one cached.
@@ -264,70 +281,51 @@ structIniData& Fresh(const std::string& strPath)
     return *p;
 }
 
-bool WriteAll(int fd, const std::string& s)
+void RecountLastKey(structSection& sec);
+
+// Lines that hold a NUL byte are no text: a file damaged by a crash of the
+// system (blocks of zeros) keeps its sections and keys without them.
+void DropLinesWithNul(structIniData& data)
 {
-    size_t nDone = 0;
-    while (nDone < s.size()) {
-        ssize_t n = ::write(fd, s.data() + nDone, s.size() - nDone);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        nDone += static_cast<size_t>(n);
+    for (structSection& sec : data.sections) {
+        const size_t nBefore = sec.lines.size();
+        std::vector<structLine> kept;
+        kept.reserve(nBefore);
+        for (size_t i = 0; i < sec.lines.size(); ++i)
+            if ((i == 0 && sec.bHeader) || sec.lines[i].strText.find('\0') == std::string::npos)
+                kept.push_back(std::move(sec.lines[i]));
+        if (kept.size() == nBefore) continue;
+        sec.lines = std::move(kept);
+        sec.bIndexValid = false;
+        RecountLastKey(sec);
     }
-    return true;
 }
 
-// The rename replaces a file whatever its permissions: a file the user may not
-// write (or that nobody may write, mode 0444, whoever runs the program) is
-// refused here, as a write in place would be. 0 when the replace may go on.
-int CheckReplaceAllowed(const std::string& strTarget, const struct stat& st)
-{
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if ((st.st_mode & 0222) == 0) return EACCES;
-    if (::faccessat(AT_FDCWD, strTarget.c_str(), W_OK, AT_EACCESS) != 0) return errno;
-    return 0;
-}
-
-// Writes the cached content to a temporary file and renames it over the file.
-// 0, or the errno of the step that failed.
+// Writes the cached content to a temporary file and renames it over the file
+// (over a symbolic link too: the link is replaced, not followed). A file that
+// could not be read as settings is kept beside it first. 0, or the errno of
+// the step that failed.
 int ReplaceFile(structIniData& data, const std::string& strPath)
 {
-    std::string strTarget = strPath;
-    struct stat lst;
-    if (::lstat(strPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* pszReal = ::realpath(strPath.c_str(), nullptr)) {
-            strTarget = pszReal;
-            std::free(pszReal);
-        }
-    }
+    if (int nError = CheckReplaceAllowed(strPath)) return nError;
     mode_t nMode = 0644;
     struct stat st;
-    if (::stat(strTarget.c_str(), &st) == 0) {
-        if (int nError = CheckReplaceAllowed(strTarget, st)) return nError;
-        nMode = st.st_mode & 07777;
-    }
+    if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) nMode = st.st_mode & 07777;
     if (g_privateFiles.count(strPath)) nMode = 0600;
     if (!data.bTempsSwept) {
-        RemoveStaleTempFiles(strTarget);
+        RemoveStaleTempFiles(strPath);
         data.bTempsSwept = true;
     }
-    std::string strTemp;
-    int fd = CreateTempBeside(strTarget, strTemp);
-    if (fd < 0) return errno;
-    int nError = 0;
-    struct stat newSt;
-    if (!WriteAll(fd, Serialize(data))) nError = errno;
-    if (!nError && nMode != 0600 && ::fchmod(fd, nMode) != 0) nError = errno;
-    if (!nError && ::fstat(fd, &newSt) != 0) nError = errno;
-    if (::close(fd) != 0 && !nError) nError = errno;
-    if (!nError && ::rename(strTemp.c_str(), strTarget.c_str()) != 0) nError = errno;
-    if (nError) {
-        ::unlink(strTemp.c_str());
-        return nError;
+    if (data.bJunk) {
+        if (!KeepBadCopy(strPath)) return errno != 0 ? errno : EIO;
+        data.bBadKept = true;
+        data.bNoticeDue = true;
+        DropLinesWithNul(data);  // what the reader understood stays
     }
-    data.id = IdentityOf(newSt);
+    CWholeFileWriter writer(strPath);
+    if (!writer.Open() || !writer.WriteWhole(Serialize(data)) || !writer.Commit(nMode)) return writer.Error();
+    data.id = IdentityOf(writer.Stat());
+    data.bJunk = false;
     return 0;
 }
 
@@ -337,6 +335,7 @@ bool Commit(structIniData& data, const std::string& strPath)
     const int nError = data.nReadError != 0 ? data.nReadError : ReplaceFile(data, strPath);
     data.bDirty = false;
     data.nWriteError = nError;
+    if (nError != 0) data.bNoticeDue = true;
     if (nError == 0) {
         data.bCanonical = true;
     } else {
@@ -447,6 +446,36 @@ bool SyncToDisk(const std::string& strPath)
     return bOk;
 }
 
+// Hands a file whose write failed, or that was kept as bad, to the notice
+// handler once the layer's lock is released (declare it before the lock).
+class CNoticeAfterUnlock
+{
+public:
+    ~CNoticeAfterUnlock()
+    {
+        if (!m_strPath.empty())
+            if (IniNoticeHandler fn = g_fnNotice.load()) fn(m_strPath);
+    }
+    // Under the lock.
+    void Take(structIniData& data, const std::string& strPath)
+    {
+        if (!data.bNoticeDue) return;
+        data.bNoticeDue = false;
+        m_strPath = strPath;
+    }
+
+private:
+    std::string m_strPath;
+};
+
+bool IsReadOnlyHere(const std::string& strPath)
+{
+    const auto range = g_readOnly.equal_range(strPath);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == std::this_thread::get_id()) return true;
+    return false;
+}
+
 bool FlushLocked(const std::string& strPath)
 {
     structIniData& data = Fresh(strPath);
@@ -522,16 +551,28 @@ bool WritePrivateProfileString(const char* pszSection, const char* pszKey, const
                                const std::string& strFile)
 {
     const std::string strPath = ToNativePath(strFile);
+    CNoticeAfterUnlock notice;
     std::lock_guard<std::mutex> lock(g_lock);
-    if (!pszSection) return FlushLocked(strPath);
+    if (IsReadOnlyHere(strPath)) return true;  // only read: what is written is dropped
+    if (!pszSection) {
+        const bool bOk = FlushLocked(strPath);
+        notice.Take(Fresh(strPath), strPath);
+        return bOk;
+    }
     if (pszKey && pszValue && !ReadsBackAsKey(pszSection, pszKey)) return false;
     structIniData& data = Fresh(strPath);
-    if (data.nReadError != 0) return false;  // never replace what could not be read
+    if (data.nReadError != 0) {  // never replace what could not be read
+        data.bNoticeDue = true;
+        notice.Take(data, strPath);
+        return false;
+    }
     const bool bChanged = Apply(data, pszSection, pszKey, pszValue);
     if (!bChanged && data.bCanonical) return true;
     data.bDirty = true;
     if (data.nBatch > 0) return true;
-    return Commit(data, strPath);
+    const bool bOk = Commit(data, strPath);
+    notice.Take(data, strPath);
+    return bOk;
 }
 
 bool WritePrivateProfileInt(const std::string& strSection, const std::string& strKey, int nValue,
@@ -550,7 +591,29 @@ structIniFault IniGetFault(const std::string& strFile)
     const std::string strPath = ToNativePath(strFile);
     std::lock_guard<std::mutex> lock(g_lock);
     const structIniData& data = Fresh(strPath);
-    return structIniFault{data.nReadError, data.nWriteError};
+    return structIniFault{data.nReadError, data.nWriteError, data.bBadKept, data.bJunk};
+}
+
+IniNoticeHandler SetIniNoticeHandler(IniNoticeHandler fnHandler)
+{
+    return g_fnNotice.exchange(fnHandler);
+}
+
+CIniReadOnly::CIniReadOnly(const std::string& strFile) : m_strFile(ToNativePath(strFile))
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_readOnly.emplace(m_strFile, std::this_thread::get_id());
+}
+
+CIniReadOnly::~CIniReadOnly()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    const auto range = g_readOnly.equal_range(m_strFile);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == std::this_thread::get_id()) {
+            g_readOnly.erase(it);
+            break;
+        }
 }
 
 void IniSetPrivate(const std::string& strFile)
@@ -583,10 +646,13 @@ bool CIniBatch::Commit()
 {
     if (!m_bOpen) return true;
     m_bOpen = false;
+    CNoticeAfterUnlock notice;
     std::lock_guard<std::mutex> lock(g_lock);
     std::unique_ptr<structIniData>& p = g_files[m_strFile];
     if (!p) return true;
     if (p->nBatch > 0) --p->nBatch;
     if (p->nBatch > 0 || !p->bDirty) return true;
-    return ::Commit(*p, m_strFile);
+    const bool bOk = ::Commit(*p, m_strFile);
+    notice.Take(*p, m_strFile);
+    return bOk;
 }

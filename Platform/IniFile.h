@@ -25,10 +25,15 @@
 // keeps the size within one tick of the file-system clock is not seen.
 //
 // Every write replaces the whole file atomically: a temporary file in the same
-// folder, then rename. Outside a batch each write replaces the file at once;
-// inside a CIniBatch all writes to that file land in one replace when the
-// outermost batch ends. A crash at any moment leaves the old or the new file.
-// Writes that change nothing leave the file alone.
+// folder, put on the disk, then renamed (AtomicFile.h). Outside a batch each
+// write replaces the file at once; inside a CIniBatch all writes to that file
+// land in one replace when the outermost batch ends. A crash or a power cut at
+// any moment leaves the old or the new file. Writes that change nothing leave
+// the file alone. A file that is a symbolic link is replaced, not followed.
+//
+// A file that holds no settings the reader understands (NUL bytes, or text
+// without any section) is kept as NAME.bad beside it before its first replace,
+// which leaves out its lines with NUL bytes.
 //
 // A file that exists but cannot be read (no permission, a folder, a read error
 // part-way) is never replaced: reads give what could be read, every write to
@@ -38,8 +43,8 @@
 //
 // Files marked private (IniSetPrivate) are written with mode 0600; other files
 // keep their mode (new ones get 0644). All functions may be called from any
-// thread; they never report errors to the user (a failed write returns false,
-// IniGetFault tells why).
+// thread; they never report errors to the user themselves (a failed write
+// returns false, IniGetFault tells why, and the notice handler hears of it).
 #pragma once
 
 #include <string>
@@ -91,18 +96,44 @@ bool FlushPrivateProfile(const std::string& strFile);
 // What went wrong with a file, as errno values (0: nothing): nReadError while
 // the file exists but cannot be read (then nothing is written to it),
 // nWriteError from the last write that failed (cleared by one that works).
+// bNoSettings: the file holds no settings the reader understands (NUL bytes,
+// or text without any section); bBadKept: such a file was kept as NAME.bad
+// before it was replaced (during this run).
 struct structIniFault
 {
     int nReadError = 0;
     int nWriteError = 0;
+    bool bBadKept = false;
+    bool bNoSettings = false;
 };
 structIniFault IniGetFault(const std::string& strFile);
+
+// Called with the file's path, on the writing thread and outside the layer's
+// lock, whenever a write to a file failed or the file was kept as NAME.bad.
+// Returns the handler it replaces.
+using IniNoticeHandler = void (*)(const std::string& strFile);
+IniNoticeHandler SetIniNoticeHandler(IniNoticeHandler fnHandler);
 
 // Marks a file as holding a secret: it is (re)written with mode 0600 from now on.
 void IniSetPrivate(const std::string& strFile);
 
 // Drops every cached file (tests; a batch in progress keeps its file).
 void IniForgetCache();
+
+// Read-only scope: while it lives, writes to the file made on this thread
+// are dropped (they report success and change nothing, not even the cache).
+// For objects built over a file only to read it.
+class CIniReadOnly
+{
+public:
+    explicit CIniReadOnly(const std::string& strFile);
+    ~CIniReadOnly();
+    CIniReadOnly(const CIniReadOnly&) = delete;
+    CIniReadOnly& operator=(const CIniReadOnly&) = delete;
+
+private:
+    std::string m_strFile;
+};
 
 // Batch scope: every write to the file made while the (outermost) batch lives
 // lands in one atomic replace when it ends. Batches nest. Keep them short and

@@ -157,6 +157,10 @@ public:
     // dialog's temporary formats never hear either.
     virtual void OnActivate() {}
     virtual void OnDeactivate() {}
+    // The whole race was reset (CEngine::ResetRace with all): results, lead
+    // laps and times raced are empty again. A format puts back what it brings
+    // into a race from outside it.
+    virtual void AfterRaceReset() {}
 
 protected:
     // Header 1159 and the lane total fields: finish times in two rows when

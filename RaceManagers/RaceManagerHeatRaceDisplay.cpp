@@ -68,8 +68,6 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
     pMain->SetControlState(IDC_WARMUP_SOUND, nWarmUp);
     pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
     pMain->SetControlText(IDC_START, Text(42));
-    pMain->SetControlState(IDC_START, m_bRaceOver ? IMainWindowSurface::eControlDisabled
-                                                  : IMainWindowSurface::eControlEnabled);
     pMain->SetControlText(IDC_RESET, Text(30));
     SetupTotalFields(pMain);
 
@@ -87,6 +85,10 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
     const long nRound = settings.Round.Get(), nHeat = settings.Heat.Get(), nStint = settings.Stint.Get();
     const bool bAtStart = nRound == 1 && nHeat == 1 && nStint == 1;
     if (bAtStart) m_bRaceOver = false;
+    // Start is offered unless the race is over (after the step above, so
+    // that a race reset after its end can be started again at once).
+    pMain->SetControlState(IDC_START, m_bRaceOver ? IMainWindowSurface::eControlDisabled
+                                                  : IMainWindowSurface::eControlEnabled);
 
     // 7. The lanes: who drives now, or, just after a stint, who drives next.
     const int nLanes = StintLanes();

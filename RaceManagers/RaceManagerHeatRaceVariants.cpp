@@ -100,7 +100,20 @@ CRaceManagerISRATeamRace::CRaceManagerISRATeamRace()
     bool bQualified = g_pSettings->QualMode.Get() == 4;
     for (int i = 0; i < nCount && bQualified; ++i) bQualified = !IsBlank(pEntries->GetQualResult(i, 0));
     if (!bQualified) BxMessageBox(Text(326));
+    QualifyingResultsToLeadLaps();
+}
+
+void CRaceManagerISRATeamRace::AfterRaceReset()
+{
+    TRACE_ENTER();
+    QualifyingResultsToLeadLaps();
+}
+
+void CRaceManagerISRATeamRace::QualifyingResultsToLeadLaps()
+{
     // The first qualifying result becomes the lead laps of whoever has none.
+    CEntryList* pEntries = CEntryList::GetInstance();
+    const int nCount = pEntries->GetCount();
     CEntryList::CWriteBatch batch(*pEntries);
     for (int i = 0; i < nCount; ++i)
         if (IsBlank(pEntries->GetOffsetLaps(i))) pEntries->SetOffsetLaps(i, pEntries->GetQualResult(i, 0));

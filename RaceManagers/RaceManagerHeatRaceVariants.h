@@ -52,6 +52,19 @@ public:
     void Promote(int nFromHeat, int nToHeat);
     // The drivers moved up at the last promotion.
     const std::vector<std::string>& GetMovedUpDrivers() const { return m_movedDrivers; }
+    // A reset of the whole race gives every driver moved up during the race
+    // (and still where he was moved) his heat and lane of before.
+    void AfterRaceReset() override;
+
+    // One driver moved up during the race, kept in the settings file (section
+    // "MoveUp") until the next race begins, so that a restart keeps it.
+    struct structPromotion
+    {
+        std::string strDriver;
+        int nFromHeat = 0, nFromLane = 0, nToHeat = 0, nToLane = 0;
+    };
+    static std::vector<structPromotion> LoadPromotions();
+    static void SavePromotions(const std::vector<structPromotion>& promotions);
 
 private:
     void ClearMovedUp();
@@ -107,7 +120,14 @@ public:
     CRaceManagerISRATeamRace();
     ~CRaceManagerISRATeamRace() override = default;
 
+    // A reset of the whole race (also the one that follows the change of race
+    // type) empties the lead laps: the first qualifying results come back.
+    void AfterRaceReset() override;
     bool SupportsJumpStartDetection() override { return false; }
+
+private:
+    // Every entry without lead laps gets its first qualifying result as lead laps.
+    static void QualifyingResultsToLeadLaps();
 };
 
 class CRaceManagerSpeedway : public CRaceManagerHeatRace

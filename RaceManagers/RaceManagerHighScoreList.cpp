@@ -17,6 +17,7 @@
 #include "ScoreboardSink.h"
 #include "SplashScreen.h"
 #include "TraceLog.h"
+#include "TrackRecordStore.h"
 #include "UserPrompt.h"
 #include "Util.h"
 #include "Watch.h"
@@ -54,9 +55,50 @@ bool IsDriveHomeAfterRace()
 }
 }  // namespace
 
+const char* const CRaceManagerHighScoreList::kReplaceListQuestion =
+    "The high-score list takes the place of the entry list (%d drivers): it keeps the ten best runs and adds "
+    "the runs of each race.\n\nReplace the entry list?";
+
 std::string CRaceManagerHighScoreList::RunName(int nLane)
 {
     return "(" + CLaneColours::GetInstance()->GetColourNameTranslated(nLane) + ")";
+}
+
+bool CRaceManagerHighScoreList::IsOtherDriver(int nEntry)
+{
+    CEntryList* pEntries = CEntryList::GetInstance();
+    const std::string strDriver = pEntries->GetDriver(nEntry);
+    if (strDriver.empty()) return false;
+    if (pEntries->GetRaceResult(nEntry, 1).find_first_not_of(' ') != std::string::npos) return false;
+    const int nLane = LeadingInteger(pEntries->GetLane(nEntry));
+    return !(nLane >= 1 && nLane <= 8 && strDriver == RunName(nLane - 1));
+}
+
+void CRaceManagerHighScoreList::OnActivate()
+{
+    // The last session's format took its list over then.
+    m_bListConfirmed = !g_pEngine || g_pEngine->IsRestoringRaceType();
+}
+
+bool CRaceManagerHighScoreList::MayTakeOverList()
+{
+    if (m_bListConfirmed) return true;
+    CEntryList* pEntries = CEntryList::GetInstance();
+    const int nCount = pEntries->GetCount();
+    bool bOthers = false;
+    for (int i = 0; i < nCount && !bOthers; ++i) bOthers = IsOtherDriver(i);
+    if (bOthers && BxMessageBox(CUtil::FormatC(kReplaceListQuestion, nCount), MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        return false;
+    m_bListConfirmed = true;
+    return true;
+}
+
+void CRaceManagerHighScoreList::NoteTrackRecords()
+{
+    ITrackRecordStore& records = TrackRecordStore();
+    for (int nLane = 0; nLane < 8; ++nLane)
+        for (int nPlace = 0; nPlace < 3; ++nPlace)
+            m_recordsBefore[nLane][nPlace] = records.GetTimeText(nLane, nPlace) + "|" + records.GetName(nLane, nPlace);
 }
 
 void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
@@ -75,8 +117,22 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         pMain->SetControlText(IDC_RESET, Text(30));
     }
 
-    // The ten best stay; one new run per lane in use goes behind them.
+    // The ten best stay; one new run per lane in use goes behind them. An
+    // entry list of other drivers is replaced only when the director agrees;
+    // until then it stays as it is, with nobody on the lanes.
     CEntryList* pEntries = CEntryList::GetInstance();
+    if (!MayTakeOverList()) {
+        for (int nLane = 0; nLane < CEngine::eTrackCallChannel; ++nLane) {
+            engine.GetLane(nLane).nEntry = -1;
+            engine.GetLane(nLane).nCarId = -1;
+            if (pMain && nLane < LaneCount()) pMain->LetRaceManagerDisplayName(std::string(), nLane);
+        }
+        if (pMain) pMain->SetControlState(IDC_START, IMainWindowSurface::eControlDisabled);
+        engine.SetRaceState(eRaceStateManual);
+        if (pMain) pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
+        return;
+    }
+    NoteTrackRecords();
     {
         CEntryList::CWriteBatch batch(*pEntries);
         pEntries->SortByRaceResultAndTruncate(eListLength);
@@ -182,9 +238,22 @@ void CRaceManagerHighScoreList::PromptNewHighScores()
                            CLaneColours::GetInstance()->GetColourNameTranslated(nLane - 1).c_str());
         const std::optional<std::string> name = UserPrompt().PromptHighScoreName(strLane);
         if (!name) continue;
-        CEntryList::CWriteBatch batch(*pEntries);
-        pEntries->SetDriver(i, *name);
-        pEntries->SetTimeRaced(i, std::string());
+        const std::string strRun = pEntries->GetDriver(i);
+        {
+            CEntryList::CWriteBatch batch(*pEntries);
+            pEntries->SetDriver(i, *name);
+            pEntries->SetTimeRaced(i, std::string());
+        }
+        // The lane's records this run set (under its anonymous name) are his.
+        if (nLane < 1 || nLane > 8) continue;
+        ITrackRecordStore& records = TrackRecordStore();
+        for (int nPlace = 0; nPlace < 3; ++nPlace) {
+            const std::string strNow = records.GetTimeText(nLane - 1, nPlace) + "|" + strRun;
+            if (records.GetName(nLane - 1, nPlace) != strRun) continue;
+            bool bOld = false;
+            for (const std::string& strBefore : m_recordsBefore[nLane - 1]) bOld = bOld || strBefore == strNow;
+            if (!bOld) records.RenameRecord(nLane - 1, nPlace, *name);
+        }
     }
 }
 

@@ -20,6 +20,9 @@ public:
     // The list keeps its ten best runs.
     static constexpr int eListLength = 10;
 
+    // Chosen by the director (not taken back at start-up as the last
+    // session's format): the list asks before it takes over other drivers.
+    void OnActivate() override;
     void SetupMainDisplay(IMainWindowSurface* pMain) override;
     int EndOfStint() override;
     void AfterEndOfStint(IMainWindowSurface* pMain) override;
@@ -44,9 +47,25 @@ public:
     // records then pass unchanged.
     bool bSendingHighScores = false;
 
+    // The question asked before the list first replaces an entry list that
+    // holds other drivers (printf form: the number of entries).
+    static const char* const kReplaceListQuestion;
+
 private:
     // Stores each lane's run in its entry (result, time raced, best lap).
     void StoreRuns();
-    // Asks the drivers of new runs in the top ten for their names.
+    // Asks the drivers of new runs in the top ten for their names; a track
+    // record a named run set in this race takes the name.
     void PromptNewHighScores();
+    // True when the entry list may become the high-score list: it holds only
+    // runs, or the director said so (asked once for this format).
+    bool MayTakeOverList();
+    // An entry that is neither a run with a result nor an anonymous run.
+    static bool IsOtherDriver(int nEntry);
+    // The track records ("time|name" of each lane and place) as the race
+    // found them, taken at every display set-up.
+    void NoteTrackRecords();
+    std::string m_recordsBefore[8][3];
+    // Set when the list may be taken over without asking.
+    bool m_bListConfirmed = true;
 };

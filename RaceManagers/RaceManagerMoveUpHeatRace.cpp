@@ -4,8 +4,10 @@
 #include "RaceManagerHeatRaceVariants.h"
 
 #include "ActiveLanes.h"
+#include "AppContext.h"
 #include "Engine.h"
 #include "EntryList.h"
+#include "IniFile.h"
 #include "ProgramSettings.h"
 #include "RaceSetupValues.h"
 #include "RaceTypeOptionDialogs.h"
@@ -13,6 +15,7 @@
 #include "Util.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 // The format the engine runs (this one when it has none).
@@ -26,7 +29,70 @@ float ResultOfRound(int nEntry, int nRound)
 {
     return static_cast<float>(CUtil::ConvertCsTimeToNumber(CEntryList::GetInstance()->GetRaceResult(nEntry, nRound)));
 }
+
+const char kPromotionSection[] = "MoveUp";
 }  // namespace
+
+std::vector<CRaceManagerMoveUpHeatRace::structPromotion> CRaceManagerMoveUpHeatRace::LoadPromotions()
+{
+    std::vector<structPromotion> promotions;
+    const std::string strFile = AppContext().GetIniFileName();
+    const int nCount = std::clamp(GetPrivateProfileInt(kPromotionSection, "Count", 0, strFile), 0,
+                                  static_cast<int>(CEntryList::eMaxEntries) * 16);
+    for (int i = 0; i < nCount; ++i) {
+        // "from-heat from-lane to-heat to-lane driver"; a line that does not
+        // read so is skipped.
+        const std::string strLine =
+            GetPrivateProfileString(kPromotionSection, CUtil::FormatC("Moved%03d", i), "", strFile);
+        structPromotion p;
+        int nUsed = 0;
+        if (std::sscanf(strLine.c_str(), "%d %d %d %d%n", &p.nFromHeat, &p.nFromLane, &p.nToHeat, &p.nToLane,
+                        &nUsed) != 4 ||
+            static_cast<size_t>(nUsed) >= strLine.size() || strLine[static_cast<size_t>(nUsed)] != ' ')
+            continue;
+        p.strDriver = strLine.substr(static_cast<size_t>(nUsed) + 1);
+        promotions.push_back(p);
+    }
+    return promotions;
+}
+
+void CRaceManagerMoveUpHeatRace::SavePromotions(const std::vector<structPromotion>& promotions)
+{
+    const std::string strFile = AppContext().GetIniFileName();
+    CIniBatch batch(strFile);
+    WritePrivateProfileString(kPromotionSection, nullptr, nullptr, strFile);
+    if (promotions.empty()) return;
+    WritePrivateProfileInt(kPromotionSection, "Count", static_cast<int>(promotions.size()), strFile);
+    for (size_t i = 0; i < promotions.size(); ++i) {
+        const structPromotion& p = promotions[i];
+        // In quotes, so that blanks at the end of a name survive.
+        WritePrivateProfileString(kPromotionSection, CUtil::FormatC("Moved%03d", static_cast<int>(i)),
+                                  CUtil::FormatC("'%d %d %d %d %s'", p.nFromHeat, p.nFromLane, p.nToHeat,
+                                                 p.nToLane, p.strDriver.c_str()),
+                                  strFile);
+    }
+}
+
+void CRaceManagerMoveUpHeatRace::AfterRaceReset()
+{
+    TRACE_ENTER();
+    CEntryList* pEntries = CEntryList::GetInstance();
+    const std::vector<structPromotion> promotions = LoadPromotions();
+    {
+        CEntryList::CWriteBatch batch(*pEntries);
+        // The last move first, so a driver moved twice ends where he began.
+        for (auto it = promotions.rbegin(); it != promotions.rend(); ++it) {
+            const int e = pEntries->FindByDriver(it->strDriver);
+            // A driver placed anew since (by hand) is left where he is.
+            if (e < 0 || pEntries->GetHeatNumber(e) != it->nToHeat || pEntries->GetLaneNumber(e) != it->nToLane)
+                continue;
+            pEntries->SetHeatNumber(e, it->nFromHeat);
+            pEntries->SetLaneNumber(e, it->nFromLane);
+        }
+    }
+    SavePromotions({});
+    ClearMovedUp();
+}
 
 void CRaceManagerMoveUpHeatRace::ShowRaceConfigDialog(CRaceSetupValues* pSetup)
 {
@@ -110,7 +176,9 @@ void CRaceManagerMoveUpHeatRace::Promote(int nFromHeat, int nToHeat)
     CEntryList* pEntries = CEntryList::GetInstance();
     CEntryList::CWriteBatch batch(*pEntries);
     // 1. Undo the last promotion: its drivers go back where they came from
-    // and leave their lanes free.
+    // and leave their lanes free; the race's record forgets it.
+    std::vector<structPromotion> promotions = LoadPromotions();
+    promotions.resize(promotions.size() - std::min(promotions.size(), m_movedDrivers.size()));
     std::vector<int> freed;
     for (size_t k = 0; k < m_movedDrivers.size(); ++k) {
         const int e = pEntries->FindByDriver(m_movedDrivers[k]);
@@ -135,12 +203,17 @@ void CRaceManagerMoveUpHeatRace::Promote(int nFromHeat, int nToHeat)
         // old heat does not count as taken).
         if (static_cast<size_t>(r) >= freed.size()) freed.push_back(FirstFreeLane(nToHeat, e));
         pEntries->SetLaneNumber(e, freed[static_cast<size_t>(r)]);
+        promotions.push_back({m_movedDrivers.back(), m_movedHeats.back(), m_movedLanes.back(), nToHeat,
+                              pEntries->GetLaneNumber(e)});
     }
+    SavePromotions(promotions);
 }
 
 void CRaceManagerMoveUpHeatRace::StartOfStint()
 {
     TRACE_ENTER();
+    // A new race: the moves of the last one are forgotten.
+    if (g_pSettings->Heat.Get() == 1 && g_pSettings->Stint.Get() == 1) SavePromotions({});
     if (g_pSettings->Stint.Get() == 1) {
         // Promoted drivers start the new heat without its past.
         CEntryList* pEntries = CEntryList::GetInstance();

@@ -186,10 +186,14 @@ void CRaceManagerQ1Q2Q3::SetupStage(IMainWindowSurface* pMain)
         for (int i = 0; i < nEnd; ++i) pEntries->SetBestTime(i, std::string());
     }
 
-    // 3. The scoreboard starts afresh.
+    // 3. The scoreboard starts afresh; Start is offered while someone is
+    // left to run.
     ResetScoreBoard();
     m_bDisableStart = true;
-    if (pMain) pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
+    const bool bSomeoneToRun = !m_bAllDone && FindStageDriver(0) >= 0;
+    if (pMain)
+        pMain->SetControlState(IDC_START, bSomeoneToRun ? IMainWindowSurface::eControlEnabled
+                                                       : IMainWindowSurface::eControlDisabled);
 }
 
 void CRaceManagerQ1Q2Q3::OnTimerTick(IMainWindowSurface* pMain)

@@ -142,6 +142,9 @@ int CRaceManagerQualifying::FindPoleEntry(int nLiveEntry, const std::string& str
         if (!bLive && pEntries->GetQualResult(i, nStage).empty()) continue;
         if (bLive && strLiveResult.empty()) continue;
         const float fValue = QualValue(i, nStage, nLiveEntry, strLiveResult);
+        // A run without a timed lap (no time, or "---" live) or without a
+        // lap holds no pole.
+        if (!(fValue > 0) || (!bMost && !IsTimePresent(fValue))) continue;
         if (nPole < 0 || (bMost ? fValue > fPole : fValue < fPole)) {
             nPole = i;
             fPole = fValue;
@@ -260,7 +263,9 @@ void CRaceManagerQualifying::SetupMainDisplay(IMainWindowSurface* pMain)
         pMain->SetControlText(IDC_HEADER_TOTAL, Text(41));
         ShowPole(pMain);
         pMain->SetControlText(IDC_START, Text(42));
-        pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
+        // Nobody left to run: no run to start.
+        pMain->SetControlState(IDC_START, nNext < 0 ? IMainWindowSurface::eControlDisabled
+                                                    : IMainWindowSurface::eControlEnabled);
         pMain->SetControlText(IDC_RESET, Text(30));
     }
     Scoreboard().InitScoreBoard();
@@ -467,6 +472,10 @@ double CRaceManagerQualifying::StartRaceClock()
 {
     TRACE_ENTER();
     const int e = FindRunner(0);
+    // Nobody left to run (a start the window no longer offers, such as a
+    // linked copy's): no lane is armed, so none is powered or counts laps.
+    if (e < 0 && g_pEngine)
+        for (int i = 0; i < 8; ++i) g_pEngine->GetLane(i).bCounting = 0;
     double dDuration = static_cast<double>(StageRunTime());
     if (IsByeRoundRun() && e >= 0)
         dDuration = static_cast<double>(std::strtol(CEntryList::GetInstance()->GetQualByeTime(e).c_str(), nullptr, 10));

@@ -4,11 +4,15 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "EntryList.h"
+#include "LaneColours.h"
 #include "MainDlgTemplate.h"
 #include "MainWindowSurface.h"
 #include "ProgramSettings.h"
 #include "TraceLog.h"
+#include "Util.h"
 #include "Watch.h"
+
+#include <algorithm>
 
 namespace {
 // The format the engine runs (this one when it has none).
@@ -56,6 +60,31 @@ void CRaceManagerTimeTrial::AfterEndOfStint(IMainWindowSurface* pMain)
     }
     // 3. A challenge sends the cars back to the start.
     if (g_pSettings->ChallengeMode.Get()) AnnouncerQueue().Add("ReturnToStart.wav");
+}
+
+int CRaceManagerTimeTrial::EndOfStint()
+{
+    TRACE_ENTER();
+    if (!g_pEngine) return 0;
+    CEntryList* pEntries = CEntryList::GetInstance();
+    CEntryList::CWriteBatch batch(*pEntries);
+    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
+    const bool bNumbers = g_pSettings->PreferNumbers.Get();
+    const int nLanes = static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
+    for (int nLane = 0; nLane < nLanes; ++nLane) {
+        const CEngine::structLane& lane = g_pEngine->GetLane(nLane);
+        const int nEntry = lane.nEntry;
+        if (nEntry < 0 || nEntry >= pEntries->GetCount()) continue;
+        if (bFinishTime)
+            pEntries->SetRaceResultTime(nEntry, lane.dTotalRaceTime, 1);
+        else
+            pEntries->SetRaceResultValue(nEntry, lane.dDistance, 1);
+        if (!IsTimePresent(lane.dBestLap)) continue;
+        pEntries->SetBestTime(nEntry, CUtil::FormatLapTime(lane.dBestLap));
+        pEntries->SetBestLane(nEntry, bNumbers ? CUtil::FormatC("%d", nLane + 1)
+                                               : CLaneColours::GetInstance()->GetColourLabel(nLane));
+    }
+    return 0;
 }
 
 int CRaceManagerTimeTrial::GetEntryOnLane(int nLane, int, int)

@@ -14,6 +14,10 @@ public:
 
     void SetupMainDisplay(IMainWindowSurface* pMain) override;
     void AfterEndOfStint(IMainWindowSurface* pMain) override;
+    // The race's result: each lane's distance (its finish time when every
+    // lane drives the laps) as its entry's race result, and the lane's best
+    // lap as the entry's best time when it timed one.
+    int EndOfStint() override;
     // Entry i drives on lane i; a lane beyond the last entry has none (-1).
     int GetEntryOnLane(int nLane, int nHeat, int nStint) override;
     void AnnounceEndOfStint() override;

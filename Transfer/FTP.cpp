@@ -1,5 +1,6 @@
 #include "FTP.h"
 
+#include "AtomicFile.h"
 #include "CurlGlobal.h"
 
 #include "FTPListing.h"
@@ -194,14 +195,8 @@ void CFTP::SetPassive(bool bPassive)
 
 bool CFTP::IsValidServerName(const std::string& strServer)
 {
-    if (strServer.empty() || strServer.size() > 253) return false;
-    const bool bIPv6 = strServer.find(':') != std::string::npos;
-    for (unsigned char c : strServer) {
-        if (std::isalnum(c) || c == '.' || c == '-' || c == '_') continue;
-        if (bIPv6 && c == ':') continue;
-        return false;
-    }
-    return true;
+    structServerAddress address;
+    return structServerAddress::Parse(strServer, eDefaultPort, address);
 }
 
 bool CFTP::Logon(const std::string& strServer, const std::string& strUser, const std::string& strPassword,
@@ -216,7 +211,7 @@ bool CFTP::Logon(const std::string& strServer, const std::string& strUser, const
 
     std::string strError;
     bool bOk = false;
-    if (!IsValidServerName(strServer)) {
+    if (!structServerAddress::Parse(strServer, m_nPort, m_server)) {
         strError = "Invalid server name";
     } else if (CRemotePath::HasControlCharacter(strUser) || CRemotePath::HasControlCharacter(strPassword)) {
         // Each goes into a command line of its own; a line break would add commands.
@@ -224,7 +219,6 @@ bool CFTP::Logon(const std::string& strServer, const std::string& strUser, const
     } else if ((m_pCurl = curl_easy_init()) == nullptr || (m_pMulti = curl_multi_init()) == nullptr) {
         strError = "Out of memory";
     } else {
-        m_strServer = strServer;
         m_strUser = strUser;
         m_strPassword = strPassword;
         m_bSessionPassive = m_bPassive.load();
@@ -298,8 +292,7 @@ void CFTP::Cancel()
 
 std::string CFTP::FolderUrl(const std::string& strFolder) const
 {
-    const bool bIPv6 = m_strServer.find(':') != std::string::npos;
-    std::string strUrl = "ftp://" + (bIPv6 ? "[" + m_strServer + "]" : m_strServer) + ":" + std::to_string(m_nPort) + "/";
+    std::string strUrl = "ftp://" + m_server.HostAndPort() + "/";
     if (strFolder.empty()) return strUrl;
     // An absolute folder: the leading '/' is sent encoded, so curl changes
     // to it as it stands instead of below the login folder.
@@ -468,16 +461,15 @@ bool CFTP::GetFile(const std::string& strRemote, const std::string& strLocal)
         std::lock_guard<std::recursive_mutex> session(m_sessionLock);
         std::string strPath;
         if (m_bConnected.load() && ResolveName(strRemote, strPath) && strPath != "/") {
-            // Created here or not at all: an existing local file stays as it is.
-            const int fd = ::open(strLocal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd >= 0) {
+            // Created here or not at all: an existing local file stays as it
+            // is, and the new one appears whole once the download is complete
+            // (a failed or killed download leaves nothing behind).
+            CWholeFileWriter writer(strLocal);
+            if (writer.Open()) {
                 structRequest request;
                 request.strUrl = FileUrl(strPath);
-                request.fdDownload = fd;
-                bOk = Perform(request) && !request.bDownloadFailed;
-                if (::close(fd) != 0) bOk = false;
-                // A failed download leaves no file behind (this one is ours).
-                if (!bOk) ::unlink(strLocal.c_str());
+                request.fdDownload = writer.Descriptor();
+                bOk = Perform(request) && !request.bDownloadFailed && writer.Commit(0644, false);
             }
         }
     }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "FileTransfer.h"
+#include "ServerAddress.h"
 #include "TransferTrace.h"
 
 #include <atomic>
@@ -58,8 +59,8 @@ public:
     bool GetCurrentDir(std::string& strDir) override;
     void Cancel() override;
 
-    // A server name fit for an address: letters, digits, '.', '-', '_', or
-    // an IPv6 literal.
+    // A server name fit for an address: a host name (letters, digits, '.',
+    // '-', '_') or an IPv6 address, optionally with a port (ServerAddress.h).
     static bool IsValidServerName(const std::string& strServer);
 
 private:
@@ -91,7 +92,7 @@ private:
     CURL* m_pCurl = nullptr;
     CURLM* m_pMulti = nullptr;  // holds the kept connection between requests
     std::atomic<bool> m_bConnected{false};
-    std::string m_strServer;
+    structServerAddress m_server;  // host and port of the session
     std::string m_strUser;
     std::string m_strPassword;
     std::string m_strCurrentDir;

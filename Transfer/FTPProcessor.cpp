@@ -133,12 +133,15 @@ void CFTPProcessor::AddWorkUnit(_ftpWorkUnit unit)
     hEvent.Set();
 }
 
+bool CFTPProcessor::IsIdle()
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return m_queue.empty() && !m_bBusy;
+}
+
 void CFTPProcessor::DisconnectIfIdle()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        if (!m_queue.empty() || m_bBusy) return;
-    }
+    if (!IsIdle()) return;
     m_bIdleDisconnectRequest = true;
     hEvent.Set();
 }

@@ -79,6 +79,8 @@ public:
     void DisconnectIfIdle() override;
     void Disconnect() override;
     void SetUploadFlags(bool bKeep, bool bClose) override;
+    // Nothing queued and no unit in progress.
+    bool IsIdle();
     // Ends the worker: stop requested, a transfer in progress cancelled, the
     // worker joined. Only after it returns may the processor be deleted.
     void Stop();

@@ -73,6 +73,9 @@ std::string CPcWebSync::ReportText() const
 bool CPcWebSync::Compare(IFileTransfer* pTransfer, const WebPublishParams& params)
 {
     TRACE_ENTER();
+    // The mirror holds the shared files the pages use, so that they are
+    // counted (and sent) like the pages.
+    CPublish::EnsureSharedFilesInMirror();
     ListLocalFiles(CPublish::GetLocalWebMirrorPath(), std::string(), localFiles);
     ListWebFiles(pTransfer, params.storedHomePath, std::string(), webFiles);
     BuildMissingLists();
@@ -93,7 +96,9 @@ void CPcWebSync::ListLocalFiles(const std::string& strRoot, const std::string& s
         // would never end).
         if (it->is_directory(ecEntry) && !it->is_symlink(ecEntry)) {
             ListLocalFiles(strRoot, strRelative + strName + "\\", list);
-        } else if (it->is_regular_file(ecEntry) && !IsExcluded(strName)) {
+        } else if (it->is_regular_file(ecEntry) && !IsExcluded(strName) &&
+                   (strRelative.empty() || !IsSharedSiteFile(strName))) {
+            // The shared files take part only in the home folder, as on the web.
             list.push_back(strRelative + strName);
         }
     }
@@ -111,9 +116,19 @@ void CPcWebSync::ListWebFiles(IFileTransfer* pTransfer, const std::string& strHo
         if (!IsExcluded(strName)) list.push_back(strName);
 }
 
+bool CPcWebSync::IsSharedSiteFile(const std::string& strName)
+{
+    static const std::vector<std::string> s_shared = CPublish::SharedSiteFiles();
+    return std::find(s_shared.begin(), s_shared.end(), strName) != s_shared.end();
+}
+
 bool CPcWebSync::IsExcluded(const std::string& strName)
 {
-    if (!strName.empty() && strName[0] == '_') return true;
+    if (IsSharedSiteFile(strName)) return false;
+    // A page kept off the web by its name, also in a sub-folder of the
+    // server's listing (a page published by hand goes there under that name).
+    const size_t nLeaf = strName.find_last_of("/\\");
+    if (strName.compare(nLeaf == std::string::npos ? 0 : nLeaf + 1, 1, "_") == 0) return true;
     if (strName.size() <= 4 ? strName != ".htm" : strName.compare(strName.size() - 4, 4, ".htm") != 0) return true;
     for (const char* pszPage : kSitePages)
         if (strName == pszPage) return true;

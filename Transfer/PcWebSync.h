@@ -47,9 +47,13 @@ public:
     void ListLocalFiles(const std::string& strRoot, const std::string& strRelative, std::vector<std::string>& list);
     void ListWebFiles(IFileTransfer* pTransfer, const std::string& strHome, const std::string& strRelative,
                       std::vector<std::string>& list);
-    // True for a name that takes no part: a leading '_', no ".htm" end, or
-    // one of the site pages.
+    // True for a name that takes no part: a file name with a leading '_', no
+    // ".htm" end, or one of the site pages. The site's shared files in the home folder
+    // (style sheet, pictures, script: CPublish::SharedSiteFiles) take part,
+    // so that a site whose pages are there also has what they show.
     static bool IsExcluded(const std::string& strName);
+    // One of the site's shared files (a name in the home folder).
+    static bool IsSharedSiteFile(const std::string& strName);
     // The source entries that do not occur in the reference, in order.
     static void FindMissing(std::vector<std::string>& result, const std::vector<std::string>& source,
                             const std::vector<std::string>& reference);

@@ -430,6 +430,26 @@ const char* const* CPublish::SetupFiles(int& nCount)
     return kSetupFiles;
 }
 
+std::vector<std::string> CPublish::SharedSiteFiles()
+{
+    std::vector<std::string> vecFiles;
+    int nCount = 0;
+    const char* const* ppszFiles = SetupFiles(nCount);
+    for (int i = 0; i < nCount; ++i) {
+        const std::string strFile = ppszFiles[i];
+        if (strFile.size() < 4 || strFile.compare(strFile.size() - 4, 4, ".htm") != 0) vecFiles.push_back(strFile);
+    }
+    return vecFiles;
+}
+
+void CPublish::EnsureSharedFilesInMirror()
+{
+    TRACE_ENTER();
+    CUtil::CreateFolderPath(GetLocalWebMirrorPath());
+    for (const std::string& strFile : SharedSiteFiles())
+        EnsureTemplateFromFactory(GetWebMirrorFolderName(), strFile, "MultiMedia/");
+}
+
 std::string CPublish::WelcomeText(const std::string& strLanguageName)
 {
     const std::string strNote = strLanguageName == "English" ? "" : "(Unfortunately this is in English only.)\n";

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class IFileTransfer;
 
@@ -117,6 +118,12 @@ public:
     static void BuildFTPServerSetup(WebPublishParams& params);
     // The site files the set-up sends after the result index page, in order.
     static const char* const* SetupFiles(int& nCount);
+    // The site's shared files among them: the style sheet, the pictures and
+    // the script the pages use (every one that is not a page), in order.
+    static std::vector<std::string> SharedSiteFiles();
+    // Copies each shared file missing from the local mirror into it from the
+    // template folder; an existing copy is never replaced.
+    static void EnsureSharedFilesInMirror();
     // The template-folder file sent as "index.htm" for a web-cam mode.
     static const char* LoaderPageFor(int nWebCamMode);
     // The wizard's first box when the logon data are incomplete.

@@ -1,6 +1,7 @@
 #include "SFTP.h"
 
 #include "AppContext.h"
+#include "AtomicFile.h"
 #include "TraceLog.h"
 #include "UserPrompt.h"
 #include "Util.h"
@@ -71,17 +72,26 @@ bool FirstWarningFor(const std::string& strHost)
     return setWarned.insert(strHost).second;
 }
 
-// Reads or writes a block in full; false on an error of the local file.
-bool WriteAll(int fd, const char* pData, size_t nLength)
+// The list of known hosts put in place whole (mode 0600): a crash while it
+// is written never leaves it empty, which would make every server new again.
+bool WriteKnownHosts(LIBSSH2_KNOWNHOSTS* pHosts, const std::string& strFile)
 {
-    while (nLength > 0) {
-        const ssize_t n = ::write(fd, pData, nLength);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        pData += n;
-        nLength -= static_cast<size_t>(n);
+    std::string strText;
+    libssh2_knownhost* pPrevious = nullptr;
+    libssh2_knownhost* pHost = nullptr;
+    while (libssh2_knownhost_get(pHosts, &pHost, pPrevious) == 0) {
+        std::vector<char> vecLine(4096);
+        size_t nLength = 0;
+        int nResult;
+        while ((nResult = libssh2_knownhost_writeline(pHosts, pHost, vecLine.data(), vecLine.size(), &nLength,
+                                                      LIBSSH2_KNOWNHOST_FILE_OPENSSH)) == LIBSSH2_ERROR_BUFFER_TOO_SMALL &&
+               vecLine.size() < 1048576)
+            vecLine.resize(vecLine.size() * 4);
+        if (nResult != 0) return false;
+        strText.append(vecLine.data(), nLength);
+        pPrevious = pHost;
     }
-    return true;
+    return ReplaceFileWhole(strFile, strText, 0600);
 }
 }  // namespace
 
@@ -138,13 +148,14 @@ std::string CSFTP::LastError()
     return (pszText && nLength > 0) ? std::string(pszText, static_cast<size_t>(nLength)) : std::string("unknown");
 }
 
-int CSFTP::ConnectSocket(const std::string& strServer)
+int CSFTP::ConnectSocket(const structServerAddress& server)
 {
     addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = server.bIPv6 ? AF_INET6 : AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* pResult = nullptr;
-    if (::getaddrinfo(strServer.c_str(), std::to_string(m_nPort).c_str(), &hints, &pResult) != 0 || !pResult)
+    if (::getaddrinfo(server.strHost.c_str(), std::to_string(server.nPort).c_str(), &hints, &pResult) != 0 ||
+        !pResult)
         return -1;
     // The first address only.
     int fd = ::socket(pResult->ai_family, pResult->ai_socktype | SOCK_CLOEXEC, pResult->ai_protocol);
@@ -170,8 +181,9 @@ int CSFTP::ConnectSocket(const std::string& strServer)
     return fd;
 }
 
-bool CSFTP::CheckHostKey(const std::string& strServer)
+bool CSFTP::CheckHostKey(const structServerAddress& server)
 {
+    const std::string& strServer = server.strHost;
     size_t nKeyLength = 0;
     int nKeyType = 0;
     const char* pKey = libssh2_session_hostkey(m_pSession, &nKeyLength, &nKeyType);
@@ -192,10 +204,11 @@ bool CSFTP::CheckHostKey(const std::string& strServer)
     const int nMask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW;
     libssh2_knownhost* pFound = nullptr;
     const int nCheck =
-        libssh2_knownhost_checkp(pHosts, strServer.c_str(), m_nPort, pKey, nKeyLength, nMask, &pFound);
+        libssh2_knownhost_checkp(pHosts, strServer.c_str(), server.nPort, pKey, nKeyLength, nMask, &pFound);
     bool bOk = false;
+    // The name OpenSSH writes for the host: bare on the service port.
     const std::string strHostName =
-        m_nPort == 22 ? strServer : "[" + strServer + "]:" + std::to_string(m_nPort);
+        server.nPort == eDefaultPort ? strServer : "[" + strServer + "]:" + std::to_string(server.nPort);
     if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
         bOk = true;
     } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND) {
@@ -206,8 +219,7 @@ bool CSFTP::CheckHostKey(const std::string& strServer)
         if (nType != 0 &&
             libssh2_knownhost_addc(pHosts, strHostName.c_str(), nullptr, pKey, nKeyLength, nullptr, 0,
                                    nMask | nType, nullptr) == 0 &&
-            libssh2_knownhost_writefile(pHosts, strFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) == 0) {
-            ::chmod(strFile.c_str(), 0600);
+            WriteKnownHosts(pHosts, strFile)) {
             m_trace.Write("HostKey recorded for " + strHostName + " " + strFingerprint);
             bOk = true;
         } else {
@@ -261,7 +273,8 @@ bool CSFTP::Logon(const std::string& strServer, const std::string& strUser, cons
         CloseSession();
         m_bCancel.store(false);
         bool bOk = false;
-        const int fd = ConnectSocket(strServer);
+        structServerAddress server;
+        const int fd = structServerAddress::Parse(strServer, m_nPort, server) ? ConnectSocket(server) : -1;
         if (fd >= 0) {
             {
                 std::lock_guard<std::mutex> socket(m_socketLock);
@@ -274,7 +287,7 @@ bool CSFTP::Logon(const std::string& strServer, const std::string& strUser, cons
             libssh2_session_set_timeout(m_pSession, static_cast<long>(m_nStallLimitSeconds) * 1000);
             if (libssh2_session_handshake(m_pSession, fd) != 0) {
                 m_trace.Write("Handshake failed: " + LastError());
-            } else if (CheckHostKey(strServer)) {
+            } else if (CheckHostKey(server)) {
                 bool bAuthenticated = false;
                 if (!strKeyFile.empty()) {
                     bAuthenticated = libssh2_userauth_publickey_fromfile_ex(
@@ -401,21 +414,23 @@ bool CSFTP::GetFile(const std::string& strRemote, const std::string& strLocal)
             pHandle = libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
                                            LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
         }
-        // No local file unless the remote one opened.
+        // No local file unless the remote one opened; the local file is put in
+        // place whole once the download is complete (an existing one stays
+        // as it was until then, and after a download that fails).
         if (pHandle) {
-            const int fd = ::open(strLocal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd >= 0) {
+            CWholeFileWriter writer(strLocal);
+            if (writer.Open()) {
                 std::vector<char> vecBlock(kBlockSize);
+                bool bRead = false;
                 for (;;) {
                     const ssize_t n = libssh2_sftp_read(pHandle, vecBlock.data(), kBlockSize);
                     if (n == 0) {
-                        bOk = true;
+                        bRead = true;
                         break;
                     }
-                    // A failed read leaves what was written so far.
-                    if (n < 0 || !WriteAll(fd, vecBlock.data(), static_cast<size_t>(n))) break;
+                    if (n < 0 || !writer.Write(vecBlock.data(), static_cast<size_t>(n))) break;
                 }
-                if (::close(fd) != 0) bOk = false;
+                bOk = bRead && writer.Commit(0644);
             }
             libssh2_sftp_close_handle(pHandle);
         }

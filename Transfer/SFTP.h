@@ -18,6 +18,7 @@
 #pragma once
 
 #include "FileTransfer.h"
+#include "ServerAddress.h"
 #include "TransferTrace.h"
 
 #include <atomic>
@@ -75,10 +76,10 @@ private:
     bool CloseSession();
     // Releases whatever a logon opened, without trace.
     void ReleaseHandles();
-    int ConnectSocket(const std::string& strServer);
+    int ConnectSocket(const structServerAddress& server);
     // False when the host's key differs from the recorded one (or cannot be
     // checked); records a host seen for the first time.
-    bool CheckHostKey(const std::string& strServer);
+    bool CheckHostKey(const structServerAddress& server);
     std::string LastError();
     bool Usable() const { return m_bConnected.load() && !m_bCancel.load(); }
 

@@ -27,8 +27,9 @@ void CTransferTrace::SetOn(bool bOn)
     if (!bOn) return;
     const std::string strPath = AppContext().GetDataPath() + FileName();
     // Appending: every write lands at the end of the file, also when other
-    // objects write to it at the same time.
-    m_fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // objects write to it at the same time; a file that is a link is not
+    // written through.
+    m_fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 bool CTransferTrace::IsOn()

@@ -3,7 +3,17 @@
 // queueing to arrival at each client (p50, p99, max), and, measured in the
 // same run, the median gap between two bursts of laps at one phone (the
 // send timer flushes the queue in bursts).
+//
+// The same run under attack: while the laps flow, other loopback clients
+// send malformed handshakes (old versions, the pre-standard handshake, no
+// version, garbage, an endless head), malformed frames after a proper
+// handshake (unmasked, reserved bits, unknown opcode, a length of 2^63, a
+// message over the limit, bad UTF-8), malformed HTTP requests (garbage, an
+// endless line, a line that never ends) and, every 250 ms, a storm of 1000
+// connections at once on each port. Reported as well: the attacks made and whether every
+// phone still got every lap.
 #include "PhoneServer.h"
+#include "TcpSocket.h"
 
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
@@ -15,8 +25,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -47,7 +60,142 @@ std::string LapLine(int nLap)
            "\tGT\t1\t1\t1\t12\t12,5\t4,321\t1\t1\t7\t1234,567\r\n";
 }
 
-void BM_LapsToHundredPhones(benchmark::State& state)
+
+// ---------------------------------------------------------------- attackers
+
+void Send(int fd, const std::string& strBytes) { SendAll(fd, strBytes.data(), strBytes.size()); }
+
+// Reads until the peer closes, the text holds strUntil, or nMs pass.
+std::string ReadFor(int fd, int nMs, const std::string& strUntil = std::string())
+{
+    std::string strIn;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(nMs);
+    char buf[4096];
+    while (Clock::now() < deadline) {
+        const int nLeft = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, std::max(1, nLeft)) <= 0) break;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        strIn.append(buf, static_cast<size_t>(n));
+        if (!strUntil.empty() && strIn.find(strUntil) != std::string::npos) break;
+    }
+    return strIn;
+}
+
+std::string Handshake(const std::string& strVersionLine)
+{
+    return "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + strVersionLine + "\r\n";
+}
+
+// A client frame with the mask 0 (so the payload goes as it is).
+std::string MaskedFrame(std::uint8_t nFirst, const std::string& strPayload)
+{
+    std::string f(1, static_cast<char>(nFirst));
+    if (strPayload.size() < 126) {
+        f += static_cast<char>(0x80 | strPayload.size());
+    } else {
+        f += static_cast<char>(0x80 | 126);
+        f += static_cast<char>(strPayload.size() >> 8);
+        f += static_cast<char>(strPayload.size() & 0xff);
+    }
+    f += std::string(4, '\0');
+    return f + strPayload;
+}
+
+struct structAttackers
+{
+    std::atomic<bool> bStop{false};
+    std::atomic<long> nHandshakes{0}, nFrames{0}, nHttpRequests{0}, nStormConnections{0};
+    std::vector<std::thread> threads;
+
+    void Start(unsigned short nWs, unsigned short nHttp)
+    {
+        // Malformed and refused handshakes.
+        threads.emplace_back([this, nWs] {
+            const std::string cases[] = {
+                Handshake("Sec-WebSocket-Version: 8\r\n"),
+                Handshake("Sec-WebSocket-Version: 7\r\n"),
+                Handshake("Sec-WebSocket-Version: x\r\n"),
+                Handshake(""),
+                "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\nSec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\n\r\n^n:ds[4U",
+                "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not HTTP at all\r\n\r\n",
+                "GET / HTTP/1.1\r\nX-Long: " + std::string(64 * 1024, 'a'),
+            };
+            for (size_t i = 0; !bStop; ++i) {
+                const int fd = ConnectTcp4("127.0.0.1", nWs);
+                if (fd < 0) continue;
+                Send(fd, cases[i % std::size(cases)]);
+                ReadFor(fd, 200, "\r\n\r\n");
+                ::close(fd);
+                ++nHandshakes;
+            }
+        });
+        // Malformed frames after a proper handshake.
+        threads.emplace_back([this, nWs] {
+            const std::string frames[] = {
+                std::string("\x81\x05hello", 7),                              // not masked
+                MaskedFrame(0xC1, "rsv"),                                     // reserved bit
+                MaskedFrame(0x83, "op"),                                      // unknown opcode
+                std::string("\x82\xff\x7f\xff\xff\xff\xff\xff\xff\xff", 10) + std::string(4, '\0'),  // 2^63
+                MaskedFrame(0x81, std::string(2000, 'x')),                    // over the message limit
+                MaskedFrame(0x81, "\xc3\x28"),                                // bad UTF-8
+            };
+            for (size_t i = 0; !bStop; ++i) {
+                const int fd = ConnectTcp4("127.0.0.1", nWs);
+                if (fd < 0) continue;
+                Send(fd, Handshake("Sec-WebSocket-Version: 13\r\n"));
+                ReadFor(fd, 500, "\r\n\r\n");
+                Send(fd, frames[i % std::size(frames)]);
+                ReadFor(fd, 200);
+                ::close(fd);
+                ++nFrames;
+            }
+        });
+        // Malformed HTTP requests, and one line that never ends.
+        threads.emplace_back([this, nHttp] {
+            const std::string cases[] = {"\x01\x02\x03 garbage\r\n", "GET /" + std::string(20000, 'a') + "\r\n",
+                                         "POST /index.html HTTP/1.1\r\n", "GET /../../etc/passwd HTTP/1.1\r\n",
+                                         "GET /index.html"};
+            for (size_t i = 0; !bStop; ++i) {
+                const int fd = ConnectTcp4("127.0.0.1", nHttp);
+                if (fd < 0) continue;
+                Send(fd, cases[i % std::size(cases)]);
+                ReadFor(fd, 50);
+                ::close(fd);
+                ++nHttpRequests;
+            }
+        });
+        // Storms: 1000 connections at once on each port, held for 20 ms and
+        // closed, every 250 ms.
+        for (unsigned short nPort : {nWs, nHttp}) {
+            threads.emplace_back([this, nPort] {
+                std::vector<int> fds;
+                while (!bStop) {
+                    for (int i = 0; i < 1000 && !bStop; ++i) {
+                        const int fd = ConnectTcp4("127.0.0.1", nPort);
+                        if (fd >= 0) fds.push_back(fd);
+                    }
+                    nStormConnections += static_cast<long>(fds.size());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    for (int fd : fds) ::close(fd);
+                    fds.clear();
+                    for (int i = 0; i < 25 && !bStop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+        }
+    }
+    void Stop()
+    {
+        bStop = true;
+        for (std::thread& t : threads) t.join();
+        threads.clear();
+    }
+};
+
+void LapsToHundredPhones(benchmark::State& state, bool bAttack)
 {
     constexpr int kPhones = 100, kLaps = 1000;
     const unsigned short nWs = FreePort(), nHttp = FreePort();
@@ -89,6 +237,12 @@ void BM_LapsToHundredPhones(benchmark::State& state)
     std::thread loop([&] { client.run(); });
     for (int i = 0; i < 1000 && nOpen < kPhones; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
+    structAttackers attackers;
+    if (bAttack) {
+        attackers.Start(nWs, nHttp);
+        // The attacks are under way before the first lap.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     for (auto _ : state) {
         for (int i = 0; i < kLaps; ++i) {
             queued[i] = Clock::now();
@@ -98,6 +252,8 @@ void BM_LapsToHundredPhones(benchmark::State& state)
         for (int i = 0; i < 1000 && nReceived < kPhones * kLaps; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    attackers.Stop();
+    const int nPhonesAtEnd = server->GetPhoneConnectionCount();
     server->Stop();
     client.stop();
     loop.join();
@@ -120,6 +276,18 @@ void BM_LapsToHundredPhones(benchmark::State& state)
     state.counters["max_ms"] = latencies.empty() ? 0.0 : latencies.back();
     state.counters["burst_gap_ms"] = dPeriod;
     state.counters["p99_per_burst_gap"] = dPeriod > 0 ? at(0.99) / dPeriod : 0.0;
+    state.counters["all_laps_to_all"] = latencies.size() == size_t(kPhones) * kLaps ? 1 : 0;
+    state.counters["phones_at_end"] = nPhonesAtEnd;
+    if (bAttack) {
+        state.counters["bad_handshakes"] = static_cast<double>(attackers.nHandshakes.load());
+        state.counters["bad_frames"] = static_cast<double>(attackers.nFrames.load());
+        state.counters["bad_http"] = static_cast<double>(attackers.nHttpRequests.load());
+        state.counters["storm_conns"] = static_cast<double>(attackers.nStormConnections.load());
+    }
 }
+
+void BM_LapsToHundredPhones(benchmark::State& state) { LapsToHundredPhones(state, false); }
+void BM_LapsToHundredPhonesUnderAttack(benchmark::State& state) { LapsToHundredPhones(state, true); }
 BENCHMARK(BM_LapsToHundredPhones)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LapsToHundredPhonesUnderAttack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

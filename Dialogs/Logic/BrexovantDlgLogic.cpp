@@ -29,6 +29,7 @@
 #include "Util.h"
 #include "Watch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -388,9 +389,33 @@ void CBrexovantDlgLogic::InitialStyling()
     MainScreenTimeOrTimeListLayout();
 }
 
+void CBrexovantDlgLogic::HintSimulatedLaps()
+{
+    if (!m_engine.bSimulation || CSimulation::GetInstance()->bSimRunning.load()) return;
+    if (!m_bSimulatedLapsHint) {
+        m_strMessageBeforeHint = m_surface.GetText(IDC_MESSAGE);
+        m_bMessageShownBeforeHint = m_surface.IsControlVisible(IDC_MESSAGE);
+        m_bSimulatedLapsHint = true;
+    }
+    // The button's caption as the window shows it, on one line.
+    std::string strButton = Text(48);
+    std::replace(strButton.begin(), strButton.end(), '\n', ' ');
+    m_surface.SetText(IDC_MESSAGE, Text(680) + ": '" + strButton + "' starts the simulated laps");
+    SetControlState(IDC_MESSAGE, CONTROL_ENABLED);
+}
+
+void CBrexovantDlgLogic::EndSimulatedLapsHint()
+{
+    if (!m_bSimulatedLapsHint) return;
+    m_bSimulatedLapsHint = false;
+    m_surface.SetText(IDC_MESSAGE, m_strMessageBeforeHint);
+    SetControlState(IDC_MESSAGE, m_bMessageShownBeforeHint ? CONTROL_ENABLED : CONTROL_HIDDEN);
+}
+
 void CBrexovantDlgLogic::SetupMainDisplay()
 {
     TRACE_ENTER();
+    m_bSimulatedLapsHint = false;
     DisplayTrackRecords();
     SetControlState(IDC_MESSAGE, CONTROL_HIDDEN);
     m_surface.SetText(IDC_MESSAGE, std::string());

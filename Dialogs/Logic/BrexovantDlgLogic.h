@@ -90,6 +90,11 @@ public:
     void DisplayTrackRecords();
     void CalculateAndShowDistance(bool bStore);
     void ClearPredictionOnMain();
+    // A stint starts: on the lap timer's simulator with lap simulation off
+    // no car ever passes, so the message area says how to start simulated
+    // laps (what it showed comes back when the simulation is switched on).
+    void HintSimulatedLaps();
+    void EndSimulatedLapsHint();
     void MainScreenTimeOrTimeListLayout();
     void ShowBestTimeCancelButton(bool bShow) override;
     void EnableZoneCorrection(bool bShow) override;
@@ -165,6 +170,11 @@ private:
     CEngine& m_engine;
     CMainDlgServices& m_services;
     CMainTick* m_pTick = nullptr;
+
+    // The simulated-laps hint in the message area, and what it covers.
+    bool m_bSimulatedLapsHint = false;
+    bool m_bMessageShownBeforeHint = false;
+    std::string m_strMessageBeforeHint;
 
     // The version check: its worker, its session (cancelled from this
     // thread), the title number it answers for and whether a newer title

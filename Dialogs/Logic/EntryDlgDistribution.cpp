@@ -5,6 +5,7 @@
 
 #include "ActiveLanes.h"
 #include "AppContext.h"
+#include "AtomicFile.h"
 #include "Dictionary.h"
 #include "Engine.h"
 #include "EntryDlgTemplate.h"
@@ -41,6 +42,36 @@ uint16_t HeatSize(long nSize)
 int Number(const std::string& strText)
 {
     return std::atoi(strText.c_str());
+}
+
+// Calls fn(line, first comma, second comma) for each line of the text that
+// is not empty (CR LF or LF; npos for a comma missing) while fn returns true.
+template <class Fn>
+void ForEachHistoryLine(const std::string& strText, Fn fn)
+{
+    size_t nStart = 0;
+    while (nStart < strText.size()) {
+        const size_t nEnd = std::min(strText.find('\n', nStart), strText.size());
+        std::string strLine = strText.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        // A file copied from a Windows installation ends its lines with CR LF.
+        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+        if (strLine.empty()) continue;
+        const size_t nFirst = strLine.find(',');
+        const size_t nSecond = nFirst == std::string::npos ? nFirst : strLine.find(',', nFirst + 1);
+        if (!fn(strLine, nFirst, nSecond)) return;
+    }
+}
+
+// Digits, with blanks around them.
+bool IsCountText(const std::string& strText)
+{
+    const size_t nFirst = strText.find_first_not_of(' ');
+    if (nFirst == std::string::npos) return false;
+    const size_t nLast = strText.find_last_not_of(' ');
+    for (size_t i = nFirst; i <= nLast; ++i)
+        if (strText[i] < '0' || strText[i] > '9') return false;
+    return true;
 }
 }  // namespace
 
@@ -183,26 +214,18 @@ std::vector<CEntryDlgLogic::HeatDistributionRecord> CEntryDlgLogic::ParseHeatDis
     const std::string& strText)
 {
     std::vector<HeatDistributionRecord> arrRecords;
-    size_t nStart = 0;
-    while (nStart < strText.size()) {
-        const size_t nEnd = std::min(strText.find('\n', nStart), strText.size());
-        std::string strLine = strText.substr(nStart, nEnd - nStart);
-        nStart = nEnd + 1;
-        // A file copied from a Windows installation ends its lines with CR LF.
-        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-        if (strLine.empty()) continue;
-        const size_t nFirst = strLine.find(',');
-        const size_t nSecond = nFirst == std::string::npos ? nFirst : strLine.find(',', nFirst + 1);
+    ForEachHistoryLine(strText, [&](const std::string& strLine, size_t nFirst, size_t nSecond) {
         if (nSecond == std::string::npos) {
             TraceLine("Heat distribution history: a line without drivers, maximum and key is left out");
-            continue;
+            return true;
         }
         HeatDistributionRecord record;
         record.nDrivers = Number(strLine.substr(0, nFirst));
         record.nMaxPerHeat = Number(strLine.substr(nFirst + 1, nSecond - nFirst - 1));
         record.strKey = strLine.substr(nSecond + 1);
         arrRecords.push_back(std::move(record));
-    }
+        return true;
+    });
     return arrRecords;
 }
 
@@ -219,13 +242,36 @@ std::string CEntryDlgLogic::HeatDistributionHistoryText(const std::vector<HeatDi
     return strText;
 }
 
+bool CEntryDlgLogic::IsUnreadableHeatDistributionHistory(const std::string& strBytes)
+{
+    // A text file of ours holds no NUL (one in UTF-16 begins with 0xFF).
+    if (!strBytes.empty() && static_cast<unsigned char>(strBytes[0]) != 0xFF &&
+        strBytes.find('\0') != std::string::npos)
+        return true;
+    // Some line, and not one of "drivers,maximum,key".
+    bool bAnyLine = false, bAnyRecord = false;
+    ForEachHistoryLine(strBytes, [&](const std::string& strLine, size_t nFirst, size_t nSecond) {
+        bAnyLine = true;
+        bAnyRecord = nSecond != std::string::npos && IsCountText(strLine.substr(0, nFirst)) &&
+                     IsCountText(strLine.substr(nFirst + 1, nSecond - nFirst - 1));
+        return !bAnyRecord;
+    });
+    return bAnyLine && !bAnyRecord;
+}
+
 void CEntryDlgLogic::LoadHeatDistributionHistory()
 {
     TRACE_ENTER();
     m_arrHistory.clear();
+    m_bHistoryUnreadable = false;
     const std::string strPath = HeatDistributionHistoryPath();
     if (!CTextFile::EnsureFileExists(strPath)) return;
-    m_arrHistory = ParseHeatDistributionHistory(ReadWholeTextFile(strPath));
+    std::string strBytes;
+    ReadFileBytes(strPath, strBytes);
+    // A file of something else is kept aside before the first save replaces it.
+    m_bHistoryUnreadable = IsUnreadableHeatDistributionHistory(strBytes);
+    if (m_bHistoryUnreadable) TraceLine("Heat distribution history: " + strPath + " holds no distribution");
+    else m_arrHistory = ParseHeatDistributionHistory(ReadWholeTextFile(strPath));
 }
 
 void CEntryDlgLogic::SaveHeatDistributionHistory()
@@ -242,7 +288,14 @@ void CEntryDlgLogic::SaveHeatDistributionHistory()
     } else {
         m_arrHistory.push_back({nDrivers, nMax, m_strDistributionKey});
     }
-    WriteTextFile(HeatDistributionHistoryPath(), HeatDistributionHistoryText(m_arrHistory), true);
+    const std::string strPath = HeatDistributionHistoryPath();
+    if (m_bHistoryUnreadable) {
+        // What could not be read is kept as NAME.bad, or not replaced at all.
+        if (!KeepBadCopy(strPath)) return;
+        ReportBadFileKept(strPath);
+        m_bHistoryUnreadable = false;
+    }
+    WriteTextFile(strPath, HeatDistributionHistoryText(m_arrHistory), true);
 }
 
 // ---------------------------------------------------------------- the buttons

@@ -241,6 +241,10 @@ public:
     // lines without two commas are left out).
     static std::vector<HeatDistributionRecord> ParseHeatDistributionHistory(const std::string& strText);
     static std::string HeatDistributionHistoryText(const std::vector<HeatDistributionRecord>& arrRecords);
+    // The file's bytes are no distributions: NUL bytes, or lines of which
+    // none is "drivers,maximum,key". Such a file is kept as NAME.bad (and the
+    // user told once) before the first save replaces it.
+    static bool IsUnreadableHeatDistributionHistory(const std::string& strBytes);
     // The key text of heat sizes and flags: " %d", or " (%d)" for a flagged heat.
     static std::string DistributionKeyText(const std::vector<uint16_t>& arrSizes, const std::vector<uint8_t>& arrFlags);
     // The rows with a driver that are not frozen; sets the entries count text.
@@ -392,6 +396,7 @@ private:
     std::string m_strEntriesCount;
     std::string m_strDistributionKey;
     std::vector<HeatDistributionRecord> m_arrHistory;
+    bool m_bHistoryUnreadable = false;
     uint8_t m_arrFormat[eColumns] = {};
     uint8_t m_arrSortDir[eColumns] = {};
     std::string m_strTitle;

@@ -145,6 +145,7 @@ void CMainDlgCommands::OnBnClickedButtonSimTest()
         m_surface.SetDefaultButtonColors(IDC_SIM_ON);
     } else {
         pSim->Start();
+        m_logic.EndSimulatedLapsHint();
         m_surface.SetText(IDC_SIM_ON, Text(250));
         m_surface.SetBkColor(IDC_SIM_ON, CLR_MAIN_GLOW);
     }

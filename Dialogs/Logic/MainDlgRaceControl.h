@@ -33,6 +33,7 @@ public:
     void DisplayTrackRecords() override { m_logic.DisplayTrackRecords(); }
     void CalculateAndShowDistance(bool bStore) override { m_logic.CalculateAndShowDistance(bStore); }
     void ClearPredictionOnMain() override { m_logic.ClearPredictionOnMain(); }
+    void HintSimulatedLaps() override { m_logic.HintSimulatedLaps(); }
     void LetRaceManagerDisplayName(const std::string& strName, int nLane) override
     {
         m_logic.LetRaceManagerDisplayName(strName, nLane);

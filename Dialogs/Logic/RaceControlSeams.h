@@ -66,6 +66,8 @@ public:
     virtual void DisplayTrackRecords() {}
     virtual void CalculateAndShowDistance(bool /*bStore*/) {}
     virtual void ClearPredictionOnMain() {}
+    // A stint has started: a hint when no simulated car will pass.
+    virtual void HintSimulatedLaps() {}
     virtual void LetRaceManagerDisplayName(const std::string& /*strName*/, int /*nLane*/) {}
     virtual void ShowBestTimeCancelButton(bool /*bShow*/) {}
     virtual void EnableZoneCorrection(bool /*bShow*/) {}

@@ -24,8 +24,10 @@ void CMainTick::AdvanceRaceStateMachine()
 
     switch (m_engine.GetRaceState()) {
     case eRaceStateRacing:
-        // The race time is over: power off, then a two-second run-out.
+        // The race time is over: power off, then a two-second run-out. Start
+        // waits for the end of the stint (the format's display offers it again).
         m_view.OnButtonStop2(false);
+        m_view.SetControlState(IDC_START, IRaceControlView::eDisabled);
         m_engine.SetRaceState(eRaceStateRunOut);
         ShowRaceState();
         m_view.SetTextColor(IDC_RACE_CLOCK, CLR_TICK_RUN_OUT);
@@ -208,6 +210,7 @@ void CMainTick::GoStart()
     m_core.StartLanes();
     ShowRaceState();
     StartOfStint();
+    m_view.HintSimulatedLaps();
 
     // 10.-11. Headers and lane fields.
     SetLaneHeaders();
@@ -312,6 +315,10 @@ void CMainTick::OnButtonStart()
     TRACE_ENTER();
     // Step 1 (the time seller's sale dialog) comes before: CMainDlgCommands::StartButton.
     if (m_services.MustBeResetByRemote()) return;
+    // The stint whose power just went off ends first (its results written,
+    // the next stint up): a Start in its run-out would run it again.
+    const int nState = m_engine.GetRaceState();
+    if (nState == eRaceStateRunOut || nState == eRaceStateStintEnded || nState == eRaceStateWaitOtherTracks) return;
     if (m_services.GetPowerState() != 0) m_services.PowerOff(0xFF, 0);
     BroadcastRemoteStart();
     CWatch* pWatch = CWatch::GetInstance();

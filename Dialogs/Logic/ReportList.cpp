@@ -25,6 +25,13 @@ void CReportList::Reset()
     else OnListReset();
 }
 
+void CReportList::CellChanged(int nRow, int nColumn)
+{
+    // Inside an update the window hears of the cell with the rest at its end.
+    if (m_nUpdateDepth > 0) m_bPending = true;
+    else OnCellChanged(nRow, nColumn);
+}
+
 void CReportList::EndUpdate()
 {
     if (m_nUpdateDepth > 0 && --m_nUpdateDepth == 0 && m_bPending) {
@@ -121,7 +128,7 @@ bool CReportList::SetItemText(int nRow, int nColumn, const std::string& strText)
 {
     if (nRow < 0 || nRow >= GetItemCount() || nColumn < 0 || nColumn >= GetColumnCount()) return false;
     m_arrRows[nRow][nColumn].strText = strText;
-    if (m_nUpdateDepth == 0) OnCellChanged(nRow, nColumn);
+    CellChanged(nRow, nColumn);
     return true;
 }
 
@@ -138,7 +145,7 @@ bool CReportList::SetItemImage(int nRow, int nColumn, int nImage)
 {
     if (nRow < 0 || nRow >= GetItemCount() || nColumn < 0 || nColumn >= GetColumnCount()) return false;
     m_arrRows[nRow][nColumn].nImage = nImage;
-    if (m_nUpdateDepth == 0) OnCellChanged(nRow, nColumn);
+    CellChanged(nRow, nColumn);
     return true;
 }
 

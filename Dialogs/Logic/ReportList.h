@@ -105,6 +105,7 @@ protected:
 
 private:
     void Reset();
+    void CellChanged(int nRow, int nColumn);
     std::vector<structReportColumn> m_arrColumns;
     // Each row holds one cell per column.
     std::vector<std::vector<structReportCell>> m_arrRows;

@@ -157,11 +157,20 @@ void CResultDlgLogic::InitialSort(CReportList& list, CRaceManagerBase* pFormat)
     TRACE_ENTER();
     if (!pFormat || GetReportType() != eReportResultPage) return;
     const int nLogical = pFormat->GetResultSortColumn();
-    if (nLogical < 0 || nLogical >= IColManager::eLogicalColumns) return;
     // The format ranks the page by its result: per round its column, per
     // heat the column of any heat.
     m_bRanked = true;
     m_arrResultColumns.clear();
+    if (nLogical < 0 || nLogical >= IColManager::eLogicalColumns) {
+        // A format that names no result column (the practices, the time
+        // seller) keeps the rows in entry order; a position goes only to a
+        // driver with some result on the page (a race result or a best time),
+        // never to one who has not driven.
+        for (int n = eResultRaceResult; n <= eResultBestTime; ++n)
+            if (const int nColumn = m_colManager.GetPhysCol(n, true); nColumn >= 0) m_arrResultColumns.push_back(nColumn);
+        ReNumber(list, eResultPos);
+        return;
+    }
     const bool bPerRound = pFormat->HasResultsPerRound();
     for (int n = bPerRound ? nLogical : eResultRaceResult; n <= (bPerRound ? nLogical : eResultCombined - 1); ++n)
         if (const int nColumn = m_colManager.GetPhysCol(n, true); nColumn >= 0) m_arrResultColumns.push_back(nColumn);

@@ -213,11 +213,11 @@ std::string CResultWebPage::GridToHTML(const std::string& strFileName, const std
 }
 
 void CResultWebPage::GridToWEB(const std::string& /*strHomePath*/, const std::string& strFileName,
-                               const std::string& strHeading, const std::string& strFooter)
+                               const std::string& strHeading, const std::string& strFooter, bool bUpload)
 {
     TRACE_ENTER();
     CPublish::PublishRawData(GridToHTML(strFileName, strHeading, strFooter), CPublish::GetLocalStatisticsYearPath(),
-                             strFileName, CPublish::GetRemoteStatisticsYearPath(), AutoPublish());
+                             strFileName, CPublish::GetRemoteStatisticsYearPath(), bUpload);
 }
 
 void CResultWebPage::AddIndexEntry(const std::string& strFileName, const std::string& strIndexText)
@@ -235,22 +235,26 @@ void CResultWebPage::OnBnClickedWeb()
     data.fileName = GenerateFileName();
     data.autoIndex = GenerateIndexName();
     const bool bRecordPage = m_dlg.GetReportType() == eReportTrackRecords;
-    // 2. The page; false when nothing was published.
-    auto publish = [&](const std::string& strFile, const std::string& strIndex) {
-        if (bRecordPage) return RecordToWEB(std::string(), strFile);
-        GridToWEB(std::string(), strFile, strIndex, std::string());
+    // 2. The page, queued for upload when asked; false when nothing was
+    // published.
+    auto publish = [&](const std::string& strFile, const std::string& strIndex, bool bUpload) {
+        if (bRecordPage) return RecordToWEB(std::string(), strFile, bUpload);
+        GridToWEB(std::string(), strFile, strIndex, std::string(), bUpload);
         return true;
     };
-    // 3. The unattended run: no prompt; the index line when automatic
-    // publishing is on and the opener did not ask for none (the track-record
-    // page does not ask).
+    // 3. The unattended run: no prompt; the page goes out and gets its index
+    // line when automatic publishing is on (the line only when the opener did
+    // not ask for none; the track-record page does not ask).
     if (m_dlg.m_bAutomaticRun) {
-        if (publish(data.fileName, data.autoIndex) && AutoPublish() && (bRecordPage || !m_dlg.m_bNoIndex))
+        if (publish(data.fileName, data.autoIndex, AutoPublish()) && AutoPublish() &&
+            (bRecordPage || !m_dlg.m_bNoIndex))
             AddIndexEntry(data.fileName, data.autoIndex);
         return;
     }
-    // 4. By hand: the prompt; Cancel changes nothing. The logon is kept, the
-    // page published, and an index line added for a non-empty index text.
+    // 4. By hand: the prompt; Cancel changes nothing. The logon is kept and
+    // the page published and sent, whatever automatic publishing says: the
+    // director asked for it, and the index line added for a non-empty index
+    // text links it.
     if (!FTPPromptRunner().RunFTPPrompt(data)) return;
     // The page is written under the typed name: it must stay a plain name
     // inside the statistics folder.
@@ -258,7 +262,7 @@ void CResultWebPage::OnBnClickedWeb()
     FTPPromptRunner().BusyWhile([&] {
         data.StoreLogon();
         if (CFTPProcessor* pQueue = CFTPProcessor::PeekInstance()) pQueue->RefreshSettings();
-        if (publish(data.fileName, data.autoIndex) && !data.autoIndex.empty())
+        if (publish(data.fileName, data.autoIndex, true) && !data.autoIndex.empty())
             AddIndexEntry(data.fileName, data.autoIndex);
     });
 }
@@ -315,7 +319,7 @@ bool CResultWebPage::RecordToHTML(std::string& strPage)
     return true;
 }
 
-bool CResultWebPage::RecordToWEB(const std::string& /*strHomePath*/, const std::string& strFileName)
+bool CResultWebPage::RecordToWEB(const std::string& /*strHomePath*/, const std::string& strFileName, bool bUpload)
 {
     TRACE_ENTER();
     std::string strPage;
@@ -332,7 +336,7 @@ bool CResultWebPage::RecordToWEB(const std::string& /*strHomePath*/, const std::
     };
     for (const auto& value : values) CUtil::ReplaceAll(strPage, value.first, value.second);
     CPublish::PublishRawData(CUtil::HtmlEscape(strPage), CPublish::GetLocalStatisticsYearPath(), strFileName,
-                             CPublish::GetRemoteStatisticsYearPath(), AutoPublish());
+                             CPublish::GetRemoteStatisticsYearPath(), bUpload);
     return true;
 }
 

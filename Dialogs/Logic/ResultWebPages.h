@@ -35,10 +35,12 @@ public:
     // The page text; the heading line only for a heading text.
     std::string GridToHTML(const std::string& strFileName, const std::string& strHeading,
                            const std::string& strFooter);
-    // The page into the statistics year folder, queued when automatic
-    // publishing is on. The home path is not used.
+    // The page into the statistics year folder, queued for upload when
+    // bUpload: the unattended run asks for it when automatic publishing is
+    // on, the run by hand always (its index line links the page). The home
+    // path is not used.
     void GridToWEB(const std::string& strHomePath, const std::string& strFileName, const std::string& strHeading,
-                   const std::string& strFooter);
+                   const std::string& strFooter, bool bUpload);
     // "result", or "qualify" for qualifying and Q1-Q2-Q3.
     static std::string IndexClass();
 
@@ -46,9 +48,10 @@ public:
     // False (the user told) when a template cannot be loaded; the page is
     // then not made.
     bool RecordToHTML(std::string& strPage);
-    // The page with its page values, published as a result page. False, with
-    // nothing written or queued, when the page could not be made.
-    bool RecordToWEB(const std::string& strHomePath, const std::string& strFileName);
+    // The page with its page values, published as a result page (queued
+    // when bUpload). False, with nothing written or queued, when the page
+    // could not be made.
+    bool RecordToWEB(const std::string& strHomePath, const std::string& strFileName, bool bUpload);
 
     // ---- diplomas, shown in the browser from "MultiMedia/TempDiploma.htm"
     // Position 1 to the number of rows; other positions make nothing.

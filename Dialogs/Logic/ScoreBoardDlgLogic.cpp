@@ -403,15 +403,10 @@ void CScoreBoardDlgLogic::DispatchRemoteCommand(std::int32_t nSubCommand, const 
     switch (nSubCommand) {
     case eREMOTE_COMMAND_DRIVER_ENTRY_DATA:
     case eREMOTE_COMMAND_RACE_SETUP_DATA:
-        break;
     case eREMOTE_COMMAND_START:
-        // Only the server of a race over virtual lanes starts its clients.
-        if (!ObeysRemoteStart(LinkRuntime().IsClientRunning(), LinkSettings().GetCoordinationMode())) {
-            LinkLog().Add(LinkCommandName(eCMD_CSTRING, nSubCommand) + " from connection " + std::to_string(nOrigin) +
-                              " ignored: only the server of a race over virtual lanes starts this copy",
-                          1);
-            return;
-        }
+        // Obeyed only where this copy's role and coordination mode share
+        // them; a dropped one has its lines in the link log and the chat.
+        if (!AcceptRemoteCommand(nSubCommand, nOrigin)) return;
         break;
     case eREMOTE_COMMAND_PING_CONFIGURATION:
         BroadcastOurTrackConfiguration();
@@ -424,9 +419,7 @@ void CScoreBoardDlgLogic::DispatchRemoteCommand(std::int32_t nSubCommand, const 
         return;
     case eREMOTE_COMMAND_RESET_ALL:
         // No copy sends it; a linked copy never resets this copy's race.
-        LinkLog().Add(LinkCommandName(eCMD_CSTRING, nSubCommand) + " from connection " + std::to_string(nOrigin) +
-                          " ignored: a linked copy never resets this copy's race",
-                      1);
+        AcceptRemoteCommand(nSubCommand, nOrigin);
         return;
     default:
         return;

@@ -619,7 +619,8 @@ void CSetupDlgLogic::OnRemoteSetupAtOpening()
     std::error_code ec;
     std::filesystem::remove(strPath, ec);
     if (!bLoaded) {
-        BxNonModalMessage(std::string(RECEIVED_SETUP_NOT_APPLIED) + "\n" + INVALID_SETUP_VALUE + strBadKey);
+        BxNonModalMessage(std::string(RECEIVED_SETUP_NOT_APPLIED) + "\n" +
+                          (strBadKey.empty() ? std::string(NOT_A_RACE_SETUP) : INVALID_SETUP_VALUE + strBadKey));
         View().EndDialog(IDCANCEL);
         return;
     }
@@ -668,7 +669,12 @@ void CSetupDlgLogic::SaveRaceSetup(const std::string& strPath)
 bool CSetupDlgLogic::LoadRaceSetup(const std::string& strPath, std::string* pBadKey, bool bReceived)
 {
     TRACE_ENTER();
+    if (pBadKey) pBadKey->clear();
     {
+        // Loading reads the file and never writes to it: what the settings
+        // object would write back while it is built is dropped.
+        CIniReadOnly readOnly(strPath);
+        if (IniGetFault(strPath).bNoSettings) return false;
         CProgramSettings file(strPath);
         // A file is outside input: values that select stages, texts and lanes
         // are checked before the working copy takes anything.
@@ -721,7 +727,9 @@ void CSetupDlgLogic::OnBnClickedLoad()
     RememberFileDialogFolder(strPath, "Setups");
     std::string strBadKey;
     if (!LoadRaceSetup(strPath, &strBadKey))
-        BxMessageBox(std::string(INVALID_SETUP_VALUE) + strBadKey + "\n" + strPath, MB_OK);
+        BxMessageBox((strBadKey.empty() ? std::string(NOT_A_RACE_SETUP) : INVALID_SETUP_VALUE + strBadKey) + "\n" +
+                         strPath,
+                     MB_OK);
 }
 
 void CSetupDlgLogic::OnBnClickedRemoteSetup()

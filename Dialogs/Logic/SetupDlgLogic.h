@@ -121,6 +121,9 @@ inline constexpr const char* RACE_SETUP_PLACEMENT = "OptionsDlg";
 inline constexpr const char* RACE_SETUP_HELP_PAGE = "BrexovantHelp/BrexovantHelp_RaceSetup.htm";
 // Messages of the race-setup files and the remote setup.
 inline constexpr const char* INVALID_SETUP_VALUE = "The race setup holds a value out of range for the key ";
+inline constexpr const char* NOT_A_RACE_SETUP =
+    "The file holds no race setup Brexovant can read (bytes that are no text, or no line it understands). "
+    "Nothing was loaded.";
 inline constexpr const char* RECEIVED_SETUP_NOT_APPLIED =
     "The race setup received from the linked copy could not be applied.";
 inline constexpr const char* REMOTE_SETUP_TOO_LARGE =
@@ -377,9 +380,10 @@ public:
     virtual bool ValidateAllFields();
 
     // Race-setup files: the working copy to a file (through "SaveTemp.ini");
-    // a file into the working copy and the controls (false, nothing taken,
-    // and the key named in *pBadKey when a value is out of its range);
-    // the text of the current setup's file.
+    // a file into the working copy and the controls, reading it and never
+    // writing to it (false and nothing taken when a value is out of its
+    // range, its key named in *pBadKey, or when the file holds no settings at
+    // all, *pBadKey then empty); the text of the current setup's file.
     void SaveRaceSetup(const std::string& strPath);
     bool LoadRaceSetup(const std::string& strPath, std::string* pBadKey = nullptr, bool bReceived = false);
     std::string GetCurrentRaceSetupAsString();

@@ -293,12 +293,12 @@ std::string CStatisticsWebPages::GridToGraph(CStatisticsDlgLogic& dlg)
 
 void CStatisticsWebPages::GridToWEB(CStatisticsDlgLogic& dlg, const std::string& /*strRemoteFolder*/,
                                     const std::string& strFileName, const std::string& strIndexText,
-                                    const std::string& strTrailer)
+                                    const std::string& strTrailer, bool bUpload)
 {
     TRACE_ENTER();
     const std::string strPage = GridToHTML(dlg, strFileName, strIndexText, strTrailer);
     CPublish::PublishRawData(strPage, CPublish::GetLocalStatisticsYearPath(), strFileName,
-                             CPublish::GetRemoteStatisticsYearPath(), AutoPublish());
+                             CPublish::GetRemoteStatisticsYearPath(), bUpload);
 }
 
 void CStatisticsWebPages::SaveOneWEBPage(CStatisticsDlgLogic& dlg, int nSpacing, bool bUpload)
@@ -307,7 +307,7 @@ void CStatisticsWebPages::SaveOneWEBPage(CStatisticsDlgLogic& dlg, int nSpacing,
     const std::string strName = GenerateFileName(dlg);
     const std::string strIndex = GenerateIndexName(dlg);
     const std::string strTrailer = GenerateTrailerText(dlg);
-    GridToWEB(dlg, CPublish::GetRemoteStatisticsYearPath(), strName, strIndex, strTrailer);
+    GridToWEB(dlg, CPublish::GetRemoteStatisticsYearPath(), strName, strIndex, strTrailer, AutoPublish());
     // The publisher escapes the link text itself.
     if (AutoPublish() && !dlg.m_bNoIndex)
         CPublish::AddToIndex(CPublish::GetRemoteStatisticsYearPath() + strName, strIndex, "stats", bUpload, nSpacing);
@@ -355,8 +355,13 @@ void CStatisticsWebPages::OnBnClickedStatManualSaveToWEB(CStatisticsDlgLogic& dl
         data.StoreLogon(true);
         if (CFTPProcessor* pQueue = CFTPProcessor::PeekInstance()) pQueue->RefreshSettings();
         const std::string strTrailer = GenerateTrailerText(dlg);
-        GridToWEB(dlg, data.subPath, data.fileName, data.autoIndex, strTrailer);
+        // Asked for by hand: the page and its index line go out whatever
+        // automatic publishing says, and the line links the page where it
+        // goes (the statistics folder of the year, whatever sub path was
+        // typed), so the site never links a page it lacks.
+        GridToWEB(dlg, data.subPath, data.fileName, data.autoIndex, strTrailer, true);
         if (!data.autoIndex.empty())
-            CPublish::AddToIndex(data.subPath + data.fileName, data.autoIndex, "stats", AutoPublish(), 0);
+            CPublish::AddToIndex(CPublish::GetRemoteStatisticsYearPath() + data.fileName, data.autoIndex, "stats", true,
+                                 0);
     });
 }

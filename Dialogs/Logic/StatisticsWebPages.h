@@ -38,14 +38,16 @@ public:
     // The canvas and its script (race-development view).
     static std::string GridToGraph(CStatisticsDlgLogic& dlg);
     // Builds the page, writes it into the statistics folder of the year in the
-    // local mirror and queues its upload when automatic publishing is on. The
-    // page always goes to that folder; strRemoteFolder is not used.
+    // local mirror and queues its upload when bUpload (the batch asks for it
+    // when automatic publishing is on, the page by hand always). The page
+    // always goes to that folder; strRemoteFolder is not used.
     static void GridToWEB(CStatisticsDlgLogic& dlg, const std::string& strRemoteFolder, const std::string& strFileName,
-                          const std::string& strIndexText, const std::string& strTrailer);
+                          const std::string& strIndexText, const std::string& strTrailer, bool bUpload);
     // The current view as one page of the batch, with its index entry when
     // automatic publishing is on and the opener did not ask for no index.
     static void SaveOneWEBPage(CStatisticsDlgLogic& dlg, int nSpacing, bool bUpload);
-    // "As WEB page": the logon prompt, then the page and its index entry.
+    // "As WEB page": the logon prompt, then the page and its index entry,
+    // both sent whatever automatic publishing says.
     static void OnBnClickedStatManualSaveToWEB(CStatisticsDlgLogic& dlg);
     // "Auto WEB": race development and actual/potential (race duration
     // styles 0 and 3), lap times, laps or results; each overall, with the

@@ -291,15 +291,23 @@ void CWEBConnectDlgLogic::ConnectAsServer()
         const std::string strPw = g_pSettings ? g_pSettings->Password.Get() : std::string();
         const int nPort = g_pSettings ? static_cast<int>(g_pSettings->PortNumber.Get()) : 1357;
         if (!Link().StartServer(strName, strPw, nPort)) {
-            // No server without a password: the copy goes back to no connection.
-            m_pView->ShowMessage("The link server needs a password. Enter the password agreed with the other "
-                                 "tracks, then connect again.");
-            OnBnClickedRadioNoConnect();
+            AskForServerPassword();
             return;
         }
         AnnounceTrack();
     }
     Finish();
+}
+
+void CWEBConnectDlgLogic::AskForServerPassword()
+{
+    // A server nobody needs a password for is open to anyone on the network,
+    // so it never starts without one (the setting is empty until a password
+    // is typed here).
+    m_pView->ShowMessage("The link server needs a password. Type the password agreed with the other tracks in the "
+                         "field \"" + Text(280) + "\", then connect again.");
+    OnBnClickedRadioNoConnect();
+    m_pView->SetFocusTo(IDC_WC_PASSWORD);
 }
 
 void CWEBConnectDlgLogic::OnBnClickedRadioClientConnect()

@@ -95,6 +95,7 @@ public:
     virtual void SetControlState(int /*nId*/, int /*nCode*/) {}
     virtual void SetCaption(int /*nId*/, const std::string& /*strText*/) {}
     virtual void ShowMessage(const std::string& /*strText*/) {}
+    virtual void SetFocusTo(int /*nId*/) {}
     // The whole window disabled while a client start runs.
     virtual void EnableWindow(bool /*bEnable*/) {}
     virtual void SetConnectingNotice(const std::string& /*strText*/) {}
@@ -170,6 +171,9 @@ public:
 
 private:
     void ConnectAsServer();
+    // The server did not start (it needs a password): one message, back to
+    // no connection, the password field ready for typing.
+    void AskForServerPassword();
     void ConnectAsClient();
     void OnClientStarted(bool bSuccess);
     // The track announced and every linked copy asked for its configuration.

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "Calendar.h"
+#include "ExternalProgram.h"
 #include "FTPProcessor.h"
 #include "IniFile.h"
 #include "ProgramSettings.h"
@@ -114,6 +115,9 @@ const std::vector<std::pair<int, int>>& WEBPublishDlgTooltips()
     };
     return s_tips;
 }
+
+const char* const WEB_SERVER_PORT_HINT =
+    "On another port: 'ftp.example.com:2121', '192.0.2.7:2121' or '[2001:db8::7]:2121'.";
 
 // ---------------------------------------------------------------- record
 
@@ -233,6 +237,34 @@ void CWEBPublishDlgLogic::SetPrivateKeyFile(const std::string& strPath)
 }
 
 std::string CWEBPublishDlgLogic::TraceFilePath() { return AppContext().GetDataPath() + CTransferTrace::FileName(); }
+
+std::string CWEBPublishDlgLogic::NoTraceText()
+{
+    const bool bOn = g_pSettings && g_pSettings->FTPTrace.Get();
+    const std::string strSwitch = "'" + AppContext().GetText(691) + "' (" + AppContext().GetText(694) + ")";
+    std::string strText =
+        "There is no FTP trace yet:\n" + std::filesystem::path(TraceFilePath()).lexically_normal().string() + "\n\n";
+    if (bOn) {
+        strText += "Tracing is switched on (" + strSwitch +
+                   "); the uploads are traced from the next start of the program.";
+    } else {
+        strText += "Tracing is off. To switch it on, tick " + strSwitch +
+                   " in this window and press OK; the uploads are traced from the next start of the program.";
+    }
+    return strText + "\nThe set-up wizard and PC-Web Sync always write the trace.";
+}
+
+void CWEBPublishDlgLogic::OnBnClickedButtonFTPTrace()
+{
+    TRACE_ENTER();
+    const std::string strPath = TraceFilePath();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(strPath, ec)) {
+        BxMessageBox(NoTraceText(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    CExternalProgram::GetInstance()->OpenInNotepad(strPath, true);
+}
 
 std::string CWEBPublishDlgLogic::HelpPath()
 {

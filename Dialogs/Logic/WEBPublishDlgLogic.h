@@ -68,6 +68,9 @@ inline constexpr int WEBPUBLISH_DLG_HEIGHT = 318;
 const std::vector<structControlDef>& WEBPublishDlgControlTable();
 // The tooltip texts: control id and dictionary number.
 const std::vector<std::pair<int, int>>& WEBPublishDlgTooltips();
+// The line the server field's tooltip adds to its dictionary text: how a
+// server on a port of its own is named.
+extern const char* const WEB_SERVER_PORT_HINT;
 
 // The dictionary texts and colours of the FTP enable button.
 struct structFtpEnableFace
@@ -119,6 +122,11 @@ public:
     void SetPrivateKeyFile(const std::string& strPath);
     // The trace file the "Display FTP-trace" button opens.
     static std::string TraceFilePath();
+    // "Display FTP-trace": the trace file in the text editor; while there is
+    // none, a box says so, whether tracing is on, and where it is switched on.
+    static void OnBnClickedButtonFTPTrace();
+    // The text of that box.
+    static std::string NoTraceText();
     // The help page of this window.
     static std::string HelpPath();
 

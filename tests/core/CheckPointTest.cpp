@@ -431,7 +431,9 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
                 g_pSettings->Round.Set(nRound);
                 pList->SetDriver(0, "Driver " + std::to_string(nRound));
                 if (!CCheckPoint::GetInstance()->Save()) ::_exit(4);
-                if (i == 1) {
+                // Save 1 of the first process leaves nothing to resume (its
+                // position is the one just run): ready once save 2 stands.
+                if (i == 2) {
                     char c = 1;
                     if (::write(fds[1], &c, 1) != 1) ::_exit(3);
                 }

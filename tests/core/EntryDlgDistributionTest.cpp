@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -211,6 +213,61 @@ TEST_F(EntryDlgDistributionTest, RememberedKeysOneRecordPerDriverCount)
     EXPECT_EQ(Key(), " 5 5 5 5");
     Open(Drivers(20), 8, eRaceTypeMoveUpHeatRace);
     EXPECT_EQ(Key(), " 8 8 4");
+}
+
+// A file of something else in the history's place is kept as
+// HeatDistributionHistory.txt.bad before the first save, and the user told
+// once; a history that is a link to a file elsewhere is replaced, not followed.
+TEST_F(EntryDlgDistributionTest, AnUnreadableHistoryIsKeptAsBadAndALinkIsNotFollowed)
+{
+    std::string junk;
+    for (int i = 0; i < 200; ++i) junk += static_cast<char>((i * 97 + 5) % 256);
+    CTempDir outside;
+    const std::string strOutside = outside.File("elsewhere.txt");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool bBad;
+    };
+    const std::vector<Case> cases = {
+        {"bytes that are no text", [&] { WriteFile(HistoryPath(), junk); }, true},
+        {"a link to a file elsewhere",
+         [&] {
+             WriteFile(strOutside, "8,8, 8\n");
+             std::filesystem::create_symlink(strOutside, HistoryPath());
+         },
+         false},
+        {"text without a distribution", [&] { WriteFile(HistoryPath(), "my notes\r\nabout, the, race\r\n"); }, true},
+    };
+    const std::string strPath = CEntryDlgLogic::HeatDistributionHistoryPath();
+    m_bed.m_prompt.Clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(strPath);
+        std::filesystem::remove(strPath + ".bad");
+        c.make();
+        const std::string strBefore = ReadBytes(strPath);
+        const size_t nBoxes = Boxes().size();
+        CEntryDlgLogic& dlg = Open(Drivers(20), 8);
+        EXPECT_EQ(dlg.GetHeatDistributionHistory().empty(), c.bBad);
+        EXPECT_EQ(Boxes().size(), nBoxes) << "nothing is said before anything is replaced";
+        dlg.OnBnClickedAssignHeatAndLanes();
+        dlg.OnBnClickedAssignHeatAndLanes();
+        EXPECT_FALSE(std::filesystem::is_symlink(strPath));
+        if (c.bBad) {
+            EXPECT_EQ(FileText(strPath), "20,8, 8 8 4\n");
+            EXPECT_EQ(ReadBytes(strPath + ".bad"), strBefore);
+            // Told once for the file, whatever happens to it later in the run.
+            EXPECT_EQ(Boxes(), std::vector<std::string>{"The file " + strPath +
+                                                        " could not be read: it holds bytes that are no text, or no "
+                                                        "line Brexovant understands.\n\nIt is kept as " +
+                                                        strPath + ".bad, and Brexovant writes the file anew."});
+        } else {
+            EXPECT_EQ(FileText(strPath), "8,8, 8\n20,8, 8 8 4\n");
+            EXPECT_EQ(ReadBytes(strOutside), "8,8, 8\n");
+            EXPECT_FALSE(std::filesystem::exists(strPath + ".bad"));
+        }
+    }
 }
 
 TEST_F(EntryDlgDistributionTest, MoveUpAssignmentPutsTheLastEightRowsInHeatOne)

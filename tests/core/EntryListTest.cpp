@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -426,4 +428,37 @@ TEST(EntryList, LockIsReentrantAndExcludesOtherThreads)
     pList->Unlock();
     other.join();
     EXPECT_TRUE(bEntered);
+}
+
+// An entry file that cannot be written: the user hears of it once, the list
+// in memory keeps every change, and the file stays as it was.
+TEST(EntryList, AWriteThatFailsIsToldOnceAndTheListKeepsItsChanges)
+{
+    CLaneFixture f;
+    const std::string strOld = EntryFileWith({"NoOfEntries=2", "Driver000=Ann", "Driver001=Bob"});
+    WriteBytes(f.EntryFile(), strOld);
+    ::chmod(f.EntryFile().c_str(), 0444);
+    CEntryList* pList = CEntryList::GetInstance();
+    ASSERT_EQ(pList->GetCount(), 2);
+    EXPECT_TRUE(pList->SetDriver(1, "Bea"));  // one write at once
+    {
+        CEntryList::CWriteBatch batch(*pList);  // many writes in one replace
+        for (int i = 0; i < 8; ++i) {
+            pList->SetHeatNumber(i, 1 + i / 4);
+            pList->SetLaneNumber(i, 1 + i % 4);
+        }
+    }
+    pList->SortByRaceResult();
+    EXPECT_EQ(ReadBytes(f.EntryFile()), strOld);
+    EXPECT_EQ(pList->GetCount(), 8);
+    EXPECT_EQ(pList->GetDriver(0), "Ann");
+    EXPECT_EQ(pList->GetDriver(1), "Bea");
+    EXPECT_EQ(pList->GetHeatNumber(7), 2);
+    EXPECT_EQ(pList->GetLaneNumber(6), 3);
+    const auto calls = f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText, "Unable to save the file " + f.EntryFile() +
+                                    ".\n\nPermission denied\n\nChanges are kept while Brexovant runs but are not "
+                                    "saved to this file.");
+    EXPECT_TRUE(calls[0].bNonModal);
 }

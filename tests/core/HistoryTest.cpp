@@ -8,6 +8,9 @@
 #include "IniFile.h"
 #include "ProgramSettings.h"
 #include "TestSupport.h"
+#include "TextCodec.h"
+#include "TextFile.h"
+#include "UserPrompt.h"
 #include "Util.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +20,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -171,12 +177,91 @@ TEST_F(HistoryFixture, SeparatorRuleAndTextFieldsKeepTheirColumns)
     }
 }
 
-TEST_F(HistoryFixture, WithoutAFileTheProgramEnds)
+TEST_F(HistoryFixture, WithoutAFileTheProgramEndsAfterSayingWhy)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     // The data folder's "History" is a plain file: no folder, no day's file.
     WriteBytes(m_dir.File("History"), "x");
-    EXPECT_EXIT(MakeLog(), testing::ExitedWithCode(1), "");
+    CStdErrPrompt prompt;  // the box goes to standard error, where the test sees it
+    EXPECT_EXIT(
+        {
+            SetUserPrompt(&prompt);
+            MakeLog();
+        },
+        testing::ExitedWithCode(1), "Unable to generate the work file .*History260514.txt");
+}
+
+// A day's file that is there but cannot be opened leaves the history off for
+// the run; the program goes on and the user is told once in a message window.
+TEST_F(HistoryFixture, ADayFileThatCannotBeOpenedLeavesTheHistoryOffAndSaysSo)
+{
+    CTempDir outside;
+    const std::string strOutside = outside.File("elsewhere.txt");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const std::string& p) { std::filesystem::create_directories(p); }, "Is a directory"},
+        {"a link to a file elsewhere",
+         [&](const std::string& p) {
+             WriteBytes(strOutside, "kept\r\n");
+             std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+             std::filesystem::create_symlink(strOutside, p);
+         },
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir.File("History"));
+        c.make(TodayFile());
+        m_prompt.Clear();
+        auto pLog = MakeLog();
+        EXPECT_FALSE(pLog->IsOpen());
+        pLog->WriteEvent("lost", 0);
+        pLog.reset();
+        const auto calls = m_prompt.Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].eKind, EPromptKind::MessageWindow);
+        EXPECT_EQ(calls[0].strText,
+                  "The race history is not being written.\n" + TodayFile() + "\n" + c.reason);
+    }
+    EXPECT_EQ(ReadBytes(strOutside), "kept\r\n") << "nothing is written through the link";
+
+    // A file this user may not open (another user runs the program).
+    std::filesystem::remove_all(m_dir.File("History"));
+    std::filesystem::create_directories(m_dir.File("History/2026"));
+    WriteBytes(TodayFile(), "theirs\r\n");
+    ::chmod(TodayFile().c_str(), 0600);
+    ::chmod(m_dir.Path().c_str(), 0755);
+    const auto result = RunAsOtherUser([&] {
+        m_prompt.Clear();
+        auto pLog = MakeLog();
+        std::string s = pLog->IsOpen() ? "open" : "off";
+        pLog.reset();
+        for (const structPromptCall& call : m_prompt.Calls()) s += "|" + call.strText;
+        return s;
+    });
+    if (!result) GTEST_SKIP() << "cannot switch to another user: run the suite as root to test this";
+    EXPECT_EQ(*result, "off|The race history is not being written.\n" + TodayFile() + "\nPermission denied");
+    EXPECT_EQ(ReadBytes(TodayFile()), "theirs\r\n");
+}
+
+// A day's file begun in UTF-16 (with its byte-order mark) gets its lines in
+// UTF-16 too, so the program's own reader reads it back whole.
+TEST_F(HistoryFixture, ADayFileInUtf16GetsUtf16Lines)
+{
+    std::filesystem::create_directories(m_dir.File("History/2026"));
+    const std::string strOld = "20260514\t090000.000\t1\tEarlier \xC3\xA6\t\t\t\t\t\t\t\t\t\t\t0.000\r\n";
+    WriteBytes(TodayFile(), "\xFF\xFE" + Utf8ToUtf16Le(strOld));
+    auto pLog = MakeLog();
+    pLog->WriteLap("B\xC3\xB8rge", "GT", 2, 1, 3, 12.0f, 15.0f, 4.567f, 1, 1, 7, 123.4567);
+    pLog.reset();
+    const std::string strLap = "20260514\t210411.123\t0\tB\xC3\xB8rge\tGT\t2\t1\t3\t 12\t 15\t4.567\t1\t1\t7\t123.457\r\n";
+    const std::string strText = strOld + kTitle + kStart + strLap + kEnd;
+    EXPECT_EQ(ReadBytes(TodayFile()), "\xFF\xFE" + Utf8ToUtf16Le(strText));
+    EXPECT_EQ(ReadWholeTextFile(TodayFile()), strText);
 }
 
 // ---------------------------------------------------------------- threads

@@ -460,3 +460,71 @@ TEST_F(IniFileTest, StaleTemporaryFilesAreRemovedBeforeAReplace)
     EXPECT_EQ(CountFiles(dir.Path()), 1u + kept.size());
     EXPECT_EQ(ReadBytes(path), "[S]\r\nk=2\r\n");
 }
+
+// A settings file that is a symbolic link is replaced by the new file; the
+// file it pointed to stays as it was. A data folder that is a link is used.
+TEST_F(IniFileTest, ALinkIsReplacedNotFollowed)
+{
+    CTempDir outside;
+    const std::string strOutside = outside.File("elsewhere.ini");
+    WriteBytes(strOutside, "[S]\r\nk=outside\r\n");
+    const std::string path = dir.File("Brexovant.ini");
+    std::filesystem::create_symlink(strOutside, path);
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "", path), "outside");
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "new", path));
+    EXPECT_EQ(ReadBytes(strOutside), "[S]\r\nk=outside\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(ReadBytes(path), "[S]\r\nk=new\r\n");
+
+    const std::string strLinkedFolder = dir.File("data");
+    std::filesystem::create_directory_symlink(outside.Path(), strLinkedFolder);
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "through", strLinkedFolder + "/elsewhere.ini"));
+    EXPECT_EQ(ReadBytes(strOutside), "[S]\r\nk=through\r\n");
+}
+
+// A file that holds no settings the reader understands is kept as NAME.bad
+// before its first replace, and the notice handler hears of it once.
+TEST_F(IniFileTest, AFileOfNoSettingsIsKeptAsBadBeforeItsFirstReplace)
+{
+    static std::vector<std::string> s_notices;
+    s_notices.clear();
+    const IniNoticeHandler fnBefore =
+        SetIniNoticeHandler([](const std::string& strFile) { s_notices.push_back(strFile); });
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool bBad;
+    };
+    const std::vector<Case> cases = {
+        {"random bytes", std::string("\x8f\x00\xd3k=\x01\xfe\r\n[\x00\x99", 12), true},
+        {"text without a section", "just some text\r\nkey=value\r\n", true},
+        {"empty", "", false},
+        {"comments and blank lines", "; note\r\n\r\n", false},
+        {"a section", "[S]\r\nold=1\r\n", false},
+        {"UTF-16 with its mark", std::string("\xFF\xFE[\0S\0]\0\r\0\n\0", 12), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_notices.clear();
+        const std::string path = dir.File("case.ini");
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".bad");
+        IniForgetCache();
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(IniGetFault(path).bNoSettings, c.bBad);
+        EXPECT_TRUE(WritePrivateProfileString("S", "k", "1", path));
+        EXPECT_TRUE(WritePrivateProfileString("S", "k", "2", path));
+        EXPECT_EQ(GetPrivateProfileString("S", "k", "", path), "2");
+        EXPECT_EQ(ReadBytes(path).find('\0'), std::string::npos);
+        EXPECT_EQ(std::filesystem::exists(path + ".bad"), c.bBad);
+        EXPECT_EQ(IniGetFault(path).bBadKept, c.bBad);
+        if (c.bBad) {
+            EXPECT_EQ(ReadBytes(path + ".bad"), c.bytes);
+            EXPECT_EQ(ModeOf(path + ".bad"), 0600u);
+            EXPECT_EQ(s_notices, std::vector<std::string>{path});
+        } else {
+            EXPECT_TRUE(s_notices.empty());
+        }
+    }
+    SetIniNoticeHandler(fnBefore);
+}

@@ -26,17 +26,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-std::string Hex(const Bytes& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
-
 Bytes Concat(std::initializer_list<Bytes> parts)
 {
     Bytes all;
@@ -158,8 +147,8 @@ protected:
 TEST_F(LinkConnectionTest, MessagesTravelBothWaysAndABadOneIsDroppedWhileTheConnectionStays)
 {
     const Bytes row = Row(7);
-    Connect({"send:" + Hex(SignOn(eCMD_SIGNON)), "recvmsg", "send:" + Hex(ChatWithoutNul()),
-             "send:" + Hex(EncodeChatMessage("hello")), "send:" + Hex(Row(9)), "recvmsg", "hold"},
+    Connect({"send:" + HexText(SignOn(eCMD_SIGNON)), "recvmsg", "send:" + HexText(ChatWithoutNul()),
+             "send:" + HexText(EncodeChatMessage("hello")), "send:" + HexText(Row(9)), "recvmsg", "hold"},
             ELinkSide::eServerSide);
 
     // The sign-on comes in with this connection as its origin.
@@ -190,10 +179,10 @@ TEST_F(LinkConnectionTest, AMessageWrittenInPiecesArrivesWhole)
 {
     const Bytes signOn = EncodeSignOn(eCMD_SIGNON, std::string(300, 'p'), "Track B", "1.01");
     const Bytes second = SignOn(eCMD_SIGNON);
-    const std::string strHex = Hex(signOn);
+    const std::string strHex = HexText(signOn);
     const size_t nBody = signOn.size() - 4;
     const size_t nCut1 = 4 + nBody / 3, nCut2 = 4 + 2 * nBody / 3;
-    const std::string strSecondHex = Hex(second);
+    const std::string strSecondHex = HexText(second);
     Connect({"send:" + strHex.substr(0, 8), "sleep:40", "send:" + strHex.substr(8, (nCut1 - 4) * 2), "sleep:40",
              "send:" + strHex.substr(nCut1 * 2, (nCut2 - nCut1) * 2), "sleep:40", "send:" + strHex.substr(nCut2 * 2),
              // The next one's length itself split in two.
@@ -229,7 +218,7 @@ TEST_F(LinkConnectionTest, A65536ByteMessageArrivesAnd65537EndsTheConnection)
 
 TEST_F(LinkConnectionTest, APeerThatClosesInTheMiddleOfAMessageEndsTheReceiveThread)
 {
-    const std::string strHex = Hex(SignOn(eCMD_SIGNON));
+    const std::string strHex = HexText(SignOn(eCMD_SIGNON));
     Connect({"send:" + strHex.substr(0, 28), "sleep:30", "close", "hold"}, ELinkSide::eServerSide);
 
     ASSERT_TRUE(WaitUntil([&] { return !m_pConnection->pRecvQueue->bAlive.load(); }));
@@ -241,7 +230,7 @@ TEST_F(LinkConnectionTest, BeforeSignOnAServerSideConnectionPassesOnlySignOnAndS
     const Bytes stream = Concat({EncodeChatMessage("early"), EncodeBareCommand(eCMD_PING), Row(1),
                                  SignOn(eCMD_SIGNON), EncodeRemoteCommand(eREMOTE_COMMAND_START, ""),
                                  EncodeBareCommand(eCMD_SYNC_READY), EncodeSignOn(eCMD_SIGNON, "", "Track C", "1.01")});
-    Connect({"send:" + Hex(stream), "recvmsg", "hold"}, ELinkSide::eServerSide);
+    Connect({"send:" + HexText(stream), "recvmsg", "hold"}, ELinkSide::eServerSide);
 
     // Only the two sign-ons come in; everything between them is dropped.
     ASSERT_TRUE(WaitDelivered(2));
@@ -266,7 +255,7 @@ TEST_F(LinkConnectionTest, AClientSideConnectionPassesOnlyTheSignOnAnswersUntilT
     // and a row and a chat right behind it.
     const Bytes stream = Concat({EncodeChatMessage("early"), Row(1), SignOn(eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION),
                                  SignOn(eCMD_SIGNON_OK), Row(2), EncodeChatMessage("later")});
-    Connect({"recvmsg", "send:" + Hex(stream), "hold"}, ELinkSide::eClientSide);
+    Connect({"recvmsg", "send:" + HexText(stream), "hold"}, ELinkSide::eClientSide);
 
     // The client's send side is open from the connect.
     const Bytes signOn = SignOn(eCMD_SIGNON);
@@ -312,7 +301,7 @@ TEST_F(LinkConnectionTest, PushRefusesWhatNoLinkedCopyAcceptsAndEverythingAfterT
 
 TEST_F(LinkConnectionTest, DeletingAConnectionWhosePeerKeepsSendingReturnsAndClosesTheSocketOnce)
 {
-    Connect({"flood:" + Hex(Concat({EncodeChatMessage("flood"), Row(4)})), "hold"}, ELinkSide::eServerSide);
+    Connect({"flood:" + HexText(Concat({EncodeChatMessage("flood"), Row(4)})), "hold"}, ELinkSide::eServerSide);
     m_pConnection->SetSignedOn();
     ASSERT_TRUE(WaitDelivered(200));
 

@@ -2,7 +2,12 @@
 // brexovant_link_copy): one server and two clients, started and ended by pid
 // and driven through their standard input; what each copy dispatched and
 // logged is read from its output.
+#include "LinkMessage.h"
+#include "LittleEndian.h"
 #include "PeerProcess.h"
+#include "ScoreboardRecord.h"
+#include "TcpSocket.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +58,14 @@ bool WaitForCount(const CPeerProcess& copy, const std::string& strText, int nCou
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// The number in the copy's last line that holds strMark, right behind it.
+int LastNumberAfter(const CPeerProcess& copy, const std::string& strMark)
+{
+    const std::string strOutput = copy.Output();
+    const size_t nAt = strOutput.rfind(strMark);
+    return nAt == std::string::npos ? -1 : std::atoi(strOutput.c_str() + nAt + strMark.size());
 }
 
 // FNV-1a, as the copy prints it for a text.
@@ -232,6 +246,104 @@ TEST_F(LinkProcessesTest, ClientRecoversWhenServerComesBackOnItsPort)
     // The new connection carries what C1 posts.
     Type(c1, "chat after recovery");
     ASSERT_TRUE(WaitForCount(*s, "chat=after recovery", 1));
+}
+
+TEST_F(LinkProcessesTest, ABadFrameLengthIsNamedInTheServerLog)
+{
+    CPeerProcess s;
+    ASSERT_NO_FATAL_FAILURE(StartServer(s));
+    // Each length ends its connection with one line naming the connection
+    // and the length, before the connection is removed as dead.
+    const std::int32_t lengths[] = {11, 0, -1, 0x7fffffff, 65537};
+    int nDead = 0;
+    for (std::int32_t nLength : lengths) {
+        SCOPED_TRACE(nLength);
+        const int fd = ConnectTcp4("127.0.0.1", s.Port());
+        ASSERT_GE(fd, 0);
+        const std::string strName = "Bad" + std::to_string(nDead);
+        const std::vector<std::uint8_t> signOn = EncodeSignOn(eCMD_SIGNON, "pw", strName, "1.01");
+        ASSERT_TRUE(SendAll(fd, signOn.data(), signOn.size()));
+        ASSERT_TRUE(WaitForCount(s, "Client signed on: (", nDead + 1));
+        const int nOrigin = LastNumberAfter(s, "Client signed on: (");
+        std::vector<std::uint8_t> frame(12, 0);
+        WriteInt32LE(frame.data(), nLength);
+        ASSERT_TRUE(SendAll(fd, frame.data(), frame.size()));
+        ++nDead;
+        ASSERT_TRUE(WaitForCount(s, "Dead connection is being removed. (", nDead));
+        const std::string strOrigin = "(" + std::to_string(nOrigin);
+        EXPECT_EQ(CountLines(s, {"log1 Link message rejected: length " + std::to_string(nLength) +
+                                     " outside 12..65536 on connection " + strOrigin + ") - the connection ends"}),
+                  1)
+            << s.Output();
+        EXPECT_EQ(CountLines(s, {"Dead connection is being removed. " + strOrigin + " - " + strName + ")"}), 1);
+        CloseSocket(fd);
+    }
+}
+
+TEST_F(LinkProcessesTest, ARowTheServerRejectsIsRelayedToNobody)
+{
+    CPeerProcess s, c1, c2;
+    ASSERT_NO_FATAL_FAILURE(StartThree(s, c1, c2));
+    // A row whose driver text fills its field with no end, as a faulty copy sends it.
+    structScoreboardRecord record;
+    record.strDriver = "Ghost";
+    const auto encoded = record.Encode();
+    std::vector<std::uint8_t> row(encoded.begin(), encoded.end());
+    for (int i = 0; i < structScoreboardRecord::eDriverField; ++i)
+        row[structScoreboardRecord::eDriverOffset + i] = 'G';
+    Type(c1, "raw " + HexText(row));
+    Type(c1, "row Good row");
+    ASSERT_TRUE(WaitForCount(c2, "driver=Good row", 1));
+    ASSERT_TRUE(WaitForCount(s, "driver=Good row", 1));
+    EXPECT_EQ(CountLines(s, {"log1 Link message rejected: scoreboard text without its terminator"}), 1) << s.Output();
+    // Neither the server nor the other client dispatched it.
+    EXPECT_EQ(CountLines(s, {"dispatch cmd=80 "}), 1);
+    EXPECT_EQ(CountLines(c2, {"dispatch cmd=80 "}), 1);
+    EXPECT_EQ(Count(c2, "Link message rejected"), 0);
+}
+
+TEST_F(LinkProcessesTest, EntryListAndRaceSetupAreObeyedOnlyWhereTheModeSharesThem)
+{
+    CPeerProcess s, c1, c2;
+    ASSERT_NO_FATAL_FAILURE(StartThree(s, c1, c2));
+    struct Case
+    {
+        long nMode;
+        bool bEntryList, bRaceSetup;
+    };
+    // An entry list from C1 reaches S and C2; a race setup from S reaches C1 and C2.
+    const Case cases[] = {{0, false, false}, {1, false, true}, {2, true, true}, {3, true, true}};
+    int nRound = 0, nEntryObeyed = 0, nSetupObeyed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nMode);
+        ++nRound;
+        for (CPeerProcess* p : {&s, &c1, &c2}) Type(*p, "mode " + std::to_string(c.nMode));
+        for (CPeerProcess* p : {&s, &c1, &c2}) {
+            ASSERT_TRUE(WaitForCount(*p, "mode set", nRound));
+        }
+        Type(c1, "cstring 1 E" + std::to_string(nRound));
+        Type(s, "cstring 2 S" + std::to_string(nRound));
+        nEntryObeyed += c.bEntryList ? 1 : 0;
+        nSetupObeyed += c.bRaceSetup ? 1 : 0;
+        for (CPeerProcess* p : {&s, &c2}) {
+            ASSERT_TRUE(WaitForCount(*p, "entrylist", nRound));
+            EXPECT_EQ(Count(*p, "obeyed entrylist"), nEntryObeyed);
+            EXPECT_EQ(Count(*p, "ignored entrylist"), nRound - nEntryObeyed);
+            // Each one dropped is said in the link log and in the chat window.
+            EXPECT_EQ(CountLines(*p, {"log1 eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA from connection ", " ignored: "}),
+                      nRound - nEntryObeyed);
+            EXPECT_EQ(CountLines(*p, {"chatline (Entry list from connection ", " not applied: "}), nRound - nEntryObeyed);
+        }
+        for (CPeerProcess* p : {&c1, &c2}) {
+            ASSERT_TRUE(WaitForCount(*p, "racesetup", nRound));
+            EXPECT_EQ(Count(*p, "obeyed racesetup"), nSetupObeyed);
+            EXPECT_EQ(Count(*p, "ignored racesetup"), nRound - nSetupObeyed);
+            EXPECT_EQ(CountLines(*p, {"chatline (Race setup from connection ", " not applied: "}), nRound - nSetupObeyed);
+        }
+        // Nobody obeys its own.
+        EXPECT_EQ(Count(c1, "entrylist"), 0);
+        EXPECT_EQ(Count(s, "racesetup"), 0);
+    }
 }
 
 }  // namespace

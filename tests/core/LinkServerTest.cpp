@@ -367,8 +367,18 @@ TEST_F(LinkServerTest, RelaysToEveryOtherConnectionButNoClientStart)
 {
     StartServer();
     auto a = SignedOn("A");
+    const int nOriginA = LastOrigin();
     auto b = SignedOn("B");
     auto c = SignedOn("C");
+    // A row from A that the server rejects (its driver text has no end) goes
+    // to nobody, whoever hands it over.
+    Bytes bad = Row(8);
+    for (int i = 48; i < 88; ++i) bad[i] = 'x';
+    WriteInt32LE(bad.data() + 4, nOriginA);
+    m_server->HandleMessage(bad.data(), std::uint32_t(bad.size()));
+    EXPECT_EQ(m_log.Count("Link message rejected: scoreboard text without its terminator"), 1);
+    EXPECT_TRUE(b->Read(100).empty());
+    EXPECT_TRUE(c->Read(100).empty());
     // A row from A reaches B and C, not A.
     ASSERT_TRUE(a->Send(Row(7)));
     Bytes atB, atC;

@@ -9,6 +9,7 @@
 #include "EngineTestBed.h"
 #include "EntryList.h"
 #include "HeatRaceHarness.h"
+#include "MainDlgRaceHarness.h"
 #include "HotKeyService.h"
 #include "LapFakes.h"
 #include "MainDlgCommands.h"
@@ -47,46 +48,6 @@ bool Has(CCallLog& log, const std::string& s)
     return std::find(lines.begin(), lines.end(), s) != lines.end();
 }
 
-// The window's services over the engine and its format; the reset dialog
-// answers what the test set and records what it was offered.
-class CResetAnswerServices : public CMainDlgServices
-{
-public:
-    int RunResetDialog(int nChoices, int& nSlot) override
-    {
-        arrOffered.push_back(nChoices);
-        nSlot = 0;
-        return nAnswer;
-    }
-    void Pause100ms() override {}
-    // The zone-correction dialog: the test edits the lanes and answers.
-    bool RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& logic) override
-    {
-        ++nZoneDialogs;
-        return fnZone ? fnZone(logic) : false;
-    }
-    bool RunTrackTestDialog(std::string& strMinLapTime) override
-    {
-        arrMinLapIn.push_back(strMinLapTime);
-        strMinLapTime = strMinLapOut;
-        return true;
-    }
-    void PublishResultPage(int nHeat, bool bNotFirstStint) override
-    {
-        arrPublished.push_back(bNotFirstStint ? nHeat : -1);
-    }
-    void OpenUserStats() override { arrPublished.push_back(100); }
-    void OpenInBrowser(const std::string& strPath) override { arrBrowsed.push_back(strPath); }
-    int nAnswer = 0;
-    std::vector<int> arrOffered;
-    int nZoneDialogs = 0;
-    std::function<bool(CZoneCorrectionDlgLogic&)> fnZone;
-    std::vector<std::string> arrMinLapIn;
-    std::string strMinLapOut;
-    std::vector<int> arrPublished;
-    std::vector<std::string> arrBrowsed;
-};
-
 // A prompt that notes the track power while a message box is open.
 class CPowerNotingPrompt : public CRecordingPrompt
 {
@@ -101,83 +62,20 @@ public:
     std::vector<bool> arrPoweredDuringBox;
 };
 
-class MainDlgRace : public testing::Test
+class MainDlgRace : public CMainDlgRaceHarness
 {
 protected:
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
-        m_bed.MakeEngine();
-        CWatch::GetInstance();
+        CMainDlgRaceHarness::SetUp();
         // The race stands at its second heat (the first was raced).
         SetUpFourLaneHeatRace(*m_pEngine);
         AddHeatEntries(1, 4);
         AddHeatEntries(2, 4);
         g_pSettings->Heat.Set(2);
         g_pSettings->RaceInProgress.Set(true);
-        CChronzet::SetTransportFactory([](const std::string&) -> std::shared_ptr<CHardwareAccess> {
-            return std::make_shared<CChronzetSimulator>();
-        });
-        m_pEngine->OpenTimingLink();
-        ASSERT_TRUE(CChronzet::GetInstance()->IsReading());
-        m_pEngine->m_pScoreboard = &m_scoreboard;
-
-        m_pLogic = std::make_unique<CBrexovantDlgLogic>(m_surface, *m_pEngine, m_services);
-        m_pCore = std::make_unique<CEngineRaceControlCore>(*m_pEngine, m_pLogic.get());
-        m_pView = std::make_unique<CMainDlgRaceControlView>(*m_pLogic);
-        m_pRaceServices = std::make_unique<CMainDlgRaceControlServices>(*m_pLogic);
-        m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pView, *m_pCore, *m_pRaceServices, m_timer,
-                                              m_pView->Flags());
-        m_pCommands = std::make_unique<CMainDlgCommands>(*m_pLogic, *m_pTick, *m_pRaceServices);
-        SetHotKeyService(&m_keys);
-        m_pCommands->EnableHotKeys(true);
-        m_pTick->StartTimer();
-        m_pLogic->SetupMainDisplay();
+        OpenMainWindow();
     }
-    void TearDown() override
-    {
-        SetHotKeyService(nullptr);
-        m_pCommands.reset();
-        m_pTick.reset();
-        m_pRaceServices.reset();
-        m_pView.reset();
-        m_pCore.reset();
-        m_pLogic.reset();
-        m_pEngine->m_pScoreboard = nullptr;
-        m_bed.DestroyEngine();
-        CChronzet::SetTransportFactory(nullptr);
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
-    }
-    void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
-    void Step(uint32_t nMs)
-    {
-        m_bed.m_pClock->Step(nMs);
-        ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
-    }
-    // A key pressed in the main window: 1 when a command took it.
-    int Press(unsigned nModifiers, int nKey)
-    {
-        const int nId = m_keys.Find(nModifiers, nKey);
-        EXPECT_NE(nId, 0);
-        return m_pCommands->OnHotKey(nId);
-    }
-    // One passing of the lane now; ticks until the engine took it. True
-    // when it was counted.
-    bool Pass(int nLane)
-    {
-        const double dLaps = m_pEngine->GetLane(nLane).dStintLaps;
-        CChronzet::GetInstance()->SimulateLaneNow(nLane);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Tick();
-            if (m_pEngine->GetLane(nLane).dStintLaps != dLaps) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-    std::string Laps(int nLane) { return m_surface[MainLaneIds(nLane).nLaps].strText; }
     // Start; the lane passes n times 4 s apart; the time runs out, then the
     // run-out, and the stint ends.
     void DriveStint(int nLane, int nPasses)
@@ -189,28 +87,8 @@ protected:
             Step(4000);
             ASSERT_TRUE(Pass(nLane));
         }
-        Step(static_cast<uint32_t>(std::ceil(CWatch::GetInstance()->GetRemainingTime() * 1000.0)) + 1);
-        Tick();
-        Step(2001);
-        Tick();
-        Tick();
+        RunOut();
     }
-
-    CEngineTestBed m_bed{true};
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
-    CRecordingAnnouncer m_announcer;
-    CRecordingHistory m_history;
-    CRecordingScoreboard m_scoreboard;
-    CFakeSurface m_surface;
-    CResetAnswerServices m_services;
-    CFakeTickTimer m_timer;
-    CHotKeyTable m_keys;
-    std::unique_ptr<CBrexovantDlgLogic> m_pLogic;
-    std::unique_ptr<CEngineRaceControlCore> m_pCore;
-    std::unique_ptr<CMainDlgRaceControlView> m_pView;
-    std::unique_ptr<CMainDlgRaceControlServices> m_pRaceServices;
-    std::unique_ptr<CMainTick> m_pTick;
-    std::unique_ptr<CMainDlgCommands> m_pCommands;
 };
 }  // namespace
 

@@ -1,13 +1,26 @@
 // The track configurations of linked copies and the combined lane numbering.
+#include "Engine.h"
+#include "EngineTestBed.h"
+#include "EntryList.h"
 #include "LinkFakes.h"
+#include "LinkMessage.h"
+#include "LinkOutbox.h"
 #include "LinkRole.h"
+#include "LinkServer.h"
 #include "MultiTrackConfiguration.h"
+#include "ProgramSettings.h"
+#include "RaceManagerHeatRace.h"
+#include "RaceType.h"
+#include "ScoreBoardDlgLogic.h"
+#include "TcpSocket.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -171,4 +184,97 @@ TEST_F(MultiTrackConfigurationTest, TrackNumbersAndLaneCountsOutOfRangeAreReject
     EXPECT_EQ(m_pConfig->GetRecords().back().strTrackName, "Far");
     EXPECT_TRUE(m_pConfig->UpdateFromText("TrackNumber=2 NumberOfLanes=8 TrackName=\"No end", 7));
     EXPECT_EQ(m_pConfig->GetRecords().back().strTrackName, "No end");
+}
+
+// The link server's threads and the multi-track list: a linked copy that
+// keeps reconnecting (each time it signs on, reports its track and drops the
+// connection) while the heat race over virtual lanes reads the combined lane
+// numbering on the GUI thread, which runs the scoreboard tick now and then.
+// Its worth is under ThreadSanitizer (scripts/sanitize.sh thread), which
+// reports any access of the list from the server's accept thread.
+TEST(MultiTrackConfigurationThreads, AClientReconnectingWhileTheHeatRaceReadsTheLaneNumbering)
+{
+    CEngineTestBed bed(false);
+    CEngine& engine = bed.MakeEngine();
+    g_pSettings->NumberOfLanes.Set(4);
+    g_pSettings->CoordinationMode.Set(eCOORDINATION_VIRTUAL_LANES);
+    g_pSettings->RemoteTrackNumber.Set(2);
+    engine.SetRaceType(eRaceTypeHeatRace);
+    {
+        CEntryList& entries = *CEntryList::GetInstance();
+        CEntryList::CWriteBatch batch(entries);
+        for (int e = 0; e < 8; ++e) {
+            entries.SetCount(e + 1, false);
+            entries.SetDriver(e, "D" + std::to_string(e + 1));
+            entries.SetHeatNumber(e, 1);
+            entries.SetLaneNumber(e, e + 1);
+        }
+    }
+    CScoreBoardDlgLogic board(engine);
+    engine.m_pScoreboard = &board;
+    CLinkServer* pServer = CLinkServer::GetInstance();
+    pServer->SetBindAddress("127.0.0.1");
+    ASSERT_TRUE(pServer->Start(CLinkOutbox::GetInstance()->GetQueue(), "S", "pw", 0));
+    for (int i = 0; i < 500 && !pServer->IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(pServer->IsRunning());
+    const int nPort = pServer->GetListenPort();
+    // This copy is track 2 of 4 lanes; the other copy will be track 1.
+    ASSERT_TRUE(CMultiTrackConfiguration::GetInstance()->UpdateFromText("TrackNumber=2 NumberOfLanes=4 TrackName=\"S\"", 0));
+
+    std::atomic<bool> bDone{false};
+    std::atomic<int> nConnections{0};
+    std::thread other([&] {
+        const std::vector<std::uint8_t> signOn = EncodeSignOn(eCMD_SIGNON, "pw", "C", "1.01");
+        const std::vector<std::uint8_t> track =
+            EncodeRemoteCommand(eREMOTE_COMMAND_TRACK_CONFIGURATION_DATA, "TrackNumber=1 NumberOfLanes=4 TrackName=\"C\"");
+        for (int i = 0; i < 25; ++i) {
+            const int fd = ConnectTcp4("127.0.0.1", nPort);
+            if (fd < 0) continue;
+            ++nConnections;
+            // The track goes out once the sign-on was accepted.
+            SendAll(fd, signOn.data(), signOn.size());
+            std::vector<std::uint8_t> answer(signOn.size());
+            size_t nRead = 0;
+            while (nRead < answer.size()) {
+                const long n = RecvSome(fd, answer.data() + nRead, answer.size() - nRead);
+                if (n <= 0) break;
+                nRead += static_cast<size_t>(n);
+            }
+            SendAll(fd, track.data(), track.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            CloseSocket(fd);
+            // Back at once: the accept thread sweeps the dead connection.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        bDone = true;
+    });
+    auto* pRace = dynamic_cast<CRaceManagerHeatRace*>(engine.GetRaceManager());
+    ASSERT_TRUE(pRace);
+    int nReads = 0, nWithBothTracks = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (!bDone) {
+        if (std::chrono::steady_clock::now() >= next) {
+            board.ScoreboardTimerTick();
+            next += std::chrono::milliseconds(20);
+        }
+        // Lane numbering of this track: 1 (alone) or 5 (after track 1).
+        for (int nLane = 0; nLane < 4; ++nLane) pRace->RotateVirtualLanes(nLane, 1, 1);
+        const int nFirst = CMultiTrackConfiguration::GetInstance()->GetFirstLaneNumber(2);
+        EXPECT_TRUE(nFirst == 1 || nFirst == 5) << nFirst;
+        nWithBothTracks += nFirst == 5 ? 1 : 0;
+        ++nReads;
+    }
+    other.join();
+    EXPECT_EQ(nConnections.load(), 25);
+    EXPECT_GT(nReads, 100);
+    EXPECT_GT(nWithBothTracks, 0);
+    // Once the last connection is swept and the tick has run, only this track is left.
+    for (int i = 0; i < 200 && CMultiTrackConfiguration::GetInstance()->GetRecords().size() != 1; ++i) {
+        board.ScoreboardTimerTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(CMultiTrackConfiguration::GetInstance()->GetRecords().size(), 1u);
+    EXPECT_EQ(CMultiTrackConfiguration::GetInstance()->GetFirstLaneNumber(2), 1);
+    pServer->Stop();
+    engine.m_pScoreboard = nullptr;
 }

@@ -134,12 +134,19 @@ TEST(PcWebSyncLists, WhichPagesTakePartAndWhatIsMissing)
         bool bExcluded;
     } names[] = {
         {".htm", false},          {"Results.HTM", true},           {"_old.htm", true},
-        {"BrexovantStyle.css", true}, {"ZeruRudado.htm", true},
+        {"ZeruRudado.htm", true},
         {"ZeruRudadoLoader.htm", true}, {"ZeruRudadoLoaderNoLogo.htm", true}, {"ZeruRudadoLoaderNoPHP.htm", true},
         {"ZeruRudadoLoaderUStream.htm", true}, {"ZeruRudadoLoaderSimple.htm", true}, {"RacewayDescriptor.htm", true},
         {"htm", true},            {"a.ht", true},                  {"", true},
         {"BrexovantResultLink.htm", false}, {"Statistics/2024/index.htm", false}, {"Result.htm", false},
-        {"Statistics/_x.htm", false}, {"x.htm.bak", true},
+        {"x.htm.bak", true},
+        // A name with a leading "_" stays off the web in a sub-folder too.
+        {"Statistics/_x.htm", true}, {"Statistics\\2026\\_x.htm", true}, {"Statistics/x_.htm", false},
+        // The site's shared files in the home folder take part, only there.
+        {"BrexovantStyle.css", false}, {"YourLogo.png", false}, {"BackArrow.png", false},
+        {"poweredbybrexovant.gif", false}, {"LiveMobileLogo.jpg", false}, {"MobileStyle.css", false},
+        {"GetBrexovantInfo.php", false}, {"Statistics/2026/BrexovantStyle.css", true}, {"Other.css", true},
+        {"_YourLogo.png", true},
     };
     for (const auto& n : names) EXPECT_EQ(CPcWebSync::IsExcluded(n.pszName), n.bExcluded) << n.pszName;
     // "index.htm" is one of the site pages.
@@ -183,6 +190,7 @@ TEST_F(PcWebSyncTest, EqualSetsNeedNoWork)
     PutLocal("Same.htm", "same");
     PutLocal("Statistics/2026/R.htm", "r");
     PutLocal("BrexovantStyle.css", "css");
+    m_fake.AddFile("/home/site/ZeruRudado/BrexovantStyle.css", "css");
     m_fake.AddFile("/home/site/ZeruRudado/Same.htm", "same");
     m_fake.AddFile("/home/site/ZeruRudado/Statistics/2026/R.htm", "r");
     m_fake.AddFile("/home/site/ZeruRudado/index.htm", "start");
@@ -260,6 +268,44 @@ TEST_F(PcWebSyncTest, MissingPagesAreReportedAndCopiedEachWay)
     second.Run(WebPublishParams::FromSettings(), &m_status);
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_TRUE(Copies().empty());
+}
+
+TEST_F(PcWebSyncTest, TheSiteSharedFilesAreCountedAndSentLikeThePages)
+{
+    // The template folder holds the style sheet and pictures the pages use;
+    // the mirror has its own logo already and a style sheet in a sub-folder.
+    const std::string strTemplates = m_foundation.m_dir.Path() + "MultiMedia/";
+    fs::create_directories(strTemplates);
+    for (const char* pszFile : {"BrexovantStyle.css", "YourLogo.png", "BackArrow.png", "Other.css"})
+        WriteBytes(strTemplates + pszFile, std::string("template ") + pszFile);
+    PutLocal("YourLogo.png", "painted logo");
+    PutLocal("Statistics/2026/BrexovantStyle.css", "stray");
+    PutLocal("Index.htm", "page");
+    m_fake.AddFile("/home/site/ZeruRudado/Index.htm", "page");
+    m_fake.AddFile("/home/site/ZeruRudado/BackArrow.png", "web arrow");
+    m_foundation.m_prompt.QueueAnswer(IDOK);
+    CPcWebSync sync;
+    sync.Run(WebPublishParams::FromSettings(), &m_status);
+
+    // Missing on the web: the style sheet (copied into the mirror first) and
+    // the logo; the arrow is on the web, so only the mirror gets its copy.
+    EXPECT_EQ(std::set<std::string>(sync.missingOnWeb.begin(), sync.missingOnWeb.end()),
+              (std::set<std::string>{"BrexovantStyle.css", "YourLogo.png"}));
+    EXPECT_TRUE(sync.missingOnDisk.empty());
+    EXPECT_EQ(m_fake.FileContent("/home/site/ZeruRudado/BrexovantStyle.css"), "template BrexovantStyle.css");
+    EXPECT_EQ(m_fake.FileContent("/home/site/ZeruRudado/YourLogo.png"), "painted logo");
+    EXPECT_EQ(ReadBytes(Mirror() + "YourLogo.png"), "painted logo");
+    EXPECT_EQ(ReadBytes(Mirror() + "BackArrow.png"), "template BackArrow.png");
+    EXPECT_EQ(m_fake.FileContent("/home/site/ZeruRudado/BackArrow.png"), "web arrow");
+    // Other files and shared names below the home folder take no part.
+    EXPECT_FALSE(fs::exists(Mirror() + "Other.css"));
+    EXPECT_FALSE(m_fake.HasFile("/home/site/ZeruRudado/Statistics/2026/BrexovantStyle.css"));
+
+    // Now both sides hold the same: nothing to do.
+    m_foundation.m_prompt.Clear();
+    CPcWebSync again;
+    again.Run(WebPublishParams::FromSettings(), &m_status);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"PC and Website is in sync - No work nessesary."}));
 }
 
 TEST_F(PcWebSyncTest, AFolderThatCannotBeMadeStopsTheCopiesToTheWeb)

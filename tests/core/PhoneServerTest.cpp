@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -265,8 +267,9 @@ TEST_F(PhoneServerTest, APhoneThatStopsReadingIsClosedAndCanComeBack)
 }
 
 namespace {
-// One HTTP exchange over a raw socket: what the server answered before it closed.
-std::string HttpExchange(unsigned short nPort, const std::string& strRequest)
+// One exchange over a raw socket: what the server answered before it closed
+// (with bHeadOnly, only up to the end of the answer's head).
+std::string Exchange(unsigned short nPort, const std::string& strRequest, bool bHeadOnly = false)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -280,7 +283,7 @@ std::string HttpExchange(unsigned short nPort, const std::string& strRequest)
     (void)!::write(fd, strRequest.data(), strRequest.size());
     std::string strAnswer;
     char buf[4096];
-    for (;;) {
+    while (!bHeadOnly || strAnswer.find("\r\n\r\n") == std::string::npos) {
         pollfd pfd{fd, POLLIN, 0};
         if (::poll(&pfd, 1, 15000) <= 0) break;
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -288,8 +291,10 @@ std::string HttpExchange(unsigned short nPort, const std::string& strRequest)
         strAnswer.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    return strAnswer;
+    return bHeadOnly ? strAnswer.substr(0, strAnswer.find("\r\n\r\n")) : strAnswer;
 }
+
+std::string HttpExchange(unsigned short nPort, const std::string& strRequest) { return Exchange(nPort, strRequest); }
 
 std::string Status(const std::string& strAnswer) { return strAnswer.substr(0, strAnswer.find("\r\n")); }
 std::string ContentType(const std::string& strAnswer)
@@ -370,6 +375,46 @@ TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
     SetAppContext(&m_foundation.m_context);
 }
 
+TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)
+{
+    ASSERT_TRUE(StartAndWait());
+    const std::string strUpgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    // The pre-standard handshake: two number keys and eight bytes behind the head.
+    const std::string strOld = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\n"
+                               "Origin: http://127.0.0.1\r\nSec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\n"
+                               "Sec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\n\r\n^n:ds[4U";
+    struct Case { const char* pszName; std::string strRequest, strStatus; };
+    const Case cases[] = {
+        {"version 13", strUpgrade + "Sec-WebSocket-Version: 13\r\n\r\n", "HTTP/1.1 101 Switching Protocols"},
+        {"version 8", strUpgrade + "Sec-WebSocket-Version: 8\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"version 7", strUpgrade + "Sec-WebSocket-Version: 7\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"version 14", strUpgrade + "Sec-WebSocket-Version: 14\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"a version that is no number", strUpgrade + "Sec-WebSocket-Version: x\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"no version, pre-standard keys", strOld, "HTTP/1.1 426 Upgrade Required"},
+        {"plain HTTP", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string strAnswer = Exchange(m_nWs, c.strRequest, true);
+        EXPECT_EQ(strAnswer.substr(0, strAnswer.find("\r\n")), c.strStatus) << strAnswer;
+        if (c.strStatus.find("426") != std::string::npos) {
+            EXPECT_NE((strAnswer + "\r\n").find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos) << strAnswer;
+        }
+        // No library and no version named.
+        std::string strLower = strAnswer;
+        for (char& ch : strLower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(strLower.find("server:"), std::string::npos) << strAnswer;
+        EXPECT_EQ(strLower.find("websocket++"), std::string::npos) << strAnswer;
+        EXPECT_EQ(strLower.find("websocketpp"), std::string::npos) << strAnswer;
+    }
+    // Only the standard one became a phone.
+    EXPECT_TRUE(WaitForCount(0));
+    CPhoneClient phone;
+    ASSERT_TRUE(phone.Connect(m_nWs));
+    EXPECT_EQ(phone.WaitForFrames(1).size(), 1u);
+}
+
 TEST_F(PhoneServerTest, ThePhonePageInAHeadlessBrowser)
 {
     CWebDriverClient browser;
@@ -388,4 +433,58 @@ TEST_F(PhoneServerTest, ThePhonePageInAHeadlessBrowser)
                                 "document.getElementById('laps').textContent;",
                                 "\"Lane 3 Anna lap 12 4.321\""));
     EXPECT_TRUE(browser.SaveScreenshot(std::string(BREXOVANT_TEST_ARTIFACTS) + "/PhonePage.png"));
+}
+
+TEST_F(PhoneServerTest, ThePhonePageJoiningMidRace)
+{
+    CWebDriverClient browser;
+    std::string strWhyNot;
+    if (!browser.Start(strWhyNot)) GTEST_SKIP() << strWhyNot;
+    ASSERT_TRUE(StartAndWait());
+    // A lap line on a lane: its run (race id, round, heat, stint), laps, lap time and valid flag.
+    auto lap = [](int nLane, const std::string& strDriver, const std::string& strLaps, const std::string& strTime,
+                  bool bValid = true, int nHeat = 1) {
+        return "20261214\t181500.123\t0\t" + strDriver + "\tGT\t" + std::to_string(nHeat) + "\t1\t" +
+               std::to_string(nLane) + "\t" + strLaps + "\t" + strLaps + "\t" + strTime + "\t" + (bValid ? "1" : "0") +
+               "\t1\t7\t1234,567\r\n";
+    };
+    // The race is on: a phone already follows it and gets the first laps.
+    CPhoneClient early;
+    ASSERT_TRUE(early.Connect(m_nWs));
+    m_pServer->QueueLapLine(lap(1, "Anna", "10", "3,500"));
+    ASSERT_EQ(early.WaitForFrames(2).size(), 2u);
+
+    // The page joins now; what it is sent from here on is all it knows.
+    ASSERT_TRUE(browser.Open("http://127.0.0.1:" + std::to_string(m_nHttp) + "/?ws=" + std::to_string(m_nWs)));
+    ASSERT_TRUE(browser.WaitFor("return document.querySelectorAll('#lanes tbody tr').length;", "2"));
+    ASSERT_TRUE(WaitForCount(2));
+    for (const std::string& strLine :
+         {lap(1, "Anna", "11", "4,500"), lap(1, "Anna", "12", "4,200"), lap(1, "Anna", "13", "3,900", false),
+          lap(2, "Bert", "", ""), lap(2, "Bert", "1", "5,100")})
+        m_pServer->QueueLapLine(strLine);
+    const std::string strBest = "return [1, 2].map(function (n) { var r = document.getElementById('lane-' + n); "
+                                "return r ? r.cells[4].textContent : '?'; }).join('|');";
+    EXPECT_TRUE(browser.WaitFor(strBest, "\"4.200|5.100\"")) << browser.Execute(strBest);
+    // The list is not numbered: each line names its own lap, or none.
+    EXPECT_EQ(browser.Execute("return document.getElementById('laps').tagName + ' ' + "
+                              "getComputedStyle(document.querySelector('#laps li')).listStyleType;"),
+              "\"UL none\"");
+    EXPECT_EQ(browser.Execute("return Array.prototype.map.call(document.querySelectorAll('#laps li'), "
+                              "function (li) { return li.textContent; }).join('|');"),
+              "\"Lane 2 Bert lap 1 5.100|Lane 2 Bert|Lane 1 Anna lap 13 3.900|Lane 1 Anna lap 12 4.200|"
+              "Lane 1 Anna lap 11 4.500\"");
+    // The next run on lane 1 starts its own best.
+    m_pServer->QueueLapLine(lap(1, "Cleo", "1", "4,800", true, 2));
+    EXPECT_TRUE(browser.WaitFor(strBest, "\"4.800|5.100\"")) << browser.Execute(strBest);
+    EXPECT_TRUE(browser.SaveScreenshot(std::string(BREXOVANT_TEST_ARTIFACTS) + "/PhonePageMidRace.png"));
+
+    // The server restarts: the page connects again and keeps what it showed.
+    m_pServer->Stop();
+    ASSERT_TRUE(early.WaitForClose());
+    ASSERT_TRUE(StartAndWait());
+    ASSERT_TRUE(WaitForCount(1));
+    EXPECT_TRUE(browser.WaitFor("return document.getElementById('status').textContent;", "\"Connected\""));
+    EXPECT_TRUE(browser.WaitFor(strBest, "\"4.800|5.100\""));
+    m_pServer->QueueLapLine(lap(2, "Bert", "2", "5,000"));
+    EXPECT_TRUE(browser.WaitFor(strBest, "\"4.800|5.000\"")) << browser.Execute(strBest);
 }

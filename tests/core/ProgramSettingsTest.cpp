@@ -417,3 +417,33 @@ TEST_F(ProgramSettingsTest, AsAnotherUserAnUnreadableFileStaysByteForByte)
     EXPECT_EQ(ReadBytes(path), bytes);
     EXPECT_EQ(ReadBytes(lockedIni), lockedBytes);
 }
+
+// A settings file of junk is kept as Brexovant.ini.bad before the store's
+// first write replaces it, and the user is told once.
+TEST_F(ProgramSettingsTest, AJunkFileIsKeptAsBadAndToldOnce)
+{
+    std::string junk;
+    for (int i = 0; i < 600; ++i) junk += static_cast<char>((i * 167 + 13) % 256);
+    WriteBytes(ini, junk);
+    {
+        CProgramSettings store(ini);  // the filename items write back what they read
+        store.RacewayName.Set("Club");
+        EXPECT_EQ(store.NumberOfLanes.Get(), 8);
+    }
+    EXPECT_EQ(ReadBytes(ini + ".bad"), junk);
+    EXPECT_EQ(ReadBytes(ini).find('\0'), std::string::npos);
+    IniForgetCache();
+    EXPECT_EQ(GetPrivateProfileString("TrkSetup", "RacewayName", "", ini), "Club");
+    const auto calls = f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText, "The file " + ini +
+                                    " could not be read: it holds bytes that are no text, or no line Brexovant "
+                                    "understands.\n\nIt is kept as " + ini +
+                                    ".bad, and Brexovant writes the file anew.");
+    // The next start finds a settings file: nothing more is kept or told.
+    f.m_prompt.Clear();
+    CProgramSettings again(ini);
+    EXPECT_EQ(again.RacewayName.Get(), "Club");
+    EXPECT_EQ(ReadBytes(ini + ".bad"), junk);
+    EXPECT_EQ(f.m_prompt.Count(), 0u);
+}

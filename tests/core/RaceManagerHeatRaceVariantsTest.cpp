@@ -4,6 +4,7 @@
 #include "Dictionary.h"
 #include "GuiThreadCall.h"
 #include "HeatRaceHarness.h"
+#include "IniFile.h"
 #include "RaceManagerHeatRaceVariants.h"
 #include "RaceSetupValues.h"
 #include "RaceTypeOptionDialogs.h"
@@ -207,6 +208,47 @@ TEST_F(HeatRaceVariants, MoveUpPromotesTheBestIntoTheFreeLanes)
         race.SetupMainDisplay(&m_surface);
         EXPECT_TRUE(race.GetMovedUpDrivers().empty());
     }
+}
+
+// The moves of a race are kept in the settings file (a display rebuilt in
+// the same intermission replaces the last one), so that a reset of the whole
+// race after a restart still finds them; the reset leaves alone a driver
+// placed anew by hand.
+TEST_F(HeatRaceVariants, MoveUpMovesAreKeptUntilTheRaceIsReset)
+{
+    g_pSettings->PromotingAdvancing.Set(2);
+    m_pEngine->SetRaceType(eRaceTypeMoveUpHeatRace);
+    AddResults(1, {"10", "14", "12", "9"}, 1);
+    AddHeat(2, 2);
+    Entries().SetDriver(1, " D2 with blanks ");
+    const auto before = HeatsAndLanes();
+    g_pSettings->Heat.Set(2);
+    m_pEngine->SetHeat(1);
+    auto& race = static_cast<CRaceManagerMoveUpHeatRace&>(Race());
+    race.SetupMainDisplay(&m_surface);
+    race.SetupMainDisplay(&m_surface);
+    using P = CRaceManagerMoveUpHeatRace::structPromotion;
+    auto Listed = [](const std::vector<P>& v) {
+        std::vector<std::string> t;
+        for (const P& p : v)
+            t.push_back(CUtil::FormatC("[%s] %d/%d>%d/%d", p.strDriver.c_str(), p.nFromHeat, p.nFromLane, p.nToHeat,
+                                       p.nToLane));
+        return t;
+    };
+    const std::vector<std::string> moves{"[ D2 with blanks ] 1/2>2/3", "[D3] 1/3>2/4"};
+    // Read back from the file as a restarted program reads it.
+    IniForgetCache();
+    EXPECT_EQ(Listed(CRaceManagerMoveUpHeatRace::LoadPromotions()), moves);
+
+    // D3 placed by hand in heat 3: he stays there; D2 goes back.
+    Entries().SetHeatNumber(2, 3);
+    race.AfterRaceReset();
+    auto after = HeatsAndLanes();
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(after[2], std::make_pair(3, 4));
+    after[2] = before[2];
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(CRaceManagerMoveUpHeatRace::LoadPromotions().empty());
 }
 
 TEST_F(HeatRaceVariants, MoveUpRaceRunsHeatByHeat)

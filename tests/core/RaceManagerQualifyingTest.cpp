@@ -302,15 +302,7 @@ TEST_F(Qualifying, LapModeStoresTheLapsAndChangesDriversAtHalfTime)
     m_pTick->OnButtonStart();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
     m_announcer.log.Clear();
-    auto stepOnWorker = [&](uint32_t nMs) {
-        auto worker = std::async(std::launch::async, [&] {
-            m_bed.m_pClock->Step(nMs);
-            return CWatch::GetInstance()->WaitForAlarmsHandled();
-        });
-        while (worker.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            m_pEngine->GuiCalls().Pump();
-        ASSERT_TRUE(worker.get());
-    };
+    auto stepOnWorker = [&](uint32_t nMs) { StepClockPumpingGuiCalls(*m_bed.m_pClock, *m_pEngine, nMs); };
     stepOnWorker(30900);
     EXPECT_FALSE(CTrackCall::GetInstance()->IsActive());
     EXPECT_FALSE(Said({"Next.wav"}));

@@ -371,26 +371,36 @@ TEST_F(ResultWebPagesTest, TheManualRunStoresTheLogonAndAddsTheIndexLineItWasGiv
     EXPECT_TRUE(m_queue.units.empty());
     EXPECT_EQ(m_prompt.nBusy, 0);
 
-    // OK with automatic publishing off: the page is written but not queued,
-    // and the prompt's index line is added all the same.
-    m_prompt.edit = [](structFTPPromptData& d) {
-        d.server = "new.example";
-        d.userId = "me";
-        d.password = "pw2";
-        d.fileName = "Mine.htm";
-        d.autoIndex = "My race & more";
-        d.homePath = "ignored/";
-    };
-    CResultPageServices().PublishWebPage(m_logic, m_list);
-    EXPECT_EQ(g_pSettings->FTPServer.Get(), "new.example");
-    EXPECT_EQ(g_pSettings->FTPUserid.Get(), "me");
-    EXPECT_EQ(g_pSettings->FTPPassword.Get(), "pw2");
-    EXPECT_EQ(g_pSettings->FTPHomePath.Get(), "site/");
-    EXPECT_NE(Page("Mine.htm").find("<b><p>My race &amp; more</p></b>"), std::string::npos);
-    EXPECT_EQ(m_queue.Names(), (std::vector<std::string>{"site/BrexovantResultLink.htm"}));
-    // Escaped once, by the publisher.
-    EXPECT_EQ(Count(Index(), "Statistics/2026/Mine.htm\" class=\"result\">My race &amp; more</a>"), 1u);
-    EXPECT_EQ(m_prompt.nBusy, 1);
+    // OK, with automatic publishing off and on: asked for by hand, the page
+    // and the index that links it both go out, and the prompt's index line
+    // is added.
+    for (bool bAutoPublish : {false, true}) {
+        SCOPED_TRACE(bAutoPublish);
+        g_pSettings->AutoPublish.Set(bAutoPublish);
+        m_queue.units.clear();
+        const std::string strFile = bAutoPublish ? "Result00012_R1.htm" : "Mine.htm";
+        m_prompt.edit = [bAutoPublish](structFTPPromptData& d) {
+            d.server = "new.example";
+            d.userId = "me";
+            d.password = "pw2";
+            if (!bAutoPublish) d.fileName = "Mine.htm";
+            d.autoIndex = "My race & more";
+            d.homePath = "ignored/";
+        };
+        CResultPageServices().PublishWebPage(m_logic, m_list);
+        EXPECT_EQ(m_prompt.shown.back().fileName, bAutoPublish ? "Result00012_R1.htm" : "_Result00012_R1.htm");
+        EXPECT_EQ(g_pSettings->FTPServer.Get(), "new.example");
+        EXPECT_EQ(g_pSettings->FTPUserid.Get(), "me");
+        EXPECT_EQ(g_pSettings->FTPPassword.Get(), "pw2");
+        EXPECT_EQ(g_pSettings->FTPHomePath.Get(), "site/");
+        EXPECT_NE(Page(strFile).find("<b><p>My race &amp; more</p></b>"), std::string::npos);
+        EXPECT_EQ(m_queue.Names(),
+                  (std::vector<std::string>{"site/Statistics/2026/" + strFile, "site/BrexovantResultLink.htm"}));
+        // Escaped once, by the publisher.
+        EXPECT_EQ(Count(Index(), "Statistics/2026/" + strFile + "\" class=\"result\">My race &amp; more</a>"), 1u);
+    }
+    g_pSettings->AutoPublish.Set(false);
+    EXPECT_EQ(m_prompt.nBusy, 2);
 
     // An emptied index line adds none.
     m_prompt.edit = [](structFTPPromptData& d) {

@@ -12,6 +12,7 @@
 #include "FileTransfer.h"
 #include "FtpServers.h"
 #include "LinkFakes.h"
+#include "LinkLog.h"
 #include "LinkMessage.h"
 #include "LinkOutbox.h"
 #include "MainDlgServices.h"
@@ -535,8 +536,19 @@ TEST_F(ScoreBoard, DispatchOfEveryCommand)
         {"start in mode 2", remote(6, "", 7), true, false, 2, {"Client eCMD_CSTRING/eREMOTE_COMMAND_START"}},
         {"start to a server", remote(6, "", 7), false, true, 3, {"Server eCMD_CSTRING/eREMOTE_COMMAND_START"}},
         {"reset all is never obeyed", remote(7, "", 7), true, false, 3, {"Client eCMD_CSTRING=7"}},
-        {"entry list from a peer", remote(1, "E", 7), false, false, 2, {"Entrylist(E)"}},
-        {"race setup from a peer", remote(2, "S", 7), false, false, 2, {"RaceSetup(S)"}},
+        {"entry list from the server in mode 2", remote(1, "E", 7), true, false, 2,
+         {"Client eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA", "Entrylist(E)"}},
+        {"entry list from a client in mode 3", remote(1, "E", 7), false, true, 3,
+         {"Server eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA", "Entrylist(E)"}},
+        {"entry list in mode 1", remote(1, "E", 7), false, true, 1, {"Server eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA"}},
+        {"entry list in mode 0", remote(1, "E", 7), true, false, 0, {"Client eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA"}},
+        {"entry list while the link does not run", remote(1, "E", 7), false, false, 2, {}},
+        {"race setup from the server in mode 1", remote(2, "S", 7), true, false, 1,
+         {"Client eCMD_CSTRING/eREMOTE_COMMAND_RACE_SETUP_DATA", "RaceSetup(S)"}},
+        {"race setup from a client in mode 2", remote(2, "S", 7), false, true, 2,
+         {"Server eCMD_CSTRING/eREMOTE_COMMAND_RACE_SETUP_DATA", "RaceSetup(S)"}},
+        {"race setup in mode 0", remote(2, "S", 7), false, true, 0, {"Server eCMD_CSTRING/eREMOTE_COMMAND_RACE_SETUP_DATA"}},
+        {"race setup while the link does not run", remote(2, "S", 7), false, false, 1, {}},
         {"local entry list is only sent", remote(1, "E", 0), false, false, 2, {}},
         {"unknown sub-command", remote(9, "x", 7), false, false, 2, {}},
         {"short record is dropped", shortRecord, false, false, 2, {}},
@@ -566,6 +578,26 @@ TEST_F(ScoreBoard, DispatchOfEveryCommand)
     ASSERT_EQ(m_link.m_log.lines.size(), 3u);
     EXPECT_EQ(m_link.m_log.lines[0].second, 1);
     EXPECT_EQ(m_link.m_log.lines[1].second, 1);
+
+    // An entry list and a race setup dropped in "No coordination": a line
+    // each in the link log and in the chat window, saying what and why.
+    m_link.m_log.lines.clear();
+    m_link.m_settings.nCoordinationMode = 0;
+    Post(remote(1, "E", 7));
+    Post(remote(2, "S", 7));
+    m_pBoard->ScoreboardTimerTick();
+    EXPECT_EQ(m_link.m_log.Texts(),
+              (std::vector<std::string>{
+                  "eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA from connection 7 ignored: this track shares its "
+                  "entry list only with \"Tracks One-by-One\" or \"Race as one large track\", not with \"No coordination\"",
+                  "eCMD_CSTRING/eREMOTE_COMMAND_RACE_SETUP_DATA from connection 7 ignored: this track shares its "
+                  "race setup only while the tracks race together, not with \"No coordination\""}));
+    EXPECT_EQ(m_link.m_log.lines[0].second, 1);
+    const std::string strChat = CChatLog::GetInstance()->GetLastLines(2);
+    EXPECT_EQ(strChat.substr(0, strChat.find("\r\n")),
+              "(Entry list from connection 7 not applied: this track shares its entry list only with \"Tracks "
+              "One-by-One\" or \"Race as one large track\", not with \"No coordination\")");
+    EXPECT_NE(strChat.find("\r\n(Race setup from connection 7 not applied: "), std::string::npos);
 }
 
 TEST_F(ScoreBoard, TrackConfigurationCommandsFromPeers)
@@ -681,6 +713,7 @@ TEST_F(ScoreBoard, CheckPointTickDefersTheMainWindowCommands)
 TEST_F(ScoreBoard, MessagePostedWhileDrainingIsAppliedInTheSameTick)
 {
     m_mainDlg.onEntrylist = [this] { m_pBoard->SendHighScoreRecord("Late", 7.0, 1, 4.0); };
+    m_link.m_runtime.bClient = true;  // an entry list from the server, in track rotation
     Post(WithOrigin(EncodeRemoteCommand(1, "E"), 7));
     m_pBoard->ScoreboardTimerTick();
     EXPECT_EQ(Column(eSBColDriver), std::vector<std::string>{"Late"});

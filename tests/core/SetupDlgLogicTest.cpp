@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -954,6 +955,55 @@ TEST_F(SetupDlgLogic, AFileWithAValueOutOfRangeLoadsNothing)
         EXPECT_EQ(std::string(pszLine).substr(0, strKey.size()), strKey);
         EXPECT_EQ(m_pLogic->m_data.m_strEvent, "Spring") << pszLine;
     }
+}
+
+// Loading a setup file reads it and never writes to it: a factory setup keeps
+// its bytes, a read-only one loads without a word, and a file of junk loads
+// nothing and says so.
+TEST_F(SetupDlgLogic, LoadingAFileNeverWritesToIt)
+{
+    OpenAndInit("[Options]\r\nEvent=Spring\r\n");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        mode_t mode;
+        bool bLoads;
+    };
+    std::string junk;
+    for (int i = 0; i < 300; ++i) junk += static_cast<char>((i * 131 + 7) % 256);
+    const std::vector<Case> cases = {
+        {"a factory setup", ReadBytes(SourceDir() + "/Resources/Setups/Factory setups/Club race"), 0644, true},
+        {"a read-only setup", "[Options]\r\nEvent=Autumn\r\nRaceType=Heat race\r\n", 0444, true},
+        {"junk", junk, 0644, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const std::string strFile = m_f.m_dir.File("setup.ini");
+        std::filesystem::remove(strFile);
+        WriteBytes(strFile, c.bytes);
+        ::chmod(strFile.c_str(), c.mode);
+        m_pLogic->m_data.m_strEvent = "Before";
+        m_f.m_prompt.Clear();
+        std::string strKey = "x";
+        EXPECT_EQ(m_pLogic->LoadRaceSetup(strFile, &strKey), c.bLoads);
+        EXPECT_EQ(ReadBytes(strFile), c.bytes);
+        EXPECT_FALSE(std::filesystem::exists(strFile + ".bad"));
+        EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+        EXPECT_TRUE(strKey.empty());
+        if (!c.bLoads) {
+            EXPECT_EQ(m_pLogic->m_data.m_strEvent, "Before");
+        }
+    }
+    EXPECT_EQ(m_pLogic->m_data.m_strEvent, "Before");
+    // The button says why nothing was loaded.
+    m_openers.strChosenFile = m_f.m_dir.File("setup.ini");
+    m_f.m_prompt.Clear();
+    m_pLogic->OnBnClickedLoad();
+    m_openers.strChosenFile.clear();
+    ASSERT_EQ(m_f.m_prompt.Count(), 1u);
+    EXPECT_EQ(m_f.m_prompt.Calls()[0].strText, std::string(NOT_A_RACE_SETUP) + "\n" + m_f.m_dir.File("setup.ini"));
+    EXPECT_EQ(ReadBytes(m_f.m_dir.File("setup.ini")), junk);
 }
 
 TEST_F(SetupDlgLogic, RemoteSetupPostsTheSavedFileText)

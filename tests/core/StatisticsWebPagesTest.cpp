@@ -556,7 +556,8 @@ TEST_F(StatisticsWebPages, ManualPageAfterTheLogonPrompt)
     EXPECT_FALSE(fs::exists(Data("WebMirror/Statistics/Brexovant.ini")));
 
     // OK with new logon data, file name, folder and index line; automatic
-    // publishing off: the page stays in the mirror, the entry is still added.
+    // publishing off: asked for by hand, the page and the index both go out,
+    // and the entry links the page where it went.
     g_pSettings->AutoPublish.Set(false);
     m_prompt.edit = [](structFTPPromptData& data) {
         data.server = "new.example.com";
@@ -580,15 +581,18 @@ TEST_F(StatisticsWebPages, ManualPageAfterTheLogonPrompt)
     EXPECT_NE(strPage.find("<center><b><p>&lt;b&gt;Dora&lt;/b&gt; &amp; &quot;Co&quot;</p></b></center>"),
               std::string::npos)
         << strPage.substr(0, 600);
-    EXPECT_TRUE(m_queue.names.empty());
+    EXPECT_EQ(m_queue.names,
+              (std::vector<std::string>{"site/Statistics/2026/Mine.htm", "site/BrexovantResultLink.htm"}));
     // The index link escaped once by the publisher, below the home folder.
     const std::string strNewIndex = Index();
-    EXPECT_NE(strNewIndex.find("<a href=\"extra/Mine.htm\" class=\"stats\">&lt;b&gt;Dora&lt;/b&gt; &amp; &quot;Co&quot;</a>"),
+    EXPECT_NE(strNewIndex.find("<a href=\"Statistics/2026/Mine.htm\" class=\"stats\">&lt;b&gt;Dora&lt;/b&gt; &amp; "
+                               "&quot;Co&quot;</a>"),
               std::string::npos)
         << strNewIndex;
     EXPECT_EQ(strNewIndex.find("&amp;lt;"), std::string::npos);
 
     // An empty index line adds no entry; with automatic publishing on the page is queued.
+    m_queue.names.clear();
     g_pSettings->AutoPublish.Set(true);
     m_prompt.edit = [](structFTPPromptData& data) {
         data.fileName = "Second.htm";

@@ -76,6 +76,49 @@ TEST(TextFile, WriteTextFileCreatesTruncatesAndReportsFailure)
     EXPECT_EQ(ReadBytes(f.m_dir.File("e.ini")), "keep");
 }
 
+// A file written whole goes in beside its place and is renamed over it: it
+// keeps its mode, a link in its place is replaced (the file it pointed to
+// stays), and a file nobody may write is refused with the message.
+TEST(TextFile, WriteTextFileReplacesTheFileWholeAndNeverWritesThroughALink)
+{
+    CFoundationFixture f;
+    CTempDir outside;
+    const std::string strOutside = outside.File("elsewhere.txt");
+    WriteBytes(strOutside, "elsewhere");
+    const std::string strLink = f.m_dir.File("HeatDistributionHistory.txt");
+    std::filesystem::create_symlink(strOutside, strLink);
+    EXPECT_TRUE(WriteTextFile(strLink, "20,8, 8 8 4\n", false));
+    EXPECT_EQ(ReadBytes(strOutside), "elsewhere");
+    EXPECT_FALSE(std::filesystem::is_symlink(strLink));
+    EXPECT_EQ(ReadBytes(strLink), "20,8, 8 8 4\n");
+
+    const std::string strShared = f.m_dir.File("shared.txt");
+    WriteBytes(strShared, "old");
+    ::chmod(strShared.c_str(), 0640);
+    EXPECT_TRUE(WriteTextFile(strShared, "new", false));
+    struct stat st;
+    ASSERT_EQ(::stat(strShared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(strShared), "new");
+
+    const std::string strReadOnly = f.m_dir.File("readonly.txt");
+    WriteBytes(strReadOnly, "kept");
+    ::chmod(strReadOnly.c_str(), 0444);
+    EXPECT_EQ(f.m_prompt.Count(), 0u);
+    EXPECT_FALSE(WriteTextFile(strReadOnly, "lost", false));
+    EXPECT_EQ(ReadBytes(strReadOnly), "kept");
+    ASSERT_EQ(f.m_prompt.Count(), 1u);
+    EXPECT_EQ(f.m_prompt.Calls()[0].strText.rfind("Unable to generate the work file " + strReadOnly +
+                                                      ".\n\nPermission denied\n\n",
+                                                  0),
+              0u);
+    // Nothing but the files themselves is left in the folder.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(f.m_dir.Path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"HeatDistributionHistory.txt", "readonly.txt", "shared.txt"}));
+}
+
 TEST(TextFile, FactoryCopies)
 {
     CFoundationFixture f;

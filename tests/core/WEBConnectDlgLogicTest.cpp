@@ -83,9 +83,11 @@ class CRecordingView : public IWEBConnectDlgView
 {
 public:
     void ShowMessage(const std::string& strText) override { messages.push_back(strText); }
+    void SetFocusTo(int nId) override { nFocus = nId; }
     void EnableWindow(bool bEnable) override { bEnabled = bEnable; }
     void SetConnectingNotice(const std::string& strText) override { strNotice = strText; }
     std::vector<std::string> messages;
+    int nFocus = 0;
     bool bEnabled = true;
     std::string strNotice;
 };
@@ -234,15 +236,26 @@ TEST_F(WEBConnectDlgLogicTest, AutoWithoutServerFallsBackToTheServerRole)
 
 TEST_F(WEBConnectDlgLogicTest, EmptyPasswordRefusesTheServerAndStoresNoConnection)
 {
-    g_pSettings->Password.Set("");
-    m_pLogic = std::make_unique<CWEBConnectDlgLogic>(&m_link);
-    m_pLogic->SetView(&m_view);
-    Press(2);
-    EXPECT_EQ(m_view.messages.size(), 1u);
-    EXPECT_FALSE(m_link.bServer);
-    EXPECT_EQ(Stored(), 0);
-    EXPECT_EQ(m_pLogic->nConnectionType, 0);
-    EXPECT_EQ(m_board.nAnnounced, 0);
+    // Out of the box: no password, no server address. "Connect as SERVER"
+    // and "Auto connect" (whose client finds no server) end the same way.
+    for (int nButton : {2, 1}) {
+        SCOPED_TRACE(nButton);
+        g_pSettings->Password.Set("");
+        g_pSettings->ServerName.Set("");
+        m_view = CRecordingView();
+        m_pLogic = std::make_unique<CWEBConnectDlgLogic>(&m_link);
+        m_pLogic->SetView(&m_view);
+        Press(nButton);
+        if (nButton == 1) m_link.Answer(false);
+        ASSERT_EQ(m_view.messages.size(), 1u);
+        EXPECT_EQ(m_view.messages[0], "The link server needs a password. Type the password agreed with the other "
+                                      "tracks in the field \"Password\", then connect again.");
+        EXPECT_EQ(m_view.nFocus, IDC_WC_PASSWORD);
+        EXPECT_FALSE(m_link.bServer);
+        EXPECT_EQ(Stored(), 0);
+        EXPECT_EQ(m_pLogic->nConnectionType, 0);
+        EXPECT_EQ(m_board.nAnnounced, 0);
+    }
 }
 
 TEST_F(WEBConnectDlgLogicTest, ClientStartThatNeverAnswersKeepsTheWindowWaitingThenFallsBack)

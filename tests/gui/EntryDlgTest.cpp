@@ -316,6 +316,56 @@ TEST_F(EntryDlgTest, DistributionEditsAndAssignButtonInTheWindow)
     EXPECT_TRUE(dlg.Logic().IsListChanged());
 }
 
+// The clear buttons change many cells at once: the grid is told when they
+// are done, so it redraws them without waiting for another edit.
+TEST_F(EntryDlgTest, ClearButtonsRedrawTheGridAtOnce)
+{
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(2, true);
+    for (int i = 0; i < 2; ++i) {
+        pEntries->SetDriver(i, "D" + std::to_string(i));
+        pEntries->SetHeat(i, "1");
+        pEntries->SetLane(i, std::to_string(i + 1));
+        pEntries->SetRaceResult(i, "12.50", 1);
+    }
+    UseFormat(*m_bed.m_pEngine, {1, 1, false, false, true});
+    CEntryDlg dlg;
+    dlg.Setup();
+    dlg.OnInitDialog();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CColManager& cols = static_cast<CColManager&>(dlg.Logic().GetColManager());
+    const int nHeatCol = cols.GetPhysCol(eEntryHeat, false);
+    const int nResultCol = cols.GetPhysCol(eEntryRaceResult, false);
+    QAbstractItemModel* pModel = dlg.List()->model();
+    ASSERT_EQ(Shown(dlg.List(), 1, nResultCol), "12.50");
+
+    for (int nButton : {IDC_ENT_CLEAR_BUT_NAME, IDC_ENT_CLEARALL}) {
+        SCOPED_TRACE(nButton);
+        // What the view hears of: a reset, or changed cells covering the cell.
+        bool bResultCellTold = false, bHeatCellTold = false;
+        auto Told = [&](const QModelIndex& a, const QModelIndex& b) {
+            auto Covers = [&](int nRow, int nColumn) {
+                return a.row() <= nRow && nRow <= b.row() && a.column() <= nColumn && nColumn <= b.column();
+            };
+            bResultCellTold = bResultCellTold || Covers(1, nResultCol);
+            bHeatCellTold = bHeatCellTold || Covers(0, nHeatCol);
+        };
+        auto c1 = QObject::connect(pModel, &QAbstractItemModel::dataChanged, Told);
+        auto c2 = QObject::connect(pModel, &QAbstractItemModel::modelReset, [&] {
+            bResultCellTold = bHeatCellTold = true;
+        });
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg.GetDlgItem(nButton)), Qt::LeftButton);
+        QObject::disconnect(c1);
+        QObject::disconnect(c2);
+        EXPECT_TRUE(bResultCellTold);
+        EXPECT_TRUE(bHeatCellTold);
+        EXPECT_EQ(Shown(dlg.List(), 1, nResultCol), "");
+        EXPECT_EQ(Shown(dlg.List(), 0, nHeatCol), "");
+        EXPECT_EQ(Shown(dlg.List(), 0, 0), nButton == IDC_ENT_CLEARALL ? "" : "D0");
+    }
+}
+
 TEST_F(EntryDlgTest, USNationalsStageComboInTheWindow)
 {
     g_pSettings->NumberOfLanes.Set(8);

@@ -18,6 +18,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -201,6 +203,76 @@ TEST_F(LinkWindowsTest, ChatWindowWithoutLinkAndConnectionWindow)
     pConnect->UpdateLinkStatus();
     EXPECT_NE(pConnect->Controls().ItemAs<QPlainTextEdit>(IDC_WC_LOG)->toPlainText().indexOf("a line from the link"), -1);
     Save(*pConnect, "WEBConnectDlg.png");
+    pConnect->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(LinkWindowsTest, ServerWithoutPasswordAsksForItInOneMessage)
+{
+    // Out of the box: no password.
+    g_pSettings->Password.Set("");
+    g_pSettings->RemoteConnectionType.Set(0);
+    auto* pConnect = new CWEBConnectDlg(nullptr);
+    pConnect->OnInitDialog();
+    pConnect->show();
+    pConnect->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pConnect));
+    auto* pServer = pConnect->Controls().ItemAs<QAbstractButton>(IDC_WC_RADIO_SERVER);
+    auto* pNone = pConnect->Controls().ItemAs<QAbstractButton>(IDC_WC_RADIO_NOCONNECT);
+    auto* pPassword = pConnect->Controls().ItemAs<QLineEdit>(IDC_WC_PASSWORD);
+    ASSERT_TRUE(pServer && pNone && pPassword);
+    std::vector<std::string> messages;
+    WhenModalShows<QMessageBox>([&](QMessageBox* pBox) {
+        messages.push_back(pBox->text().toStdString());
+        EXPECT_TRUE(pBox->grab().save(ArtifactFile("WEBConnectDlgPasswordNeeded.png")));
+        pBox->accept();
+    });
+    QTest::mouseClick(pServer, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }, 60000));
+    QTest::qWait(200);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("needs a password"), std::string::npos);
+    EXPECT_NE(messages[0].find("\"Password\""), std::string::npos);
+    // Back to no connection, the password field ready for typing.
+    EXPECT_TRUE(pNone->isChecked());
+    EXPECT_EQ(g_pSettings->RemoteConnectionType.Get(), 0);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(pConnect));
+    EXPECT_EQ(pConnect->focusWidget(), pPassword);
+    EXPECT_TRUE(pPassword->hasFocus());
+    QTest::keyClicks(pConnect->focusWidget(), "club pw");
+    EXPECT_EQ(pPassword->text().toStdString(), "club pw");
+    pConnect->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+
+TEST_F(LinkWindowsTest, LogAndChatViewsShowEveryLineThatFits)
+{
+    g_pSettings->RemoteConnectionType.Set(0);
+    for (int i = 1; i <= 3; ++i) {
+        LinkLog().Add("link line " + std::to_string(i), 1);
+        CChatLog::GetInstance()->Add("chat line " + std::to_string(i));
+    }
+    auto* pConnect = new CWEBConnectDlg(nullptr);
+    pConnect->OnInitDialog();
+    pConnect->show();
+    auto* pChat = new CChatDlg(nullptr);
+    pChat->OnInitDialog();
+    pChat->show();
+    QCoreApplication::processEvents();
+    struct Case { CResizableDlg* pDlg; int nView; int nLines; const char* pszLine; };
+    for (const Case& c : {Case{pConnect, IDC_WC_LOG, pConnect->Logic().nLogLines, "link line "},
+                          Case{pChat, IDC_CHAT_VIEW, pChat->Logic().nChatLines, "chat line "}}) {
+        auto* pView = c.pDlg->Controls().ItemAs<QPlainTextEdit>(c.nView);
+        ASSERT_TRUE(pView);
+        // As many lines as the view's height holds, and every one of the three shown.
+        EXPECT_EQ(c.nLines, CWEBConnectDlgLogic::NumberOfLines(QFontMetrics(pView->font()).height(),
+                                                               pView->viewport()->height()));
+        EXPECT_GE(c.nLines, 3);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_NE(pView->toPlainText().indexOf(QString::fromStdString(c.pszLine + std::to_string(i))), -1) << c.pszLine << i;
+    }
+    pChat->close();
     pConnect->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

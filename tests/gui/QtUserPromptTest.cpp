@@ -1,17 +1,28 @@
 #include "QtUserPrompt.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
+bool WaitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200 && !condition(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
 // Presses the button with the given text on the next modal box that shows.
 void PressWhenShown(const QString& strButton, std::string* pSeenText = nullptr)
 {
@@ -85,61 +96,90 @@ TEST(QtUserPrompt, NonModalMessageNeverBlocks)
     EXPECT_TRUE(found);
 }
 
-// A message from background work that comes while the program starts (the
-// sound device cannot play) was covered by the main window as that showed.
-// It waits for the main window and then stands over it, as a window of it;
-// one that comes later stands over it at once, and so does a message window.
-TEST(QtUserPrompt, NonModalMessagesStandOverTheMainWindow)
+// Message windows, and boxes that do not wait shown before any window of the
+// program stands (at start-up), belong to the main window, so the window
+// manager keeps them above it: they are handed to it when it first becomes
+// active.
+TEST(QtUserPrompt, StartUpMessagesStandOverTheMainWindow)
 {
-    auto boxWithText = [](const QString& strText) -> QMessageBox* {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* pBox = qobject_cast<QMessageBox*>(w); pBox && pBox->text() == strText) return pBox;
+    CQtUserPrompt prompt;
+    QWidget owner;
+    owner.setWindowTitle("Main");
+    prompt.SetOwnerWindow(&owner);
+    std::shared_ptr<CMessageWindow> pEarly = prompt.ShowMessageWindow("The race history is not being written.");
+    prompt.NonModalMessage("It is kept as Brexovant.ini.bad", "Brexovant");
+    QApplication::processEvents();
+    auto findWindow = [](const QString& strText) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(w); pBox && pBox->text() == strText) return w;
+            for (QLabel* pLabel : w->findChildren<QLabel*>())
+                if (pLabel->text() == strText && pLabel->window() == w) return w;
+        }
         return nullptr;
     };
-    CQtUserPrompt prompt;
-    {
-        QWidget main;
-        prompt.SetMainWindow(&main);
-        std::thread worker([&] { prompt.NonModalMessage("Sound is silent", "Brexovant"); });
-        worker.join();
-        QApplication::processEvents();
-        QMessageBox* pEarly = boxWithText("Sound is silent");
-        EXPECT_TRUE(pEarly == nullptr || !pEarly->isVisible()) << "shown before the main window";
-        main.show();
-        QApplication::processEvents();
-        QApplication::processEvents();
-        pEarly = boxWithText("Sound is silent");
-        ASSERT_NE(pEarly, nullptr);
-        EXPECT_TRUE(pEarly->isVisible());
-        EXPECT_EQ(pEarly->parentWidget(), &main);
-        EXPECT_TRUE(pEarly->isWindow());
-
-        prompt.NonModalMessage("Port lost", "Brexovant");
-        QApplication::processEvents();
-        QMessageBox* pLater = boxWithText("Port lost");
-        ASSERT_NE(pLater, nullptr);
-        EXPECT_TRUE(pLater->isVisible());
-        EXPECT_EQ(pLater->parentWidget(), &main);
-        pLater->close();
-        // So does the message window a race stage shows.
-        std::shared_ptr<CMessageWindow> pStage = prompt.ShowMessageWindow("Q1 is over");
-        QApplication::processEvents();
-        QWidget* pStageWindow = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("CMyMsgDlg") && w->isVisible()) pStageWindow = w;
-        ASSERT_NE(pStageWindow, nullptr);
-        EXPECT_EQ(pStageWindow->parentWidget(), &main);
-        pStage->Close();
-        QApplication::processEvents();
-        prompt.SetMainWindow(nullptr);
+    auto transientParent = [](QWidget* w) {
+        return w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+    };
+    QWidget* pWindow = findWindow("The race history is not being written.");
+    QWidget* pBox = findWindow("It is kept as Brexovant.ini.bad");
+    ASSERT_NE(pWindow, nullptr);
+    ASSERT_NE(pBox, nullptr);
+    owner.show();
+    EXPECT_EQ(transientParent(pWindow), nullptr) << "not before the main window stands";
+    owner.activateWindow();
+    for (QWidget* w : {pWindow, pBox}) {
+        ASSERT_TRUE(WaitFor([&] { return transientParent(w) == owner.windowHandle(); }));
+        EXPECT_EQ(w->parentWidget(), &owner);
+        EXPECT_TRUE(w->isVisible());
     }
-    // The main window took its boxes with it; without one a box stands alone.
-    EXPECT_EQ(boxWithText("Sound is silent"), nullptr);
-    prompt.NonModalMessage("Alone", "Brexovant");
+    // A message window shown later belongs to it at once.
+    std::shared_ptr<CMessageWindow> pLater = prompt.ShowMessageWindow("Later");
+    QWidget* pLaterWindow = findWindow("Later");
+    ASSERT_NE(pLaterWindow, nullptr);
+    EXPECT_EQ(pLaterWindow->parentWidget(), &owner);
+    pBox->close();
+    pEarly->Close();
+    pLater->Close();
     QApplication::processEvents();
-    QMessageBox* pAlone = boxWithText("Alone");
-    ASSERT_NE(pAlone, nullptr);
-    EXPECT_EQ(pAlone->parentWidget(), nullptr);
-    pAlone->close();
-    QApplication::processEvents();
+    prompt.SetOwnerWindow(nullptr);
+}
+
+// A box from background work (a worker thread) stands over the window the
+// director is using: a child of the modal dialog in front, shown and in front
+// of it; when that dialog closes, the box stays open over the window below.
+TEST(QtUserPrompt, BoxFromBackgroundWorkStandsOverTheWindowInUse)
+{
+    CQtUserPrompt prompt;
+    QWidget main;
+    main.setWindowTitle("main");
+    main.show();
+    QDialog setup(&main);
+    setup.setWindowTitle("race setup");
+    bool bChecked = false;
+    QTimer::singleShot(0, [&] {
+        std::thread worker([&] {
+            prompt.NonModalMessage("FTP error - Uploading has been suspended.", "Brexovant");
+        });
+        worker.join();
+        QMessageBox* pBox = nullptr;
+        for (int i = 0; i < 200 && !pBox; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* p = qobject_cast<QMessageBox*>(w); p && p->text().startsWith("FTP error")) pBox = p;
+        }
+        ASSERT_NE(pBox, nullptr);
+        EXPECT_EQ(pBox->parentWidget(), &setup);
+        EXPECT_TRUE(pBox->isVisible());
+        EXPECT_TRUE(pBox->isWindow());
+        EXPECT_FALSE(pBox->isModal());
+        // The dialog closes; the box stays, now over the main window.
+        setup.accept();
+        QApplication::processEvents();
+        EXPECT_TRUE(pBox->isVisible());
+        EXPECT_EQ(pBox->parentWidget(), &main);
+        pBox->close();
+        bChecked = true;
+    });
+    setup.exec();
+    EXPECT_TRUE(bChecked);
 }

@@ -6,6 +6,7 @@
 
 #include "BrexovantDlg.h"
 #include "LinkMessage.h"
+#include "LinkServer.h"
 #include "LinkOutbox.h"
 #include "MainDlgTemplate.h"
 #include "ScoreboardSink.h"
@@ -225,6 +226,13 @@ protected:
         m_pDlg->OnInitDialog();
         m_pDlg->show();
         QApplication::processEvents();
+        // This copy runs the link server: a setup from a linked copy is
+        // obeyed in track rotation (the coordination mode out of the box).
+        CLinkServer* pServer = CLinkServer::GetInstance();
+        pServer->SetBindAddress("127.0.0.1");
+        ASSERT_TRUE(pServer->Start(CLinkOutbox::GetInstance()->GetQueue(), "Club", "pw", 0));
+        for (int i = 0; i < 500 && !pServer->IsRunning(); ++i) QTest::qWait(10);
+        ASSERT_TRUE(pServer->IsRunning());
     }
     void TearDown() override
     {

@@ -113,6 +113,55 @@ TEST_F(WEBPublishWindow, EnableToggleAndRestartOfASuspendedQueue)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
+// The server field says a server may carry its port; "Display FTP-trace"
+// without a trace file says that tracing is off and where it is switched on,
+// and with one opens it in the text editor.
+TEST_F(WEBPublishWindow, ServerPortFormsAndTheTraceButtonWithoutATrace)
+{
+    CTempDir tools;
+    const std::string strEditor = tools.File("editor");
+    std::filesystem::copy_file(BREXOVANT_ARG_RECORDER, strEditor);
+    g_pSettings->Notepad.Set(strEditor);
+    ::setenv("BXREC_FILE", tools.File("record.txt").c_str(), 1);
+    const std::string strTrace = m_bed.m_data.File("FTPTrace.txt");
+    std::filesystem::remove(strTrace);
+    CWEBPublishDlg dlg;
+    WhenModalShows<CWEBPublishDlg>([&](CWEBPublishDlg* pDlg) {
+        const std::string strTip = pDlg->GetDlgItem(IDC_WEB_SERVER)->toolTip().toStdString();
+        EXPECT_NE(strTip.find("ftp.example.com:2121"), std::string::npos) << strTip;
+        EXPECT_NE(strTip.find("]:2121"), std::string::npos) << strTip;
+        // No trace: a box naming the file, whether tracing is on, and the
+        // check box that switches it on.
+        const std::string strFile = std::filesystem::path(strTrace).lexically_normal().string();
+        for (const auto& [bOn, pszState] : {std::pair{false, "Tracing is off. To switch it on, tick '"},
+                                            std::pair{true, "Tracing is switched on ('"}}) {
+            g_pSettings->FTPTrace.Set(bOn);
+            m_bed.m_prompt.Clear();
+            QTest::mouseClick(Item<QAbstractButton>(pDlg, IDC_WEB_FTP_TRACE_DISPLAY), Qt::LeftButton);
+            ASSERT_EQ(m_bed.m_prompt.Count(), 1u);
+            const std::string strText = m_bed.m_prompt.Calls()[0].strText;
+            EXPECT_NE(strText.find("\n" + strFile + "\n"), std::string::npos) << strText;
+            EXPECT_NE(strText.find(pszState + Txt(691) + "'"), std::string::npos) << strText;
+        }
+        EXPECT_EQ(ReadBytes(tools.File("record.txt")), "");
+        // A trace: the editor opens it, no box.
+        WriteBytes(strTrace, "0 00000 Before logon\r\n");
+        m_bed.m_prompt.Clear();
+        QTest::mouseClick(Item<QAbstractButton>(pDlg, IDC_WEB_FTP_TRACE_DISPLAY), Qt::LeftButton);
+        for (int i = 0; i < 200 && ReadBytes(tools.File("record.txt")).find("end\n") == std::string::npos; ++i)
+            QTest::qWait(10);
+        const std::string strRecord = ReadBytes(tools.File("record.txt"));
+        const size_t nArg = strRecord.find("arg=");
+        ASSERT_NE(nArg, std::string::npos) << strRecord;
+        EXPECT_EQ(std::filesystem::path(strRecord.substr(nArg + 4, strRecord.find('\n', nArg) - nArg - 4)).lexically_normal(),
+                  std::filesystem::path(strFile));
+        EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
+        QTest::mouseClick(Item<QAbstractButton>(pDlg, IDCANCEL), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ::unsetenv("BXREC_FILE");
+}
+
 // PC-Web Sync against a server that froze (stopped with SIGSTOP): the
 // dialog waits disabled, OK and Cancel included, while the event loop (and
 // with it the main window's tick) keeps running, until the transport's

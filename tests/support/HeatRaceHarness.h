@@ -144,14 +144,7 @@ protected:
     // The race time runs out, then the run-out, and the stint ends.
     void RunOutStint()
     {
-        CWatch* pWatch = CWatch::GetInstance();
-        Step(static_cast<uint32_t>(std::ceil(pWatch->GetRemainingTime() * 1000.0)) + 1);
-        Tick();
-        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
-        Step(2001);
-        Tick();
-        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
-        Tick();
+        RunOutTheStint(*m_pEngine, [this](uint32_t n) { Step(n); }, [this] { Tick(); });
     }
 
     CEngineTestBed m_bed{true};

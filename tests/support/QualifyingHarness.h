@@ -141,14 +141,7 @@ protected:
     // The time of the run runs out; the run ends and the next one is shown.
     void FinishRun()
     {
-        CWatch* pWatch = CWatch::GetInstance();
-        Step(static_cast<uint32_t>(std::ceil(pWatch->GetRemainingTime() * 1000.0)) + 1);
-        Tick();
-        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
-        Step(2001);
-        Tick();
-        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
-        Tick();
+        RunOutTheStint(*m_pEngine, [this](uint32_t n) { Step(n); }, [this] { Tick(); });
     }
     // A run started now, with passings on lane 1 after the given times.
     void DriveRun(const std::vector<uint32_t>& passings)

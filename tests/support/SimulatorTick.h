@@ -8,10 +8,51 @@
 #include "ChronzetSimulator.h"
 #include "Engine.h"
 #include "EngineRaceControl.h"
+#include "GuiThreadCall.h"
 #include "MainTickFakes.h"
+#include "MillisecondTimer.h"
+#include "Watch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <future>
 
 #include <memory>
 #include <string>
+
+// The race clock moves on by nMs; what its worker hands to the GUI thread
+// meanwhile (a track call started by the format) runs on this thread, as the
+// window's event loop would run it.
+inline void StepClockPumpingGuiCalls(CManualMillisecondTimer& clock, CEngine& engine, uint32_t nMs)
+{
+    auto worker = std::async(std::launch::async, [&] {
+        clock.Step(nMs);
+        return CWatch::GetInstance()->WaitForAlarmsHandled();
+    });
+    while (worker.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) engine.GuiCalls().Pump();
+    ASSERT_TRUE(worker.get());
+}
+
+// The race time runs out (racing -> run-out), the two-second run-out ends
+// (-> the stint is over) and the stint is ended on the next tick; fnStep moves
+// the race clock on, fnTick runs one tick of the main window.
+inline void RunOutTheStint(CEngine& engine, const std::function<void(uint32_t)>& fnStep,
+                           const std::function<void()>& fnTick)
+{
+    CWatch* pWatch = CWatch::GetInstance();
+    fnStep(static_cast<uint32_t>(std::ceil(std::max(0.0, pWatch->GetRemainingTime()) * 1000.0)) + 1);
+    fnTick();
+    ASSERT_EQ(engine.GetRaceState(), eRaceStateRunOut);
+    fnStep(2001);
+    fnTick();
+    ASSERT_EQ(engine.GetRaceState(), eRaceStateStintEnded);
+    fnTick();
+}
 
 class CSimulatorTick
 {

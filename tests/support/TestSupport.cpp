@@ -40,6 +40,17 @@ void WriteBytes(const std::string& strPath, const std::string& strBytes)
     out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
 }
 
+std::string HexText(const std::vector<std::uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (std::uint8_t b : bytes) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
 const unsigned kOtherUserId = 65534;
 
 std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn)

@@ -5,6 +5,7 @@
 #include "AppContext.h"
 #include "UserPrompt.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -29,6 +30,8 @@ private:
 // Reads or writes a file's raw bytes.
 std::string ReadBytes(const std::string& strPath);
 void WriteBytes(const std::string& strPath, const std::string& strBytes);
+// Bytes as lower-case hex digits, two a byte (what the scripted link peers read).
+std::string HexText(const std::vector<std::uint8_t>& bytes);
 // Polls the condition every few milliseconds; false when it is still unmet
 // after nTimeoutMs.
 bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs = 10000);

@@ -14,15 +14,20 @@
 //
 // Line commands on standard input (the end of the input is a quit):
 //   chat TEXT | row DRIVER | ready | notready | ping | start
-//   cstring N TEXT | mode N | quit
+//   cstring N TEXT | mode N | raw HEX | quit
+// "raw" posts the bytes as they are, as a faulty or hostile copy would send them.
 // "start" is the main window's start button (BroadcastRemoteStart).
 //
-// Output, one line each: "ready" once set up; "log1 TEXT" and "log2 TEXT"
+// Output, one line each: "ready" once set up; "mode set N" once a mode
+// command has taken effect; "log1 TEXT" and "log2 TEXT"
 // for the link log's level-1 and level-2 lines; "dispatch cmd=C origin=O
-// len=L ..." for every message the recorder gets; "obeyed start" or
-// "ignored start" for a start from a linked copy; "client started" or
-// "client start failed" when the client's start has its outcome.
+// len=L ..." for every message the recorder gets; "obeyed WHAT" or
+// "ignored WHAT" (WHAT: entrylist, racesetup, start, resetall) for such a
+// text command from a linked copy, an ignored one followed by "chatline
+// TEXT", the line the chat window shows; "client started" or "client start
+// failed" when the client's start has its outcome.
 #include "LinkClient.h"
+#include "LinkLog.h"
 #include "LinkMessage.h"
 #include "LinkOutbox.h"
 #include "LinkPlugIn.h"
@@ -47,6 +52,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -126,7 +132,7 @@ std::string Hex8(std::uint32_t n)
 }
 
 // The local dispatch: what the scoreboard would apply, printed.
-void Record(const std::uint8_t* pMessage, std::uint32_t nLength, CCopySettings& settings)
+void Record(const std::uint8_t* pMessage, std::uint32_t nLength)
 {
     structLinkMessage header;
     if (!DecodeLinkMessage(pMessage, nLength, header)) return;
@@ -155,9 +161,20 @@ void Record(const std::uint8_t* pMessage, std::uint32_t nLength, CCopySettings& 
         strLine += " sub=" + std::to_string(command.nSubCommand) +
                    " textlen=" + std::to_string(command.strText.size()) + " hash=" + Hex8(TextHash(command.strText));
         Say(strLine);
-        if (header.nOrigin != 0 && command.nSubCommand == eREMOTE_COMMAND_START)
-            Say(ObeysRemoteStart(LinkRuntime().IsClientRunning(), settings.GetCoordinationMode()) ? "obeyed start"
-                                                                                                  : "ignored start");
+        // The text commands a linked copy may or may not obey, decided and
+        // reported as the scoreboard's dispatch decides them.
+        static const std::map<std::int32_t, std::string> kObeyed = {
+            {eREMOTE_COMMAND_DRIVER_ENTRY_DATA, "entrylist"},
+            {eREMOTE_COMMAND_RACE_SETUP_DATA, "racesetup"},
+            {eREMOTE_COMMAND_START, "start"},
+            {eREMOTE_COMMAND_RESET_ALL, "resetall"},
+        };
+        const auto it = kObeyed.find(command.nSubCommand);
+        if (header.nOrigin != 0 && it != kObeyed.end()) {
+            const bool bObeyed = AcceptRemoteCommand(command.nSubCommand, header.nOrigin);
+            Say((bObeyed ? "obeyed " : "ignored ") + it->second);
+            if (!bObeyed) Say("chatline " + CChatLog::GetInstance()->GetLastLines(1));
+        }
         return;
     }
     default:
@@ -198,8 +215,14 @@ bool RunCommand(const std::string& strLine, CCopySettings& settings)
         const size_t nSep = strArg.find(' ');
         const int nSub = std::atoi(strArg.substr(0, nSep).c_str());
         pOutbox->PostRemoteCommand(nSub, nSep == std::string::npos ? std::string() : strArg.substr(nSep + 1));
+    } else if (strName == "raw") {
+        std::vector<std::uint8_t> bytes;
+        for (size_t i = 0; i + 1 < strArg.size(); i += 2)
+            bytes.push_back(static_cast<std::uint8_t>(std::stoi(strArg.substr(i, 2), nullptr, 16)));
+        pOutbox->PostMessage(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     } else if (strName == "mode") {
         settings.nMode.store(std::atol(strArg.c_str()));
+        Say("mode set " + strArg);
     } else {
         Say("unknown command " + strName);
     }
@@ -269,7 +292,7 @@ int main(int argc, char* argv[])
         std::uint32_t nLength = 0;
         while (std::uint8_t* pMessage = pOutbox->PopMessage(&nLength)) {
             HandMessageToLink(pMessage, nLength);
-            Record(pMessage, nLength, settings);
+            Record(pMessage, nLength);
             pOutbox->FreeMessage(pMessage);
         }
         LinkHandOver().OnScoreboardTick();
