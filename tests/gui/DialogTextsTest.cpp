@@ -23,6 +23,7 @@
 #include "PersonalCommunicationServerDlg.h"
 #include "LargeField.h"
 #include "LargeFieldLayout.h"
+#include "MainWindowFixture.h"
 #include "PgmSetupDlgLogic.h"
 #include "ProgramSettings.h"
 #include "ProgramSetupDlg.h"
@@ -154,31 +155,14 @@ void ExpectReadable(const QWidget& window, const char* pszName)
 
 // The main window of the program (over the plain format defaults) with the
 // dialogs opened from it, at the screen sizes of a club evening.
-class DialogTextsWindows : public testing::Test
+class DialogTextsWindows : public CMainWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
-        SetUserPrompt(&m_prompt);
-        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
-    }
-    void TearDown() override
-    {
-        m_pDlg.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
-    }
     CBrexovantDlg& Open(int nLanes)
     {
         m_pDlg.reset();
-        WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=" +
-                                                     std::to_string(nLanes) + "\r\n");
-        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-        m_pDlg->OnInitDialog();
-        m_pDlg->show();
-        QApplication::processEvents();
-        return *m_pDlg;
+        return CMainWindowFixture::Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=" +
+                                        std::to_string(nLanes) + "\r\n");
     }
     // A picture of the screen: the main window filling it, a dialog in its middle.
     static void SaveScreen(CBrexovantDlg& main, QWidget* pDialog, const QString& strName)
@@ -193,10 +177,6 @@ protected:
         painter.end();
         EXPECT_TRUE(screen.save(ArtifactFile(strName)));
     }
-
-    CTempDir m_data, m_runtime;
-    CRecordingPrompt m_prompt;
-    std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 
 // Where the drawn text of a large field ends and begins, in the window's coordinates.
