@@ -66,10 +66,10 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     QFont font(QStringLiteral("Microsoft Sans Serif"));
     font.setPixelSize(16);
     CreateControls(MainDlgControlTable(), MAIN_DLG_WIDTH, MAIN_DLG_HEIGHT, font);
-    // The program's emblem is the window's icon; the social-page button shows its mark.
+    // The program's emblem is the window's icon. The social-page button keeps
+    // its caption only: a mark beside it would push the caption out of the
+    // button, and the caption grows with the window where a mark would not.
     setWindowIcon(QIcon(Q(m_pEngine->GetProgramPath() + "Icons/128.png")));
-    if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_FACEBOOK)))
-        pButton->setIcon(QIcon(Q(m_pEngine->GetProgramPath() + "Icons/225.png")));
     // The start lights, and the calls other threads wait for on this thread.
     m_pStartSequence = std::make_unique<CQtStartSequence>(this, GetDlgItem(IDC_EVENT_TITLE));
     SetStartSequence(m_pStartSequence.get());

@@ -49,7 +49,7 @@ const structDlgTemplate& CorrectionDlgTemplate()
                                              "", BXS_HIDDEN | BXS_RIGHT});
             }
         }
-        t.arrControls.push_back({IDC_CORRECTION_LEGEND, EControlKind::Label, 247, 214, 76, 10, 0,
+        t.arrControls.push_back({IDC_CORRECTION_LEGEND, EControlKind::Label, 235, 214, 90, 10, 0,
                                  "1'->x1       2'->x2       3'->x0", BXS_HIDDEN});
         t.arrControls.push_back({IDOK, EControlKind::ColorButton, 140, 228, 50, 16, TXT_OK, nullptr, BXS_DEFAULT});
         return t;

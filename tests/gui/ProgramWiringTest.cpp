@@ -265,8 +265,8 @@ protected:
     }
     std::string Ini() { return ReadBytes(m_data.File("Brexovant.ini")); }
 
-    CTempDir m_data, m_runtime, m_tools;
-    CScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.Path()};
+    CTempDir m_data, m_tools;
+    CRuntimeDir m_runtime;
     std::unique_ptr<CProgramWiring> m_pWiring;
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };

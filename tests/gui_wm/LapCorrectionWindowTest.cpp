@@ -46,8 +46,8 @@ protected:
         SetUserPrompt(nullptr);
         FrameReckoning().Forget();
     }
-    CTempDir m_data, m_runtime;
-    CScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.Path()};
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
 };
 }  // namespace

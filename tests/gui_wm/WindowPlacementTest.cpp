@@ -101,8 +101,8 @@ TEST_F(WindowPlacement, RaceSetupOpenedTwentyTimesKeepsItsSizeAndPlace)
 TEST_F(WindowPlacement, MainWindowAndScoreboardKeepTheirSizeAndPlaceOverStarts)
 {
     REQUIRE_DESKTOP();
-    CTempDir data, runtime;
-    CScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path());
+    CTempDir data;
+    CRuntimeDir runtime;
     CRecordingPrompt prompt;
     SetUserPrompt(&prompt);
     CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
