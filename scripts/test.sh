@@ -55,7 +55,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # printed; BREXOVANT_SHUFFLE_SEED=N runs the same order again.
 seed="${BREXOVANT_SHUFFLE_SEED:-$(( $(od -An -N2 -tu2 /dev/urandom) % 99999 + 1 ))}"
 echo "== each test program whole, shuffled with seed $seed"
-for program in tests/core_tests tests/gui_tests; do
+for program in tests/core_tests tests/gui_tests tests/gui_wm_tests; do
   [ -x "$program" ] || continue
   log=$(mktemp)
   if ! BREXOVANT_TEST_SOURCE="$(cd .. && pwd)" BREXOVANT_SOUND_DEVICE=null QT_QPA_PLATFORM=offscreen \
