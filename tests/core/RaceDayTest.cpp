@@ -535,7 +535,9 @@ TEST_P(RaceDayEveryFormat, RunsToItsFinalResultWhichRanksOnlyDriversWhoRaced)
             [&] { return run.bToTheEnd && m_surface[IDC_EVENT_TITLE].strText == pFormat->GetEndOfRaceText(); },
             run.nStints + (run.bToTheEnd ? 1 : 0), 2, NoteRacing);
         EXPECT_EQ(nDriven, run.nStints);
-        if (run.bToTheEnd) EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, pFormat->GetEndOfRaceText());
+        if (run.bToTheEnd) {
+            EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, pFormat->GetEndOfRaceText());
+        }
     }
 
     const std::vector<structShownRow> rows = ShownResult();

@@ -101,7 +101,9 @@ TEST_F(Q1Q2Q3, TwelveDriversThroughThreeStages)
         ASSERT_EQ(m_pEngine->GetLane(0).nEntry, i);
         ASSERT_EQ(Q().GetEntryOnLane(0, 0, 0), i);
         RunDriver(60, 4.1 - 0.01 * i);
-        if (i > 0) EXPECT_TRUE(m_bed.m_prompt.MessageWindows().empty());
+        if (i > 0) {
+            EXPECT_TRUE(m_bed.m_prompt.MessageWindows().empty());
+        }
     }
     // The list sorted by Q1, the message open, the format changed the setup (2).
     EXPECT_EQ(Entries().GetDriver(0), "D11");
@@ -204,7 +206,9 @@ TEST_F(Q1Q2Q3, StageLimitsDecideWhoRunsAfterQ1)
         EXPECT_EQ(Q().Stage(), c.nStage);
         EXPECT_EQ(m_surface.GetControlText(IDC_HEAT), c.strHeatWaiting);
         // The Q1 pole (entry 5: 4.050) until the new stage has a result.
-        if (c.nMax2 == 4) EXPECT_EQ(m_surface.GetControlText(IDC_MESSAGE), Text(47) + " 4.050 - D05");
+        if (c.nMax2 == 4) {
+            EXPECT_EQ(m_surface.GetControlText(IDC_MESSAGE), Text(47) + " 4.050 - D05");
+        }
         m_bed.m_prompt.CloseMessageWindows();
         Q().OnTimerTick(&m_surface);
         EXPECT_EQ(m_surface.GetControlText(IDC_HEAT), c.strHeatAfter);
@@ -212,7 +216,9 @@ TEST_F(Q1Q2Q3, StageLimitsDecideWhoRunsAfterQ1)
         for (int n = 0; Q().FindStageDriver(n) >= 0; ++n) runners.push_back(Q().FindStageDriver(n));
         EXPECT_EQ(runners, c.runners);
         // The running order is the Q1 order read backwards.
-        if (!runners.empty()) EXPECT_EQ(Entries().GetDriver(runners.back()), "D05");
+        if (!runners.empty()) {
+            EXPECT_EQ(Entries().GetDriver(runners.back()), "D05");
+        }
     }
 }
 
