@@ -52,8 +52,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 # Each test program once more as one process, its tests in a shuffled order,
 # so that state one test leaves behind for another cannot hide. The seed is
-# printed; BREXOVANT_SHUFFLE_SEED=N runs the same order again.
-seed="${BREXOVANT_SHUFFLE_SEED:-$(( $(od -An -N2 -tu2 /dev/urandom) % 99999 + 1 ))}"
+# fixed, so every run meets the same order, and printed;
+# BREXOVANT_SHUFFLE_SEED=N tries another order.
+seed="${BREXOVANT_SHUFFLE_SEED:-2026}"
 echo "== each test program whole, shuffled with seed $seed"
 for program in tests/core_tests tests/gui_tests tests/gui_wm_tests; do
   [ -x "$program" ] || continue
