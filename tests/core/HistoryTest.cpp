@@ -243,7 +243,7 @@ TEST_F(HistoryFixture, ADayFileThatCannotBeOpenedLeavesTheHistoryOffAndSaysSo)
         for (const structPromptCall& call : m_prompt.Calls()) s += "|" + call.strText;
         return s;
     });
-    if (!result) GTEST_SKIP() << "cannot switch to another user: run the suite as root to test this";
+    if (!result) GTEST_SKIP() << kNoOtherUser;
     EXPECT_EQ(*result, "off|The race history is not being written.\n" + TodayFile() + "\nPermission denied");
     EXPECT_EQ(ReadBytes(TodayFile()), "theirs\r\n");
 }
