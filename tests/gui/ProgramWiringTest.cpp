@@ -905,3 +905,25 @@ TEST_F(ProgramWiringTest, QualificationByeRoundSkipsTheDriverUpNext)
                          ReadBytes(m_data.File("BrexovantEntry.ini")).find("=99.999") != std::string::npos; }},
     });
 }
+
+// The diploma of a place in the qualification's result: the place asked for,
+// then the diploma of the driver in that place in the browser.
+TEST_F(ProgramWiringTest, ResultDiplomaOfAPlaceOpensInTheBrowser)
+{
+    WriteBytes(m_data.File("BrexovantEntry.ini"), Entries(3) + "QualResult000=4.512\r\n");
+    CBrexovantDlg& dlg = Open("[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nRaceType=Qualification\r\n");
+    ASSERT_EQ(dlg.Engine().GetRaceType(), eRaceTypeQualifying);
+    const std::string strDiploma = dlg.Engine().GetDataPath() + "MultiMedia/TempDiploma.htm";
+    RunRows({
+        {"Result: Diploma", "the place asked for, then the diploma of the driver with a result in the browser",
+         [&dlg] { ClickOn(&dlg, IDC_RESULT); }, {"CResultDlg", "CPromptDlg"},
+         [&] { return WasStarted("browser " + strDiploma) && ReadBytes(strDiploma).find("Driver 1") != std::string::npos; },
+         {{"CResultDlg", [](QWidget* p) { ClickOn(p, IDC_RESULT_DIPLOMA); }},
+          {"CPromptDlg", [](QWidget* p) {
+               auto* pAnswer = p->findChild<QLineEdit*>();
+               ASSERT_NE(pAnswer, nullptr);
+               pAnswer->setText("1");
+               static_cast<QDialog*>(p)->accept();
+           }}}},
+    });
+}
