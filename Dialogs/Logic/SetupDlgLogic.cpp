@@ -599,6 +599,14 @@ void CSetupDlgLogic::OnInitDialog()
     // 19.
     v.LoadPlacement();
     UpdateData(false);
+    // What the controls show now is the setup as it stands; a restart keeps
+    // any change made to it after this.
+    {
+        const CSetupDlgData shown = m_data;
+        UpdateData(true);
+        m_dataAtOpening = m_data;
+        m_data = shown;
+    }
     // 20. A received setup is applied by its own step (remote setup).
     OnRemoteSetupAtOpening();
 }
@@ -947,8 +955,35 @@ void CSetupDlgLogic::OnBnClickedAdvanced()
 void CSetupDlgLogic::RestartIfNeeded(bool bRestart)
 {
     if (!bRestart) return;
+    TRACE_ENTER();
+    m_bRestartPending = true;
+    UpdateData(true);
+    if (!HoldsChanges()) {
+        m_nChangeImpact = 0;
+    } else if (!Commit(0)) {
+        BxMessageBox(RACE_SETUP_KEPT_BEFORE_RESTART, MB_OK);
+        return;
+    }
+    RestartNow();
+}
+
+void CSetupDlgLogic::RestartNow()
+{
+    TRACE_ENTER();
+    View().KillTimer(RANDOM_QUAL_TIMER);
+    // A committed change of the race itself resets the race, as after OK: the
+    // restarted program does not offer the old race back.
+    if (m_nChangeImpact == 1) m_live.RaceInProgress.Set(false);
     BxMessageBox(Text(199), MB_OK);
     EndProcessForRestart(RESTART_EXIT_CODE);
+}
+
+bool CSetupDlgLogic::HoldsChanges()
+{
+    CSetupDlgData now = m_data, atOpening = m_dataAtOpening;
+    now.ForFormats();
+    atOpening.ForFormats();
+    return !(now == atOpening);
 }
 
 void CSetupDlgLogic::OnTrackSetup() { RestartIfNeeded(Openers().RunTrackSetup(View().ParentWindow())); }
@@ -980,6 +1015,12 @@ void CSetupDlgLogic::OnBnClickedFacebook() { Openers().OpenFacebookPage(); }
 
 void CSetupDlgLogic::OnBnClickedCancel()
 {
+    if (m_bRestartPending) {
+        // The director was told: Cancel leaves the changes and closes.
+        m_nChangeImpact = 0;
+        RestartNow();
+        return;
+    }
     View().KillTimer(RANDOM_QUAL_TIMER);
     View().EndDialog(IDCANCEL);
 }
@@ -1006,11 +1047,24 @@ bool CSetupDlgLogic::ValidateAllFields()
 void CSetupDlgLogic::OnBnClickedOkWithOption(int nOption)
 {
     TRACE_ENTER();
-    // 1-2.
+    // 1.
     UpdateData(true);
+    if (!Commit(nOption)) return;
+    if (m_bRestartPending) {
+        RestartNow();
+        return;
+    }
+    View().KillTimer(RANDOM_QUAL_TIMER);
+    View().EndDialog(IDOK);
+}
+
+bool CSetupDlgLogic::Commit(int nOption)
+{
+    TRACE_ENTER();
+    // 2.
     if (!ValidateAllFields()) {
         UpdateData(false);
-        return;
+        return false;
     }
     // 3-5. The chosen format checks the setup on a temporary manager.
     m_data.m_strRaceType = TrimLeft(m_data.m_strRaceType);
@@ -1020,10 +1074,9 @@ void CSetupDlgLogic::OnBnClickedOkWithOption(int nOption)
         std::string strWarnings;
         if (pManager) bAccepted = pManager->ValidateSetup(&m_data.ForFormats(), strWarnings, nOption != 0);
     }
-    if (!bAccepted) return;
+    if (!bAccepted) return false;
     // 6.
     PopulatePersisteDataFromDialogData(m_live);
     View().SavePlacement();
-    View().KillTimer(RANDOM_QUAL_TIMER);
-    View().EndDialog(IDOK);
+    return true;
 }

@@ -27,12 +27,20 @@
 
 // The race clock moves on by nMs; what its worker hands to the GUI thread
 // meanwhile (a track call started by the format) runs on this thread, as the
-// window's event loop would run it.
+// window's event loop would run it. The clock moves a millisecond at a time
+// and waits for the alarms each one fired to be handled, as the real clock
+// does in effect: an alarm's work (a track call that pauses the clock and
+// sets the alarm that ends it) is done before the next millisecond, however
+// slowly the machine runs.
 inline void StepClockPumpingGuiCalls(CManualMillisecondTimer& clock, CEngine& engine, uint32_t nMs)
 {
     auto worker = std::async(std::launch::async, [&] {
-        clock.Step(nMs);
-        return CWatch::GetInstance()->WaitForAlarmsHandled();
+        CWatch* pWatch = CWatch::GetInstance();
+        for (uint32_t n = 0; n < nMs; ++n) {
+            clock.Step(1);
+            if (!pWatch->WaitForAlarmsHandled()) return false;
+        }
+        return pWatch->WaitForAlarmsHandled();
     });
     while (worker.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) engine.GuiCalls().Pump();
     ASSERT_TRUE(worker.get());
