@@ -365,6 +365,17 @@ void LetRun(QWidget* p)
     EXPECT_TRUE(WaitWithEvents([pWindow] { return pWindow.isNull() || !pWindow->isVisible(); }, 30000));
 }
 
+// A handler that types the answer into the one-line prompt and takes it.
+CWindowWatch::Handler AnswerPrompt(const std::string& strAnswer)
+{
+    return [strAnswer](QWidget* p) {
+        auto* pAnswer = p->findChild<QLineEdit*>();
+        ASSERT_NE(pAnswer, nullptr);
+        pAnswer->setText(Q(strAnswer));
+        static_cast<QDialog*>(p)->accept();
+    };
+}
+
 // An entry list of n drivers, all in heat 1, driver i on lane i.
 std::string Entries(int n)
 {
@@ -694,12 +705,7 @@ TEST_F(ProgramWiringTest, ResultDialogButtonsReachTheirEffects)
                     ReadBytes(strData + "MultiMedia/TempDiploma.htm").find("Holder1") != std::string::npos;
          },
          {{"CResultDlg", [](QWidget* p) { ClickOn(p, IDC_RESULT_DIPLOMA); }},
-          {"CPromptDlg", [](QWidget* p) {
-               auto* pAnswer = p->findChild<QLineEdit*>();
-               ASSERT_NE(pAnswer, nullptr);
-               pAnswer->setText("1");
-               static_cast<QDialog*>(p)->accept();
-           }}}},
+          {"CPromptDlg", AnswerPrompt("1")}}},
         {"Statistics", "the statistics window", result, {"CResultDlg", "CStatisticsDlg"}, nullptr,
          inResult(IDC_RESULT_STATS)},
         {"Statistics: As WEB page", "the logon prompt", result, {"CResultDlg", "CStatisticsDlg", "CFTPPromptDlg"},
@@ -919,11 +925,6 @@ TEST_F(ProgramWiringTest, ResultDiplomaOfAPlaceOpensInTheBrowser)
          [&dlg] { ClickOn(&dlg, IDC_RESULT); }, {"CResultDlg", "CPromptDlg"},
          [&] { return WasStarted("browser " + strDiploma) && ReadBytes(strDiploma).find("Driver 1") != std::string::npos; },
          {{"CResultDlg", [](QWidget* p) { ClickOn(p, IDC_RESULT_DIPLOMA); }},
-          {"CPromptDlg", [](QWidget* p) {
-               auto* pAnswer = p->findChild<QLineEdit*>();
-               ASSERT_NE(pAnswer, nullptr);
-               pAnswer->setText("1");
-               static_cast<QDialog*>(p)->accept();
-           }}}},
+          {"CPromptDlg", AnswerPrompt("1")}}},
     });
 }
