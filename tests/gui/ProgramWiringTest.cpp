@@ -42,6 +42,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -364,6 +365,17 @@ void LetRun(QWidget* p)
     EXPECT_TRUE(WaitWithEvents([pWindow] { return pWindow.isNull() || !pWindow->isVisible(); }, 30000));
 }
 
+// A handler that types the answer into the one-line prompt and takes it.
+CWindowWatch::Handler AnswerPrompt(const std::string& strAnswer)
+{
+    return [strAnswer](QWidget* p) {
+        auto* pAnswer = p->findChild<QLineEdit*>();
+        ASSERT_NE(pAnswer, nullptr);
+        pAnswer->setText(Q(strAnswer));
+        static_cast<QDialog*>(p)->accept();
+    };
+}
+
 // An entry list of n drivers, all in heat 1, driver i on lane i.
 std::string Entries(int n)
 {
@@ -635,8 +647,22 @@ TEST_F(ProgramWiringTest, ScoreboardButtonsReachTheirEffects)
 TEST_F(ProgramWiringTest, ResultDialogButtonsReachTheirEffects)
 {
     WriteBytes(m_data.File("BrexovantEntry.ini"), Entries(4));
-    CBrexovantDlg& dlg = Open("[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nRaceType=Heat race\r\n");
+    WriteBytes(m_data.File("BrexovantRecords.ini"), TrackRecords());
+    CBrexovantDlg& dlg =
+        Open("[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nRaceType=Heat race\r\nRaceClass=GT\r\n");
     const std::string strData = dlg.Engine().GetDataPath();
+    // A history file of another day, for the viewer.
+    const std::string strHistory = m_data.File("History_20260102.txt");
+    WriteBytes(strHistory, "260102\t201500\tDriver 1\t\t1\t1\t1\t1\t4.310\r\n");
+    // The pages the statistics window has written to the web mirror so far.
+    auto mirrorPages = [&strData] {
+        size_t nPages = 0;
+        if (std::filesystem::exists(strData + "WebMirror"))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(strData + "WebMirror"))
+                nPages += entry.is_regular_file() ? 1 : 0;
+        return nPages;
+    };
+    size_t nPagesBefore = 0;
     // The editor takes its time: the race tick goes on meanwhile.
     ::setenv("BXREC_SLEEP_MS", "1500", 1);
     int nTicks = 0;
@@ -654,18 +680,45 @@ TEST_F(ProgramWiringTest, ResultDialogButtonsReachTheirEffects)
          inResult(IDC_RESULT_HELP)},
         {"History", "the history file chooser", result, {"CResultDlg", "QFileDialog"}, nullptr,
          inResult(IDC_RESULT_HISTORY)},
+        {"History, a file chosen", "the history viewer shows it", result, {"CResultDlg", "QFileDialog", "CHistoryDlg"},
+         nullptr,
+         {{"CResultDlg", [](QWidget* p) { ClickOn(p, IDC_RESULT_HISTORY); }},
+          {"QFileDialog", [&](QWidget* p) {
+               auto* pFiles = qobject_cast<QFileDialog*>(p);
+               ASSERT_NE(pFiles, nullptr);
+               // The name typed as the director types it.
+               auto* pName = pFiles->findChild<QLineEdit*>("fileNameEdit");
+               ASSERT_NE(pName, nullptr);
+               pName->setText(Q(strHistory));
+               static_cast<QDialog*>(pFiles)->accept();
+           }}}},
         {"History in the spreadsheet", "the history file chooser", result, {"CResultDlg", "QFileDialog"}, nullptr,
          inResult(IDC_RESULT_HISTORY_SPREADSHEET)},
         {"Diploma", "the position prompt", result, {"CResultDlg", "CPromptDlg"}, nullptr, inResult(IDC_RESULT_DIPLOMA)},
         {"As WEB page", "the logon prompt", result, {"CResultDlg", "CFTPPromptDlg"}, nullptr, inResult(IDC_RESULT_WEB)},
         {"Print", "the print preview", result, {"CResultDlg", "QPrintPreviewDialog"}, nullptr,
          inResult(IDC_RESULT_PRINT)},
+        {"Diploma of a lap record", "the lane asked for, then the holder's diploma in the browser",
+         [&dlg] { ClickOn(&dlg, IDC_TRACK_RECORD); }, {"CResultDlg", "CPromptDlg"},
+         [&] {
+             return WasStarted("browser " + strData + "MultiMedia/TempDiploma.htm") &&
+                    ReadBytes(strData + "MultiMedia/TempDiploma.htm").find("Holder1") != std::string::npos;
+         },
+         {{"CResultDlg", [](QWidget* p) { ClickOn(p, IDC_RESULT_DIPLOMA); }},
+          {"CPromptDlg", AnswerPrompt("1")}}},
         {"Statistics", "the statistics window", result, {"CResultDlg", "CStatisticsDlg"}, nullptr,
          inResult(IDC_RESULT_STATS)},
         {"Statistics: As WEB page", "the logon prompt", result, {"CResultDlg", "CStatisticsDlg", "CFTPPromptDlg"},
          nullptr,
          {{"CResultDlg", [](QWidget* p) { ClickOn(p, IDC_RESULT_STATS); }},
           {"CStatisticsDlg", [](QWidget* p) { ClickOn(p, IDC_STAT_MANUAL_WEB); }}}},
+        {"Statistics: Auto WEB", "the statistics pages are written to the web mirror", result,
+         {"CResultDlg", "CStatisticsDlg"}, [&] { return mirrorPages() > nPagesBefore; },
+         {{"CResultDlg", [](QWidget* p) { ClickOn(p, IDC_RESULT_STATS); }},
+          {"CStatisticsDlg", [&](QWidget* p) {
+               nPagesBefore = mirrorPages();
+               ClickOn(p, IDC_STAT_AUTO_WEB);
+           }}}},
         {"Statistics: Print", "the print preview", result, {"CResultDlg", "CStatisticsDlg", "QPrintPreviewDialog"},
          nullptr,
          {{"CResultDlg", [](QWidget* p) { ClickOn(p, IDC_RESULT_STATS); }},
@@ -695,6 +748,18 @@ TEST_F(ProgramWiringTest, ResultDialogButtonsReachTheirEffects)
          },
          {"CEntryDlg"}, [] { return QApplication::clipboard()->text().contains("Driver 4"); },
          {{"CEntryDlg", [](QWidget* p) { ClickOn(p, IDC_ENT_TO_CLIPBOARD); }}}},
+        {"Entry / Qualify: From clipboard", "the grid takes the clipboard's text",
+         [&dlg] { ClickOn(&dlg, IDC_ENTRY); }, {"CEntryDlg"},
+         [] { return QApplication::clipboard()->text().contains("Driver Z"); },
+         {{"CEntryDlg", [](QWidget* p) {
+               // A name changed in the copied text comes back into the grid,
+               // and from there onto the clipboard again.
+               ClickOn(p, IDC_ENT_TO_CLIPBOARD);
+               QApplication::clipboard()->setText(QApplication::clipboard()->text().replace("Driver 4", "Driver Z"));
+               ClickOn(p, IDC_ENT_FROM_CLIPBOARD);
+               QApplication::clipboard()->clear();
+               ClickOn(p, IDC_ENT_TO_CLIPBOARD);
+           }}}},
     });
     ::unsetenv("BXREC_SLEEP_MS");
 }
@@ -844,5 +909,22 @@ TEST_F(ProgramWiringTest, QualificationByeRoundSkipsTheDriverUpNext)
          [&dlg] { ClickOn(&dlg, IDC_BYE_ROUND); }, {},
          [this] { return ReadBytes(m_data.File("BrexovantEntry.ini")).find("BestTime00") != std::string::npos &&
                          ReadBytes(m_data.File("BrexovantEntry.ini")).find("=99.999") != std::string::npos; }},
+    });
+}
+
+// The diploma of a place in the qualification's result: the place asked for,
+// then the diploma of the driver in that place in the browser.
+TEST_F(ProgramWiringTest, ResultDiplomaOfAPlaceOpensInTheBrowser)
+{
+    WriteBytes(m_data.File("BrexovantEntry.ini"), Entries(3) + "QualResult000=4.512\r\n");
+    CBrexovantDlg& dlg = Open("[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nRaceType=Qualification\r\n");
+    ASSERT_EQ(dlg.Engine().GetRaceType(), eRaceTypeQualifying);
+    const std::string strDiploma = dlg.Engine().GetDataPath() + "MultiMedia/TempDiploma.htm";
+    RunRows({
+        {"Result: Diploma", "the place asked for, then the diploma of the driver with a result in the browser",
+         [&dlg] { ClickOn(&dlg, IDC_RESULT); }, {"CResultDlg", "CPromptDlg"},
+         [&] { return WasStarted("browser " + strDiploma) && ReadBytes(strDiploma).find("Driver 1") != std::string::npos; },
+         {{"CResultDlg", [](QWidget* p) { ClickOn(p, IDC_RESULT_DIPLOMA); }},
+          {"CPromptDlg", AnswerPrompt("1")}}},
     });
 }
