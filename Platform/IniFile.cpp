@@ -4,6 +4,7 @@
 #include "PathUtil.h"
 #include "TextCodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <atomic>
 #include <climits>
@@ -288,14 +289,14 @@ void RecountLastKey(structSection& sec);
 void DropLinesWithNul(structIniData& data)
 {
     for (structSection& sec : data.sections) {
-        const size_t nBefore = sec.lines.size();
-        std::vector<structLine> kept;
-        kept.reserve(nBefore);
-        for (size_t i = 0; i < sec.lines.size(); ++i)
-            if ((i == 0 && sec.bHeader) || sec.lines[i].strText.find('\0') == std::string::npos)
-                kept.push_back(std::move(sec.lines[i]));
-        if (kept.size() == nBefore) continue;
-        sec.lines = std::move(kept);
+        // The header stays (its name was read before the NUL); a section
+        // without a NUL keeps every line as it is.
+        const auto first = sec.lines.begin() + (sec.bHeader && !sec.lines.empty() ? 1 : 0);
+        const auto end = std::remove_if(first, sec.lines.end(), [](const structLine& line) {
+            return line.strText.find('\0') != std::string::npos;
+        });
+        if (end == sec.lines.end()) continue;
+        sec.lines.erase(end, sec.lines.end());
         sec.bIndexValid = false;
         RecountLastKey(sec);
     }

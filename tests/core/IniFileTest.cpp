@@ -528,3 +528,37 @@ TEST_F(IniFileTest, AFileOfNoSettingsIsKeptAsBadBeforeItsFirstReplace)
     }
     SetIniNoticeHandler(fnBefore);
 }
+
+// Replacing a file kept as bad keeps every line the reader understood: only
+// lines that hold a NUL byte are left out, every other line stays as it was.
+TEST_F(IniFileTest, AReplacedBadFileKeepsWhatWasUnderstood)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string after;  // the file once S/k=1 is written
+    };
+    const std::vector<Case> cases = {
+        {"text without a section", "just some text\r\nkey=value\r\n",
+         "just some text\r\nkey=value\r\n[S]\r\nk=1\r\n"},
+        {"zeros inside one section", "[A]\r\na=1\r\n\0\0\0\0\r\n[B]\r\nb=2\r\n"s,
+         "[A]\r\na=1\r\n[B]\r\nb=2\r\n[S]\r\nk=1\r\n"},
+        {"zeros at the end, no line end", "[S]\r\nold=7\r\n[T]\r\nt=3\r\n\0\0\0"s,
+         "[S]\r\nold=7\r\nk=1\r\n[T]\r\nt=3\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("kept.ini");
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".bad");
+        IniForgetCache();
+        WriteBytes(path, c.bytes);
+        ASSERT_TRUE(IniGetFault(path).bNoSettings);
+        EXPECT_TRUE(WritePrivateProfileString("S", "k", "1", path));
+        EXPECT_EQ(ReadBytes(path), c.after);
+        EXPECT_EQ(ReadBytes(path + ".bad"), c.bytes);
+        IniForgetCache();
+        EXPECT_EQ(GetPrivateProfileString("S", "k", "", path), "1");
+    }
+}
