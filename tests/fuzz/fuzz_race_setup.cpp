@@ -1,6 +1,7 @@
 // Race-setup files come from outside (the setup folder, a linked copy, a
 // checkpoint's copy): whatever values a file holds, the race setup window
-// either refuses it, naming a key, or takes it, and a setup it took saves
+// either refuses it, naming a key (or none for a file of no settings at
+// all), or takes it, and a setup it took saves
 // and loads to the same file text once saved; and the running program takes the
 // same file as a checkpoint's setup: the engine's race type, round, heat and
 // stint follow it, and the race format starts a stint, runs its clock and is
@@ -106,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CFileSetup setup;
         std::string strBadKey;
         if (!setup.LoadRaceSetup(strFile, &strBadKey)) {
-            Check(!strBadKey.empty());
+            // Refused: a value out of its range, its key named, or a file of
+            // no settings at all (no section, NUL bytes), no key named.
+            Check(!strBadKey.empty() || IniGetFault(strFile).bNoSettings);
         } else {
             Check(IsValidUtf8(setup.m_data.m_strRaceType) && IsValidUtf8(setup.m_data.m_strEvent));
             (void)ValidateSetupFields(setup.m_data, *g_pSettings);
