@@ -146,10 +146,13 @@ std::string ValueOf(std::string_view line)
     return CutUtf8Chars(std::string(v), kMaxValueChars);
 }
 
+// A line that holds a NUL byte (a damaged file) is no key line: it is left
+// out when the file is replaced, so it is never read either.
 void AddLine(structSection& sec, std::string strText)
 {
     structLine line;
-    std::string_view key = KeyOf(strText);
+    const std::string_view key =
+        strText.find('\0') == std::string::npos ? KeyOf(strText) : std::string_view();
     if (!key.empty()) line.strKeyLower = Lower(key);
     line.strText = std::move(strText);
     if (!line.strKeyLower.empty()) sec.nLastKey = sec.lines.size();

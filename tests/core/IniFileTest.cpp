@@ -562,3 +562,25 @@ TEST_F(IniFileTest, AReplacedBadFileKeepsWhatWasUnderstood)
         EXPECT_EQ(GetPrivateProfileString("S", "k", "", path), "1");
     }
 }
+
+// A line that holds a NUL byte is no setting: it is not read, as it is not
+// written back when the damaged file is replaced, so a value never shows up
+// first and is gone after the next write.
+TEST_F(IniFileTest, ALineWithANulIsNeverReadAsAKey)
+{
+    using namespace std::string_literals;
+    const std::string path = dir.File("nul.ini");
+    WriteBytes(path, "[S]\r\na=1\r\nb=2\0\0\0\r\nc\0=3\r\n\0\0d=4\r\ne=5\r\n"s);
+    const auto Read = [&] {
+        std::vector<std::string> keys;
+        for (const auto& pair : GetPrivateProfileSection("S", path)) keys.push_back(pair.first + "=" + pair.second);
+        return keys;
+    };
+    const std::vector<std::string> expected = {"a=1", "e=5"};
+    EXPECT_EQ(Read(), expected);
+    EXPECT_EQ(GetPrivateProfileString("S", "b", "none", path), "none");
+    EXPECT_TRUE(WritePrivateProfileString("S", "f", "6", path));
+    IniForgetCache();
+    EXPECT_EQ(Read(), (std::vector<std::string>{"a=1", "e=5", "f=6"}));
+    EXPECT_EQ(ReadBytes(path), "[S]\r\na=1\r\ne=5\r\nf=6\r\n");
+}
