@@ -2,11 +2,11 @@
 
 #include "AppContext.h"
 #include "Dictionary.h"
-#include "HistoryLog.h"
 #include "LaneColours.h"
 #include "PathUtil.h"
 #include "ProgramSettings.h"
 #include "TraceLog.h"
+#include "UserPrompt.h"
 
 #include <chrono>
 #include <cstdio>
@@ -201,7 +201,11 @@ void CAnnouncer::KeepSoundOverHDMIActive()
     auto next = std::chrono::steady_clock::now();
     while (!m_bStopping.load()) {
         if (!m_pSound->PlaySilence(kKeepAwakeBlockMs, &m_bStopping)) {
-            HistoryLog().WriteEvent("Announcer::KeepSoundOverHDMIActive: Unexpected shutdown", 0);
+            if (m_bStopping.load()) return;  // the program is closing
+            // The race director hears nothing from here on, so he is told,
+            // once: this thread ends. The race history keeps only the race.
+            TraceLine("Announcer::KeepSoundOverHDMIActive: Unexpected shutdown");
+            BxNonModalMessage(SoundSilentText());
             return;
         }
         next += std::chrono::milliseconds(kKeepAwakeBlockMs);
@@ -210,6 +214,12 @@ void CAnnouncer::KeepSoundOverHDMIActive()
         std::unique_lock<std::mutex> lock(m_keepAwakeLock);
         m_keepAwakeWake.wait_until(lock, next, [this] { return m_bStopping.load(); });
     }
+}
+
+std::string CAnnouncer::SoundSilentText()
+{
+    return "The sound device \"" + SoundDeviceName() +
+           "\" cannot play: announcements and speech are silent.";
 }
 
 // ---------------------------------------------------------------- items

@@ -10,7 +10,8 @@
 //
 // A second thread keeps the sound device awake (sound over HDMI falls asleep
 // when idle and cuts the first sound after a pause): it plays silence in
-// blocks of about a second.
+// blocks of about a second. When the device cannot play, that thread tells
+// the race director once (a message that does not block) and ends.
 //
 // Threads: Add, AddSpeech, IsIdle and WaitIdle from any thread; only the
 // player advances the read index, only Add the write index, both under the
@@ -74,6 +75,8 @@ public:
     // without regard to case in its folder.
     std::string SoundFilePath(const std::string& strItem) const;
     static bool IsSoundItem(const std::string& strItem);
+    // What the race director is told when the sound device cannot play.
+    static std::string SoundSilentText();
 
     const std::string& GetLanguageFolder() const { return m_strLanguageFolder; }
 

@@ -256,9 +256,12 @@ void CHistory::ShowHistoryFile()
         pViewer->AddTitle(strPath);
         for (const structHistoryColumn& c : HistoryViewerColumns())
             pViewer->AddColumn(c.nColumn, c.strHeading, c.nFlags, c.nWidth);
-        for (const structHistoryCell& c : ConvertHistoryText(strText, m_bEnglish))
-            pViewer->AddItem(c.nRow, c.nColumn, c.strText);
+        ForEachHistoryCell(strText, m_bEnglish, [&pViewer](int nRow, int nColumn, const std::string& strCell) {
+            pViewer->AddItem(nRow, nColumn, strCell);
+        });
     }
+    // The viewer holds its own copy: the file's text is not kept while it is open.
+    std::string().swap(strText);
     services.EndWaitCursor();
     if (pViewer) pViewer->DoModal();
 }

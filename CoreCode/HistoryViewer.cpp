@@ -82,10 +82,19 @@ std::string ApplyHistorySeparator(const std::string& strText, bool bEnglish)
 std::vector<structHistoryCell> ConvertHistoryText(const std::string& strText, bool bEnglish)
 {
     std::vector<structHistoryCell> vecCells;
+    ForEachHistoryCell(strText, bEnglish, [&vecCells](int nRow, int nColumn, const std::string& strCell) {
+        vecCells.push_back({nRow, nColumn, strCell});
+    });
+    return vecCells;
+}
+
+void ForEachHistoryCell(const std::string& strText, bool bEnglish,
+                        const std::function<void(int nRow, int nColumn, const std::string& strCell)>& fnCell)
+{
     int nRow = 0, nColumn = 0;
     std::string strCell;
     auto addCell = [&]() {
-        if (nColumn < kViewerColumns) vecCells.push_back({nRow, nColumn, ConvertCell(nColumn, strCell, bEnglish)});
+        if (nColumn < kViewerColumns) fnCell(nRow, nColumn, ConvertCell(nColumn, strCell, bEnglish));
         strCell.clear();
     };
     for (char c : strText) {
@@ -103,7 +112,6 @@ std::vector<structHistoryCell> ConvertHistoryText(const std::string& strText, bo
     }
     // A last row without its line end.
     if (!strCell.empty() || nColumn > 0) addCell();
-    return vecCells;
 }
 
 void IHistoryFileServices::RememberFileDialogFolder(const std::string& strPath, const std::string& strKey)

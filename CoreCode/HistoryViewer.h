@@ -5,6 +5,7 @@
 // spreadsheet program started as everywhere else.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ std::vector<structHistoryColumn> HistoryViewerColumns();
 // and the number columns from the 9th on get the local decimal separator
 // (bEnglish: '.', else ','); title rows stay as they are.
 std::vector<structHistoryCell> ConvertHistoryText(const std::string& strText, bool bEnglish);
+// The same cells, each handed to fnCell as it is read (a day's file of a
+// long race holds millions: they are not gathered first).
+void ForEachHistoryCell(const std::string& strText, bool bEnglish,
+                        const std::function<void(int nRow, int nColumn, const std::string& strCell)>& fnCell);
 
 // The decimal-separator rule of the history: English turns every ',' into
 // '.', any other language every '.' into ','.

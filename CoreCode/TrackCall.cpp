@@ -4,7 +4,6 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "GuiThreadCall.h"
-#include "HistoryLog.h"
 #include "PowerRelay.h"
 #include "ProgramSettings.h"
 #include "RaceManagerBase.h"
@@ -156,7 +155,8 @@ void CTrackCall::End(int nSource)
         break;
     case ePowerTrackCallRace: {
         if (m_bResumeInProgress) {
-            HistoryLog().WriteEvent("TrackCallEnd ignored - resume already in progress", 0);
+            // A note for the developer, not an event of the race: the trace, not the history.
+            TraceLine("TrackCallEnd ignored - resume already in progress");
             return;
         }
         m_bResumeInProgress = 1;

@@ -9,6 +9,8 @@
 #include "GuiThreadCall.h"
 #include "LargeField.h"
 #include "ListCtrlEx.h"
+#include "MainDlgTemplate.h"
+#include "ProgramSettings.h"
 #include "ResultDlg.h"
 #include "ScoreBoardDlg.h"
 #include "SetupDlg.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -63,10 +66,10 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     QFont font(QStringLiteral("Microsoft Sans Serif"));
     font.setPixelSize(16);
     CreateControls(MainDlgControlTable(), MAIN_DLG_WIDTH, MAIN_DLG_HEIGHT, font);
-    // The program's emblem is the window's icon; the social-page button shows its mark.
+    // The program's emblem is the window's icon. The social-page button keeps
+    // its caption only: a mark beside it would push the caption out of the
+    // button, and the caption grows with the window where a mark would not.
     setWindowIcon(QIcon(Q(m_pEngine->GetProgramPath() + "Icons/128.png")));
-    if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_FACEBOOK)))
-        pButton->setIcon(QIcon(Q(m_pEngine->GetProgramPath() + "Icons/225.png")));
     // The start lights, and the calls other threads wait for on this thread.
     m_pStartSequence = std::make_unique<CQtStartSequence>(this, GetDlgItem(IDC_EVENT_TITLE));
     SetStartSequence(m_pStartSequence.get());
@@ -232,6 +235,18 @@ void CBrexovantDlg::OnButtonCorrection()
 {
     TRACE_ENTER();
     CCorrectionDlg dlg(*m_pLogic, *m_pCommands, m_pHotKeys.get(), this);
+    // It opens off the lane rows in use, so every click's effect stays in sight.
+    QRect rcRows, rcCounters;
+    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 1, static_cast<int>(MAIN_DLG_LANES));
+    for (int i = 0; i < nLanes; ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        auto add = [this](QRect& rc, int nId) {
+            if (QWidget* p = GetDlgItem(nId); p && p->isVisible()) rc |= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+        };
+        add(rcRows, ids.nRow);
+        for (int nId : {ids.nNumber, ids.nName, ids.nPosition, ids.nLaps, ids.nTotal}) add(rcCounters, nId);
+    }
+    dlg.PlaceOffLanes(rcRows, rcCounters);
     dlg.DoModal();
 }
 
@@ -257,7 +272,8 @@ void CBrexovantDlg::ReadAndSetWindowConfig(const std::string& strFile, const std
     const structWindowPlacement current = CurrentPlacement();
     const structWindowPlacement stored = ReadWindowPlacement(PlacementStore(), strFile, strSection, current);
     const QSize sizeMin = MinTrackSize();
-    ApplyPlacement(ResolveMainWindowPlacement(stored, current, sizeMin.width(), sizeMin.height(), Monitors()));
+    ApplyResolvedPlacement(ResolveMainWindowPlacement(stored, current, sizeMin.width(), sizeMin.height(), Monitors()),
+                           current);
 }
 
 void CBrexovantDlg::WriteWindowConfig(const std::string& strFile, const std::string& strSection)

@@ -1,10 +1,13 @@
 #include "ColorButton.h"
 
 #include "BxColor.h"
+#include "ControlTableBuilder.h"
 #include "TraceLog.h"
 
 #include <QPainter>
 #include <QStringList>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVariant>
 
 COddButton::COddButton(QWidget* pParent) : QPushButton(pParent) { setAutoDefault(true); }
@@ -26,6 +29,27 @@ void COddButton::SetDefaultButton(QWidget* pWindow, int nId)
     if (!pWindow) return;
     for (QPushButton* pButton : pWindow->findChildren<QPushButton*>())
         pButton->setDefault(pButton->property("bxId").toInt() == nId);
+}
+
+// ------------------------------------------------------------ CWrapButton
+
+CWrapButton::CWrapButton(const QString& strText, QWidget* pParent) : QPushButton(strText, pParent) {}
+
+void CWrapButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    // The bevel (and an icon) as the style draws them, the caption wrapped.
+    const QString strText = opt.text;
+    opt.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, opt);
+    if (strText.isEmpty()) return;
+    QRect rc = TextRect(rect());
+    if (isDown()) rc.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &opt, this),
+                               style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &opt, this));
+    style()->drawItemText(&painter, rc, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, palette(),
+                          isEnabled(), strText, QPalette::ButtonText);
 }
 
 // ------------------------------------------------------------ CColorButton
@@ -154,7 +178,7 @@ void CColorButton::paintEvent(QPaintEvent*)
     }
 
     // 3. Text, one pixel left-up (normal) or right-down (pressed).
-    QString strText = text();
+    QString strText = StaticText(text());
     QStringList arrLines = m_bMultiLine ? strText.split('\n') : QStringList{QString(strText).replace('\n', ' ')};
     QFontMetrics fm(font());
     int nLineHeight = fm.height();

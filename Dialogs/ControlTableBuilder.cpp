@@ -22,6 +22,12 @@
 #include <QSlider>
 #include <QTextEdit>
 
+QString StaticText(const QString& strCaption)
+{
+    QString strOut = strCaption;
+    return strOut.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
 QFont CControlTable::DialogFont()
 {
     QFont font(QStringLiteral("Microsoft Sans Serif"));
@@ -75,7 +81,7 @@ QWidget* CControlTable::Create(QWidget* pParent, const structControlDef& def) co
                                                                                           : Qt::AlignLeft;
     switch (def.eKind) {
     case EControlKind::PushButton: {
-        auto* p = new QPushButton(strCaption, pParent);
+        auto* p = (nStyle & BXS_MULTILINE) ? new CWrapButton(strCaption, pParent) : new QPushButton(strCaption, pParent);
         p->setAutoDefault(true);
         p->setDefault(nStyle & BXS_DEFAULT);
         return p;
@@ -88,7 +94,7 @@ QWidget* CControlTable::Create(QWidget* pParent, const structControlDef& def) co
         return p;
     }
     case EControlKind::Label: {
-        auto* p = new QLabel(strCaption, pParent);
+        auto* p = new QLabel(StaticText(strCaption), pParent);
         p->setAlignment(eAlign | ((nStyle & BXS_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop));
         p->setWordWrap(nStyle & BXS_MULTILINE);
         if (nStyle & BXS_BOLD) {
@@ -169,7 +175,7 @@ void CControlTable::SetCaption(int nId, const QString& strText) const
 {
     QWidget* pControl = Item(nId);
     if (auto* p = qobject_cast<QAbstractButton*>(pControl)) p->setText(strText);
-    else if (auto* p = qobject_cast<QLabel*>(pControl)) p->setText(strText);
+    else if (auto* p = qobject_cast<QLabel*>(pControl)) p->setText(StaticText(strText));
     else if (auto* p = qobject_cast<QGroupBox*>(pControl)) p->setTitle(strText);
     else if (auto* p = qobject_cast<QLineEdit*>(pControl)) p->setText(strText);
     else if (auto* p = qobject_cast<CLargeField*>(pControl)) p->SetText(strText);

@@ -54,5 +54,9 @@ private:
     structDialogBaseUnits m_units;
 };
 
+// A caption as a static text or a coloured button shows it: "&&" is one
+// ampersand.
+QString StaticText(const QString& strCaption);
+
 // The control id a table row gave a widget (0 for others).
 int ControlId(const QWidget* pWidget);

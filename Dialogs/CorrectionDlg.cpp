@@ -2,9 +2,16 @@
 
 #include "HotKeyFilter.h"
 #include "LargeField.h"
+#include "ResizableDlg.h"
 #include "TraceLog.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+structRect R(const QRect& rc) { return {rc.left(), rc.top(), rc.left() + rc.width(), rc.top() + rc.height()}; }
+}  // namespace
 
 CCorrectionDlg::CCorrectionDlg(CBrexovantDlgLogic& main, CMainDlgCommands& commands, CQtHotKeyFilter* pHotKeys,
                                QWidget* pParent)
@@ -20,6 +27,17 @@ CCorrectionDlg::CCorrectionDlg(CBrexovantDlgLogic& main, CMainDlgCommands& comma
 CCorrectionDlg::~CCorrectionDlg()
 {
     if (m_pHotKeys) m_pHotKeys->RemoveOwner(this);
+}
+
+void CCorrectionDlg::PlaceOffLanes(const QRect& rcRows, const QRect& rcCounters)
+{
+    QScreen* pScreen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!pScreen || rcRows.isEmpty()) return;
+    // The window's frame is the one the main window has.
+    const QSize sizeWindow = size().grownBy(ReckonedFrameMargins(this));
+    const structRect rc = CorrectionDlgPlacement(R(pScreen->availableGeometry()), R(rcRows), R(rcCounters),
+                                                 sizeWindow.width(), sizeWindow.height());
+    move(rc.left, rc.top);  // the frame's corner
 }
 
 bool CCorrectionDlg::OnInitDialog()

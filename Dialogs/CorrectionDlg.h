@@ -21,6 +21,9 @@ public:
     ~CCorrectionDlg() override;
 
     CCorrectionDlgLogic& Logic() { return m_logic; }
+    // Moves the window off the main window's lane rows and counters (screen
+    // rectangles), on the screen (CorrectionDlgPlacement).
+    void PlaceOffLanes(const QRect& rcRows, const QRect& rcCounters);
 
 protected:
     bool OnInitDialog() override;

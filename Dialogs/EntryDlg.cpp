@@ -132,6 +132,9 @@ bool CEntryDlg::OnInitDialog()
     m_pList->setToolTip(Q(pDict->Get(427)));
     if (QWidget* p = GetDlgItem(IDC_ENT_MAX_DRIVERS)) p->setToolTip(Q(pDict->Get(428)));
     if (QWidget* p = GetDlgItem(IDC_ENT_DISTRIBUTION_KEY)) p->setToolTip(Q(pDict->Get(429)));
+    // The guides show pictures only: the help video and the social page.
+    if (QWidget* p = GetDlgItem(IDC_ENT_VIDEO)) p->setToolTip(Q(pDict->Get(4)));
+    if (QWidget* p = GetDlgItem(IDC_ENT_FBOOK)) p->setToolTip(Q(pDict->Get(614)));
     return true;
 }
 

@@ -24,7 +24,7 @@ CFieldEditDlg::CFieldEditDlg(structFieldEditRequest& request, QWidget* pParent)
     m_controls.Build(this, FieldEditDlgControlTable());
     const QRect rc = m_controls.MapRect(0, 0, FIELD_EDIT_WIDTH, FIELD_EDIT_HEIGHT);
     setFixedSize(rc.size());
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(Q(m_logic.WindowTitle()));
     m_pCombo = m_controls.ItemAs<QComboBox>(IDC_FE_COMBO);
     m_pEdit = m_controls.ItemAs<QLineEdit>(IDC_FE_EDIT);
     if (m_pCombo) {
@@ -58,7 +58,7 @@ void CFieldEditDlg::OnInitDialog()
     m_controls.SetCaption(IDC_FE_PROMPT, Q(Text(180)));
     m_controls.SetCaption(IDC_FE_ESC_HINT, Q(Text(181)));
     m_controls.SetCaption(IDC_FE_SITOUT, Q(Text(562)));
-    m_controls.SetCaption(IDC_FE_TIP, Q(Text(715)).replace("&&", "&"));
+    m_controls.SetCaption(IDC_FE_TIP, Q(Text(715)));
     // 2. The icons (a missing picture leaves the caption).
     const std::string strIcons = AppContext().GetProgramPath() + "Icons/";
     const std::pair<int, const char*> icons[] = {

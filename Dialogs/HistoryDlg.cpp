@@ -58,6 +58,7 @@ bool CHistoryDlg::OnInitDialog()
     SetUpReportListLayout(m_pList);
     // 3. Columns and cells in the order they came.
     m_cells.FillList(*m_pList);
+    m_cells.ReleaseCells();
     // 4. Title, texts and faces.
     setWindowTitle(QString::fromStdString(m_cells.GetTitle()));
     IAppContext& ctx = AppContext();

@@ -1,6 +1,7 @@
 #include "MyMsgDlg.h"
 
 #include "TraceLog.h"
+#include "WindowStacking.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -35,6 +36,8 @@ void CMyMsgDlg::Create()
 {
     TRACE_ENTER();
     InitOnce();
+    // Shown while a modal dialog runs, it can still be read and closed.
+    StandOverRunningModal(this);
     showNormal();
     raise();
     activateWindow();

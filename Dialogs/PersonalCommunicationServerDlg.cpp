@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "ExternalProgram.h"
 #include "TraceLog.h"
+#include "WindowStacking.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -63,6 +64,8 @@ CPersonalCommunicationServerDlg* CPersonalCommunicationServerDlg::Open()
     TRACE_ENTER();
     if (!g_pEngine) return nullptr;
     if (CPersonalCommunicationServerDlg* pOpen = g_pEngine->m_pCommunicationServerDlg) {
+        // Opened from a race setup that has closed since: usable over this one.
+        StandOverRunningModal(pOpen);
         pOpen->raise();
         pOpen->activateWindow();
         return pOpen;
@@ -70,6 +73,8 @@ CPersonalCommunicationServerDlg* CPersonalCommunicationServerDlg::Open()
     auto* pDlg = new CPersonalCommunicationServerDlg();
     g_pEngine->m_pCommunicationServerDlg = pDlg;
     pDlg->OnInitDialog();
+    // The race setup that opens it is modal: the window takes input over it.
+    StandOverRunningModal(pDlg);
     pDlg->show();
     return pDlg;
 }

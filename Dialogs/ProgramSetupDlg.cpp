@@ -9,12 +9,14 @@
 #include "Watch.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -197,6 +199,11 @@ void CPgmSetupDlg::SetListItems(int nId, const std::vector<std::string>& arrItem
         p->clear();
         for (const std::string& s : arrItems) p->addItem(Q(s));
         p->setCurrentIndex(-1);
+        // The drop-down shows every entry whole (a port's stable name is
+        // much longer than the field), however narrow the field.
+        QAbstractItemView* pView = p->view();
+        pView->setMinimumWidth(pView->sizeHintForColumn(0) + 2 * pView->frameWidth() +
+                               pView->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     }
 }
 

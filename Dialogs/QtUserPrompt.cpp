@@ -4,6 +4,7 @@
 #include "MyMsgDlg.h"
 #include "PromptDlg.h"
 #include "RTE_Dlg.h"
+#include "WindowStacking.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -215,6 +216,8 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
             new CBoxKeeper(pBox);
             // The box deletes itself when closed: that is when it is gone.
             if (onClosed) QObject::connect(pBox, &QObject::destroyed, [onClosed]() { onClosed(); });
+            // Shown while a modal dialog runs, it can still be read and closed.
+            StandOverRunningModal(pBox);
             pBox->show();
             pBox->raise();
             pBox->activateWindow();

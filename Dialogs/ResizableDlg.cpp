@@ -17,6 +17,45 @@
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+// How often and how long a placed window looks for its own frame.
+constexpr int kFrameWatchMs = 20;
+constexpr int kFrameWatchTicks = 150;
+}  // namespace
+
+QMargins ReckonedFrameMargins(const QWidget* pWindow)
+{
+    structFrameMargins own;
+    bool bOwnKnown = false;
+    // A window system that tells the frame before the window is shown (or a
+    // window framed before and shown again) gives the window's own.
+    if (pWindow) {
+        if (QWindow* pHandle = pWindow->windowHandle()) {
+            const QMargins frame = pHandle->frameMargins();
+            if (!frame.isNull()) {
+                own = {frame.left(), frame.top(), frame.right(), frame.bottom()};
+                bOwnKnown = true;
+                FrameReckoning().Learn(own);
+            }
+        }
+    }
+    if (!bOwnKnown && !FrameReckoning().HasLearned()) {
+        // Nothing learned yet: a shown window of the program that the window
+        // manager has framed tells the frame it draws.
+        for (QWidget* pOther : QApplication::topLevelWidgets()) {
+            if (pOther == pWindow || !pOther->isVisible() || !pOther->windowHandle()) continue;
+            const QMargins other = pOther->windowHandle()->frameMargins();
+            if (other.isNull()) continue;
+            FrameReckoning().Learn({other.left(), other.top(), other.right(), other.bottom()});
+            break;
+        }
+    }
+    const structFrameMargins f = FrameReckoning().For(bOwnKnown, own);
+    return QMargins(f.left, f.top, f.right, f.bottom);
+}
 
 CResizableDlg::CResizableDlg(QWidget* pParent) : QDialog(pParent)
 {
@@ -26,6 +65,9 @@ CResizableDlg::CResizableDlg(QWidget* pParent) : QDialog(pParent)
     m_pGrip = new QSizeGrip(this);
     int nExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     m_pGrip->resize(nExtent, nExtent);
+    m_pFrameWatch = new QTimer(this);
+    m_pFrameWatch->setInterval(kFrameWatchMs);
+    connect(m_pFrameWatch, &QTimer::timeout, this, &CResizableDlg::OnFrameWatch);
 }
 
 CResizableDlg::~CResizableDlg()
@@ -67,38 +109,12 @@ void CResizableDlg::CreateControls(const std::vector<structControlDef>& arrTable
     m_pGrip->raise();
 }
 
-namespace {
-QMargins FrameMarginsOf(const QWidget* pWindow)
-{
-    QRect rcFrame = pWindow->frameGeometry();
-    QRect rcClient = pWindow->geometry();
-    return QMargins(rcClient.left() - rcFrame.left(), rcClient.top() - rcFrame.top(),
-                    rcFrame.right() - rcClient.right(), rcFrame.bottom() - rcClient.bottom());
-}
-}  // namespace
-
-QMargins CResizableDlg::FrameMargins() const
-{
-    QMargins frame = FrameMarginsOf(this);
-    if (!frame.isNull() || isVisible()) return frame;
-    // Not shown yet, and the window manager has not told its frame: it gets
-    // the frame of the program's windows already shown. Otherwise a placement
-    // stored with its frame would come back without it, and the window would
-    // creep up and grow at every opening.
-    for (QWidget* pOther : QApplication::topLevelWidgets()) {
-        if (pOther == this || !pOther->isVisible()) continue;
-        const QMargins other = FrameMarginsOf(pOther);
-        if (!other.isNull()) return other;
-    }
-    return frame;
-}
-
 bool CResizableDlg::OnInitDialog()
 {
     TRACE_ENTER();
     winId();  // the native window exists from here on, so its frame is known
     PlaceGrip();
-    QMargins frame = FrameMargins();
+    QMargins frame = ReckonedFrameMargins(this);
     int nWindowWidth = width() + frame.left() + frame.right();
     int nWindowHeight = height() + frame.top() + frame.bottom();
     m_sizeMinTrack = QSize(::MinTrackSize(nWindowWidth), ::MinTrackSize(nWindowHeight));
@@ -114,7 +130,7 @@ bool CResizableDlg::OnInitDialog()
 void CResizableDlg::ApplyTrackSizes()
 {
     if (!m_bInitDone) return;
-    QMargins frame = FrameMargins();
+    QMargins frame = ReckonedFrameMargins(this);
     int nFrameW = frame.left() + frame.right();
     int nFrameH = frame.top() + frame.bottom();
     if (m_bUseMinTrack)
@@ -293,7 +309,7 @@ structWindowPlacement CResizableDlg::CurrentPlacement() const
 {
     structWindowPlacement p;
     p.nShow = isMaximized() ? SW_SHOWMAXIMIZED : isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
-    QMargins frame = FrameMargins();
+    QMargins frame = ReckonedFrameMargins(this);
     QRect rcClient = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
     if (!isVisible() && !testAttribute(Qt::WA_Moved)) {
         // Not shown yet: the template placement, centred on the parent's
@@ -315,15 +331,20 @@ void CResizableDlg::LoadWindowPlacement(const std::string& strFile, const std::s
     winId();
     structWindowPlacement current = CurrentPlacement();
     structWindowPlacement stored = ReadWindowPlacement(PlacementStore(), strFile, strSection, current);
-    ApplyPlacement(ResolveWindowPlacement(stored, current, strSection, Monitors()));
+    ApplyResolvedPlacement(ResolveWindowPlacement(stored, current, strSection, Monitors()), current);
 }
 
-void CResizableDlg::ApplyPlacement(const structWindowPlacement& p)
+void CResizableDlg::ApplyPlacement(const structWindowPlacement& p, bool bStored)
 {
-    QMargins frame = FrameMargins();
-    QRect rcWindow(p.rcNormal.left, p.rcNormal.top, p.rcNormal.Width(), p.rcNormal.Height());
-    QRect rcClient = rcWindow.marginsRemoved(frame);
+    const QMargins frame = ReckonedFrameMargins(this);
+    const QRect rcWindow(p.rcNormal.left, p.rcNormal.top, p.rcNormal.Width(), p.rcNormal.Height());
+    const QRect rcClient = rcWindow.marginsRemoved(frame);
     setGeometry(rcClient);
+    m_rcPlacedWindow = rcWindow;
+    m_framePlaced = frame;
+    m_sizePlaced = rcClient.size();
+    m_bPlacedFromStore = bStored;
+    m_bFrameCheckPending = true;
     switch (p.nShow) {
     case SW_SHOWMAXIMIZED: showMaximized(); break;
     case SW_SHOWMINIMIZED:
@@ -332,6 +353,37 @@ void CResizableDlg::ApplyPlacement(const structWindowPlacement& p)
     default: showNormal(); break;
     }
     update();
+    if (isVisible()) {
+        m_nFrameWatchTicks = 0;
+        m_pFrameWatch->start();
+    }
+}
+
+void CResizableDlg::showEvent(QShowEvent* pEvent)
+{
+    QDialog::showEvent(pEvent);
+    if (m_bFrameCheckPending && !m_pFrameWatch->isActive()) {
+        m_nFrameWatchTicks = 0;
+        m_pFrameWatch->start();
+    }
+}
+
+void CResizableDlg::OnFrameWatch()
+{
+    QWindow* pHandle = windowHandle();
+    const QMargins own = pHandle && isVisible() ? pHandle->frameMargins() : QMargins();
+    if (own.isNull()) {
+        // Not framed yet (or never: no window manager).
+        if (++m_nFrameWatchTicks >= kFrameWatchTicks) m_pFrameWatch->stop();
+        return;
+    }
+    m_pFrameWatch->stop();
+    m_bFrameCheckPending = false;
+    ReckonedFrameMargins(this);  // learned for the windows after this one
+    // Placed with a stand-in frame: placed again by the placement's window
+    // rectangle and the own frame, unless the user has resized it meanwhile.
+    if (m_bPlacedFromStore && own != m_framePlaced && !isMaximized() && !isMinimized() && size() == m_sizePlaced)
+        setGeometry(m_rcPlacedWindow.marginsRemoved(own));
 }
 
 void CResizableDlg::EnableProfilePlacement(const std::string& strSection, const std::string& strEntry)

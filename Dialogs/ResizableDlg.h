@@ -23,6 +23,12 @@
 class CExtendedComboBox;
 class CListCtrlEx;
 class QSizeGrip;
+class QTimer;
+
+// The frame of a top-level window as the program reckons it: the window's own
+// once the window manager has framed it (then also kept as the stand-in for
+// windows not framed yet), else that stand-in (FrameReckoning()).
+QMargins ReckonedFrameMargins(const QWidget* pWindow);
 
 class CResizableDlg : public QDialog
 {
@@ -93,8 +99,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
     // Applies a placement: position and size (window rectangle), show command.
-    void ApplyPlacement(const structWindowPlacement& p);
+    // A stored rectangle applied before the window's frame is known is
+    // applied again with its own frame once the window manager has framed it;
+    // the current (template) placement keeps its client size.
+    void ApplyPlacement(const structWindowPlacement& p, bool bStored = true);
+    // Applies the resolved placement; stored unless it is the current one.
+    void ApplyResolvedPlacement(const structWindowPlacement& resolved, const structWindowPlacement& current)
+    {
+        ApplyPlacement(resolved, !(resolved.rcNormal == current.rcNormal));
+    }
 
 private:
     struct structAnchor
@@ -107,7 +122,8 @@ private:
     };
     void PlaceGrip();
     void ApplyTrackSizes();
-    QMargins FrameMargins() const;
+    // Watches for the window's own frame after a placement made without it.
+    void OnFrameWatch();
 
     CControlTable m_controls;
     std::vector<std::unique_ptr<structAnchor>> m_arrAnchors;
@@ -127,4 +143,13 @@ private:
     int m_nRefFontHeight = 0;
     QFont m_fontRef;
     QSizeGrip* m_pGrip = nullptr;
+    // The last placement: its window rectangle, the frame it was reckoned
+    // with and the client size it gave; the watch for the own frame.
+    QRect m_rcPlacedWindow;
+    QMargins m_framePlaced;
+    QSize m_sizePlaced;
+    bool m_bPlacedFromStore = false;
+    bool m_bFrameCheckPending = false;
+    QTimer* m_pFrameWatch = nullptr;
+    int m_nFrameWatchTicks = 0;
 };

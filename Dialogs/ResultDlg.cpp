@@ -97,10 +97,11 @@ bool CResultDlg::OnInitDialog()
     setWindowTitle(QString::fromStdString(m_logic.GetTitle()));
     // 5. The format's sort.
     m_logic.InitialSort(*m_pList, CurrentFormat());
-    // 6. The spreadsheet buttons without a spreadsheet program; the
+    // 6. The spreadsheet buttons without a spreadsheet program (the lower
+    // history button would only repeat History, without a caption); the
     // statistics for formats that publish.
     if (g_pSettings->Excel.Get().empty()) {
-        Controls().SetCaption(IDC_RESULT_HISTORY_SPREADSHEET, QString());
+        SetControlState(IDC_RESULT_HISTORY_SPREADSHEET, CONTROL_HIDDEN);
         SetControlState(IDC_RESULT_TO_EXCEL, CONTROL_HIDDEN);
     }
     CRaceManagerBase* pFormat = CurrentFormat();

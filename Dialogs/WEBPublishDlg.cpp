@@ -99,6 +99,8 @@ bool CWEBPublishDlg::OnInitDialog()
     face(IDOK, CLR_PROMPT_OK_FACE);
     face(IDCANCEL, CLR_PROMPT_CANCEL_FACE);
     face(IDC_WEB_HELP, CLR_PROMPT_HELP_FACE);
+    // The social page's mark in place of its name (kept when the picture is missing).
+    SetButtonIcon(IDC_WEB_FACEBOOK, 225);
     for (const auto& [nId, nText] : WEBPublishDlgTooltips())
         if (QWidget* p = GetDlgItem(nId)) p->setToolTip(Q(ctx.GetText(nText)));
     if (QWidget* p = GetDlgItem(IDC_WEB_SERVER))

@@ -189,7 +189,10 @@ void CLargeField::paintEvent(QPaintEvent*)
     m_strShown = QString::fromStdString(frame.strShown);
     m_strNext = QString::fromStdString(frame.strNext);
     int nY0 = frame.nY0;
-    if (m_bVerticalCentre) nY0 += (H - M) / 2;
+    // The whole block of lines is centred: the text that stays, not the one
+    // an animation brings in below it.
+    if (m_bVerticalCentre)
+        nY0 += LargeFieldCentreOffset(H, M, LargeFieldLineCount(frame.nCounter > 0 ? strShown : frame.strShown));
     if (frame.strDrawn.empty()) return;
 
     painter.setPen(ColorFromRef(m_clrText));

@@ -204,6 +204,25 @@ std::string CSerialPort::LastError() const
     return std::strerror(m_nLastErrno.load());
 }
 
+std::vector<std::string> CSerialPort::ListStablePorts(const std::string& strDevRoot)
+{
+    const std::string strFolder = strDevRoot + "serial/by-id/";
+    std::vector<std::string> result;
+    if (DIR* d = ::opendir(strFolder.c_str())) {
+        while (struct dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            // A link left behind by a device that has gone leads nowhere.
+            struct stat st {};
+            if (::stat((strFolder + name).c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+            result.push_back(strFolder + name);
+        }
+        ::closedir(d);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
 std::vector<std::string> CSerialPort::ListPorts(const std::string& strDevRoot, const std::string& strSysRoot,
                                                 size_t nMax)
 {

@@ -43,6 +43,9 @@ public:
     // UART type is known. Roots are replaceable for tests.
     static std::vector<std::string> ListPorts(const std::string& strDevRoot = "/dev/",
                                               const std::string& strSysRoot = "/sys/class/tty/", size_t nMax = 20);
+    // The stable names of the serial devices plugged in: the entries of
+    // serial/by-id/ under the root that lead to a device, in name order.
+    static std::vector<std::string> ListStablePorts(const std::string& strDevRoot = "/dev/");
 
 private:
     bool Configure();

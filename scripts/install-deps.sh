@@ -18,6 +18,8 @@ PACKAGES=(
   # test peers and tools
   openssh-server python3 python3-pyftpdlib vsftpd socat sox poppler-utils
   chromium chromium-driver xvfb xauth x11-utils x11-apps zbar-tools curl
+  # the window tests that need a window manager, and trying the windows by hand
+  openbox xdotool qt6-qpa-plugins
 )
 
 SUDO=""

@@ -13,6 +13,7 @@
 #include "Watch.h"
 #include "MillisecondTimer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -144,11 +145,13 @@ bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
         std::lock_guard<std::mutex> lock(m_queueLock);
         for (auto& q : m_queues) q.clear();
     }
-    if (Connect(g_pSettings->COM_A.Get())) return true;
+    const std::string strPort = g_pSettings->COM_A.Get();
+    if (Connect(strPort)) return true;
     if (bQuiet) return false;
-    if (!g_pSettings->ComLock.Get() && SearchPorts()) return true;
+    std::vector<std::string> arrSearched;
+    if (!g_pSettings->ComLock.Get() && SearchPorts(&arrSearched)) return true;
 
-    if (BxMessageBox(CDictionary::GetInstance()->Get(95), MB_OKCANCEL) == IDCANCEL) {
+    if (BxMessageBox(OpenFailedQuestion(strPort, arrSearched), MB_OKCANCEL) == IDCANCEL) {
         void (*pfnExit)(int) = g_pfnExit.load();
         if (pfnExit)
             pfnExit(8);
@@ -172,11 +175,46 @@ std::vector<std::string> CChronzet::CandidatePorts(size_t nMax)
     return ports;
 }
 
-bool CChronzet::SearchPorts()
+std::vector<std::string> CChronzet::PortChoices()
+{
+    bool bListed = false;
+    {
+        std::lock_guard<std::mutex> lock(g_hooksLock);
+        bListed = static_cast<bool>(g_portLister);
+    }
+    std::vector<std::string> arrPorts = CandidatePorts(64);
+    // An installed lister stands for every port of the machine.
+    if (!bListed)
+        for (const std::string& strPort : CSerialPort::ListStablePorts("/dev/"))
+            if (std::find(arrPorts.begin(), arrPorts.end(), strPort) == arrPorts.end()) arrPorts.push_back(strPort);
+    arrPorts.push_back(SIMULATOR_PORT);
+    return arrPorts;
+}
+
+std::string CChronzet::PortDescription(const std::string& strPort)
+{
+    if (strPort == SIMULATOR_PORT) return strPort;
+    const std::string strPath = PortPath(strPort);
+    return strPath == strPort ? strPort : strPort + " (" + strPath + ")";
+}
+
+std::string CChronzet::OpenFailedQuestion(const std::string& strPort, const std::vector<std::string>& arrSearched)
+{
+    CDictionary* pDict = CDictionary::GetInstance();
+    std::string strText = pDict->Get(223) + " " + PortDescription(strPort) + "\n";
+    std::string strSearched;
+    for (const std::string& s : arrSearched)
+        if (s != strPort) strSearched += (strSearched.empty() ? "" : ", ") + PortDescription(s);
+    if (!strSearched.empty()) strText += "Also tried: " + strSearched + "\n";
+    return strText + "\n" + pDict->Get(95);
+}
+
+bool CChronzet::SearchPorts(std::vector<std::string>* pTried)
 {
     TRACE_ENTER();
     // Only a port where a device answered with its boot line is remembered.
     for (const std::string& strPort : CandidatePorts(20)) {
+        if (pTried) pTried->push_back(strPort);
         if (Connect(strPort)) {
             g_pSettings->COM_A.Set(strPort);
             return true;

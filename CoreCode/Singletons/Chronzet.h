@@ -65,10 +65,23 @@ public:
 
     bool Open(structLane* pLaneRecords, bool bQuiet);
     bool Connect(const std::string& strPort);
-    bool SearchPorts();
+    // Tries the candidate ports in turn; each port tried is added to pTried.
+    bool SearchPorts(std::vector<std::string>* pTried = nullptr);
     // The ports a search tries, in order: the installed lister's, else the
     // serial ports backed by a device; at most nMax.
     static std::vector<std::string> CandidatePorts(size_t nMax);
+    // The ports a user may choose from: the serial ports present (those a
+    // search tries), their stable names under /dev/serial/by-id/, and last
+    // the simulator's "(None)". An installed lister's ports stand for the
+    // first two.
+    static std::vector<std::string> PortChoices();
+    // A port as the user reads it: its name and, where it differs, the
+    // device it opens ("COM1 (/dev/ttyS0)").
+    static std::string PortDescription(const std::string& strPort);
+    // The question asked when the port of the setting cannot be opened at
+    // start-up: the port tried and the ports searched, then dictionary
+    // text 95.
+    static std::string OpenFailedQuestion(const std::string& strPort, const std::vector<std::string>& arrSearched);
     void Close();
 
     bool PopLaneEvent(int nChannel);

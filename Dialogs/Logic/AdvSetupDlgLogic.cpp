@@ -34,6 +34,7 @@ constexpr std::pair<int, int> kToolTips[] = {
     {IDC_ADV_AUTOSAVE, 531},           {IDC_ADV_AUTOPUBLISH, 398},        {IDC_ADV_AUTOPUBLISH_IN_RACE, 560},
     {IDC_ADV_PLING_NEVER, 452},        {IDC_ADV_PLING_NEVER + 1, 453},    {IDC_ADV_PLING_NEVER + 2, 454},
     {IDC_ADV_LAPTIMES_QUAL, 510},      {IDC_ADV_TOGGLE_ALL, 663},
+    {IDC_ADV_FACEBOOK, 614},  // its icon alone names nothing
 };
 }  // namespace
 

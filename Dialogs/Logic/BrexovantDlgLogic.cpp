@@ -374,8 +374,11 @@ void CBrexovantDlgLogic::InitialStyling()
     SetControlState(IDC_MESSAGE, CONTROL_HIDDEN);
     m_surface.SetSizing(IDC_EVENT_TITLE, 1, -1);
     m_surface.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
+    // Fit widths count digits, the widest characters of times and counts.
+    // "Lane" is as wide as four of them, so fitted to four it would fill its
+    // field to the edge and run into "Name" beside it: it gets one more.
     const struct { int nId, nText, nFit; } arrHeaders[] = {
-        {IDC_HEADER_LANE, 16, 4}, {IDC_HEADER_NAME, 17, 12}, {IDC_HEADER_POSITION, 18, 8},
+        {IDC_HEADER_LANE, 16, 5}, {IDC_HEADER_NAME, 17, 12}, {IDC_HEADER_POSITION, 18, 8},
         {IDC_HEADER_LAPS, 19, 12}, {IDC_HEADER_BEST, 23, 11}};
     for (const auto& h : arrHeaders) {
         m_surface.SetText(h.nId, Text(h.nText));

@@ -30,7 +30,8 @@ enum class EControlKind {
 enum : unsigned {
     BXS_DISABLED = 0x0001,   // created disabled
     BXS_HIDDEN = 0x0002,     // created hidden
-    BXS_MULTILINE = 0x0004,  // edit: several lines; button: "\n" splits the caption
+    BXS_MULTILINE = 0x0004,  // edit: several lines; button: "\n" splits the caption, a push button
+                             // also breaks it at blanks; label: words wrap
     BXS_READONLY = 0x0008,
     BXS_CENTER = 0x0010,     // text centred
     BXS_RIGHT = 0x0020,      // text right-aligned

@@ -49,12 +49,56 @@ const structDlgTemplate& CorrectionDlgTemplate()
                                              "", BXS_HIDDEN | BXS_RIGHT});
             }
         }
-        t.arrControls.push_back({IDC_CORRECTION_LEGEND, EControlKind::Label, 247, 214, 76, 10, 0,
+        t.arrControls.push_back({IDC_CORRECTION_LEGEND, EControlKind::Label, 235, 214, 90, 10, 0,
                                  "1'->x1       2'->x2       3'->x0", BXS_HIDDEN});
         t.arrControls.push_back({IDOK, EControlKind::ColorButton, 140, 228, 50, 16, TXT_OK, nullptr, BXS_DEFAULT});
         return t;
     }();
     return s_template;
+}
+
+namespace {
+long long Overlap(const structRect& a, const structRect& b)
+{
+    const long long w = std::max(0, std::min(a.right, b.right) - std::max(a.left, b.left));
+    const long long h = std::max(0, std::min(a.bottom, b.bottom) - std::max(a.top, b.top));
+    return w * h;
+}
+
+// A rectangle of the size at (left, top), moved onto the screen.
+structRect OnScreen(const structRect& rcScreen, int nLeft, int nTop, int nWidth, int nHeight)
+{
+    nLeft = std::max(rcScreen.left, std::min(nLeft, rcScreen.right - nWidth));
+    nTop = std::max(rcScreen.top, std::min(nTop, rcScreen.bottom - nHeight));
+    return {nLeft, nTop, nLeft + nWidth, nTop + nHeight};
+}
+}  // namespace
+
+structRect CorrectionDlgPlacement(const structRect& rcScreen, const structRect& rcRows, const structRect& rcCounters,
+                                  int nWidth, int nHeight)
+{
+    const int nCentreX = (rcRows.left + rcRows.right) / 2 - nWidth / 2;
+    const int nCentreY = (rcRows.top + rcRows.bottom) / 2 - nHeight / 2;
+    // In order of preference: below the lanes, beside them (right, left),
+    // above them, and beside the counters.
+    const structRect candidates[] = {
+        OnScreen(rcScreen, nCentreX, rcRows.bottom, nWidth, nHeight),
+        OnScreen(rcScreen, rcRows.right, nCentreY, nWidth, nHeight),
+        OnScreen(rcScreen, rcRows.left - nWidth, nCentreY, nWidth, nHeight),
+        OnScreen(rcScreen, nCentreX, rcRows.top - nHeight, nWidth, nHeight),
+        OnScreen(rcScreen, rcCounters.right, rcRows.top, nWidth, nHeight),
+    };
+    const structRect* pBest = nullptr;
+    long long nBestCounters = 0, nBestRows = 0;
+    for (const structRect& rc : candidates) {
+        const long long nCounters = Overlap(rc, rcCounters), nRows = Overlap(rc, rcRows);
+        if (!pBest || nCounters < nBestCounters || (nCounters == nBestCounters && nRows < nBestRows)) {
+            pBest = &rc;
+            nBestCounters = nCounters;
+            nBestRows = nRows;
+        }
+    }
+    return *pBest;
 }
 
 CCorrectionDlgLogic::CCorrectionDlgLogic(IDialogView& view, CBrexovantDlgLogic& main, CMainDlgCommands& commands)

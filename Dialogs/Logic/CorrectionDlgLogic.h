@@ -8,6 +8,7 @@
 
 #include "DialogView.h"
 #include "PromptDlgTemplates.h"
+#include "ResizableLayout.h"
 
 class CBrexovantDlgLogic;
 class CMainDlgCommands;
@@ -34,6 +35,16 @@ enum : int {
 inline constexpr int CORRECTION_SNG_TIME_IDS[CORRECTION_LANES] = {1504, 1505, 1506, 1507, 1508, 1509, 1512, 1513};
 
 const structDlgTemplate& CorrectionDlgTemplate();
+
+// Where the lap-correction dialog opens, so that the director sees what a
+// click changes: its window rectangle (nWidth x nHeight with its frame) on the
+// screen, over none of the lane rows in use (rcRows) where there is room
+// below, beside or above them; else beside the lanes' counters (rcCounters:
+// lane number, name, position, laps and total) over none of them; else where
+// it covers the least of the counters and then of the rows. All rectangles in
+// screen coordinates.
+structRect CorrectionDlgPlacement(const structRect& rcScreen, const structRect& rcRows, const structRect& rcCounters,
+                                  int nWidth, int nHeight);
 
 class CCorrectionDlgLogic
 {

@@ -631,6 +631,7 @@ void CEntryDlgLogic::OnNMClickList1(int nRow, int nPhysical, IFieldEditPrompt& p
         structFieldEditRequest request;
         request.strText = GetListText(nRow, nPhysical);
         request.strRowLabel = CUtil::FormatC("%d:", nRow + 1);
+        if (nPhysical < m_list.GetColumnCount()) request.strColumn = m_list.GetColumn(nPhysical).strHeading;
         request.nRow = nRow;
         request.bIsDriver = nPhysical == nDriverCol;
         request.bIsComment = nPhysical == nCommentCol;

@@ -73,6 +73,7 @@ struct structFieldEditRequest
     std::string strText;       // in: the cell's text; out: the new text
     std::string strDriver;     // the row's driver; empty when the Driver column is edited
     std::string strRowLabel;   // "%d:" of the row counted from 1
+    std::string strColumn;     // the heading of the column edited
     int nRow = 0;
     bool bDropDown = false;    // the Driver or the Comment column
     bool bIsDriver = false;

@@ -46,7 +46,7 @@ const structDlgTemplate& FTPPromptDlgTemplate()
         {IDC_FTPPROMPT_FILENAME, K::Edit, 88, 159, 200, 13, 0, "", 0},
         {IDC_FTPPROMPT_LABEL_AUTOINDEX, K::Label, 12, 177, 72, 10, 378, nullptr, 0},
         {IDC_FTPPROMPT_AUTOINDEX, K::Edit, 88, 175, 200, 13, 0, "", 0},
-        {IDC_FTPPROMPT_WARNING, K::Label, 12, 193, 180, 10, 697, nullptr, 0},
+        {IDC_FTPPROMPT_WARNING, K::Label, 12, 190, 180, 18, 697, nullptr, BXS_MULTILINE},
         {IDC_FTPPROMPT_ALLOW_EDIT, K::CheckBox, 195, 192, 95, 12, 696, nullptr, 0},
         {IDOK, K::ColorButton, 5, 216, 45, 16, TXT_OK, nullptr, BXS_DEFAULT},
         {IDCANCEL, K::ColorButton, 55, 216, 45, 16, TXT_CANCEL, nullptr, 0},

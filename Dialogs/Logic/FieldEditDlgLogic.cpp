@@ -1,5 +1,6 @@
 #include "FieldEditDlgLogic.h"
 
+#include "AppContext.h"
 #include "LaneColours.h"
 #include "ProgramSettings.h"
 #include "Util.h"
@@ -64,6 +65,14 @@ std::string CFieldEditDlgLogic::LaneButtonText(int k)
 {
     if (k < 8) return CUtil::FormatC("%d (%s)", k + 1, CLaneColours::GetInstance()->GetColourLabel(k).c_str());
     return CUtil::FormatC("%d", static_cast<int>(g_pSettings->NumberOfLanes.Get()) + k - 7);
+}
+
+std::string CFieldEditDlgLogic::WindowTitle() const
+{
+    // Headings are padded with blanks to their column's width.
+    const std::string strColumn = CUtil::Trim(m_request.strColumn);
+    const std::string strList = AppContext().GetText(1);
+    return strColumn.empty() ? strList : strList + " - " + strColumn;
 }
 
 IComboMemoryList& CFieldEditDlgLogic::MemoryList()

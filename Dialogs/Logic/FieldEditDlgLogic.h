@@ -77,6 +77,9 @@ public:
     // The text a lane button stores: "%d (%s)" of the lane and its colour
     // name, or the lane number after the physical lanes for a place.
     static std::string LaneButtonText(int k);
+    // The window's title: the entry list's name and the heading of the
+    // column edited ("Entries - Driver").
+    std::string WindowTitle() const;
     // The remembered names or comments of the column.
     IComboMemoryList& MemoryList();
 

@@ -33,6 +33,13 @@ void CHistoryCellStore::FillList(CReportList& list) const
     FillListFromCells(list, m_arrTexts, m_arrColumns, m_arrRows);
 }
 
+void CHistoryCellStore::ReleaseCells()
+{
+    std::vector<std::string>().swap(m_arrTexts);
+    std::vector<int16_t>().swap(m_arrColumns);
+    std::vector<int32_t>().swap(m_arrRows);
+}
+
 int CHistoryCellStore::ColumnFlags(int nColumn) const
 {
     for (size_t i = 0; i < m_arrColNumbers.size(); ++i)

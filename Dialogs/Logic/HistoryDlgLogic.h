@@ -32,6 +32,9 @@ public:
     // Every stored entry in the order it came: a heading inserts a column as
     // wide as its text + 15, a cell puts its text (column 0 inserts the row).
     void FillList(CReportList& list) const;
+    // Lets go of the stored headings and cells once the list holds them (a
+    // long race's day is millions of cells); titles and column flags stay.
+    void ReleaseCells();
     // A click on heading nColumn: ignored for a column that is not sortable
     // (false), else the column's direction flips and the list is sorted.
     bool OnHeaderClicked(CReportList& list, int nColumn);

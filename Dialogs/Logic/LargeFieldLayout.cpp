@@ -84,6 +84,17 @@ std::vector<structLargeFieldLine> LargeFieldLines(const std::string& strText, in
     return arrLines;
 }
 
+int LargeFieldCentreOffset(int nHeight, int nFontHeight, int nLines)
+{
+    const long long nBlock = static_cast<long long>(std::max(1, nLines)) * nFontHeight;
+    return static_cast<int>(std::max(0LL, (nHeight - nBlock) / 2));
+}
+
+int LargeFieldLineCount(const std::string& strText)
+{
+    return 1 + static_cast<int>(std::count(strText.begin(), strText.end(), '\n'));
+}
+
 structLargeFieldFrame LargeFieldAnimationStep(int nCounter, const std::string& strShown, const std::string& strNext,
                                               int nFontHeight)
 {

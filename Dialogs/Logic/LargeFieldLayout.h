@@ -48,6 +48,13 @@ struct structLargeFieldLine
 // sub-lines the lines after the first use 3M/4. Every line advances by M.
 std::vector<structLargeFieldLine> LargeFieldLines(const std::string& strText, int nFontHeight, int nY0,
                                                   bool bSmallerSubLines);
+// Vertical centring: the offset that centres a text of nLines lines (each
+// line advances by the font height M) in a field of height H, (H - M) / 2
+// for one line. A block taller than the field starts at its top, so no
+// line is pushed out at the bottom.
+int LargeFieldCentreOffset(int nHeight, int nFontHeight, int nLines);
+// Lines of a text ("\n" separates them; an empty text is one line).
+int LargeFieldLineCount(const std::string& strText);
 // Left edge of the text: H / 16.
 inline int LargeFieldTextX(int nHeight) { return nHeight / 16; }
 // Room for text across the field: the same margin is kept on the right as on

@@ -79,15 +79,16 @@ std::vector<structControlDef> BuildTable()
         add(g_arrLaneIds[i].nSimulation, K::ColorButton, 405 + (i % 4) * 11, 247 + (i / 4) * 9, 10, 8, 0,
             s_arrNumbers[i], BXS_HIDDEN);
     }
-    add(IDC_MESSAGE, K::LargeField, 3, 267, 116, 15, 0, "", BXS_HIDDEN);
-    add(IDC_BYE_ROUND, K::PushButton, 121, 267, 76, 15, 364, nullptr, BXS_HIDDEN);
-    add(IDC_RACE_HISTORY, K::ColorButton, 199, 267, 46, 15, 664, nullptr, 0);
-    add(IDC_MANUAL_LAP_CORRECTION, K::PushButton, 247, 267, 76, 15, 484, nullptr, 0);
-    add(IDC_TRACK_TEST, K::PushButton, 325, 267, 40, 15, 33, nullptr, 0);
-    add(IDC_ZONE_CORRECTION, K::ColorButton, 367, 267, 36, 15, 31, nullptr, BXS_HIDDEN | BXS_MULTILINE);
-    add(IDC_TRACK, K::PushButton, 405, 267, 18, 15, 57, nullptr, BXS_HIDDEN);
-    add(IDC_SIM_ON, K::ColorButton, 425, 267, 15, 15, 48, nullptr, BXS_HIDDEN | BXS_MULTILINE);
-    add(IDC_SIM_SETTINGS, K::PushButton, 442, 267, 8, 15, 0, "*", BXS_HIDDEN);
+    // The second row is high enough for the two-line captions ("Zone\ncorrection", "Sim\nOn").
+    add(IDC_MESSAGE, K::LargeField, 3, 266, 116, 18, 0, "", BXS_HIDDEN);
+    add(IDC_BYE_ROUND, K::PushButton, 121, 266, 76, 18, 364, nullptr, BXS_HIDDEN);
+    add(IDC_RACE_HISTORY, K::ColorButton, 199, 266, 46, 18, 664, nullptr, 0);
+    add(IDC_MANUAL_LAP_CORRECTION, K::PushButton, 247, 266, 76, 18, 484, nullptr, 0);
+    add(IDC_TRACK_TEST, K::PushButton, 325, 266, 40, 18, 33, nullptr, 0);
+    add(IDC_ZONE_CORRECTION, K::ColorButton, 367, 266, 36, 18, 31, nullptr, BXS_HIDDEN | BXS_MULTILINE);
+    add(IDC_TRACK, K::PushButton, 404, 266, 20, 18, 57, nullptr, BXS_HIDDEN);
+    add(IDC_SIM_ON, K::ColorButton, 425, 266, 15, 18, 48, nullptr, BXS_HIDDEN | BXS_MULTILINE);
+    add(IDC_SIM_SETTINGS, K::PushButton, 442, 266, 8, 18, 0, "*", BXS_HIDDEN);
     // The list that serves printing; never shown.
     add(IDC_MAIN_LIST, K::ListCtrl, 0, 0, 100, 50, 0, nullptr, BXS_HIDDEN);
     return t;

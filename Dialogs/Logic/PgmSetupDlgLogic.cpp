@@ -10,6 +10,7 @@
 #include "ProgramSettings.h"
 #include "PromptDlgTemplates.h"
 #include "TraceLog.h"
+#include "UserPrompt.h"
 #include "Util.h"
 
 #include <cstring>
@@ -78,9 +79,9 @@ const std::vector<structControlDef>& PgmSetupDlgControlTable()
         add(IDC_PGM_LANGUAGE_LABEL, K::Label, 14, 192, 40, 9, 230, nullptr, 0);
         add(IDC_EDIT_LANGUAGE, K::Edit, 56, 190, 90, 12, 0, "", BXS_READONLY);
         add(IDC_BUTTON_CHANGE_LANGUAGE, K::PushButton, 150, 189, 48, 13, 307, nullptr, 0);
-        add(IDC_PGM_LANGUAGE_HINT, K::Label, 14, 205, 184, 17, 540, nullptr, BXS_MULTILINE);
+        add(IDC_PGM_LANGUAGE_HINT, K::Label, 14, 205, 184, 18, 540, nullptr, BXS_MULTILINE);
         add(IDC_CHECK_12HOUR_CLOCK, K::CheckBox, 14, 224, 86, 10, 551, nullptr, 0);
-        add(IDC_CHECK_4DECIMALS, K::CheckBox, 102, 224, 98, 10, 759, nullptr, 0);
+        add(IDC_CHECK_4DECIMALS, K::CheckBox, 101, 224, 102, 10, 759, nullptr, 0);
         add(IDC_CHECK_US_MEASURES, K::CheckBox, 14, 237, 184, 10, 674, nullptr, 0);
         add(IDC_PGM_LAYOUT_LABEL, K::Label, 14, 254, 72, 9, 587, nullptr, 0);
         add(IDC_COMBO_LAYOUT, K::ExtendedComboBox, 90, 252, 108, 100, 0, nullptr, 0);
@@ -171,7 +172,8 @@ void CPgmSetupDlgLogic::OnInitDialog(IPgmSetupDlgView& view)
     view.SetText(IDC_PGM_BASE_FOLDER, "Base Folder: " + AppContext().GetDataPath());
     view.SetText(IDC_PGM_VERSION, "Brexovant " + AppContext().GetVersion());
     view.SetText(IDC_SPACEBAR_INFO, std::string());
-    // 2. The decoder list, as the device allows.
+    // 2. The ports present to choose from; the decoder list, as the device allows.
+    view.SetListItems(IDC_COMBO_PORT, CChronzet::PortChoices());
     ShowDecoderList(view);
     // 3. Four decimals only with a timer that counts 10000 ticks a second.
     view.SetControlState(IDC_CHECK_4DECIMALS,
@@ -237,8 +239,11 @@ void CPgmSetupDlgLogic::OnBnClickedButtonSearchHW(IPgmSetupDlgView& view)
     view.DataExchange(m_data, true);
     CChronzet* pLink = CChronzet::GetInstance();
     pLink->Close();
+    const std::string strSetting = g_pSettings->COM_A.Get();
+    std::vector<std::string> arrTried;
     bool bFound = false;
     for (const std::string& strPort : CChronzet::CandidatePorts(PGMSETUP_SEARCH_PORTS)) {
+        arrTried.push_back(strPort);
         // The port is stored before it is tried, so a start-up after a
         // crash here tries it again.
         g_pSettings->COM_A.Set(strPort);
@@ -256,12 +261,26 @@ void CPgmSetupDlgLogic::OnBnClickedButtonSearchHW(IPgmSetupDlgView& view)
         break;
     }
     if (!bFound) {
-        g_pSettings->COM_A.Set(CChronzet::SIMULATOR_PORT);
-        m_data.strPort = CChronzet::SIMULATOR_PORT;
-        pLink->Open(LaneRecords(), false);
+        // Nothing found changes nothing: the setting stays as it was, the
+        // link goes back to its port (or to the simulator when that port
+        // cannot be opened either, as at start-up), and the user is told.
+        g_pSettings->COM_A.Set(strSetting);
+        if (!pLink->Open(LaneRecords(), true)) pLink->Connect(CChronzet::SIMULATOR_PORT);
         m_data.strBootText = pLink->GetBootText();
+        CDigital::GetInstance()->Refresh();
+        ShowDecoderList(view);
+        view.DataExchange(m_data, false);
+        BxMessageBox(NothingFoundText(arrTried));
+        return;
     }
     view.DataExchange(m_data, false);
+}
+
+std::string CPgmSetupDlgLogic::NothingFoundText(const std::vector<std::string>& arrTried)
+{
+    std::string strText = Text(334);  // "- No Chronzet found -"
+    for (const std::string& strPort : arrTried) strText += "\n" + CChronzet::PortDescription(strPort);
+    return strText;
 }
 
 structLane* CPgmSetupDlgLogic::LaneRecords() { return g_pEngine ? g_pEngine->m_lanes : nullptr; }

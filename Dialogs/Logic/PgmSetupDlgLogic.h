@@ -145,8 +145,11 @@ public:
     void OnOk(IPgmSetupDlgView& view);
     void OnHelp();
 
-    // The lap-timer search over the candidate ports.
+    // The lap-timer search over the candidate ports. Finding none leaves the
+    // port setting as it was and says so (NothingFoundText).
     void OnBnClickedButtonSearchHW(IPgmSetupDlgView& view);
+    // "- No Chronzet found -" and the ports tried, one a line.
+    static std::string NothingFoundText(const std::vector<std::string>& arrTried);
     void OnBnClickedButtonChangeLanguage(IPgmSetupDlgView& view);
     // The external programs: "Search" asks the program's finder, "..." a file dialog.
     void OnBnClickedButtonSearchProgram(IPgmSetupDlgView& view, int nProgram);

@@ -272,3 +272,41 @@ structWindowPlacement KeepOnMonitor(structWindowPlacement p, const structWindowP
     return p;
 }
 }  // namespace
+
+// ------------------------------------------------------------ frames
+
+structRect WindowRectOfClient(const structRect& rcClient, const structFrameMargins& frame)
+{
+    return {rcClient.left - frame.left, rcClient.top - frame.top, rcClient.right + frame.right,
+            rcClient.bottom + frame.bottom};
+}
+
+structRect ClientRectOfWindow(const structRect& rcWindow, const structFrameMargins& frame)
+{
+    return {rcWindow.left + frame.left, rcWindow.top + frame.top, rcWindow.right - frame.right,
+            rcWindow.bottom - frame.bottom};
+}
+
+void CFrameReckoning::Learn(const structFrameMargins& frame)
+{
+    m_learned = frame;
+    m_bLearned = true;
+}
+
+structFrameMargins CFrameReckoning::For(bool bOwnKnown, const structFrameMargins& own) const
+{
+    if (bOwnKnown) return own;
+    return m_bLearned ? m_learned : structFrameMargins{};
+}
+
+void CFrameReckoning::Forget()
+{
+    m_learned = structFrameMargins{};
+    m_bLearned = false;
+}
+
+CFrameReckoning& FrameReckoning()
+{
+    static CFrameReckoning s_reckoning;
+    return s_reckoning;
+}

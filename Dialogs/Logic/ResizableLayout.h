@@ -135,6 +135,41 @@ int NearestMonitor(const structRect& rc, const std::vector<structRect>& arrMonit
 structWindowPlacement ResolveWindowPlacement(const structWindowPlacement& stored,
                                              const structWindowPlacement& current, const std::string& strSection,
                                              const std::vector<structRect>& arrMonitors);
+// ------------------------------------------------------------ frames
+// The frame a window manager draws around a window's client area. A stored
+// placement is the window rectangle with its frame; the window itself is
+// placed by its client area.
+struct structFrameMargins
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const structFrameMargins&) const = default;
+};
+structRect WindowRectOfClient(const structRect& rcClient, const structFrameMargins& frame);
+structRect ClientRectOfWindow(const structRect& rcWindow, const structFrameMargins& frame);
+
+// The frame to reckon a placement with. The window manager tells a window its
+// frame only once it has framed the window, after the window was shown; until
+// then the frame of the program's last framed window stands in (the window
+// manager frames the program's windows alike), and before any window was
+// framed, no frame. A window placed with a stand-in is placed again with its
+// own frame once that is known, when the two differ.
+class CFrameReckoning
+{
+public:
+    // A framed window's own frame, kept for the windows after it.
+    void Learn(const structFrameMargins& frame);
+    // The frame for a window: its own when known, else the stand-in.
+    structFrameMargins For(bool bOwnKnown, const structFrameMargins& own) const;
+    bool HasLearned() const { return m_bLearned; }
+    void Forget();
+
+private:
+    structFrameMargins m_learned;
+    bool m_bLearned = false;
+};
+// The program's one reckoning.
+CFrameReckoning& FrameReckoning();
+
 // The main window's restore: as above, but a stored size smaller than the
 // template is kept, down to the window's minimum size.
 structWindowPlacement ResolveMainWindowPlacement(const structWindowPlacement& stored,

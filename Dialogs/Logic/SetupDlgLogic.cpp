@@ -60,43 +60,43 @@ const std::vector<structControlDef>& SetupDlgControlTable()
     // right, the buttons in two rows below.
     static const std::vector<structControlDef> table = {
         {IDC_RS_GROUP_RACE, C::GroupBox, 7, 4, 250, 200, 25},
-        {IDC_RS_RACETYPE_LABEL, C::Label, 14, 19, 74, 8, 98},
-        {IDC_RS_RACETYPE, C::ExtendedComboBox, 90, 17, 110, 150},
+        {IDC_RS_RACETYPE_LABEL, C::Label, 14, 19, 85, 8, 98},
+        {IDC_RS_RACETYPE, C::ExtendedComboBox, 100, 17, 100, 150},
         {IDC_RS_CONFIG, C::ColorButton, 204, 16, 46, 14, 473},
-        {IDC_RS_RACECLASS_LABEL, C::Label, 14, 35, 74, 8, 99},
-        {IDC_RS_RACECLASS, C::ComboBox, 90, 33, 110, 150},
+        {IDC_RS_RACECLASS_LABEL, C::Label, 14, 35, 85, 8, 99},
+        {IDC_RS_RACECLASS, C::ComboBox, 100, 33, 100, 150},
         {IDC_RS_CLASS_MPLUS, C::PushButton, 204, 33, 22, 12, 0, "M+"},
         {IDC_RS_CLASS_MMINUS, C::PushButton, 228, 33, 22, 12, 0, "M-"},
-        {IDC_RS_RESULTSET_LABEL, C::Label, 14, 51, 74, 8, 666},
-        {IDC_RS_RESULTSET, C::ComboBox, 90, 49, 110, 150},
+        {IDC_RS_RESULTSET_LABEL, C::Label, 14, 51, 85, 8, 666},
+        {IDC_RS_RESULTSET, C::ComboBox, 100, 49, 100, 150},
         {IDC_RS_RESULTSET_MPLUS, C::PushButton, 204, 49, 22, 12, 0, "M+"},
         {IDC_RS_RESULTSET_MMINUS, C::PushButton, 228, 49, 22, 12, 0, "M-"},
-        {IDC_RS_EVENT_LABEL, C::Label, 14, 67, 74, 8, 100},
-        {IDC_RS_EVENT, C::Edit, 90, 65, 160, 12},
-        {IDC_RS_ROUND_LABEL, C::Label, 14, 83, 74, 8, 101},
-        {IDC_RS_ROUND, C::Edit, 90, 81, 22, 12},
-        {IDC_RS_ROUND_SPIN, C::PushButton, 112, 81, 9, 6, 0, "\u25B4"},
-        {IDC_RS_ROUND_SPIN_DOWN, C::PushButton, 112, 87, 9, 6, 0, "\u25BE"},
-        {IDC_RS_MAXROUND_LABEL, C::Label, 122, 83, 10, 8, 0, "  /"},
-        {IDC_RS_MAXROUND, C::Edit, 132, 81, 22, 12},
-        {IDC_RS_MAXROUND_SPIN, C::PushButton, 154, 81, 9, 6, 0, "\u25B4"},
-        {IDC_RS_MAXROUND_SPIN_DOWN, C::PushButton, 154, 87, 9, 6, 0, "\u25BE"},
-        {IDC_RS_HEAT_LABEL, C::Label, 14, 99, 74, 8, 102},
-        {IDC_RS_HEAT, C::Edit, 90, 97, 22, 12},
-        {IDC_RS_HEAT_SPIN, C::PushButton, 112, 97, 9, 6, 0, "\u25B4"},
-        {IDC_RS_HEAT_SPIN_DOWN, C::PushButton, 112, 103, 9, 6, 0, "\u25BE"},
-        {IDC_RS_STINT_LABEL, C::Label, 14, 115, 74, 8, 103},
-        {IDC_RS_STINT, C::Edit, 90, 113, 22, 12},
-        {IDC_RS_STINT_SPIN, C::PushButton, 112, 113, 9, 6, 0, "\u25B4"},
-        {IDC_RS_STINT_SPIN_DOWN, C::PushButton, 112, 119, 9, 6, 0, "\u25BE"},
-        {IDC_RS_STINTTIME_LABEL, C::Label, 14, 131, 74, 8, 219},
-        {IDC_RS_STINTTIME, C::Edit, 90, 129, 44, 12},
-        {IDC_RS_INTERMISSION_LABEL, C::Label, 14, 147, 74, 8, 106},
-        {IDC_RS_INTERMISSION, C::Edit, 90, 145, 44, 12},
-        {IDC_RS_WARMUP_LABEL, C::Label, 14, 163, 74, 8, 107},
-        {IDC_RS_WARMUP, C::Edit, 90, 161, 44, 12},
-        {IDC_RS_DRIVEHOMETIME_LABEL, C::Label, 14, 179, 74, 8, 570},
-        {IDC_RS_DRIVEHOMETIME, C::Edit, 90, 177, 44, 12},
+        {IDC_RS_EVENT_LABEL, C::Label, 14, 67, 85, 8, 100},
+        {IDC_RS_EVENT, C::Edit, 100, 65, 150, 12},
+        {IDC_RS_ROUND_LABEL, C::Label, 14, 83, 85, 8, 101},
+        {IDC_RS_ROUND, C::Edit, 100, 81, 22, 12},
+        {IDC_RS_ROUND_SPIN, C::PushButton, 122, 81, 9, 6, 0, "\u25B4"},
+        {IDC_RS_ROUND_SPIN_DOWN, C::PushButton, 122, 87, 9, 6, 0, "\u25BE"},
+        {IDC_RS_MAXROUND_LABEL, C::Label, 132, 83, 10, 8, 0, "  /"},
+        {IDC_RS_MAXROUND, C::Edit, 142, 81, 22, 12},
+        {IDC_RS_MAXROUND_SPIN, C::PushButton, 164, 81, 9, 6, 0, "\u25B4"},
+        {IDC_RS_MAXROUND_SPIN_DOWN, C::PushButton, 164, 87, 9, 6, 0, "\u25BE"},
+        {IDC_RS_HEAT_LABEL, C::Label, 14, 99, 85, 8, 102},
+        {IDC_RS_HEAT, C::Edit, 100, 97, 22, 12},
+        {IDC_RS_HEAT_SPIN, C::PushButton, 122, 97, 9, 6, 0, "\u25B4"},
+        {IDC_RS_HEAT_SPIN_DOWN, C::PushButton, 122, 103, 9, 6, 0, "\u25BE"},
+        {IDC_RS_STINT_LABEL, C::Label, 14, 115, 85, 8, 103},
+        {IDC_RS_STINT, C::Edit, 100, 113, 22, 12},
+        {IDC_RS_STINT_SPIN, C::PushButton, 122, 113, 9, 6, 0, "\u25B4"},
+        {IDC_RS_STINT_SPIN_DOWN, C::PushButton, 122, 119, 9, 6, 0, "\u25BE"},
+        {IDC_RS_STINTTIME_LABEL, C::Label, 14, 131, 85, 8, 219},
+        {IDC_RS_STINTTIME, C::Edit, 100, 129, 38, 12},
+        {IDC_RS_INTERMISSION_LABEL, C::Label, 14, 147, 85, 8, 106},
+        {IDC_RS_INTERMISSION, C::Edit, 100, 145, 38, 12},
+        {IDC_RS_WARMUP_LABEL, C::Label, 14, 163, 85, 8, 107},
+        {IDC_RS_WARMUP, C::Edit, 100, 161, 38, 12},
+        {IDC_RS_DRIVEHOMETIME_LABEL, C::Label, 14, 179, 85, 8, 570},
+        {IDC_RS_DRIVEHOMETIME, C::Edit, 100, 177, 38, 12},
         {IDC_RS_RADIO_TIME, C::RadioButton, 140, 97, 112, 10, 104},
         {IDC_RS_RADIO_LAPS_TOTAL, C::RadioButton, 140, 109, 112, 10, 523},
         {IDC_RS_RADIO_LAPS_FIRST, C::RadioButton, 140, 121, 112, 10, 105},
@@ -121,7 +121,7 @@ const std::vector<structControlDef>& SetupDlgControlTable()
         {IDC_RS_QUALINTERMISSION, C::Edit, 372, 65, 44, 12},
         {IDC_RS_QUALLANE_LABEL, C::Label, 270, 83, 70, 8, 112},
         {IDC_RS_QUALLANE, C::ComboBox, 342, 81, 40, 120},
-        {IDC_RS_RANDOM, C::PushButton, 388, 79, 28, 16, 0, "Random"},
+        {IDC_RS_RANDOM, C::PushButton, 386, 79, 32, 16, 0, "Random"},
         {IDC_RS_QUALMODE_LABEL, C::Label, 270, 101, 60, 8, 113},
         {IDC_RS_QUALMODE, C::ComboBox, 332, 99, 84, 120},
         {IDC_RS_BYEPENALTY_LABEL, C::Label, 270, 119, 90, 8, 336},
@@ -131,18 +131,18 @@ const std::vector<structControlDef>& SetupDlgControlTable()
         {IDC_RS_MINLAPTIME, C::Edit, 372, 175, 34, 12},
         {IDC_RS_MINLAPTIME_SPIN, C::PushButton, 406, 175, 9, 6, 0, "\u25B4"},
         {IDC_RS_MINLAPTIME_SPIN_DOWN, C::PushButton, 406, 181, 9, 6, 0, "\u25BE"},
-        {IDC_RS_PROGRAMSETUP, C::ColorButton, 7, 210, 56, 28, 128, nullptr, ML},
-        {IDC_RS_TRACKSETUP, C::ColorButton, 67, 210, 56, 28, 129, nullptr, ML},
-        {IDC_RS_WEBSETUP, C::ColorButton, 127, 210, 56, 28, 211, nullptr, ML},
-        {IDC_RS_ADVANCED, C::ColorButton, 187, 210, 56, 28, 309, nullptr, ML},
-        {IDC_RS_LOAD, C::ColorButton, 247, 210, 56, 28, 131, nullptr, ML},
-        {IDC_RS_SAVE, C::ColorButton, 307, 210, 56, 28, 132, nullptr, ML},
+        {IDC_RS_PROGRAMSETUP, C::ColorButton, 7, 210, 58, 28, 128, nullptr, ML},
+        {IDC_RS_TRACKSETUP, C::ColorButton, 67, 210, 58, 28, 129, nullptr, ML},
+        {IDC_RS_WEBSETUP, C::ColorButton, 127, 210, 58, 28, 211, nullptr, ML},
+        {IDC_RS_ADVANCED, C::ColorButton, 187, 210, 58, 28, 309, nullptr, ML},
+        {IDC_RS_LOAD, C::ColorButton, 247, 210, 58, 28, 131, nullptr, ML},
+        {IDC_RS_SAVE, C::ColorButton, 307, 210, 58, 28, 132, nullptr, ML},
         {IDC_RS_REMOTESETUP, C::ColorButton, 367, 210, 58, 28, 633, nullptr, ML},
         {IDC_RS_QRSCANNER, C::ColorButton, 7, 243, 56, 30, 731, nullptr, ML},
         {IDC_RS_PHONESERVER, C::ColorButton, 67, 243, 56, 30, 814, nullptr, ML},
         {IDC_RS_ERRORREPORT, C::ColorButton, 127, 243, 56, 30, 796, nullptr, ML},
         {IDC_RS_FACTORY, C::PushButton, 187, 243, 46, 30, 0, "Factory mode", ML},
-        {IDC_RS_FACEBOOK, C::PushButton, 237, 243, 24, 30, 0, "Facebook"},
+        {IDC_RS_FACEBOOK, C::PushButton, 237, 243, 24, 30, 0, ""},
         {IDC_RS_HELP, C::ColorButton, 265, 243, 46, 30, 4},
         {IDC_RS_CANCEL, C::ColorButton, 315, 243, 52, 30, 12},
         {IDC_RS_OK, C::ColorButton, 371, 243, 54, 30, 43, nullptr, BXS_DEFAULT},
@@ -165,6 +165,7 @@ const std::vector<std::pair<int, int>>& SetupDlgTooltips()
         {IDC_RS_BYEPENALTY, 448},        {IDC_RS_MINLAPTIME, 449},      {IDC_RS_CLASS_MPLUS, 643},
         {IDC_RS_RESULTSET_MPLUS, 643},   {IDC_RS_CLASS_MMINUS, 644},    {IDC_RS_RESULTSET_MMINUS, 644},
         {IDC_RS_QUALMAX2, 782},          {IDC_RS_QUALMAX3, 783},
+        {IDC_RS_FACEBOOK, 614},  // an icon button: the tooltip names it
     };
     return tips;
 }
@@ -598,6 +599,14 @@ void CSetupDlgLogic::OnInitDialog()
     // 19.
     v.LoadPlacement();
     UpdateData(false);
+    // What the controls show now is the setup as it stands; a restart keeps
+    // any change made to it after this.
+    {
+        const CSetupDlgData shown = m_data;
+        UpdateData(true);
+        m_dataAtOpening = m_data;
+        m_data = shown;
+    }
     // 20. A received setup is applied by its own step (remote setup).
     OnRemoteSetupAtOpening();
 }
@@ -946,8 +955,35 @@ void CSetupDlgLogic::OnBnClickedAdvanced()
 void CSetupDlgLogic::RestartIfNeeded(bool bRestart)
 {
     if (!bRestart) return;
+    TRACE_ENTER();
+    m_bRestartPending = true;
+    UpdateData(true);
+    if (!HoldsChanges()) {
+        m_nChangeImpact = 0;
+    } else if (!Commit(0)) {
+        BxMessageBox(RACE_SETUP_KEPT_BEFORE_RESTART, MB_OK);
+        return;
+    }
+    RestartNow();
+}
+
+void CSetupDlgLogic::RestartNow()
+{
+    TRACE_ENTER();
+    View().KillTimer(RANDOM_QUAL_TIMER);
+    // A committed change of the race itself resets the race, as after OK: the
+    // restarted program does not offer the old race back.
+    if (m_nChangeImpact == 1) m_live.RaceInProgress.Set(false);
     BxMessageBox(Text(199), MB_OK);
     EndProcessForRestart(RESTART_EXIT_CODE);
+}
+
+bool CSetupDlgLogic::HoldsChanges()
+{
+    CSetupDlgData now = m_data, atOpening = m_dataAtOpening;
+    now.ForFormats();
+    atOpening.ForFormats();
+    return !(now == atOpening);
 }
 
 void CSetupDlgLogic::OnTrackSetup() { RestartIfNeeded(Openers().RunTrackSetup(View().ParentWindow())); }
@@ -979,6 +1015,12 @@ void CSetupDlgLogic::OnBnClickedFacebook() { Openers().OpenFacebookPage(); }
 
 void CSetupDlgLogic::OnBnClickedCancel()
 {
+    if (m_bRestartPending) {
+        // The director was told: Cancel leaves the changes and closes.
+        m_nChangeImpact = 0;
+        RestartNow();
+        return;
+    }
     View().KillTimer(RANDOM_QUAL_TIMER);
     View().EndDialog(IDCANCEL);
 }
@@ -1005,11 +1047,24 @@ bool CSetupDlgLogic::ValidateAllFields()
 void CSetupDlgLogic::OnBnClickedOkWithOption(int nOption)
 {
     TRACE_ENTER();
-    // 1-2.
+    // 1.
     UpdateData(true);
+    if (!Commit(nOption)) return;
+    if (m_bRestartPending) {
+        RestartNow();
+        return;
+    }
+    View().KillTimer(RANDOM_QUAL_TIMER);
+    View().EndDialog(IDOK);
+}
+
+bool CSetupDlgLogic::Commit(int nOption)
+{
+    TRACE_ENTER();
+    // 2.
     if (!ValidateAllFields()) {
         UpdateData(false);
-        return;
+        return false;
     }
     // 3-5. The chosen format checks the setup on a temporary manager.
     m_data.m_strRaceType = TrimLeft(m_data.m_strRaceType);
@@ -1019,10 +1074,9 @@ void CSetupDlgLogic::OnBnClickedOkWithOption(int nOption)
         std::string strWarnings;
         if (pManager) bAccepted = pManager->ValidateSetup(&m_data.ForFormats(), strWarnings, nOption != 0);
     }
-    if (!bAccepted) return;
+    if (!bAccepted) return false;
     // 6.
     PopulatePersisteDataFromDialogData(m_live);
     View().SavePlacement();
-    View().KillTimer(RANDOM_QUAL_TIMER);
-    View().EndDialog(IDOK);
+    return true;
 }

@@ -130,6 +130,11 @@ inline constexpr const char* REMOTE_SETUP_TOO_LARGE =
     "The race setup is too large to be sent to the linked copies.";
 // The program's exit code when a setup change needs a restart.
 enum : int { RESTART_EXIT_CODE = 8 };
+// Told when a restart is due and the race setup's changes fail their checks.
+inline constexpr const char* RACE_SETUP_KEPT_BEFORE_RESTART =
+    "The program must restart, and the race setup holds changes that are not saved yet.\n"
+    "Correct them and press OK to keep them, or Cancel to leave them.\n"
+    "The program closes after either.";
 
 // The control table of template 129 (dialog units) and its client size.
 const std::vector<structControlDef>& SetupDlgControlTable();
@@ -205,6 +210,8 @@ struct CSetupDlgData : CRaceSetupValues
     std::string m_strPromotingAdvancing;
     std::string m_strCrashAndBurnNumbersPerStint;
     std::string m_strCrashAndBurnDuration;
+
+    bool operator==(const CSetupDlgData&) const = default;
 
     // The base brought up to date from the working values.
     CRaceSetupValues& ForFormats();
@@ -376,6 +383,8 @@ public:
     void OnBnClickedCancel();
     void OnBnClickedOk() { OnBnClickedOkWithOption(0); }
     void OnBnClickedOkWithOption(int nOption);
+    // True while a restart is due and waits for the race setup's OK or Cancel.
+    bool IsRestartPending() const { return m_bRestartPending; }
     // The field checks before the commit; true when every field is valid.
     virtual bool ValidateAllFields();
 
@@ -427,7 +436,15 @@ private:
     void OnDurationRadio(int nStyle);
     void OnMemory(bool bPlus, bool bClass);
     void SpinInt(int nEditId, int nDelta, int nMin, int nMax);
+    // A restart keeps what the race setup holds: its changes are committed as
+    // OK commits them, after the same checks; when the checks refuse them the
+    // dialog stays open and its OK or Cancel ends the program.
     void RestartIfNeeded(bool bRestart);
+    void RestartNow();
+    // The controls differ from what the dialog showed when it opened.
+    bool HoldsChanges();
+    // The commit of OK after the checks: false when a check refused it.
+    bool Commit(int nOption);
     bool LapRacesPossible();
     int NumberOfLanes() const;
     void FillRaceTypeList();
@@ -442,4 +459,7 @@ private:
     std::string m_strClassSnapshot;
     bool m_bAnnounceQuestionAsked = false;
     int m_nRandomCounter = 0;
+    // The working copy as the controls showed it at opening.
+    CSetupDlgData m_dataAtOpening;
+    bool m_bRestartPending = false;
 };

@@ -5,7 +5,6 @@
 #include "Dictionary.h"
 #include "Engine.h"
 #include "EntryList.h"
-#include "HistoryLog.h"
 #include "LapServices.h"
 #include "PowerRelay.h"
 #include "PromptDlgTemplates.h"
@@ -135,9 +134,8 @@ void CStartDlgLogic::StartDialogGo(bool bResume, const std::function<int(CStartD
 {
     if (!PrepareStart(bResume)) return;
     const int nResult = runModal ? runModal(*this) : 0;
-    if (nResult != 1)
-        HistoryLog().WriteEvent(CUtil::FormatC("StartDlg: Unexpected returncode from StartDlg::DoModal()=%d", nResult),
-                                0);
+    // A note for the developer, not an event of the race: the trace, not the history.
+    if (nResult != 1) TraceLine(CUtil::FormatC("StartDlg: Unexpected returncode from StartDlg::DoModal()=%d", nResult));
 }
 
 void CStartDlgLogic::OnInitDialog(IStartDlgView& view)

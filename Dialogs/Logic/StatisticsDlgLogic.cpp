@@ -313,8 +313,11 @@ std::string CStatisticsDlgLogic::BuildHeading() const
     std::tm tmNow{};
     localtime_r(&now, &tmNow);
     asctime_r(&tmNow, szTime);
+    // The date's line feed would show as a glyph in the window's title.
+    std::string strDate = szTime;
+    while (!strDate.empty() && (strDate.back() == '\n' || strDate.back() == '\r')) strDate.pop_back();
     return Text(370) + " (" + BuildHeadingCore() + ") - " + g_pSettings->RaceClass.Get() + " - " +
-           g_pSettings->Event.Get() + " - " + Text(558) + ": " + szTime + " - " +
+           g_pSettings->Event.Get() + " - " + Text(558) + ": " + strDate + " - " +
            (g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
 }
 

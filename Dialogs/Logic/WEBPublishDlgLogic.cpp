@@ -63,7 +63,7 @@ const std::vector<structControlDef>& WEBPublishDlgControlTable()
         {IDC_WEB_LABEL_HOMEPATH, K::Label, 12, 88, 65, 20, 417, nullptr, BXS_MULTILINE},
         {IDC_WEB_HOMEPATH, K::Edit, 80, 90, 90, 13, 0, "", 0},
         {IDC_WEB_LABEL_PAGE, K::Label, 172, 92, 65, 10, 0, "+ ZeruRudado.htm", 0},
-        {IDC_WEB_LABEL_INTERVAL, K::Label, 12, 116, 65, 10, 293, nullptr, 0},
+        {IDC_WEB_LABEL_INTERVAL, K::Label, 12, 116, 67, 10, 293, nullptr, 0},
         {IDC_WEB_INTERVAL, K::ComboBox, 80, 114, 90, 80, 0, nullptr, 0},
         // The web site.
         {IDC_WEB_GROUP_SITE, K::GroupBox, 5, 144, 235, 28, 420, nullptr, 0},
@@ -88,7 +88,7 @@ const std::vector<structControlDef>& WEBPublishDlgControlTable()
         {IDC_WEB_PCWEBSYNC, K::PushButton, 252, 76, 66, 24, 658, nullptr, BXS_MULTILINE},
         {IDC_WEB_FACTORY_RESET, K::PushButton, 322, 76, 66, 24, 592, nullptr, 0},
         {IDC_WEB_FTP_TRACE_DISPLAY, K::PushButton, 252, 106, 66, 24, 698, nullptr, BXS_MULTILINE},
-        {IDC_WEB_FACEBOOK, K::PushButton, 322, 106, 66, 24, 0, "f", 0},
+        {IDC_WEB_FACEBOOK, K::PushButton, 322, 106, 66, 24, 614, nullptr, 0},
         {IDC_WEB_GROUP_ERRORS, K::GroupBox, 252, 136, 136, 62, 694, nullptr, 0},
         {IDC_WEB_AUTO_DISABLE, K::CheckBox, 258, 150, 126, 20, 689, nullptr, BXS_MULTILINE},
         {IDC_WEB_TRACE, K::CheckBox, 258, 174, 126, 12, 691, nullptr, 0},
@@ -111,6 +111,7 @@ const std::vector<std::pair<int, int>>& WEBPublishDlgTooltips()
         {IDC_WEB_UPDATE_LIVESTREAM, 607}, {IDC_WEB_UPDATE_CHAT, 610},    {IDC_WEB_AUTO_DISABLE, 690},
         {IDC_WEB_TRACE, 692},           {IDC_WEB_SFTP, 820},             {IDC_WEB_PRIVATE_KEY, 823},
         {IDC_WEB_CHANGE_PRIVATE_KEY, 826}, {IDC_WEB_FTP_ENABLE, 827},    {IDC_WEB_FTP_TRACE_DISPLAY, 828},
+        {IDC_WEB_FACEBOOK, 614},
     };
     return s_tips;
 }

@@ -92,7 +92,8 @@ void BM_OpenHistoryViewer(benchmark::State& state)
         dlg.AddTitle(strPath);
         for (const structHistoryColumn& c : HistoryViewerColumns())
             dlg.AddColumn(c.nColumn, c.strHeading, c.nFlags, c.nWidth);
-        for (const structHistoryCell& c : ConvertHistoryText(strRead, true)) dlg.AddItem(c.nRow, c.nColumn, c.strText);
+        ForEachHistoryCell(strRead, true,
+                           [&dlg](int nRow, int nColumn, const std::string& strCell) { dlg.AddItem(nRow, nColumn, strCell); });
         dlg.OnInitDialog();
         dlg.show();
         QApplication::processEvents();

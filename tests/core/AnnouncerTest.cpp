@@ -334,10 +334,15 @@ TEST(Announcer, LaneNamesAndNumbersAsRecordedWords)
     }
 }
 
-TEST(Announcer, KeepAwakePlaysPacedSilenceAndEndsWithOneEventWhenTheLayerFails)
+// A sound device that cannot play is told to the race director once, in a
+// message that does not block; the race history gets no developer's line
+// (that goes to the trace).
+TEST(Announcer, KeepAwakePlaysPacedSilenceAndTellsTheDirectorOnceWhenTheLayerFails)
 {
     CEventLog history;
     SetHistoryLog(&history);
+    CRecordingPrompt prompt;
+    SetUserPrompt(&prompt);
     {
         // A layer that takes each block at once: one block a second, no spinning.
         auto pSound = std::make_shared<CFakeSound>();
@@ -347,20 +352,29 @@ TEST(Announcer, KeepAwakePlaysPacedSilenceAndEndsWithOneEventWhenTheLayerFails)
         EXPECT_LE(pSound->Silences(), 3);
         pAnnouncer.reset();  // both threads joined
     }
-    EXPECT_TRUE(history.Events().empty());
+    EXPECT_EQ(prompt.Count(), 0u);
 
+    testing::internal::CaptureStderr();
     auto pSound = std::make_shared<CFakeSound>();
     pSound->m_bFailSilence = true;
     auto pAnnouncer = MakeAnnouncer(pSound);
-    const auto deadline = Clock::now() + 5s;
-    while (history.Events().empty() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(WaitUntil([&] { return prompt.Count() > 0; }, 5000));
     std::this_thread::sleep_for(1200ms);  // a thread still running would try again within a second
-    EXPECT_EQ(history.Events(), std::vector<std::string>{"Announcer::KeepSoundOverHDMIActive: Unexpected shutdown"});
+    const std::string strTrace = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(prompt.Count(), 1u);
+    const structPromptCall call = prompt.Calls().front();
+    EXPECT_TRUE(call.bNonModal);
+    EXPECT_EQ(call.strText, CAnnouncer::SoundSilentText());
+    EXPECT_NE(call.strText.find("silent"), std::string::npos);
+    EXPECT_TRUE(history.Events().empty());
+    EXPECT_NE(strTrace.find("Announcer::KeepSoundOverHDMIActive: Unexpected shutdown"), std::string::npos);
     EXPECT_EQ(pSound->Silences(), 1);
     // The player goes on without it.
     pAnnouncer->Add("Still.wav");
     pAnnouncer->WaitIdle();
     EXPECT_EQ(pSound->Played(), std::vector<std::string>{"Still.wav"});
     pAnnouncer.reset();
+    EXPECT_EQ(prompt.Count(), 1u);
+    SetUserPrompt(nullptr);
     SetHistoryLog(nullptr);
 }

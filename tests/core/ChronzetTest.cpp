@@ -456,6 +456,14 @@ TEST_F(ChronzetLink, PortSearchOrder)
     EXPECT_EQ(m_pDevice->GetOpenedPort(), "/dev/ttyACM0");
     EXPECT_EQ(m_f.m_prompt.Count(), 0u);
 
+    // The ports offered to choose from: those present, then the simulator.
+    EXPECT_EQ(CChronzet::PortChoices(),
+              (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0", CChronzet::SIMULATOR_PORT}));
+    struct { const char* pszPort; const char* pszShown; } names[] = {
+        {"COM3", "COM3 (/dev/ttyS2)"}, {"ttyUSB1", "ttyUSB1 (/dev/ttyUSB1)"},
+        {"/dev/ttyACM0", "/dev/ttyACM0"}, {"(None)", "(None)"}};
+    for (const auto& n : names) EXPECT_EQ(CChronzet::PortDescription(n.pszPort), n.pszShown);
+
     EXPECT_EQ(CChronzet::PortPath("COM3"), "/dev/ttyS2");
     EXPECT_EQ(CChronzet::PortPath("ttyUSB1"), "/dev/ttyUSB1");
     EXPECT_EQ(CChronzet::PortPath("/dev/serial/by-id/x"), "/dev/serial/by-id/x");
@@ -480,11 +488,18 @@ TEST_F(ChronzetLink, ComLockAndSimulationAnswers)
         bool bResult;
         int nExit;
         std::vector<std::string> tried;
+        const char* pszQuestion;  // names the port of the setting and the ports searched
     };
     const std::vector<Case> cases = {
-        {"locked port, OK: the simulator", true, IDOK, true, -1, {"COM1", "(None)"}},
-        {"searched ports, OK: the simulator", false, IDOK, true, -1, {"COM1", "/dev/ttyUSB0", "(None)"}},
-        {"locked port, Cancel: the program ends with 8", true, IDCANCEL, false, 8, {"COM1"}},
+        {"locked port, OK: the simulator", true, IDOK, true, -1, {"COM1", "(None)"},
+         "The Chronzet-II device is connected to serial port COM1 (/dev/ttyS0)\n\n"
+         "Unable to OPEN serial communication.\nEnter SIMULATION mode ?"},
+        {"searched ports, OK: the simulator", false, IDOK, true, -1, {"COM1", "/dev/ttyUSB0", "(None)"},
+         "The Chronzet-II device is connected to serial port COM1 (/dev/ttyS0)\nAlso tried: /dev/ttyUSB0\n\n"
+         "Unable to OPEN serial communication.\nEnter SIMULATION mode ?"},
+        {"locked port, Cancel: the program ends with 8", true, IDCANCEL, false, 8, {"COM1"},
+         "The Chronzet-II device is connected to serial port COM1 (/dev/ttyS0)\n\n"
+         "Unable to OPEN serial communication.\nEnter SIMULATION mode ?"},
     };
     CChronzet::SetPortLister([] { return std::vector<std::string>{"/dev/ttyUSB0"}; });
     m_strGoodPort = "nothing answers";
@@ -505,7 +520,7 @@ TEST_F(ChronzetLink, ComLockAndSimulationAnswers)
         EXPECT_EQ(Tried(), c.tried);
         auto calls = m_f.m_prompt.Calls();
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].strText, "Unable to OPEN serial communication.\nEnter SIMULATION mode ?");
+        EXPECT_EQ(calls[0].strText, c.pszQuestion);
         EXPECT_EQ(calls[0].nFlags & MB_TYPEMASK, static_cast<unsigned>(MB_OKCANCEL));
         if (c.bResult) {
             // The real simulator answered: version 2.4, high resolution.

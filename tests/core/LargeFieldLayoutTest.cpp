@@ -194,3 +194,34 @@ TEST(LargeFieldLayout, ShrinkToRoom)
         }
     }
 }
+
+// Vertical centring centres the whole block of lines: a two-row banner keeps
+// its second line inside the field (centring the first line alone pushed the
+// second out at the bottom); one line is centred as always.
+TEST(LargeFieldLayout, CentringKeepsEveryLineInside)
+{
+    struct Case {
+        const char* name;
+        int nHeight, nFontHeight, nLines, nOffset;
+    };
+    const Case cases[] = {
+        {"one line", 60, 20, 1, 20},
+        {"one line filling the field", 45, 45, 1, 0},
+        {"two rows of a two-row field", 90, 45, 2, 0},
+        {"two lines smaller than their rows", 100, 30, 2, 20},
+        {"more lines than fit start at the top", 60, 40, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int nOffset = LargeFieldCentreOffset(c.nHeight, c.nFontHeight, c.nLines);
+        EXPECT_EQ(nOffset, c.nOffset);
+        if (c.nLines * c.nFontHeight <= c.nHeight) {
+            const std::vector<structLargeFieldLine> lines =
+                LargeFieldLines(c.nLines == 1 ? "A" : "A\nB", c.nFontHeight, nOffset, false);
+            EXPECT_LE(lines.back().nY + c.nFontHeight, c.nHeight) << "the last line stays inside";
+            EXPECT_EQ(lines.front().nY, c.nHeight - (lines.back().nY + c.nFontHeight)) << "as much room above as below";
+        }
+    }
+    EXPECT_EQ(LargeFieldLineCount(""), 1);
+    EXPECT_EQ(LargeFieldLineCount("*** RESTART ***\nCars should start"), 2);
+}

@@ -734,6 +734,28 @@ TEST_F(MainDlgCommandsTest, CorrectionDialogAsksOnlyBeforeClearing)
     EXPECT_EQ(m_keys.Find(HOTKEY_MOD_SHIFT, HOTKEY_F1), 0);
 }
 
+// After the flag a click in the correction dialog is refused as the lap keys
+// are: text 81, nothing counted, nothing asked.
+TEST_F(MainDlgCommandsTest, CorrectionDialogClickAfterTheFlagIsRefusedAsTheKeysAre)
+{
+    CRecordingDialogView view;
+    CCorrectionDlgLogic logic(view, *m_pLogic, *m_pCommands);
+    logic.InitDialog();
+    m_pEngine->GetLane(2).dStintLaps = 5;
+    for (int nState : {eRaceStateRunOut, eRaceStateStintEnded, eRaceStateLineUp, eRaceStateIntermission}) {
+        SCOPED_TRACE(nState);
+        m_pEngine->SetRaceState(nState);
+        for (int nFirst : {IDC_CORRECTION_PLUS1, IDC_CORRECTION_MINUS1, IDC_CORRECTION_RESET1}) {
+            m_bed.m_prompt.Clear();
+            logic.OnClicked(nFirst + 2);
+            ASSERT_EQ(Calls().size(), 1u);
+            EXPECT_EQ(Calls()[0].strText, Txt(81));
+            EXPECT_EQ(Calls()[0].nFlags & MB_TYPEMASK, static_cast<unsigned>(MB_OK));
+        }
+    }
+    EXPECT_EQ(m_pEngine->GetLane(2).dStintLaps, 5);
+}
+
 TEST_F(MainDlgCommandsTest, StartSellsTimeInTheTimeSellerFromTheButtonAndALinkedCopy)
 {
     // The Start button and a linked copy's start request take the same way:
@@ -756,5 +778,40 @@ TEST_F(MainDlgCommandsTest, StartSellsTimeInTheTimeSellerFromTheButtonAndALinked
         const bool bStarted = std::count(m_services.log.begin(), m_services.log.end(), "NotifyGo") == 1;
         EXPECT_EQ(m_dlgServices.m_strCalls, c.nRaceType == 13 ? "TimeSeller;" : "");
         EXPECT_EQ(bStarted, c.nRaceType != 13);
+    }
+}
+
+// The lap-correction dialog (500 x 400 with its frame) opens off the lane
+// rows where there is room, and off the lanes' counters where there is not.
+TEST(LapCorrectionPlacement, OffTheRowsWhereThereIsRoomElseOffTheCounters)
+{
+    struct structCase
+    {
+        const char* pszName;
+        structRect rcScreen, rcRows, rcCounters;
+        bool bRowsFree;
+    };
+    const structCase cases[] = {
+        {"4 lanes, 1920x1080 maximised: below the rows", {0, 0, 1920, 1080}, {0, 100, 1912, 520},
+         {0, 100, 1030, 520}, true},
+        {"8 lanes in a window on a wide screen: beside the rows", {0, 0, 1920, 1080}, {130, 150, 1150, 760},
+         {130, 150, 680, 760}, true},
+        {"8 lanes low on the screen: above the rows", {0, 0, 1920, 1080}, {0, 560, 1912, 1000},
+         {0, 560, 1030, 1000}, true},
+        {"8 lanes, 1280x800 maximised: beside the counters", {0, 0, 1280, 800}, {0, 96, 1272, 684},
+         {0, 96, 686, 684}, false},
+    };
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const structRect rc = CorrectionDlgPlacement(c.rcScreen, c.rcRows, c.rcCounters, 500, 400);
+        EXPECT_EQ(rc.Width(), 500);
+        EXPECT_EQ(rc.Height(), 400);
+        EXPECT_TRUE(rc.left >= c.rcScreen.left && rc.top >= c.rcScreen.top && rc.right <= c.rcScreen.right &&
+                    rc.bottom <= c.rcScreen.bottom);
+        auto overlaps = [&rc](const structRect& r) {
+            return rc.left < r.right && r.left < rc.right && rc.top < r.bottom && r.top < rc.bottom;
+        };
+        EXPECT_FALSE(overlaps(c.rcCounters));
+        EXPECT_EQ(overlaps(c.rcRows), !c.bRowsFree);
     }
 }

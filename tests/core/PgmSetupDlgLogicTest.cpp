@@ -315,21 +315,54 @@ TEST_F(PgmSetupDlgLogic, SearchStoresEachPortAsItTriesItAndKeepsTheFirstLapTimer
     EXPECT_EQ(again.PortAtOpening(), "/dev/ttyACM0");
 }
 
-TEST_F(PgmSetupDlgLogic, SearchWithoutALapTimerEndsOnTheSimulator)
+// The port list offers the serial ports present and the simulator.
+TEST_F(PgmSetupDlgLogic, OpeningOffersThePortsPresent)
 {
-    CChronzet::SetPortLister([] { return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}; });
-    InstallDevices({{"/dev/ttyUSB1", "> LapCounter 1.0\n"}});
+    CChronzet::SetPortLister([] { return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM1"}; });
+    g_pSettings->COM_A.Set("COM2");
     CPgmSetupDlgLogic logic;
     CFakePgmSetupView view;
     logic.OnInitDialog(view);
-    logic.OnBnClickedButtonSearchHW(view);
-    EXPECT_EQ(m_tried, (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}));
-    EXPECT_EQ(g_pSettings->COM_A.Get(), "(None)");
-    EXPECT_NE(Ini().find("COM_A=(None)\r\n"), std::string::npos);
-    EXPECT_EQ(view.controls.strPort, "(None)");
-    EXPECT_EQ(g_pEngine->bSimulation, 1);
-    EXPECT_TRUE(CChronzet::GetInstance()->IsReading());
-    EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
+    EXPECT_EQ(view.lists[IDC_COMBO_PORT], (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM1", "(None)"}));
+    EXPECT_EQ(view.controls.strPort, "COM2");  // the setting, whether listed or not
+}
+
+// A search that finds no lap timer says so, names the ports it tried, and
+// leaves the setting and the link as they were: on the port of the setting,
+// or on the simulator when that cannot be opened, as at start-up.
+TEST_F(PgmSetupDlgLogic, SearchWithoutALapTimerKeepsTheSettingAndSaysSo)
+{
+    struct Case {
+        const char* pszSetting;
+        int nSimulation;  // where the link is afterwards
+    };
+    for (const Case& c : {Case{"COM4", 1}, Case{"(None)", 1}, Case{"/dev/ttyACM3", 0}}) {
+        SCOPED_TRACE(c.pszSetting);
+        CChronzet::SetPortLister([] { return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}; });
+        // ACM3 holds a lap timer the search does not come to.
+        InstallDevices({{"/dev/ttyUSB1", "> LapCounter 1.0\n"}, {"/dev/ttyACM3", "> ChronzetII - 2.4\n"}});
+        g_pSettings->COM_A.Set(c.pszSetting);
+        m_tried.clear();
+        m_bed.m_prompt.Clear();
+        CPgmSetupDlgLogic logic;
+        CFakePgmSetupView view;
+        logic.OnInitDialog(view);
+        view.controls.strPort = "typed";
+        logic.OnBnClickedButtonSearchHW(view);
+        EXPECT_EQ(std::vector<std::string>(m_tried.begin(), m_tried.begin() + 2),
+                  (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}));
+        EXPECT_EQ(g_pSettings->COM_A.Get(), c.pszSetting);
+        EXPECT_NE(Ini().find(std::string("COM_A=") + c.pszSetting + "\r\n"), std::string::npos);
+        EXPECT_EQ(view.controls.strPort, "typed");
+        EXPECT_EQ(g_pEngine->bSimulation, c.nSimulation);
+        EXPECT_TRUE(CChronzet::GetInstance()->IsReading());
+        EXPECT_EQ(view.controls.strBootText, CChronzet::GetInstance()->GetBootText());
+        const auto calls = m_bed.m_prompt.Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].strText, "- No Chronzet found -\n/dev/ttyUSB0\n/dev/ttyUSB1");
+        EXPECT_FALSE(calls[0].bNonModal);
+        CChronzet::GetInstance()->Close();
+    }
 }
 
 TEST_F(PgmSetupDlgLogic, SearchFindsALapTimerOnAPseudoTerminal)

@@ -262,3 +262,50 @@ TEST(ResizableLayout, ProfileFormNeedsAllSixNumbers)
     EXPECT_FALSE(ParseProfilePlacement("a,b,c,d,e,f", q));
     EXPECT_EQ(q, Placement(R(1, 2, 3, 4)));
 }
+
+// The frame to reckon with: the window's own once known, else the last
+// framed window's, else none.
+TEST(ResizableLayout, FrameIsTheOwnElseTheLastLearned)
+{
+    const structFrameMargins openbox{1, 20, 1, 5}, other{4, 30, 4, 4}, none{};
+    CFrameReckoning reckoning;
+    EXPECT_EQ(reckoning.For(false, none), none);
+    EXPECT_EQ(reckoning.For(true, openbox), openbox);
+    reckoning.Learn(openbox);
+    EXPECT_EQ(reckoning.For(false, none), openbox);
+    EXPECT_EQ(reckoning.For(true, other), other);
+    reckoning.Forget();
+    EXPECT_FALSE(reckoning.HasLearned());
+    EXPECT_EQ(reckoning.For(false, none), none);
+}
+
+// A dialog saved at one window rectangle and opened twenty times, in a program
+// whose first window is not framed yet when it is placed: each opening reckons
+// the client area with the frame known then, a window placed with a stand-in
+// is placed again with its own frame, and each OK saves the window rectangle
+// with the own frame. The rectangle and the client size never move.
+TEST(ResizableLayout, StoredAndRestoredPlacementDescribeTheSameRectangle)
+{
+    const structFrameMargins frame{1, 20, 1, 5};
+    const structRect rcSaved = R(315, 171, 965, 613);
+    const structRect rcClient = R(316, 191, 964, 608);
+    EXPECT_EQ(WindowRectOfClient(rcClient, frame), rcSaved);
+    EXPECT_EQ(ClientRectOfWindow(rcSaved, frame), rcClient);
+
+    CFrameReckoning reckoning;
+    structRect rcStored = rcSaved;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const structFrameMargins used = reckoning.For(false, {});
+        structRect rcPlaced = ClientRectOfWindow(rcStored, used);
+        // Framed: the own frame is learned and corrects a stand-in.
+        reckoning.Learn(frame);
+        if (!(used == frame)) rcPlaced = ClientRectOfWindow(rcStored, frame);
+        EXPECT_EQ(rcPlaced, rcClient);
+        rcStored = WindowRectOfClient(rcPlaced, reckoning.For(true, frame));
+        EXPECT_EQ(rcStored, rcSaved);
+    }
+    // What grew every opening: the client placed as the whole window and the
+    // frame added again when saved.
+    EXPECT_EQ(WindowRectOfClient(ClientRectOfWindow(rcSaved, {}), frame), R(314, 151, 966, 618));
+}

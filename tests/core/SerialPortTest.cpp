@@ -246,3 +246,20 @@ TEST(SerialPort, PortListOrderAndPhantoms)
     EXPECT_EQ(list.front(), dev2.File("ttyS0"));
     EXPECT_EQ(list.back(), dev2.File("ttyS19"));
 }
+
+// The stable names of plugged-in adapters: links under serial/by-id/ that
+// lead to a device; a link left by an adapter that was pulled out is not one.
+TEST(SerialPort, StableNamesAreTheLinksThatLeadToADevice)
+{
+    CTempDir dev;
+    const std::string strById = dev.File("serial/by-id/");
+    std::filesystem::create_directories(strById);
+    std::filesystem::create_symlink("/dev/null", strById + "usb-FTDI_FT232R_A1-if00-port0");
+    std::filesystem::create_symlink("/dev/null", strById + "usb-Arduino_Uno_7523-if00");
+    std::filesystem::create_symlink(dev.File("ttyUSB7"), strById + "usb-Gone_Adapter-if00");  // leads nowhere
+    WriteBytes(strById + "notes.txt", "");                                                   // no device
+    EXPECT_EQ(CSerialPort::ListStablePorts(dev.Path()),
+              (std::vector<std::string>{strById + "usb-Arduino_Uno_7523-if00", strById + "usb-FTDI_FT232R_A1-if00-port0"}));
+    CTempDir empty;
+    EXPECT_TRUE(CSerialPort::ListStablePorts(empty.Path()).empty());
+}

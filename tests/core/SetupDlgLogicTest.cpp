@@ -766,6 +766,69 @@ TEST_F(SetupDlgLogic, RestartAfterTrackSetupEndsTheProgramWithExitCode8)
     EXPECT_EQ(after.NumberOfLanes.Get(), 4);
 }
 
+// Race type, event and intermission typed, then a track setup that needs a
+// restart: what the race setup holds is committed as OK would commit it, and
+// the program closes. Changes a check refuses keep the dialog open with the
+// restart due: OK after the correction keeps them, Cancel leaves them; the
+// program closes after either.
+TEST_F(SetupDlgLogic, RestartForTheTrackSetupKeepsWhatTheRaceSetupHolds)
+{
+    struct structCase
+    {
+        const char* pszName;
+        const char* pszHeat;      // typed into the heat field
+        const char* pszFinally;   // after the refusal: "ok" (heat corrected) or "cancel"
+        bool bRaceInProgress;
+        bool bKept;
+    };
+    const structCase cases[] = {
+        {"valid changes are committed at once", "2", "", false, true},
+        {"a refused heat, corrected, then OK", "0", "ok", false, true},
+        {"a refused heat, then Cancel", "0", "cancel", false, false},
+        {"a race in progress: the reset is confirmed and the race not offered back", "2", "", true, true},
+    };
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_pLogic.reset();
+        m_pLive.reset();
+        m_view = CFakeSetupView();
+        m_f.m_prompt.Clear();
+        OpenAndInit(std::string(c.bRaceInProgress ? "[PgmSetup]\r\nRaceInProgress=1\r\n" : "") +
+                    "[Options]\r\nRaceType=Free practice\r\nEvent=Spring\r\nIntermission=60\r\nHeat=1\r\n");
+        ChooseRaceType(eRaceTypeHeatRace);
+        m_view.texts[IDC_RS_EVENT] = "Club night";
+        m_view.texts[IDC_RS_INTERMISSION] = "2:00";
+        m_view.texts[IDC_RS_HEAT] = c.pszHeat;
+        m_openers.bTrackRestart = true;
+        if (c.bRaceInProgress) m_f.m_prompt.QueueAnswer(IDOK);  // the reset question (711)
+        m_pLogic->OnTrackSetup();
+        if (std::string(c.pszFinally).empty()) {
+            EXPECT_FALSE(m_pLogic->exits.empty());
+        } else {
+            // Refused: told, still open, nothing closed yet.
+            EXPECT_TRUE(m_pLogic->exits.empty());
+            EXPECT_TRUE(m_pLogic->IsRestartPending());
+            EXPECT_EQ(m_view.nFocus, IDC_RS_HEAT);
+            ASSERT_GE(m_f.m_prompt.Count(), 2u);
+            EXPECT_EQ(m_f.m_prompt.Calls().back().strText, RACE_SETUP_KEPT_BEFORE_RESTART);
+            EXPECT_EQ(Stored("Event"), "Spring");
+            if (std::string(c.pszFinally) == "ok") {
+                m_view.texts[IDC_RS_HEAT] = "3";
+                m_pLogic->OnBnClickedOk();
+            } else {
+                m_pLogic->OnBnClickedCancel();
+            }
+        }
+        EXPECT_EQ(m_pLogic->exits, (std::vector<int>{RESTART_EXIT_CODE}));
+        EXPECT_EQ(m_f.m_prompt.Calls().back().strText, CDictionaryText(199));
+        EXPECT_EQ(m_view.nEnd, 0);  // closed by the restart, not ended as a dialog
+        EXPECT_EQ(Stored("RaceType"), c.bKept ? "Heat race" : "Free practice");
+        EXPECT_EQ(Stored("Event"), c.bKept ? "Club night" : "Spring");
+        EXPECT_EQ(Stored("Intermission"), c.bKept ? "120" : "60");
+        if (c.bRaceInProgress) EXPECT_EQ(Stored("RaceInProgress"), "0");
+    }
+}
+
 TEST_F(SetupDlgLogic, DuringARaceAnEventChangeAsksBeforeTheResetAndAClassChangeDoesNot)
 {
     OpenAndInit("[PgmSetup]\r\nRaceInProgress=1\r\n[Options]\r\nRaceType=Heat race\r\nEvent=Spring\r\nRaceClass=GT\r\n");

@@ -110,9 +110,12 @@ TEST(Sound, RealLayerPlaysToTheNullDeviceAndFailsAtOnceWithoutFileOrDevice)
     EXPECT_LT(Clock::now() - start, 1s);
 
     // An announcer on a device that is not there goes through its items at
-    // once; its keep-awake thread reports once and ends.
+    // once; its keep-awake thread tells the director once (not the race
+    // history) and ends.
     CEventLog history;
     SetHistoryLog(&history);
+    CRecordingPrompt prompt;
+    SetUserPrompt(&prompt);
     {
         CAnnouncer announcer(LanguageFolder() + "English - Brexovant Team/",
                              std::make_shared<CAlsaSoundOutput>("brexovant_no_such_device"), nullptr);
@@ -120,11 +123,12 @@ TEST(Sound, RealLayerPlaysToTheNullDeviceAndFailsAtOnceWithoutFileOrDevice)
         const auto begin = Clock::now();
         announcer.WaitIdle();
         EXPECT_LT(Clock::now() - begin, 2s);
-        const auto deadline = Clock::now() + 5s;
-        while (history.Count() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(WaitUntil([&] { return prompt.Count() > 0; }, 5000));
     }
+    SetUserPrompt(nullptr);
     SetHistoryLog(nullptr);
-    EXPECT_EQ(history.Count(), 1u);
+    EXPECT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(history.Count(), 0u);
 }
 
 TEST(Sound, VolumeScalesEachChannel)

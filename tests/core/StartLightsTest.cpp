@@ -288,11 +288,16 @@ TEST_F(StartLights, ModeFourArmsTheLanesWithoutAWindow)
     EXPECT_TRUE(Sounds().empty());
 }
 
-TEST_F(StartLights, UnexpectedWindowResultIsLogged)
+// The window's odd result is the developer's business: the trace gets it,
+// the race history does not.
+TEST_F(StartLights, UnexpectedWindowResultIsTracedNotWrittenToTheHistory)
 {
     CStartDlgLogic logic;
+    testing::internal::CaptureStderr();
     logic.StartDialogGo(false, [](CStartDlgLogic&) { return 2; });
-    EXPECT_EQ(m_events.lines, (std::vector<std::string>{"StartDlg: Unexpected returncode from StartDlg::DoModal()=2"}));
+    const std::string strTrace = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(m_events.lines.empty());
+    EXPECT_NE(strTrace.find("StartDlg: Unexpected returncode from StartDlg::DoModal()=2"), std::string::npos);
 }
 
 TEST_F(StartLights, JumpStartDetectionTakesOutTheEarlyCar)

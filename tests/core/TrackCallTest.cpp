@@ -304,12 +304,14 @@ TEST_F(TrackCall, SecondEndDuringTheRestartIsRefused)
     TrackCallControl().TrackCallStart(eTrackCallRemote);
     ASSERT_EQ(Relay().GetState(), ePowerTrackCallRace);
     Step(3000);
+    testing::internal::CaptureStderr();
     TrackCallControl().TrackCallEnd(eTrackCallRemote);
+    const std::string strTrace = testing::internal::GetCapturedStderr();
     EXPECT_EQ(sequence.nStarts, 1);
     EXPECT_EQ(Relay().GetState(), ePowerRacing);
-    EXPECT_EQ(std::count(m_events.lines.begin(), m_events.lines.end(),
-                         "TrackCallEnd ignored - resume already in progress"),
-              1);
+    // The refusal is a note for the developer: the trace has it, the race history does not.
+    EXPECT_NE(strTrace.find("TrackCallEnd ignored - resume already in progress"), std::string::npos);
+    for (const std::string& strLine : m_events.lines) EXPECT_EQ(strLine.find("TrackCallEnd"), std::string::npos);
     EXPECT_EQ(CTrackCall::GetInstance()->GetLastSource(), eTrackCallRemote);
 }
 

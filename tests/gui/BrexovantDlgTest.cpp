@@ -7,6 +7,7 @@
 #include "EntryList.h"
 #include "FTPPromptDlg.h"
 #include "LargeField.h"
+#include "MainWindowFixture.h"
 #include "MainDlgTemplate.h"
 #include "PowerRelay.h"
 #include "ProgramWiring.h"
@@ -41,38 +42,10 @@
 #include <memory>
 
 namespace {
-class BrexovantDlgTest : public testing::Test
+class BrexovantDlgTest : public CMainWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        SetUserPrompt(&m_prompt);
-        // The window's own display over the plain format defaults.
-        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
-    }
-    void TearDown() override
-    {
-        m_pDlg.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
-    }
-    CBrexovantDlg& Open(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n",
-                        CMainDlgServices* pServices = nullptr)
-    {
-        WriteBytes(m_data.File("Brexovant.ini"), strIni);
-        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()},
-                                                 pServices);
-        m_pDlg->OnInitDialog();
-        m_pDlg->show();
-        QApplication::processEvents();
-        return *m_pDlg;
-    }
     static std::string Text(int n) { return CDictionary::GetInstance()->Get(n); }
-
-    CTempDir m_data;
-    CRuntimeDir m_runtime;
-    CRecordingPrompt m_prompt;
-    std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 }  // namespace
 

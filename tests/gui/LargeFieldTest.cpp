@@ -110,6 +110,25 @@ TEST(LargeField, FittingKeepsTheTextInsideTheWidth)
     EXPECT_EQ(field.LastFontHeight(), nOne);
 }
 
+// The restart banner: two rows, vertically centred, in a wide title field.
+// Both lines are drawn whole, with as much room above as below.
+TEST(LargeField, CentredTwoRowBannerShowsBothLinesWhole)
+{
+    CLargeField field;
+    field.resize(900, 60);
+    field.SetBkColor(RGB(164, 164, 164));
+    field.SetTextColor(RGB(0, 0, 0));
+    field.SetSizing(2, -1);
+    field.SetVerticalCentre(true);
+    field.SetText("*** RESTART ***\nCars should start from the indicated zones !");
+    const structInk ink = InkOf(field.grab().toImage(), QColor(164, 164, 164));
+    EXPECT_EQ(field.LastFontHeight(), 30);
+    ASSERT_GE(ink.nTop, 0);
+    EXPECT_LT(ink.nBottom, 60 - 2) << "the second line is cut at the bottom";
+    // The glyphs' own margins differ above and below: half a line at most.
+    EXPECT_LT(std::abs(ink.nTop - (59 - ink.nBottom)), 15);
+}
+
 TEST(LargeField, SystemColoursFollowThePalette)
 {
     CLargeField field;

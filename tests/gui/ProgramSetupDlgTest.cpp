@@ -2,6 +2,7 @@
 // engine: the opener's restart answer, the space-bar calibration driven by
 // key events (presses and auto-repeats) on a hand-stepped clock, the real
 // file dialog of the simulator editor, and pictures of both windows.
+#include "Chronzet.h"
 #include "EngineTestBed.h"
 #include "ProgramSettings.h"
 #include "ProgramSetupDlg.h"
@@ -11,6 +12,7 @@
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -260,4 +262,28 @@ TEST_F(ProgramSetupDlg, SimulatorEditorFileDialogKeepsTypedTextAndACancelKeepsTh
     EXPECT_TRUE(bDone);
     EXPECT_EQ(g_pSettings->ReplayFile.Get(), strHistory);
     EXPECT_EQ(g_pSettings->RaceNoSelect.Get(), "9");
+}
+
+// The port list holds the serial ports present; a port's stable name is far
+// wider than the field, and the drop-down shows it whole all the same.
+TEST_F(ProgramSetupDlg, PortListShowsTheLongStableNamesWhole)
+{
+    const std::string strLong = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    CChronzet::SetPortLister([strLong] { return std::vector<std::string>{"/dev/ttyUSB0", strLong}; });
+    {
+        CPgmSetupDlg dlg(nullptr);
+        dlg.OnInitDialog();
+        dlg.show();
+        QApplication::processEvents();
+        auto* pPort = Item<QComboBox>(&dlg, IDC_COMBO_PORT);
+        ASSERT_EQ(pPort->count(), 3);
+        EXPECT_EQ(pPort->itemText(1).toStdString(), strLong);
+        pPort->showPopup();
+        QApplication::processEvents();
+        const int nNeeded = pPort->view()->fontMetrics().horizontalAdvance(QString::fromStdString(strLong));
+        EXPECT_GT(pPort->view()->viewport()->width(), nNeeded);
+        EXPECT_LT(pPort->width(), nNeeded);  // the field alone could not show it
+        pPort->hidePopup();
+    }
+    CChronzet::SetPortLister(nullptr);
 }

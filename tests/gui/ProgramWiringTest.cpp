@@ -176,7 +176,6 @@ class ProgramWiringTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
         // The configured programs are stand-ins that note their arguments.
         for (const char* pszName : {"browser", "editor", "spreadsheet"})
             std::filesystem::copy_file(BREXOVANT_ARG_RECORDER, m_tools.File(pszName));
@@ -266,7 +265,8 @@ protected:
     }
     std::string Ini() { return ReadBytes(m_data.File("Brexovant.ini")); }
 
-    CTempDir m_data, m_runtime, m_tools;
+    CTempDir m_data, m_tools;
+    CRuntimeDir m_runtime;
     std::unique_ptr<CProgramWiring> m_pWiring;
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };

@@ -138,7 +138,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(ResultDlgTest, WithoutASpreadsheetProgramTheLowerHistoryButtonOpensTheViewer)
+TEST_F(ResultDlgTest, WithoutASpreadsheetProgramOnlyHistoryOpensTheViewer)
 {
     m_history.strChosen = m_bed.m_data.File("History.txt");
     WriteBytes(m_history.strChosen, "20260514\t210411.123\t0\tAnn\r\n");
@@ -147,9 +147,9 @@ TEST_F(ResultDlgTest, WithoutASpreadsheetProgramTheLowerHistoryButtonOpensTheVie
         auto pDlg = MakeDlg();
         EXPECT_EQ(pDlg->windowTitle().toStdString(), Text(27));
         EXPECT_EQ(pDlg->List()->GetItemCount(), 3);
-        auto* pLower = pDlg->Controls().ItemAs<QAbstractButton>(IDC_RESULT_HISTORY_SPREADSHEET);
-        ASSERT_NE(pLower, nullptr);
-        EXPECT_TRUE(pLower->text().isEmpty());
+        // No button without a caption: the lower history button, which would
+        // only repeat History, is not there.
+        EXPECT_FALSE(pDlg->GetDlgItem(IDC_RESULT_HISTORY_SPREADSHEET)->isVisible());
         EXPECT_FALSE(pDlg->GetDlgItem(IDC_RESULT_TO_EXCEL)->isVisible());
         EXPECT_TRUE(pDlg->GetDlgItem(IDC_RESULT_TO_NOTEPAD)->isVisible());
         EXPECT_TRUE(pDlg->GetDlgItem(IDC_RESULT_STATS)->isVisible());  // the format publishes
@@ -157,10 +157,8 @@ TEST_F(ResultDlgTest, WithoutASpreadsheetProgramTheLowerHistoryButtonOpensTheVie
         EXPECT_EQ(pDlg->Controls().ItemAs<CColorButton>(IDOK)->FaceColor(), RGB(204, 255, 204));
         EXPECT_EQ(pDlg->Controls().ItemAs<CColorButton>(IDC_RESULT_HELP)->FaceColor(), RGB(204, 255, 255));
         pDlg->grab().save(ArtifactFile("result-dialog.png"));
-        Click(*pDlg, IDC_RESULT_HISTORY_SPREADSHEET);
-        EXPECT_EQ(m_history.strCalls, "Viewer;");
         Click(*pDlg, IDC_RESULT_HISTORY);
-        EXPECT_EQ(m_history.strCalls, "Viewer;Viewer;");
+        EXPECT_EQ(m_history.strCalls, "Viewer;");
     }
     // With a spreadsheet program: both spreadsheet buttons have their caption;
     // a format that does not publish has no statistics button.
@@ -174,7 +172,7 @@ TEST_F(ResultDlgTest, WithoutASpreadsheetProgramTheLowerHistoryButtonOpensTheVie
     EXPECT_FALSE(pDlg->GetDlgItem(IDC_RESULT_STATS)->isVisible());
     Click(*pDlg, IDC_RESULT_HISTORY_SPREADSHEET);
     Click(*pDlg, IDC_RESULT_HISTORY);
-    EXPECT_EQ(m_history.strCalls, "Viewer;Viewer;Spreadsheet;Viewer;");
+    EXPECT_EQ(m_history.strCalls, "Viewer;Spreadsheet;Viewer;");
 }
 
 TEST_F(ResultDlgTest, TheUnattendedRunDisablesItsButtonsPublishesAndClosesItself)

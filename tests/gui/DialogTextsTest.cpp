@@ -1,0 +1,294 @@
+// Texts of the windows that can be read whole: every caption of every
+// dialog's control table fits its control in the dialog font, the windows
+// that open carry a title of their own and no button without caption or
+// tooltip, and pictures of the main window with the race setup, result and
+// WEB publish dialogs at the screen sizes of a club evening.
+#include "TextFitCheck.h"
+
+#include "AdvSetupDlg.h"
+#include "AdvSetupDlgLogic.h"
+#include "BrexovantDlg.h"
+#include "BrexovantDlgLogic.h"
+#include "CheckPointDlgLogic.h"
+#include "ControlTableBuilder.h"
+#include "CorrectionDlgLogic.h"
+#include "Engine.h"
+#include "EntryDlgTemplate.h"
+#include "FTPPromptDlgLogic.h"
+#include "FactoryDlgLogic.h"
+#include "FieldEditDlg.h"
+#include "FieldEditDlgLogic.h"
+#include "HistoryDlg.h"
+#include "MainDlgTemplate.h"
+#include "PersonalCommunicationServerDlg.h"
+#include "LargeField.h"
+#include "LargeFieldLayout.h"
+#include "MainWindowFixture.h"
+#include "PgmSetupDlgLogic.h"
+#include "ProgramSettings.h"
+#include "ProgramSetupDlg.h"
+#include "RaceManagerBase.h"
+#include "PromptDlgTemplates.h"
+#include "RaceTypeOptionDlgLogic.h"
+#include "ResetDlgLogic.h"
+#include "ResultDlg.h"
+#include "ScoreBoardDlg.h"
+#include "SetupDlg.h"
+#include "SetupDlgLogic.h"
+#include "SimEditDlgLogic.h"
+#include "StartDlgLogic.h"
+#include "StatisticsDlg.h"
+#include "TestSupport.h"
+#include "TimeSellerDlgLogic.h"
+#include "TrackTestDlgLogic.h"
+#include "TrkSetupDlgLogic.h"
+#include "WEBConnectDlg.h"
+#include "Util.h"
+#include "WEBPublishDlg.h"
+#include "WEBPublishDlgLogic.h"
+#include "WindowTestSupport.h"
+#include "ZoneCorrectionDlgLogic.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The main window's template font: Microsoft Sans Serif, 12 points.
+QFont MainWindowFont()
+{
+    QFont font(QStringLiteral("Microsoft Sans Serif"));
+    font.setPixelSize(16);
+    return font;
+}
+
+struct structTableCase
+{
+    const char* pszName;
+    const std::vector<structControlDef>* pRows;
+    QFont font;
+    // Other dictionary texts a control shows at times (control id, text).
+    std::vector<std::pair<int, int>> arrOtherTexts;
+};
+
+}  // namespace
+
+// Every label, button, check box, radio button and group box of every
+// dialog's control table holds its caption whole in the dialog's font, and so
+// do the other texts the windows put into them.
+TEST(DialogTexts, EveryCaptionOfEveryControlTableFitsItsControl)
+{
+    CFoundationFixture fixture;
+    const QFont dialogFont = CControlTable::DialogFont();
+    const std::vector<structTableCase> cases = {
+        {"main window", &MainDlgControlTable(), MainWindowFont(), {{IDC_HEADER_TOTAL, 292}}},
+        {"race setup", &SetupDlgControlTable(), dialogFont, {{IDC_RS_STINTTIME_LABEL, 220}}},
+        {"advanced setup", &AdvSetupDlgControlTable(), dialogFont, {}},
+        {"program setup", &PgmSetupDlgControlTable(), dialogFont, {}},
+        {"WEB publish", &WEBPublishDlgControlTable(), dialogFont, {{IDC_WEB_FTP_ENABLE, 740}, {IDC_WEB_FTP_ENABLE, 825}}},
+        {"entry list", &EntryDlgControlTable(), dialogFont, {}},
+        {"field edit", &FieldEditDlgControlTable(), dialogFont, {}},
+        {"connection", &WEBConnectDlgControlTable(), dialogFont, {}},
+        {"chat", &ChatDlgControlTable(), dialogFont, {}},
+        {"scoreboard", &ScoreBoardDlgControlTable(), dialogFont, {}},
+        {"history viewer", &HistoryDlgControlTable(), dialogFont, {}},
+        {"statistics", &StatisticsDlgControlTable(), dialogFont, {}},
+        {"result", &ResultDlgControlTable(), dialogFont, {}},
+        {"phone server", &PersonalCommunicationServerDlgControlTable(), dialogFont, {}},
+        {"start lights", &StartDlgTemplate().arrControls, dialogFont, {}},
+        {"lap correction", &CorrectionDlgTemplate().arrControls, dialogFont, {}},
+        {"zone correction", &ZoneCorrectionDlgTemplate().arrControls, dialogFont, {}},
+        {"simulator editor", &SimEditDlgTemplate().arrControls, dialogFont, {}},
+        {"track setup", &TrkSetupDlgTemplate().arrControls, dialogFont, {}},
+        {"message window", &MyMsgDlgTemplate().arrControls, dialogFont, {}},
+        {"prompt", &PromptDlgTemplate().arrControls, dialogFont, {}},
+        {"high-score prompt", &HighScorePromptDlgTemplate().arrControls, dialogFont, {}},
+        {"error report", &RteDlgTemplate().arrControls, dialogFont, {}},
+        {"checkpoints", &CheckPointDlgTemplate().arrControls, dialogFont, {}},
+        {"service test", &FactoryDlgTemplate().arrControls, dialogFont, {}},
+        {"time seller", &TimeSellerDlgTemplate().arrControls, dialogFont, {}},
+        {"reset", &ResetDlgTemplate().arrControls, dialogFont, {}},
+        {"track test", &TrackTestDlgTemplate().arrControls, dialogFont, {}},
+        {"logon prompt", &FTPPromptDlgTemplate().arrControls, dialogFont, {}},
+        {"Crash & Burn options",
+         &CRaceTypeTextsDlgLogic(CRaceTypeTextsDlgLogic::EFormat::CrashAndBurn).Template().arrControls, dialogFont, {}},
+        {"move-up options", &CRaceTypeTextsDlgLogic(CRaceTypeTextsDlgLogic::EFormat::MoveUp).Template().arrControls,
+         dialogFont, {}},
+        {"US Nationals options", &CUSNationalsDlgLogic::Template().arrControls, dialogFont, {}},
+    };
+    for (const structTableCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        QWidget window;
+        CControlTable table;
+        table.Build(&window, *c.pRows, c.font);
+        for (const std::string& strWhy : TextsThatDoNotFit(window)) ADD_FAILURE() << strWhy;
+        for (const auto& [nId, nText] : c.arrOtherTexts) {
+            table.SetCaption(nId, QString::fromStdString(AppContext().GetText(nText)));
+            const std::string strWhy = WhyTextDoesNotFit(table.Item(nId));
+            EXPECT_TRUE(strWhy.empty()) << strWhy;
+        }
+    }
+}
+
+namespace {
+std::string Txt(int n) { return AppContext().GetText(n); }
+
+// A window's texts, buttons and title, as the race director meets them.
+void ExpectReadable(const QWidget& window, const char* pszName)
+{
+    SCOPED_TRACE(pszName);
+    for (const std::string& strWhy : TextsThatDoNotFit(window)) ADD_FAILURE() << strWhy;
+    for (int nId : ButtonsWithoutCaptionOrTooltip(window)) ADD_FAILURE() << "button " << nId << " has neither caption nor tooltip";
+    const std::string strTitle = WhatIsWrongWithTheTitle(window);
+    EXPECT_TRUE(strTitle.empty()) << strTitle;
+}
+
+// The main window of the program (over the plain format defaults) with the
+// dialogs opened from it, at the screen sizes of a club evening.
+class DialogTextsWindows : public CMainWindowFixture
+{
+protected:
+    CBrexovantDlg& Open(int nLanes)
+    {
+        m_pDlg.reset();
+        return CMainWindowFixture::Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=" +
+                                        std::to_string(nLanes) + "\r\n");
+    }
+    // A picture of the screen: the main window filling it, a dialog in its middle.
+    static void SaveScreen(CBrexovantDlg& main, QWidget* pDialog, const QString& strName)
+    {
+        QImage screen(main.size(), QImage::Format_RGB32);
+        QPainter painter(&screen);
+        painter.drawPixmap(0, 0, main.grab());
+        if (pDialog) {
+            const QPixmap dialog = pDialog->grab();
+            painter.drawPixmap((screen.width() - dialog.width()) / 2, (screen.height() - dialog.height()) / 2, dialog);
+        }
+        painter.end();
+        EXPECT_TRUE(screen.save(ArtifactFile(strName)));
+    }
+};
+
+// Where the drawn text of a large field ends and begins, in the window's coordinates.
+int TextLeft(const CLargeField& field) { return field.x() + LargeFieldTextX(field.height()); }
+int TextRight(const CLargeField& field)
+{
+    return TextLeft(field) +
+           CLargeField::DrawnTextWidth(field.FontForCellHeight(field.LastFontHeight()), field.GetText());
+}
+}  // namespace
+
+// At 1280x800 and 1920x1080 with 4 and 8 lanes: every caption of the main
+// window, the race setup, the result and track-record pages and the WEB
+// publish dialog fits its control, every button has a caption or a tooltip,
+// every window a title of its own; the lane and name headings keep a gap and
+// the restart banner shows both its lines. Pictures of each go to the
+// artifacts (Screen<size>_<lanes>Lanes_<window>.png).
+TEST_F(DialogTextsWindows, MainWindowAndItsDialogsAtTheScreenSizesOfAClubEvening)
+{
+    for (int nLanes : {4, 8})
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+            const QString strShot = QStringLiteral("Screen%1x%2_%3Lanes_").arg(size.width()).arg(size.height()).arg(nLanes);
+            SCOPED_TRACE(strShot.toStdString());
+            CBrexovantDlg& main = Open(nLanes);
+            main.resize(size);
+            QApplication::processEvents();
+            for (int i = 0; i < nLanes; ++i) {
+                main.Logic().DisplayName(i, i % 2 ? "Alexandra Winterbottom" : "Bob");
+                main.Logic().ShowLapTime(i, 4.278 + i / 100.0);
+            }
+            // The banner of a race taken up again after a restart.
+            auto* pTitle = main.Controls().ItemAs<CLargeField>(IDC_EVENT_TITLE);
+            pTitle->SetTextColor(CLR_MAIN_RESTART);
+            pTitle->SetSizing(2, -1);
+            pTitle->SetText(QString::fromStdString(Txt(542)));
+            SaveScreen(main, nullptr, strShot + "MainWindow.png");
+            ExpectReadable(main, "main window");
+            // "Lane" ends well before "Name" begins.
+            const auto* pLane = main.Controls().ItemAs<CLargeField>(IDC_HEADER_LANE);
+            const auto* pName = main.Controls().ItemAs<CLargeField>(IDC_HEADER_NAME);
+            EXPECT_GE(TextLeft(*pName) - TextRight(*pLane), pLane->LastFontHeight() / 4)
+                << "\"Lane\" and \"Name\" run together";
+            // The banner's two lines lie inside the title field.
+            const int nBlock = 2 * pTitle->LastFontHeight();
+            EXPECT_LE(LargeFieldCentreOffset(pTitle->height(), pTitle->LastFontHeight(), 2) + nBlock, pTitle->height());
+
+            {
+                CSetupDlg setup(*g_pSettings, nullptr, &main);
+                setup.OnInitDialog();
+                setup.show();
+                QApplication::processEvents();
+                ExpectReadable(setup, "race setup");
+                SaveScreen(main, &setup, strShot + "RaceSetup.png");
+            }
+            {
+                g_pSettings->Excel.Set("");
+                g_pSettings->WEBCam.Set(2);  // the embed codes and their buttons shown
+                CWEBPublishDlg web(&main);
+                web.OnInitDialog();
+                web.show();
+                QApplication::processEvents();
+                ExpectReadable(web, "WEB publish");
+                SaveScreen(main, &web, strShot + "WEBPublish.png");
+            }
+            for (const bool bRecords : {false, true}) {
+                CResultDlg result(&main);
+                if (bRecords) result.Logic().BuildLapRecordDataPage();
+                else g_pEngine->GetRaceManager()->BuildResultPage(&result.Logic());
+                result.OnInitDialog();
+                result.show();
+                QApplication::processEvents();
+                ExpectReadable(result, bRecords ? "track records" : "result");
+                SaveScreen(main, &result, strShot + (bRecords ? "TrackRecords.png" : "Result.png"));
+            }
+        }
+}
+
+// The other windows the race setup and the entry list open show their texts
+// whole too, each with a title of its own: the statistics title has no line
+// break, the field edit popup names the column it edits.
+TEST_F(DialogTextsWindows, OtherWindowsHaveTitlesAndReadableButtons)
+{
+    CBrexovantDlg& main = Open(8);
+    {
+        CPgmSetupDlg pgm(&main);
+        pgm.OnInitDialog();
+        pgm.show();
+        ExpectReadable(pgm, "program setup");
+    }
+    {
+        CAdvSetupDlg adv(&main);
+        adv.OnInitDialog();
+        adv.show();
+        ExpectReadable(adv, "advanced setup");
+    }
+    {
+        CStatisticsDlg stats(&main);
+        stats.OnInitDialog();
+        stats.show();
+        QApplication::processEvents();
+        ExpectReadable(stats, "statistics");
+        EXPECT_EQ(stats.windowTitle().toStdString().rfind(Txt(370) + " (", 0), 0u) << stats.windowTitle().toStdString();
+    }
+    for (const char* pszHeading : {"Driver                             ", "Lane", ""}) {
+        structFieldEditRequest request;
+        request.strColumn = pszHeading;
+        request.strRowLabel = "3:";
+        CFieldEditDlg popup(request, &main);
+        popup.show();
+        QApplication::processEvents();
+        ExpectReadable(popup, "field edit");
+        const std::string strHeading = CUtil::Trim(pszHeading);
+        EXPECT_EQ(popup.windowTitle().toStdString(), strHeading.empty() ? Txt(1) : Txt(1) + " - " + strHeading);
+    }
+}

@@ -1,0 +1,98 @@
+// The lap-correction dialog opens where the director still sees the lanes'
+// counters: over none of them, on the screen, with the main window at its
+// own size and maximised.
+#include "PrivateDesktop.h"
+
+#include "BrexovantDlg.h"
+#include "CorrectionDlg.h"
+#include "Engine.h"
+#include "MainDlgTemplate.h"
+#include "RaceManagerBase.h"
+#include "ScoreBoardDlg.h"
+#include "TestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+bool WaitFramed(QWidget& w)
+{
+    return WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return w.isVisible() && w.windowHandle() && !w.windowHandle()->frameMargins().isNull();
+        },
+        10000);
+}
+
+class LapCorrectionWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetUserPrompt(&m_prompt);
+        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
+    }
+    void TearDown() override
+    {
+        CEngine::SetRaceManagerFactory(nullptr);
+        SetUserPrompt(nullptr);
+        FrameReckoning().Forget();
+    }
+    CTempDir m_data;
+    CRuntimeDir m_runtime;
+    CRecordingPrompt m_prompt;
+};
+}  // namespace
+
+TEST_F(LapCorrectionWindow, OpensOverNoCounterOfTheLanesInUse)
+{
+    REQUIRE_DESKTOP();
+    struct structCase
+    {
+        const char* pszName;
+        int nLanes;
+        bool bMaximised;
+    };
+    const structCase cases[] = {{"8 lanes", 8, false}, {"8 lanes, maximised", 8, true}, {"4 lanes", 4, false},
+                                {"4 lanes, maximised", 4, true}};
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=" +
+                                                     std::to_string(c.nLanes) + "\r\n");
+        CQtMainDlgServices services;
+        CBrexovantDlg main(std::vector<std::string>{"brexovant", "path=" + m_data.Path()}, &services);
+        main.OnInitDialog();
+        main.show();
+        if (c.bMaximised) main.showMaximized();
+        ASSERT_TRUE(WaitFramed(main));
+        WaitUntil([] { QApplication::processEvents(); return false; }, 300);
+        QRect rcCovered;
+        bool bOnScreen = false;
+        std::vector<QRect> arrCounters;
+        for (int i = 0; i < c.nLanes; ++i)
+            for (int nId : {MainLaneIds(i).nNumber, MainLaneIds(i).nName, MainLaneIds(i).nPosition,
+                            MainLaneIds(i).nLaps, MainLaneIds(i).nTotal}) {
+                QWidget* p = main.GetDlgItem(nId);
+                arrCounters.push_back(QRect(p->mapToGlobal(QPoint(0, 0)), p->size()));
+            }
+        WhenModalShows<CCorrectionDlg>([&](CCorrectionDlg* pDlg) {
+            WaitFramed(*pDlg);
+            rcCovered = pDlg->windowHandle()->frameGeometry();
+            bOnScreen = main.screen()->availableGeometry().contains(rcCovered);
+            pDlg->accept();
+        });
+        main.Controls().ItemAs<QAbstractButton>(IDC_MANUAL_LAP_CORRECTION)->click();
+        EXPECT_TRUE(bOnScreen) << rcCovered.x() << "," << rcCovered.y();
+        for (const QRect& rc : arrCounters) EXPECT_FALSE(rcCovered.intersects(rc));
+        m_prompt.QueueAnswer(IDYES);
+        main.reject();
+    }
+}

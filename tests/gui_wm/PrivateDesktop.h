@@ -1,0 +1,42 @@
+// A desktop of the tests' own: an X server (Xvfb) on a display nobody uses,
+// with the openbox window manager on it, so that windows get frames, are
+// placed, stacked and made modal as on a race director's screen.
+#pragma once
+
+#include "PeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class CPrivateDesktop
+{
+public:
+    // Starts the X server and the window manager and points DISPLAY at them.
+    // False when either could not be started; Problem() tells why.
+    bool Start(int nWidth, int nHeight);
+    void Stop();
+    bool IsRunning() const { return m_bRunning; }
+    // True when no X server could be started at all (the tests are skipped
+    // then); a window manager that does not start fails them.
+    bool NoXServer() const { return m_bNoXServer; }
+    const std::string& Problem() const { return m_strProblem; }
+
+private:
+    CPeerProcess m_server, m_windowManager;
+    bool m_bRunning = false;
+    bool m_bNoXServer = true;
+    std::string m_strProblem = "the private desktop was not started";
+};
+
+// The desktop of this test program.
+CPrivateDesktop& Desktop();
+
+// First in every test that needs the desktop.
+#define REQUIRE_DESKTOP()                                                    \
+    do {                                                                     \
+        if (!Desktop().IsRunning()) {                                        \
+            if (Desktop().NoXServer()) GTEST_SKIP() << Desktop().Problem(); \
+            FAIL() << Desktop().Problem();                                   \
+        }                                                                    \
+    } while (0)
