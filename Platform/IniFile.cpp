@@ -292,8 +292,14 @@ void RecountLastKey(structSection& sec);
 void DropLinesWithNul(structIniData& data)
 {
     for (structSection& sec : data.sections) {
-        // The header stays (its name was read before the NUL); a section
-        // without a NUL keeps every line as it is.
+        // The header stays; zeros after its name are cut off, so the file
+        // written is no damaged file again.
+        if (sec.bHeader && !sec.lines.empty()) {
+            std::string& strHeader = sec.lines.front().strText;
+            const size_t nNul = strHeader.find('\0');
+            if (nNul != std::string::npos && strHeader.find(']') < nNul) strHeader.resize(nNul);
+        }
+        // A section without a NUL keeps every line as it is.
         const auto first = sec.lines.begin() + (sec.bHeader && !sec.lines.empty() ? 1 : 0);
         const auto end = std::remove_if(first, sec.lines.end(), [](const structLine& line) {
             return line.strText.find('\0') != std::string::npos;

@@ -546,6 +546,7 @@ TEST_F(IniFileTest, AReplacedBadFileKeepsWhatWasUnderstood)
          "[A]\r\na=1\r\n[B]\r\nb=2\r\n[S]\r\nk=1\r\n"},
         {"zeros at the end, no line end", "[S]\r\nold=7\r\n[T]\r\nt=3\r\n\0\0\0"s,
          "[S]\r\nold=7\r\nk=1\r\n[T]\r\nt=3\r\n"},
+        {"zeros after a section name", "[S]\0\0\r\nold=7\r\n"s, "[S]\r\nold=7\r\nk=1\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -558,7 +559,9 @@ TEST_F(IniFileTest, AReplacedBadFileKeepsWhatWasUnderstood)
         EXPECT_TRUE(WritePrivateProfileString("S", "k", "1", path));
         EXPECT_EQ(ReadBytes(path), c.after);
         EXPECT_EQ(ReadBytes(path + ".bad"), c.bytes);
+        // What was written is no damaged file: it is not kept as bad again.
         IniForgetCache();
+        EXPECT_FALSE(IniGetFault(path).bNoSettings);
         EXPECT_EQ(GetPrivateProfileString("S", "k", "", path), "1");
     }
 }
