@@ -4,6 +4,7 @@
 #include "PathUtil.h"
 #include "TextCodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <atomic>
 #include <climits>
@@ -145,10 +146,13 @@ std::string ValueOf(std::string_view line)
     return CutUtf8Chars(std::string(v), kMaxValueChars);
 }
 
+// A line that holds a NUL byte (a damaged file) is no key line: it is left
+// out when the file is replaced, so it is never read either.
 void AddLine(structSection& sec, std::string strText)
 {
     structLine line;
-    std::string_view key = KeyOf(strText);
+    const std::string_view key =
+        strText.find('\0') == std::string::npos ? KeyOf(strText) : std::string_view();
     if (!key.empty()) line.strKeyLower = Lower(key);
     line.strText = std::move(strText);
     if (!line.strKeyLower.empty()) sec.nLastKey = sec.lines.size();
@@ -288,14 +292,20 @@ void RecountLastKey(structSection& sec);
 void DropLinesWithNul(structIniData& data)
 {
     for (structSection& sec : data.sections) {
-        const size_t nBefore = sec.lines.size();
-        std::vector<structLine> kept;
-        kept.reserve(nBefore);
-        for (size_t i = 0; i < sec.lines.size(); ++i)
-            if ((i == 0 && sec.bHeader) || sec.lines[i].strText.find('\0') == std::string::npos)
-                kept.push_back(std::move(sec.lines[i]));
-        if (kept.size() == nBefore) continue;
-        sec.lines = std::move(kept);
+        // The header stays; zeros after its name are cut off, so the file
+        // written is no damaged file again.
+        if (sec.bHeader && !sec.lines.empty()) {
+            std::string& strHeader = sec.lines.front().strText;
+            const size_t nNul = strHeader.find('\0');
+            if (nNul != std::string::npos && strHeader.find(']') < nNul) strHeader.resize(nNul);
+        }
+        // A section without a NUL keeps every line as it is.
+        const auto first = sec.lines.begin() + (sec.bHeader && !sec.lines.empty() ? 1 : 0);
+        const auto end = std::remove_if(first, sec.lines.end(), [](const structLine& line) {
+            return line.strText.find('\0') != std::string::npos;
+        });
+        if (end == sec.lines.end()) continue;
+        sec.lines.erase(end, sec.lines.end());
         sec.bIndexValid = false;
         RecountLastKey(sec);
     }

@@ -31,8 +31,16 @@ for target in build-fuzz/tests/fuzz/fuzz_*; do
   corpus=$(mktemp -d)
   cp -r "tests/fuzz/seeds/$name/." "$corpus/" 2>/dev/null || true
   echo "== fuzzing $name"
+  # A leak inside a library we cannot mend is named in the target's own
+  # suppression file; stacks are then taken the slow way so they reach into
+  # libraries built without frame pointers, where the suppressed frame is.
+  sanitizer_env=()
+  if [ -f "tests/fuzz/suppressions/$name.lsan" ]; then
+    sanitizer_env=(LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/suppressions/$name.lsan"
+                   ASAN_OPTIONS="fast_unwind_on_malloc=0")
+  fi
   # Undefined behaviour fails the run as a crash does (by default it is only printed).
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  env UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "${sanitizer_env[@]}" \
   "$target" -max_total_time="${FUZZ_SECONDS:-5}" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$corpus.log" 2>&1 \
     || { tail -n 40 "$corpus.log"; exit 1; }
   rm -rf "$corpus" "$corpus.log"

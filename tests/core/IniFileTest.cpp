@@ -528,3 +528,62 @@ TEST_F(IniFileTest, AFileOfNoSettingsIsKeptAsBadBeforeItsFirstReplace)
     }
     SetIniNoticeHandler(fnBefore);
 }
+
+// Replacing a file kept as bad keeps every line the reader understood: only
+// lines that hold a NUL byte are left out, every other line stays as it was.
+TEST_F(IniFileTest, AReplacedBadFileKeepsWhatWasUnderstood)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string after;  // the file once S/k=1 is written
+    };
+    const std::vector<Case> cases = {
+        {"text without a section", "just some text\r\nkey=value\r\n",
+         "just some text\r\nkey=value\r\n[S]\r\nk=1\r\n"},
+        {"zeros inside one section", "[A]\r\na=1\r\n\0\0\0\0\r\n[B]\r\nb=2\r\n"s,
+         "[A]\r\na=1\r\n[B]\r\nb=2\r\n[S]\r\nk=1\r\n"},
+        {"zeros at the end, no line end", "[S]\r\nold=7\r\n[T]\r\nt=3\r\n\0\0\0"s,
+         "[S]\r\nold=7\r\nk=1\r\n[T]\r\nt=3\r\n"},
+        {"zeros after a section name", "[S]\0\0\r\nold=7\r\n"s, "[S]\r\nold=7\r\nk=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("kept.ini");
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".bad");
+        IniForgetCache();
+        WriteBytes(path, c.bytes);
+        ASSERT_TRUE(IniGetFault(path).bNoSettings);
+        EXPECT_TRUE(WritePrivateProfileString("S", "k", "1", path));
+        EXPECT_EQ(ReadBytes(path), c.after);
+        EXPECT_EQ(ReadBytes(path + ".bad"), c.bytes);
+        // What was written is no damaged file: it is not kept as bad again.
+        IniForgetCache();
+        EXPECT_FALSE(IniGetFault(path).bNoSettings);
+        EXPECT_EQ(GetPrivateProfileString("S", "k", "", path), "1");
+    }
+}
+
+// A line that holds a NUL byte is no setting: it is not read, as it is not
+// written back when the damaged file is replaced, so a value never shows up
+// first and is gone after the next write.
+TEST_F(IniFileTest, ALineWithANulIsNeverReadAsAKey)
+{
+    using namespace std::string_literals;
+    const std::string path = dir.File("nul.ini");
+    WriteBytes(path, "[S]\r\na=1\r\nb=2\0\0\0\r\nc\0=3\r\n\0\0d=4\r\ne=5\r\n"s);
+    const auto Read = [&] {
+        std::vector<std::string> keys;
+        for (const auto& pair : GetPrivateProfileSection("S", path)) keys.push_back(pair.first + "=" + pair.second);
+        return keys;
+    };
+    const std::vector<std::string> expected = {"a=1", "e=5"};
+    EXPECT_EQ(Read(), expected);
+    EXPECT_EQ(GetPrivateProfileString("S", "b", "none", path), "none");
+    EXPECT_TRUE(WritePrivateProfileString("S", "f", "6", path));
+    IniForgetCache();
+    EXPECT_EQ(Read(), (std::vector<std::string>{"a=1", "e=5", "f=6"}));
+    EXPECT_EQ(ReadBytes(path), "[S]\r\na=1\r\ne=5\r\nf=6\r\n");
+}

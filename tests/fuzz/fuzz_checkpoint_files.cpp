@@ -4,6 +4,7 @@
 // its description names the file's own values; every scoreboard line becomes
 // a record whose texts fit their fields, and that record survives the link
 // message's encoding unchanged.
+#include "FuzzTempDir.h"
 #include "AppContext.h"
 #include "CheckPoint.h"
 #include "IniFile.h"
@@ -52,9 +53,7 @@ void CheckHeader(const std::string& strText)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CDefaultAppContext* s_pContext = [] {
-        char buf[] = "/tmp/fuzz_checkpoint_XXXXXX";
-        const char* pszDir = ::mkdtemp(buf);
-        CDefaultAppContext* pContext = new CDefaultAppContext(std::string(pszDir ? pszDir : "/tmp") + "/");
+        CDefaultAppContext* pContext = new CDefaultAppContext(FuzzTempDir("fuzz_checkpoint"));
         SetAppContext(pContext);
         g_pSettings = new CProgramSettings(pContext->GetIniFileName());
         g_pSettings->CheckPointLatest.Set(1);

@@ -1,6 +1,7 @@
 // Entry files from outside: whatever BrexovantEntry.ini holds, loading never
 // fails and gives at most 350 entries; after a few changes of the list the
 // file still mirrors it (reading the file again gives the same list).
+#include "FuzzTempDir.h"
 #include "AppContext.h"
 #include "EntryList.h"
 #include "IniFile.h"
@@ -30,9 +31,7 @@ std::vector<std::string> Snapshot(CEntryList& list)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CDefaultAppContext* s_pContext = [] {
-        char buf[] = "/tmp/fuzz_entry_XXXXXX";
-        const char* pszDir = ::mkdtemp(buf);
-        CDefaultAppContext* pContext = new CDefaultAppContext(std::string(pszDir ? pszDir : "/tmp") + "/");
+        CDefaultAppContext* pContext = new CDefaultAppContext(FuzzTempDir("fuzz_entry"));
         SetAppContext(pContext);
         g_pSettings = new CProgramSettings(pContext->GetIniFileName());
         return pContext;

@@ -1,6 +1,7 @@
 // INI files from outside: whatever a file holds, reading never fails, a value
 // read is at most 2047 characters, and a value written reads back as written (with
 // line breaks turned into blanks) while it stays in one line of the file.
+#include "FuzzTempDir.h"
 #include "IniFile.h"
 #include "TextCodec.h"
 
@@ -22,12 +23,7 @@ size_t Characters(const std::string& s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        char buf[] = "/tmp/fuzz_ini_XXXXXX";
-        int fd = ::mkstemp(buf);
-        if (fd >= 0) ::close(fd);
-        return std::string(buf);
-    }();
+    static const std::string path = FuzzTempDir("fuzz_ini") + "fuzzed.ini";
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);

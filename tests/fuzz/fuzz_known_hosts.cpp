@@ -5,6 +5,8 @@
 // once (another key for it is refused).
 //
 // Input: a byte choosing the port, a byte choosing the key, then the file.
+// A leak inside libssh2 on a hashed line with a hash of the wrong length is
+// suppressed for this target: see suppressions/fuzz_known_hosts.lsan.
 #include "FuzzTempDir.h"
 #include "SFTP.h"
 

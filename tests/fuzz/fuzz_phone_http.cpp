@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -106,11 +107,18 @@ struct structFuzzBed
         std::string strAnswer;
         for (;;) {
             pollfd p{fd, POLLIN, 0};
+            // The fuzzer's watchdog signal interrupts a wait (poll is never
+            // restarted): only a wait that ran out is no answer.
+            int nReady;
+            do nReady = ::poll(&p, 1, 30000);
+            while (nReady < 0 && errno == EINTR);
             // Neither an answer nor a close (the bound is generous: a loaded
             // machine stalls a thread for seconds).
-            if (::poll(&p, 1, 30000) <= 0) std::abort();
+            if (nReady <= 0) std::abort();
             char buf[4096];
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            ssize_t n;
+            do n = ::recv(fd, buf, sizeof buf, 0);
+            while (n < 0 && errno == EINTR);
             if (n <= 0) break;
             strAnswer.append(buf, static_cast<size_t>(n));
         }

@@ -1,10 +1,11 @@
 // Race-setup files come from outside (the setup folder, a linked copy, a
 // checkpoint's copy): whatever values a file holds, the race setup window
-// either refuses it, naming a key, or takes it, and a setup it took saves
-// and loads to the same file text once saved; and the running program takes the
-// same file as a checkpoint's setup: the engine's race type, round, heat and
-// stint follow it, and the race format starts a stint, runs its clock and is
-// reset without a fatal error.
+// either refuses it, naming a key (or none for a file of no settings at
+// all), or takes it, and a setup it took saves and loads to the same file
+// text once saved (while its durations are ones the window accepts); and the
+// running program takes the same file as a checkpoint's setup: the engine's
+// race type, round, heat and stint follow it, and the race format starts a
+// stint, runs its clock and is reset without a fatal error.
 //
 // Input: the race-setup file.
 #include "FuzzTempDir.h"
@@ -57,6 +58,18 @@ protected:
     void EndProcessForRestart(int) override { std::abort(); }
 };
 
+// Durations are shown as H:MM:SS and read back by the time reader, which is
+// exact for every duration the window accepts (a day at most) but drifts by
+// seconds for durations of years, which the window refuses when confirmed.
+bool DurationsWithinADay(const CSetupDlgData& d)
+{
+    for (const std::string* pText : {&d.m_strStintTime, &d.m_strIntermission, &d.m_strWarmUpTime,
+                                     &d.m_strDriveHomeTime, &d.m_strQualTime, &d.m_strQualTime2, &d.m_strQualTime3,
+                                     &d.m_strQualIntermission, &d.m_strQualByeRoundPenalty})
+        if (SetupSeconds(*pText) > 86400) return false;
+    return true;
+}
+
 struct structFuzzBed
 {
     structFuzzBed()
@@ -106,7 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CFileSetup setup;
         std::string strBadKey;
         if (!setup.LoadRaceSetup(strFile, &strBadKey)) {
-            Check(!strBadKey.empty());
+            // Refused: a value out of its range, its key named, or a file of
+            // no settings at all (no section, NUL bytes), no key named.
+            Check(!strBadKey.empty() || IniGetFault(strFile).bNoSettings);
         } else {
             Check(IsValidUtf8(setup.m_data.m_strRaceType) && IsValidUtf8(setup.m_data.m_strEvent));
             (void)ValidateSetupFields(setup.m_data, *g_pSettings);
@@ -120,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             WriteFile(strAgain, strText);
             CFileSetup third;
             Check(third.LoadRaceSetup(strAgain));
-            Check(third.GetCurrentRaceSetupAsString() == strText);
+            if (DurationsWithinADay(third.m_data)) Check(third.GetCurrentRaceSetupAsString() == strText);
         }
     }
 

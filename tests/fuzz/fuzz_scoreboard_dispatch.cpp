@@ -4,6 +4,7 @@
 // length and that many bytes, go into the link message queue. After the
 // ticks the queue is empty, every row has a driver of its own and every
 // text of the board is UTF-8.
+#include "FuzzTempDir.h"
 #include "Engine.h"
 #include "LinkOutbox.h"
 #include "LinkSeams.h"
@@ -44,9 +45,7 @@ struct structFuzzBed
 {
     structFuzzBed()
     {
-        char szDir[] = "/tmp/fuzz_scoreboard_XXXXXX";
-        const char* pszDir = ::mkdtemp(szDir);
-        const std::string strDir = std::string(pszDir ? pszDir : "/tmp") + "/";
+        const std::string strDir = FuzzTempDir("fuzz_scoreboard");
         ::setenv("XDG_RUNTIME_DIR", strDir.c_str(), 1);
         pEngine = new CEngine(std::vector<std::string>{"brexovant", "path=" + strDir});
         pEngine->SetRaceType(eRaceTypeHeatRace);

@@ -3,6 +3,7 @@
 // calculation over it either succeeds or reports its error; what is exported
 // again imports again (text that only differed in bytes the reader mends may
 // join two records, never add one).
+#include "FuzzTempDir.h"
 #include "AppContext.h"
 #include "IniFile.h"
 #include "ProgramSettings.h"
@@ -17,9 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CDefaultAppContext* s_pContext = [] {
-        char buf[] = "/tmp/fuzz_statistics_XXXXXX";
-        const char* pszDir = ::mkdtemp(buf);
-        CDefaultAppContext* pContext = new CDefaultAppContext(std::string(pszDir ? pszDir : "/tmp") + "/");
+        CDefaultAppContext* pContext = new CDefaultAppContext(FuzzTempDir("fuzz_statistics"));
         SetAppContext(pContext);
         g_pSettings = new CProgramSettings(pContext->GetIniFileName());
         return pContext;

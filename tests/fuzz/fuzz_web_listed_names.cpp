@@ -1,6 +1,7 @@
 // Page names from a web server's listing (outside input) joined to the local
 // mirror by the PC-to-web synchronisation: a name that is let through never
 // names a place outside the mirror, and never holds a control character.
+#include "FuzzTempDir.h"
 #include "PcWebSync.h"
 
 #include <cstdint>
@@ -12,9 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string s_strMirror = [] {
-        char buf[] = "/tmp/fuzz_web_names_XXXXXX";
-        const char* pszDir = ::mkdtemp(buf);
-        const std::string strMirror = std::string(pszDir ? pszDir : "/tmp/fuzz_web_names") + "/WebMirror/";
+        const std::string strMirror = FuzzTempDir("fuzz_web_names") + "WebMirror/";
         std::filesystem::create_directories(strMirror + "Statistics/2026");
         return strMirror;
     }();
