@@ -110,7 +110,9 @@ TEST_F(FTPProcessorServerTest, AStoppedServerNeverHoldsUpTheGuiSide)
         nLongestMs = std::max<long>(nLongestMs, duration_cast<milliseconds>(steady_clock::now() - start).count());
         std::this_thread::sleep_for(milliseconds(200));
     }
-    EXPECT_LT(nLongestMs, 100);
+    // Held up by the frozen server, a step would last the whole freeze (5 s);
+    // the bound leaves room for a loaded machine's disk (the page is synced).
+    EXPECT_LT(nLongestMs, 2000);
     ASSERT_TRUE(m_server.Process().Signal(SIGCONT));
     _ftpWorkUnit last = Unit(0, "last.htm");
     last.pText = std::make_shared<const std::string>("last");
