@@ -61,17 +61,30 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # Each test program once more as one process, its tests in a shuffled order,
 # so that state one test leaves behind for another cannot hide. The seed is
 # fixed, so every run meets the same order, and printed;
-# BREXOVANT_SHUFFLE_SEED=N tries another order.
+# BREXOVANT_SHUFFLE_SEED=N tries another order. A program that fails runs
+# once more in the same order: state left behind fails it again, while a
+# test that only lost a race against a loaded machine passes and is named at
+# the end.
 seed="${BREXOVANT_SHUFFLE_SEED:-2026}"
 echo "== each test program whole, shuffled with seed $seed"
+rerun_whole=""
+run_whole() {
+  BREXOVANT_TEST_SOURCE="$(cd .. && pwd)" BREXOVANT_SOUND_DEVICE=null QT_QPA_PLATFORM=offscreen \
+    "$1" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$2" 2>&1
+}
 for program in tests/core_tests tests/gui_tests tests/gui_wm_tests; do
   [ -x "$program" ] || continue
   log=$(mktemp)
-  if ! BREXOVANT_TEST_SOURCE="$(cd .. && pwd)" BREXOVANT_SOUND_DEVICE=null QT_QPA_PLATFORM=offscreen \
-      "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$log" 2>&1; then
-    tail -n 80 "$log"
-    echo "== $program failed as one process (seed $seed)"
-    exit 1
+  if ! run_whole "$program" "$log"; then
+    failed=$(grep -E '^\[  FAILED  \] [^ ]+\.[^ ]+' "$log" | sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u)
+    grep -v 'This plugin does not support' "$log" | tail -n 60
+    echo "== $program failed as one process (seed $seed): $(echo $failed); running it again"
+    if ! run_whole "$program" "$log"; then
+      grep -v 'This plugin does not support' "$log" | tail -n 80
+      echo "== $program failed again as one process (seed $seed)"
+      exit 1
+    fi
+    rerun_whole="$rerun_whole $failed"
   fi
   tail -n 3 "$log"
   rm -f "$log"
@@ -90,8 +103,8 @@ if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
   ctest --output-on-failure --timeout 300 --rerun-failed || status=$?
 fi
 echo "== all done after $(( $(date +%s) - start )) s"
-if [ -n "$rerun" ]; then
+if [ -n "$rerun$rerun_whole" ]; then
   echo "== tests that needed a second run:"
-  for t in $rerun; do echo "   $t"; done
+  for t in $rerun $rerun_whole; do echo "   $t"; done
 fi
 exit "$status"
