@@ -849,6 +849,9 @@ TEST_F(ProgramWiringTest, RaceSetupAndItsDialogsReachTheirEffects)
         {"Remote setup (this copy serves a link)", "the race setup is queued for the linked copies",
          [&] {
              ASSERT_TRUE(CLinkServer::GetInstance()->Start(CLinkOutbox::GetInstance()->GetQueue(), "Club", "secret", 0));
+             // The server runs once its thread listens; the setup offers the
+             // button from then on.
+             ASSERT_TRUE(WaitWithEvents([] { return CLinkServer::GetInstance()->IsRunning(); }));
              setup();
              CLinkServer::GetInstance()->Stop();
          },

@@ -108,7 +108,9 @@ TEST(QuitSignals, BeforeTheWatcherASignalActsAsBeforeAndAnIgnoredOneStaysIgnored
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            if (c.bIgnoredBefore) ::signal(c.nSignal, SIG_IGN);
+            // As the starter left it: ignored (nohup) or not, whatever the
+            // test run itself was started with.
+            ::signal(c.nSignal, c.bIgnoredBefore ? SIG_IGN : SIG_DFL);
             if (!InstallQuitSignals()) ::_exit(3);
             ::raise(c.nSignal);
             ::_exit(0);
@@ -139,7 +141,18 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, strOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int nError = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        // The quit signals as a desktop gives them, even when the test run
+        // itself was started with them ignored (nohup).
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t setDefault;
+        sigemptyset(&setDefault);
+        sigaddset(&setDefault, SIGTERM);
+        sigaddset(&setDefault, SIGHUP);
+        posix_spawnattr_setsigdefault(&attributes, &setDefault);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        const int nError = ::posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         return nError == 0;
     }
