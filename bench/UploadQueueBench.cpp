@@ -6,6 +6,8 @@
 // BM_LiveTimingTickWhileServerFrozen: the scoreboard's tick with the timed
 // upload of the live-timing page every 2500 ms (rows changing on every tick)
 // while the server is stopped for 60 s: the longest tick (goal: under 100 ms).
+// BREXOVANT_FROZEN_SECONDS=N stops it for N seconds instead (the test
+// command's short run).
 #include "../tests/support/FtpServers.h"
 #include "AppContext.h"
 #include "AtomicFile.h"
@@ -24,6 +26,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -210,8 +213,10 @@ void BM_LiveTimingTickWhileServerFrozen(benchmark::State& state)
                 std::this_thread::sleep_for(milliseconds(50));
             }
             bed.server.Process().Signal(SIGSTOP);
+            int nFrozenSeconds = 60;
+            if (const char* p = std::getenv("BREXOVANT_FROZEN_SECONDS"); p && std::atoi(p) > 0) nFrozenSeconds = std::atoi(p);
             for (auto _ : state) {
-                const auto end = steady_clock::now() + seconds(60);
+                const auto end = steady_clock::now() + seconds(nFrozenSeconds);
                 for (int n = 0; steady_clock::now() < end; ++n) {
                     // A quiet tick every other time, so the page goes out.
                     if (n % 2) post(n);

@@ -24,9 +24,10 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz
 echo "== fuzz build done after $(( $(date +%s) - start )) s"
 
-# Every fuzz target for a few seconds on a copy of its seeds.
-for target in build-fuzz/tests/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+# Every fuzz target for a few seconds on a copy of its seeds, one per core
+# at a time (each runs on one core).
+fuzz_one() {
+  local target=$1 name corpus
   name=$(basename "$target")
   corpus=$(mktemp -d)
   cp -r "tests/fuzz/seeds/$name/." "$corpus/" 2>/dev/null || true
@@ -34,21 +35,41 @@ for target in build-fuzz/tests/fuzz/fuzz_*; do
   # A leak inside a library we cannot mend is named in the target's own
   # suppression file; stacks are then taken the slow way so they reach into
   # libraries built without frame pointers, where the suppressed frame is.
-  sanitizer_env=()
+  local sanitizer_env=()
   if [ -f "tests/fuzz/suppressions/$name.lsan" ]; then
     sanitizer_env=(LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/suppressions/$name.lsan"
                    ASAN_OPTIONS="fast_unwind_on_malloc=0")
   fi
   # Undefined behaviour fails the run as a crash does (by default it is only printed).
-  env UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "${sanitizer_env[@]}" \
-  "$target" -max_total_time="${FUZZ_SECONDS:-5}" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$corpus.log" 2>&1 \
-    || { tail -n 40 "$corpus.log"; exit 1; }
+  if ! env UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "${sanitizer_env[@]}" \
+    "$target" -max_total_time="${FUZZ_SECONDS:-5}" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$corpus.log" 2>&1; then
+    echo "== $name failed:"
+    tail -n 40 "$corpus.log"
+    return 1
+  fi
   rm -rf "$corpus" "$corpus.log"
+}
+fuzz_running=0
+fuzz_failed=0
+for target in build-fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  if [ "$fuzz_running" -ge "$JOBS" ]; then
+    wait -n || fuzz_failed=1
+    fuzz_running=$((fuzz_running - 1))
+  fi
+  fuzz_one "$target" &
+  fuzz_running=$((fuzz_running + 1))
 done
+while [ "$fuzz_running" -gt 0 ]; do
+  wait -n || fuzz_failed=1
+  fuzz_running=$((fuzz_running - 1))
+done
+[ "$fuzz_failed" -eq 0 ] || exit 1
+echo "== fuzzing done after $(( $(date +%s) - start )) s"
 
 # Benchmarks run briefly so they never rot unbuilt.
 if [ -x build/bench/brexovant_bench ]; then
-  build/bench/brexovant_bench --benchmark_min_time=0.01 >/dev/null
+  BREXOVANT_FROZEN_SECONDS=5 build/bench/brexovant_bench --benchmark_min_time=0.01 >/dev/null
 fi
 if [ -x build/bench/brexovant_gui_bench ]; then
   build/bench/brexovant_gui_bench >/dev/null
