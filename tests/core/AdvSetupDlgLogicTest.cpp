@@ -15,6 +15,8 @@
 #include <cctype>
 #include <map>
 
+namespace AdvSetupDlgLogicTests {
+
 namespace {
 
 // The controls as values; lists select as the window does (first entry
@@ -257,3 +259,5 @@ TEST_F(AdvSetupDlgLogic, ListsChosenValuesAndTheSoundFile)
 }
 
 }  // namespace
+
+}  // namespace AdvSetupDlgLogicTests

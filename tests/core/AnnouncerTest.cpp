@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace AnnouncerTests {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -378,3 +380,5 @@ TEST(Announcer, KeepAwakePlaysPacedSilenceAndTellsTheDirectorOnceWhenTheLayerFai
     SetUserPrompt(nullptr);
     SetHistoryLog(nullptr);
 }
+
+}  // namespace AnnouncerTests

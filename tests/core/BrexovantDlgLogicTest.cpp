@@ -29,6 +29,8 @@
 #include <unistd.h>
 #include <memory>
 
+namespace BrexovantDlgLogicTests {
+
 namespace {
 class MainDlgLogicTest : public testing::Test
 {
@@ -802,3 +804,5 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupReloadsTheTrackRecordsOfTheNewClass)
     }
     SetTrackRecordStore(pInstalled);
 }
+
+}  // namespace BrexovantDlgLogicTests

@@ -29,6 +29,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace CheckPointTests {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -482,3 +484,5 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
         IniForgetCache();
     }
 }
+
+}  // namespace CheckPointTests

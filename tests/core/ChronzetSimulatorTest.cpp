@@ -8,6 +8,8 @@
 #include <chrono>
 #include <functional>
 
+namespace ChronzetSimulatorTests {
+
 namespace {
 // The race clock on a hand-stepped timer, standing at 1234 ms.
 class CFixedClock
@@ -112,3 +114,5 @@ TEST(ChronzetSimulator, ReadOnAClosedSimulatorEndsWithoutAByte)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
     EXPECT_EQ(b, 0x5A);
 }
+
+}  // namespace ChronzetSimulatorTests

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <thread>
 
+namespace ChronzetTests {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -621,3 +623,5 @@ TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
     EXPECT_EQ(calls[1].strText, "Unexpected Chronzet reset");
     EXPECT_TRUE(calls[1].bNonModal);
 }
+
+}  // namespace ChronzetTests

@@ -42,6 +42,8 @@
 #include <set>
 #include <thread>
 
+namespace ClubEveningSiteTests {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -441,3 +443,5 @@ TEST_F(ClubEveningSite, BySftpOnItsOwnPortSetUpByPcWebSyncAndPublishedUnattended
     RunEvening(true, "127.0.0.1:" + std::to_string(m_ssh.Port()), m_ssh.User(), m_ssh.Password(),
                m_ssh.Home() + "/", ESetUp::PcWebSync, true, 6);
 }
+
+}  // namespace ClubEveningSiteTests

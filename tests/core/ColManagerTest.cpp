@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ColManagerTests {
+
 namespace {
 using ColManagerTest = CFormatTest;
 
@@ -154,3 +156,5 @@ TEST_F(ColManagerTest, FatalChecks)
     // Allowed to be missing: quietly -1.
     EXPECT_EQ(cols.GetPhysCol(eEntryCarID, true), -1);
 }
+
+}  // namespace ColManagerTests

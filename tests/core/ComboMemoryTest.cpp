@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ComboMemoryTests {
+
 namespace {
 class CRecordingCombo : public IComboFillTarget
 {
@@ -167,3 +169,5 @@ TEST(ComboMemory, SettingsListIsWrittenToTheSettingsFile)
     memory.Remove("Zoe", names);
     EXPECT_EQ(ReadBytes(strIni), strBefore);
 }
+
+}  // namespace ComboMemoryTests

@@ -8,6 +8,8 @@
 
 #include <map>
 
+namespace DictionaryTests {
+
 namespace {
 // A program folder of its own under the temporary folder, so that tests can
 // place translation files where the dictionary looks for them.
@@ -350,3 +352,5 @@ TEST(DictionarySettings, LanguageSettingNamesTheShippedFolderAndMigrates)
     CDictionary::DestroyInstance();
     g_pSettings = nullptr;
 }
+
+}  // namespace DictionaryTests

@@ -25,6 +25,8 @@
 #include <mutex>
 #include <thread>
 
+namespace EngineStintTests {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -435,3 +437,5 @@ TEST_F(EngineStint, LapProcessingSeesThePowerState)
     e.ProcessLap(1);
     EXPECT_EQ(m_announcer.items, std::vector<std::string>{"..\\Common\\Pling.wav"});
 }
+
+}  // namespace EngineStintTests

@@ -22,6 +22,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace EngineTests {
+
 namespace {
 // A race format that records what the engine hands it.
 class CRecordingManager : public CRaceManagerBase
@@ -300,3 +302,5 @@ TEST_F(EngineFixture, StartsAndStopsWithTheSimulatorAndThePhoneServer)
     const std::string strAddress = CLinkClient::GetLocalAddress();
     EXPECT_EQ(std::count(strAddress.begin(), strAddress.end(), '.'), 3) << strAddress;
 }
+
+}  // namespace EngineTests

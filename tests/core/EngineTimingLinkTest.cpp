@@ -14,6 +14,8 @@
 #include <chrono>
 #include <thread>
 
+namespace EngineTimingLinkTests {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -138,3 +140,5 @@ TEST(EngineTimingLink, AnEngineTornDownWhileItsRaceEndsShutsDownCleanly)
         EXPECT_EQ(bed.m_prompt.Count(), 0u);
     }
 }
+
+}  // namespace EngineTimingLinkTests

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace EntryDlgDistributionTests {
+
 namespace {
 std::string Text(int n)
 {
@@ -501,3 +503,5 @@ TEST(EntryTextParse, HistoryTextRoundTrip)
     // A key never breaks the one-line-per-record form.
     EXPECT_EQ(CEntryDlgLogic::HeatDistributionHistoryText({{1, 1, "a\nb"}}), "1,1,a b\n");
 }
+
+}  // namespace EntryDlgDistributionTests

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace EntryDlgEditTests {
+
 namespace {
 std::string Text(int n)
 {
@@ -510,3 +512,5 @@ TEST_F(EntryDlgEditTest, FieldEditPopupRules)
     EXPECT_EQ(g_pSettings->DriverComment[0].Get(), "fast");
     EXPECT_FALSE(commentLogic.IsHelpShown());
 }
+
+}  // namespace EntryDlgEditTests

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace EntryDlgExchangeTests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -360,3 +362,5 @@ TEST_F(EntryDlgExchangeTest, PrintShowsTheDriversWithTheRaceHeaders)
     dlg.PreparePrint(print, strTitle);
     EXPECT_EQ(strTitle, Text(26));
 }
+
+}  // namespace EntryDlgExchangeTests

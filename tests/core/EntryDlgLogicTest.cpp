@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace EntryDlgLogicTests {
+
 namespace {
 std::string Text(int n)
 {
@@ -462,3 +464,5 @@ TEST_F(EntryDlgLogicTest, LeadLapsOnTheResultPageWithOneRoundOnly)
         EXPECT_EQ(page.GetCount(), 1);
     }
 }
+
+}  // namespace EntryDlgLogicTests

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace EntryListTests {
+
 namespace {
 
 // The value of a key as it stands in the file's text ("" when absent).
@@ -462,3 +464,5 @@ TEST(EntryList, AWriteThatFailsIsToldOnceAndTheListKeepsItsChanges)
                                     "saved to this file.");
     EXPECT_TRUE(calls[0].bNonModal);
 }
+
+}  // namespace EntryListTests

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+namespace ExternalProgramTests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -307,3 +309,5 @@ TEST_F(ExternalProgramTest, FileDialogsOpenWhereTheSamePurposeWasLast)
         EXPECT_EQ(FileDialogFilterToQt(c.pszFilter), c.pszQt);
     }
 }
+
+}  // namespace ExternalProgramTests

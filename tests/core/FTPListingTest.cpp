@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FTPListingTests {
+
 TEST(FTPListing, LinesOfBothForms)
 {
     struct Case {
@@ -97,3 +99,5 @@ TEST(RemotePath, NamesResolveInsideTheLoginFolder)
     std::string path;
     EXPECT_FALSE(CRemotePath::Resolve("/", "/", "x\r\nDELE y", path));
 }
+
+}  // namespace FTPListingTests

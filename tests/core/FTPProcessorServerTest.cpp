@@ -16,6 +16,8 @@
 #include <set>
 #include <thread>
 
+namespace FTPProcessorServerTests {
+
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -150,3 +152,5 @@ TEST_F(FTPProcessorServerTest, EveryFetchedCopyIsOneWholeVersion)
     EXPECT_EQ(fetched.back(), strLast);
     for (const std::string& strCopy : fetched) EXPECT_EQ(versions.count(strCopy), 1u) << strCopy.substr(0, 8);
 }
+
+}  // namespace FTPProcessorServerTests

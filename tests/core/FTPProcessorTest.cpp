@@ -17,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace FTPProcessorTests {
+
 namespace {
 using namespace std::chrono;
 
@@ -301,3 +303,5 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
     SetFileTransferFactory({});
     SetUserPrompt(nullptr);
 }
+
+}  // namespace FTPProcessorTests

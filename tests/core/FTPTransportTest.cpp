@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace FTPTransportTests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -470,3 +472,5 @@ TEST_F(FTPTransportTest, AStoppedServerFailsWithinTheLimitsAndCancelEndsAtOnce)
     EXPECT_TRUE(ftp.SendFile(strSmall, "small.htm"));
     EXPECT_EQ(ReadBytes(R + "small.htm"), "small page");
 }
+
+}  // namespace FTPTransportTests

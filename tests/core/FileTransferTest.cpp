@@ -17,6 +17,8 @@
 #include <regex>
 #include <thread>
 
+namespace FileTransferTests {
+
 namespace {
 class FileTransferTest : public ::testing::Test
 {
@@ -190,3 +192,5 @@ TEST_F(FileTransferTest, TheInMemoryTransferStallsUntilCancelledAndKeepsTheInter
     ASSERT_TRUE(fake.Logon("ftp.example.com", "user", "secret", ""));
     EXPECT_TRUE(fake.SendFile(m_foundation.m_dir.File("page.htm"), "stalled.htm"));
 }
+
+}  // namespace FileTransferTests

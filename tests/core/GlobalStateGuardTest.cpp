@@ -18,6 +18,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace GlobalStateGuardTests {
+
 TEST(DISABLED_GuardProbe, A_LeavesGlobalsChanged)
 {
     static CRecordingPrompt s_prompt;
@@ -54,3 +56,5 @@ TEST(GlobalStateGuard, FailsATestThatLeavesGlobalsChangedAndPutsThemBack)
                                     "[       OK ] DISABLED_GuardProbe.B_FindsThemAsTheyWere"})
         EXPECT_NE(strOutput.find(pszExpected), std::string::npos) << pszExpected << "\n" << strOutput;
 }
+
+}  // namespace GlobalStateGuardTests

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace HTTPTests {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 const std::string s_strAccept =
@@ -189,3 +191,5 @@ TEST(HTTPGetWebFile, RedirectTargetsAreFetchedAsPlainHttp)
         EXPECT_EQ(strUrl, c.url ? c.url : "");
     }
 }
+
+}  // namespace HTTPTests

@@ -29,6 +29,8 @@
 #include <optional>
 #include <map>
 
+namespace HighScoreListTests {
+
 namespace {
 class CSurface : public IMainWindowSurface
 {
@@ -572,3 +574,5 @@ TEST(SplashWndLogic, PlacementAndFrameDelays)
     EXPECT_EQ(SplashNextFrame(2, 3), 0);
     EXPECT_EQ(SplashNextFrame(0, 0), 0);
 }
+
+}  // namespace HighScoreListTests

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace HistoryDlgLogicTests {
+
 namespace {
 std::vector<std::string> Column(const CReportList& list, int nColumn)
 {
@@ -142,3 +144,5 @@ TEST(HistoryDlgLogicTest, CompareCellsAsNumbers)
     const std::string d1 = "1.00000001", d2 = "1.00000002";
     EXPECT_EQ(CompareCellsAsNumbers(&d1, &d2), 0);
 }
+
+}  // namespace HistoryDlgLogicTests

@@ -29,6 +29,8 @@
 
 #include <sys/stat.h>
 
+namespace HistoryTests {
+
 namespace {
 using Lines = std::vector<std::string>;
 
@@ -584,3 +586,5 @@ TEST(HistoryInTheEngine, TheEnginesLogFromStartToEnd)
     SetCalendarSource(nullptr);
 }
 }  // namespace
+
+}  // namespace HistoryTests

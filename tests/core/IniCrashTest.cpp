@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace IniCrashTests {
+
 namespace {
 const char* const kSections[] = {"PgmSetup", "ScoreBoard", "TrkSetup", "Options", "Programs", "Simulation", "Memory"};
 const int kKeys = 369;
@@ -101,3 +103,5 @@ TEST(IniCrash, KilledWriterLeavesOldOrNewValues)
         }
     }
 }
+
+}  // namespace IniCrashTests

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace IniFileTests {
+
 namespace {
 struct IniFileTest : ::testing::Test
 {
@@ -587,3 +589,5 @@ TEST_F(IniFileTest, ALineWithANulIsNeverReadAsAKey)
     EXPECT_EQ(Read(), (std::vector<std::string>{"a=1", "e=5", "f=6"}));
     EXPECT_EQ(ReadBytes(path), "[S]\r\na=1\r\ne=5\r\nf=6\r\n");
 }
+
+}  // namespace IniFileTests

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace IniSectionTests {
+
 TEST(IniFile, WholeSectionReadsLikeSingleKeys)
 {
     CFoundationFixture f;
@@ -44,3 +46,5 @@ TEST(IniFile, WholeSectionReadsLikeSingleKeys)
         EXPECT_EQ(GetPrivateProfileSection("List", path).back(), (std::pair<std::string, std::string>("Added", "1")));
     }
 }
+
+}  // namespace IniSectionTests

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace KnownHostsTests {
+
 namespace {
 // A session of the SSH library, never connected.
 struct CSession
@@ -159,3 +161,5 @@ TEST(KnownHosts, RecordingAHostKeepsEveryLineTheFileHad)
         EXPECT_EQ(Check(session, strFile, "10.9.9.9", Key(8)), CSFTP::eHostKeyChanged);
     }
 }
+
+}  // namespace KnownHostsTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LaneRecordTests {
+
 TEST(LaneRecord, NoTimeIsTheSinglePrecisionValue)
 {
     EXPECT_EQ(NO_TIME, 99.9990005493164);
@@ -33,3 +35,5 @@ TEST(LaneRecord, ConstructionAndCopy)
     EXPECT_EQ(copy.bHitSeen, 0);
     EXPECT_TRUE(copy.lstTexts.empty());
 }
+
+}  // namespace LaneRecordTests

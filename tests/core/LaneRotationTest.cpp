@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+namespace LaneRotationTests {
+
 namespace {
 const std::string kNA = "(NA)";
 
@@ -231,3 +233,5 @@ TEST(LaneRotation, PresetsSetBothRotationsAndOnDeckLanes)
         EXPECT_EQ(onDeck.str2, "-");
     }
 }
+
+}  // namespace LaneRotationTests

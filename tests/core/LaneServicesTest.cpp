@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace LaneServicesTests {
+
 namespace {
 class CRunningLink : public CNullLinkRuntime
 {
@@ -354,3 +356,5 @@ TEST(RaceSetupValues, FromTheRaceOptions)
     copy.strRounds = "3";
     EXPECT_FALSE(copy == values);
 }
+
+}  // namespace LaneServicesTests

@@ -22,6 +22,8 @@
 #include <optional>
 #include <thread>
 
+namespace LapProcessingTests {
+
 namespace {
 const std::string PLING = "..\\Common\\Pling.wav";
 const std::string PLUNG = "..\\Common\\Plung.wav";
@@ -680,3 +682,5 @@ TEST_F(LapFixture, TrackRecordsThroughTheEnginesOwnStore)
     Engine().StartLanes();
     EXPECT_EQ(Lane(0).bNewTrackRecord, 0);
 }
+
+}  // namespace LapProcessingTests

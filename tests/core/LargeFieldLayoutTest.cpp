@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LargeFieldLayoutTests {
+
 namespace {
 // A measuring font: cell height 20, every character 10 wide except "*" (7),
 // the digits (11), "i" (4) and "W" (18).
@@ -225,3 +227,5 @@ TEST(LargeFieldLayout, CentringKeepsEveryLineInside)
     EXPECT_EQ(LargeFieldLineCount(""), 1);
     EXPECT_EQ(LargeFieldLineCount("*** RESTART ***\nCars should start"), 2);
 }
+
+}  // namespace LargeFieldLayoutTests

@@ -36,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+namespace LinkClientTests {
+
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
@@ -456,3 +458,5 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
 }
 
 }  // namespace
+
+}  // namespace LinkClientTests

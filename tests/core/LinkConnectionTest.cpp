@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+namespace LinkConnectionTests {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -316,3 +318,5 @@ TEST_F(LinkConnectionTest, DeletingAConnectionWhosePeerKeepsSendingReturnsAndClo
     EXPECT_EQ(errno, EBADF);
     EXPECT_TRUE(m_peer.WaitForOutput("flood-ended"));
 }
+
+}  // namespace LinkConnectionTests

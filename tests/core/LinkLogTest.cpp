@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace LinkLogTests {
+
 namespace {
 
 struct structRingCase
@@ -208,3 +210,5 @@ TEST_F(LinkLogFileTest, AFolderThatCannotBeMadeLosesTheLineAndTheNextLineTriesAg
     ASSERT_TRUE(m_log.IsFileOpen());
     EXPECT_EQ(ReadBytes(FileOf(2026, 3, 7)), "09:05:02..005 - kept\r\n");
 }
+
+}  // namespace LinkLogTests

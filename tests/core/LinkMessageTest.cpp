@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace LinkMessageTests {
+
 namespace {
 
 structScoreboardRecord SampleRecord()
@@ -295,3 +297,5 @@ TEST(LinkCommandNameTest, NamesAsLogsShowThem)
     };
     for (const structCase& c : cases) EXPECT_EQ(LinkCommandName(c.eCmd, c.nSub), c.pszName);
 }
+
+}  // namespace LinkMessageTests

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace LinkOutboxTests {
+
 namespace {
 
 std::vector<std::uint8_t> Bytes(const std::uint8_t* p, std::uint32_t n)
@@ -346,3 +348,5 @@ TEST(LinkSettingsTest, TheDefaultFormReadsTheSettingsStoreOrTheDefaults)
     EXPECT_EQ(LinkSettings().GetRemoteTrackNumber(), 2);
     g_pSettings = nullptr;
 }
+
+}  // namespace LinkOutboxTests

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+namespace LinkProcessesTests {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -347,3 +349,5 @@ TEST_F(LinkProcessesTest, EntryListAndRaceSetupAreObeyedOnlyWhereTheModeSharesTh
 }
 
 }  // namespace
+
+}  // namespace LinkProcessesTests

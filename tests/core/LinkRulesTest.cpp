@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LinkRulesTests {
+
 TEST(LinkRulesTest, ForwardingAndRelayOverCommandsOriginsAndScoreboardSharing)
 {
     struct structCase
@@ -49,3 +51,5 @@ TEST(LinkRulesTest, ForwardingAndRelayOverCommandsOriginsAndScoreboardSharing)
     EXPECT_TRUE(RelayReachesConnection(3, 4));
     EXPECT_TRUE(RelayReachesConnection(0, 4));
 }
+
+}  // namespace LinkRulesTests

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+namespace LinkServerTests {
+
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
@@ -574,3 +576,5 @@ TEST(LinkServerCommandName, NamesOfTheTrace)
 }
 
 }  // namespace
+
+}  // namespace LinkServerTests

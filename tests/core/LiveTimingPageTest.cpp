@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace LiveTimingPageTests {
+
 namespace {
 class CRecordingQueue : public IUploadQueue
 {
@@ -301,3 +303,5 @@ TEST_F(LiveTimingPage, OnDemandUploadsSetTheFlagsAndDisconnectAtOnceWhenAsked)
         EXPECT_EQ(m_queue.Take(), c.log);
     }
 }
+
+}  // namespace LiveTimingPageTests

@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace MainDlgCommandsTests {
+
 namespace {
 std::string Txt(int n) { return CDictionary::GetInstance()->Get(n); }
 
@@ -815,3 +817,5 @@ TEST(LapCorrectionPlacement, OffTheRowsWhereThereIsRoomElseOffTheCounters)
         EXPECT_EQ(overlaps(c.rcRows), !c.bRowsFree);
     }
 }
+
+}  // namespace MainDlgCommandsTests

@@ -41,6 +41,8 @@
 #include <cmath>
 #include <thread>
 
+namespace MainDlgRaceTests {
+
 namespace {
 bool Has(CCallLog& log, const std::string& s)
 {
@@ -448,3 +450,5 @@ TEST_F(MainDlgRace, ZoneCorrectionOfTheLastQualifyingRun)
     EXPECT_EQ(arrOffered, (std::vector<std::string>{"D1=" + CUtil::FormatLaps(dDriven, true), "", "", ""}));
     EXPECT_EQ(pEntries->GetQualResult(0, 0), CUtil::FormatLaps(3.5, false));
 }
+
+}  // namespace MainDlgRaceTests

@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace MainTickRaceTests {
+
 namespace {
 bool Has(const std::vector<std::string>& log, const std::string& s)
 {
@@ -201,3 +203,5 @@ INSTANTIATE_TEST_SUITE_P(Links, MainTickRace, testing::Values(ELink::PseudoTermi
                              return info.param == ELink::PseudoTerminal ? std::string("PseudoTerminal")
                                                                         : std::string("Simulator");
                          });
+
+}  // namespace MainTickRaceTests

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace MainTickTests {
+
 namespace {
 
 bool Has(const std::vector<std::string>& log, const std::string& s)
@@ -650,3 +652,5 @@ TEST_F(MainTickTest, DefaultServices)
     EXPECT_EQ(services.GetPowerState(), 0);
     EXPECT_FALSE(services.MustBeResetByRemote());
 }
+
+}  // namespace MainTickTests

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+namespace MultiTrackConfigurationTests {
+
 namespace {
 
 class MultiTrackConfigurationTest : public ::testing::Test
@@ -278,3 +280,5 @@ TEST(MultiTrackConfigurationThreads, AClientReconnectingWhileTheHeatRaceReadsThe
     pServer->Stop();
     engine.m_pScoreboard = nullptr;
 }
+
+}  // namespace MultiTrackConfigurationTests

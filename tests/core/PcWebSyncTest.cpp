@@ -29,6 +29,8 @@
 #include <set>
 #include <thread>
 
+namespace PcWebSyncTests {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -774,3 +776,5 @@ TEST_F(WebSetupWizardTest, JobsRunBesideTheTickAndEndWithinTheTransportsLimits)
     EXPECT_GT(inbox.Drain(), 0u);
     EXPECT_FALSE(done.has_value());
 }
+
+}  // namespace PcWebSyncTests

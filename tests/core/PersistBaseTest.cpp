@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+namespace PersistBaseTests {
+
 namespace {
 struct PersistTest : ::testing::Test
 {
@@ -220,3 +222,5 @@ TEST_F(PersistTest, AFailedWriteIsToldOncePerFile)
                                     "to this file.");
     EXPECT_TRUE(calls[0].bNonModal);
 }
+
+}  // namespace PersistBaseTests

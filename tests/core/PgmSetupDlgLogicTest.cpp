@@ -20,6 +20,8 @@
 #include <map>
 #include <mutex>
 
+namespace PgmSetupDlgLogicTests {
+
 namespace {
 
 // The controls as plain values; file dialogs answer from a script.
@@ -386,3 +388,5 @@ TEST_F(PgmSetupDlgLogic, SearchFindsALapTimerOnAPseudoTerminal)
     EXPECT_EQ(view.states[IDC_COMBO_DECODING], CONTROL_HIDDEN);
     CChronzet::GetInstance()->Close();
 }
+
+}  // namespace PgmSetupDlgLogicTests

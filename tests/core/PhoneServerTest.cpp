@@ -19,6 +19,8 @@
 #include <memory>
 #include <thread>
 
+namespace PhoneServerTests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -488,3 +490,5 @@ TEST_F(PhoneServerTest, ThePhonePageJoiningMidRace)
     m_pServer->QueueLapLine(lap(2, "Bert", "2", "5,000"));
     EXPECT_TRUE(browser.WaitFor(strBest, "\"4.800|5.000\"")) << browser.Execute(strBest);
 }
+
+}  // namespace PhoneServerTests

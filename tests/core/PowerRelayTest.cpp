@@ -16,6 +16,8 @@
 #include <future>
 #include <mutex>
 
+namespace PowerRelayTests {
+
 namespace {
 // Plays the lap-timer device: keeps every command as text ("M0f", "N", "F")
 // and answers each power command with the next scripted time stamp
@@ -282,3 +284,5 @@ TEST_F(PowerRelay, MissingAcknowledgeIsReportedAfterTheLockIsReleased)
     EXPECT_EQ(m_history.lines[1], "PowerOff mask=20 timestamp=2.000");
     EXPECT_EQ(Relay().GetState(), 1);
 }
+
+}  // namespace PowerRelayTests

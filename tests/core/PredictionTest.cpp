@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace PredictionTests {
+
 namespace {
 
 // A format of three rounds that adds the rounds up and keeps a result per round.
@@ -208,3 +210,5 @@ TEST_F(PredictionTest, EdgeCases)
 }
 
 }  // namespace
+
+}  // namespace PredictionTests

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace PrintListLayoutTests {
+
 namespace {
 // Every character is half the font's height wide.
 class CHalfHeightMetrics : public IPrintTextMetrics
@@ -332,3 +334,5 @@ TEST(ReportListTest, FillOperations)
     };
     for (const auto& [d, psz] : reals) EXPECT_EQ(CReportList::FormatReal(d), psz) << d;
 }
+
+}  // namespace PrintListLayoutTests

@@ -11,6 +11,8 @@
 #include <set>
 #include <sys/stat.h>
 
+namespace ProgramSettingsTests {
+
 namespace {
 // The value of any item in its stored text form (passwords in clear).
 std::string ValueText(CPersistBase* p)
@@ -447,3 +449,5 @@ TEST_F(ProgramSettingsTest, AJunkFileIsKeptAsBadAndToldOnce)
     EXPECT_EQ(ReadBytes(ini + ".bad"), junk);
     EXPECT_EQ(f.m_prompt.Count(), 0u);
 }
+
+}  // namespace ProgramSettingsTests

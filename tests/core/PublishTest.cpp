@@ -24,6 +24,8 @@
 #include <unistd.h>
 #include <thread>
 
+namespace PublishTests {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -374,3 +376,5 @@ TEST_F(Publish, EmbedCodeUpdateSendsBothLoaderPagesToTheServer)
     EXPECT_EQ(std::string::npos, ReadBytes(CPublish::GetLocalWebMirrorPath() + "../FTPTrace.txt").find("Sesame-4711"));
     SetFileTransferFactory({});
 }
+
+}  // namespace PublishTests

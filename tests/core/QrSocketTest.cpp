@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace QrSocketTests {
+
 namespace {
 struct Collector {
     std::mutex lock;
@@ -141,3 +143,5 @@ TEST(QrSocket, StopEndsAWaitingClientPromptly)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     ::close(fd);
 }
+
+}  // namespace QrSocketTests

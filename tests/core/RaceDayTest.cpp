@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace RaceDayTests {
+
 namespace {
 std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
@@ -574,3 +576,5 @@ INSTANTIATE_TEST_SUITE_P(
                     structFormatRun{"Q1Q2Q3", eRaceTypeQ1Q2Q3, 16, true},
                     structFormatRun{"USNationals", eRaceTypeUSNationals, 40, true}),
     [](const testing::TestParamInfo<structFormatRun>& info) { return std::string(info.param.pszName); });
+
+}  // namespace RaceDayTests

@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 
+namespace RaceManagerBaseTests {
+
 namespace {
 // Results per heat instead of per round.
 class CPerHeatManager : public CRaceManagerBase
@@ -277,3 +279,5 @@ TEST_F(RaceManagerBaseTest, BaseMainDisplay)
         EXPECT_EQ(m_pEngine->GetLane(0).nCarId, -1);
     }
 }
+
+}  // namespace RaceManagerBaseTests

@@ -45,6 +45,8 @@
 #include <map>
 #include <sstream>
 
+namespace RaceManagerHeatRaceScoringTests {
+
 namespace {
 class HeatRaceScoring : public CHeatRaceHarness
 {
@@ -724,3 +726,5 @@ TEST_F(HeatRaceScoring, JumpStartRelease)
         }
     }
 }
+
+}  // namespace RaceManagerHeatRaceScoringTests

@@ -25,6 +25,8 @@
 #include <map>
 #include <set>
 
+namespace RaceManagerHeatRaceTests {
+
 namespace {
 // The heat race with its pre-end alarm counted (on the race clock's worker).
 class CCountingHeatRace : public CRaceManagerHeatRace
@@ -582,3 +584,5 @@ TEST_F(HeatRaceStart, JumpStartAlarmAtItsRaceTime)
     Start();
     EXPECT_EQ(pWatch->GetAlarm(CWatch::ePreEndAlarm), static_cast<uint32_t>(CWatch::eUnset));
 }
+
+}  // namespace RaceManagerHeatRaceTests

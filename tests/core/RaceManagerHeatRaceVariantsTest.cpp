@@ -16,6 +16,8 @@
 
 #include <mutex>
 
+namespace RaceManagerHeatRaceVariantsTests {
+
 namespace {
 class HeatRaceVariants : public CHeatRaceHarness
 {
@@ -526,3 +528,5 @@ TEST(RaceManagerNotices, CurrentFormatHearsWhenItStartsAndStops)
     EXPECT_EQ(log, (std::vector<std::string>{"activate 12 stored", "deactivate 5 settings", "delete 5", "delete 8",
                                              "deactivate 12 stored settings", "delete 12"}));
 }
+
+}  // namespace RaceManagerHeatRaceVariantsTests

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RaceManagerNamedPracticeTests {
+
 namespace {
 // The scoreboard reads the link message queue on every tick: this one keeps
 // what it reads.
@@ -188,3 +190,5 @@ TEST_F(NamedPractice, TraitsAndResultSort)
     EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
     EXPECT_EQ(g_pSettings->StintTime.Get(), 240);
 }
+
+}  // namespace RaceManagerNamedPracticeTests

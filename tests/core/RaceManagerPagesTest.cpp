@@ -18,6 +18,8 @@
 
 #include <memory>
 
+namespace RaceManagerPagesTests {
+
 namespace {
 std::string Text(int n)
 {
@@ -455,3 +457,5 @@ TEST_F(RaceManagerPagesTest, UnusualSetupIsConfirmed)
         EXPECT_EQ(calls[0].nFlags, unsigned(MB_OKCANCEL | MB_DEFBUTTON2));
     }
 }
+
+}  // namespace RaceManagerPagesTests

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace RaceManagerPracticeTests {
+
 namespace {
 std::string Text(int n)
 {
@@ -432,3 +434,5 @@ TEST_F(PracticeHarness, ScansWaitForTheEntryDialog)
     EXPECT_EQ(Drivers(), (std::vector<std::string>{"Max", "Kim", "Lou"}));
     EXPECT_EQ(CountOf(Sounds(), kBell), 2u);
 }
+
+}  // namespace RaceManagerPracticeTests

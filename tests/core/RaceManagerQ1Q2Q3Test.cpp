@@ -14,6 +14,8 @@
 
 #include <filesystem>
 
+namespace RaceManagerQ1Q2Q3Tests {
+
 namespace {
 class Q1Q2Q3 : public CQualifyingHarness
 {
@@ -353,3 +355,5 @@ TEST_F(Q1Q2Q3, ResultPageAndItsRowColours)
     Q().BuildResultPage(&page);
     EXPECT_EQ(page.nCalls, nCalls);
 }
+
+}  // namespace RaceManagerQ1Q2Q3Tests

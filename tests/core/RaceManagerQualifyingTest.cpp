@@ -32,6 +32,8 @@
 #include <sstream>
 #include <thread>
 
+namespace RaceManagerQualifyingTests {
+
 namespace {
 class Qualifying : public CQualifyingHarness
 {
@@ -326,3 +328,5 @@ TEST_F(Qualifying, QualLaneOutsideTheTrackRunsOnLaneOne)
     g_pSettings->QualLane.Set(8);
     EXPECT_EQ(CRaceManagerQualifying::QualLane(), 8);
 }
+
+}  // namespace RaceManagerQualifyingTests

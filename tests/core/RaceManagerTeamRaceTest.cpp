@@ -15,6 +15,8 @@
 
 #include <map>
 
+namespace RaceManagerTeamRaceTests {
+
 namespace {
 class CRecordingResultPage : public IResultPageSink
 {
@@ -196,3 +198,5 @@ TEST_F(TeamRace, TotalsRestartWithTheRound)
     EXPECT_EQ(Team().GetTeamTotals("Red").first, 0.0);
     EXPECT_EQ(Team().GetTeamSizes(), (std::vector<int32_t>{2, 2}));
 }
+
+}  // namespace RaceManagerTeamRaceTests

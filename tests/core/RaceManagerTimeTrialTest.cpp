@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace RaceManagerTimeTrialTests {
+
 namespace {
 class TimeTrial : public CHeatRaceHarness
 {
@@ -130,3 +132,5 @@ TEST_F(TimeTrial, EntriesTraitsAndResultSort)
     EXPECT_EQ(m_announcer.log.Lines(), (std::vector<std::string>{"EndStint.wav", "ReturnToStart.wav"}));
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateManual);
 }
+
+}  // namespace RaceManagerTimeTrialTests

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace RaceManagerUSNationalsTests {
+
 namespace {
 std::string Text(int n)
 {
@@ -385,3 +387,5 @@ TEST_F(USNationalsRace, StagesRunAsRoundsToTheEnd)
     EXPECT_EQ(dlg.GetListText(0, nDriverCol), "D4");
     EXPECT_EQ(dlg.GetFrozenCount(), 0);
 }
+
+}  // namespace RaceManagerUSNationalsTests

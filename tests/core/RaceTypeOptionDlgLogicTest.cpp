@@ -13,6 +13,8 @@
 
 #include <map>
 
+namespace RaceTypeOptionDlgLogicTests {
+
 namespace {
 
 using CTextView = CRecordingDialogView;
@@ -163,3 +165,5 @@ TEST_F(RaceTypeOptionDlgLogic, TwoTextDialogsShowAndReturnTheTextsUnchecked)
 }
 
 }  // namespace
+
+}  // namespace RaceTypeOptionDlgLogicTests

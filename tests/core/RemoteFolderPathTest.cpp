@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RemoteFolderPathTests {
+
 namespace {
 struct RemoteFolderFixture : ::testing::Test {
     CFoundationFixture foundation;
@@ -91,3 +93,5 @@ TEST_F(RemoteFolderFixture, CreatedButNotEnterableEndsWithTheMoveMessage)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].strText, "Unexpected failure to move to the 'locked' directory. Process aborted.");
 }
+
+}  // namespace RemoteFolderPathTests

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ReportListTests {
+
 namespace {
 // A list whose window counts what it was told.
 class CToldList : public CReportList
@@ -62,3 +64,5 @@ TEST(ReportList, CellsChangedInsideAnUpdateReachTheWindowWhenItEnds)
         EXPECT_EQ(list.nResets, 1);
     }
 }
+
+}  // namespace ReportListTests

@@ -7,6 +7,8 @@
 #include <map>
 #include <tuple>
 
+namespace ResizableLayoutTests {
+
 namespace {
 structRect R(int l, int t, int r, int b) { return structRect{l, t, r, b}; }
 
@@ -309,3 +311,5 @@ TEST(ResizableLayout, StoredAndRestoredPlacementDescribeTheSameRectangle)
     // frame added again when saved.
     EXPECT_EQ(WindowRectOfClient(ClientRectOfWindow(rcSaved, {}), frame), R(314, 151, 966, 618));
 }
+
+}  // namespace ResizableLayoutTests

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace ResultDlgLogicTests {
+
 namespace {
 std::string Text(int n) { return AppContext().GetText(n); }
 
@@ -427,3 +429,5 @@ TEST_F(ResultDlgLogicTest, TheUnattendedRunSkipsStatisticsForQualifyingAndTheWeb
         EXPECT_EQ(m_services.strCalls, c.pszCalls);
     }
 }
+
+}  // namespace ResultDlgLogicTests

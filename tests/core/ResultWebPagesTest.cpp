@@ -32,6 +32,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace ResultWebPagesTests {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -695,3 +697,5 @@ TEST_F(ResultWebPagesTest, TrackRecordDiplomaOfALaneAndAMissingTemplate)
     ASSERT_GE(m_bed.m_prompt.Count(), 1u);
     EXPECT_EQ(m_bed.m_prompt.Calls().back().strText.rfind(Text(806), 0), 0u);
 }
+
+}  // namespace ResultWebPagesTests

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace SFTPTransportTests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -431,3 +433,5 @@ TEST_F(SFTPTransportTest, AStalledServerEndsWithinTheLimitsAndCancelEndsATransfe
     EXPECT_TRUE(LogonByKey(sftp));
     EXPECT_TRUE(sftp.MakeDir("after"));
 }
+
+}  // namespace SFTPTransportTests

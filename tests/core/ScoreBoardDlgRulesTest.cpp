@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace ScoreBoardDlgRulesTests {
+
 namespace {
 struct structHeadingCase
 {
@@ -227,3 +229,5 @@ TEST(ScoreBoardDlgRules, HeadingClicksToggleEachColumnAndFlagOneIgnores)
     EXPECT_FALSE(sort.OnHeaderClicked(15, bDescending));
     EXPECT_FALSE(sort.OnHeaderClicked(-1, bDescending));
 }
+
+}  // namespace ScoreBoardDlgRulesTests

@@ -43,6 +43,8 @@
 #include <set>
 #include <thread>
 
+namespace ScoreBoardTests {
+
 namespace {
 // What the test's race format does, set by each test.
 struct structFormatScript
@@ -1262,3 +1264,5 @@ TEST(ScoreBoardText, WithoutABoardTheExportIsEmptyAndTheImportReadsNothing)
     EXPECT_FALSE(board.ImportScoreBoard(strPath));
     SetAppContext(nullptr);
 }
+
+}  // namespace ScoreBoardTests

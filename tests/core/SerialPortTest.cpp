@@ -19,6 +19,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace SerialPortTests {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -263,3 +265,5 @@ TEST(SerialPort, StableNamesAreTheLinksThatLeadToADevice)
     CTempDir empty;
     EXPECT_TRUE(CSerialPort::ListStablePorts(empty.Path()).empty());
 }
+
+}  // namespace SerialPortTests

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace ServerAddressTests {
+
 TEST(ServerAddress, TheFormsAUserTypesAndTheNamesRefused)
 {
     const struct
@@ -139,3 +141,5 @@ TEST_F(ServerAddressLogon, SftpServerOnItsOwnPort)
     EXPECT_NE(ReadBytes(m_foundation.m_dir.File("known_hosts")).find("[127.0.0.1]:" + std::to_string(server.Port())),
               std::string::npos);
 }
+
+}  // namespace ServerAddressTests

@@ -20,6 +20,8 @@
 #include <memory>
 #include <mutex>
 
+namespace ServiceDlgLogicTests {
+
 namespace {
 std::string Txt(int n) { return CDictionary::GetInstance()->Get(n); }
 
@@ -283,3 +285,5 @@ TEST_F(ServiceDlgLogic, FactorySoundVoiceAndUnitTests)
     EXPECT_EQ(Calls()[0].strText, "Result of Unit test: " + CUnitTest().Run());
     EXPECT_EQ(Calls()[0].strText.rfind("Result of Unit test: Test OK\n", 0), 0u);
 }
+
+}  // namespace ServiceDlgLogicTests

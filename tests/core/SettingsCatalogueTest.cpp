@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace SettingsCatalogueTests {
+
 namespace
 {
 constexpr int eLong = CPersistBase::eLong;
@@ -361,3 +363,5 @@ TEST_F(SettingsCatalogue, RaceSetupReadsTheRaceOptionsAndMaxDriversPerHeat)
     EXPECT_EQ(expected.size(), 62u);
     EXPECT_EQ(read, expected);
 }
+
+}  // namespace SettingsCatalogueTests

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace SettingsDefaultsTests {
+
 TEST(SettingsDefaults, LaneRotationMovesToTheNextLaneAndWraps)
 {
     const long expected[kLaneColorCount] = {2, 3, 4, 5, 6, 7, 8, 1};
@@ -62,3 +64,5 @@ TEST(SettingsDefaults, LanguageIsEnglishWithTheTranslatorCredit)
 {
     EXPECT_EQ(DefaultLanguage(), "English - Brexovant Team");
 }
+
+}  // namespace SettingsDefaultsTests

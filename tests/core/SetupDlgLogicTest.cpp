@@ -24,6 +24,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+namespace SetupDlgLogicTests {
+
 namespace {
 
 // The controls as plain values; lists hold their entries and the selection.
@@ -1212,3 +1214,5 @@ TEST_F(SetupDlgLogic, RemoteSetupTooLargeForOneMessageIsToldNotDropped)
     EXPECT_EQ(m_f.m_prompt.Calls()[0].strText, REMOTE_SETUP_TOO_LARGE);
     CLinkOutbox::DestroyInstance();
 }
+
+}  // namespace SetupDlgLogicTests

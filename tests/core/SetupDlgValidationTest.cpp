@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+namespace SetupDlgValidationTests {
+
 namespace {
 
 std::string Text(int n) { return CDictionary::GetInstance()->Get(n); }
@@ -166,3 +168,5 @@ TEST_F(SetupDlgValidation, ChangeImpactAndTheResetQuestion)
         }
     }
 }
+
+}  // namespace SetupDlgValidationTests

@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 
+namespace SimEditDlgLogicTests {
+
 namespace {
 
 class CFakeSimEditView : public ISimEditDlgView
@@ -149,3 +151,5 @@ TEST_F(SimEditDlgLogic, FileDialogKeepsTypedTextAndACancelKeepsTheName)
     EXPECT_EQ(logic.opened, (std::vector<std::string>{AppContext().GetProgramPath() +
                                                       "BrexovantHelp/BrexovantHelp_Simulation.htm"}));
 }
+
+}  // namespace SimEditDlgLogicTests

@@ -21,6 +21,8 @@
 #include <thread>
 #include <utility>
 
+namespace SimulationTests {
+
 namespace {
 
 // The power state the feeder reads.
@@ -556,3 +558,5 @@ TEST(SimulationLink, ShutDownJoinsTheFeederBeforeTheLinkCloses)
     }
     CChronzet::SetTransportFactory(nullptr);
 }
+
+}  // namespace SimulationTests

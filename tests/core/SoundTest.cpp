@@ -20,6 +20,8 @@
 #include <set>
 #include <sstream>
 
+namespace SoundTests {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -275,3 +277,5 @@ TEST(Sound, EngineInstallsTheAnnouncerAndTakesItOutBeforeDeletingIt)
     EXPECT_EQ(&AnnouncerQueue(), &mine);
     SetAnnouncerQueue(nullptr);
 }
+
+}  // namespace SoundTests

@@ -21,6 +21,8 @@
 #include <mutex>
 #include <optional>
 
+namespace StartLightsTests {
+
 namespace {
 struct structStamped
 {
@@ -397,3 +399,5 @@ TEST_F(StartLights, LightGeometryScalesWithTheWindow)
     EXPECT_EQ(g.LightX(2), 162);
     EXPECT_EQ(CStartDlgLogic::Geometry(100, 10).nPenWidth, 1);
 }
+
+}  // namespace StartLightsTests

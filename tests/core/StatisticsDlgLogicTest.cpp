@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace StatisticsDlgLogicTests {
+
 namespace {
 std::string Text(int n) { return AppContext().GetText(n); }
 
@@ -362,3 +364,5 @@ TEST_F(StatisticsDlgLogicTest, ThePrintListCarriesRowsHeadingsAndCellColours)
     EXPECT_EQ(list.GetColumn(1).strHeading, Text(50));
 }
 }  // namespace
+
+}  // namespace StatisticsDlgLogicTests

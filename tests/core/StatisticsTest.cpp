@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+namespace StatisticsTests {
+
 namespace {
 
 std::vector<int> Four(const int (&a)[8])
@@ -441,3 +443,5 @@ TEST(StatisticsDeathTest, LanesOutsideTheTrackEndTheProgram)
     EXPECT_TRUE(pStats->GetAllRecords().empty());
     CStatistics::DestroyInstance();
 }
+
+}  // namespace StatisticsTests

@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+namespace StatisticsWebPagesTests {
+
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -644,3 +646,5 @@ TEST_F(StatisticsWebPages, PageWithItsGraphInAHeadlessBrowser)
               "true");
     EXPECT_TRUE(browser.SaveScreenshot(std::string(BREXOVANT_TEST_ARTIFACTS) + "/StatisticsGraph.png"));
 }
+
+}  // namespace StatisticsWebPagesTests

@@ -33,6 +33,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace StoredFilesTests {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -305,3 +307,5 @@ TEST(StoredFiles, StartUpSweepsOnlyTheProgramsOwnStaleFiles)
     EXPECT_EQ(ReadBytes(outside.File(".Page.htm.abcdef")), "theirs");
     bed.DestroyEngine();
 }
+
+}  // namespace StoredFilesTests

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+namespace TextFileTests {
+
 TEST(TextFile, Utf16WithByteOrderMarkReadsAndAppends)
 {
     CFoundationFixture f;
@@ -222,3 +224,5 @@ TEST(TextFile, FactoryCopyAppearsWholeOrNotAtAll)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Club race", "Factory"}));
 }
+
+}  // namespace TextFileTests

@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+namespace TimeSellerTests {
+
 namespace {
 // The main window as the format sees it: its start reaches the tick.
 class CSellerSurface : public CRecordingSurface
@@ -270,3 +272,5 @@ TEST(TimeSellerDlgLogic, TimeTextIsReadInBase60)
         }
     }
 }
+
+}  // namespace TimeSellerTests

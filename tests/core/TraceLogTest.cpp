@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace TraceLogTests {
+
 namespace {
 // Sixty distinct records named CRing::F0 ... CRing::F59 on lines 100 ...
 struct Records {
@@ -184,3 +186,5 @@ TEST(TraceLog, HideSecretsKeepsKeysAndLineEnds)
     EXPECT_EQ(CTraceLog::HideSecrets("a=1\r\nFTPPassword=x\r\nPassword = y\nb=2"),
               "a=1\r\nFTPPassword=(not shown)\r\nPassword =(not shown)\nb=2");
 }
+
+}  // namespace TraceLogTests

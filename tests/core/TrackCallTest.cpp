@@ -33,6 +33,8 @@
 #include <mutex>
 #include <thread>
 
+namespace TrackCallTests {
+
 namespace {
 
 class CItems : public IAnnouncerQueue
@@ -458,3 +460,5 @@ TEST_F(TrackCall, LaneCountdownRunsExpiresOnceAndFormats)
     Step(2000);
     EXPECT_FALSE(p->TakeExpired(4));
 }
+
+}  // namespace TrackCallTests

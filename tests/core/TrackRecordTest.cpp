@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace TrackRecordTests {
+
 namespace {
 // The race type the records see, set by the test.
 class CTypeEnvironment : public CDefaultUtilEnvironment
@@ -290,3 +292,5 @@ TEST_F(TrackRecordFixture, InstalledBehindTheSeamsAndTheMainWindow)
     EXPECT_EQ(TrackRecordStore().GetTime(0, 0), 999.0) << "the null store again";
 }
 }  // namespace
+
+}  // namespace TrackRecordTests

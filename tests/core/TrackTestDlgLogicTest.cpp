@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TrackTestDlgLogicTests {
+
 namespace {
 class TrackTestDlgLogic : public testing::Test
 {
@@ -118,3 +120,5 @@ TEST_F(TrackTestDlgLogic, ArrowsClampAndOkRefusesOutOfRange)
         }
     }
 }
+
+}  // namespace TrackTestDlgLogicTests

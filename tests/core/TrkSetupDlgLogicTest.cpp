@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 
+namespace TrkSetupDlgLogicTests {
+
 namespace {
 class CRecordingView : public ITrkSetupDlgView
 {
@@ -464,3 +466,5 @@ TEST_F(TrkSetupDlgLogicTest, RollTimeArrowsAndDisableCheck)
     m_logic.OnBnClickedDoNotUseRollTime(m_view);
     EXPECT_EQ(m_view.states[IDC_TRK_ROLLTIME], CONTROL_ENABLED);
 }
+
+}  // namespace TrkSetupDlgLogicTests

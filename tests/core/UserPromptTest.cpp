@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace UserPromptTests {
+
 TEST(MessageWindowHandle, ClosesItsWindowOnceWhicheverSideComesFirst)
 {
     struct Case {
@@ -122,3 +124,5 @@ TEST(UserErrorReport, OkWritesTheDescribedReportCancelWritesNothing)
     EXPECT_EQ(GenerateUserErrorReport(), "");
     EXPECT_TRUE(std::filesystem::is_empty(fixture.m_dir.Path()));
 }
+
+}  // namespace UserPromptTests

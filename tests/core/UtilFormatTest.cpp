@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace UtilFormatTests {
+
 namespace {
 class CTestEnvironment : public IUtilEnvironment
 {
@@ -279,3 +281,5 @@ TEST(UtilFormat, DefaultEnvironmentReadsTheSettingsStore)
     EXPECT_EQ(CUtil::FormatLapTime(5.12345), "5.1235");
     g_pSettings = nullptr;
 }
+
+}  // namespace UtilFormatTests

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace UtilTests {
+
 TEST(Util, ConvertCsTimeToNumber)
 {
     struct Case { const char* text; double expected; };
@@ -64,3 +66,5 @@ TEST(Util, PasswordScrambler)
     EXPECT_EQ(CUtil::UnscramblePassword(narrow.substr(0, 3)), "A");
     EXPECT_EQ(CUtil::UnscramblePassword("plain text"), "");
 }
+
+}  // namespace UtilTests

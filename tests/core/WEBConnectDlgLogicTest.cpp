@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+namespace WEBConnectDlgLogicTests {
+
 namespace {
 
 // The link as the window drives it; a client start waits until the test answers it.
@@ -433,3 +435,5 @@ TEST_F(WEBConnectDlgLogicTest, ChatLineTravelsToTheServerOnceAndNeverComesBack)
     CLinkOutbox::GetInstance()->GetQueue()->Clear();
     CWatch::DestroyInstance();
 }
+
+}  // namespace WEBConnectDlgLogicTests

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace WEBPublishDlgLogicTests {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -283,3 +285,5 @@ TEST_F(WEBPublishDlgLogic, FactoryResetAsksWithNoPreselected)
     }
 }
 }  // namespace
+
+}  // namespace WEBPublishDlgLogicTests

@@ -15,6 +15,8 @@
 #include <functional>
 #include <thread>
 
+namespace WatchTests {
+
 namespace {
 // Records every call the clock makes to the services around it, in order,
 // as short texts.
@@ -590,3 +592,5 @@ TEST(MillisecondTimer, ManualTimerTicksOnlyWhenStartedAndStepped)
     timer.Step(3);
     EXPECT_EQ(n, 3);
 }
+
+}  // namespace WatchTests

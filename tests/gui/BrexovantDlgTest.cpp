@@ -41,6 +41,8 @@
 #include <functional>
 #include <memory>
 
+namespace BrexovantDlgTests {
+
 namespace {
 class BrexovantDlgTest : public CMainWindowFixture
 {
@@ -757,3 +759,5 @@ TEST_F(BrexovantDlgTest, VersionCheckRunsBesideTheWindow)
     EXPECT_EQ(maker.Requests().size(), 2u);
     pDlg.reset();
 }
+
+}  // namespace BrexovantDlgTests

@@ -21,6 +21,8 @@
 
 #include <functional>
 
+namespace CheckPointDlgTests {
+
 namespace {
 
 class CRecordingHelpLogic : public CCheckPointDlgLogic
@@ -118,3 +120,5 @@ TEST_F(CheckPointDlg, NewestSlotSelectedAndOkReturnsTheChosenOne)
                                                     "BrexovantHelp/BrexovantHelp_Main.htm"}));
     }
 }
+
+}  // namespace CheckPointDlgTests

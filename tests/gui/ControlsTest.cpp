@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ControlsTests {
+
 namespace {
 // Rows holding a pixel close to the colour.
 std::vector<int> RowsWith(const QImage& img, const QColor& clr, int nTolerance = 60)
@@ -157,3 +159,5 @@ TEST(ComboFill, FillsAComboBoxFromARememberedList)
     EXPECT_EQ(combo.itemText(1), "Carla");
     EXPECT_EQ(combo.currentText(), "Bert");
 }
+
+}  // namespace ControlsTests

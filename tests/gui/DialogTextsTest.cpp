@@ -62,6 +62,8 @@
 #include <utility>
 #include <vector>
 
+namespace DialogTextsTests {
+
 namespace {
 
 // The main window's template font: Microsoft Sans Serif, 12 points.
@@ -292,3 +294,5 @@ TEST_F(DialogTextsWindows, OtherWindowsHaveTitlesAndReadableButtons)
         EXPECT_EQ(popup.windowTitle().toStdString(), strHeading.empty() ? Txt(1) : Txt(1) + " - " + strHeading);
     }
 }
+
+}  // namespace DialogTextsTests

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace EntryDlgExchangeWindowTests {
+
 namespace {
 class EntryDlgExchangeWindowTest : public CFormatTest
 {
@@ -144,3 +146,5 @@ TEST_F(EntryDlgExchangeWindowTest, CatalogueDialogShowsThumbnailsAndFillsTheDriv
     for (int r = 0; r < 5; ++r) drivers.push_back(dlg.Logic().GetListText(r, nDriver));
     EXPECT_EQ(drivers, (std::vector<std::string>{"D0", "Ann", "D2", "Bob.Smith", ""}));
 }
+
+}  // namespace EntryDlgExchangeWindowTests

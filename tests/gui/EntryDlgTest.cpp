@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+namespace EntryDlgTests {
+
 namespace {
 using EntryDlgTest = CFormatTest;
 
@@ -405,3 +407,5 @@ TEST_F(EntryDlgTest, USNationalsStageComboInTheWindow)
     EXPECT_EQ(Shown(dlg.List(), 3, nHeatCol), "1");
     EXPECT_TRUE(dlg.GetDlgItem(IDC_ENT_ASSIGN_HEATS)->isEnabled());
 }
+
+}  // namespace EntryDlgTests

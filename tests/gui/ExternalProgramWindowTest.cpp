@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace ExternalProgramWindowTests {
+
 namespace {
 class ExternalProgramWindowTest : public testing::Test
 {
@@ -74,3 +76,5 @@ TEST_F(ExternalProgramWindowTest, FirstStartShowsTheInstallPageInTheConfiguredBr
                   std::string::npos);
     }
 }
+
+}  // namespace ExternalProgramWindowTests

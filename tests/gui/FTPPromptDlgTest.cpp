@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FTPPromptDlgTests {
+
 namespace {
 class FTPPromptWindow : public testing::Test
 {
@@ -99,3 +101,5 @@ TEST_F(FTPPromptWindow, WebPublishDetourReloadsLogonAndKeepsEdits)
         EXPECT_EQ(dlg.m_data.server, bOk ? "new.example" : "old.example");
     }
 }
+
+}  // namespace FTPPromptDlgTests

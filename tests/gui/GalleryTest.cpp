@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GalleryTests {
+
 namespace {
 enum {
     IDC_TITLE = 1000, IDC_GROUP, IDC_NAME_LABEL, IDC_NAME, IDC_COMMENT, IDC_CHECK, IDC_RADIO1, IDC_RADIO2,
@@ -154,3 +156,5 @@ TEST(Gallery, ScreenshotOfEveryControl)
     ASSERT_TRUE(imgLarge.save(ArtifactDir() + "/gallery-large.png"));
     EXPECT_EQ(dlg.GetDlgItem(IDC_OK)->font().pixelSize(), 16);
 }
+
+}  // namespace GalleryTests

@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace HistoryDlgTests {
+
 namespace {
 const char kTitleLine[] =
     "Date          \tTime              \tType\tDriver                             \tComment\tHeat\tStint\tLane\t"
@@ -200,3 +202,5 @@ TEST_F(HistoryDlgTest, HelpOpensTheViewersPageInTheBrowser)
                   .find("arg=" + m_context.GetProgramPath() + "BrexovantHelp/BrexovantHelp_History.htm\n"),
               std::string::npos);
 }
+
+}  // namespace HistoryDlgTests

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LargeFieldTests {
+
 namespace {
 // Rows of an image that hold a pixel of the given colour (fuzzy, for anti-aliasing).
 struct structInk {
@@ -169,3 +171,5 @@ TEST(LargeField, AnimationRunsTenPaintsAndEndsWithTheNewText)
     EXPECT_FALSE(field.IsAnimating());
     EXPECT_EQ(field.GetText(), "20");
 }
+
+}  // namespace LargeFieldTests

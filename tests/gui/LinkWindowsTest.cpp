@@ -34,6 +34,8 @@
 #include <functional>
 #include <string>
 
+namespace LinkWindowsTests {
+
 namespace {
 
 std::string Caption(CResizableDlg& dlg, int nId)
@@ -276,3 +278,5 @@ TEST_F(LinkWindowsTest, LogAndChatViewsShowEveryLineThatFits)
     pConnect->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+}  // namespace LinkWindowsTests

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace MainTickTimerTests {
+
 namespace {
 void RunEventLoop(int nMilliseconds)
 {
@@ -104,3 +106,5 @@ TEST_F(MainTickTimerTest, KillStopsTheTicks)
     RunEventLoop(120);
     EXPECT_EQ(m_core.nPolls, 0);
 }
+
+}  // namespace MainTickTimerTests

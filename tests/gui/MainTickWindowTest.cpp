@@ -33,6 +33,8 @@
 #include <functional>
 #include <memory>
 
+namespace MainTickWindowTests {
+
 namespace {
 // Runs the event loop until the condition holds or nMilliseconds pass.
 bool WaitFor(const std::function<bool()>& condition, int nMilliseconds = 3000)
@@ -253,3 +255,5 @@ TEST_F(MainTickWindowTest, HotKeysWhileTheWindowIsActive)
     EXPECT_EQ(keys.Find(HOTKEY_MOD_SHIFT, HOTKEY_F1), 0);
     EXPECT_EQ(keys.Find(HOTKEY_MOD_ALT, HOTKEY_F1 + 7), 39);
 }
+
+}  // namespace MainTickWindowTests

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace ModelessOverModalTests {
+
 namespace {
 // A left click on the button as the window system delivers it to its window.
 void ClickThroughWindowSystem(QAbstractButton* pButton)
@@ -123,3 +125,5 @@ TEST(ModelessOverModal, MessagesShownWhileAModalDialogRunsTakeClicks)
     }
     EXPECT_TRUE(pHandle && pHandle->IsClosed());
 }
+
+}  // namespace ModelessOverModalTests

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <regex>
 
+namespace PrintListCtrlTests {
+
 namespace {
 // Runs a program with its arguments and returns what it printed.
 std::string RunTool(const QString& strProgram, const QStringList& args)
@@ -286,3 +288,5 @@ TEST(ListCtrlExTest, TreeInsertAndImage)
     EXPECT_EQ(root.pItem->child(2)->text(0), QStringLiteral("Ann"));
     EXPECT_EQ(CListCtrlEx::TreeImage(structTreeCursor{}), -1);
 }
+
+}  // namespace PrintListCtrlTests

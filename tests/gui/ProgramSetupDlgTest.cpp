@@ -28,6 +28,8 @@
 
 #include <functional>
 
+namespace ProgramSetupDlgTests {
+
 namespace {
 
 // One press of the space bar as the window system delivers it: the first
@@ -287,3 +289,5 @@ TEST_F(ProgramSetupDlg, PortListShowsTheLongStableNamesWhole)
     }
     CChronzet::SetPortLister(nullptr);
 }
+
+}  // namespace ProgramSetupDlgTests

@@ -60,6 +60,8 @@
 #include <string>
 #include <vector>
 
+namespace ProgramWiringTests {
+
 namespace {
 [[maybe_unused]] QString Q(const std::string& s) { return QString::fromStdString(s); }
 [[maybe_unused]] std::string Text(int n) { return CDictionary::GetInstance()->Get(n); }
@@ -931,3 +933,5 @@ TEST_F(ProgramWiringTest, ResultDiplomaOfAPlaceOpensInTheBrowser)
           {"CPromptDlg", AnswerPrompt("1")}}},
     });
 }
+
+}  // namespace ProgramWiringTests

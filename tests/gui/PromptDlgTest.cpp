@@ -30,6 +30,8 @@
 #include <future>
 #include <thread>
 
+namespace PromptDlgTests {
+
 namespace {
 // The face of a button as drawn in a grab of its window.
 QColor FaceIn(const QImage& img, QWidget* pButton)
@@ -306,3 +308,5 @@ TEST(FileDlg2, ThumbnailCommandShowsPicturesAsLargeIcons)
     EXPECT_EQ(plain.viewMode(), QFileDialog::List);
     plain.reject();
 }
+
+}  // namespace PromptDlgTests

@@ -16,6 +16,8 @@
 #include <functional>
 #include <thread>
 
+namespace QtUserPromptTests {
+
 namespace {
 bool WaitFor(const std::function<bool()>& condition)
 {
@@ -183,3 +185,5 @@ TEST(QtUserPrompt, BoxFromBackgroundWorkStandsOverTheWindowInUse)
     setup.exec();
     EXPECT_TRUE(bChecked);
 }
+
+}  // namespace QtUserPromptTests

@@ -28,6 +28,8 @@
 
 extern char** environ;
 
+namespace QuitSignalTests {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -267,3 +269,5 @@ TEST(QuitSignals, TheProgramClosesAsAConfirmedExitOnTermAndHangUp)
         ::close(fd);
     }
 }
+
+}  // namespace QuitSignalTests

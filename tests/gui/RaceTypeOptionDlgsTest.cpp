@@ -32,6 +32,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace RaceTypeOptionDlgsTests {
+
 namespace {
 void Picture(QWidget* pWindow, const char* pszName) { EXPECT_TRUE(pWindow->grab().save(ArtifactFile(pszName))); }
 
@@ -430,3 +432,5 @@ TEST_F(RaceSetupOpensOptionWindows, AdvancedSetupTwiceShowsTheFirstRunsScale)
     Click(IDC_RS_CANCEL);
     EXPECT_EQ(g_pSettings->Scale.Get(), strStored);
 }
+
+}  // namespace RaceTypeOptionDlgsTests

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <chrono>
 
+namespace ResetBoxTests {
+
 namespace {
 const QString kReset = "Unexpected Chronzet reset";
 
@@ -102,3 +104,5 @@ TEST(ResetBox, ADeviceSendingTwoHundredBootLinesLeavesOneBoxOpen)
     g_pSettings = nullptr;
     SetHistoryLog(nullptr);
 }
+
+}  // namespace ResetBoxTests

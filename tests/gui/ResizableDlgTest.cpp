@@ -18,6 +18,8 @@
 #include <map>
 #include <tuple>
 
+namespace ResizableDlgTests {
+
 namespace {
 enum { IDOK_ = 1, IDCANCEL_ = 2, IDC_LIST = 1001, IDC_TITLE = 1002, IDC_FIELD = 1003 };
 
@@ -296,3 +298,5 @@ TEST(ControlTable, DialogUnitsFromTheDialogFontAndDictionaryCaptions)
     EXPECT_EQ(ControlId(table.Item(8)), 8);
     EXPECT_EQ(table.Item(9), nullptr);
 }
+
+}  // namespace ResizableDlgTests

@@ -33,6 +33,8 @@
 
 #include <regex>
 
+namespace ResultDlgTests {
+
 namespace {
 std::string Text(int n) { return AppContext().GetText(n); }
 
@@ -307,3 +309,5 @@ TEST_F(ResultDlgTest, AsWebPageAsksForTheLogonThenPublishesWhatThePromptHolds)
     EXPECT_EQ(g_pSettings->FTPServer.Get(), "old.example");
     SetFTPPromptRunner(nullptr);
 }
+
+}  // namespace ResultDlgTests

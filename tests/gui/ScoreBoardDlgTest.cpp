@@ -30,6 +30,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace ScoreBoardDlgTests {
+
 namespace {
 class ScoreBoardDlgTest : public testing::Test
 {
@@ -374,3 +376,5 @@ TEST_F(ScoreBoardDlgTest, SaveToWebPromptsForTheLogonWithoutTheAutoIndexRow)
     }
     m_pMain.reset();
 }
+
+}  // namespace ScoreBoardDlgTests

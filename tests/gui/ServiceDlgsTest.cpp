@@ -31,6 +31,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace ServiceDlgsTests {
+
 namespace {
 std::string Txt(int n) { return CDictionary::GetInstance()->Get(n); }
 
@@ -209,3 +211,5 @@ TEST_F(ServiceDlgs, FactoryDialogOpensWithTheLanguage)
     openers.RunFactoryDialog(nullptr);
     EXPECT_TRUE(bChecked);
 }
+
+}  // namespace ServiceDlgsTests

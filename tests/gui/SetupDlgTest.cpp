@@ -32,6 +32,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace SetupDlgTests {
+
 namespace {
 
 // Move-up, Crash & Burn and US Nationals have options dialogs of their own.
@@ -317,3 +319,5 @@ TEST_F(RemoteSetupTest, AReceivedChallengeSetupAsksOnTheReceivingCopyAndStaysOpe
     EXPECT_EQ(g_pSettings->RaceType.Get(), "Free practice");
     EXPECT_FALSE(m_pDlg->IsRaceSetupOpen());
 }
+
+}  // namespace SetupDlgTests

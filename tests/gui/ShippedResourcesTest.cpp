@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ShippedResourcesTests {
+
 namespace {
 const std::vector<std::string> kPages = {
     "Main", "Install", "History", "Entry", "RaceSetup", "AdvRaceSetup", "RaceFormats",
@@ -123,3 +125,5 @@ TEST(ShippedResources, TheReadmeSaysTheHelpVideoIsNotIncluded)
     EXPECT_NE(strReadme.find("`HelpEntryDlg.mp4`"), std::string::npos);
     EXPECT_NE(strReadme.find("not included"), std::string::npos);
 }
+
+}  // namespace ShippedResourcesTests

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace SplashWndTests {
+
 namespace {
 // An animated GIF of w x h pixels, one frame per delay (hundredths of a
 // second), the frames red and blue in turn. Pixels are coded uncompressed:
@@ -290,3 +292,5 @@ TEST(SplashScreenSeam, TheFlagWavesWhileTheDriversEnterTheirNames)
     }
     SetUserPrompt(nullptr);
 }
+
+}  // namespace SplashWndTests

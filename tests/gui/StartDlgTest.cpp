@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace StartDlgTests {
+
 namespace {
 class CJumpStartFormat : public CRaceManagerBase
 {
@@ -143,3 +145,5 @@ TEST_F(StartDlgWindow, HiddenMainWindowShowsNoLights)
     m_pDlg->hide();
     EXPECT_FALSE(StartSequence().CanShowLights());
 }
+
+}  // namespace StartDlgTests

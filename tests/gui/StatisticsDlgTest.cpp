@@ -30,6 +30,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace StatisticsDlgTests {
+
 namespace {
 std::string Text(int n) { return AppContext().GetText(n); }
 
@@ -334,3 +336,5 @@ TEST_F(StatisticsDlgTest, PrintingToPdfKeepsTheCellColours)
     EXPECT_EQ(printing.arrHeadings[1], Text(50));
 }
 }  // namespace
+
+}  // namespace StatisticsDlgTests

@@ -19,6 +19,8 @@
 
 #include <filesystem>
 
+namespace StatisticsWebPagesWindowTests {
+
 namespace {
 class StatisticsManualPageWindow : public testing::Test
 {
@@ -95,3 +97,5 @@ TEST_F(StatisticsManualPageWindow, PromptShowsThePageAndOkPublishesIt)
         << Index();
     EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
 }
+
+}  // namespace StatisticsWebPagesWindowTests

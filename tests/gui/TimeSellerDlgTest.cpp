@@ -30,6 +30,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace TimeSellerDlgTests {
+
 namespace {
 std::string Text(int n) { return CDictionary::GetInstance()->Get(n); }
 
@@ -185,3 +187,5 @@ TEST_F(TimeSellerWindows, TrackTestSwitchesLanesAndKeepsItsFlags)
     EXPECT_EQ(again.DoModal(), IDCANCEL);
     EXPECT_TRUE(bSeen);
 }
+
+}  // namespace TimeSellerDlgTests

@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 
+namespace TrackCallWindowTests {
+
 namespace {
 bool WaitFor(const std::function<bool()>& condition, int nMilliseconds = 8000)
 {
@@ -134,3 +136,5 @@ TEST_F(TrackCallWindow, RemoteSwitchStopsAndRestartsTheRaceThroughTheLights)
     Pass(0, 35000);
     ASSERT_TRUE(WaitFor([&] { return Lane(0).dLastPassing == 35.0; })) << Lane(0).dLastPassing;
 }
+
+}  // namespace TrackCallWindowTests

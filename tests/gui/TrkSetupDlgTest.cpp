@@ -25,6 +25,8 @@
 
 #include <functional>
 
+namespace TrkSetupDlgTests {
+
 namespace {
 class TrkSetupDlgTest : public testing::Test, public CFoundationFixture
 {
@@ -248,3 +250,5 @@ TEST_F(TrkSetupDlgTest, OpenerReportsARestartOnlyForValuesTheProgramCannotAdopt)
     EXPECT_EQ(Stored("TrkSetup", "LaneRotation8"), "6");
     EXPECT_EQ(Stored("TrkSetup", "LaneRotationHalf2"), "8");
 }
+
+}  // namespace TrkSetupDlgTests

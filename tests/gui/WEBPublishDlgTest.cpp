@@ -29,6 +29,8 @@
 #include <csignal>
 #include <filesystem>
 
+namespace WEBPublishDlgTests {
+
 namespace {
 std::string Txt(int n) { return CDictionary::GetInstance()->Get(n); }
 
@@ -216,3 +218,5 @@ TEST_F(WEBPublishWindow, PcWebSyncAgainstAFrozenServerLeavesTheEventLoopRunning)
     server.Process().Signal(SIGCONT);
     SetFileTransferFactory({});
 }
+
+}  // namespace WEBPublishDlgTests

@@ -73,18 +73,6 @@ inline std::vector<structScoreboardRecord> PopScoreboardRecords()
     return records;
 }
 
-// The window's view whose main display is the race format's.
-class CFormatDisplayView : public CFakeTickView
-{
-public:
-    void SetupMainDisplay() override
-    {
-        CFakeTickView::SetupMainDisplay();
-        if (g_pEngine && pSurface) g_pEngine->GetRaceManager()->SetupMainDisplay(pSurface);
-    }
-    IMainWindowSurface* pSurface = nullptr;
-};
-
 class CHeatRaceHarness : public testing::Test
 {
 protected:

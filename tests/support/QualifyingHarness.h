@@ -31,18 +31,6 @@
 #include <thread>
 #include <vector>
 
-// The window's view whose main display is the race format's.
-class CFormatDisplayView : public CFakeTickView
-{
-public:
-    void SetupMainDisplay() override
-    {
-        CFakeTickView::SetupMainDisplay();
-        if (g_pEngine && pSurface) g_pEngine->GetRaceManager()->SetupMainDisplay(pSurface);
-    }
-    IMainWindowSurface* pSurface = nullptr;
-};
-
 // The program's own lap services, with the spoken numbers recorded in the
 // announcer's log where they fall among the queued sounds.
 class CNumberRecordingServices : public ILapServices

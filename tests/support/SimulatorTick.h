@@ -11,6 +11,7 @@
 #include "GuiThreadCall.h"
 #include "MainTickFakes.h"
 #include "MillisecondTimer.h"
+#include "RaceManagerBase.h"
 #include "Watch.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,18 @@ inline void RunOutTheStint(CEngine& engine, const std::function<void(uint32_t)>&
     ASSERT_EQ(engine.GetRaceState(), eRaceStateStintEnded);
     fnTick();
 }
+
+// The window's view whose main display is the race format's.
+class CFormatDisplayView : public CFakeTickView
+{
+public:
+    void SetupMainDisplay() override
+    {
+        CFakeTickView::SetupMainDisplay();
+        if (g_pEngine && pSurface) g_pEngine->GetRaceManager()->SetupMainDisplay(pSurface);
+    }
+    IMainWindowSurface* pSurface = nullptr;
+};
 
 class CSimulatorTick
 {
