@@ -74,6 +74,7 @@ fi
 if [ -x build/bench/brexovant_gui_bench ]; then
   build/bench/brexovant_gui_bench >/dev/null
 fi
+echo "== benchmarks done after $(( $(date +%s) - start )) s"
 
 cd build
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
@@ -82,10 +83,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # Each test program once more as one process, its tests in a shuffled order,
 # so that state one test leaves behind for another cannot hide. The seed is
 # fixed, so every run meets the same order, and printed;
-# BREXOVANT_SHUFFLE_SEED=N tries another order. A program that fails runs
-# once more in the same order: state left behind fails it again, while a
-# test that only lost a race against a loaded machine passes and is named at
-# the end.
+# BREXOVANT_SHUFFLE_SEED=N tries another order. The three programs run side
+# by side (their tests mostly wait). A program that fails runs once more,
+# alone, in the same order: state left behind fails it again, while a test
+# that only lost a race against a loaded machine passes and is named at the
+# end.
 seed="${BREXOVANT_SHUFFLE_SEED:-2026}"
 echo "== each test program whole, shuffled with seed $seed"
 rerun_whole=""
@@ -93,10 +95,27 @@ run_whole() {
   BREXOVANT_TEST_SOURCE="$(cd .. && pwd)" BREXOVANT_SOUND_DEVICE=null QT_QPA_PLATFORM=offscreen \
     "$1" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$2" 2>&1
 }
+programs=()
+pids=()
+logs=()
 for program in tests/core_tests tests/gui_tests tests/gui_wm_tests; do
   [ -x "$program" ] || continue
   log=$(mktemp)
-  if ! run_whole "$program" "$log"; then
+  run_whole "$program" "$log" &
+  programs+=("$program")
+  pids+=("$!")
+  logs+=("$log")
+done
+statuses=()
+for i in "${!programs[@]}"; do
+  status=0
+  wait "${pids[$i]}" || status=$?
+  statuses+=("$status")
+done
+for i in "${!programs[@]}"; do
+  program=${programs[$i]}
+  log=${logs[$i]}
+  if [ "${statuses[$i]}" -ne 0 ]; then
     failed=$(grep -E '^\[  FAILED  \] [^ ]+\.[^ ]+' "$log" | sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u)
     grep -v 'This plugin does not support' "$log" | tail -n 60
     echo "== $program failed as one process (seed $seed): $(echo $failed); running it again"
@@ -107,9 +126,11 @@ for program in tests/core_tests tests/gui_tests tests/gui_wm_tests; do
     fi
     rerun_whole="$rerun_whole $failed"
   fi
+  echo "== $program as one process:"
   tail -n 3 "$log"
   rm -f "$log"
 done
+echo "== whole programs done after $(( $(date +%s) - start )) s"
 
 # Every test in its own process. A few tests run against real time on a
 # shared machine, so a failed test runs once more; the run fails when it
