@@ -10,20 +10,20 @@
 std::atomic<CActiveLanes*> CActiveLanes::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_activeLanesInstanceLock;
 }
 
 CActiveLanes* CActiveLanes::GetInstance()
 {
     if (CActiveLanes* p = s_pInstance.load()) return p;
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_activeLanesInstanceLock);
     if (!s_pInstance.load()) s_pInstance.store(new CActiveLanes);
     return s_pInstance.load();
 }
 
 void CActiveLanes::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_activeLanesInstanceLock);
     delete s_pInstance.exchange(nullptr);
 }
 

@@ -36,7 +36,7 @@ std::string TempPath(const std::string& strPath)
     return strPath + ".tmp";
 }
 
-bool FileExists(const std::string& strPath)
+bool RegularFileExists(const std::string& strPath)
 {
     struct stat st{};
     return ::stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -47,7 +47,7 @@ bool FileExists(const std::string& strPath)
 bool PutInPlace(const std::string& strPath)
 {
     const std::string strTemp = TempPath(strPath);
-    if (FileExists(strTemp) && std::rename(strTemp.c_str(), strPath.c_str()) == 0) {
+    if (RegularFileExists(strTemp) && std::rename(strTemp.c_str(), strPath.c_str()) == 0) {
         SyncFolder(FolderOf(strPath));
         return true;
     }
@@ -66,13 +66,13 @@ bool ReadBytes(const std::string& strPath, std::string& strBytes)
 
 
 // The entry list's lock for one scope.
-class CEntryListLock
+class CCheckPointListLock
 {
 public:
-    explicit CEntryListLock(CEntryList* pList) : m_pList(pList) { m_pList->Lock(); }
-    ~CEntryListLock() { m_pList->Unlock(); }
-    CEntryListLock(const CEntryListLock&) = delete;
-    CEntryListLock& operator=(const CEntryListLock&) = delete;
+    explicit CCheckPointListLock(CEntryList* pList) : m_pList(pList) { m_pList->Lock(); }
+    ~CCheckPointListLock() { m_pList->Unlock(); }
+    CCheckPointListLock(const CCheckPointListLock&) = delete;
+    CCheckPointListLock& operator=(const CCheckPointListLock&) = delete;
 
 private:
     CEntryList* m_pList;
@@ -173,7 +173,7 @@ bool CCheckPoint::Save()
         std::string strBytes;
         bool bCopied = false;
         {
-            CEntryListLock lock(pList);
+            CCheckPointListLock lock(pList);
             bCopied = ReadBytes(pList->GetPath(), strBytes);
         }
         bCopied = bCopied && ReplaceFileWhole(TempPath(m_strEntry), strBytes);
@@ -233,7 +233,7 @@ bool CCheckPoint::Restore(int nSlot)
     bool bAll = ReadHeader();
     // 3. The race setup. A file that is not there leaves the setup as it is
     // (read from nothing, every race option would fall back to its default).
-    if (FileExists(m_strSetup)) {
+    if (RegularFileExists(m_strSetup)) {
         g_pSettings->LoadRaceSetup(m_strSetup);
         g_pSettings->PushRaceStateToEngine();
     } else {
@@ -243,9 +243,9 @@ bool CCheckPoint::Restore(int nSlot)
     // 4. The entry list, which becomes the list of the entry file. A file that
     // is not there leaves the list as it is (read from nothing, the list and
     // its file would be emptied).
-    if (FileExists(m_strEntry)) {
+    if (RegularFileExists(m_strEntry)) {
         CEntryList* pList = CEntryList::GetInstance();
-        CEntryListLock lock(pList);
+        CCheckPointListLock lock(pList);
         pList->Load(m_strEntry);
     } else {
         TraceLine("Checkpoint: " + m_strEntry + " missing, entry list kept");
@@ -254,7 +254,7 @@ bool CCheckPoint::Restore(int nSlot)
     // 5. The statistics (a file that cannot be read changes nothing).
     bAll = CStatistics::GetInstance()->ImportText(m_strStats) && bAll;
     // 6. The scoreboard (without a board nothing is read).
-    bAll = FileExists(m_strScoreBoard) && bAll;
+    bAll = RegularFileExists(m_strScoreBoard) && bAll;
     Scoreboard().ImportScoreBoard(m_strScoreBoard);
     // 7. The race format starts the stint again.
     if (g_pEngine)

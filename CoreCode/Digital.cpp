@@ -8,20 +8,20 @@
 std::atomic<CDigital*> CDigital::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_digitalInstanceLock;
 }
 
 CDigital* CDigital::GetInstance()
 {
     if (CDigital* p = s_pInstance.load()) return p;
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_digitalInstanceLock);
     if (!s_pInstance.load()) s_pInstance.store(new CDigital);
     return s_pInstance.load();
 }
 
 void CDigital::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_digitalInstanceLock);
     delete s_pInstance.exchange(nullptr);
 }
 

@@ -9,20 +9,20 @@
 std::atomic<CDistanceMath*> CDistanceMath::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_distanceMathInstanceLock;
 }
 
 CDistanceMath* CDistanceMath::GetInstance()
 {
     if (CDistanceMath* p = s_pInstance.load()) return p;
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_distanceMathInstanceLock);
     if (!s_pInstance.load()) s_pInstance.store(new CDistanceMath);
     return s_pInstance.load();
 }
 
 void CDistanceMath::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_distanceMathInstanceLock);
     delete s_pInstance.exchange(nullptr);
 }
 

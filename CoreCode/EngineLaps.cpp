@@ -24,7 +24,7 @@ namespace {
 // Points of a place get this factor for a full set of stints (1.01 in single precision).
 constexpr double FULL_STINTS_FACTOR = static_cast<double>(1.01f);
 
-int LaneCount()
+int EngineLaneCount()
 {
     const long n = g_pSettings->NumberOfLanes.Get();
     return static_cast<int>(std::clamp<long>(n, 0, 8));
@@ -293,7 +293,7 @@ void CEngine::CheckLapTarget(int nLane)
     r.dStintRaceTime += r.dDetectionTime - r.dTrackCallTime;
     r.dTotalRaceTime += r.dStintRaceTime;
     // 2. The places are given again among all lanes through.
-    const int nLanes = LaneCount();
+    const int nLanes = EngineLaneCount();
     int n = 1;
     for (int i = 0; i < nLanes; ++i) {
         if (m_lanes[i].nFinishPlace >= 1 && m_lanes[i].nFinishPlace <= 8) {
@@ -355,7 +355,7 @@ void RankByValue(CEngine::structLane* pLanes, int nLanes, double* pValues)
 
 void CEngine::UpdateLanePositions()
 {
-    const int nLanes = LaneCount();
+    const int nLanes = EngineLaneCount();
     double dValues[8];
     for (int i = 0; i < nLanes; ++i) dValues[i] = m_lanes[i].dDistance;
     RankByValue(m_lanes, nLanes, dValues);
@@ -363,7 +363,7 @@ void CEngine::UpdateLanePositions()
 
 void CEngine::UpdateLivePositions()
 {
-    const int nLanes = LaneCount();
+    const int nLanes = EngineLaneCount();
     const bool bChallenge = g_pSettings->ChallengeMode.Get();
     double dValues[8];
     for (int i = 0; i < nLanes; ++i) {
@@ -433,7 +433,7 @@ void CEngine::AnnounceTrackRecord(int nLane)
 // values and the announcer queue takes items from any thread.
 int CEngine::FindLaneForCar(int nCarId)
 {
-    const int nLanes = LaneCount();
+    const int nLanes = EngineLaneCount();
     for (int i = 0; i < nLanes; ++i)
         if (m_lanes[i].nCarId == nCarId) return i;
     AnnouncerQueue().Add("..\\Common\\Plung.wav");

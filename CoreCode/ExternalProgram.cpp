@@ -40,7 +40,7 @@ constexpr auto kQuickEnd = std::chrono::milliseconds(1000);
 constexpr int kSettlePollMs = 100;
 constexpr int kSettleMaxMs = 5000;
 
-std::string Setting(CPersistCString CProgramSettings::*pItem)
+std::string ExternalSetting(CPersistCString CProgramSettings::*pItem)
 {
     return g_pSettings ? (g_pSettings->*pItem).Get() : std::string();
 }
@@ -181,27 +181,27 @@ void CExternalProgram::OpenWith(const std::string& strProgram, const std::string
 
 void CExternalProgram::OpenInNotepad(const std::string& strFile, bool bViaShell)
 {
-    OpenWith(Setting(&CProgramSettings::Notepad), strFile, bViaShell);
+    OpenWith(ExternalSetting(&CProgramSettings::Notepad), strFile, bViaShell);
 }
 void CExternalProgram::OpenInSpreadsheet(const std::string& strFile)
 {
-    OpenWith(Setting(&CProgramSettings::Excel), strFile, false);
+    OpenWith(ExternalSetting(&CProgramSettings::Excel), strFile, false);
 }
 void CExternalProgram::OpenInBrowser(const std::string& strFile)
 {
-    OpenWith(Setting(&CProgramSettings::Browser), strFile, true);
+    OpenWith(ExternalSetting(&CProgramSettings::Browser), strFile, true);
 }
 void CExternalProgram::OpenUserEntry(const std::string& strFile)
 {
-    OpenWith(Setting(&CProgramSettings::UserEntry), strFile, false);
+    OpenWith(ExternalSetting(&CProgramSettings::UserEntry), strFile, false);
 }
 void CExternalProgram::OpenUserStats(const std::string& strFile)
 {
-    OpenWith(Setting(&CProgramSettings::UserStats), strFile, true);
+    OpenWith(ExternalSetting(&CProgramSettings::UserStats), strFile, true);
 }
 void CExternalProgram::OpenVideo(const std::string& strFile)
 {
-    OpenWith(Setting(&CProgramSettings::Video), strFile, true);
+    OpenWith(ExternalSetting(&CProgramSettings::Video), strFile, true);
 }
 
 void CExternalProgram::OpenFacebookPage()

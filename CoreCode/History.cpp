@@ -22,7 +22,7 @@
 std::atomic<CHistory*> CHistory::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_historyInstanceLock;
 
 const char kFileFilter[] = "History files|*.txt|All Files (*.*)|*.*||";
 const char kFolderKey[] = "History";
@@ -43,7 +43,7 @@ std::string LanguageWord()
     return s.substr(0, s.find(' '));
 }
 
-[[noreturn]] void EndProgram(int nCode)
+[[noreturn]] void HistoryEndProgram(int nCode)
 {
     std::fflush(nullptr);
     std::_Exit(nCode);
@@ -77,7 +77,7 @@ void CHistoryFlushClock::Cancel()
 CHistory* CHistory::GetInstance()
 {
     if (CHistory* p = s_pInstance.load()) return p;
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_historyInstanceLock);
     if (!s_pInstance.load()) {
         CHistory* p = new CHistory();
         s_pInstance.store(p);
@@ -88,7 +88,7 @@ CHistory* CHistory::GetInstance()
 
 void CHistory::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_historyInstanceLock);
     CHistory* p = s_pInstance.exchange(nullptr);
     if (!p) return;
     if (&HistoryLog() == p) SetHistoryLog(nullptr);
@@ -132,7 +132,7 @@ CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSy
         const int fd = ::open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) {
             BxMessageBox(WorkFileErrorText(m_strPath, errno), MB_OK | MB_ICONERROR);
-            EndProgram(1);
+            HistoryEndProgram(1);
         }
         if (fd >= 0) ::close(fd);
     }

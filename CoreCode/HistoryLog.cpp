@@ -3,22 +3,22 @@
 #include <atomic>
 
 namespace {
-CNullHistoryLog g_nullLog;
-std::atomic<IHistoryLog*> g_pLog{nullptr};
+CNullHistoryLog g_nullHistoryLog;
+std::atomic<IHistoryLog*> g_pHistoryLog{nullptr};
 }  // namespace
 
 IHistoryLog& HistoryLog()
 {
-    IHistoryLog* p = g_pLog.load();
-    return p ? *p : g_nullLog;
+    IHistoryLog* p = g_pHistoryLog.load();
+    return p ? *p : g_nullHistoryLog;
 }
 
 void SetHistoryLog(IHistoryLog* pLog)
 {
-    g_pLog.store(pLog);
+    g_pHistoryLog.store(pLog);
 }
 
 bool IsHistoryLogInstalled()
 {
-    return g_pLog.load() != nullptr;
+    return g_pHistoryLog.load() != nullptr;
 }

@@ -8,8 +8,8 @@
 #include <atomic>
 
 namespace {
-IHistoryFileServices g_nullServices;
-std::atomic<IHistoryFileServices*> g_pServices{nullptr};
+IHistoryFileServices g_nullHistoryFileServices;
+std::atomic<IHistoryFileServices*> g_pHistoryFileServices{nullptr};
 
 // Columns of the viewer: the file's first 14.
 constexpr int kViewerColumns = 14;
@@ -126,11 +126,11 @@ void IHistoryFileServices::OpenInSpreadsheet(const std::string& strPath)
 
 IHistoryFileServices& HistoryFileServices()
 {
-    IHistoryFileServices* p = g_pServices.load();
-    return p ? *p : g_nullServices;
+    IHistoryFileServices* p = g_pHistoryFileServices.load();
+    return p ? *p : g_nullHistoryFileServices;
 }
 
 void SetHistoryFileServices(IHistoryFileServices* pServices)
 {
-    g_pServices.store(pServices);
+    g_pHistoryFileServices.store(pServices);
 }

@@ -16,20 +16,20 @@ bool IsLane(int nLane) { return nLane >= 0 && nLane < CLaneColours::eLaneCount; 
 std::atomic<CLaneColours*> CLaneColours::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_laneColoursInstanceLock;
 }
 
 CLaneColours* CLaneColours::GetInstance()
 {
     if (CLaneColours* p = s_pInstance.load()) return p;
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_laneColoursInstanceLock);
     if (!s_pInstance.load()) s_pInstance.store(new CLaneColours);
     return s_pInstance.load();
 }
 
 void CLaneColours::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_laneColoursInstanceLock);
     delete s_pInstance.exchange(nullptr);
 }
 

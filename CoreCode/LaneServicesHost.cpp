@@ -4,16 +4,16 @@
 
 namespace {
 CDefaultLaneServicesHost g_defaultHost;
-std::atomic<ILaneServicesHost*> g_pHost{nullptr};
+std::atomic<ILaneServicesHost*> g_pLaneServicesHost{nullptr};
 }  // namespace
 
 ILaneServicesHost& LaneServicesHost()
 {
-    ILaneServicesHost* pHost = g_pHost.load();
+    ILaneServicesHost* pHost = g_pLaneServicesHost.load();
     return pHost ? *pHost : g_defaultHost;
 }
 
 void SetLaneServicesHost(ILaneServicesHost* pHost)
 {
-    g_pHost.store(pHost);
+    g_pLaneServicesHost.store(pHost);
 }

@@ -10,7 +10,7 @@
 #include <atomic>
 
 namespace {
-std::atomic<ILapServices*> g_pServices{nullptr};
+std::atomic<ILapServices*> g_pLapServices{nullptr};
 
 // Until a full set is installed: the power relays, the track call, the
 // announcer, the prediction, the track records and the history lap line answer
@@ -76,11 +76,11 @@ public:
 ILapServices& LapServices()
 {
     static CDefaultLapServices s_default;
-    ILapServices* p = g_pServices.load(std::memory_order_acquire);
+    ILapServices* p = g_pLapServices.load(std::memory_order_acquire);
     return p ? *p : s_default;
 }
 
 void SetLapServices(ILapServices* pServices)
 {
-    g_pServices.store(pServices, std::memory_order_release);
+    g_pLapServices.store(pServices, std::memory_order_release);
 }

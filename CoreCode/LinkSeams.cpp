@@ -8,12 +8,12 @@
 
 namespace {
 CNullLinkRuntime g_nullRuntime;
-CNullLinkLog g_nullLog;
+CNullLinkLog g_nullLinkLog;
 CDefaultLinkSettings g_defaultSettings;
 CNullLinkHandOver g_nullHandOver;
 
 std::atomic<ILinkRuntime*> g_pRuntime{nullptr};
-std::atomic<ILinkLog*> g_pLog{nullptr};
+std::atomic<ILinkLog*> g_pLinkLog{nullptr};
 std::atomic<ILinkSettings*> g_pLinkSettings{nullptr};
 std::atomic<ILinkHandOver*> g_pHandOver{nullptr};
 
@@ -63,13 +63,13 @@ void SetLinkRuntime(ILinkRuntime* pRuntime)
 
 ILinkLog& LinkLog()
 {
-    ILinkLog* p = g_pLog.load();
-    return p ? *p : g_nullLog;
+    ILinkLog* p = g_pLinkLog.load();
+    return p ? *p : g_nullLinkLog;
 }
 
 void SetLinkLog(ILinkLog* pLog)
 {
-    g_pLog.store(pLog);
+    g_pLinkLog.store(pLog);
 }
 
 ILinkSettings& LinkSettings()

@@ -26,7 +26,7 @@ std::string FormatDouble(double d)
 
 // The C library's integer read: leading blanks, optional sign, digits;
 // anything else stops; no digits give 0; beyond the range the nearest limit.
-int ParseInt(const std::string& s)
+int PersistParseInt(const std::string& s)
 {
     errno = 0;
     long n = std::strtol(s.c_str(), nullptr, 10);
@@ -67,7 +67,7 @@ CPersistLong::CPersistLong(const std::string& strSection, const std::string& str
 
 void CPersistLong::Read(const std::string& strFile)
 {
-    m_nValue.store(ParseInt(GetProfileText(strFile)), std::memory_order_relaxed);
+    m_nValue.store(PersistParseInt(GetProfileText(strFile)), std::memory_order_relaxed);
     CheckRange();
 }
 

@@ -13,7 +13,7 @@
 std::atomic<CPowerRelay*> CPowerRelay::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_powerRelayInstanceLock;
 std::atomic<IPowerRelayDevice*> g_pDevice{nullptr};
 std::atomic<structLane*> g_pLanes{nullptr};
 
@@ -54,7 +54,7 @@ void ReportMissingAck(bool bAckMissing)
     if (bAckMissing) BxNonModalMessage(CChronzet::AckMissingText());
 }
 
-int NumberOfLanes()
+int RelayLaneCount()
 {
     long n = g_pSettings ? g_pSettings->NumberOfLanes.Get() : 8;
     return n < 0 ? 0 : (n > 8 ? 8 : static_cast<int>(n));
@@ -65,7 +65,7 @@ CPowerRelay* CPowerRelay::GetInstance()
 {
     CPowerRelay* p = s_pInstance.load(std::memory_order_acquire);
     if (p) return p;
-    std::lock_guard<std::mutex> lock(g_instanceLock);
+    std::lock_guard<std::mutex> lock(g_powerRelayInstanceLock);
     p = s_pInstance.load(std::memory_order_acquire);
     if (!p) {
         p = new CPowerRelay();
@@ -77,7 +77,7 @@ CPowerRelay* CPowerRelay::GetInstance()
 
 void CPowerRelay::DestroyInstance()
 {
-    std::lock_guard<std::mutex> lock(g_instanceLock);
+    std::lock_guard<std::mutex> lock(g_powerRelayInstanceLock);
     delete s_pInstance.load(std::memory_order_acquire);
 }
 
@@ -229,7 +229,7 @@ double CPowerRelay::LanesOnWhere(const std::function<bool(const structLane&)>& i
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         uint8_t nMask = 0;
         if (structLane* pLanes = Lanes()) {
-            const int nLanes = NumberOfLanes();
+            const int nLanes = RelayLaneCount();
             for (int i = 0; i < nLanes; ++i)
                 if (isPowered(pLanes[i])) nMask = static_cast<uint8_t>(nMask | (1u << i));
         }

@@ -29,7 +29,7 @@ std::string FamilyKey(const char* pszFormat, int nNumber)
     return strKey;
 }
 
-bool EqualsNoCase(const std::string& a, const std::string& b)
+bool SettingEqualsNoCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -101,7 +101,7 @@ CPersistBase* CProgramSettings::GetItem(int nIndex)
 CPersistBase* CProgramSettings::FindItem(const std::string& strKey)
 {
     for (CPersistBase* pItem : m_items)
-        if (EqualsNoCase(pItem->GetKey(), strKey)) return pItem;
+        if (SettingEqualsNoCase(pItem->GetKey(), strKey)) return pItem;
     return nullptr;
 }
 

@@ -152,7 +152,7 @@ void CExternalNotifier::Notify(int nCode)
 // ---- lane countdowns
 
 namespace {
-uint32_t Now()
+uint32_t RaceClockNow()
 {
     return CWatch::GetInstance()->GetTime();
 }
@@ -160,7 +160,7 @@ uint32_t Now()
 
 void CLaneCountdown::Reset()
 {
-    const uint32_t nNow = Now();
+    const uint32_t nNow = RaceClockNow();
     for (int i = 0; i < 8; ++i) {
         m_nDeadline[i] = nNow;
         m_nState[i] = eIdle;
@@ -170,7 +170,7 @@ void CLaneCountdown::Reset()
 void CLaneCountdown::SetSeconds(int nLane, int nSeconds)
 {
     if (!InRange(nLane)) return;
-    const uint32_t nNow = Now();
+    const uint32_t nNow = RaceClockNow();
     if (nSeconds > 0) {
         m_nDeadline[nLane] = nNow + static_cast<uint32_t>(nSeconds) * 1000u;
         m_nState[nLane] = eRunning;
@@ -184,7 +184,7 @@ int CLaneCountdown::GetRemainingSeconds(int nLane)
 {
     if (!InRange(nLane)) return 0;
     // Signed: a deadline already past gives a negative difference.
-    const int64_t nDiff = static_cast<int64_t>(static_cast<int32_t>(m_nDeadline[nLane] - Now()));
+    const int64_t nDiff = static_cast<int64_t>(static_cast<int32_t>(m_nDeadline[nLane] - RaceClockNow()));
     const int64_t r = (nDiff + 999) / 1000;
     if (r > 0) return static_cast<int>(r);
     if (m_nState[nLane] == eRunning) m_nState[nLane] = eExpired;

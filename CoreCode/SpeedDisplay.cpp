@@ -19,20 +19,20 @@ bool IsLapTime(double dLapTime)
 std::atomic<CSpeedDisplay*> CSpeedDisplay::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_speedDisplayInstanceLock;
 }
 
 CSpeedDisplay* CSpeedDisplay::GetInstance()
 {
     if (CSpeedDisplay* p = s_pInstance.load()) return p;
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_speedDisplayInstanceLock);
     if (!s_pInstance.load()) s_pInstance.store(new CSpeedDisplay);
     return s_pInstance.load();
 }
 
 void CSpeedDisplay::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_speedDisplayInstanceLock);
     delete s_pInstance.exchange(nullptr);
 }
 

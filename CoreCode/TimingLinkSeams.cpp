@@ -3,17 +3,17 @@
 #include <atomic>
 
 namespace {
-std::atomic<IChronzetHost*> g_pHost{nullptr};
+std::atomic<IChronzetHost*> g_pChronzetHost{nullptr};
 }  // namespace
 
 IChronzetHost& ChronzetHost()
 {
     static IChronzetHost s_null;
-    IChronzetHost* p = g_pHost.load();
+    IChronzetHost* p = g_pChronzetHost.load();
     return p ? *p : s_null;
 }
 
 void SetChronzetHost(IChronzetHost* pHost)
 {
-    g_pHost = pHost;
+    g_pChronzetHost = pHost;
 }

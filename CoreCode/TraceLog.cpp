@@ -32,7 +32,7 @@ std::string LocationBlock(const SourceLocation* pWhere)
            "\nLn: " + buf + "\n";
 }
 
-bool EqualsNoCase(const std::string& a, const char* b)
+bool TraceEqualsNoCase(const std::string& a, const char* b)
 {
     size_t n = 0;
     for (; b[n]; ++n) {
@@ -165,7 +165,7 @@ std::string CTraceLog::HideSecrets(const std::string& strIniText)
             size_t b = strKey.find_last_not_of(" \t");
             strKey = a == std::string::npos ? std::string() : strKey.substr(a, b - a + 1);
             for (const char* pszSecret : kSecretKeys) {
-                if (EqualsNoCase(strKey, pszSecret)) {
+                if (TraceEqualsNoCase(strKey, pszSecret)) {
                     std::string strEol = (!strLine.empty() && strLine.back() == '\n')
                                              ? (strLine.size() >= 2 && strLine[strLine.size() - 2] == '\r' ? "\r\n" : "\n")
                                              : "";

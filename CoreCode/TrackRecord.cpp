@@ -13,8 +13,8 @@
 std::atomic<CTrackRecord*> CTrackRecord::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
-const char kSection[] = "Records";
+std::mutex g_trackRecordInstanceLock;
+const char kRecordsSection[] = "Records";
 const double kNoRecord = 999.0;
 
 // The race class as part of a key: a line break or '=' would break the key
@@ -49,7 +49,7 @@ std::string RecordTimeText(double dTime)
 CTrackRecord* CTrackRecord::GetInstance()
 {
     if (CTrackRecord* p = s_pInstance.load()) return p;
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_trackRecordInstanceLock);
     if (!s_pInstance.load()) {
         CTrackRecord* p = new CTrackRecord();
         s_pInstance.store(p);
@@ -60,7 +60,7 @@ CTrackRecord* CTrackRecord::GetInstance()
 
 void CTrackRecord::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_trackRecordInstanceLock);
     CTrackRecord* p = s_pInstance.exchange(nullptr);
     if (!p) return;
     if (&TrackRecordStore() == p) SetTrackRecordStore(nullptr);
@@ -88,9 +88,9 @@ void CTrackRecord::Load()
         for (int nPlace = 0; nPlace < ePlaces; ++nPlace) {
             const std::string strPrefix = KeyPrefix(nLane, nPlace);
             structPlace& p = m_places[nPlace][nLane];
-            p.strName = GetPrivateProfileString(kSection, strPrefix + "1Lap_Name", "-----", m_strPath);
-            p.strDate = GetPrivateProfileString(kSection, strPrefix + "1Lap_Date", "", m_strPath);
-            p.strTimeText = GetPrivateProfileString(kSection, strPrefix + "1Lap_Time", "999", m_strPath);
+            p.strName = GetPrivateProfileString(kRecordsSection, strPrefix + "1Lap_Name", "-----", m_strPath);
+            p.strDate = GetPrivateProfileString(kRecordsSection, strPrefix + "1Lap_Date", "", m_strPath);
+            p.strTimeText = GetPrivateProfileString(kRecordsSection, strPrefix + "1Lap_Time", "999", m_strPath);
             p.dTime = static_cast<float>(ConvertCsTimeToNumber(p.strTimeText));
             // A text that reads as no time ("---", empty) holds no record to beat.
             if (!(p.dTime > 0)) p.dTime = kNoRecord;
@@ -141,9 +141,9 @@ void CTrackRecord::WriteLane(int nLane)
         for (int nPlace = 0; nPlace < ePlaces; ++nPlace) {
             const std::string strPrefix = KeyPrefix(nLane, nPlace);
             const structPlace& p = m_places[nPlace][nLane];
-            WritePrivateProfileString(kSection, strPrefix + "1Lap_Name", p.strName, m_strPath);
-            WritePrivateProfileString(kSection, strPrefix + "1Lap_Date", p.strDate, m_strPath);
-            WritePrivateProfileString(kSection, strPrefix + "1Lap_Time", p.strTimeText, m_strPath);
+            WritePrivateProfileString(kRecordsSection, strPrefix + "1Lap_Name", p.strName, m_strPath);
+            WritePrivateProfileString(kRecordsSection, strPrefix + "1Lap_Date", p.strDate, m_strPath);
+            WritePrivateProfileString(kRecordsSection, strPrefix + "1Lap_Time", p.strTimeText, m_strPath);
         }
     }
     FlushPrivateProfile(m_strPath);

@@ -13,14 +13,14 @@
 #include <QSignalBlocker>
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString AdvSetupQ(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 CAdvSetupDlg::CAdvSetupDlg(QWidget* pParent) : CResizableDlg(pParent)
 {
     TRACE_ENTER();
     CreateControls(AdvSetupDlgControlTable(), ADVSETUP_DLG_WIDTH, ADVSETUP_DLG_HEIGHT);
-    setWindowTitle(Q(ADVSETUP_DLG_CAPTION));
+    setWindowTitle(AdvSetupQ(ADVSETUP_DLG_CAPTION));
     auto onClick = [this](int nId, auto fnHandler) {
         if (auto* p = Controls().ItemAs<QAbstractButton>(nId)) connect(p, &QAbstractButton::clicked, this, fnHandler);
     };
@@ -73,8 +73,8 @@ void CAdvSetupDlg::OnBnClickedOk()
 
 void CAdvSetupDlg::SetText(int nId, const std::string& strText)
 {
-    if (auto* p = Controls().ItemAs<QLineEdit>(nId)) p->setText(Q(strText));
-    else Controls().SetCaption(nId, Q(strText));
+    if (auto* p = Controls().ItemAs<QLineEdit>(nId)) p->setText(AdvSetupQ(strText));
+    else Controls().SetCaption(nId, AdvSetupQ(strText));
 }
 
 std::string CAdvSetupDlg::GetText(int nId) const
@@ -107,14 +107,14 @@ void CAdvSetupDlg::SetListItems(int nId, const std::vector<std::string>& arrItem
     if (auto* p = Controls().ItemAs<QComboBox>(nId)) {
         const QSignalBlocker blocker(p);
         p->clear();
-        for (const std::string& s : arrItems) p->addItem(Q(s));
+        for (const std::string& s : arrItems) p->addItem(AdvSetupQ(s));
         p->setCurrentIndex(-1);
     }
 }
 
 void CAdvSetupDlg::SelectString(int nId, const std::string& strText)
 {
-    if (auto* p = Controls().ItemAs<QComboBox>(nId)) SelectComboString(*p, Q(strText));
+    if (auto* p = Controls().ItemAs<QComboBox>(nId)) SelectComboString(*p, AdvSetupQ(strText));
 }
 
 void CAdvSetupDlg::SetButtonFace(int nId, COLORREF clrFace)
@@ -124,7 +124,7 @@ void CAdvSetupDlg::SetButtonFace(int nId, COLORREF clrFace)
 
 void CAdvSetupDlg::SetToolTip(int nId, const std::string& strText)
 {
-    if (QWidget* p = GetDlgItem(nId)) p->setToolTip(Q(strText));
+    if (QWidget* p = GetDlgItem(nId)) p->setToolTip(AdvSetupQ(strText));
 }
 
 std::string CAdvSetupDlg::ChooseFile(const std::string& strKey, const std::string& strTitle,

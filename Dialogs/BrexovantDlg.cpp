@@ -26,7 +26,7 @@
 #include <functional>
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString MainDlgQ(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgServices* pServices, QWidget* pParent)
@@ -69,7 +69,7 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     // The program's emblem is the window's icon. The social-page button keeps
     // its caption only: a mark beside it would push the caption out of the
     // button, and the caption grows with the window where a mark would not.
-    setWindowIcon(QIcon(Q(m_pEngine->GetProgramPath() + "Icons/128.png")));
+    setWindowIcon(QIcon(MainDlgQ(m_pEngine->GetProgramPath() + "Icons/128.png")));
     // The start lights, and the calls other threads wait for on this thread.
     m_pStartSequence = std::make_unique<CQtStartSequence>(this, GetDlgItem(IDC_EVENT_TITLE));
     SetStartSequence(m_pStartSequence.get());
@@ -285,7 +285,7 @@ void CBrexovantDlg::AddTooltips()
 {
     CDictionary* pDict = CDictionary::GetInstance();
     auto tip = [this, pDict](int nId, int nText) {
-        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(Q(pDict->Get(nText)));
+        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(MainDlgQ(pDict->Get(nText)));
     };
     tip(IDC_TRACK_RECORD, 380);
     tip(IDC_CLASS, 383);
@@ -305,7 +305,7 @@ bool CBrexovantDlg::IsControlVisible(int nId) const
     return p && !p->isHidden();
 }
 
-void CBrexovantDlg::SetText(int nId, const std::string& strText) { Controls().SetCaption(nId, Q(strText)); }
+void CBrexovantDlg::SetText(int nId, const std::string& strText) { Controls().SetCaption(nId, MainDlgQ(strText)); }
 
 std::string CBrexovantDlg::GetText(int nId) const
 {
@@ -317,7 +317,7 @@ std::string CBrexovantDlg::GetText(int nId) const
 
 void CBrexovantDlg::SetTextAnimated(int nId, const std::string& strText)
 {
-    if (CLargeField* p = Field(nId)) p->SetTextAnimated(Q(strText));
+    if (CLargeField* p = Field(nId)) p->SetTextAnimated(MainDlgQ(strText));
     else SetText(nId, strText);
 }
 
@@ -358,7 +358,7 @@ void CBrexovantDlg::SetItalic(int nId, bool b)
     if (CLargeField* p = Field(nId)) p->SetItalic(b);
 }
 
-void CBrexovantDlg::SetDefaultFontName(const std::string& strName) { CLargeField::SetDefaultFontName(Q(strName)); }
+void CBrexovantDlg::SetDefaultFontName(const std::string& strName) { CLargeField::SetDefaultFontName(MainDlgQ(strName)); }
 
 void CBrexovantDlg::SetButtonColors(int nId, COLORREF clrText, COLORREF clrFace)
 {
@@ -436,6 +436,6 @@ std::string CBrexovantDlg::GetListHeading(int nColumn) const
     return p && nColumn >= 0 && nColumn < p->GetColumnCount() ? p->GetColumn(nColumn).strHeading : std::string();
 }
 
-void CBrexovantDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(Q(strTitle)); }
+void CBrexovantDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(MainDlgQ(strTitle)); }
 
 std::string CBrexovantDlg::GetWindowTitle() const { return windowTitle().toStdString(); }

@@ -24,7 +24,7 @@
 #include <QTimer>
 
 namespace {
-QString Q(const std::string& str) { return QString::fromStdString(str); }
+QString EntryQ(const std::string& str) { return QString::fromStdString(str); }
 const char kPlacementSection[] = "EntryDlg";
 }  // namespace
 
@@ -103,8 +103,8 @@ bool CEntryDlg::OnInitDialog()
     m_pList->SetGridLines(true);
     m_pList->SetFullRowSelect(true);
     const std::string strIcons = AppContext().GetProgramPath() + "Icons/";
-    if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_ENT_VIDEO)) p->setIcon(QIcon(Q(strIcons + "223.png")));
-    if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_ENT_FBOOK)) p->setIcon(QIcon(Q(strIcons + "225.png")));
+    if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_ENT_VIDEO)) p->setIcon(QIcon(EntryQ(strIcons + "223.png")));
+    if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_ENT_FBOOK)) p->setIcon(QIcon(EntryQ(strIcons + "225.png")));
     // 3. Everything below the grid moves with the bottom edge; the stage combo
     // and the program buttons stay at the top; the grid grows.
     static const int bottomIds[] = {
@@ -129,12 +129,12 @@ bool CEntryDlg::OnInitDialog()
     if (!m_bEndAtOnce) LoadWindowPlacement(AppContext().GetIniFileName(), kPlacementSection);
     // 13. Tooltips.
     CDictionary* pDict = CDictionary::GetInstance();
-    m_pList->setToolTip(Q(pDict->Get(427)));
-    if (QWidget* p = GetDlgItem(IDC_ENT_MAX_DRIVERS)) p->setToolTip(Q(pDict->Get(428)));
-    if (QWidget* p = GetDlgItem(IDC_ENT_DISTRIBUTION_KEY)) p->setToolTip(Q(pDict->Get(429)));
+    m_pList->setToolTip(EntryQ(pDict->Get(427)));
+    if (QWidget* p = GetDlgItem(IDC_ENT_MAX_DRIVERS)) p->setToolTip(EntryQ(pDict->Get(428)));
+    if (QWidget* p = GetDlgItem(IDC_ENT_DISTRIBUTION_KEY)) p->setToolTip(EntryQ(pDict->Get(429)));
     // The guides show pictures only: the help video and the social page.
-    if (QWidget* p = GetDlgItem(IDC_ENT_VIDEO)) p->setToolTip(Q(pDict->Get(4)));
-    if (QWidget* p = GetDlgItem(IDC_ENT_FBOOK)) p->setToolTip(Q(pDict->Get(614)));
+    if (QWidget* p = GetDlgItem(IDC_ENT_VIDEO)) p->setToolTip(EntryQ(pDict->Get(4)));
+    if (QWidget* p = GetDlgItem(IDC_ENT_FBOOK)) p->setToolTip(EntryQ(pDict->Get(614)));
     return true;
 }
 
@@ -217,12 +217,12 @@ void CEntryDlg::SetText(int nId, const std::string& strText)
     QWidget* p = GetDlgItem(nId);
     // An edit keeps its caret while the text it shows stays the same.
     if (auto* pEdit = qobject_cast<QLineEdit*>(p)) {
-        if (pEdit->text() != Q(strText)) pEdit->setText(Q(strText));
+        if (pEdit->text() != EntryQ(strText)) pEdit->setText(EntryQ(strText));
     }
-    else if (auto* pCombo = qobject_cast<QComboBox*>(p)) pCombo->setCurrentText(Q(strText));
+    else if (auto* pCombo = qobject_cast<QComboBox*>(p)) pCombo->setCurrentText(EntryQ(strText));
     // A coloured button paints its caption as it is: "&&" stands for "&".
-    else if (qobject_cast<CColorButton*>(p)) Controls().SetCaption(nId, Q(strText).replace("&&", "&"));
-    else if (p) Controls().SetCaption(nId, Q(strText));
+    else if (qobject_cast<CColorButton*>(p)) Controls().SetCaption(nId, EntryQ(strText).replace("&&", "&"));
+    else if (p) Controls().SetCaption(nId, EntryQ(strText));
 }
 
 std::string CEntryDlg::GetText(int nId) const
@@ -241,7 +241,7 @@ void CEntryDlg::SetButtonColors(int nId, COLORREF clrText, COLORREF clrFace)
     if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(clrText, clrFace);
 }
 
-void CEntryDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(Q(strTitle)); }
+void CEntryDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(EntryQ(strTitle)); }
 
 void CEntryDlg::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
@@ -261,7 +261,7 @@ void CEntryDlg::AddComboString(int nId, const std::string& strText)
 {
     if (auto* p = Controls().ItemAs<QComboBox>(nId)) {
         const QSignalBlocker blocker(p);
-        p->addItem(Q(strText));
+        p->addItem(EntryQ(strText));
     }
 }
 
@@ -284,11 +284,11 @@ std::string CEntryDlg::ChooseFile(bool bSave, const std::string& strKey, const s
 {
     TRACE_ENTER();
     if (!bSave) return ChooseOpenFile(this, strKey, strTitle, strFilter);
-    QFileDialog dlg(this, Q(strTitle));
+    QFileDialog dlg(this, EntryQ(strTitle));
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(QString());
-    dlg.setNameFilter(Q(FileDialogFilterToQt(strFilter)));
+    dlg.setNameFilter(EntryQ(FileDialogFilterToQt(strFilter)));
     PrepareFileDialog(dlg, strKey);
     const bool bChosen = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
     FreeFileDialogBuffers(dlg);
@@ -300,9 +300,9 @@ std::vector<std::string> CEntryDlg::ChooseCatalogFiles(const std::string& strKey
 {
     TRACE_ENTER();
     CFileDlg2 dlg(FILEDLG_VIEW_THUMBNAILS, this);
-    dlg.setWindowTitle(Q(strTitle));
+    dlg.setWindowTitle(EntryQ(strTitle));
     dlg.setFileMode(QFileDialog::ExistingFiles);
-    dlg.setNameFilter(Q(FileDialogFilterToQt(strFilter)));
+    dlg.setNameFilter(EntryQ(FileDialogFilterToQt(strFilter)));
     PrepareFileDialog(dlg, strKey);
     std::vector<std::string> arrFiles;
     if (dlg.exec() == QDialog::Accepted)

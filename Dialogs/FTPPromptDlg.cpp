@@ -11,13 +11,13 @@
 #include <QLineEdit>
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString FtpPromptQ(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 CFTPPromptDlg::CFTPPromptDlg(QWidget* pParent, std::function<bool(QWidget*)> fnWebPublish)
     : CTemplateDlg(FTPPromptDlgTemplate(), pParent), m_fnWebPublish(std::move(fnWebPublish))
 {
-    setWindowTitle(Q(FTPPROMPT_DLG_CAPTION));
+    setWindowTitle(FtpPromptQ(FTPPROMPT_DLG_CAPTION));
     if (!m_fnWebPublish)
         m_fnWebPublish = [](QWidget* pParent) {
             CWEBPublishDlg dlg(pParent);

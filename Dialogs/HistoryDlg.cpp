@@ -14,8 +14,8 @@
 #include <QHeaderView>
 
 namespace {
-constexpr int kWidthDlu = 420;
-constexpr int kHeightDlu = 260;
+constexpr int kHistoryWidthDlu = 420;
+constexpr int kHistoryHeightDlu = 260;
 }  // namespace
 
 const std::vector<structControlDef>& HistoryDlgControlTable()
@@ -33,7 +33,7 @@ const std::vector<structControlDef>& HistoryDlgControlTable()
 CHistoryDlg::CHistoryDlg(QWidget* pParent) : CResizableDlg(pParent)
 {
     // The list is the report-list window, not the table's plain one.
-    m_pList = CreateControlsWithReportList(HistoryDlgControlTable(), kWidthDlu, kHeightDlu, "HistoryList");
+    m_pList = CreateControlsWithReportList(HistoryDlgControlTable(), kHistoryWidthDlu, kHistoryHeightDlu, "HistoryList");
     // The list comes first in the tab order, as in the template.
     if (QWidget* pOk = GetDlgItem(IDOK)) QWidget::setTabOrder(m_pList, pOk);
     connect(m_pList, &CListCtrlEx::HeaderClicked, this, &CHistoryDlg::OnHeaderClicked);

@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString ListCtrlQ(const std::string& s) { return QString::fromStdString(s); }
 
 Qt::Alignment AlignmentOf(int nFormat)
 {
@@ -32,14 +32,14 @@ public:
     QVariant data(const QModelIndex& index, int nRole) const override
     {
         if (!index.isValid()) return {};
-        if (nRole == Qt::DisplayRole) return Q(m_list.ItemTextRef(index.row(), index.column()));
+        if (nRole == Qt::DisplayRole) return ListCtrlQ(m_list.ItemTextRef(index.row(), index.column()));
         if (nRole == Qt::TextAlignmentRole) return QVariant(AlignmentOf(m_list.GetColumn(index.column()).nFormat));
         return {};
     }
     QVariant headerData(int nSection, Qt::Orientation eOrientation, int nRole) const override
     {
         if (eOrientation != Qt::Horizontal || nSection < 0 || nSection >= m_list.GetColumnCount()) return {};
-        if (nRole == Qt::DisplayRole) return Q(m_list.GetColumn(nSection).strHeading);
+        if (nRole == Qt::DisplayRole) return ListCtrlQ(m_list.GetColumn(nSection).strHeading);
         if (nRole == Qt::TextAlignmentRole) return QVariant(AlignmentOf(m_list.GetColumn(nSection).nFormat));
         return {};
     }
@@ -81,7 +81,7 @@ CListCtrlEx::~CListCtrlEx() = default;
 
 int CListCtrlEx::GetStringWidth(const std::string& strText) const
 {
-    return QFontMetrics(font()).horizontalAdvance(Q(strText));
+    return QFontMetrics(font()).horizontalAdvance(ListCtrlQ(strText));
 }
 
 void CListCtrlEx::SetFullRowSelect(bool bOn)
@@ -112,7 +112,7 @@ void CListCtrlEx::ApplyColumnWidths()
 structTreeCursor CListCtrlEx::TreeInsert(QTreeWidget& tree, QTreeWidgetItem* pParent, QTreeWidgetItem* pAfter,
                                          int nImage, const std::string& strText)
 {
-    auto* pItem = new QTreeWidgetItem(QStringList{Q(strText)});
+    auto* pItem = new QTreeWidgetItem(QStringList{ListCtrlQ(strText)});
     pItem->setData(0, Qt::UserRole, nImage);
     pItem->setData(0, Qt::UserRole + 1, nImage);  // the selected image
     if (pParent) {

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int kWidthDlu = 268, kHeightDlu = 160;
+constexpr int kPhoneServerWidthDlu = 268, kPhoneServerHeightDlu = 160;
 
-QString Q(const std::string& str) { return QString::fromStdString(str); }
+QString PhoneServerQ(const std::string& str) { return QString::fromStdString(str); }
 
 }  // namespace
 
@@ -42,7 +42,7 @@ CPersonalCommunicationServerDlg::CPersonalCommunicationServerDlg(QWidget* pParen
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("PersonalCommunicationServerDlg"));
     setWindowTitle(QStringLiteral("Personal Communication Server"));
-    CreateControls(PersonalCommunicationServerDlgControlTable(), kWidthDlu, kHeightDlu);
+    CreateControls(PersonalCommunicationServerDlgControlTable(), kPhoneServerWidthDlu, kPhoneServerHeightDlu);
     // The log and the address come from outside: plain text only.
     for (QLabel* p : findChildren<QLabel*>()) p->setTextFormat(Qt::PlainText);
     auto onClick = [this](int nId, void (CPersonalCommunicationServerDlg::*pfn)()) {
@@ -97,11 +97,11 @@ void CPersonalCommunicationServerDlg::RefreshStatus()
     const CPersonalCommunicationServerDlgLogic::structState state = CPersonalCommunicationServerDlgLogic::ReadState();
     m_bShownListening = state.bListening;
     if (auto* p = Controls().ItemAs<CColorButton>(IDC_PCS_STARTSTOP)) {
-        p->setText(Q(state.strButton));
+        p->setText(PhoneServerQ(state.strButton));
         p->SetColor(RGB(0, 0, 0), state.crButton);
     }
-    Controls().SetCaption(IDC_PCS_COUNT, Q(state.strCount));
-    Controls().SetCaption(IDC_PCS_LOG, Q(state.strLog));
+    Controls().SetCaption(IDC_PCS_COUNT, PhoneServerQ(state.strCount));
+    Controls().SetCaption(IDC_PCS_LOG, PhoneServerQ(state.strLog));
     ShowAddress(state.strAddress);
 }
 
@@ -114,7 +114,7 @@ void CPersonalCommunicationServerDlg::OnBnClickedButtonStartStopServer()
 
 void CPersonalCommunicationServerDlg::ShowAddress(const std::string& strAddress)
 {
-    Controls().SetCaption(IDC_PCS_ADDRESS, Q(strAddress));
+    Controls().SetCaption(IDC_PCS_ADDRESS, PhoneServerQ(strAddress));
     if (strAddress.empty()) ClearQrCode();
     else DrawQrCode(strAddress);
 }

@@ -24,8 +24,8 @@
 #include <QTimer>
 
 namespace {
-constexpr int kWidthDlu = 540;
-constexpr int kHeightDlu = 300;
+constexpr int kResultWidthDlu = 540;
+constexpr int kResultHeightDlu = 300;
 
 CRaceManagerBase* CurrentFormat() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }
 }  // namespace
@@ -56,7 +56,7 @@ const std::vector<structControlDef>& ResultDlgControlTable()
 CResultDlg::CResultDlg(QWidget* pParent) : CResizableDlg(pParent)
 {
     // The list is the report-list window, not the table's plain one.
-    m_pList = CreateControlsWithReportList(ResultDlgControlTable(), kWidthDlu, kHeightDlu, "ResultList");
+    m_pList = CreateControlsWithReportList(ResultDlgControlTable(), kResultWidthDlu, kResultHeightDlu, "ResultList");
     if (QWidget* pOk = GetDlgItem(IDOK)) QWidget::setTabOrder(m_pList, pOk);
     connect(m_pList, &CListCtrlEx::HeaderClicked, this, &CResultDlg::OnHeaderClicked);
     const std::pair<int, void (CResultDlg::*)()> handlers[] = {

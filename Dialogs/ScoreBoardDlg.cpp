@@ -25,12 +25,12 @@
 #include <filesystem>
 
 namespace {
-constexpr int kWidthDlu = 500;
-constexpr int kHeightDlu = 260;
+constexpr int kScoreBoardWidthDlu = 500;
+constexpr int kScoreBoardHeightDlu = 260;
 CScoreBoardDlg* g_pScoreBoardDlg = nullptr;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string Text(int nNumber) { return AppContext().GetText(nNumber); }
+QString ScoreBoardQ(const std::string& s) { return QString::fromStdString(s); }
+std::string BoardWindowText(int nNumber) { return AppContext().GetText(nNumber); }
 
 // The buttons the "..." toggle hides and shows.
 constexpr int kToggled[] = {IDC_SB_FONT_PLUS, IDC_SB_FONT, IDC_SB_FONT_MINUS, IDC_SB_PRINTRESULT, IDC_SB_SAVEASWEB,
@@ -81,7 +81,7 @@ CScoreBoardDlg::CScoreBoardDlg(CScoreBoardDlgLogic& logic, IScoreBoardWindowOpen
     m_pOpener->LoadTemplates();
     m_pOpener->CreateUploadQueue();
     // The list is the report-list window, not the table's plain one.
-    m_pList = CreateControlsWithReportList(ScoreBoardDlgControlTable(), kWidthDlu, kHeightDlu, "ScoreBoardList");
+    m_pList = CreateControlsWithReportList(ScoreBoardDlgControlTable(), kScoreBoardWidthDlu, kScoreBoardHeightDlu, "ScoreBoardList");
     m_pList->setProperty("bxId", IDC_SB_LIST);
     connect(m_pList, &CListCtrlEx::HeaderClicked, this, &CScoreBoardDlg::OnHeaderClicked);
     // A width is kept when the drag ends, not on every step of it.
@@ -119,7 +119,7 @@ CScoreBoardDlg::~CScoreBoardDlg()
 
 void CScoreBoardDlg::AddColumn(int nColumn, int nHeadingText, std::uint8_t nFlags, int nHeadingWidth)
 {
-    const std::string strText = nHeadingText ? Text(nHeadingText) : std::string();
+    const std::string strText = nHeadingText ? BoardWindowText(nHeadingText) : std::string();
     if (static_cast<int>(m_arrHeadings.size()) <= nColumn) m_arrHeadings.resize(nColumn + 1);
     m_arrHeadings[nColumn] = nHeadingWidth ? CUtil::PadRight(strText, nHeadingWidth) : strText;
     m_sort.SetFlags(nColumn, nFlags);
@@ -129,7 +129,7 @@ void CScoreBoardDlg::AddColumn(int nColumn, int nHeadingText, std::uint8_t nFlag
 void CScoreBoardDlg::BuildInitialScoreBoard()
 {
     TRACE_ENTER();
-    m_strTitle = Text(83) + " - " + (g_pSettings ? g_pSettings->RacewayName.Get() : std::string());
+    m_strTitle = BoardWindowText(83) + " - " + (g_pSettings ? g_pSettings->RacewayName.Get() : std::string());
     struct structColumn
     {
         int nText;
@@ -169,9 +169,9 @@ bool CScoreBoardDlg::OnInitDialog()
     // 4. The columns.
     InsertColumns();
     // 5. Title and texts.
-    setWindowTitle(Q(m_strTitle));
+    setWindowTitle(ScoreBoardQ(m_strTitle));
     for (const structControlDef& row : ScoreBoardDlgControlTable())
-        if (row.nTextId) Controls().SetCaption(row.nId, Q(Text(row.nTextId)));
+        if (row.nTextId) Controls().SetCaption(row.nId, ScoreBoardQ(BoardWindowText(row.nTextId)));
     // 6. Faces.
     auto face = [this](int nId, COLORREF clr) {
         if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(RGB(0, 0, 0), clr);
@@ -257,10 +257,10 @@ void CScoreBoardDlg::UpdateAllScoreBoardHeadings()
     TRACE_ENTER();
     const structScoreBoardHeadings h = ResolveScoreBoardHeadings(CurrentScoreBoardHeadingInput());
     // 1. Total laps and delta.
-    SetColumnHeading(eSBColTotalLaps, h.bTotalLapsHeading ? Text(20) : std::string());
-    SetColumnHeading(eSBColDelta, h.bDeltaHeading ? CUtil::PadRight(Text(763), 8) : std::string());
+    SetColumnHeading(eSBColTotalLaps, h.bTotalLapsHeading ? BoardWindowText(20) : std::string());
+    SetColumnHeading(eSBColDelta, h.bDeltaHeading ? CUtil::PadRight(BoardWindowText(763), 8) : std::string());
     // 2. The score column and the score mode.
-    const std::string strScore = Text(h.nScoreText);
+    const std::string strScore = BoardWindowText(h.nScoreText);
     SetColumnHeading(eSBColScore, h.nScorePad ? CUtil::PadRight(strScore, h.nScorePad) : strScore);
     m_logic.SetScoreMode(h.nScoreMode);
     // 3. Widths.
@@ -332,7 +332,7 @@ QFont CScoreBoardDlg::FontFromLogFont(const structScoreBoardFont& lf)
 {
     std::string strFace = lf.lfFaceName;
     if (strFace == "Arial") strFace = "Liberation Sans";
-    QFont font(Q(strFace));
+    QFont font(ScoreBoardQ(strFace));
     if (lf.lfHeight < 0)
         font.setPixelSize(-lf.lfHeight);
     else if (lf.lfHeight > 0)
@@ -392,7 +392,7 @@ void CScoreBoardDlg::OnBnClickedPrintresult()
     print.SetFooterFontSize(20);
     print.SetListFontSize(16);
     SetRaceHeaderTexts(print);
-    print.Print(m_pList, Text(830), this);
+    print.Print(m_pList, BoardWindowText(830), this);
 }
 
 void CScoreBoardDlg::OnBnClickedButtonsaveasweb()

@@ -32,7 +32,7 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString SetupQ(const std::string& s) { return QString::fromStdString(s); }
 
 // The spin controls' up arrows; each one's down arrow has the next id.
 bool IsSpinUp(int nId)
@@ -201,13 +201,13 @@ bool CQtRaceSetupOpeners::RunAdvancedSetup(void* pParent, CSetupDlgData& data)
 std::string CQtRaceSetupOpeners::ChooseSetupFile(void* pParent, bool bSave)
 {
     TRACE_ENTER();
-    QFileDialog dlg(static_cast<QWidget*>(pParent), Q(CDictionary::GetInstance()->Get(bSave ? 218 : 217)));
+    QFileDialog dlg(static_cast<QWidget*>(pParent), SetupQ(CDictionary::GetInstance()->Get(bSave ? 218 : 217)));
     dlg.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // The name is taken as typed: no extension added, no overwrite question.
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     dlg.setDefaultSuffix(QString());
-    dlg.setNameFilter(Q(FileDialogFilterToQt("All Files (*.*)|*.*||")));
+    dlg.setNameFilter(SetupQ(FileDialogFilterToQt("All Files (*.*)|*.*||")));
     PrepareFileDialog(dlg, "Setups");
     const bool bChosen = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
     FreeFileDialogBuffers(dlg);
@@ -241,10 +241,10 @@ void CSetupDlg::SetItemText(int nId, const std::string& strText)
 {
     if (QComboBox* pCombo = Combo(nId)) {
         const QSignalBlocker blocker(pCombo);
-        if (pCombo->isEditable()) pCombo->setEditText(Q(strText));
+        if (pCombo->isEditable()) pCombo->setEditText(SetupQ(strText));
         return;
     }
-    Controls().SetCaption(nId, Q(strText));
+    Controls().SetCaption(nId, SetupQ(strText));
 }
 
 std::string CSetupDlg::GetItemText(int nId) const
@@ -291,7 +291,7 @@ void CSetupDlg::AddListItem(int nId, const std::string& strText, bool bHeading)
     QComboBox* pCombo = Combo(nId);
     if (!pCombo) return;
     const QSignalBlocker blocker(pCombo);
-    pCombo->addItem(Q(strText));
+    pCombo->addItem(SetupQ(strText));
     if (auto* pExtended = qobject_cast<CExtendedComboBox*>(pCombo))
         pExtended->SetItemFlag(pCombo->count() - 1, bHeading ? 1 : 0);
 }
@@ -299,7 +299,7 @@ void CSetupDlg::AddListItem(int nId, const std::string& strText, bool bHeading)
 int CSetupDlg::SelectListString(int nId, const std::string& strText)
 {
     QComboBox* pCombo = Combo(nId);
-    return pCombo ? SelectComboString(*pCombo, Q(strText)) : -1;
+    return pCombo ? SelectComboString(*pCombo, SetupQ(strText)) : -1;
 }
 
 IComboFillTarget& CSetupDlg::FillTarget(int nId)
@@ -318,7 +318,7 @@ void CSetupDlg::SetButtonFace(int nId, COLORREF clrFace)
 
 void CSetupDlg::SetTooltip(int nId, const std::string& strText)
 {
-    if (QWidget* pControl = GetDlgItem(nId)) pControl->setToolTip(Q(strText));
+    if (QWidget* pControl = GetDlgItem(nId)) pControl->setToolTip(SetupQ(strText));
 }
 
 void CSetupDlg::SetFocusTo(int nId)

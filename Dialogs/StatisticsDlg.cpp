@@ -30,8 +30,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int kWidthDlu = 560;
-constexpr int kHeightDlu = 330;
+constexpr int kStatisticsWidthDlu = 560;
+constexpr int kStatisticsHeightDlu = 330;
 
 // A cell of the grid model onto a table item; a default background becomes clrDefaultBack.
 void ApplyCell(QTableWidgetItem& item, const structStatCell& cell, const QColor& clrDefaultBack)
@@ -84,7 +84,7 @@ const std::vector<structControlDef>& StatisticsDlgControlTable()
 
 CStatisticsDlg::CStatisticsDlg(QWidget* pParent) : CResizableDlg(pParent)
 {
-    CreateControls(StatisticsDlgControlTable(), kWidthDlu, kHeightDlu);
+    CreateControls(StatisticsDlgControlTable(), kStatisticsWidthDlu, kStatisticsHeightDlu);
     m_pGrid = new QTableWidget(this);
     m_pGrid->setObjectName(QStringLiteral("StatisticsGrid"));
     m_pGrid->setGeometry(Controls().MapRect(7, 7, 546, 240));

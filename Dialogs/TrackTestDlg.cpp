@@ -13,7 +13,7 @@
 #include <QLineEdit>
 
 namespace {
-std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+std::string TrackTestText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 }  // namespace
 
 CTrackTestDlg::CTrackTestDlg(CEngine& engine, QWidget* pParent)
@@ -39,12 +39,12 @@ CTrackTestDlg::CTrackTestDlg(CEngine& engine, QWidget* pParent)
 bool CTrackTestDlg::OnInitDialog()
 {
     TRACE_ENTER();
-    setWindowTitle(QString::fromStdString(Text(TXT_TRACKTEST_TITLE)));
-    SetDlgItemText(IDOK, Text(TXT_OK));
-    SetDlgItemText(IDC_TRACKTEST_INTRO, Text(TXT_TRACKTEST_INTRO));
-    SetDlgItemText(IDC_TRACKTEST_COUNTER_OFF, Text(TXT_TRACKTEST_COUNTER_OFF));
-    SetDlgItemText(IDC_TRACKTEST_WHEN_DONE, Text(TXT_TRACKTEST_WHEN_DONE));
-    SetDlgItemText(IDC_TRACKTEST_MINLAP_LABEL, Text(TXT_TRACKTEST_MINLAP));
+    setWindowTitle(QString::fromStdString(TrackTestText(TXT_TRACKTEST_TITLE)));
+    SetDlgItemText(IDOK, TrackTestText(TXT_OK));
+    SetDlgItemText(IDC_TRACKTEST_INTRO, TrackTestText(TXT_TRACKTEST_INTRO));
+    SetDlgItemText(IDC_TRACKTEST_COUNTER_OFF, TrackTestText(TXT_TRACKTEST_COUNTER_OFF));
+    SetDlgItemText(IDC_TRACKTEST_WHEN_DONE, TrackTestText(TXT_TRACKTEST_WHEN_DONE));
+    SetDlgItemText(IDC_TRACKTEST_MINLAP_LABEL, TrackTestText(TXT_TRACKTEST_MINLAP));
     SetButtonFace(IDOK, CLR_TRACKTEST_OK_FACE);
     for (int i = 0; i < 8; ++i) {
         const int nId = IDC_TRACKTEST_LANE1 + i;

@@ -18,7 +18,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string Trim(const std::string& s)
+std::string TrimWhitespace(const std::string& s)
 {
     const auto b = s.find_first_not_of(" \t\r\n\v\f");
     if (b == std::string::npos) return std::string();
@@ -62,7 +62,7 @@ structLapLineRecord ParseLapLine(const std::string& strLine)
         for (char& c : record.arrFields[i])
             if (c == ',') c = '.';
     for (int i : {F::eDriver, F::eComment, F::eHeat, F::eStint, F::eLaps, F::eTotlaps, F::eLapTime})
-        record.arrFields[i] = Trim(record.arrFields[i]);
+        record.arrFields[i] = TrimWhitespace(record.arrFields[i]);
     record.bIsRace = std::atoi(record.arrFields[F::eStint].c_str()) > 0;
     record.bValid = true;
     return record;

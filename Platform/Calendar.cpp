@@ -5,14 +5,14 @@
 #include <sys/time.h>
 
 namespace {
-std::mutex g_lock;
+std::mutex g_calendarLock;
 std::function<structLocalTime()> g_source;
 }  // namespace
 
 structLocalTime GetLocalTimeNow()
 {
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        std::lock_guard<std::mutex> lock(g_calendarLock);
         if (g_source) return g_source();
     }
     timespec ts;
@@ -34,12 +34,12 @@ structLocalTime GetLocalTimeNow()
 
 void SetCalendarSource(std::function<structLocalTime()> source)
 {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_calendarLock);
     g_source = std::move(source);
 }
 
 bool HasCalendarSource()
 {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_calendarLock);
     return static_cast<bool>(g_source);
 }

@@ -80,7 +80,7 @@ struct structIniData
     bool bNoticeDue = false;   // the notice handler has not heard of it yet
 };
 
-std::mutex g_lock;
+std::mutex g_iniLock;
 std::unordered_map<std::string, std::unique_ptr<structIniData>> g_files;
 std::unordered_set<std::string> g_privateFiles;
 // Files only read for now, each by one thread (CIniReadOnly).
@@ -89,20 +89,20 @@ std::atomic<IniNoticeHandler> g_fnNotice{nullptr};
 
 // A carriage return is a blank too: lines that end in CR CR LF (a line-end
 // conversion applied twice) give clean names and values.
-bool IsBlank(char c)
+bool IsIniBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-std::string_view Trim(std::string_view s)
+std::string_view TrimIniBlanks(std::string_view s)
 {
     size_t a = 0, b = s.size();
-    while (a < b && IsBlank(s[a])) ++a;
-    while (b > a && IsBlank(s[b - 1])) --b;
+    while (a < b && IsIniBlank(s[a])) ++a;
+    while (b > a && IsIniBlank(s[b - 1])) --b;
     return s.substr(a, b - a);
 }
 
-std::string Lower(std::string_view s)
+std::string IniLower(std::string_view s)
 {
     std::string r(s);
     for (char& c : r)
@@ -111,7 +111,7 @@ std::string Lower(std::string_view s)
 }
 
 // CR and LF would end the line early and let a value add keys or sections.
-std::string OneLine(const char* psz)
+std::string IniOneLine(const char* psz)
 {
     std::string s = psz ? psz : "";
     for (char& c : s)
@@ -124,24 +124,24 @@ bool ParseHeader(std::string_view trimmed, std::string& strNameLower)
     if (trimmed.empty() || trimmed[0] != '[') return false;
     size_t nClose = trimmed.find(']');
     if (nClose == std::string_view::npos) return false;
-    strNameLower = Lower(Trim(trimmed.substr(1, nClose - 1)));
+    strNameLower = IniLower(TrimIniBlanks(trimmed.substr(1, nClose - 1)));
     return true;
 }
 
 // The trimmed key of a key line; empty for comments, blank lines and lines without '='.
 std::string_view KeyOf(std::string_view line)
 {
-    std::string_view t = Trim(line);
+    std::string_view t = TrimIniBlanks(line);
     if (t.empty() || t[0] == ';') return std::string_view();
     size_t nEq = t.find('=');
     if (nEq == std::string_view::npos) return std::string_view();
-    return Trim(t.substr(0, nEq));
+    return TrimIniBlanks(t.substr(0, nEq));
 }
 
 std::string ValueOf(std::string_view line)
 {
     size_t nEq = line.find('=');
-    std::string_view v = Trim(line.substr(nEq + 1));
+    std::string_view v = TrimIniBlanks(line.substr(nEq + 1));
     if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
     return CutUtf8Chars(std::string(v), kMaxValueChars);
 }
@@ -153,7 +153,7 @@ void AddLine(structSection& sec, std::string strText)
     structLine line;
     const std::string_view key =
         strText.find('\0') == std::string::npos ? KeyOf(strText) : std::string_view();
-    if (!key.empty()) line.strKeyLower = Lower(key);
+    if (!key.empty()) line.strKeyLower = IniLower(key);
     line.strText = std::move(strText);
     if (!line.strKeyLower.empty()) sec.nLastKey = sec.lines.size();
     sec.lines.push_back(std::move(line));
@@ -184,7 +184,7 @@ void Parse(structIniData& data, const std::string& strBytes)
         std::string strLine = strText.substr(nPos, nEnd - nPos);
         nPos = nNext;
         std::string strName;
-        const std::string_view trimmed = Trim(strLine);
+        const std::string_view trimmed = TrimIniBlanks(strLine);
         if (!trimmed.empty() && trimmed[0] != ';') bAnyText = true;
         if (ParseHeader(trimmed, strName)) {
             bAnySection = true;
@@ -389,8 +389,8 @@ void RecountLastKey(structSection& sec)
 // Applies one write to the cache; true when the content changed.
 bool Apply(structIniData& data, const char* pszSection, const char* pszKey, const char* pszValue)
 {
-    const std::string strSection = OneLine(pszSection);
-    const std::string strSectionLower = Lower(Trim(strSection));
+    const std::string strSection = IniOneLine(pszSection);
+    const std::string strSectionLower = IniLower(TrimIniBlanks(strSection));
     structSection* pSec = FindSection(data, strSectionLower);
     if (!pszKey) {  // delete the section
         if (!pSec) return false;
@@ -402,8 +402,8 @@ bool Apply(structIniData& data, const char* pszSection, const char* pszKey, cons
         data.bSectionIndexValid = false;
         return true;
     }
-    const std::string strKey = OneLine(pszKey);
-    const std::string strKeyLower = Lower(Trim(strKey));
+    const std::string strKey = IniOneLine(pszKey);
+    const std::string strKeyLower = IniLower(TrimIniBlanks(strKey));
     if (!pszValue) {  // delete the key
         size_t nIndex = 0;
         if (!pSec || !FindKey(*pSec, strKeyLower, &nIndex)) return false;
@@ -412,13 +412,13 @@ bool Apply(structIniData& data, const char* pszSection, const char* pszKey, cons
         RecountLastKey(*pSec);
         return true;
     }
-    const std::string strValue = OneLine(pszValue);
+    const std::string strValue = IniOneLine(pszValue);
     if (!pSec) {
         structSection sec;
         sec.strNameLower = strSectionLower;
         sec.bHeader = true;
-        sec.lines.push_back({"[" + std::string(Trim(strSection)) + "]", std::string()});
-        AddLine(sec, std::string(Trim(strKey)) + "=" + strValue);
+        sec.lines.push_back({"[" + std::string(TrimIniBlanks(strSection)) + "]", std::string()});
+        AddLine(sec, std::string(TrimIniBlanks(strKey)) + "=" + strValue);
         data.sections.push_back(std::move(sec));
         data.bSectionIndexValid = false;
         return true;
@@ -430,7 +430,7 @@ bool Apply(structIniData& data, const char* pszSection, const char* pszKey, cons
         return true;
     }
     const size_t nAt = pSec->nLastKey + 1;  // after the last key, or after the header
-    structLine line{std::string(Trim(strKey)) + "=" + strValue, strKeyLower};
+    structLine line{std::string(TrimIniBlanks(strKey)) + "=" + strValue, strKeyLower};
     pSec->lines.insert(pSec->lines.begin() + static_cast<std::ptrdiff_t>(nAt), std::move(line));
     pSec->nLastKey = nAt;
     if (pSec->bIndexValid) pSec->keyIndex.emplace(strKeyLower, nAt);
@@ -441,10 +441,10 @@ bool Apply(structIniData& data, const char* pszSection, const char* pszKey, cons
 // key is not empty, is no comment and holds no '=', the section name no ']'.
 bool ReadsBackAsKey(const char* pszSection, const char* pszKey)
 {
-    const std::string strKey = OneLine(pszKey);
-    const std::string_view key = Trim(strKey);
+    const std::string strKey = IniOneLine(pszKey);
+    const std::string_view key = TrimIniBlanks(strKey);
     if (key.empty() || key[0] == ';' || key[0] == '[' || key.find('=') != std::string_view::npos) return false;
-    return OneLine(pszSection).find(']') == std::string::npos;
+    return IniOneLine(pszSection).find(']') == std::string::npos;
 }
 
 bool SyncToDisk(const std::string& strPath)
@@ -503,13 +503,13 @@ std::string GetPrivateProfileString(const std::string& strSection, const std::st
 {
     const std::string strPath = ToNativePath(strFile);
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        std::lock_guard<std::mutex> lock(g_iniLock);
         structIniData& data = Fresh(strPath);
-        if (structSection* pSec = FindSection(data, Lower(Trim(strSection))))
-            if (structLine* pLine = FindKey(*pSec, Lower(Trim(strKey)))) return ValueOf(pLine->strText);
+        if (structSection* pSec = FindSection(data, IniLower(TrimIniBlanks(strSection))))
+            if (structLine* pLine = FindKey(*pSec, IniLower(TrimIniBlanks(strKey)))) return ValueOf(pLine->strText);
     }
     std::string_view def = strDefault;
-    while (!def.empty() && IsBlank(def.back())) def.remove_suffix(1);
+    while (!def.empty() && IsIniBlank(def.back())) def.remove_suffix(1);
     return CutUtf8Chars(std::string(def), kMaxValueChars);
 }
 
@@ -518,9 +518,9 @@ std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const 
 {
     std::vector<std::pair<std::string, std::string>> pairs;
     const std::string strPath = ToNativePath(strFile);
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_iniLock);
     structIniData& data = Fresh(strPath);
-    if (structSection* pSec = FindSection(data, Lower(Trim(strSection)))) {
+    if (structSection* pSec = FindSection(data, IniLower(TrimIniBlanks(strSection)))) {
         pairs.reserve(pSec->lines.size());
         for (const structLine& line : pSec->lines)
             if (!line.strKeyLower.empty()) pairs.emplace_back(std::string(KeyOf(line.strText)), ValueOf(line.strText));
@@ -562,7 +562,7 @@ bool WritePrivateProfileString(const char* pszSection, const char* pszKey, const
 {
     const std::string strPath = ToNativePath(strFile);
     CNoticeAfterUnlock notice;
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_iniLock);
     if (IsReadOnlyHere(strPath)) return true;  // only read: what is written is dropped
     if (!pszSection) {
         const bool bOk = FlushLocked(strPath);
@@ -599,7 +599,7 @@ bool FlushPrivateProfile(const std::string& strFile)
 structIniFault IniGetFault(const std::string& strFile)
 {
     const std::string strPath = ToNativePath(strFile);
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_iniLock);
     const structIniData& data = Fresh(strPath);
     return structIniFault{data.nReadError, data.nWriteError, data.bBadKept, data.bJunk};
 }
@@ -611,13 +611,13 @@ IniNoticeHandler SetIniNoticeHandler(IniNoticeHandler fnHandler)
 
 CIniReadOnly::CIniReadOnly(const std::string& strFile) : m_strFile(ToNativePath(strFile))
 {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_iniLock);
     g_readOnly.emplace(m_strFile, std::this_thread::get_id());
 }
 
 CIniReadOnly::~CIniReadOnly()
 {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_iniLock);
     const auto range = g_readOnly.equal_range(m_strFile);
     for (auto it = range.first; it != range.second; ++it)
         if (it->second == std::this_thread::get_id()) {
@@ -628,13 +628,13 @@ CIniReadOnly::~CIniReadOnly()
 
 void IniSetPrivate(const std::string& strFile)
 {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_iniLock);
     g_privateFiles.insert(ToNativePath(strFile));
 }
 
 void IniForgetCache()
 {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_iniLock);
     for (auto it = g_files.begin(); it != g_files.end();) {
         if (it->second->nBatch > 0) ++it;
         else it = g_files.erase(it);
@@ -643,7 +643,7 @@ void IniForgetCache()
 
 CIniBatch::CIniBatch(const std::string& strFile) : m_strFile(ToNativePath(strFile))
 {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_iniLock);
     ++Fresh(m_strFile).nBatch;
 }
 
@@ -657,7 +657,7 @@ bool CIniBatch::Commit()
     if (!m_bOpen) return true;
     m_bOpen = false;
     CNoticeAfterUnlock notice;
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_iniLock);
     std::unique_ptr<structIniData>& p = g_files[m_strFile];
     if (!p) return true;
     if (p->nBatch > 0) --p->nBatch;

@@ -34,8 +34,8 @@ int64_t MonotonicNanos()
     return ToNanos(ts);
 }
 
-std::mutex g_factoryLock;
-std::function<std::unique_ptr<IMillisecondTimer>()> g_factory;
+std::mutex g_timerFactoryLock;
+std::function<std::unique_ptr<IMillisecondTimer>()> g_timerFactory;
 }  // namespace
 
 // ---------------------------------------------------------------- real timer
@@ -153,22 +153,22 @@ void CManualMillisecondTimer::Step(uint32_t nCount)
 std::unique_ptr<IMillisecondTimer> CreateMillisecondTimer()
 {
     {
-        std::lock_guard<std::mutex> lock(g_factoryLock);
-        if (g_factory) return g_factory();
+        std::lock_guard<std::mutex> lock(g_timerFactoryLock);
+        if (g_timerFactory) return g_timerFactory();
     }
     return std::make_unique<CMonotonicMillisecondTimer>();
 }
 
 void SetMillisecondTimerFactory(std::function<std::unique_ptr<IMillisecondTimer>()> factory)
 {
-    std::lock_guard<std::mutex> lock(g_factoryLock);
-    g_factory = std::move(factory);
+    std::lock_guard<std::mutex> lock(g_timerFactoryLock);
+    g_timerFactory = std::move(factory);
 }
 
 bool HasMillisecondTimerFactory()
 {
-    std::lock_guard<std::mutex> lock(g_factoryLock);
-    return static_cast<bool>(g_factory);
+    std::lock_guard<std::mutex> lock(g_timerFactoryLock);
+    return static_cast<bool>(g_timerFactory);
 }
 
 bool RaiseThreadPriority(bool bRealTime)

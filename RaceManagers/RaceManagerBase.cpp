@@ -19,7 +19,7 @@
 #include <algorithm>
 
 namespace {
-std::string Text(int nNumber)
+std::string ManagerBaseText(int nNumber)
 {
     return CDictionary::GetInstance()->Get(nNumber);
 }
@@ -62,16 +62,16 @@ void SetupMainButtons(IMainWindowSurface* pMain, int nStartText)
     pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
     pMain->SetControlState(IDC_ZONE_CORRECTION, IMainWindowSurface::eControlHidden);
     pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-    pMain->SetControlText(IDC_START, Text(nStartText));
+    pMain->SetControlText(IDC_START, ManagerBaseText(nStartText));
     pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
-    pMain->SetControlText(IDC_RESET, Text(30));
+    pMain->SetControlText(IDC_RESET, ManagerBaseText(30));
 }
 
 void CRaceManagerBase::SetupTotalFields(IMainWindowSurface* pMain)
 {
     const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
     const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
-    pMain->SetControlText(IDC_HEADER_TOTAL, Text(bFinishTime ? 292 : 20));
+    pMain->SetControlText(IDC_HEADER_TOTAL, ManagerBaseText(bFinishTime ? 292 : 20));
     for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, bFinishTime ? 2 : 1, bFinishTime ? 9 : -1);
 }
 
@@ -190,7 +190,7 @@ void CRaceManagerBase::OnQRCodeScanned(const std::string&)
 
 std::string CRaceManagerBase::GetEndOfRaceText()
 {
-    return Text(339);
+    return ManagerBaseText(339);
 }
 
 int CRaceManagerBase::GetPrintFontSize()
@@ -200,8 +200,8 @@ int CRaceManagerBase::GetPrintFontSize()
 
 std::string CRaceManagerBase::GetResultHeadingForRound(int nIndex)
 {
-    if (HasResultsPerRound()) return CUtil::FormatC("%s %d", Text(52).c_str(), nIndex + 1);
-    return CUtil::FormatC("%s-%d", Text(190).c_str(), nIndex + 1);
+    if (HasResultsPerRound()) return CUtil::FormatC("%s %d", ManagerBaseText(52).c_str(), nIndex + 1);
+    return CUtil::FormatC("%s-%d", ManagerBaseText(190).c_str(), nIndex + 1);
 }
 
 bool CRaceManagerBase::ShowsRoundColumns()

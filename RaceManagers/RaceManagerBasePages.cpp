@@ -22,7 +22,7 @@
 #include <limits>
 
 namespace {
-std::string Text(int nNumber)
+std::string PagesText(int nNumber)
 {
     return CDictionary::GetInstance()->Get(nNumber);
 }
@@ -77,37 +77,37 @@ void CRaceManagerBase::SetupEntryDialog(IEntryGridModel* pEntry)
     if (!pEntry) return;
     IColManager& cols = pEntry->GetColManager();
     cols.Setup(eReportEntryGrid, 0);
-    pEntry->AddTitle(Text(59) + " - " + g_pSettings->RacewayName.Get());
+    pEntry->AddTitle(PagesText(59) + " - " + g_pSettings->RacewayName.Get());
     auto AddIfShown = [&](int nLogical, const std::string& strHeading, uint8_t nFormat, int nWidth) {
         if (cols.GetPhysCol(nLogical, true) >= 0) pEntry->AddColumn(nLogical, strHeading, nFormat, nWidth);
     };
-    AddIfShown(eEntryDriver, Text(60), 0, 25);
-    AddIfShown(eEntryComment, Text(627), 0, 0);
-    AddIfShown(eEntryCarID, Text(556), 2, 0);
-    AddIfShown(eEntryQualResult, Text(61), 0, 20);
+    AddIfShown(eEntryDriver, PagesText(60), 0, 25);
+    AddIfShown(eEntryComment, PagesText(627), 0, 0);
+    AddIfShown(eEntryCarID, PagesText(556), 2, 0);
+    AddIfShown(eEntryQualResult, PagesText(61), 0, 20);
     // The three qualifying stages come as one group.
     if (cols.GetPhysCol(eEntryQualResult + 1, true) >= 0)
         for (int nStage = 1; nStage <= 3; ++nStage)
-            pEntry->AddColumn(eEntryQualResult + nStage, Text(61) + CUtil::FormatC(" Q%d", nStage), 0, 20);
-    AddIfShown(eEntryTrack, Text(322), 2, 0);
-    AddIfShown(eEntryHeat, Text(62), 2, 9);
-    AddIfShown(eEntryLane, Text(63), 2, 14);
-    AddIfShown(eEntryOffsetLaps, Text(251), 2, 0);
-    AddIfShown(eEntryOffsetPoints, Text(347), 2, 0);
-    AddIfShown(eEntryQualByeTime, Text(340), 1, 0);
-    AddIfShown(eEntryTimeRaced, Text(351), 1, 0);
+            pEntry->AddColumn(eEntryQualResult + nStage, PagesText(61) + CUtil::FormatC(" Q%d", nStage), 0, 20);
+    AddIfShown(eEntryTrack, PagesText(322), 2, 0);
+    AddIfShown(eEntryHeat, PagesText(62), 2, 9);
+    AddIfShown(eEntryLane, PagesText(63), 2, 14);
+    AddIfShown(eEntryOffsetLaps, PagesText(251), 2, 0);
+    AddIfShown(eEntryOffsetPoints, PagesText(347), 2, 0);
+    AddIfShown(eEntryQualByeTime, PagesText(340), 1, 0);
+    AddIfShown(eEntryTimeRaced, PagesText(351), 1, 0);
     // The grid follows the rounds of the race that runs.
     CRaceManagerBase* pCurrent = g_pEngine && g_pEngine->GetRaceManager() ? g_pEngine->GetRaceManager() : this;
     const int nRounds = pCurrent->GetNumberOfRounds();
     if (nRounds <= 1) {
-        AddIfShown(eEntryRaceResult, Text(55), 2, 0);
+        AddIfShown(eEntryRaceResult, PagesText(55), 2, 0);
     } else {
         for (int i = 0; i < RoundColumns(nRounds); ++i)
             pEntry->AddColumn(eEntryRaceResult + i, GetResultHeadingForRound(i), 2, 0);
-        AddIfShown(eEntryCombined, Text(66), 2, 0);
+        AddIfShown(eEntryCombined, PagesText(66), 2, 0);
     }
-    AddIfShown(eEntryBestTime, Text(23), 2, 0);
-    AddIfShown(eEntryBestLane, Text(56), 2, 0);
+    AddIfShown(eEntryBestTime, PagesText(23), 2, 0);
+    AddIfShown(eEntryBestLane, PagesText(56), 2, 0);
 }
 
 void CRaceManagerBase::CalcHeatDistribution(int nDrivers, int nMaxPerHeat, std::vector<uint16_t>& heatSizes,
@@ -270,33 +270,33 @@ void CRaceManagerBase::BuildResultPage(IResultPageSink* pResult)
         bOffsetLaps = bOffsetLaps || (nRoundsOfRace == 1 && !pEntries->GetOffsetLaps(i).empty());
     }
 
-    pResult->AddTitle(Text(27));
+    pResult->AddTitle(PagesText(27));
     IColManager& cols = pResult->GetColManager();
     cols.Setup(eReportResultPage, (bQualByeTime ? eShowRemainingTime : 0) | (bQualResult ? eShowQualResult : 0) |
                                       (bOffsetLaps ? eShowLeadLaps : 0));
-    if (bQualResult) pResult->AddColumn(eResultQualResult, Text(51), 0, 22);
-    if (bQualByeTime) pResult->AddColumn(eResultRemainingTime, Text(340), 2, 0);
-    if (bOffsetLaps) pResult->AddColumn(eResultLeadLaps, Text(251), 2, 0);
-    pResult->AddColumn(eResultPos, Text(49), 2, 0);
-    pResult->AddColumn(eResultDriver, Text(50), 0, 35);
-    pResult->AddColumn(eResultComment, Text(627), 0, 0);
+    if (bQualResult) pResult->AddColumn(eResultQualResult, PagesText(51), 0, 22);
+    if (bQualByeTime) pResult->AddColumn(eResultRemainingTime, PagesText(340), 2, 0);
+    if (bOffsetLaps) pResult->AddColumn(eResultLeadLaps, PagesText(251), 2, 0);
+    pResult->AddColumn(eResultPos, PagesText(49), 2, 0);
+    pResult->AddColumn(eResultDriver, PagesText(50), 0, 35);
+    pResult->AddColumn(eResultComment, PagesText(627), 0, 0);
     bool bCombined = false;
     if (nRounds == 1) {
-        pResult->AddColumn(eResultRaceResult, Text(55), 2, 0);
+        pResult->AddColumn(eResultRaceResult, PagesText(55), 2, 0);
     } else {
         for (int i = 0; i < nRounds; ++i)
             pResult->AddColumn(eResultRaceResult + i, CUtil::PadRight(GetResultHeadingForRound(i), 6), 2, 0);
         bCombined = cols.GetPhysCol(eResultCombined, true) >= 0;
-        if (bCombined) pResult->AddColumn(eResultCombined, Text(54), 2, 0);
+        if (bCombined) pResult->AddColumn(eResultCombined, PagesText(54), 2, 0);
     }
     if (bBestTime) {
-        pResult->AddColumn(eResultBestTime, Text(23), 2, 0);
-        pResult->AddColumn(eResultBestLane, Text(56), 0, 0);
+        pResult->AddColumn(eResultBestTime, PagesText(23), 2, 0);
+        pResult->AddColumn(eResultBestLane, PagesText(56), 0, 0);
     } else {
         pResult->AddColumn(eResultBestTime, std::string(), 1, 0);
         pResult->AddColumn(eResultBestLane, std::string(), 1, 0);
     }
-    pResult->AddColumn(eResultHeat, Text(190), 2, 0);
+    pResult->AddColumn(eResultHeat, PagesText(190), 2, 0);
 
     // One row per driver, in the order of the entry list.
     int nRow = 0;
@@ -335,5 +335,5 @@ bool CRaceManagerBase::ValidateSetup(CRaceSetupValues*, std::string& strWarnings
 {
     TRACE_ENTER();
     if (strWarnings.empty()) return true;
-    return BxMessageBox(Text(498) + strWarnings + Text(499), MB_OKCANCEL | MB_DEFBUTTON2) == IDOK;
+    return BxMessageBox(PagesText(498) + strWarnings + PagesText(499), MB_OKCANCEL | MB_DEFBUTTON2) == IDOK;
 }

@@ -24,7 +24,7 @@ bool IsRowPosition(long n)
     return n >= 1 && n <= kPositions;
 }
 
-int NumberOfLanes()
+int HeatLaneCount()
 {
     return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, CActiveLanes::eLaneCount));
 }
@@ -196,7 +196,7 @@ void CRaceManagerHeatRace::ComputeLaneRotation(structRotationCache& cache, int n
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     std::array<int, kPositions + 1>& pos = cache.position;
 
-    const int n = NumberOfLanes();
+    const int n = HeatLaneCount();
     const int nActive = pActive->CountActiveLanes();
     const int nDrivers = bThisTrackOnly ? CountDriversInHeat(nHeat, true) : GetDriversInHeat(nHeat);
     int nWaiting = nDrivers > nActive ? nDrivers - nActive : 0;

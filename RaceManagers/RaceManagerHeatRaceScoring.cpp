@@ -22,7 +22,7 @@
 #include <algorithm>
 
 namespace {
-int StintLanes()
+int ScoringLaneCount()
 {
     return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
 }
@@ -51,7 +51,7 @@ int CRaceManagerHeatRace::FinishStint(bool bRerun)
     AddStintStatistics();
 
     // 2. Each driven lane's result, history event, time raced and best lap.
-    const int nLanes = StintLanes();
+    const int nLanes = ScoringLaneCount();
     const int nRound = static_cast<int>(settings.Round.Get());
     const long nStyle = settings.RaceDurationStyle.Get();
     {
@@ -122,7 +122,7 @@ void CRaceManagerHeatRace::AddStintStatistics()
     const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
     const bool bConvert = CLinkRole::GetInstance()->IsConvertToPoints();
     const int nHeat = static_cast<int>(g_pSettings->Heat.Get());
-    const int nLanes = StintLanes();
+    const int nLanes = ScoringLaneCount();
     for (int k = 0; k < nLanes; ++k) {
         const CEngine::structLane& r = pEngine->m_lanes[k];
         const int e = r.nEntry;

@@ -25,18 +25,18 @@ namespace {
 // Race-clock and race-state fields while the cars drive home.
 constexpr COLORREF kDriveHomeColour = 0x95FFFF;
 
-int StintLanes()
+int HeatStintLaneCount()
 {
     return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
 }
 
-void StopClock()
+void StopStintClock()
 {
     CWatch* pWatch = CWatch::GetInstance();
     pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
 }
 
-double Number(const std::string& strText)
+double StintTimeNumber(const std::string& strText)
 {
     return CUtil::ConvertCsTimeToNumber(strText);
 }
@@ -71,7 +71,7 @@ void CRaceManagerHeatRace::StartOfStint()
     pEngine->SetStint(static_cast<int>(nStint));
     pEngine->SetHeat(static_cast<int>(nHeat));
     pEngine->SetRound(static_cast<int>(nRound));
-    const int nLanes = StintLanes();
+    const int nLanes = HeatStintLaneCount();
     for (int k = 0; k < nLanes; ++k) pEngine->m_lanes[k].nPreviousEntry = pEngine->m_lanes[k].nEntry;
     m_bRaceOver = false;
 
@@ -115,8 +115,8 @@ void CRaceManagerHeatRace::PrepareLane(int nLane)
         r.nTimeRaced = 0;
         return;
     }
-    r.dCarriedDistance = Single(Number(pEntries->GetOffsetLaps(e)));
-    r.dOffsetPoints = Single(Number(pEntries->GetOffsetPoints(e)));
+    r.dCarriedDistance = Single(StintTimeNumber(pEntries->GetOffsetLaps(e)));
+    r.dOffsetPoints = Single(StintTimeNumber(pEntries->GetOffsetPoints(e)));
     const long nRound = g_pSettings->Round.Get();
     CDistanceMath* pMath = CDistanceMath::GetInstance();
     if (pEntries->GetTimeRaced(e).empty()) {
@@ -134,13 +134,13 @@ void CRaceManagerHeatRace::PrepareLane(int nLane)
         r.dDistance = nTimeRaced;
         r.dHeatLaps = pMath->Subtract(r.dDistance, r.dCarriedDistance);
         r.nTimeRaced = nTimeRaced;
-        const double dResult = Number(pEntries->GetRaceResult(e, static_cast<int>(nRound)));
+        const double dResult = StintTimeNumber(pEntries->GetRaceResult(e, static_cast<int>(nRound)));
         if (UsesPoints())
             r.dPoints = dResult;
         else
             r.dTotalRaceTime = dResult;
     } else {
-        r.dDistance = Single(Number(pEntries->GetRaceResult(e, static_cast<int>(nRound))));
+        r.dDistance = Single(StintTimeNumber(pEntries->GetRaceResult(e, static_cast<int>(nRound))));
         r.dHeatLaps = pMath->Subtract(r.dDistance, r.dCarriedDistance);
         r.nTimeRaced = pEntries->GetTimeRacedValue(e);
     }
@@ -155,7 +155,7 @@ void CRaceManagerHeatRace::AfterEndOfStint(IMainWindowSurface* pMain)
 
     // 1. Zone correction where a lane's result may now be corrected.
     bool bZone = false;
-    const int nLanes = StintLanes();
+    const int nLanes = HeatStintLaneCount();
     for (int k = 0; k < nLanes; ++k) bZone = NeedsZoneCorrection(k) || bZone;
     if (pMain) pMain->EnableZoneCorrection(bZone);
 
@@ -187,7 +187,7 @@ void CRaceManagerHeatRace::AfterEndOfStint(IMainWindowSurface* pMain)
     // 4.-6. No intermission, intermission, or the director starts the next heat.
     if (settings.Intermission.Get() == 0) {
         pEngine->SetRaceState(eRaceStateNone);
-        StopClock();
+        StopStintClock();
         return;
     }
     // The stint that ended, as the engine keeps it: after a drive home the
@@ -204,7 +204,7 @@ void CRaceManagerHeatRace::AfterEndOfStint(IMainWindowSurface* pMain)
     }
     pEngine->SetRaceState(nState);
     if (bStopped)
-        StopClock();
+        StopStintClock();
     else
         StartIntermissionClock();
 }

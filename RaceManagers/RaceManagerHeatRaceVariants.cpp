@@ -18,17 +18,17 @@
 #include <cstdlib>
 
 namespace {
-std::string Text(int nNumber)
+std::string VariantsText(int nNumber)
 {
     return CDictionary::GetInstance()->Get(nNumber);
 }
 
-bool IsBlank(const std::string& strText)
+bool IsBlankText(const std::string& strText)
 {
     return strText.find_first_not_of(' ') == std::string::npos;
 }
 
-int Setting(long nValue)
+int VariantSetting(long nValue)
 {
     return static_cast<int>(std::clamp<long>(nValue, -1000000, 1000000));
 }
@@ -38,15 +38,15 @@ int Setting(long nValue)
 
 std::string CRaceManagerBestOfRounds::GetStatusText()
 {
-    return CUtil::FormatC("%d/%d [%d/%d %s-%d]", Setting(g_pSettings->Stint.Get()), GetNumberOfStints(-1),
-                          Setting(g_pSettings->Heat.Get()), GetNumberOfHeats(), Text(39).c_str(),
-                          Setting(g_pSettings->Round.Get()));
+    return CUtil::FormatC("%d/%d [%d/%d %s-%d]", VariantSetting(g_pSettings->Stint.Get()), GetNumberOfStints(-1),
+                          VariantSetting(g_pSettings->Heat.Get()), GetNumberOfHeats(), VariantsText(39).c_str(),
+                          VariantSetting(g_pSettings->Round.Get()));
 }
 
 void CRaceManagerBestOfRounds::ResetScoreBoard()
 {
     TRACE_ENTER();
-    Scoreboard().ResetScoreBoard_2(Setting(g_pSettings->Round.Get()) - 1);
+    Scoreboard().ResetScoreBoard_2(VariantSetting(g_pSettings->Round.Get()) - 1);
     Scoreboard().InitScoreBoard();
 }
 
@@ -57,13 +57,13 @@ int CRaceManagerBestOfRounds::GetResultSortColumn()
     const int nRounds = std::min(GetNumberOfRounds(), static_cast<int>(CEntryList::eRounds));
     for (int nRound = 2; nRound <= nRounds; ++nRound)
         for (int i = 0; i < nCount; ++i)
-            if (!IsBlank(pEntries->GetRaceResult(i, nRound))) return eResultCombined;
+            if (!IsBlankText(pEntries->GetRaceResult(i, nRound))) return eResultCombined;
     return eResultRaceResult;
 }
 
 std::string CRaceManagerBestOfRounds::GetDisplayName(int, const std::string& strDriver)
 {
-    const int nRound = Setting(g_pSettings->Round.Get());
+    const int nRound = VariantSetting(g_pSettings->Round.Get());
     if (nRound < 2) return strDriver;
     return CUtil::FormatC("%d:%s", nRound, strDriver.c_str());
 }
@@ -71,7 +71,7 @@ std::string CRaceManagerBestOfRounds::GetDisplayName(int, const std::string& str
 bool CRaceManagerBestOfRounds::ValidateSetup(CRaceSetupValues* pSetup, std::string& strWarnings, bool bOption)
 {
     TRACE_ENTER();
-    if (pSetup && std::atol(pSetup->strRounds.c_str()) == 1) strWarnings += Text(505);
+    if (pSetup && std::atol(pSetup->strRounds.c_str()) == 1) strWarnings += VariantsText(505);
     return CRaceManagerHeatRace::ValidateSetup(pSetup, strWarnings, bOption);
 }
 
@@ -80,7 +80,7 @@ int CRaceManagerBestOfRounds::GetRoundResultValues(float* pValues)
     TRACE_ENTER();
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nCount = pEntries->GetCount();
-    const int nRounds = std::min(Setting(g_pSettings->Round.Get()), static_cast<int>(CEntryList::eRounds));
+    const int nRounds = std::min(VariantSetting(g_pSettings->Round.Get()), static_cast<int>(CEntryList::eRounds));
     for (int i = 0; i < nCount && pValues; ++i) {
         float fBest = 0.0f;
         for (int nRound = 1; nRound <= nRounds; ++nRound)
@@ -98,8 +98,8 @@ CRaceManagerISRATeamRace::CRaceManagerISRATeamRace()
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nCount = pEntries->GetCount();
     bool bQualified = g_pSettings->QualMode.Get() == 4;
-    for (int i = 0; i < nCount && bQualified; ++i) bQualified = !IsBlank(pEntries->GetQualResult(i, 0));
-    if (!bQualified) BxMessageBox(Text(326));
+    for (int i = 0; i < nCount && bQualified; ++i) bQualified = !IsBlankText(pEntries->GetQualResult(i, 0));
+    if (!bQualified) BxMessageBox(VariantsText(326));
     QualifyingResultsToLeadLaps();
 }
 
@@ -116,7 +116,7 @@ void CRaceManagerISRATeamRace::QualifyingResultsToLeadLaps()
     const int nCount = pEntries->GetCount();
     CEntryList::CWriteBatch batch(*pEntries);
     for (int i = 0; i < nCount; ++i)
-        if (IsBlank(pEntries->GetOffsetLaps(i))) pEntries->SetOffsetLaps(i, pEntries->GetQualResult(i, 0));
+        if (IsBlankText(pEntries->GetOffsetLaps(i))) pEntries->SetOffsetLaps(i, pEntries->GetQualResult(i, 0));
 }
 
 // ---- Speedway

@@ -27,12 +27,12 @@
 #include <optional>
 
 namespace {
-std::string Text(int nNumber)
+std::string HighScoreText(int nNumber)
 {
     return CDictionary::GetInstance()->Get(nNumber);
 }
 
-int LaneCount()
+int HighScoreLaneCount()
 {
     return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
 }
@@ -40,11 +40,11 @@ int LaneCount()
 // A lane in use: below NumberOfLanes and switched on.
 bool IsLaneUsed(int nLane)
 {
-    return nLane >= 0 && nLane < LaneCount() && CActiveLanes::GetInstance()->IsLaneActive(nLane);
+    return nLane >= 0 && nLane < HighScoreLaneCount() && CActiveLanes::GetInstance()->IsLaneActive(nLane);
 }
 
 // The leading decimal integer of a text (0 when it has none).
-int LeadingInteger(const std::string& strText)
+int HighScoreLeadingInt(const std::string& strText)
 {
     return static_cast<int>(std::strtol(strText.c_str(), nullptr, 10));
 }
@@ -70,7 +70,7 @@ bool CRaceManagerHighScoreList::IsOtherDriver(int nEntry)
     const std::string strDriver = pEntries->GetDriver(nEntry);
     if (strDriver.empty()) return false;
     if (pEntries->GetRaceResult(nEntry, 1).find_first_not_of(' ') != std::string::npos) return false;
-    const int nLane = LeadingInteger(pEntries->GetLane(nEntry));
+    const int nLane = HighScoreLeadingInt(pEntries->GetLane(nEntry));
     return !(nLane >= 1 && nLane <= 8 && strDriver == RunName(nLane - 1));
 }
 
@@ -112,9 +112,9 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlEnabled);
         pMain->SetControlState(IDC_ZONE_CORRECTION, IMainWindowSurface::eControlHidden);
         pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-        pMain->SetControlText(IDC_START, Text(42) + " (s)");
+        pMain->SetControlText(IDC_START, HighScoreText(42) + " (s)");
         pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
-        pMain->SetControlText(IDC_RESET, Text(30));
+        pMain->SetControlText(IDC_RESET, HighScoreText(30));
     }
 
     // The ten best stay; one new run per lane in use goes behind them. An
@@ -125,7 +125,7 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         for (int nLane = 0; nLane < CEngine::eTrackCallChannel; ++nLane) {
             engine.GetLane(nLane).nEntry = -1;
             engine.GetLane(nLane).nCarId = -1;
-            if (pMain && nLane < LaneCount()) pMain->LetRaceManagerDisplayName(std::string(), nLane);
+            if (pMain && nLane < HighScoreLaneCount()) pMain->LetRaceManagerDisplayName(std::string(), nLane);
         }
         if (pMain) pMain->SetControlState(IDC_START, IMainWindowSurface::eControlDisabled);
         engine.SetRaceState(eRaceStateManual);
@@ -137,7 +137,7 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         CEntryList::CWriteBatch batch(*pEntries);
         pEntries->SortByRaceResultAndTruncate(eListLength);
         int n = pEntries->GetCount();
-        const int nLanes = LaneCount();
+        const int nLanes = HighScoreLaneCount();
         for (int nLane = 0; nLane < CEngine::eTrackCallChannel; ++nLane) {
             CEngine::structLane& lane = engine.GetLane(nLane);
             if (!IsLaneUsed(nLane)) {
@@ -163,7 +163,7 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
     const int nCount = pEntries->GetCount();
     for (int i = 0; i < nCount; ++i)
         Scoreboard().SendHighScoreRecord(pEntries->GetDriver(i), CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(i, 1)),
-                                         LeadingInteger(pEntries->GetBestLane(i)),
+                                         HighScoreLeadingInt(pEntries->GetBestLane(i)),
                                          CUtil::ConvertCsTimeToNumber(pEntries->GetBestTime(i)));
     bSendingHighScores = false;
 
@@ -232,9 +232,9 @@ void CRaceManagerHighScoreList::PromptNewHighScores()
     const int nCount = std::min(pEntries->GetCount(), static_cast<int>(eListLength));
     for (int i = 0; i < nCount; ++i) {
         if (pEntries->GetTimeRaced(i).empty()) continue;
-        const int nLane = LeadingInteger(pEntries->GetLane(i));
+        const int nLane = HighScoreLeadingInt(pEntries->GetLane(i));
         const std::string strLane =
-            CUtil::FormatC("%s = %d (%s)", Text(16).c_str(), nLane,
+            CUtil::FormatC("%s = %d (%s)", HighScoreText(16).c_str(), nLane,
                            CLaneColours::GetInstance()->GetColourNameTranslated(nLane - 1).c_str());
         const std::optional<std::string> name = UserPrompt().PromptHighScoreName(strLane);
         if (!name) continue;

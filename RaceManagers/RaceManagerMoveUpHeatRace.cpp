@@ -19,7 +19,7 @@
 
 namespace {
 // The format the engine runs (this one when it has none).
-CRaceManagerBase& Current(CRaceManagerBase& self)
+CRaceManagerBase& MoveUpRunningFormat(CRaceManagerBase& self)
 {
     CRaceManagerBase* p = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
     return p ? *p : self;
@@ -133,7 +133,7 @@ int CRaceManagerMoveUpHeatRace::PickBest(int nHeat)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nCount = pEntries->GetCount();
-    const bool bLaps = Current(*this).IsResultInLaps();
+    const bool bLaps = MoveUpRunningFormat(*this).IsResultInLaps();
     int nBest = -1;
     float fBest = 0.0f;
     for (int i = 0; i < nCount; ++i) {

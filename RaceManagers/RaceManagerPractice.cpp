@@ -20,12 +20,12 @@
 #include <algorithm>
 
 namespace {
-std::string Text(int nNumber)
+std::string PracticeText(int nNumber)
 {
     return CDictionary::GetInstance()->Get(nNumber);
 }
 
-int LaneCount()
+int PracticeLaneCount()
 {
     return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
 }
@@ -33,7 +33,7 @@ int LaneCount()
 // The lanes in use show no name and carry no entry.
 void OpenLanes(IMainWindowSurface* pMain, int nCarId)
 {
-    const int nLanes = LaneCount();
+    const int nLanes = PracticeLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         pMain->LetRaceManagerDisplayName(std::string(), i);
         CEngine::structLane& lane = g_pEngine->GetLane(i);
@@ -60,8 +60,8 @@ bool ForceTimedPracticeDuration(int nIntermission)
 {
     TRACE_ENTER();
     if (g_pSettings->RaceDurationStyle.Get() == 0) return false;
-    BxMessageBox(CUtil::FormatC("%s%d%s%d%s", Text(800).c_str(), 3, Text(801).c_str(), nIntermission,
-                                Text(802).c_str()),
+    BxMessageBox(CUtil::FormatC("%s%d%s%d%s", PracticeText(800).c_str(), 3, PracticeText(801).c_str(), nIntermission,
+                                PracticeText(802).c_str()),
                  MB_OK);
     CIniBatch batch(g_pSettings->GetIniFile());
     g_pSettings->RaceDurationStyle.Set(0);
@@ -77,9 +77,9 @@ void SetupPracticeControls(IMainWindowSurface* pMain, const std::string& strHeat
     pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
     pMain->EnableZoneCorrection(false);
     pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-    pMain->SetControlText(IDC_START, Text(42));
+    pMain->SetControlText(IDC_START, PracticeText(42));
     pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
-    pMain->SetControlText(IDC_RESET, Text(30));
+    pMain->SetControlText(IDC_RESET, PracticeText(30));
 }
 
 double StartPracticePeriodClock(bool bSwitchPower)

@@ -20,21 +20,21 @@
 #include <algorithm>
 
 namespace {
-std::string Text(int nNumber)
+std::string QueuedPracticeText(int nNumber)
 {
     return CDictionary::GetInstance()->Get(nNumber);
 }
 
-int LaneCount()
+int QueueLaneCount()
 {
     return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
 }
 
 // Holds the entry list's lock for a scope.
-struct CEntryListLock
+struct CQueueListLock
 {
-    explicit CEntryListLock(CEntryList& list) : list(list) { list.Lock(); }
-    ~CEntryListLock() { list.Unlock(); }
+    explicit CQueueListLock(CEntryList& list) : list(list) { list.Lock(); }
+    ~CQueueListLock() { list.Unlock(); }
     CEntryList& list;
 };
 
@@ -75,10 +75,10 @@ void CRaceManagerQueuedPractice::SetupMainDisplay(IMainWindowSurface* pMain)
     if (!g_pEngine) return;
     CEngine& engine = *g_pEngine;
     // 3. Buttons; every lane's total shows a finish time.
-    const int nLanes = LaneCount();
+    const int nLanes = QueueLaneCount();
     if (pMain) {
         SetupPracticeControls(pMain, engine.GetRaceTypeName());
-        pMain->SetControlText(IDC_HEADER_TOTAL, Text(292));
+        pMain->SetControlText(IDC_HEADER_TOTAL, QueuedPracticeText(292));
         for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, 2, 9);
     }
     // 4. Before the first period the clock shows its length.
@@ -99,10 +99,10 @@ void CRaceManagerQueuedPractice::AdvanceQueue()
     if (!g_pEngine) return;
     CEngine& engine = *g_pEngine;
     CEntryList* pEntries = CEntryList::GetInstance();
-    const int nLanes = LaneCount();
-    const std::string strDone = Text(727);
+    const int nLanes = QueueLaneCount();
+    const std::string strDone = QueuedPracticeText(727);
     {
-        CEntryListLock lock(*pEntries);
+        CQueueListLock lock(*pEntries);
         CEntryList::CWriteBatch batch(*pEntries);
         // 1. At least one entry more than lanes.
         while (pEntries->GetCount() < nLanes + 1) pEntries->SetDriver(pEntries->GetCount(), kFiller);
@@ -120,7 +120,7 @@ void CRaceManagerQueuedPractice::AdvanceQueue()
         }
         m_bPeriodEnded = false;
         // 3. The highest lane gets the earliest waiting driver.
-        const std::string strRunning = Text(728);
+        const std::string strRunning = QueuedPracticeText(728);
         for (int nLane = nLanes - 1; nLane >= 0; --nLane, ++i) {
             if (pMainDlg) pMainDlg->LetRaceManagerDisplayName(pEntries->GetDriver(i), nLane);
             pEntries->SetComment(i, CUtil::FormatC("%s-%d", strRunning.c_str(), nLane + 1));
@@ -141,14 +141,14 @@ void CRaceManagerQueuedPractice::ShowStandby()
     CEntryList* pEntries = CEntryList::GetInstance();
     // The lanes hold entries 0 to n - 1 until a retired head stands first,
     // then entries 1 to n: the next waiting driver is the one after them.
-    const int nLanes = LaneCount();
-    const int nNext = pEntries->GetComment(0) == Text(727) ? nLanes + 1 : nLanes;
+    const int nLanes = QueueLaneCount();
+    const int nNext = pEntries->GetComment(0) == QueuedPracticeText(727) ? nLanes + 1 : nLanes;
     const std::string strName = pEntries->GetDriver(nNext);
     if (strName.empty()) {
         pMainDlg->SetControlState(IDC_MESSAGE, IMainWindowSurface::eControlHidden);
         return;
     }
-    pMainDlg->SetControlText(IDC_MESSAGE, CUtil::FormatC("%s: %s", Text(44).c_str(), strName.c_str()));
+    pMainDlg->SetControlText(IDC_MESSAGE, CUtil::FormatC("%s: %s", QueuedPracticeText(44).c_str(), strName.c_str()));
     pMainDlg->SetControlState(IDC_MESSAGE, IMainWindowSurface::eControlEnabled);
 }
 
@@ -157,18 +157,18 @@ int CRaceManagerQueuedPractice::EndOfStint()
     TRACE_ENTER();
     CEntryList* pEntries = CEntryList::GetInstance();
     {
-        CEntryListLock lock(*pEntries);
+        CQueueListLock lock(*pEntries);
         CEntryList::CWriteBatch batch(*pEntries);
         // Each lane's best lap of the period goes to its driver.
         if (g_pEngine) {
-            const int nLanes = LaneCount();
+            const int nLanes = QueueLaneCount();
             for (int nLane = 0; nLane < nLanes; ++nLane) {
                 const CEngine::structLane& lane = g_pEngine->GetLane(nLane);
                 if (lane.nEntry >= 0) pEntries->SetBestTime(lane.nEntry, CUtil::FormatLapTime(lane.dBestLap));
             }
         }
         // The driver retired at the last display has driven his last period.
-        if (pEntries->GetCount() > 0 && pEntries->GetComment(0) == Text(727)) pEntries->RemoveAt(0);
+        if (pEntries->GetCount() > 0 && pEntries->GetComment(0) == QueuedPracticeText(727)) pEntries->RemoveAt(0);
     }
     m_bPeriodEnded = true;
     return 0;
@@ -217,9 +217,9 @@ bool CRaceManagerQueuedPractice::AddToQueue(const std::string& strText)
     }
     CEntryList* pEntries = CEntryList::GetInstance();
     {
-        CEntryListLock lock(*pEntries);
+        CQueueListLock lock(*pEntries);
         // 2. Waiting or driving already; a driver who is done may join again.
-        const std::string strDone = Text(727);
+        const std::string strDone = QueuedPracticeText(727);
         const int nCount = pEntries->GetCount();
         bool bRefused = nCount >= CEntryList::eMaxEntries;  // no room left in the list
         for (int i = 0; i < nCount && !bRefused; ++i)

@@ -24,7 +24,7 @@ constexpr size_t kDriverBytes = 39;
 constexpr size_t kTeamBytes = 19;
 constexpr int kFirstEntries = 350;
 
-std::string Text(int nNumber)
+std::string TeamRaceText(int nNumber)
 {
     return CDictionary::GetInstance()->Get(nNumber);
 }
@@ -131,7 +131,7 @@ bool CRaceManagerTeamRace::CheckTeams()
     const int nCount = std::min(pEntries->GetCount(), kFirstEntries);
     for (int i = 0; i < nCount; ++i) {
         if (!pEntries->GetDriver(i).empty() && pEntries->GetComment(i).empty()) {
-            BxMessageBox(Text(637));
+            BxMessageBox(TeamRaceText(637));
             return false;
         }
     }
@@ -242,7 +242,7 @@ bool CRaceManagerTeamRace::ValidateSetup(CRaceSetupValues* pSetup, std::string& 
 {
     TRACE_ENTER();
     if (pSetup && pSetup->bRaceByLaps) {
-        BxMessageBox(Text(638));
+        BxMessageBox(TeamRaceText(638));
         return false;
     }
     return CRaceManagerHeatRace::ValidateSetup(pSetup, strWarnings, bOption);

@@ -16,12 +16,12 @@
 #include <algorithm>
 
 namespace {
-std::string Text(int nNumber)
+std::string TimeSellerText(int nNumber)
 {
     return CDictionary::GetInstance()->Get(nNumber);
 }
 
-int Lanes()
+int TimeSellerLanes()
 {
     return std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
 }
@@ -31,7 +31,7 @@ std::string CRaceManagerTimeSeller::LaneName(int nLane)
 {
     CLaneColours* pColours = CLaneColours::GetInstance();
     if (g_pSettings->PreferNumbers.Get() || pColours->GetColourName(nLane) == "Custom")
-        return CUtil::FormatC("%s: %d", Text(16).c_str(), nLane + 1);
+        return CUtil::FormatC("%s: %d", TimeSellerText(16).c_str(), nLane + 1);
     return pColours->GetColourNameTranslated(nLane);
 }
 
@@ -43,8 +43,8 @@ void CRaceManagerTimeSeller::SetupMainDisplay(IMainWindowSurface* pMain)
     // 1. Buttons: Start sells time.
     SetupMainButtons(pMain, 323);
     // 2. The total fields show each lane's remaining time.
-    const int nLanes = Lanes();
-    pMain->SetControlText(IDC_HEADER_TOTAL, Text(313));
+    const int nLanes = TimeSellerLanes();
+    pMain->SetControlText(IDC_HEADER_TOTAL, TimeSellerText(313));
     pMain->SetFieldSizing(IDC_HEADER_TOTAL, 1, -1);
     for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, 1, -1);
     // 3.-4. Every lane idle, the format running at once with the clock stopped.
@@ -66,7 +66,7 @@ void CRaceManagerTimeSeller::OnTimerTick(IMainWindowSurface* pMain)
 {
     if (!g_pEngine) return;
     CLaneCountdown* pCountdown = CLaneCountdown::GetInstance();
-    const int nLanes = Lanes();
+    const int nLanes = TimeSellerLanes();
     for (int i = 0; i < nLanes; ++i) {
         CEngine::structLane& lane = g_pEngine->GetLane(i);
         if (pMain) pMain->SetControlText(MainLaneIds(i).nTotal, pCountdown->FormatRemaining(i));

@@ -16,7 +16,7 @@
 
 namespace {
 // The format the engine runs (this one when it has none).
-CRaceManagerBase& Current(CRaceManagerBase& self)
+CRaceManagerBase& TimeTrialRunningFormat(CRaceManagerBase& self)
 {
     CRaceManagerBase* p = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
     return p ? *p : self;
@@ -100,7 +100,7 @@ void CRaceManagerTimeTrial::AnnounceEndOfStint()
 
 bool CRaceManagerTimeTrial::IsResultSortDescending()
 {
-    return Current(*this).IsResultInLaps();
+    return TimeTrialRunningFormat(*this).IsResultInLaps();
 }
 
 // The race-result column of the result page.
@@ -113,5 +113,5 @@ bool CRaceManagerTimeTrial::SupportsJumpStartDetection() { return true; }
 
 bool CRaceManagerTimeTrial::IsLastStint()
 {
-    return g_pSettings->Stint.Get() == Current(*this).GetNumberOfStints(-1);
+    return g_pSettings->Stint.Get() == TimeTrialRunningFormat(*this).GetNumberOfStints(-1);
 }

@@ -20,7 +20,7 @@
 std::atomic<CFTPProcessor*> CFTPProcessor::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_ftpProcessorInstanceLock;
 
 const int kWaitMs = 2000;
 const int kReadyStepMs = 500;
@@ -57,7 +57,7 @@ void SetUploadQueue(IUploadQueue* pQueue) { g_pInstalledQueue.store(pQueue); }
 
 CFTPProcessor* CFTPProcessor::GetInstance()
 {
-    std::lock_guard<std::mutex> lock(g_instanceLock);
+    std::lock_guard<std::mutex> lock(g_ftpProcessorInstanceLock);
     if (!s_pInstance.load()) {
         CFTPProcessor* pProcessor = new CFTPProcessor();
         pProcessor->StartWorker();
@@ -68,7 +68,7 @@ CFTPProcessor* CFTPProcessor::GetInstance()
 
 void CFTPProcessor::DestroyInstance()
 {
-    std::lock_guard<std::mutex> lock(g_instanceLock);
+    std::lock_guard<std::mutex> lock(g_ftpProcessorInstanceLock);
     delete s_pInstance.exchange(nullptr);
 }
 

@@ -8,8 +8,8 @@
 #include <mutex>
 
 namespace {
-std::mutex g_factoryLock;
-FileTransferFactory g_factory;
+std::mutex g_transferFactoryLock;
+FileTransferFactory g_transferFactory;
 
 IFileTransfer* CreateStandardTransport(bool bSFTP)
 {
@@ -25,14 +25,14 @@ IFileTransfer* CreateFileTransfer()
     const bool bSFTP = g_pSettings && g_pSettings->SFTP.Get();
     FileTransferFactory factory;
     {
-        std::lock_guard<std::mutex> lock(g_factoryLock);
-        factory = g_factory;
+        std::lock_guard<std::mutex> lock(g_transferFactoryLock);
+        factory = g_transferFactory;
     }
     return factory ? factory(bSFTP) : CreateStandardTransport(bSFTP);
 }
 
 void SetFileTransferFactory(FileTransferFactory factory)
 {
-    std::lock_guard<std::mutex> lock(g_factoryLock);
-    g_factory = std::move(factory);
+    std::lock_guard<std::mutex> lock(g_transferFactoryLock);
+    g_transferFactory = std::move(factory);
 }

@@ -47,13 +47,6 @@ std::string CopyFailureText(const std::string& strLocal)
     return "Unexpected failure to copy the '" + strLocal + "' file. Process aborted.";
 }
 
-void ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo)
-{
-    if (strFrom.empty()) return;
-    for (size_t n = strText.find(strFrom); n != std::string::npos; n = strText.find(strFrom, n + strTo.size()))
-        strText.replace(n, strFrom.size(), strTo);
-}
-
 // One embed code with its marks and size keys.
 struct structEmbedMarks
 {
@@ -261,8 +254,8 @@ void CPublish::AddToIndex(const std::string& strLink, const std::string& strText
                            "</a><br />\r\n" + (nSpacing == -1 ? "<br />\r\n" : "") +
                            (bNewGroup ? "</div>\r\n<br />\r\n\r\n" : "");
     // 5. A later link of the run joins the block the run opened.
-    if (!bNewGroup) ReplaceAll(strPage, kGroupOpen, kInsertMark);
-    ReplaceAll(strPage, kInsertMark, strBlock);
+    if (!bNewGroup) CUtil::ReplaceAll(strPage, kGroupOpen, kInsertMark);
+    CUtil::ReplaceAll(strPage, kInsertMark, strBlock);
     g_bNewGroup = false;
     // 6. The page goes out.
     PublishRawData(strPage, GetLocalWebMirrorPath(), strName, strHome, bUpload);

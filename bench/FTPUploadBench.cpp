@@ -86,7 +86,7 @@ bool FreshCurlUpload(const structUploadBed& bed)
     return bOk;
 }
 
-double Seconds(const std::function<bool()>& work)
+double SecondsToRun(const std::function<bool()>& work)
 {
     const auto start = std::chrono::steady_clock::now();
     if (!work()) return -1;
@@ -123,8 +123,8 @@ static void BM_FTPUploadKeptSession(benchmark::State& state)
     // the machine is shared.
     std::vector<double> vecKept, vecFresh;
     for (int i = 0; i < 40; ++i) {
-        vecKept.push_back(Seconds([&] { return ftp->SendFile(bed.strPage, "ZeruRudado.htm"); }));
-        vecFresh.push_back(Seconds([&] { return FreshCurlUpload(bed); }));
+        vecKept.push_back(SecondsToRun([&] { return ftp->SendFile(bed.strPage, "ZeruRudado.htm"); }));
+        vecFresh.push_back(SecondsToRun([&] { return FreshCurlUpload(bed); }));
     }
     const double dKept = Median(vecKept);
     const double dFresh = Median(vecFresh);

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 namespace {
-std::string TempFolder()
+std::string HistoryTempFolder()
 {
     char buf[] = "/tmp/bxbench-XXXXXX";
     const char* p = ::mkdtemp(buf);
@@ -24,7 +24,7 @@ std::string TempFolder()
 class CHistoryBenchContext
 {
 public:
-    CHistoryBenchContext() : m_strFolder(TempFolder()), m_context(m_strFolder)
+    CHistoryBenchContext() : m_strFolder(HistoryTempFolder()), m_context(m_strFolder)
     {
         SetAppContext(&m_context);
         CTraceLog::CreateInstance();

@@ -12,7 +12,7 @@
 #include <string>
 
 namespace {
-double Seconds(const std::chrono::steady_clock::duration& d) { return std::chrono::duration<double>(d).count(); }
+double InSeconds(const std::chrono::steady_clock::duration& d) { return std::chrono::duration<double>(d).count(); }
 
 void PageBench(benchmark::State& state, int nSource)
 {
@@ -23,7 +23,7 @@ void PageBench(benchmark::State& state, int nSource)
     const int nGridRuns = 5;
     const auto gridStart = std::chrono::steady_clock::now();
     for (int i = 0; i < nGridRuns; ++i) dlg.GenerateStatistics();
-    const double dGrid = Seconds(std::chrono::steady_clock::now() - gridStart) / nGridRuns;
+    const double dGrid = InSeconds(std::chrono::steady_clock::now() - gridStart) / nGridRuns;
     const std::string strIndex = CStatisticsWebPages::GenerateIndexName(dlg);
     const std::string strTrailer = CStatisticsWebPages::GenerateTrailerText(dlg);
     size_t nBytes = 0;
@@ -33,7 +33,7 @@ void PageBench(benchmark::State& state, int nSource)
         nBytes = strPage.size();
         benchmark::DoNotOptimize(strPage.data());
     }
-    const double dPage = Seconds(std::chrono::steady_clock::now() - pageStart) / static_cast<double>(state.iterations());
+    const double dPage = InSeconds(std::chrono::steady_clock::now() - pageStart) / static_cast<double>(state.iterations());
     state.counters["rows"] = dlg.GetGrid().GetRowCount();
     state.counters["page_bytes"] = static_cast<double>(nBytes);
     state.counters["vs_grid"] = dGrid > 0 ? dPage / dGrid : 0;

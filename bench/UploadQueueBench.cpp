@@ -34,7 +34,6 @@
 #include <thread>
 
 namespace {
-using namespace std::chrono;
 
 struct structQueueBed
 {
@@ -95,6 +94,7 @@ _ftpWorkUnit TextUnit(const std::string& strName, const std::string& strText)
 
 bool WaitForFile(const std::string& strPath, const std::string& strContent, int nMs)
 {
+    using namespace std::chrono;
     const auto end = steady_clock::now() + milliseconds(nMs);
     while (steady_clock::now() < end) {
         std::ifstream in(strPath, std::ios::binary);
@@ -133,6 +133,7 @@ BENCHMARK(BM_UploadQueueKeptSession)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_UploadQueueGuiSideWhileServerFrozen(benchmark::State& state)
 {
+    using namespace std::chrono;
     structQueueBed bed;
     if (!bed.bReady) {
         state.SkipWithError("pyftpdlib is not available");
@@ -173,6 +174,7 @@ BENCHMARK(BM_UploadQueueGuiSideWhileServerFrozen)->Unit(benchmark::kMillisecond)
 
 void BM_LiveTimingTickWhileServerFrozen(benchmark::State& state)
 {
+    using namespace std::chrono;
     structQueueBed bed;
     if (!bed.bReady) {
         state.SkipWithError("pyftpdlib is not available");

@@ -21,12 +21,12 @@
 CChronzet* CChronzet::s_pInstance = nullptr;
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_chronzetInstanceLock;
 std::mutex g_hooksLock;
 CChronzet::TransportFactory g_transportFactory;
 CChronzet::PortLister g_portLister;
 
-[[noreturn]] void EndProgram(int nCode)
+[[noreturn]] void ChronzetEndProgram(int nCode)
 {
     std::fflush(nullptr);
     std::_Exit(nCode);
@@ -52,7 +52,7 @@ long TicksPerSecond()
 
 CChronzet* CChronzet::GetInstance()
 {
-    std::lock_guard<std::mutex> lock(g_instanceLock);
+    std::lock_guard<std::mutex> lock(g_chronzetInstanceLock);
     if (!s_pInstance) s_pInstance = new CChronzet();
     return s_pInstance;
 }
@@ -79,7 +79,7 @@ CChronzet::~CChronzet()
     if (m_commandThread.joinable()) m_commandThread.join();
     m_commands.Clear();
     SetTransport(nullptr);
-    std::lock_guard<std::mutex> lock(g_instanceLock);
+    std::lock_guard<std::mutex> lock(g_chronzetInstanceLock);
     if (s_pInstance == this) s_pInstance = nullptr;
 }
 
@@ -156,7 +156,7 @@ bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
         if (pfnExit)
             pfnExit(8);
         else
-            EndProgram(8);
+            ChronzetEndProgram(8);
         return false;  // only when a test's exit function returns
     }
     return Connect(SIMULATOR_PORT);

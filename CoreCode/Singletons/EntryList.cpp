@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string Lower(const std::string& strText)
+std::string EntryLower(const std::string& strText)
 {
     std::string s = strText;
     for (char& c : s)
@@ -26,7 +26,7 @@ std::string Lower(const std::string& strText)
     return s;
 }
 
-const char* const kSection = "EntryList";
+const char* const kEntryListSection = "EntryList";
 const char* const kCountKey = "NoOfEntries";
 
 // The key of every field of every entry, built once.
@@ -67,7 +67,7 @@ const std::unordered_map<std::string, int>& KeySlots()
         std::unordered_map<std::string, int> slots;
         const std::vector<std::string>& keys = KeyTable();
         slots.reserve(keys.size());
-        for (size_t n = 0; n < keys.size(); ++n) slots.emplace(Lower(keys[n]), static_cast<int>(n));
+        for (size_t n = 0; n < keys.size(); ++n) slots.emplace(EntryLower(keys[n]), static_cast<int>(n));
         return slots;
     }();
     return s_slots;
@@ -77,7 +77,7 @@ const std::unordered_map<std::string, int>& KeySlots()
 int SlotOfKey(const std::string& strKey)
 {
     const auto& slots = KeySlots();
-    const auto it = slots.find(Lower(strKey));
+    const auto it = slots.find(EntryLower(strKey));
     return it == slots.end() ? -1 : it->second;
 }
 
@@ -102,7 +102,7 @@ bool IsQualField(int nField)
 
 // What a text can be in the file, in memory as in the file so both stay
 // alike: a line break becomes a blank, and a NUL ends the text.
-std::string OneLine(const std::string& strText)
+std::string EntryOneLine(const std::string& strText)
 {
     std::string s = strText.substr(0, strText.find('\0'));
     for (char& c : s)
@@ -118,7 +118,7 @@ bool IsEdgeChar(char c)
 // The integer at the start of a text, as the classic text-to-integer call
 // reads it: leading blanks, a sign, digits; 0 when there are none. Clamped to
 // the int range.
-int ParseInt(const std::string& strText)
+int EntryParseInt(const std::string& strText)
 {
     size_t i = 0;
     while (i < strText.size() && (strText[i] == ' ' || strText[i] == '\t')) ++i;
@@ -215,14 +215,14 @@ void CEntryList::Load(const std::string& strPath)
     TRACE_ENTER();
     DeleteAll();
     // The whole section in one read; the first of a key that occurs twice counts.
-    const auto pairs = GetPrivateProfileSection(kSection, strPath);
+    const auto pairs = GetPrivateProfileSection(kEntryListSection, strPath);
     std::string strCount = "0";
     for (const auto& pair : pairs)
-        if (Lower(pair.first) == Lower(kCountKey)) {
+        if (EntryLower(pair.first) == EntryLower(kCountKey)) {
             strCount = pair.second;
             break;
         }
-    int nCount = ParseInt(strCount);
+    int nCount = EntryParseInt(strCount);
     if (nCount < 1) nCount = 0;
     if (nCount > eMaxEntries - 1) nCount = eMaxEntries;
     m_nCount = nCount;
@@ -233,14 +233,14 @@ void CEntryList::Load(const std::string& strPath)
         if (nSlot < 0 || seen.test(static_cast<size_t>(nSlot))) continue;
         seen.set(static_cast<size_t>(nSlot));
         const int i = nSlot / eFieldCount;
-        if (i < nCount) m_pEntry[i]->strField[nSlot % eFieldCount] = OneLine(pair.second);
+        if (i < nCount) m_pEntry[i]->strField[nSlot % eFieldCount] = EntryOneLine(pair.second);
     }
     if (strPath == m_strPath) {
         m_inFile = FilledKeys(pairs);
         return;
     }
     // A list read from elsewhere (a checkpoint) becomes the list of the entry file.
-    m_inFile = FilledKeys(GetPrivateProfileSection(kSection, m_strPath));
+    m_inFile = FilledKeys(GetPrivateProfileSection(kEntryListSection, m_strPath));
     SaveAll();
 }
 
@@ -258,7 +258,7 @@ bool CEntryList::SetCount(int nCount, bool bForce)
 
 void CEntryList::WriteCount()
 {
-    WritePrivateProfileString(kSection, kCountKey, std::to_string(m_nCount), m_strPath);
+    WritePrivateProfileString(kEntryListSection, kCountKey, std::to_string(m_nCount), m_strPath);
 }
 
 void CEntryList::RemoveAll()
@@ -267,7 +267,7 @@ void CEntryList::RemoveAll()
     DeleteAll();
     // The file starts afresh: no key of the old list is left to come back.
     CWriteBatch batch(*this);
-    WritePrivateProfileString(kSection, nullptr, nullptr, m_strPath);
+    WritePrivateProfileString(kEntryListSection, nullptr, nullptr, m_strPath);
     m_inFile.reset();
     SetCount(0, true);
     MarkChanged();
@@ -313,7 +313,7 @@ std::string CEntryList::GetRaceResult(int nIndex, int nRound) const
 
 int CEntryList::GetTimeRacedValue(int nIndex) const
 {
-    return ParseInt(GetTimeRaced(nIndex));
+    return EntryParseInt(GetTimeRaced(nIndex));
 }
 
 double CEntryList::GetBestTimeValue(int nIndex) const
@@ -323,23 +323,23 @@ double CEntryList::GetBestTimeValue(int nIndex) const
 
 int CEntryList::GetHeatNumber(int nIndex) const
 {
-    const int nHeat = ParseInt(GetField(nIndex, eHeat));
+    const int nHeat = EntryParseInt(GetField(nIndex, eHeat));
     return nHeat > eMaxEntries ? 0 : nHeat;
 }
 
 int CEntryList::GetLaneNumber(int nIndex) const
 {
-    return ParseInt(GetField(nIndex, eLane));
+    return EntryParseInt(GetField(nIndex, eLane));
 }
 
 int CEntryList::GetTrackNumber(int nIndex) const
 {
-    return ParseInt(GetField(nIndex, eTrack));
+    return EntryParseInt(GetField(nIndex, eTrack));
 }
 
 void CEntryList::WriteKey(int nIndex, int nField, const std::string& strText)
 {
-    WritePrivateProfileString(kSection, Key(nField, nIndex), StoredForm(nField, strText), m_strPath);
+    WritePrivateProfileString(kEntryListSection, Key(nField, nIndex), StoredForm(nField, strText), m_strPath);
     m_inFile.set(static_cast<size_t>(nIndex * eFieldCount + nField), !strText.empty());
 }
 
@@ -354,7 +354,7 @@ bool CEntryList::SetField(int nIndex, int nField, const std::string& strTextIn)
 {
     TRACE_ENTER();
     if (nIndex < 0 || nIndex >= eMaxEntries || nField < 0 || nField >= eFieldCount) return false;
-    const std::string strText = OneLine(strTextIn);
+    const std::string strText = EntryOneLine(strTextIn);
     bool bCreated = false;
     std::optional<CIniBatch> batch;
     if (nIndex >= m_nCount) {

@@ -16,7 +16,7 @@
 std::atomic<CPrediction*> CPrediction::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_predictionInstanceLock;
 
 double F(double x)
 {
@@ -53,14 +53,14 @@ CPrediction::CPrediction()
 CPrediction* CPrediction::GetInstance()
 {
     if (CPrediction* p = s_pInstance.load()) return p;
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_predictionInstanceLock);
     if (!s_pInstance.load()) s_pInstance.store(new CPrediction);
     return s_pInstance.load();
 }
 
 void CPrediction::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_predictionInstanceLock);
     delete s_pInstance.exchange(nullptr);
 }
 

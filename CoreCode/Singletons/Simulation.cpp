@@ -21,7 +21,7 @@
 std::atomic<CSimulation*> CSimulation::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_simulationInstanceLock;
 
 // History columns (from 0).
 enum {
@@ -70,7 +70,7 @@ CSimulation* CSimulation::GetInstance()
 {
     CSimulation* p = s_pInstance.load(std::memory_order_acquire);
     if (p) return p;
-    std::lock_guard<std::mutex> lock(g_instanceLock);
+    std::lock_guard<std::mutex> lock(g_simulationInstanceLock);
     p = s_pInstance.load(std::memory_order_acquire);
     if (!p) {
         p = new CSimulation();
@@ -86,7 +86,7 @@ CSimulation* CSimulation::PeekInstance()
 
 void CSimulation::DestroyInstance()
 {
-    std::lock_guard<std::mutex> lock(g_instanceLock);
+    std::lock_guard<std::mutex> lock(g_simulationInstanceLock);
     delete s_pInstance.load(std::memory_order_acquire);
 }
 

@@ -22,7 +22,7 @@
 std::atomic<CStatistics*> CStatistics::s_pInstance{nullptr};
 
 namespace {
-std::mutex g_instanceLock;
+std::mutex g_statisticsInstanceLock;
 
 // The no-time value, in the single precision of the statistics.
 constexpr float NO_TIME_F = static_cast<float>(NO_TIME);
@@ -68,7 +68,7 @@ int LaneLimit()
 }
 
 // A whole number as the classic conversion reads it; held inside int.
-int ParseInt(const std::string& strText)
+int StatsParseInt(const std::string& strText)
 {
     errno = 0;
     const long long n = std::strtoll(strText.c_str(), nullptr, 10);
@@ -101,14 +101,14 @@ CStatistics::CStatistics()
 CStatistics* CStatistics::GetInstance()
 {
     if (CStatistics* p = s_pInstance.load()) return p;
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_statisticsInstanceLock);
     if (!s_pInstance.load()) s_pInstance.store(new CStatistics);
     return s_pInstance.load();
 }
 
 void CStatistics::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
+    std::lock_guard<std::mutex> guard(g_statisticsInstanceLock);
     delete s_pInstance.exchange(nullptr);
 }
 
@@ -456,15 +456,15 @@ void CStatistics::ImportFromText(const std::string& strText)
         // of the file it reads as the text's byte-order mark, and the same
         // driver would come back as two.
         while (cells[0].rfind("\xEF\xBB\xBF", 0) == 0) cells[0].erase(0, 3);
-        const int nLane = ParseInt(cells[2]);
-        const int nStartLane = ParseInt(cells[4]);
+        const int nLane = StatsParseInt(cells[2]);
+        const int nStartLane = StatsParseInt(cells[4]);
         if (nLane < 0 || nLane >= eLanes || nStartLane < 0 || nStartLane >= eLanes) {
             TraceLine(CUtil::FormatC("Statistics import: line %d left out (lane %d, start lane %d)", nLine, nLane,
                                      nStartLane));
             return;
         }
-        InsertData(cells[0], cells[1], nLane, ParseInt(cells[3]), ParseNumber(cells[5]), ParseNumber(cells[6]),
-                   ParseNumber(cells[7]), ParseLapTime(cells[8]), cells[9], ParseInt(cells[10]) == 1 ? 1 : 0,
+        InsertData(cells[0], cells[1], nLane, StatsParseInt(cells[3]), ParseNumber(cells[5]), ParseNumber(cells[6]),
+                   ParseNumber(cells[7]), ParseLapTime(cells[8]), cells[9], StatsParseInt(cells[10]) == 1 ? 1 : 0,
                    nStartLane, true);
     };
 

@@ -31,16 +31,16 @@
 #include <filesystem>
 
 namespace {
-std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-CRaceManagerBase* Format() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }
+std::string MainDlgCommandText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+CRaceManagerBase* CommandsRunningFormat() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }
 }  // namespace
 
 // ---------------------------------------------------------------- services
 
-int CMainDlgServices::GetResetChoices() { return Format() ? Format()->GetResetChoices() : 1; }
-bool CMainDlgServices::PublishesResults() { return Format() && Format()->PublishesResults(); }
-bool CMainDlgServices::SuppressesHotKeys() { return Format() && Format()->SuppressesHotKeys(); }
-bool CMainDlgServices::IsHeatRace() { return Format() && Format()->IsHeatRace(); }
+int CMainDlgServices::GetResetChoices() { return CommandsRunningFormat() ? CommandsRunningFormat()->GetResetChoices() : 1; }
+bool CMainDlgServices::PublishesResults() { return CommandsRunningFormat() && CommandsRunningFormat()->PublishesResults(); }
+bool CMainDlgServices::SuppressesHotKeys() { return CommandsRunningFormat() && CommandsRunningFormat()->SuppressesHotKeys(); }
+bool CMainDlgServices::IsHeatRace() { return CommandsRunningFormat() && CommandsRunningFormat()->IsHeatRace(); }
 
 void CMainDlgServices::OpenUserStats()
 {
@@ -140,7 +140,7 @@ void CBrexovantDlgLogic::EraseTrackRecord(int nLane)
 void CBrexovantDlgLogic::EraseAllTrackRecords()
 {
     TRACE_ENTER();
-    if (BxMessageBox(Text(84), MB_YESNO | MB_DEFBUTTON2) != IDYES) return;
+    if (BxMessageBox(MainDlgCommandText(84), MB_YESNO | MB_DEFBUTTON2) != IDYES) return;
     for (int nPass = 0; nPass < 3; ++nPass)
         for (int i = 0; i < MAIN_DLG_LANES; ++i) TrackRecordStore().CancelBest(i, true);
     m_engine.nNewTrackRecordMask = 0;
@@ -186,7 +186,7 @@ void CBrexovantDlgLogic::AutoPrint()
     TRACE_ENTER();
     m_surface.ClearList();
     structMainListPrint print;
-    print.arrHeadings = {Text(16), CUtil::PadRight(Text(60), 30), Text(193), Text(194), Text(23), Text(93)};
+    print.arrHeadings = {MainDlgCommandText(16), CUtil::PadRight(MainDlgCommandText(60), 30), MainDlgCommandText(193), MainDlgCommandText(194), MainDlgCommandText(23), MainDlgCommandText(93)};
     for (const std::string& strHeading : print.arrHeadings) m_surface.AddListColumn(strHeading);
     CLaneColours* pColours = CLaneColours::GetInstance();
     CEntryList* pEntries = CEntryList::GetInstance();
@@ -214,12 +214,12 @@ void CBrexovantDlgLogic::AutoPrint()
     }
     print.strTopLeft = g_pSettings->RaceClass.Get();
     print.strTopRight = g_pSettings->RacewayName.Get();
-    print.strBottomLeft = CUtil::FormatC("%s=%d %s=%d %s=%d", Text(197).c_str(), static_cast<int>(g_pSettings->Round.Get()),
-                                         Text(190).c_str(), static_cast<int>(g_pSettings->Heat.Get()),
-                                         Text(191).c_str(), static_cast<int>(g_pSettings->Stint.Get()));
+    print.strBottomLeft = CUtil::FormatC("%s=%d %s=%d %s=%d", MainDlgCommandText(197).c_str(), static_cast<int>(g_pSettings->Round.Get()),
+                                         MainDlgCommandText(190).c_str(), static_cast<int>(g_pSettings->Heat.Get()),
+                                         MainDlgCommandText(191).c_str(), static_cast<int>(g_pSettings->Stint.Get()));
     print.strBottomRight = m_engine.GetRaceTypeAndDurationXlateText();
     print.strSubTitle = g_pSettings->Event.Get();
-    print.strTitle = Text(366);
+    print.strTitle = MainDlgCommandText(366);
     if (m_services.PrintListDirect(print)) {
         m_bToldNoPrinter = false;
         return;

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 namespace {
-std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+std::string CorrectionText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 enum : int {
     TXT_CORRECTION_TITLE = 484,
@@ -118,12 +118,12 @@ bool CCorrectionDlgLogic::IsStopAndGoOffered() const
 void CCorrectionDlgLogic::InitDialog()
 {
     TRACE_ENTER();
-    m_view.SetTitle(Text(TXT_CORRECTION_TITLE));
-    m_view.SetText(IDOK, Text(TXT_OK));
-    m_view.SetText(IDC_CORRECTION_GROUP_ADD, Text(TXT_ADD_A_LAP));
-    m_view.SetText(IDC_CORRECTION_GROUP_SUBTRACT, Text(TXT_SUBTRACT_A_LAP));
-    m_view.SetText(IDC_CORRECTION_GROUP_CLEAR, Text(TXT_CLEAR_COUNTER));
-    m_view.SetText(IDC_CORRECTION_GROUP_SNG, Text(TXT_STOP_AND_GO));
+    m_view.SetTitle(CorrectionText(TXT_CORRECTION_TITLE));
+    m_view.SetText(IDOK, CorrectionText(TXT_OK));
+    m_view.SetText(IDC_CORRECTION_GROUP_ADD, CorrectionText(TXT_ADD_A_LAP));
+    m_view.SetText(IDC_CORRECTION_GROUP_SUBTRACT, CorrectionText(TXT_SUBTRACT_A_LAP));
+    m_view.SetText(IDC_CORRECTION_GROUP_CLEAR, CorrectionText(TXT_CLEAR_COUNTER));
+    m_view.SetText(IDC_CORRECTION_GROUP_SNG, CorrectionText(TXT_STOP_AND_GO));
 
     const int nOffered = IsStopAndGoOffered() ? CONTROL_ENABLED : CONTROL_HIDDEN;
     m_view.SetControlState(IDC_CORRECTION_GROUP_SNG, nOffered);

@@ -25,7 +25,7 @@
 #include <system_error>
 
 namespace {
-std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+std::string EntryExchangeText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 const char kEntryListsKey[] = "EntryLists";
 const char kDriversKey[] = "Drivers";
@@ -54,7 +54,7 @@ void CEntryDlgLogic::LoadEntryList(const std::string& strPath)
 void CEntryDlgLogic::OnButtonSave()
 {
     TRACE_ENTER();
-    const std::string strPath = m_surface.ChooseFile(true, kEntryListsKey, Text(178), kAllFilesFilter);
+    const std::string strPath = m_surface.ChooseFile(true, kEntryListsKey, EntryExchangeText(178), kAllFilesFilter);
     if (strPath.empty()) return;
     CEntryWaitCursor wait(m_surface);
     RememberFileDialogFolder(strPath, kEntryListsKey);
@@ -65,7 +65,7 @@ void CEntryDlgLogic::OnButtonSave()
 void CEntryDlgLogic::OnBnClickedButtonLoad()
 {
     TRACE_ENTER();
-    const std::string strPath = m_surface.ChooseFile(false, kEntryListsKey, Text(179), kAllFilesFilter);
+    const std::string strPath = m_surface.ChooseFile(false, kEntryListsKey, EntryExchangeText(179), kAllFilesFilter);
     if (strPath.empty()) return;
     CEntryWaitCursor wait(m_surface);
     RememberFileDialogFolder(strPath, kEntryListsKey);
@@ -160,7 +160,7 @@ void CEntryDlgLogic::OnBnClickedButtonCatalog()
 {
     TRACE_ENTER();
     // 1.
-    const std::vector<std::string> arrFiles = m_surface.ChooseCatalogFiles(kDriversKey, Text(5), kCatalogFilter);
+    const std::vector<std::string> arrFiles = m_surface.ChooseCatalogFiles(kDriversKey, EntryExchangeText(5), kCatalogFilter);
     if (arrFiles.empty()) return;
     // 2.
     m_bListChanged = true;
@@ -188,7 +188,7 @@ void CEntryDlgLogic::OnBnClickedButtonCatalog()
 void CEntryDlgLogic::PreparePrint(CPrintListLayout& print, std::string& strTitle)
 {
     const std::string strEvent = g_pSettings->Event.Get();
-    strTitle = Text(26);
+    strTitle = EntryExchangeText(26);
     if (!strEvent.empty()) strTitle += " - " + strEvent;
     print.SetMaxRows(RowsToSort());
     print.SetLandscape(true);

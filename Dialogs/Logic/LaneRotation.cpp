@@ -18,18 +18,18 @@ int LeadingInteger(const std::string& strText)
 }
 
 namespace {
-constexpr int kLanes = 8;
+constexpr int kRotationLanes = 8;
 
 int ClampedLaneCount(const std::string& strLanes)
 {
     const int n = LeadingInteger(strLanes);
-    return n < 1 ? 1 : n > kLanes ? kLanes : n;
+    return n < 1 ? 1 : n > kRotationLanes ? kRotationLanes : n;
 }
 
 // entry(x) := y: lane index y shown as its lane number.
 void SetEntry(LaneTexts& entries, int nIndex, int nTarget)
 {
-    if (nIndex < 0 || nIndex >= kLanes) return;
+    if (nIndex < 0 || nIndex >= kRotationLanes) return;
     entries[static_cast<size_t>(nIndex)] = CUtil::FormatC("%d", nTarget + 1);
 }
 
@@ -97,7 +97,7 @@ void EuropeanRotation(LaneTexts& entries, const std::string& strNA, structRotati
     int nCur = work.nFirst;
     int nTarget = work.nFirst;
     // Each round assigns one entry; a full cycle needs one per active lane.
-    for (int nRound = 0; nRound < 4 * kLanes; ++nRound) {
+    for (int nRound = 0; nRound < 4 * kRotationLanes; ++nRound) {
         if (!work.bEndReached) {
             nCur = StepToNextLane(entries, nCur, strNA, work);
             if (work.bEndReached) {
@@ -244,7 +244,7 @@ bool FastLaneRotationSetup(const structReducedLanePreset& preset, LaneTexts& nor
 {
     TRACE_ENTER();
     const int n = LeadingInteger(strLanes);
-    if (n < 4 || n > kLanes) return false;
+    if (n < 4 || n > kRotationLanes) return false;
     const size_t nRow = static_cast<size_t>(n - 4);
     for (int i = 0; i < n; ++i) {
         normal[static_cast<size_t>(i)] = PresetText(preset.normal[nRow][i], strNA);

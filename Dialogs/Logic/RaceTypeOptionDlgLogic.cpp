@@ -10,7 +10,7 @@
 const char kRaceFormatsHelpPage[] = "BrexovantHelp/BrexovantHelp_RaceFormats.htm";
 
 namespace {
-std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+std::string RaceTypeText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 // The race formats' numbers whose names are the captions.
 constexpr int kFormatMoveUp = 7;
@@ -72,18 +72,18 @@ void CRaceTypeTextsDlgLogic::InitDialog(IDialogView& view) const
     view.SetTitle(CUtil::RaceTypeToText(bCrash ? kFormatCrashAndBurn : kFormatMoveUp));
     // 2. Labels and buttons.
     if (bCrash) {
-        view.SetText(IDC_RTO_LABEL_FIRST, Text(623));
-        view.SetText(IDC_RTO_LABEL_SECOND, Text(624));
-        view.SetText(IDC_RTO_LABEL_INFO, Text(625));
+        view.SetText(IDC_RTO_LABEL_FIRST, RaceTypeText(623));
+        view.SetText(IDC_RTO_LABEL_SECOND, RaceTypeText(624));
+        view.SetText(IDC_RTO_LABEL_INFO, RaceTypeText(625));
     } else {
-        view.SetText(IDC_RTO_LABEL_FIRST, Text(475));
-        view.SetText(IDC_RTO_LABEL_SECOND, Text(476));
-        view.SetText(IDC_RTO_LABEL_QUAL, Text(110));
-        view.SetText(IDC_RTO_LABEL_HEAT, Text(190));
-        view.SetText(IDC_RTO_LABEL_NEXTHEAT, Text(479));
+        view.SetText(IDC_RTO_LABEL_FIRST, RaceTypeText(475));
+        view.SetText(IDC_RTO_LABEL_SECOND, RaceTypeText(476));
+        view.SetText(IDC_RTO_LABEL_QUAL, RaceTypeText(110));
+        view.SetText(IDC_RTO_LABEL_HEAT, RaceTypeText(190));
+        view.SetText(IDC_RTO_LABEL_NEXTHEAT, RaceTypeText(479));
     }
-    view.SetText(IDOK, Text(43));
-    view.SetText(IDC_RTO_HELP, Text(4));
+    view.SetText(IDOK, RaceTypeText(43));
+    view.SetText(IDC_RTO_HELP, RaceTypeText(4));
     // 3. Faces.
     view.SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
     view.SetButtonFace(IDC_RTO_HELP, CLR_PROMPT_HELP_FACE);
@@ -94,8 +94,8 @@ void CRaceTypeTextsDlgLogic::InitDialog(IDialogView& view) const
 
 std::vector<std::pair<int, std::string>> CRaceTypeTextsDlgLogic::Tooltips() const
 {
-    if (m_eFormat == EFormat::CrashAndBurn) return {{IDC_RTO_FIRST, Text(621)}, {IDC_RTO_SECOND, Text(622)}};
-    return {{IDC_RTO_FIRST, Text(477)}, {IDC_RTO_SECOND, Text(478)}};
+    if (m_eFormat == EFormat::CrashAndBurn) return {{IDC_RTO_FIRST, RaceTypeText(621)}, {IDC_RTO_SECOND, RaceTypeText(622)}};
+    return {{IDC_RTO_FIRST, RaceTypeText(477)}, {IDC_RTO_SECOND, RaceTypeText(478)}};
 }
 
 int CRaceTypeTextsDlgLogic::InitialFocus() const { return m_eFormat == EFormat::MoveUp ? IDC_RTO_FIRST : 0; }
@@ -150,15 +150,15 @@ void CUSNationalsDlgLogic::InitDialog(IDialogView& view)
     TRACE_ENTER();
     view.SetTitle("US Nationals - Setup");
     // 1. Captions and labels.
-    view.SetText(IDOK, Text(43));
-    view.SetText(IDCANCEL, Text(12));
-    view.SetText(IDC_USN_HELP, Text(4));
-    view.SetText(IDC_USN_LABEL_QUICK, Text(793));
-    view.SetText(IDC_USN_LABEL_QUAL, Text(794));
-    view.SetText(IDC_USN_LABEL_HEATS, Text(788));
-    view.SetText(IDC_USN_LABEL_BUMP, Text(789));
-    view.SetText(IDC_USN_LABEL_SEMI, Text(790));
-    view.SetText(IDC_USN_LABEL_FINAL, Text(791));
+    view.SetText(IDOK, RaceTypeText(43));
+    view.SetText(IDCANCEL, RaceTypeText(12));
+    view.SetText(IDC_USN_HELP, RaceTypeText(4));
+    view.SetText(IDC_USN_LABEL_QUICK, RaceTypeText(793));
+    view.SetText(IDC_USN_LABEL_QUAL, RaceTypeText(794));
+    view.SetText(IDC_USN_LABEL_HEATS, RaceTypeText(788));
+    view.SetText(IDC_USN_LABEL_BUMP, RaceTypeText(789));
+    view.SetText(IDC_USN_LABEL_SEMI, RaceTypeText(790));
+    view.SetText(IDC_USN_LABEL_FINAL, RaceTypeText(791));
     // 2. Faces.
     view.SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
     view.SetButtonFace(IDCANCEL, CLR_PROMPT_CANCEL_FACE);

@@ -4,7 +4,7 @@
 #include "TraceLog.h"
 
 namespace {
-std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+std::string ResetText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 }  // namespace
 
 const structDlgTemplate& ResetDlgTemplate()
@@ -24,11 +24,11 @@ const structDlgTemplate& ResetDlgTemplate()
 void CResetDlgLogic::InitDialog(IDialogView& view)
 {
     TRACE_ENTER();
-    view.SetText(IDC_RESET_NONE, Text(707));
-    view.SetText(IDC_RESET_CHECKPOINT, Text(773));
-    view.SetText(IDC_RESET_STINT, Text(708));
-    view.SetText(IDC_RESET_HEAT, Text(709));
-    view.SetText(IDC_RESET_ALL, Text(710));
+    view.SetText(IDC_RESET_NONE, ResetText(707));
+    view.SetText(IDC_RESET_CHECKPOINT, ResetText(773));
+    view.SetText(IDC_RESET_STINT, ResetText(708));
+    view.SetText(IDC_RESET_HEAT, ResetText(709));
+    view.SetText(IDC_RESET_ALL, ResetText(710));
     view.SetButtonFace(IDC_RESET_NONE, RGB(255, 204, 204));
     view.SetButtonFace(IDC_RESET_STINT, RGB(102, 255, 102));
     view.SetButtonFace(IDC_RESET_HEAT, RGB(153, 255, 153));

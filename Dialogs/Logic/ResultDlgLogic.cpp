@@ -24,12 +24,12 @@
 #include <limits>
 
 namespace {
-IResultDlgServices g_nullServices;
-std::atomic<IResultDlgServices*> g_pServices{nullptr};
+IResultDlgServices g_nullResultDlgServices;
+std::atomic<IResultDlgServices*> g_pResultDlgServices{nullptr};
 IResultDlgOpener g_nullOpener;
 std::atomic<IResultDlgOpener*> g_pOpener{nullptr};
 
-std::string Text(int nNumber) { return AppContext().GetText(nNumber); }
+std::string ResultText(int nNumber) { return AppContext().GetText(nNumber); }
 
 // The highest logical column the sorts and the renumbering may name.
 constexpr int kLastSortColumn = eResultHeat;
@@ -44,11 +44,11 @@ long DecimalValue(const std::string& strText)
 
 IResultDlgServices& ResultDlgServices()
 {
-    IResultDlgServices* p = g_pServices.load();
-    return p ? *p : g_nullServices;
+    IResultDlgServices* p = g_pResultDlgServices.load();
+    return p ? *p : g_nullResultDlgServices;
 }
 
-void SetResultDlgServices(IResultDlgServices* pServices) { g_pServices.store(pServices); }
+void SetResultDlgServices(IResultDlgServices* pServices) { g_pResultDlgServices.store(pServices); }
 
 IResultDlgOpener& ResultDlgOpener()
 {
@@ -113,16 +113,16 @@ void CResultDlgLogic::BuildLapRecordDataPage()
     const std::string strUnit = bSpeed ? CSpeedDisplay::GetInstance()->GetUnitText() + "     " : std::string();
     // 2. The layout and the title.
     m_colManager.Setup(eReportTrackRecords, 0);
-    AddTitle(Text(24));
+    AddTitle(ResultText(24));
     // 3. The columns: lane, then name, time, speed and date of each place.
-    AddColumn(0, Text(72), 0, 0);
-    AddColumn(1, Text(63), 0, 10);
+    AddColumn(0, ResultText(72), 0, 0);
+    AddColumn(1, ResultText(63), 0, 10);
     static const int kPlaceHeadings[3] = {74, 76, 77};
     for (int p = 0; p < 3; ++p) {
-        AddColumn(4 * p + 2, Text(kPlaceHeadings[p]), 0, 21);
-        AddColumn(4 * p + 3, Text(75), RESULT_COL_NUMERIC, 8);
+        AddColumn(4 * p + 2, ResultText(kPlaceHeadings[p]), 0, 21);
+        AddColumn(4 * p + 3, ResultText(75), RESULT_COL_NUMERIC, 8);
         if (bSpeed) AddColumn(4 * p + 4, strUnit, RESULT_COL_NUMERIC, 0);
-        AddColumn(4 * p + 5, Text(186), RESULT_COL_NUMERIC, 14);
+        AddColumn(4 * p + 5, ResultText(186), RESULT_COL_NUMERIC, 14);
     }
     // 4. One row per lane; a place without a date stays empty.
     const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0,
@@ -385,7 +385,7 @@ std::optional<int> CResultDlgLogic::AskDiplomaNumber() const
 {
     TRACE_ENTER();
     const int nPrompt = GetReportType() == eReportTrackRecords ? 239 : 240;
-    const std::optional<std::string> answer = UserPrompt().PromptText(Text(238), Text(nPrompt), std::string());
+    const std::optional<std::string> answer = UserPrompt().PromptText(ResultText(238), ResultText(nPrompt), std::string());
     if (!answer) return std::nullopt;
     return static_cast<int>(std::clamp<long>(DecimalValue(*answer), std::numeric_limits<int>::min(),
                                              std::numeric_limits<int>::max()));
@@ -415,9 +415,9 @@ void CResultDlgLogic::SetupPrint(CPrintListLayout& print, int nListFontSize) con
     print.SetListFontSize(nListFontSize);
     print.SetCornerText(0, g_pSettings->RaceClass.Get());
     print.SetCornerText(1, g_pSettings->RacewayName.Get());
-    print.SetCornerText(2, CUtil::FormatC("%s=%d %s=%d %s=%d", Text(197).c_str(),
-                                          static_cast<int>(g_pSettings->Round.Get()), Text(190).c_str(),
-                                          static_cast<int>(g_pSettings->Heat.Get()), Text(191).c_str(),
+    print.SetCornerText(2, CUtil::FormatC("%s=%d %s=%d %s=%d", ResultText(197).c_str(),
+                                          static_cast<int>(g_pSettings->Round.Get()), ResultText(190).c_str(),
+                                          static_cast<int>(g_pSettings->Heat.Get()), ResultText(191).c_str(),
                                           static_cast<int>(g_pSettings->Stint.Get())));
     print.SetCornerText(3, g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
     print.SetSubTitle(g_pSettings->Event.Get());
@@ -426,7 +426,7 @@ void CResultDlgLogic::SetupPrint(CPrintListLayout& print, int nListFontSize) con
     print.SetShrinkToPage(true);
 }
 
-std::string CResultDlgLogic::PrintTitle() const { return Text(GetReportType() == eReportTrackRecords ? 24 : 27); }
+std::string CResultDlgLogic::PrintTitle() const { return ResultText(GetReportType() == eReportTrackRecords ? 24 : 27); }
 
 // ---------------------------------------------------------------- the unattended run
 

@@ -32,18 +32,18 @@ constexpr const char* kBackLink =
     "<div align=\"center\">\n<a href=\"../../BrexovantResultLink.htm\">\n"
     "<img src=\"../../BackArrow.png\" border=\"0\" alt=\"Return to Results\">\n</a>\n</div>\n";
 
-std::string Text(int nNumber) { return AppContext().GetText(nNumber); }
+std::string ResultPageText(int nNumber) { return AppContext().GetText(nNumber); }
 
 // A snippet file of the user's (empty when missing), its non-ASCII characters
 // as references.
-std::string Snippet(const char* pszName)
+std::string ResultsSnippet(const char* pszName)
 {
     return CUtil::HtmlEscape(ReadWholeTextFile(AppContext().GetDataPath() + "MultiMedia/" + pszName));
 }
 
 bool IsQualifyingRace() { return g_pEngine && (g_pEngine->GetRaceType() == 4 || g_pEngine->GetRaceType() == 15); }
 
-bool AutoPublish() { return g_pSettings && g_pSettings->AutoPublish.Get(); }
+bool ResultsAutoPublish() { return g_pSettings && g_pSettings->AutoPublish.Get(); }
 
 std::string Escaped(const std::string& strText) { return CUtil::HtmlEscapeText(strText); }
 
@@ -89,7 +89,7 @@ bool LoadNamedTemplate(std::string& strText, const std::string& strName)
 {
     const std::string strPlain = PlainFileName(strName);
     if (strPlain.empty()) {
-        BxMessageBox(Text(806) + " " + strName + " " + Text(807) + " " + kTemplateFolder + " " + Text(808),
+        BxMessageBox(ResultPageText(806) + " " + strName + " " + ResultPageText(807) + " " + kTemplateFolder + " " + ResultPageText(808),
                      MB_OK | MB_ICONERROR);
         return false;
     }
@@ -102,12 +102,12 @@ bool LoadNamedTemplate(std::string& strText, const std::string& strName)
 std::string CResultWebPage::Prefix()
 {
     if (m_dlg.GetReportType() == eReportTrackRecords) {
-        std::string strPrefix = Text(24);
+        std::string strPrefix = ResultPageText(24);
         for (char& c : strPrefix)
             if (c == ' ') c = '_';
         return strPrefix;
     }
-    return Text(IsQualifyingRace() ? 401 : 27);
+    return ResultPageText(IsQualifyingRace() ? 401 : 27);
 }
 
 std::string CResultWebPage::FilePrefix()
@@ -129,7 +129,7 @@ std::string CResultWebPage::GenerateFileName()
     const int nRound = g_pEngine ? g_pEngine->GetRound() : 0;
     const std::string strName =
         CUtil::FormatC("%s%05d_R%d.htm", FilePrefix().c_str(), static_cast<int>(nRace), nRound);
-    return AutoPublish() ? strName : "_" + strName;
+    return ResultsAutoPublish() ? strName : "_" + strName;
 }
 
 std::string CResultWebPage::GenerateIndexName()
@@ -144,7 +144,7 @@ std::string CResultWebPage::GenerateIndexName()
     // 2. The round part from the second round on.
     std::string strRound;
     if (g_pSettings && g_pSettings->Round.Get() > 1)
-        strRound = CUtil::FormatC("- %s %d ", Text(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
+        strRound = CUtil::FormatC("- %s %d ", ResultPageText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
     // 3. The line.
     const std::string strEvent = g_pSettings ? g_pSettings->Event.Get() : std::string();
     const std::string strClass = g_pSettings ? g_pSettings->RaceClass.Get() : std::string();
@@ -164,15 +164,15 @@ std::string CResultWebPage::GridToHTML(const std::string& strFileName, const std
     const int nNameColumn = nPosColumn + 1;
     CRaceManagerBase* pFormat = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
 
-    std::string strButton = Snippet("facebookButtonResults.txt");
+    std::string strButton = ResultsSnippet("facebookButtonResults.txt");
     CUtil::ReplaceAll(strButton, "[FILENAMEONLY]", strFileName);
-    std::string strEpilog = Snippet("facebookEpilog.txt");
+    std::string strEpilog = ResultsSnippet("facebookEpilog.txt");
     if (strEpilog.empty()) strEpilog = kBackLink;
 
     std::string strPage;
     strPage.reserve(static_cast<size_t>(m_list.GetItemCount() + 1) * nColumns * 110 + 1024);
     strPage += "<html>\r\n<head>\r\n</head>\r\n<body bgColor=\"#cccccc\">\r\n";
-    strPage += Snippet("facebookScript.txt");
+    strPage += ResultsSnippet("facebookScript.txt");
     strPage += "\r\n<table align=\"center\">\r\n<tbody>\r\n<center><img src=\"../../YourLogo.png\" border=\"0\">\r\n<p>\r\n";
     strPage += strButton;
     strPage += "\r\n</p>\r\n";
@@ -246,7 +246,7 @@ void CResultWebPage::OnBnClickedWeb()
     // line when automatic publishing is on (the line only when the opener did
     // not ask for none; the track-record page does not ask).
     if (m_dlg.m_bAutomaticRun) {
-        if (publish(data.fileName, data.autoIndex, AutoPublish()) && AutoPublish() &&
+        if (publish(data.fileName, data.autoIndex, ResultsAutoPublish()) && ResultsAutoPublish() &&
             (bRecordPage || !m_dlg.m_bNoIndex))
             AddIndexEntry(data.fileName, data.autoIndex);
         return;
@@ -312,7 +312,7 @@ bool CResultWebPage::RecordToHTML(std::string& strPage)
         CUtil::ReplaceAll(strCopy, "[COLORREF]", ColourText(r));
         strBody += strCopy;
     }
-    const std::string strEpilog = Snippet("facebookEpilog.txt");
+    const std::string strEpilog = ResultsSnippet("facebookEpilog.txt");
     strBody += strEpilog.empty() ? std::string("</table><p>") + kBackLink : strEpilog;
     if (!load(strFoot, "RecordFoot.htm")) return false;
     strPage = strBody + strFoot;
@@ -362,8 +362,8 @@ void CResultWebPage::MakeDiploma(int nPosition)
     // A driver without a result has no position to be honoured for.
     if (m_dlg.GetReportType() == eReportResultPage && !m_dlg.HasResult(m_list, r)) return;
     // 2. The template of the first three places, or the common one.
-    const std::string strName = nPosition <= 3 ? CUtil::FormatC("%s%d.htm", Text(238).c_str(), nPosition)
-                                               : Text(238) + ".htm";
+    const std::string strName = nPosition <= 3 ? CUtil::FormatC("%s%d.htm", ResultPageText(238).c_str(), nPosition)
+                                               : ResultPageText(238) + ".htm";
     std::string strText;
     if (!LoadNamedTemplate(strText, strName)) return;
     // 3. The result: per round (combined with several rounds), or the
@@ -400,7 +400,7 @@ void CResultWebPage::MakeTrackRecordDiploma(int nLane)
     if (nLane < 1 || nLane > nLanes) return;
     const int r = nLane - 1;
     std::string strText;
-    if (!LoadNamedTemplate(strText, Text(243) + ".htm")) return;
+    if (!LoadNamedTemplate(strText, ResultPageText(243) + ".htm")) return;
     SubstituteWithSplit(strText, "[NAME]", r, 2);
     Substitute(strText, "[LANE]", r, 1);
     Substitute(strText, "[RECORDTIME]", r, 3);

@@ -27,9 +27,9 @@ const char* const kTemplateNames[] = {"ScoreBoardHeader.htm", "ScoreBoardHeaderW
                                       "ScoreBoardLineEven.htm", "ScoreBoardFoot.htm"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string Number(long n) { return std::to_string(n); }
+std::string BoardNumber(long n) { return std::to_string(n); }
 
-uint32_t Now()
+uint32_t BoardClockNow()
 {
     CWatch* pWatch = CWatch::PeekInstance();
     return pWatch ? pWatch->GetTime() : 0;
@@ -103,7 +103,7 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
     // 3. The foot.
     strPage += m_arrTemplates[eTplFoot];
     // 4. The page's own values.
-    const uint32_t nNow = Now();
+    const uint32_t nNow = BoardClockNow();
     RandomSource().Seed(nNow);
     if (++m_nPictureCounter > 5) m_nPictureCounter = 0;
     const structLocalTime now = GetLocalTimeNow();
@@ -116,7 +116,7 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
     else
         std::snprintf(szTime, sizeof(szTime), "%02d:%02d:%02d", now.nHour, now.nMinute, now.nSecond);
     const long nUpdate = pSettings ? pSettings->FTPUpdate.Get() : 0;
-    const std::string strRefresh = nUpdate == 0 ? "3600" : nUpdate > 59999 ? "60" : Number(nUpdate / 1000);
+    const std::string strRefresh = nUpdate == 0 ? "3600" : nUpdate > 59999 ? "60" : BoardNumber(nUpdate / 1000);
     // The rows to expect, for the page's font scale.
     long nEntries = CEntryList::GetInstance()->GetCount();
     std::shared_ptr<CRaceManagerBase> pFormat = m_engine.GetRaceManagerShared();
@@ -126,18 +126,18 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
     auto text = [](const std::string& s) { return CUtil::HtmlEscapeText(s); };
     CWatch* pWatch = CWatch::PeekInstance();
     const std::pair<const char*, std::string> pageValues[] = {
-        {"[RANDOM]", Number(RandomSource().Next() % 20 + 1)},
+        {"[RANDOM]", BoardNumber(RandomSource().Next() % 20 + 1)},
         {"[DATE]", szDate},
         {"[LOCALTIME]", szTime},
         {"[VERSION]", AppContext().GetText(536) + " " + CEngine::GetVersion()},
-        {"[WEBCAM]", "WebCam" + Number(m_nPictureCounter) + ".jpg?" + std::to_string(nNow)},
+        {"[WEBCAM]", "WebCam" + BoardNumber(m_nPictureCounter) + ".jpg?" + std::to_string(nNow)},
         {"[CLASS]", text(pSettings ? pSettings->RaceClass.Get() : std::string())},
         {"[TRACK]", text(pSettings ? pSettings->RacewayName.Get() : std::string())},
         {"[EVENT]", text(pSettings ? pSettings->Event.Get() : std::string())},
         {"[TIME]", pWatch ? pWatch->GetClockText() : std::string()},
-        {"[ROUND]", Number(pSettings ? pSettings->Round.Get() : 0)},
-        {"[HEAT]", Number(pSettings ? pSettings->Heat.Get() : 0)},
-        {"[STINT]", Number(pSettings ? pSettings->Stint.Get() : 0)},
+        {"[ROUND]", BoardNumber(pSettings ? pSettings->Round.Get() : 0)},
+        {"[HEAT]", BoardNumber(pSettings ? pSettings->Heat.Get() : 0)},
+        {"[STINT]", BoardNumber(pSettings ? pSettings->Stint.Get() : 0)},
         {"[RACETYPE]", text(m_engine.GetRaceTypeAndDurationXlateText())},
         {"[RACESTATE]", text(m_engine.GetRaceStateText())},
         {"[COMMENT]", std::string()},
@@ -181,7 +181,7 @@ void CScoreBoardDlgLogic::SendScoreboardToFTPProcessor(const std::string& strPag
         picture.strLocalDir = AppContext().GetDataPath() + "MultiMedia/";
         picture.strLocalName = "WebCam.jpg";
         picture.strRemoteHome = strRemoteFolder;
-        picture.strRemoteName = "WebCam" + Number(m_nPictureCounter) + ".jpg";
+        picture.strRemoteName = "WebCam" + BoardNumber(m_nPictureCounter) + ".jpg";
         picture.bFreeText = false;
         queue.AddWorkUnit(std::move(picture));
     }
@@ -209,7 +209,7 @@ void CScoreBoardDlgLogic::TimedUpload()
     }
     // 3. Once the interval has passed: the page when something changed or a
     // camera is used, else the idle session closes.
-    const uint32_t nNow = Now();
+    const uint32_t nNow = BoardClockNow();
     if (static_cast<uint32_t>(nNow - m_nLastTimedUpload) <= static_cast<uint32_t>(nInterval)) return;
     m_nLastTimedUpload = nNow;
     if (m_nUploadChanges <= 0 && WebCamMode() <= 0) {

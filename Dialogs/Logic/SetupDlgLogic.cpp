@@ -32,12 +32,8 @@
 
 namespace {
 
-std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+std::string SetupText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
-// The standard text-to-integer conversion: leading blanks, a sign, digits.
-int LeadingInt(const std::string& strText) { return SetupValue(strText); }
-// The whole part of the time text's value.
-int Seconds(const std::string& strText) { return SetupSeconds(strText); }
 std::string IntText(int n) { return CUtil::FormatC("%d", n); }
 std::string TrimLeft(const std::string& strText)
 {
@@ -227,8 +223,8 @@ CRaceSetupValues& CSetupDlgData::ForFormats()
     bHalfTrack = m_bHalfTrackUsed == 1;
     bRaceByLaps = m_nRaceDurationStyle != 0;
     bBigRotation = m_bStintBeforeHeat == 1;
-    strIntermission = IntText(Seconds(m_strIntermission));
-    strStintTime = IntText(Seconds(m_strStintTime));
+    strIntermission = IntText(SetupSeconds(m_strIntermission));
+    strStintTime = IntText(SetupSeconds(m_strStintTime));
     strRounds = m_strMaxRound;
     strPromotingSeeding = m_strPromotingSeeding;
     strPromotingAdvancing = m_strPromotingAdvancing;
@@ -339,7 +335,7 @@ void CSetupDlgLogic::PopulateDialogData(const CProgramSettings& s)
     d.m_strQualMax2 = IntText(s.QualMax2.Get() == -1 ? 2 * nLanes : s.QualMax2.Get());
     d.m_strQualMax3 = IntText(s.QualMax3.Get() == -1 ? nLanes : s.QualMax3.Get());
     d.m_strQualIntermission = CUtil::FormatDuration(s.QualIntermission.Get());
-    d.m_strQualLane = s.QualLane.Get() == 0 ? Text(TXT_ANY) : IntText(s.QualLane.Get());
+    d.m_strQualLane = s.QualLane.Get() == 0 ? SetupText(TXT_ANY) : IntText(s.QualLane.Get());
     d.m_strQualMode = CUtil::QualModeToText(s.QualMode.Get());
     d.m_strQualByeRoundPenalty = CUtil::FormatDuration(s.QualByeRoundPenalty.Get());
     d.m_strQualStage = CUtil::FormatC("Q%d", s.QualStage.Get());
@@ -387,29 +383,29 @@ void CSetupDlgLogic::PopulatePersisteDataFromDialogData(CProgramSettings& s)
         s.RaceClass.Set(d.m_strRaceClass);
         s.ResultSet.Set(d.m_strResultSet);
         s.Event.Set(d.m_strEvent);
-        s.Round.Set(LeadingInt(d.m_strRound));
-        s.MaxRound.Set(LeadingInt(d.m_strMaxRound));
-        s.Heat.Set(LeadingInt(d.m_strHeat));
-        s.Stint.Set(LeadingInt(d.m_strStint));
-        s.StintTime.Set(Seconds(d.m_strStintTime));
-        s.Intermission.Set(Seconds(d.m_strIntermission));
-        s.WarmUpTime.Set(Seconds(d.m_strWarmUpTime));
-        s.DriveHomeTime.Set(Seconds(d.m_strDriveHomeTime));
+        s.Round.Set(SetupValue(d.m_strRound));
+        s.MaxRound.Set(SetupValue(d.m_strMaxRound));
+        s.Heat.Set(SetupValue(d.m_strHeat));
+        s.Stint.Set(SetupValue(d.m_strStint));
+        s.StintTime.Set(SetupSeconds(d.m_strStintTime));
+        s.Intermission.Set(SetupSeconds(d.m_strIntermission));
+        s.WarmUpTime.Set(SetupSeconds(d.m_strWarmUpTime));
+        s.DriveHomeTime.Set(SetupSeconds(d.m_strDriveHomeTime));
         s.RaceDurationStyle.Set(d.m_nRaceDurationStyle);
         s.HalfTrackUsed.Set(d.m_bHalfTrackUsed == 1);
         s.ChallengeMode.Set(d.m_bChallengeMode == 1);
         s.DriveHome.Set(d.m_bDriveHome == 1);
         s.MinLapTime.Set(CUtil::ConvertCsTimeToNumber(d.m_strMinLapTime));
-        s.QualTime.Set(Seconds(d.m_strQualTime));
-        s.QualTime2.Set(Seconds(d.m_strQualTime2));
-        s.QualTime3.Set(Seconds(d.m_strQualTime3));
-        s.QualMax2.Set(LeadingInt(d.m_strQualMax2));
-        s.QualMax3.Set(LeadingInt(d.m_strQualMax3));
-        s.QualIntermission.Set(Seconds(d.m_strQualIntermission));
-        s.QualLane.Set(LeadingInt(d.m_strQualLane));
+        s.QualTime.Set(SetupSeconds(d.m_strQualTime));
+        s.QualTime2.Set(SetupSeconds(d.m_strQualTime2));
+        s.QualTime3.Set(SetupSeconds(d.m_strQualTime3));
+        s.QualMax2.Set(SetupValue(d.m_strQualMax2));
+        s.QualMax3.Set(SetupValue(d.m_strQualMax3));
+        s.QualIntermission.Set(SetupSeconds(d.m_strQualIntermission));
+        s.QualLane.Set(SetupValue(d.m_strQualLane));
         s.QualMode.Set(CUtil::QualModeFromText(d.m_strQualMode));
-        s.QualByeRoundPenalty.Set(Seconds(d.m_strQualByeRoundPenalty));
-        s.QualStage.Set(d.m_strQualStage.size() > 1 ? LeadingInt(d.m_strQualStage.substr(1)) : 0);
+        s.QualByeRoundPenalty.Set(SetupSeconds(d.m_strQualByeRoundPenalty));
+        s.QualStage.Set(d.m_strQualStage.size() > 1 ? SetupValue(d.m_strQualStage.substr(1)) : 0);
 
         s.AnnounceWinner.Set(d.m_bAnnounceWinner == 1);
         s.AnnounceNames.Set(d.m_bAnnounceNames == 1);
@@ -436,10 +432,10 @@ void CSetupDlgLogic::PopulatePersisteDataFromDialogData(CProgramSettings& s)
         s.Scale.Set(d.m_strScale);
         s.RaceStartAnnouncement.Set(d.m_strRaceStartAnnouncement);
 
-        s.PromotingSeeding.Set(LeadingInt(d.m_strPromotingSeeding));
-        s.PromotingAdvancing.Set(LeadingInt(d.m_strPromotingAdvancing));
-        s.CrashAndBurnNumbersPerStint.Set(LeadingInt(d.m_strCrashAndBurnNumbersPerStint));
-        s.CrashAndBurnDuration.Set(LeadingInt(d.m_strCrashAndBurnDuration));
+        s.PromotingSeeding.Set(SetupValue(d.m_strPromotingSeeding));
+        s.PromotingAdvancing.Set(SetupValue(d.m_strPromotingAdvancing));
+        s.CrashAndBurnNumbersPerStint.Set(SetupValue(d.m_strCrashAndBurnNumbersPerStint));
+        s.CrashAndBurnDuration.Set(SetupValue(d.m_strCrashAndBurnDuration));
     }
     s.Flush();
 }
@@ -519,7 +515,7 @@ void CSetupDlgLogic::FillRaceTypeList()
         {735, other},
     };
     for (const structGroup& g : groups) {
-        v.AddListItem(IDC_RS_RACETYPE, Text(g.nHeading), true);
+        v.AddListItem(IDC_RS_RACETYPE, SetupText(g.nHeading), true);
         for (int nType : g.formats) v.AddListItem(IDC_RS_RACETYPE, CUtil::RaceTypeToText(nType), false);
     }
     v.SelectListString(IDC_RS_RACETYPE, m_data.m_strRaceType);
@@ -529,7 +525,7 @@ void CSetupDlgLogic::FillQualLists()
 {
     ISetupDlgView& v = View();
     v.ResetList(IDC_RS_QUALLANE);
-    v.AddListItem(IDC_RS_QUALLANE, Text(TXT_ANY), false);
+    v.AddListItem(IDC_RS_QUALLANE, SetupText(TXT_ANY), false);
     for (int i = 1; i <= NumberOfLanes(); ++i) v.AddListItem(IDC_RS_QUALLANE, IntText(i), false);
     v.ResetList(IDC_RS_QUALMODE);
     for (int i = 0; i <= 4; ++i) v.AddListItem(IDC_RS_QUALMODE, CUtil::QualModeToText(i), false);
@@ -562,7 +558,7 @@ void CSetupDlgLogic::OnInitDialog()
     SetDurationHeading();
     // 5. Captions, images, the remote button's face.
     for (const structControlDef& row : SetupDlgControlTable())
-        if (row.nTextId && row.nId != IDC_RS_STINTTIME_LABEL) v.SetItemText(row.nId, Text(row.nTextId));
+        if (row.nTextId && row.nId != IDC_RS_STINTTIME_LABEL) v.SetItemText(row.nId, SetupText(row.nTextId));
     v.SetButtonIcon(IDC_RS_RANDOM, ICON_RANDOM_A);
     v.SetButtonIcon(IDC_RS_FACEBOOK, ICON_FACEBOOK);
     v.SetButtonFace(IDC_RS_REMOTESETUP, RGB(204, 229, 255));
@@ -595,7 +591,7 @@ void CSetupDlgLogic::OnInitDialog()
     if (m_bRaceRunning)
         for (const auto& [nId, nCode] : SetupDlgRestrictedStates()) v.SetControlState(nId, nCode);
     // 18.
-    for (const auto& [nId, nText] : SetupDlgTooltips()) v.SetTooltip(nId, Text(nText));
+    for (const auto& [nId, nText] : SetupDlgTooltips()) v.SetTooltip(nId, SetupText(nText));
     // 19.
     v.LoadPlacement();
     UpdateData(false);
@@ -618,7 +614,7 @@ void CSetupDlgLogic::OnRemoteSetupAtOpening()
     const std::string strPath = AppContext().GetDataPath() + "_TempRaceSetup.ini";
     // Nothing that could not be written is loaded or confirmed.
     if (!WriteTextFile(strPath, m_strRemoteSetupText, true)) {
-        BxNonModalMessage(Text(242) + "\n" + strPath + "\n\n" + RECEIVED_SETUP_NOT_APPLIED);
+        BxNonModalMessage(SetupText(242) + "\n" + strPath + "\n\n" + RECEIVED_SETUP_NOT_APPLIED);
         View().EndDialog(IDCANCEL);
         return;
     }
@@ -750,7 +746,7 @@ void CSetupDlgLogic::OnBnClickedRemoteSetup()
 
 void CSetupDlgLogic::SetDurationHeading()
 {
-    View().SetItemText(IDC_RS_STINTTIME_LABEL, Text(m_data.m_nRaceDurationStyle == 0 ? 219 : 220));
+    View().SetItemText(IDC_RS_STINTTIME_LABEL, SetupText(m_data.m_nRaceDurationStyle == 0 ? 219 : 220));
 }
 
 void CSetupDlgLogic::RaceOnLapsAvailability()
@@ -858,7 +854,7 @@ void CSetupDlgLogic::TestForRaceClassAnnounceRemoval()
     if (strAnnouncement.empty() || strAnnouncement.find(".wav") == std::string::npos || m_bAnnounceQuestionAsked)
         return;
     m_bAnnounceQuestionAsked = true;
-    if (BxMessageBox(Text(772), MB_OKCANCEL) == IDOK) m_data.m_strRaceStartAnnouncement.clear();
+    if (BxMessageBox(SetupText(772), MB_OKCANCEL) == IDOK) m_data.m_strRaceStartAnnouncement.clear();
 }
 
 void CSetupDlgLogic::OnMemory(bool bPlus, bool bClass)
@@ -877,7 +873,7 @@ void CSetupDlgLogic::OnMemory(bool bPlus, bool bClass)
 void CSetupDlgLogic::SpinInt(int nEditId, int nDelta, int nMin, int nMax)
 {
     UpdateData(true);
-    const int nValue = std::clamp(LeadingInt(View().GetItemText(nEditId)) - nDelta, nMin, nMax);
+    const int nValue = std::clamp(SetupValue(View().GetItemText(nEditId)) - nDelta, nMin, nMax);
     View().SetItemText(nEditId, IntText(nValue));
     UpdateData(true);
     UpdateData(false);
@@ -922,7 +918,7 @@ void CSetupDlgLogic::AnimateRandomQual()
     do {
         r = RandomSource().Next() % 10;
     } while (r != 0 && r > nLanes);
-    m_data.m_strQualLane = r == 0 ? Text(TXT_ANY) : IntText(r);
+    m_data.m_strQualLane = r == 0 ? SetupText(TXT_ANY) : IntText(r);
     // 3.
     ++m_nRandomCounter;
     if (m_nRandomCounter < RANDOM_QUAL_STEPS)
@@ -974,7 +970,7 @@ void CSetupDlgLogic::RestartNow()
     // A committed change of the race itself resets the race, as after OK: the
     // restarted program does not offer the old race back.
     if (m_nChangeImpact == 1) m_live.RaceInProgress.Set(false);
-    BxMessageBox(Text(199), MB_OK);
+    BxMessageBox(SetupText(199), MB_OK);
     EndProcessForRestart(RESTART_EXIT_CODE);
 }
 
@@ -1037,7 +1033,7 @@ bool CSetupDlgLogic::ValidateAllFields()
         View().SetFocusTo(check.nFocusId);
         return false;
     }
-    if (check.bAskReset && BxMessageBox(Text(711), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) {
+    if (check.bAskReset && BxMessageBox(SetupText(711), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) {
         m_nChangeImpact = 0;
         return false;
     }

@@ -27,19 +27,19 @@
 #include <numeric>
 
 namespace {
-IStatisticsDlgServices g_nullServices;
-std::atomic<IStatisticsDlgServices*> g_pServices{nullptr};
+IStatisticsDlgServices g_nullStatisticsDlgServices;
+std::atomic<IStatisticsDlgServices*> g_pStatisticsDlgServices{nullptr};
 
-std::string Text(int nNumber) { return AppContext().GetText(nNumber); }
+std::string StatisticsText(int nNumber) { return AppContext().GetText(nNumber); }
 
-constexpr const char* kSection = "Statistics";
+constexpr const char* kStatisticsSection = "Statistics";
 constexpr float kNoLap = 99.999f;
 
-int Lanes()
+int StatisticsLanes()
 {
     return std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(CActiveLanes::eLaneCount));
 }
-bool TimeStyle() { return g_pSettings->RaceDurationStyle.Get() == 3; }
+bool StatsTimeStyle() { return g_pSettings->RaceDurationStyle.Get() == 3; }
 bool Points() { return CLinkRole::GetInstance()->IsConvertToPoints(); }
 
 // The score mode of the live scoreboard (lap time when there is none).
@@ -52,30 +52,30 @@ int ScoreMode()
 // A total: a plain sum of times, else distances added on the track.
 double AddTotal(double dTotal, double dCarried)
 {
-    if (TimeStyle()) return dTotal + dCarried;
+    if (StatsTimeStyle()) return dTotal + dCarried;
     return CDistanceMath::GetInstance()->Add(dTotal, dCarried);
 }
 
 std::string FormatTotal(double dValue)
 {
-    return TimeStyle() ? CUtil::FormatRaceTime(dValue) : CUtil::FormatLaps(dValue, false);
+    return StatsTimeStyle() ? CUtil::FormatRaceTime(dValue) : CUtil::FormatLaps(dValue, false);
 }
 
 std::string FormatPercent(double dValue) { return CUtil::FormatC("%5.2f%%", dValue); }
 
 int ReadInRange(const char* pszKey, int nHighest)
 {
-    const int n = GetPrivateProfileInt(kSection, pszKey, 0, CStatisticsDlgLogic::IniFile());
+    const int n = GetPrivateProfileInt(kStatisticsSection, pszKey, 0, CStatisticsDlgLogic::IniFile());
     return n < 0 || n > nHighest ? 0 : n;
 }
 }  // namespace
 
 IStatisticsDlgServices& StatisticsDlgServices()
 {
-    IStatisticsDlgServices* p = g_pServices.load();
-    return p ? *p : g_nullServices;
+    IStatisticsDlgServices* p = g_pStatisticsDlgServices.load();
+    return p ? *p : g_nullStatisticsDlgServices;
 }
-void SetStatisticsDlgServices(IStatisticsDlgServices* pServices) { g_pServices.store(pServices); }
+void SetStatisticsDlgServices(IStatisticsDlgServices* pServices) { g_pStatisticsDlgServices.store(pServices); }
 
 // ---------------------------------------------------------------- grid
 
@@ -147,17 +147,17 @@ CStatisticsDlgLogic::CStatisticsDlgLogic()
 
 std::string CStatisticsDlgLogic::GetSourceCaption1()
 {
-    if (Points()) return Text(764);
-    if (TimeStyle()) return Text(27);
-    return Text(19);
+    if (Points()) return StatisticsText(764);
+    if (StatsTimeStyle()) return StatisticsText(27);
+    return StatisticsText(19);
 }
 
-std::string CStatisticsDlgLogic::GetWindowCaption() const { return m_bAutomaticRun ? Text(402) : m_strTitle; }
+std::string CStatisticsDlgLogic::GetWindowCaption() const { return m_bAutomaticRun ? StatisticsText(402) : m_strTitle; }
 
 void CStatisticsDlgLogic::InitDialog()
 {
     m_nHeatFilter = 0;
-    m_arrHeatItems.assign(1, Text(557));
+    m_arrHeatItems.assign(1, StatisticsText(557));
     const int nHeat = g_pEngine ? g_pEngine->GetHeat() : 0;
     for (int n = 1; n <= nHeat; ++n) m_arrHeatItems.push_back(std::to_string(n));
     m_nHeatSelection = 0;
@@ -168,14 +168,14 @@ void CStatisticsDlgLogic::InitDialog()
 void CStatisticsDlgLogic::OnSourceChosen(int nSource)
 {
     m_nSource = std::clamp(nSource, 0, static_cast<int>(eSourceDevelopment));
-    WritePrivateProfileInt(kSection, "Source", m_nSource, IniFile());
+    WritePrivateProfileInt(kStatisticsSection, "Source", m_nSource, IniFile());
     GenerateStatistics();
 }
 
 void CStatisticsDlgLogic::OnDirectionChosen(int nDirection)
 {
     m_nDirection = std::clamp(nDirection, 0, static_cast<int>(eDirectionNone));
-    WritePrivateProfileInt(kSection, "Direction", m_nDirection, IniFile());
+    WritePrivateProfileInt(kStatisticsSection, "Direction", m_nDirection, IniFile());
     GenerateStatistics();
 }
 
@@ -199,7 +199,7 @@ void CStatisticsDlgLogic::OnHeatSelected(int nItem)
         if (nValue > 100000) break;
     }
     m_nHeatFilter = nValue;
-    WritePrivateProfileInt(kSection, "HeatSelector", m_nHeatFilter, IniFile());
+    WritePrivateProfileInt(kStatisticsSection, "HeatSelector", m_nHeatFilter, IniFile());
     GenerateStatistics();
 }
 
@@ -212,7 +212,7 @@ bool CStatisticsDlgLogic::Import(const std::string& strPath)
     return bOk;
 }
 
-std::string CStatisticsDlgLogic::PrintTitle() { return Text(370); }
+std::string CStatisticsDlgLogic::PrintTitle() { return StatisticsText(370); }
 
 void CStatisticsDlgLogic::BuildPrint(CReportList& list, CPrintListLayout& print, int nListFontSize) const
 {
@@ -287,22 +287,22 @@ std::string CStatisticsDlgLogic::BuildHeadingCore() const
 {
     std::string strSource;
     switch (m_nSource) {
-    case eSourceLapTime: strSource = Text(23); break;
-    case eSourceLaps: strSource = Points() ? Text(650) : (TimeStyle() ? Text(55) : Text(376)); break;
-    case eSourcePotential: strSource = Text(407); break;
-    case eSourceDevelopment: strSource = Text(529); break;
+    case eSourceLapTime: strSource = StatisticsText(23); break;
+    case eSourceLaps: strSource = Points() ? StatisticsText(650) : (StatsTimeStyle() ? StatisticsText(55) : StatisticsText(376)); break;
+    case eSourcePotential: strSource = StatisticsText(407); break;
+    case eSourceDevelopment: strSource = StatisticsText(529); break;
     default: break;
     }
     std::string strDirection;
     if (m_nSource != eSourceDevelopment) {
-        if (m_nDirection == eDirectionOverall) strDirection = "/" + Text(374);
-        if (m_nDirection == eDirectionPersonal) strDirection = "/" + Text(375);
+        if (m_nDirection == eDirectionOverall) strDirection = "/" + StatisticsText(374);
+        if (m_nDirection == eDirectionPersonal) strDirection = "/" + StatisticsText(375);
     }
     const std::string strHeat =
         m_nHeatSelection >= 0 && m_nHeatSelection < static_cast<int>(m_arrHeatItems.size())
             ? m_arrHeatItems[static_cast<size_t>(m_nHeatSelection)]
             : std::string();
-    return strSource + strDirection + " " + Text(190) + "=" + strHeat;
+    return strSource + strDirection + " " + StatisticsText(190) + "=" + strHeat;
 }
 
 std::string CStatisticsDlgLogic::BuildHeading() const
@@ -316,8 +316,8 @@ std::string CStatisticsDlgLogic::BuildHeading() const
     // The date's line feed would show as a glyph in the window's title.
     std::string strDate = szTime;
     while (!strDate.empty() && (strDate.back() == '\n' || strDate.back() == '\r')) strDate.pop_back();
-    return Text(370) + " (" + BuildHeadingCore() + ") - " + g_pSettings->RaceClass.Get() + " - " +
-           g_pSettings->Event.Get() + " - " + Text(558) + ": " + strDate + " - " +
+    return StatisticsText(370) + " (" + BuildHeadingCore() + ") - " + g_pSettings->RaceClass.Get() + " - " +
+           g_pSettings->Event.Get() + " - " + StatisticsText(558) + ": " + strDate + " - " +
            (g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
 }
 
@@ -330,7 +330,7 @@ int CStatisticsDlgLogic::PhysColChecked(int nLogical, const char* pszMessage)
 
 void CStatisticsDlgLogic::BuildTheGrid()
 {
-    const int nLanes = Lanes();
+    const int nLanes = StatisticsLanes();
     const bool bQual = CStatistics::GetInstance()->bHasComments != 0;
     const bool bDevelopment = m_nSource == eSourceDevelopment;
     m_grid.DeleteAllItems();
@@ -348,12 +348,12 @@ void CStatisticsDlgLogic::BuildTheGrid()
         cell.clrBack = clrBack;
         m_grid.SetColumnWidth(nPhys, nWidth);
     };
-    heading(eColPos, Text(49), 30, CLR_STAT_HEADING);
-    heading(eColDriver, Text(50), 158, CLR_STAT_HEADING);
-    heading(eColComment, Text(627), 100, CLR_STAT_HEADING);
+    heading(eColPos, StatisticsText(49), 30, CLR_STAT_HEADING);
+    heading(eColDriver, StatisticsText(50), 158, CLR_STAT_HEADING);
+    heading(eColComment, StatisticsText(627), 100, CLR_STAT_HEADING);
     if (bQual) {
         const long nQualLane = g_pSettings->QualLane.Get();
-        heading(eColQual, Text(51), 95,
+        heading(eColQual, StatisticsText(51), 95,
                 nQualLane >= 1 ? static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(static_cast<int>(nQualLane) - 1))
                                : CLR_STAT_HEADING);
     }
@@ -363,7 +363,7 @@ void CStatisticsDlgLogic::BuildTheGrid()
         const int nPhys = PhysColChecked(eColLane + i, "Missing col");
         structStatCell& cell = m_grid.Cell(0, nPhys);
         if (bDevelopment) {
-            cell.strText = i < nStints ? CUtil::FormatC("%s-%d", Text(191).c_str(), i + 1) : std::string();
+            cell.strText = i < nStints ? CUtil::FormatC("%s-%d", StatisticsText(191).c_str(), i + 1) : std::string();
             cell.clrBack = CLR_STAT_HEADING;
             m_grid.SetColumnWidth(nPhys, 100);
         } else {
@@ -375,12 +375,12 @@ void CStatisticsDlgLogic::BuildTheGrid()
     }
     if (!bDevelopment) {
         std::string strBest;
-        if (m_nSource == eSourceLapTime) strBest = Text(23);
-        else if (m_nSource == eSourcePotential) strBest = Text(509);
-        else strBest = Points() ? Text(650) : (TimeStyle() ? Text(408) : Text(376));
+        if (m_nSource == eSourceLapTime) strBest = StatisticsText(23);
+        else if (m_nSource == eSourcePotential) strBest = StatisticsText(509);
+        else strBest = Points() ? StatisticsText(650) : (StatsTimeStyle() ? StatisticsText(408) : StatisticsText(376));
         heading(eColBestOfRow, strBest, 70, CLR_STAT_HEADING);
     }
-    heading(eColTotal, Points() ? Text(651) : (TimeStyle() ? Text(778) : Text(20)), 80, CLR_STAT_HEADING);
+    heading(eColTotal, Points() ? StatisticsText(651) : (StatsTimeStyle() ? StatisticsText(778) : StatisticsText(20)), 80, CLR_STAT_HEADING);
 }
 
 void CStatisticsDlgLogic::GenerateResultGridData()
@@ -416,7 +416,7 @@ void CStatisticsDlgLogic::GenerateResultGridData()
 
 void CStatisticsDlgLogic::AddLaneInformation(const StructStatRecord& record, int k)
 {
-    const int nLanes = Lanes();
+    const int nLanes = StatisticsLanes();
     const bool bVelocity = g_pSettings->ShowVelocity.Get();
     for (int i = 0; i < nLanes; ++i) {
         structStatCell& cell = m_grid.Cell(k + 1, PhysColChecked(eColLane + i, "Missing col"));
@@ -506,7 +506,7 @@ void CStatisticsDlgLogic::MarkBestInBold()
 void CStatisticsDlgLogic::MarkOverallBestInExtraBold()
 {
     const int nTotal = PhysCol(eColTotal);
-    m_grid.SortRows(nTotal, TimeStyle(), 1, m_grid.GetRowCount() - 1, CompareCellsAsNumbers);
+    m_grid.SortRows(nTotal, StatsTimeStyle(), 1, m_grid.GetRowCount() - 1, CompareCellsAsNumbers);
     const int nPos = PhysCol(eColPos);
     for (int nRow = 1; nRow < m_grid.GetRowCount(); ++nRow) m_grid.Cell(nRow, nPos).strText = std::to_string(nRow);
     if (m_grid.GetRowCount() >= 2) MakeBold(m_grid.Cell(1, nTotal));
@@ -515,7 +515,7 @@ void CStatisticsDlgLogic::MarkOverallBestInExtraBold()
 void CStatisticsDlgLogic::SortIntoDisplaySequence()
 {
     int nColumn = PhysCol(eColTotal);
-    bool bAscending = TimeStyle();
+    bool bAscending = StatsTimeStyle();
     if (m_nSource == eSourceLapTime) {
         nColumn = PhysCol(eColBestOfRow);
         bAscending = true;
@@ -547,18 +547,18 @@ void CStatisticsDlgLogic::GenerateBestOverall()
     const char* pszMissing = "Missing col";
     const StructStatSummary* pSummary = &pStats->m_lapTime;
     if (m_nSource == eSourceLapTime) {
-        strLabel = Text(23);
+        strLabel = StatisticsText(23);
     } else if (m_nSource == eSourceLaps) {
-        strLabel = Points() ? Text(764) : (TimeStyle() ? Text(55) : Text(19));
+        strLabel = Points() ? StatisticsText(764) : (StatsTimeStyle() ? StatisticsText(55) : StatisticsText(19));
         pszMissing = "Missing col/3";
         pSummary = &pStats->m_result;
     } else {
-        strLabel = Text(408);
+        strLabel = StatisticsText(408);
         pszMissing = "Missing col/2";
         pSummary = &pStats->m_efficiency;
     }
     m_grid.Cell(s, PhysCol(eColDriver)).strText = " " + strLabel + " ->";
-    const int nLanes = Lanes();
+    const int nLanes = StatisticsLanes();
     for (int i = 0; i < nLanes; ++i) {
         structStatCell& cell = m_grid.Cell(s, PhysColChecked(eColLane + i, pszMissing));
         const float v = pSummary->fLaneBest[i];

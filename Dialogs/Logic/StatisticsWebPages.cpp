@@ -19,19 +19,19 @@
 #include <ctime>
 
 namespace {
-std::string Text(int nNumber) { return AppContext().GetText(nNumber); }
-bool TimeStyle() { return g_pSettings->RaceDurationStyle.Get() == 3; }
-bool AutoPublish() { return g_pSettings->AutoPublish.Get(); }
+std::string StatsPageText(int nNumber) { return AppContext().GetText(nNumber); }
+bool StatsPageTimeStyle() { return g_pSettings->RaceDurationStyle.Get() == 3; }
+bool StatsAutoPublish() { return g_pSettings->AutoPublish.Get(); }
 
 // A snippet file of the data folder; a missing file reads as empty text.
-std::string Snippet(const char* pszName) { return ReadWholeTextFile(AppContext().GetDataPath() + "MultiMedia/" + pszName); }
+std::string StatsSnippet(const char* pszName) { return ReadWholeTextFile(AppContext().GetDataPath() + "MultiMedia/" + pszName); }
 
 std::string HexColour(COLORREF clr)
 {
     return CUtil::FormatC("#%02x%02x%02x", GetRValue(clr), GetGValue(clr), GetBValue(clr));
 }
 
-std::string ReplaceAll(std::string strText, const std::string& strFind, const std::string& strReplace)
+std::string StatsReplaceAll(std::string strText, const std::string& strFind, const std::string& strReplace)
 {
     for (size_t n = strText.find(strFind); n != std::string::npos; n = strText.find(strFind, n + strReplace.size()))
         strText.replace(n, strFind.size(), strReplace);
@@ -116,7 +116,7 @@ std::string CStatisticsWebPages::GenerateFileName(const CStatisticsDlgLogic& dlg
     const std::string strName =
         CUtil::FormatC("Stats%05d_%s%s_Round-%d_Heat-%d.htm", static_cast<int>(g_pSettings->RaceNumber.Get()),
                        pszSource, pszDirection, static_cast<int>(g_pSettings->Round.Get()), dlg.GetHeatFilter() + 1);
-    return AutoPublish() ? strName : "_" + strName;
+    return StatsAutoPublish() ? strName : "_" + strName;
 }
 
 std::string CStatisticsWebPages::GenerateIndexName(const CStatisticsDlgLogic& dlg)
@@ -133,26 +133,26 @@ std::string CStatisticsWebPages::GenerateIndexName(const CStatisticsDlgLogic& dl
     // 2. and 3. Round and heat.
     std::string strRound;
     if (g_pSettings->Round.Get() > 1)
-        strRound = CUtil::FormatC("- %s %d ", Text(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
+        strRound = CUtil::FormatC("- %s %d ", StatsPageText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
     std::string strHeat;
-    if (dlg.GetHeatFilter() != 0) strHeat = CUtil::FormatC("- %s %d ", Text(190).c_str(), dlg.GetHeatFilter());
+    if (dlg.GetHeatFilter() != 0) strHeat = CUtil::FormatC("- %s %d ", StatsPageText(190).c_str(), dlg.GetHeatFilter());
     // 4. The source.
     std::string strSource;
     switch (dlg.GetSource()) {
-    case CStatisticsDlgLogic::eSourceLapTime: strSource = Text(21); break;
-    case CStatisticsDlgLogic::eSourceLaps: strSource = TimeStyle() ? Text(55) : Text(19); break;
-    case CStatisticsDlgLogic::eSourcePotential: strSource = Text(407); break;
-    case CStatisticsDlgLogic::eSourceDevelopment: strSource = Text(529); break;
+    case CStatisticsDlgLogic::eSourceLapTime: strSource = StatsPageText(21); break;
+    case CStatisticsDlgLogic::eSourceLaps: strSource = StatsPageTimeStyle() ? StatsPageText(55) : StatsPageText(19); break;
+    case CStatisticsDlgLogic::eSourcePotential: strSource = StatsPageText(407); break;
+    case CStatisticsDlgLogic::eSourceDevelopment: strSource = StatsPageText(529); break;
     default: break;
     }
     // 5. The direction of the lane views.
     std::string strDirection;
     if (dlg.GetSource() >= CStatisticsDlgLogic::eSourceLapTime && dlg.GetSource() <= CStatisticsDlgLogic::eSourcePotential) {
-        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionOverall) strDirection = "/ " + Text(374) + " ";
-        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionPersonal) strDirection = "/ " + Text(375) + " ";
+        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionOverall) strDirection = "/ " + StatsPageText(374) + " ";
+        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionPersonal) strDirection = "/ " + StatsPageText(375) + " ";
     }
     // 6. The line.
-    return Text(370) + ": " + strTime + " - " + g_pSettings->Event.Get() + " " + strRound + strHeat + "- " + strSource +
+    return StatsPageText(370) + ": " + strTime + " - " + g_pSettings->Event.Get() + " " + strRound + strHeat + "- " + strSource +
            " " + strDirection + "- " + g_pSettings->RaceClass.Get() + " - " +
            (g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
 }
@@ -163,16 +163,16 @@ std::string CStatisticsWebPages::GenerateTrailerText(const CStatisticsDlgLogic& 
     case CStatisticsDlgLogic::eSourceLaps: {
         const int nSections = static_cast<int>(g_pSettings->TrackSections.Get());
         std::string strText =
-            CUtil::FormatC("%s%d%s%d%s", Text(797).c_str(), nSections - 1, Text(798).c_str(), nSections, Text(799).c_str());
+            CUtil::FormatC("%s%d%s%d%s", StatsPageText(797).c_str(), nSections - 1, StatsPageText(798).c_str(), nSections, StatsPageText(799).c_str());
         const int nStartLine = g_pEngine ? g_pEngine->GetStartLinePos() : 0;
         if (nStartLine != 0)
-            strText += CUtil::FormatC("%s %d, %s %s %s", Text(809).c_str(), nStartLine, Text(810).c_str(),
-                                      g_pEngine->GetStartLineSectionText().c_str(), Text(811).c_str());
+            strText += CUtil::FormatC("%s %d, %s %s %s", StatsPageText(809).c_str(), nStartLine, StatsPageText(810).c_str(),
+                                      g_pEngine->GetStartLineSectionText().c_str(), StatsPageText(811).c_str());
         return strText;
     }
     case CStatisticsDlgLogic::eSourcePotential:
-        return CLinkRole::GetInstance()->IsConvertToPoints() ? Text(657) : Text(508);
-    case CStatisticsDlgLogic::eSourceDevelopment: return Text(530);
+        return CLinkRole::GetInstance()->IsConvertToPoints() ? StatsPageText(657) : StatsPageText(508);
+    case CStatisticsDlgLogic::eSourceDevelopment: return StatsPageText(530);
     default: return std::string();
     }
 }
@@ -188,9 +188,9 @@ std::string CStatisticsWebPages::GridToHTML(CStatisticsDlgLogic& dlg, const std:
     strPage.reserve(static_cast<size_t>(grid.GetRowCount()) * static_cast<size_t>(grid.GetColumnCount()) * 110 + 4096);
     // 1. to 5. The head, the logo and the share button.
     strPage += "<html>\r\n<head>\r\n</head>\r\n<body bgColor=\"" + HexColour(CLR_STAT_GRID_BACK) + "\">\r\n";
-    strPage += Snippet("facebookScript.txt");
+    strPage += StatsSnippet("facebookScript.txt");
     strPage += "\r\n<center><img src=\"../../YourLogo.png\" border=\"0\"></center>\r\n<p><center>\r\n";
-    strPage += ReplaceAll(Snippet("facebookButtonStatistics.txt"), "[FILENAMEONLY]", strFileName);
+    strPage += StatsReplaceAll(StatsSnippet("facebookButtonStatistics.txt"), "[FILENAMEONLY]", strFileName);
     strPage += "\r\n</center></p>\r\n<table align=\"center\">\r\n<tbody>\r\n";
     // 6. The index line as the heading.
     if (!strIndexText.empty())
@@ -207,7 +207,7 @@ std::string CStatisticsWebPages::GridToHTML(CStatisticsDlgLogic& dlg, const std:
             const bool bBold = cell.nWeight >= 700;
             std::string strText = CUtil::HtmlEscapeText(cell.strText);
             // Team members on lines of their own.
-            if (c == nDriverColumn) strText = ReplaceAll(strText, "/", "<br />");
+            if (c == nDriverColumn) strText = StatsReplaceAll(strText, "/", "<br />");
             strPage += "<td bgcolor=\"" + HexColour(clrBack) + "\" width=\"" + std::to_string(nWidth) +
                        "\"> <div align=\"center\"> <font face=\"Verdana\">";
             if (bBold) strPage += "<b>";
@@ -224,7 +224,7 @@ std::string CStatisticsWebPages::GridToHTML(CStatisticsDlgLogic& dlg, const std:
     if (dlg.GetSource() == CStatisticsDlgLogic::eSourceDevelopment) strPage += GridToGraph(dlg);
     // 10. to 12. The explanation and the way back.
     strPage += strTrailer + "</br>\r\n";
-    const std::string strEpilog = Snippet("facebookEpilog.txt");
+    const std::string strEpilog = StatsSnippet("facebookEpilog.txt");
     strPage += !strEpilog.empty() ? strEpilog
                                   : "<div align=\"center\">\n<a href=\"../../BrexovantResultLink.htm\">\n"
                                     "<img src=\"../../BackArrow.png\" border=\"0\" alt=\"Return to Results\">\n"
@@ -307,9 +307,9 @@ void CStatisticsWebPages::SaveOneWEBPage(CStatisticsDlgLogic& dlg, int nSpacing,
     const std::string strName = GenerateFileName(dlg);
     const std::string strIndex = GenerateIndexName(dlg);
     const std::string strTrailer = GenerateTrailerText(dlg);
-    GridToWEB(dlg, CPublish::GetRemoteStatisticsYearPath(), strName, strIndex, strTrailer, AutoPublish());
+    GridToWEB(dlg, CPublish::GetRemoteStatisticsYearPath(), strName, strIndex, strTrailer, StatsAutoPublish());
     // The publisher escapes the link text itself.
-    if (AutoPublish() && !dlg.m_bNoIndex)
+    if (StatsAutoPublish() && !dlg.m_bNoIndex)
         CPublish::AddToIndex(CPublish::GetRemoteStatisticsYearPath() + strName, strIndex, "stats", bUpload, nSpacing);
 }
 

@@ -16,9 +16,9 @@
 namespace {
 using K = EControlKind;
 
-std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+std::string TimeSellerDlgText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
-structControlDef Row(int nId, K eKind, int x, int y, int cx, int cy, int nTextId, unsigned nStyle = 0)
+structControlDef SellerRow(int nId, K eKind, int x, int y, int cx, int cy, int nTextId, unsigned nStyle = 0)
 {
     return {nId, eKind, x, y, cx, cy, nTextId, nTextId ? nullptr : "", nStyle, NOANCHOR, NOANCHOR};
 }
@@ -34,17 +34,17 @@ const structDlgTemplate& TimeSellerDlgTemplate()
         structDlgTemplate t;
         t.nWidth = 250;
         t.nHeight = 176;
-        t.arrControls.push_back(Row(IDC_SELL_SELECT_LABEL, K::Label, 10, 8, 110, 10, TXT_SELL_SELECT));
+        t.arrControls.push_back(SellerRow(IDC_SELL_SELECT_LABEL, K::Label, 10, 8, 110, 10, TXT_SELL_SELECT));
         for (int i = 0; i < 8; ++i)
-            t.arrControls.push_back(Row(IDC_SELL_LANE1 + i, K::CheckBox, 10, 22 + 14 * i, 110, 12, 0));
-        t.arrControls.push_back(Row(IDC_SELL_ALL_LANES, K::CheckBox, 10, 138, 110, 12, TXT_SELL_ALL_LANES));
-        t.arrControls.push_back(Row(IDC_SELL_TIME_LABEL, K::Label, 135, 8, 105, 10, TXT_SELL_TIME));
-        t.arrControls.push_back(Row(IDC_SELL_TIME, K::Edit, 135, 20, 60, 13, 0));
-        t.arrControls.push_back(Row(IDC_SELL_RESET, K::ColorButton, 200, 20, 40, 13, TXT_SELL_RESET));
+            t.arrControls.push_back(SellerRow(IDC_SELL_LANE1 + i, K::CheckBox, 10, 22 + 14 * i, 110, 12, 0));
+        t.arrControls.push_back(SellerRow(IDC_SELL_ALL_LANES, K::CheckBox, 10, 138, 110, 12, TXT_SELL_ALL_LANES));
+        t.arrControls.push_back(SellerRow(IDC_SELL_TIME_LABEL, K::Label, 135, 8, 105, 10, TXT_SELL_TIME));
+        t.arrControls.push_back(SellerRow(IDC_SELL_TIME, K::Edit, 135, 20, 60, 13, 0));
+        t.arrControls.push_back(SellerRow(IDC_SELL_RESET, K::ColorButton, 200, 20, 40, 13, TXT_SELL_RESET));
         const int arrIds[5] = {IDC_SELL_5MIN, IDC_SELL_10MIN, IDC_SELL_15MIN, IDC_SELL_30MIN, IDC_SELL_1HOUR};
         for (int i = 0; i < 5; ++i)
-            t.arrControls.push_back(Row(arrIds[i], K::PushButton, 135, 40 + 18 * i, 105, 15, TXT_SELL_5MIN + i));
-        t.arrControls.push_back(Row(IDOK, K::ColorButton, 100, 156, 50, 14, TXT_OK, BXS_DEFAULT));
+            t.arrControls.push_back(SellerRow(arrIds[i], K::PushButton, 135, 40 + 18 * i, 105, 15, TXT_SELL_5MIN + i));
+        t.arrControls.push_back(SellerRow(IDOK, K::ColorButton, 100, 156, 50, 14, TXT_OK, BXS_DEFAULT));
         return t;
     }();
     return s_template;
@@ -57,7 +57,7 @@ int CTimeSellerDlgLogic::Lanes()
 
 std::string CTimeSellerDlgLogic::LaneCaption(int nLane)
 {
-    return CUtil::FormatC("%s %d (%s)", Text(16).c_str(), nLane + 1,
+    return CUtil::FormatC("%s %d (%s)", TimeSellerDlgText(16).c_str(), nLane + 1,
                           CLaneColours::GetInstance()->GetColourName(nLane).c_str());
 }
 

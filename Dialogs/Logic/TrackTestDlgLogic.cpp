@@ -14,7 +14,7 @@
 namespace {
 using K = EControlKind;
 
-structControlDef Row(int nId, K eKind, int x, int y, int cx, int cy, int nTextId, const char* pszText = "",
+structControlDef TrackTestRow(int nId, K eKind, int x, int y, int cx, int cy, int nTextId, const char* pszText = "",
                      unsigned nStyle = 0)
 {
     return {nId, eKind, x, y, cx, cy, nTextId, nTextId ? nullptr : pszText, nStyle, NOANCHOR, NOANCHOR};
@@ -27,18 +27,18 @@ const structDlgTemplate& TrackTestDlgTemplate()
         structDlgTemplate t;
         t.nWidth = 300;
         t.nHeight = 170;
-        t.arrControls.push_back(Row(IDC_TRACKTEST_INTRO, K::Label, 10, 8, 280, 18, TXT_TRACKTEST_INTRO, "",
+        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_INTRO, K::Label, 10, 8, 280, 18, TXT_TRACKTEST_INTRO, "",
                                     BXS_MULTILINE));
         for (int i = 0; i < 8; ++i)
-            t.arrControls.push_back(Row(IDC_TRACKTEST_LANE1 + i, K::LargeField, 10 + 35 * i, 32, 30, 30, 0));
-        t.arrControls.push_back(Row(IDC_TRACKTEST_ALL, K::PushButton, 10, 68, 280, 15, 0, "All"));
-        t.arrControls.push_back(Row(IDC_TRACKTEST_COUNTER_OFF, K::Label, 10, 90, 280, 10, TXT_TRACKTEST_COUNTER_OFF));
-        t.arrControls.push_back(Row(IDC_TRACKTEST_MINLAP_LABEL, K::Label, 10, 108, 90, 10, TXT_TRACKTEST_MINLAP));
-        t.arrControls.push_back(Row(IDC_TRACKTEST_MINLAP, K::Edit, 100, 106, 50, 13, 0));
-        t.arrControls.push_back(Row(IDC_TRACKTEST_UP, K::PushButton, 152, 106, 14, 13, 0, "\u25B2"));
-        t.arrControls.push_back(Row(IDC_TRACKTEST_DOWN, K::PushButton, 168, 106, 14, 13, 0, "\u25BC"));
-        t.arrControls.push_back(Row(IDC_TRACKTEST_WHEN_DONE, K::Label, 10, 128, 280, 10, TXT_TRACKTEST_WHEN_DONE));
-        t.arrControls.push_back(Row(IDOK, K::ColorButton, 125, 148, 50, 14, TXT_OK, "", BXS_DEFAULT));
+            t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_LANE1 + i, K::LargeField, 10 + 35 * i, 32, 30, 30, 0));
+        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_ALL, K::PushButton, 10, 68, 280, 15, 0, "All"));
+        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_COUNTER_OFF, K::Label, 10, 90, 280, 10, TXT_TRACKTEST_COUNTER_OFF));
+        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_MINLAP_LABEL, K::Label, 10, 108, 90, 10, TXT_TRACKTEST_MINLAP));
+        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_MINLAP, K::Edit, 100, 106, 50, 13, 0));
+        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_UP, K::PushButton, 152, 106, 14, 13, 0, "\u25B2"));
+        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_DOWN, K::PushButton, 168, 106, 14, 13, 0, "\u25BC"));
+        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_WHEN_DONE, K::Label, 10, 128, 280, 10, TXT_TRACKTEST_WHEN_DONE));
+        t.arrControls.push_back(TrackTestRow(IDOK, K::ColorButton, 125, 148, 50, 14, TXT_OK, "", BXS_DEFAULT));
         return t;
     }();
     return s_template;

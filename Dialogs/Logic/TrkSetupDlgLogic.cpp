@@ -11,22 +11,22 @@
 #include "Util.h"
 
 namespace {
-constexpr size_t kLanes = TRKSETUP_LANES;
+constexpr size_t kTrkSetupLanes = TRKSETUP_LANES;
 
-const char* const kRowLabels[kLanes] = {"1 ==>", "2 ==>", "3 ==>", "4 ==>", "5 ==>", "6 ==>", "7 ==>", "8 ==>"};
+const char* const kRowLabels[kTrkSetupLanes] = {"1 ==>", "2 ==>", "3 ==>", "4 ==>", "5 ==>", "6 ==>", "7 ==>", "8 ==>"};
 
 bool IsDigitsOnly(const std::string& strText) { return CInputValidator::IsDigitsOnly(strText); }
 
 // A rotation entry's lane number (0: not used).
 int EntryOf(const LaneTexts& rotation, int nLane)
 {
-    if (nLane < 1 || nLane > static_cast<int>(kLanes)) return 0;
+    if (nLane < 1 || nLane > static_cast<int>(kTrkSetupLanes)) return 0;
     return LeadingInteger(rotation[static_cast<size_t>(nLane - 1)]);
 }
 
 std::string RotationText(long nValue)
 {
-    return nValue >= 1 && nValue <= static_cast<long>(kLanes) ? CUtil::FormatC("%ld", nValue)
+    return nValue >= 1 && nValue <= static_cast<long>(kTrkSetupLanes) ? CUtil::FormatC("%ld", nValue)
                                                              : AppContext().GetText(TXT_TRK_NA);
 }
 }  // namespace
@@ -77,7 +77,7 @@ const structDlgTemplate& TrkSetupDlgTemplate()
         c.push_back({IDC_TRK_COLOUR_GROUP, K::GroupBox, 7, 152, 120, 144, 269, nullptr, 0});
         c.push_back({IDC_TRK_NORMAL_GROUP, K::GroupBox, 132, 152, 165, 144, 270, nullptr, 0});
         c.push_back({IDC_TRK_HALF_GROUP, K::GroupBox, 302, 152, 165, 144, 353, nullptr, 0});
-        for (int i = 0; i < static_cast<int>(kLanes); ++i) {
+        for (int i = 0; i < static_cast<int>(kTrkSetupLanes); ++i) {
             const int y = 165 + 16 * i;
             c.push_back({IDC_TRK_SAMPLE1 + i, K::LargeField, 13, y, 22, 13, 0, "", BXS_BOLD | BXS_VCENTER});
             c.push_back({IDC_TRK_COLOUR1 + i, K::ComboBox, 39, y, 82, 100, 0, nullptr, 0});
@@ -141,7 +141,7 @@ void CTrkSetupDlgLogic::PopulateDialogData()
     m_strRollTime = CUtil::FormatC("%0.2f", s.TrackcallRollTime.Get());
     m_nDisableRollTime = s.DoNotUseRollTime.Get() ? 1 : 0;
     CLaneColours* pColours = CLaneColours::GetInstance();
-    for (size_t i = 0; i < kLanes; ++i) {
+    for (size_t i = 0; i < kTrkSetupLanes; ++i) {
         m_strColourName[i] = pColours->GetColourNameTranslated(static_cast<int>(i));
         m_strNormal[i] = RotationText(s.LaneRotation[i].Get());
         m_strHalf[i] = RotationText(s.LaneRotationHalf[i].Get());
@@ -156,7 +156,7 @@ void CTrkSetupDlgLogic::PopulateDialogData()
 void CTrkSetupDlgLogic::DisableNotUsedLanes(ITrkSetupDlgView& view, int nLanes)
 {
     TRACE_ENTER();
-    for (int n = 1; n <= static_cast<int>(kLanes); ++n) {
+    for (int n = 1; n <= static_cast<int>(kTrkSetupLanes); ++n) {
         const int nCode = n <= nLanes ? CONTROL_ENABLED : CONTROL_HIDDEN;
         const int i = n - 1;
         for (int nId : {IDC_TRK_SAMPLE1 + i, IDC_TRK_COLOUR1 + i, IDC_TRK_NORMAL1 + i, IDC_TRK_HALF1 + i,
@@ -184,7 +184,7 @@ void CTrkSetupDlgLogic::OnEnChangeEditMaxLanes(ITrkSetupDlgView& view)
     TRACE_ENTER();
     if (!IsDigitsOnly(m_strLanes)) return;
     const int nLanes = LeadingInteger(m_strLanes);
-    if (nLanes < 1 || nLanes > static_cast<int>(kLanes)) return;
+    if (nLanes < 1 || nLanes > static_cast<int>(kTrkSetupLanes)) return;
     DisableNotUsedLanes(view, nLanes);
     OnReducedLanes(EReducedLanes::Full);
 }
@@ -212,7 +212,7 @@ void CTrkSetupDlgLogic::OnCbnSelchangeComboRemoteTrackCallMode(int nIndex)
 void CTrkSetupDlgLogic::LaneColorEditDialog(ITrkSetupDlgView& view, const std::string& strSelected, int nLane)
 {
     TRACE_ENTER();
-    if (strSelected.empty() || nLane < 0 || nLane >= static_cast<int>(kLanes)) return;
+    if (strSelected.empty() || nLane < 0 || nLane >= static_cast<int>(kTrkSetupLanes)) return;
     CDictionary* pDictionary = CDictionary::PeekInstance();
     const std::string strName = pDictionary ? pDictionary->ToEnglish(strSelected) : strSelected;
     CLaneColours* pColours = CLaneColours::GetInstance();
@@ -267,12 +267,12 @@ void CTrkSetupDlgLogic::Reject(ITrkSetupDlgView& view, const std::string& strTex
 bool CTrkSetupDlgLogic::ValidateRotation(ITrkSetupDlgView& view, const LaneTexts& entries, int nFirstListId)
 {
     const int nLanes = LeadingInteger(m_strLanes);
-    bool named[kLanes + 1] = {};
+    bool named[kTrkSetupLanes + 1] = {};
     bool bAnyActive = false;
-    for (int n = 1; n <= nLanes && n <= static_cast<int>(kLanes); ++n) {
+    for (int n = 1; n <= nLanes && n <= static_cast<int>(kTrkSetupLanes); ++n) {
         const int v = EntryOf(entries, n);
         // The range first: nothing is looked up for a lane outside it.
-        bool bValid = v >= 0 && v <= nLanes && v <= static_cast<int>(kLanes);
+        bool bValid = v >= 0 && v <= nLanes && v <= static_cast<int>(kTrkSetupLanes);
         if (bValid && v >= 1) {
             // A rotation leads only to lanes that take part in the normal one.
             bValid = EntryOf(m_strNormal, v) != 0 && !named[v];
@@ -321,7 +321,7 @@ bool CTrkSetupDlgLogic::ValidateData(ITrkSetupDlgView& view)
         Reject(view, ctx.GetText(TXT_TRK_INVALID_STARTLINE), IDC_TRK_STARTLINE);
         return false;
     }
-    if (!InRange(m_strLanes, 1, static_cast<int>(kLanes))) {
+    if (!InRange(m_strLanes, 1, static_cast<int>(kTrkSetupLanes))) {
         Reject(view, ctx.GetText(TXT_TRK_INVALID_LANES), IDC_TRK_LANES);
         return false;
     }
@@ -373,7 +373,7 @@ void CTrkSetupDlgLogic::StoreData()
         s.TrackcallRollTime.Set(ConvertCsTimeToNumber(m_strRollTime));
         s.DoNotUseRollTime.Set(m_nDisableRollTime != 0);
         if (CLaneColours::GetInstance()->IsChanged()) m_bRestartNeeded = true;
-        for (size_t i = 0; i < kLanes; ++i) {
+        for (size_t i = 0; i < kTrkSetupLanes; ++i) {
             s.LaneRotation[i].Set(LeadingInteger(m_strNormal[i]));
             s.LaneRotationHalf[i].Set(LeadingInteger(m_strHalf[i]));
         }
