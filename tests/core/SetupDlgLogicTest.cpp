@@ -827,7 +827,9 @@ TEST_F(SetupDlgLogic, RestartForTheTrackSetupKeepsWhatTheRaceSetupHolds)
         EXPECT_EQ(Stored("RaceType"), c.bKept ? "Heat race" : "Free practice");
         EXPECT_EQ(Stored("Event"), c.bKept ? "Club night" : "Spring");
         EXPECT_EQ(Stored("Intermission"), c.bKept ? "120" : "60");
-        if (c.bRaceInProgress) EXPECT_EQ(Stored("RaceInProgress"), "0");
+        if (c.bRaceInProgress) {
+            EXPECT_EQ(Stored("RaceInProgress"), "0");
+        }
     }
 }
 
