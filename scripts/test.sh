@@ -127,7 +127,7 @@ for i in "${!programs[@]}"; do
     rerun_whole="$rerun_whole $failed"
   fi
   echo "== $program as one process:"
-  tail -n 3 "$log"
+  grep -E '^\[==========\] |^\[  PASSED  \] ' "$log" || tail -n 3 "$log"
   rm -f "$log"
 done
 echo "== whole programs done after $(( $(date +%s) - start )) s"
