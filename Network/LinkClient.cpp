@@ -1,16 +1,16 @@
-#include "LinkClient.h"
+#include "Network/LinkClient.h"
 
-#include "Dictionary.h"
-#include "LinkConnection.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkRole.h"
-#include "LinkRules.h"
-#include "LinkSeams.h"
-#include "Queue.h"
-#include "TcpSocket.h"
-#include "Watch.h"
-#include "WindowHandOff.h"
+#include "CoreCode/Engine/WindowHandOff.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Network/LinkConnection.h"
+#include "Network/LinkLog.h"
+#include "Network/LinkRules.h"
+#include "Platform/TcpSocket.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

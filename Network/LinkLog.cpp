@@ -1,10 +1,10 @@
-#include "LinkLog.h"
+#include "Network/LinkLog.h"
 
-#include "AppContext.h"
-#include "Calendar.h"
-#include "TraceLog.h"
-#include "Util.h"
-#include "Watch.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Platform/Calendar.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 // 50 chat lines for the chat window.
 #pragma once
 
-#include "LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
 
 #include <atomic>
 #include <cstdint>

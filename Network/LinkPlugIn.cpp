@@ -1,7 +1,7 @@
-#include "LinkPlugIn.h"
+#include "Network/LinkPlugIn.h"
 
-#include "LinkClient.h"
-#include "LinkServer.h"
+#include "Network/LinkClient.h"
+#include "Network/LinkServer.h"
 
 namespace {
 CLinkPlugIn g_plugIn;

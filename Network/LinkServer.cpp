@@ -1,15 +1,15 @@
-#include "LinkServer.h"
+#include "Network/LinkServer.h"
 
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkRole.h"
-#include "LinkRules.h"
-#include "LinkSeams.h"
-#include "LittleEndian.h"
-#include "MultiTrackConfiguration.h"
-#include "Queue.h"
-#include "TcpSocket.h"
-#include "Watch.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Network/LinkLog.h"
+#include "Network/LinkRules.h"
+#include "Platform/LittleEndian.h"
+#include "Platform/TcpSocket.h"
 
 #include <unistd.h>
 

@@ -2,14 +2,14 @@
 // phone the lane configuration and then each recorded lap, and an HTTP side
 // that serves the phone page. Each side runs its own event loop on a thread
 // of its own; the GUI thread starts, stops and feeds it.
-#include "PhoneServer.h"
-#include "PhoneServerPorts.h"
+#include "Network/PhoneServer.h"
+#include "Network/PhoneServerPorts.h"
 
-#include "AppContext.h"
-#include "Dictionary.h"
-#include "PhoneMessages.h"
-#include "ProgramSettings.h"
-#include "TraceLog.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "Network/PhoneMessages.h"
 
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>

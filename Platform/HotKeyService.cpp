@@ -1,4 +1,4 @@
-#include "HotKeyService.h"
+#include "Platform/HotKeyService.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "IniFile.h"
+#include "Platform/IniFile.h"
 
-#include "AtomicFile.h"
-#include "PathUtil.h"
-#include "TextCodec.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/PathUtil.h"
+#include "Platform/TextCodec.h"
 
 #include <algorithm>
 #include <cerrno>

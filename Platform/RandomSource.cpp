@@ -1,4 +1,4 @@
-#include "RandomSource.h"
+#include "Platform/RandomSource.h"
 
 #include <atomic>
 

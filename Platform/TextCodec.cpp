@@ -1,4 +1,4 @@
-#include "TextCodec.h"
+#include "Platform/TextCodec.h"
 
 namespace {
 // Windows-1252 0x80..0x9F; 0 where the code page leaves a byte undefined

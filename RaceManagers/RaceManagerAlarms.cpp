@@ -1,4 +1,4 @@
-#include "RaceManagerAlarms.h"
+#include "RaceManagers/RaceManagerAlarms.h"
 
 #include <atomic>
 

@@ -1,21 +1,21 @@
 // The defaults that fill the entry grid and the result page, and the
 // confirmation of an unusual race setup.
-#include "RaceManagerBase.h"
+#include "RaceManagers/RaceManagerBase.h"
 
-#include "ActiveLanes.h"
-#include "ColManager.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "EntryGridModel.h"
-#include "EntryList.h"
-#include "LaneColours.h"
-#include "LinkRole.h"
-#include "MultiTrackConfiguration.h"
-#include "ProgramSettings.h"
-#include "ResultPageSink.h"
-#include "TraceLog.h"
-#include "UserPrompt.h"
-#include "Util.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "RaceManagers/EntryGridModel.h"
+#include "RaceManagers/ResultPageSink.h"
 
 #include <algorithm>
 #include <cstdlib>

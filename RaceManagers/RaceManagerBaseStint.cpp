@@ -1,12 +1,12 @@
 // The default start of a stint and of the race clock, for formats without
 // heats of their own.
-#include "RaceManagerBase.h"
+#include "RaceManagers/RaceManagerBase.h"
 
-#include "Engine.h"
-#include "EntryList.h"
-#include "ProgramSettings.h"
-#include "TraceLog.h"
-#include "Watch.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "RaceTypeOptionDialogs.h"
+#include "RaceManagers/RaceTypeOptionDialogs.h"
 
 #include <atomic>
 

@@ -1,14 +1,14 @@
-#include "FTPProcessor.h"
+#include "Transfer/FTPProcessor.h"
 
-#include "AppContext.h"
-#include "AtomicFile.h"
-#include "Engine.h"
-#include "FileTransfer.h"
-#include "PathUtil.h"
-#include "TextFile.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
-#include "UserPrompt.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/PathUtil.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/Publish.h"
 
 #include <cerrno>
 #include <chrono>

@@ -11,7 +11,7 @@
 // units, never in the middle of one.
 #pragma once
 
-#include "BxEvent.h"
+#include "Platform/BxEvent.h"
 
 #include <atomic>
 #include <condition_variable>

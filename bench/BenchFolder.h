@@ -3,11 +3,11 @@
 // folder are gone again at the end.
 #pragma once
 
-#include "AppContext.h"
-#include "EntryList.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "Statistics.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "Platform/IniFile.h"
 
 #include <cstdlib>
 #include <filesystem>

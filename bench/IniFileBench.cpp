@@ -1,6 +1,6 @@
 // The INI layer: the entry list written in one batch (350 entries x 32 keys)
 // and single writes outside a batch on a settings file of 369 keys.
-#include "IniFile.h"
+#include "Platform/IniFile.h"
 
 #include <benchmark/benchmark.h>
 

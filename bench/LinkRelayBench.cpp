@@ -8,14 +8,14 @@
 // The two arguments are the phases of S's and C2's ticks after C1's, in ms:
 // evenly spread (17, 34), and the worst case (49, 98: each tick comes just
 // before the row arrives, so every hop waits almost a whole tick).
-#include "LinkClient.h"
-#include "LinkMessage.h"
-#include "LinkRole.h"
-#include "LinkSeams.h"
-#include "LinkServer.h"
-#include "LittleEndian.h"
-#include "Queue.h"
-#include "Watch.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Network/LinkClient.h"
+#include "Network/LinkServer.h"
+#include "Platform/LittleEndian.h"
 
 #include <benchmark/benchmark.h>
 

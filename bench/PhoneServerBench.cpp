@@ -12,8 +12,8 @@
 // endless line, a line that never ends) and, every 250 ms, a storm of 1000
 // connections at once on each port. Reported as well: the attacks made and whether every
 // phone still got every lap.
-#include "PhoneServer.h"
-#include "TcpSocket.h"
+#include "Network/PhoneServer.h"
+#include "Platform/TcpSocket.h"
 
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>

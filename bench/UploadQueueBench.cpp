@@ -9,18 +9,18 @@
 // BREXOVANT_FROZEN_SECONDS=N stops it for N seconds instead (the test
 // command's short run).
 #include "../tests/support/FtpServers.h"
-#include "AppContext.h"
-#include "AtomicFile.h"
-#include "Engine.h"
-#include "LinkOutbox.h"
-#include "Publish.h"
-#include "ScoreBoardDlgLogic.h"
-#include "ScoreboardRecord.h"
-#include "Watch.h"
-#include "FTP.h"
-#include "FTPProcessor.h"
-#include "FileTransfer.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "Platform/AtomicFile.h"
+#include "Transfer/FTP.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/Publish.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,12 @@
-#include "EntryList.h"
+#include "CoreCode/Singletons/EntryList.h"
 
-#include "AppContext.h"
-#include "LaneColours.h"
-#include "LaneServicesHost.h"
-#include "ProgramSettings.h"
-#include "TextFile.h"
-#include "TraceLog.h"
-#include "Util.h"
+#include "CoreCode/Engine/LaneServicesHost.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
 
 #include <charconv>
 #include <climits>

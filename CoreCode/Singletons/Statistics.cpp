@@ -1,16 +1,16 @@
-#include "Statistics.h"
+#include "CoreCode/Singletons/Statistics.h"
 
-#include "ActiveLanes.h"
-#include "Dictionary.h"
-#include "DistanceMath.h"
-#include "Engine.h"
-#include "LaneRecord.h"
-#include "LinkRole.h"
-#include "ProgramSettings.h"
-#include "RaceType.h"
-#include "TextFile.h"
-#include "TraceLog.h"
-#include "Util.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/LaneRecord.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "RaceManagers/RaceType.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,12 @@
-#include "Watch.h"
+#include "CoreCode/Singletons/Watch.h"
 
-#include "AnnouncerQueue.h"
-#include "Calendar.h"
-#include "LaneRecordsView.h"
-#include "PowerRelaySwitch.h"
-#include "ProgramSettings.h"
-#include "RaceManagerAlarms.h"
-#include "TraceLog.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/LaneRecordsView.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Timing/PowerRelaySwitch.h"
+#include "Platform/Calendar.h"
+#include "RaceManagers/RaceManagerAlarms.h"
 
 #include <chrono>
 #include <climits>

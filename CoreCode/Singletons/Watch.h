@@ -12,8 +12,8 @@
 // alarms and reads. No lock: every shared field is an atomic.
 #pragma once
 
-#include "MillisecondTimer.h"
-#include "AutoResetEvent.h"
+#include "Platform/AutoResetEvent.h"
+#include "Platform/MillisecondTimer.h"
 
 #include <atomic>
 #include <cstdint>

@@ -6,11 +6,11 @@
 // of the engine alone (engine built, lap-timer link opened on the simulator),
 // measured in the same run, and as the ratio of the two, which says what the
 // window adds and travels better between machines than the milliseconds do.
-#include "BrexovantDlg.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 
 #include "BenchDataFolder.h"
-#include "Engine.h"
-#include "UserPrompt.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/UserPrompt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

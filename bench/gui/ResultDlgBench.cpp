@@ -3,16 +3,16 @@
 // BM_OpenResultDialog: 350 entries of five rounds written into the dialog by
 // the format, the list window filled and sorted as the dialog opens, and
 // the window shown with its first events handled.
-#include "ResultDlg.h"
+#include "Dialogs/Results/ResultDlg.h"
 
-#include "BenchDataFolder.h"
-#include "Engine.h"
 #include "../FiveRoundEntries.h"
-#include "EntryList.h"
-#include "ListCtrlEx.h"
-#include "RaceManagerBase.h"
-#include "RaceType.h"
-#include "UserPrompt.h"
+#include "BenchDataFolder.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 
 #include <QApplication>
 

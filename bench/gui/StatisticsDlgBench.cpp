@@ -4,13 +4,13 @@
 // lanes; one source radio chosen in the open window: the grid regenerated
 // from the store and every cell redrawn into the table, with the events
 // that follow handled. Argument: the data source.
-#include "StatisticsDlg.h"
+#include "Dialogs/Results/StatisticsDlg.h"
 
 #include "BenchDataFolder.h"
-#include "Engine.h"
-#include "ProgramSettings.h"
-#include "Statistics.h"
-#include "UserPrompt.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Singletons/Statistics.h"
 
 #include <QApplication>
 #include <QTableWidget>

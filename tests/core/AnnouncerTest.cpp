@@ -1,10 +1,10 @@
 // The announcer over a fake sound layer and a fake voice: order, idleness,
 // threads, the item rule, lane names and numbers, the keep-awake thread.
-#include "Announcer.h"
+#include "CoreCode/Announcer/Announcer.h"
 
-#include "HistoryLog.h"
+#include "CoreCode/Records/HistoryLog.h"
 #include "LaneTestFixture.h"
-#include "PathUtil.h"
+#include "Platform/PathUtil.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

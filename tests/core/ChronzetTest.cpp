@@ -1,17 +1,17 @@
 // The lap-timer link against the scripted transport (the test plays the
 // device), the simulator and a real pseudo-terminal.
-#include "Chronzet.h"
-#include "AnnouncerQueue.h"
-#include "Dictionary.h"
-#include "HistoryLog.h"
-#include "ProgramSettings.h"
-#include "MillisecondTimer.h"
-#include "TimingLinkSeams.h"
-#include "Watch.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ScriptedTransport.h"
+#include "CoreCode/Timing/TimingLinkSeams.h"
+#include "Platform/MillisecondTimer.h"
 #include "PtyDevice.h"
-#include "ScriptedTransport.h"
 #include "TestSupport.h"
-#include "TraceLog.h"
 
 #include <gtest/gtest.h>
 

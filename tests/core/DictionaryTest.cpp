@@ -1,7 +1,7 @@
-#include "AppContext.h"
-#include "Dictionary.h"
-#include "PathUtil.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Platform/PathUtil.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,21 +1,21 @@
 // Stint start and end, lane start control and the placings, on an engine over
 // a private data folder, with the track power relays switching a recording
 // device (or, in the last test, the lap-timer link on a real pseudo-terminal).
-#include "AnnouncerQueue.h"
-#include "Chronzet.h"
-#include "EntryList.h"
-#include "Engine.h"
-#include "HistoryLog.h"
-#include "LapServices.h"
-#include "PowerRelay.h"
-#include "PtyDevice.h"
-#include "RaceManagerBase.h"
-#include "StartSequence.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/RaceControl/StartSequence.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "EngineTestBed.h"
+#include "PtyDevice.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "RelayFakes.h"
 #include "TestSupport.h"
-#include "TrackCallControl.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,22 @@
 // The entry grid's heat distribution: keys computed, typed, fitted and
 // remembered; the assignment buttons (heats and lanes, tracks, the random
 // draw, ghost drivers); the grid's text form.
-#include "ColManager.h"
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
+#include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 #include "EngineTestBed.h"
 #include "EntryDlgFakes.h"
-#include "EntryDlgLogic.h"
-#include "EntryDlgTemplate.h"
-#include "EntryList.h"
 #include "FormatFakes.h"
-#include "LaneColours.h"
 #include "LinkFakes.h"
-#include "MultiTrackConfiguration.h"
-#include "ProgramSettings.h"
-#include "RandomSource.h"
-#include "ReportList.h"
-#include "TextFile.h"
-#include "Util.h"
+#include "Platform/RandomSource.h"
 
 #include <gtest/gtest.h>
 

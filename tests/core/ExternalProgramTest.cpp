@@ -1,7 +1,7 @@
-#include "ExternalProgram.h"
-#include "FileDialogFolders.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "CoreCode/Foundation/FileDialogFolders.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The background upload queue against a scripted transfer session.
-#include "AppContext.h"
-#include "Engine.h"
-#include "FTPProcessor.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "FakeTransfer.h"
-#include "FileTransfer.h"
-#include "ProgramSettings.h"
 #include "TestSupport.h"
-#include "Watch.h"
-#include "TextFile.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The transfer interface without a server: the choice of transport, the
 // trace file shared by several transports, and the SFTP stand-in.
-#include "FTP.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "FakeTransfer.h"
-#include "FileTransfer.h"
-#include "ProgramSettings.h"
-#include "SFTP.h"
 #include "TestSupport.h"
-#include "Watch.h"
+#include "Transfer/FTP.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/SFTP.h"
 
 #include <gtest/gtest.h>
 

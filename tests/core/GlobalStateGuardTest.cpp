@@ -4,11 +4,11 @@
 // this test program again with them.
 #include "GlobalStateGuard.h"
 
-#include "Calendar.h"
-#include "MillisecondTimer.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Platform/Calendar.h"
+#include "Platform/MillisecondTimer.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The history viewer's cell store and sorting, and the numeric cell
 // comparison of the statistics grid.
-#include "HistoryDlgLogic.h"
-#include "HistoryViewer.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Records/HistoryViewer.h"
+#include "Dialogs/Logic/RaceDay/HistoryDlgLogic.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
 #include "LaneTestFixture.h"
-#include "Dictionary.h"
-#include "LinkRole.h"
-#include "RaceSetupValues.h"
-#include "LinkSeams.h"
-#include "MultiTrackConfiguration.h"
+#include "RaceManagers/RaceSetupValues.h"
 
 #include <gtest/gtest.h>
 

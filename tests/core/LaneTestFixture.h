@@ -3,15 +3,15 @@
 // destroyed again at the end of the test.
 #pragma once
 
-#include "ActiveLanes.h"
-#include "Digital.h"
-#include "DistanceMath.h"
-#include "EntryList.h"
-#include "IniFile.h"
-#include "LaneColours.h"
-#include "LaneServicesHost.h"
-#include "ProgramSettings.h"
-#include "SpeedDisplay.h"
+#include "CoreCode/Engine/LaneServicesHost.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Lanes/SpeedDisplay.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Timing/Digital.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 // A host whose answers a test sets.

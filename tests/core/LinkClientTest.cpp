@@ -1,22 +1,22 @@
 // Link clients against a real link server on 127.0.0.1, all in this process:
 // each copy has its own link message queue, pumped as its scoreboard tick
 // would.
-#include "LinkClient.h"
+#include "Network/LinkClient.h"
 
-#include "Dictionary.h"
+#include "CoreCode/Engine/WindowHandOff.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "LinkFakes.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "LinkPlugIn.h"
-#include "LinkRole.h"
-#include "LinkSeams.h"
-#include "LinkServer.h"
-#include "LittleEndian.h"
-#include "Queue.h"
-#include "TcpSocket.h"
-#include "Watch.h"
-#include "WindowHandOff.h"
+#include "Network/LinkLog.h"
+#include "Network/LinkPlugIn.h"
+#include "Network/LinkServer.h"
+#include "Platform/LittleEndian.h"
+#include "Platform/TcpSocket.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Link connections over real loopback TCP: the peer is a scripted program in
 // a process of its own, our side a CLinkConnection on the connected socket.
-#include "LinkConnection.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LittleEndian.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Network/LinkConnection.h"
+#include "Network/LinkLog.h"
 #include "PeerProcess.h"
-#include "TcpSocket.h"
+#include "Platform/LittleEndian.h"
+#include "Platform/TcpSocket.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

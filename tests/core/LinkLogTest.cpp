@@ -1,7 +1,7 @@
 // The link log (ring and file) and the chat log.
-#include "Calendar.h"
 #include "LinkFakes.h"
-#include "LinkLog.h"
+#include "Network/LinkLog.h"
+#include "Platform/Calendar.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,19 +1,19 @@
 // The link server against raw loopback sockets: the test plays the clients
 // byte by byte, pumps the link message queue into the server as the
 // scoreboard tick does, and steps the server's clock by hand.
-#include "LinkServer.h"
+#include "Network/LinkServer.h"
 
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "LinkFakes.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "LinkRole.h"
-#include "LinkSeams.h"
-#include "LittleEndian.h"
-#include "MultiTrackConfiguration.h"
-#include "Queue.h"
-#include "TcpSocket.h"
-#include "Watch.h"
+#include "Network/LinkLog.h"
+#include "Platform/LittleEndian.h"
+#include "Platform/TcpSocket.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
 // The live-timing page: the page built from fixture templates and the board's
 // rows, its page values, and the timed upload of the scoreboard's tick with a
 // hand-stepped clock and a recording upload queue.
-#include "AppContext.h"
-#include "Calendar.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "FTPProcessor.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "RandomSource.h"
-#include "ScoreBoardDlgLogic.h"
-#include "ScoreboardRecord.h"
-#include "Watch.h"
+#include "Platform/Calendar.h"
+#include "Platform/RandomSource.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "Transfer/FTPProcessor.h"
 
 #include <gtest/gtest.h>
 

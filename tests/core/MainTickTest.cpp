@@ -1,18 +1,18 @@
 // The main window's 50 ms tick and race-state machine on a hand-stepped race
 // clock, with a recording window, engine-and-format side and services.
-#include "Dictionary.h"
-#include "LaneColours.h"
-#include "Engine.h"
-#include "LinkFakes.h"
-#include "LinkOutbox.h"
-#include "LinkRole.h"
-#include "MainTickFakes.h"
-#include "MillisecondTimer.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Simulation.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "Simulation.h"
+#include "LinkFakes.h"
+#include "MainTickFakes.h"
+#include "Platform/MillisecondTimer.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

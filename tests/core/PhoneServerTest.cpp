@@ -1,9 +1,9 @@
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Network/PhoneMessages.h"
+#include "Network/PhoneServer.h"
 #include "PhoneClient.h"
-#include "PhoneMessages.h"
-#include "PhoneServer.h"
-#include "WebDriverClient.h"
-#include "ProgramSettings.h"
 #include "TestSupport.h"
+#include "WebDriverClient.h"
 
 #include <gtest/gtest.h>
 

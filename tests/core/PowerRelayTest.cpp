@@ -1,11 +1,11 @@
 // The track power relays against a recording device: commands, masks, power
 // states, the power-off stamps, the lane records and the history lines.
-#include "HistoryLog.h"
-#include "PowerRelay.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "TestSupport.h"
-#include "TrackCallControl.h"
-#include "UserPrompt.h"
 
 #include <gtest/gtest.h>
 

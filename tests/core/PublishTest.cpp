@@ -2,17 +2,17 @@
 // template copy, the year folder, pages put in place whole and queued, the
 // result index, the embed-code text helpers and updates, and the loader
 // pages sent to pyftpdlib.
-#include "AppContext.h"
-#include "AtomicFile.h"
-#include "Calendar.h"
-#include "FTP.h"
-#include "FTPProcessor.h"
-#include "FileTransfer.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "FtpServers.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/Calendar.h"
 #include "TestSupport.h"
-#include "Watch.h"
+#include "Transfer/FTP.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
 

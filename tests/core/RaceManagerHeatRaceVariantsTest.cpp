@@ -1,16 +1,16 @@
 // The heat-race variants: best of rounds, move-up, Crash & Burn, ISRA team
 // and Speedway, each driven through the engine on the simulator where its
 // twist shows in a race, and the engine's notices to its current format.
-#include "Dictionary.h"
-#include "GuiThreadCall.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
 #include "HeatRaceHarness.h"
-#include "IniFile.h"
-#include "RaceManagerHeatRaceVariants.h"
-#include "RaceSetupValues.h"
-#include "RaceTypeOptionDialogs.h"
-#include "ScoreboardSink.h"
-#include "TrackCallControl.h"
-#include "Util.h"
+#include "Platform/IniFile.h"
+#include "RaceManagers/Formats/RaceManagerHeatRaceVariants.h"
+#include "RaceManagers/RaceSetupValues.h"
+#include "RaceManagers/RaceTypeOptionDialogs.h"
 
 #include <gtest/gtest.h>
 

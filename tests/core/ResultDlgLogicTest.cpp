@@ -2,22 +2,22 @@
 // store the formats fill, the list, heading clicks, the per-round and the
 // per-heat sorts, the lap-record page, the exports byte for byte, diplomas
 // and the steps of the unattended run.
-#include "ResultDlgLogic.h"
+#include "Dialogs/Logic/Results/ResultDlgLogic.h"
 
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Lanes/SpeedDisplay.h"
+#include "CoreCode/Records/TrackRecordStore.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/PrintListLayout.h"
+#include "Dialogs/Logic/Common/ReportList.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "LaneColours.h"
-#include "ProgramSettings.h"
-#include "PrintListLayout.h"
-#include "Publish.h"
-#include "RaceManagerBase.h"
-#include "RaceType.h"
-#include "ReportList.h"
-#include "SpeedDisplay.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
-#include "TrackRecordStore.h"
-#include "UserPrompt.h"
-#include "Util.h"
+#include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
 

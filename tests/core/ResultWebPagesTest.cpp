@@ -3,23 +3,23 @@
 // file names and index lines, the index rules of the unattended and the
 // manual run, the track-record page with its missing-template fault,
 // diplomas shown through a stand-in browser, and the escaping of outside text.
-#include "ResultWebPages.h"
+#include "Dialogs/Logic/WebPages/ResultWebPages.h"
 
-#include "Calendar.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Records/TrackRecordStore.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Common/ReportList.h"
 #include "EngineTestBed.h"
-#include "FTPProcessor.h"
 #include "FTPPromptFakes.h"
-#include "LaneColours.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
-#include "RaceManagerBase.h"
-#include "RaceType.h"
-#include "RandomSource.h"
-#include "ReportList.h"
+#include "Platform/Calendar.h"
+#include "Platform/RandomSource.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
-#include "TrackRecordStore.h"
-#include "Util.h"
-#include "Watch.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // windows: the split of distances into laps and zones and its checks, the
 // reset choices and their results, and the test bench's sequences against
 // recording devices.
-#include "AnnouncerQueue.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "DialogViewFakes.h"
-#include "Dictionary.h"
-#include "FactoryDlgLogic.h"
-#include "LaneColours.h"
-#include "PowerRelay.h"
-#include "ProgramSettings.h"
-#include "ResetDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/FactoryDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/ResetDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
-#include "Util.h"
-#include "ZoneCorrectionDlgLogic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The race setup's field checks and change impact as tables over a working
 // copy made from real settings.
-#include "Dictionary.h"
-#include "ProgramSettings.h"
-#include "SetupDlgLogic.h"
-#include "SetupDlgValidation.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Dialogs/Logic/Setup/SetupDlgLogic.h"
+#include "Dialogs/Logic/Setup/SetupDlgValidation.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 

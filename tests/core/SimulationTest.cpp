@@ -2,16 +2,16 @@
 // stepped by hand with a scripted random source and a set power state; the
 // replay through the simulator link on a hand-stepped clock; the feeder's
 // thread on an engine that shuts down.
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Simulation.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "EngineTestBed.h"
-#include "LapServices.h"
-#include "PowerRelay.h"
-#include "RandomSource.h"
-#include "Simulation.h"
+#include "Platform/RandomSource.h"
 #include "TestSupport.h"
-#include "Util.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

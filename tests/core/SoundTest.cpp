@@ -1,13 +1,13 @@
 // The real sound layers: ALSA playback (to the "null" device), libsndfile,
 // the espeak-ng voice, the shipped sound files and the engine's announcer.
-#include "Announcer.h"
-#include "Engine.h"
+#include "CoreCode/Announcer/Announcer.h"
+#include "CoreCode/Announcer/Speech.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Records/HistoryLog.h"
 #include "EngineTestBed.h"
-#include "HistoryLog.h"
-#include "LapServices.h"
-#include "PathUtil.h"
-#include "SoundOutput.h"
-#include "Speech.h"
+#include "Platform/PathUtil.h"
+#include "Platform/SoundOutput.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,17 +2,17 @@
 // data folder: a fake window whose step timer and waits move a fake clock, a
 // scripted random source, a recording announcer, power relays on a recording
 // device and a fake lap-timer reader that applies the reader's frame rule.
-#include "AnnouncerQueue.h"
-#include "Chronzet.h"
-#include "Engine.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/RaceDay/StartDlgLogic.h"
 #include "EngineTestBed.h"
-#include "HistoryLog.h"
-#include "PowerRelay.h"
-#include "RaceManagerBase.h"
-#include "RandomSource.h"
-#include "StartDlgLogic.h"
+#include "Platform/RandomSource.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "TrackCallControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "Statistics.h"
+#include "CoreCode/Singletons/Statistics.h"
 
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
 #include "EngineTestBed.h"
 #include "LaneTestFixture.h"
 #include "LinkFakes.h"
-#include "ProgramSettings.h"
-#include "RaceType.h"
+#include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
 
 #include <gtest/gtest.h>
 

@@ -3,20 +3,20 @@
 // device times: the track call (debounce, buzzer-only calls, the power and
 // lane bookkeeping, the companion's notices, calls from another thread),
 // drive home, the warm-up and the lane countdowns.
-#include "AnnouncerQueue.h"
-#include "Engine.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/RaceControl/StartSequence.h"
+#include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "EngineTestBed.h"
-#include "GuiThreadCall.h"
-#include "HistoryLog.h"
-#include "PowerRelay.h"
-#include "RaceManagerBase.h"
-#include "RaceServices.h"
-#include "StartSequence.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "RelayFakes.h"
 #include "TestSupport.h"
-#include "TrackCall.h"
-#include "TrackCallControl.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Dictionary.h"
-#include "PathUtil.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Platform/PathUtil.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 

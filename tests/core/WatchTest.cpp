@@ -1,12 +1,12 @@
-#include "AnnouncerQueue.h"
-#include "Calendar.h"
-#include "LaneRecordsView.h"
-#include "MillisecondTimer.h"
-#include "PowerRelaySwitch.h"
-#include "ProgramSettings.h"
-#include "RaceManagerAlarms.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/LaneRecordsView.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelaySwitch.h"
+#include "Platform/Calendar.h"
+#include "Platform/MillisecondTimer.h"
+#include "RaceManagers/RaceManagerAlarms.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

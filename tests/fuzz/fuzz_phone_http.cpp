@@ -6,10 +6,10 @@
 // and the server goes on serving the next phone.
 //
 // Input: a byte choosing where the bytes are cut into pieces, then the bytes.
+#include "CoreCode/Foundation/AppContext.h"
 #include "FuzzTempDir.h"
-#include "AppContext.h"
-#include "PhoneMessages.h"
-#include "PhoneServer.h"
+#include "Network/PhoneMessages.h"
+#include "Network/PhoneServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -8,13 +8,13 @@
 //
 // Input: a byte choosing the number of lanes and the record mode, the race
 // class up to the first NUL, then the file.
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/SpeedDisplay.h"
+#include "CoreCode/Records/TrackRecord.h"
 #include "FuzzTempDir.h"
-#include "AppContext.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "SpeedDisplay.h"
-#include "TrackRecord.h"
-#include "Util.h"
+#include "Platform/IniFile.h"
 
 #include <cmath>
 #include <cstdint>

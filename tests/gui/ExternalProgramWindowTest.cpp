@@ -1,10 +1,10 @@
 // Other programs seen from the windows: waiting for one keeps the event loop
 // (and so the race tick) running, and the first start shows the install page
 // in the configured browser.
-#include "BrexovantDlg.h"
-#include "Engine.h"
-#include "ExternalProgram.h"
-#include "QtWaitPump.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "Dialogs/Common/QtWaitPump.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -1,15 +1,15 @@
 // The history viewer on the offscreen platform: a busy day's file through
 // the history log, heading clicks, OK keeping the placement, Help.
-#include "HistoryDlg.h"
+#include "Dialogs/RaceDay/HistoryDlg.h"
 
-#include "Calendar.h"
-#include "ColorButton.h"
-#include "Dictionary.h"
-#include "ExternalProgram.h"
-#include "History.h"
-#include "IniFile.h"
-#include "ListCtrlEx.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Records/History.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "Platform/Calendar.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>

@@ -1,11 +1,11 @@
 // The single-shot Qt timer that carries the main tick, on the offscreen
 // platform with the real event loop.
-#include "Engine.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/MainWindow/MainTickTimer.h"
 #include "MainTickFakes.h"
-#include "MainTickTimer.h"
-#include "MillisecondTimer.h"
+#include "Platform/MillisecondTimer.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // own, the plain format defaults and a recording prompt.
 #pragma once
 
-#include "BrexovantDlg.h"
-#include "Engine.h"
-#include "RaceManagerBase.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
 
 #include <QApplication>
 

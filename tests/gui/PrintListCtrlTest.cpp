@@ -1,10 +1,10 @@
 // Printing lists with Qt: straight to a PDF file (checked with the poppler
 // tools), the print preview in both orientations, and no printer at all.
-#include "PrintListCtrl.h"
+#include "Dialogs/Common/PrintListCtrl.h"
 
-#include "Calendar.h"
-#include "ListCtrlEx.h"
-#include "ListPrinting.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Logic/Common/ListPrinting.h"
+#include "Platform/Calendar.h"
 #include "TestSupport.h"
 
 #include <QApplication>

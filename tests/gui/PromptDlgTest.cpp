@@ -1,14 +1,14 @@
 // The program's own message window, prompts and file dialog, shown offscreen
 // through the Qt form of the user-prompt service.
-#include "BxColor.h"
-#include "FileDlg2.h"
-#include "HighScorePromptDlg.h"
-#include "MyMsgDlg.h"
-#include "PromptDlg.h"
-#include "QtUserPrompt.h"
-#include "RTE_Dlg.h"
+#include "Dialogs/Common/BxColor.h"
+#include "Dialogs/Common/FileDlg2.h"
+#include "Dialogs/Common/MyMsgDlg.h"
+#include "Dialogs/Common/PromptDlg.h"
+#include "Dialogs/Common/QtUserPrompt.h"
+#include "Dialogs/Common/RTE_Dlg.h"
+#include "Dialogs/Logic/Common/UserErrorReport.h"
+#include "Dialogs/RaceDay/HighScorePromptDlg.h"
 #include "TestSupport.h"
-#include "UserErrorReport.h"
 #include "WindowTestSupport.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "QtUserPrompt.h"
+#include "Dialogs/Common/QtUserPrompt.h"
 
 #include <QApplication>
 #include <QDialog>

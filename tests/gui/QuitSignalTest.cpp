@@ -2,13 +2,13 @@
 // watcher over windows in this process (a window over the main window, one
 // whose cancel asks a question, a second signal), then the real program on a
 // pseudo-terminal lap timer, sent each signal while it runs.
-#include "QuitSignals.h"
+#include "Dialogs/MainWindow/QuitSignals.h"
 
-#include "IniFile.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "Dialogs/Common/QtUserPrompt.h"
+#include "Platform/IniFile.h"
 #include "PtyDevice.h"
-#include "QtUserPrompt.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
 
 #include <QApplication>
 #include <QDialog>

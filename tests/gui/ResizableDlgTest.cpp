@@ -1,8 +1,8 @@
-#include "ResizableDlg.h"
+#include "Dialogs/Common/ResizableDlg.h"
 
-#include "LargeField.h"
-#include "AppContext.h"
-#include "IniFile.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "Include/LargeField.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <QApplication>

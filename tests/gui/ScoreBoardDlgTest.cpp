@@ -1,20 +1,20 @@
 // The live scoreboard window on the offscreen platform, built by the main
 // window at start-up: the button column toggle, heading clicks, Escape,
 // Clear, a font step, and a picture of the window.
-#include "ScoreBoardDlg.h"
+#include "Dialogs/Results/ScoreBoardDlg.h"
 
-#include "BrexovantDlg.h"
-#include "ColorButton.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "FTPProcessor.h"
-#include "FTPPromptDlg.h"
-#include "IniFile.h"
-#include "LinkOutbox.h"
-#include "ListCtrlEx.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/WebPages/FTPPromptDlg.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
-#include "Util.h"
+#include "Transfer/FTPProcessor.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>

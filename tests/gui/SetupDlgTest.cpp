@@ -2,21 +2,21 @@
 // whose headings cannot be chosen, the restricted mode on the real controls,
 // the Factory mode and Config buttons, the phone-server button, OK through
 // the window, and a picture of the window.
-#include "SetupDlg.h"
+#include "Dialogs/Setup/SetupDlg.h"
 
-#include "BrexovantDlg.h"
-#include "LinkMessage.h"
-#include "LinkServer.h"
-#include "LinkOutbox.h"
-#include "MainDlgTemplate.h"
-#include "ScoreboardSink.h"
-#include "ColorButton.h"
-#include "Dictionary.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "EngineTestBed.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
+#include "Network/LinkServer.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

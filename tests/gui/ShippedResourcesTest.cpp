@@ -1,8 +1,8 @@
 // The shipped help pages, icons and the waving flag: present under their exact
 // names in the source tree and in an installed copy, readable, and linked.
-#include "BrexovantDlg.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Platform/TextCodec.h"
 #include "TestSupport.h"
-#include "TextCodec.h"
 
 #include <QApplication>
 #include <QImage>

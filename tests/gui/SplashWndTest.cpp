@@ -2,15 +2,15 @@
 // animated image each for its own delay, stands over the main window, and
 // closes on a key, a left click or after its display time. The images are
 // written by the test itself.
-#include "SplashWnd.h"
+#include "Dialogs/RaceDay/SplashWnd.h"
 
-#include "BrexovantDlg.h"
-#include "Engine.h"
-#include "EntryList.h"
-#include "HighScorePromptDlg.h"
-#include "PromptDlgTemplates.h"
-#include "QtUserPrompt.h"
-#include "RaceManagerBase.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Common/QtUserPrompt.h"
+#include "Dialogs/Logic/Common/PromptDlgTemplates.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/RaceDay/HighScorePromptDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 

@@ -1,13 +1,13 @@
 // The start-light window over the main window on the offscreen platform: it
 // covers the event title, shows grey lights, then lit ones (red with
 // jump-start detection), and Escape does not close it.
-#include "BrexovantDlg.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 
-#include "Engine.h"
-#include "MainDlgTemplate.h"
-#include "RaceManagerBase.h"
-#include "StartDlg.h"
-#include "StartSequence.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceControl/StartSequence.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/RaceDay/StartDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -3,14 +3,14 @@
 // seam, the radios and the heat selector, heading clicks, the web buttons,
 // export and import through the file dialogs, and printing the coloured grid
 // to a PDF file.
-#include "StatisticsDlg.h"
+#include "Dialogs/Results/StatisticsDlg.h"
 
-#include "AppContext.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Statistics.h"
 #include "EngineTestBed.h"
-#include "IniFile.h"
 #include "PdfListPrinting.h"
-#include "ProgramSettings.h"
-#include "Statistics.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 

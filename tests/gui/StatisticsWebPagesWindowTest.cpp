@@ -1,13 +1,13 @@
 // "As WEB page" of the statistics window as the user meets it: the logon
 // prompt offscreen, filled with the page's file name and index line; OK
 // publishes the page under the edited index line, Cancel publishes nothing.
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "Dialogs/Logic/WebPages/StatisticsWebPages.h"
+#include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "EngineTestBed.h"
-#include "FTPPromptDlg.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
-#include "Statistics.h"
-#include "StatisticsWebPages.h"
 #include "TestSupport.h"
+#include "Transfer/Publish.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>

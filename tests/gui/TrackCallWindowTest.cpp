@@ -2,17 +2,17 @@
 // played on a pseudo-terminal: the start lights run, the device's track-call
 // switch stops the race and restarts it through the lights, and the lap in
 // progress leaves the stopped time out.
-#include "BrexovantDlg.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 
-#include "Chronzet.h"
-#include "Engine.h"
-#include "PowerRelay.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/RaceDay/StartDlg.h"
 #include "PtyDevice.h"
-#include "RaceManagerBase.h"
-#include "StartDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "TrackCall.h"
-#include "Watch.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,12 +3,12 @@
 // own size and maximised.
 #include "PrivateDesktop.h"
 
-#include "BrexovantDlg.h"
-#include "CorrectionDlg.h"
-#include "Engine.h"
-#include "MainDlgTemplate.h"
-#include "RaceManagerBase.h"
-#include "ScoreBoardDlg.h"
+#include "CoreCode/Engine/Engine.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/RaceDay/CorrectionDlg.h"
+#include "Dialogs/Results/ScoreBoardDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 

@@ -5,12 +5,12 @@
 // with the same frame.
 #include "PrivateDesktop.h"
 
-#include "BrexovantDlg.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/Results/ScoreBoardDlg.h"
+#include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "ScoreBoardDlg.h"
-#include "SetupDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 

@@ -3,8 +3,8 @@
 // race clock, and an engine built over that data folder on request.
 #pragma once
 
-#include "Engine.h"
-#include "MillisecondTimer.h"
+#include "CoreCode/Engine/Engine.h"
+#include "Platform/MillisecondTimer.h"
 #include "TestSupport.h"
 
 #include <memory>

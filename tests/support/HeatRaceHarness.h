@@ -3,22 +3,22 @@
 // the race format's, and helpers that drive whole stints on a manual clock.
 #pragma once
 
-#include "AnnouncerQueue.h"
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
-#include "Engine.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
 #include "LapFakes.h"
-#include "LinkOutbox.h"
 #include "MainTickFakes.h"
-#include "ProgramSettings.h"
-#include "RaceManagerHeatRace.h"
-#include "RaceType.h"
-#include "ScoreboardRecord.h"
+#include "RaceManagers/Formats/RaceManagerHeatRace.h"
+#include "RaceManagers/RaceType.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // sets, a link log that records its lines, and link settings the test sets.
 #pragma once
 
-#include "LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
 
 #include <string>
 #include <utility>

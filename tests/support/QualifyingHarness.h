@@ -4,20 +4,20 @@
 // recording fakes of the surface, the announcer and the prompts.
 #pragma once
 
-#include "AnnouncerQueue.h"
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "EngineRaceControl.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControl.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
 #include "LapFakes.h"
 #include "MainTickFakes.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

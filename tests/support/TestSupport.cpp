@@ -8,7 +8,7 @@
 #endif
 #endif
 
-#include "TraceLog.h"
+#include "CoreCode/Foundation/TraceLog.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // pointing the foundation at it, and a recording prompt with scripted answers.
 #pragma once
 
-#include "AppContext.h"
-#include "UserPrompt.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/UserPrompt.h"
 
 #include <cstdint>
 #include <deque>

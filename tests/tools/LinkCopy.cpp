@@ -26,17 +26,17 @@
 // text command from a linked copy, an ignored one followed by "chatline
 // TEXT", the line the chat window shows; "client started" or "client start
 // failed" when the client's start has its outcome.
-#include "LinkClient.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "LinkPlugIn.h"
-#include "LinkRole.h"
-#include "LinkRules.h"
-#include "LinkSeams.h"
-#include "LinkServer.h"
-#include "ScoreboardRecord.h"
-#include "WindowHandOff.h"
+#include "CoreCode/Engine/WindowHandOff.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "Network/LinkClient.h"
+#include "Network/LinkLog.h"
+#include "Network/LinkPlugIn.h"
+#include "Network/LinkRules.h"
+#include "Network/LinkServer.h"
 
 #include <signal.h>
 #include <unistd.h>

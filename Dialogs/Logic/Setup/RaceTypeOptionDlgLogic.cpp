@@ -1,0 +1,231 @@
+#include "Dialogs/Logic/Setup/RaceTypeOptionDlgLogic.h"
+
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Platform/IniFile.h"
+
+const char kRaceFormatsHelpPage[] = "BrexovantHelp/BrexovantHelp_RaceFormats.htm";
+
+namespace {
+std::string RaceTypeText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+
+// The race formats' numbers whose names are the captions.
+constexpr int kFormatMoveUp = 7;
+constexpr int kFormatCrashAndBurn = 11;
+
+constexpr int kUSNationalsEdits[5] = {IDC_USN_QTOSEMI, IDC_USN_HEATSTOSEMI, IDC_USN_HEATSTOBUMP, IDC_USN_BUMPTOSEMI,
+                                      IDC_USN_SEMITOFINAL};
+
+int Value(const std::string& strText) { return CUtil::ParseLeadingInt(strText); }
+}  // namespace
+
+const structDlgTemplate& CRaceTypeTextsDlgLogic::Template() const
+{
+    using K = EControlKind;
+    static const structDlgTemplate s_crashAndBurn{
+        236, 118,
+        {
+            {IDC_RTO_LABEL_INFO, K::Label, 8, 6, 220, 34, 625, nullptr, BXS_MULTILINE},
+            {IDC_RTO_LABEL_FIRST, K::Label, 8, 46, 170, 10, 623},
+            {IDC_RTO_FIRST, K::Edit, 184, 44, 44, 13, 0, ""},
+            {IDC_RTO_LABEL_SECOND, K::Label, 8, 66, 170, 10, 624},
+            {IDC_RTO_SECOND, K::Edit, 184, 64, 44, 13, 0, ""},
+            {IDOK, K::ColorButton, 60, 92, 56, 18, 43, nullptr, BXS_DEFAULT},
+            {IDC_RTO_HELP, K::ColorButton, 124, 92, 56, 18, 4},
+        }};
+    // The move-up diagram: qualification seeds into heats A..F, the first
+    // drivers of each heat advance into the next one.
+    static const structDlgTemplate s_moveUp{
+        236, 150,
+        {
+            {IDC_RTO_LABEL_QUAL, K::Label, 8, 6, 70, 10, 110},
+            {IDC_RTO_LABEL_HEAT, K::Label, 90, 6, 50, 10, 190},
+            {IDC_RTO_LABEL_NEXTHEAT, K::Label, 160, 6, 70, 10, 479},
+            {1710, K::Label, 8, 20, 70, 10, 0, "1 .. n ==>"},
+            {1711, K::Label, 90, 20, 20, 10, 0, "A"},
+            {1712, K::Label, 90, 32, 20, 10, 0, "B"},
+            {1713, K::Label, 90, 44, 20, 10, 0, "C"},
+            {1714, K::Label, 90, 56, 20, 10, 0, "D"},
+            {1715, K::Label, 90, 68, 20, 10, 0, "E"},
+            {1716, K::Label, 90, 80, 20, 10, 0, "F"},
+            {1717, K::Label, 112, 32, 40, 10, 0, "==>"},
+            {1718, K::Label, 160, 32, 70, 10, 0, "1' [CDEF]"},
+            {1719, K::Label, 160, 44, 70, 10, 0, "2' [CDEF]"},
+            {IDC_RTO_LABEL_FIRST, K::Label, 8, 98, 80, 10, 475},
+            {IDC_RTO_FIRST, K::Edit, 90, 96, 40, 13, 0, ""},
+            {IDC_RTO_LABEL_SECOND, K::Label, 8, 114, 80, 10, 476},
+            {IDC_RTO_SECOND, K::Edit, 90, 112, 40, 13, 0, ""},
+            {IDOK, K::ColorButton, 60, 128, 56, 18, 43, nullptr, BXS_DEFAULT},
+            {IDC_RTO_HELP, K::ColorButton, 124, 128, 56, 18, 4},
+        }};
+    return m_eFormat == EFormat::CrashAndBurn ? s_crashAndBurn : s_moveUp;
+}
+
+void CRaceTypeTextsDlgLogic::InitDialog(IDialogView& view) const
+{
+    TRACE_ENTER();
+    // 1. The caption is the format's name.
+    const bool bCrash = m_eFormat == EFormat::CrashAndBurn;
+    view.SetTitle(CUtil::RaceTypeToText(bCrash ? kFormatCrashAndBurn : kFormatMoveUp));
+    // 2. Labels and buttons.
+    if (bCrash) {
+        view.SetText(IDC_RTO_LABEL_FIRST, RaceTypeText(623));
+        view.SetText(IDC_RTO_LABEL_SECOND, RaceTypeText(624));
+        view.SetText(IDC_RTO_LABEL_INFO, RaceTypeText(625));
+    } else {
+        view.SetText(IDC_RTO_LABEL_FIRST, RaceTypeText(475));
+        view.SetText(IDC_RTO_LABEL_SECOND, RaceTypeText(476));
+        view.SetText(IDC_RTO_LABEL_QUAL, RaceTypeText(110));
+        view.SetText(IDC_RTO_LABEL_HEAT, RaceTypeText(190));
+        view.SetText(IDC_RTO_LABEL_NEXTHEAT, RaceTypeText(479));
+    }
+    view.SetText(IDOK, RaceTypeText(43));
+    view.SetText(IDC_RTO_HELP, RaceTypeText(4));
+    // 3. Faces.
+    view.SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
+    view.SetButtonFace(IDC_RTO_HELP, CLR_PROMPT_HELP_FACE);
+    // 4. The texts.
+    view.SetText(IDC_RTO_FIRST, m_strFirst);
+    view.SetText(IDC_RTO_SECOND, m_strSecond);
+}
+
+std::vector<std::pair<int, std::string>> CRaceTypeTextsDlgLogic::Tooltips() const
+{
+    if (m_eFormat == EFormat::CrashAndBurn) return {{IDC_RTO_FIRST, RaceTypeText(621)}, {IDC_RTO_SECOND, RaceTypeText(622)}};
+    return {{IDC_RTO_FIRST, RaceTypeText(477)}, {IDC_RTO_SECOND, RaceTypeText(478)}};
+}
+
+int CRaceTypeTextsDlgLogic::InitialFocus() const { return m_eFormat == EFormat::MoveUp ? IDC_RTO_FIRST : 0; }
+
+void CRaceTypeTextsDlgLogic::OnOK(const IDialogView& view)
+{
+    m_strFirst = view.GetText(IDC_RTO_FIRST);
+    m_strSecond = view.GetText(IDC_RTO_SECOND);
+}
+
+std::string CRaceTypeTextsDlgLogic::HelpPage() const { return AppContext().GetProgramPath() + kRaceFormatsHelpPage; }
+
+const structDlgTemplate& CUSNationalsDlgLogic::Template()
+{
+    using K = EControlKind;
+    static const structDlgTemplate s_template{
+        250, 150,
+        {
+            {IDC_USN_LABEL_QUICK, K::Label, 8, 6, 80, 10, 793},
+            {IDC_USN_4LANE, K::PushButton, 90, 4, 48, 14, 0, "4-Lane"},
+            {IDC_USN_6LANE, K::PushButton, 142, 4, 48, 14, 0, "6-Lane"},
+            {IDC_USN_8LANE, K::PushButton, 194, 4, 48, 14, 0, "8-Lane"},
+            {IDC_USN_LABEL_QUAL, K::Label, 8, 28, 50, 10, 794},
+            {IDC_USN_LABEL_HEATS, K::Label, 8, 50, 50, 10, 788},
+            {IDC_USN_LABEL_BUMP, K::Label, 8, 72, 50, 10, 789},
+            {IDC_USN_LABEL_SEMI, K::Label, 150, 40, 40, 10, 790},
+            {IDC_USN_LABEL_FINAL, K::Label, 150, 86, 40, 10, 791},
+            // Qualification and heats to the semi, heats to the bump heat,
+            // bump heat to the semi, semi to the final.
+            {IDC_USN_QTOSEMI, K::Edit, 70, 26, 30, 13, 0, ""},
+            {IDC_USN_HEATSTOSEMI, K::Edit, 70, 48, 30, 13, 0, ""},
+            {IDC_USN_HEATSTOBUMP, K::Edit, 70, 70, 30, 13, 0, ""},
+            {IDC_USN_BUMPTOSEMI, K::Edit, 110, 70, 30, 13, 0, ""},
+            {IDC_USN_SEMITOFINAL, K::Edit, 190, 62, 30, 13, 0, ""},
+            {IDC_USN_SEMI_SIZE, K::Label, 194, 40, 30, 10, 0, "", BXS_BOLD},
+            {IDC_USN_BUMP_SIZE, K::Label, 74, 88, 30, 10, 0, "", BXS_BOLD},
+            {IDC_USN_FINAL_SIZE, K::Label, 194, 86, 30, 10, 0, "", BXS_BOLD},
+            {IDOK, K::ColorButton, 30, 122, 56, 18, 43, nullptr, BXS_DEFAULT},
+            {IDCANCEL, K::ColorButton, 96, 122, 56, 18, 12},
+            {IDC_USN_HELP, K::ColorButton, 162, 122, 56, 18, 4},
+        }};
+    return s_template;
+}
+
+structUSNationalsSizes CUSNationalsDlgLogic::SizesForLanes(long n)
+{
+    return {n / 2, n + 1, n, n / 2 - 1, n};
+}
+
+void CUSNationalsDlgLogic::InitDialog(IDialogView& view)
+{
+    TRACE_ENTER();
+    view.SetTitle("US Nationals - Setup");
+    // 1. Captions and labels.
+    view.SetText(IDOK, RaceTypeText(43));
+    view.SetText(IDCANCEL, RaceTypeText(12));
+    view.SetText(IDC_USN_HELP, RaceTypeText(4));
+    view.SetText(IDC_USN_LABEL_QUICK, RaceTypeText(793));
+    view.SetText(IDC_USN_LABEL_QUAL, RaceTypeText(794));
+    view.SetText(IDC_USN_LABEL_HEATS, RaceTypeText(788));
+    view.SetText(IDC_USN_LABEL_BUMP, RaceTypeText(789));
+    view.SetText(IDC_USN_LABEL_SEMI, RaceTypeText(790));
+    view.SetText(IDC_USN_LABEL_FINAL, RaceTypeText(791));
+    // 2. Faces.
+    view.SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
+    view.SetButtonFace(IDCANCEL, CLR_PROMPT_CANCEL_FACE);
+    view.SetButtonFace(IDC_USN_HELP, CLR_PROMPT_HELP_FACE);
+    // 3. The first use stores the defaults for this track at once.
+    CProgramSettings& s = *g_pSettings;
+    if (s.USNationals_Stage.Get() == -1) {
+        const structUSNationalsSizes d = SizesForLanes(s.NumberOfLanes.Get());
+        CIniBatch batch(s.GetIniFile());
+        s.USNationals_Stage.Set(0);
+        s.USNationals_QToSemi.Set(d.nQToSemi);
+        s.USNationals_HeatsToSemi.Set(d.nHeatsToSemi);
+        s.USNationals_HeatsToBunpHeat.Set(d.nHeatsToBumpHeat);
+        s.USNationals_BumpHeatToSemi.Set(d.nBumpHeatToSemi);
+        s.USNationals_SemiToFinal.Set(d.nSemiToFinal);
+    }
+    // 4. The texts.
+    const long values[5] = {s.USNationals_QToSemi.Get(), s.USNationals_HeatsToSemi.Get(),
+                            s.USNationals_HeatsToBunpHeat.Get(), s.USNationals_BumpHeatToSemi.Get(),
+                            s.USNationals_SemiToFinal.Get()};
+    for (int i = 0; i < 5; ++i) m_strText[i] = std::to_string(values[i]);
+    // 5.
+    CalculateSetup(view, true);
+}
+
+void CUSNationalsDlgLogic::ReadEdits(const IDialogView& view)
+{
+    for (int i = 0; i < 5; ++i) m_strText[i] = view.GetText(kUSNationalsEdits[i]);
+}
+
+void CUSNationalsDlgLogic::WriteEdits(IDialogView& view) const
+{
+    for (int i = 0; i < 5; ++i) view.SetText(kUSNationalsEdits[i], m_strText[i]);
+}
+
+void CUSNationalsDlgLogic::CalculateSetup(IDialogView& view, bool bSkipRead)
+{
+    if (!bSkipRead) ReadEdits(view);
+    // Sums in 64 bits: huge typed values do not overflow.
+    const long long nSemi = static_cast<long long>(Value(m_strText[0])) + Value(m_strText[1]) + Value(m_strText[3]);
+    view.SetText(IDC_USN_SEMI_SIZE, std::to_string(nSemi));
+    view.SetText(IDC_USN_FINAL_SIZE, std::to_string(Value(m_strText[4])));
+    view.SetText(IDC_USN_BUMP_SIZE, std::to_string(Value(m_strText[2])));
+    WriteEdits(view);
+}
+
+void CUSNationalsDlgLogic::OnPreset(IDialogView& view, int nButton)
+{
+    ReadEdits(view);
+    const long nLanes = nButton == IDC_USN_4LANE ? 4 : nButton == IDC_USN_6LANE ? 6 : 8;
+    const structUSNationalsSizes d = SizesForLanes(nLanes);
+    const long values[5] = {d.nQToSemi, d.nHeatsToSemi, d.nHeatsToBumpHeat, d.nBumpHeatToSemi, d.nSemiToFinal};
+    for (int i = 0; i < 5; ++i) m_strText[i] = std::to_string(values[i]);
+    CalculateSetup(view, true);
+}
+
+void CUSNationalsDlgLogic::OnOK(const IDialogView& view)
+{
+    TRACE_ENTER();
+    ReadEdits(view);
+    CProgramSettings& s = *g_pSettings;
+    CIniBatch batch(s.GetIniFile());
+    s.USNationals_QToSemi.Set(Value(m_strText[0]));
+    s.USNationals_HeatsToSemi.Set(Value(m_strText[1]));
+    s.USNationals_BumpHeatToSemi.Set(Value(m_strText[3]));
+    s.USNationals_HeatsToBunpHeat.Set(Value(m_strText[2]));
+    s.USNationals_SemiToFinal.Set(Value(m_strText[4]));
+}
+
+std::string CUSNationalsDlgLogic::HelpPage() { return AppContext().GetProgramPath() + kRaceFormatsHelpPage; }

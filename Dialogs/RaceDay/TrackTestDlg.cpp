@@ -1,0 +1,111 @@
+#include "Dialogs/RaceDay/TrackTestDlg.h"
+
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "Dialogs/Results/ScoreBoardDlg.h"
+#include "Include/LargeField.h"
+
+#include <QApplication>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+namespace {
+std::string TrackTestText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+}  // namespace
+
+CTrackTestDlg::CTrackTestDlg(CEngine& engine, QWidget* pParent)
+    : CTemplateDlg(TrackTestDlgTemplate(), pParent), m_logic(engine)
+{
+    for (int i = 0; i < 8; ++i)
+        if (auto* pField = Controls().ItemAs<CLargeField>(IDC_TRACKTEST_LANE1 + i))
+            connect(pField, &CLargeField::clicked, this, [this, i] { OnBnClickedButtonTrackX(i); });
+    if (auto* pAll = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_TRACKTEST_ALL)))
+        connect(pAll, &QAbstractButton::clicked, this, [this] { OnBnClickedButtonTrackX(CTrackTestDlgLogic::eAll); });
+    auto onArrow = [this](int nId, bool bUp) {
+        if (auto* pButton = qobject_cast<QAbstractButton*>(GetDlgItem(nId)))
+            connect(pButton, &QAbstractButton::clicked, this, [this, bUp] {
+                UpdateData(true);
+                m_logic.OnArrow(bUp);
+                UpdateData(false);
+            });
+    };
+    onArrow(IDC_TRACKTEST_UP, true);
+    onArrow(IDC_TRACKTEST_DOWN, false);
+}
+
+bool CTrackTestDlg::OnInitDialog()
+{
+    TRACE_ENTER();
+    setWindowTitle(QString::fromStdString(TrackTestText(TXT_TRACKTEST_TITLE)));
+    SetDlgItemText(IDOK, TrackTestText(TXT_OK));
+    SetDlgItemText(IDC_TRACKTEST_INTRO, TrackTestText(TXT_TRACKTEST_INTRO));
+    SetDlgItemText(IDC_TRACKTEST_COUNTER_OFF, TrackTestText(TXT_TRACKTEST_COUNTER_OFF));
+    SetDlgItemText(IDC_TRACKTEST_WHEN_DONE, TrackTestText(TXT_TRACKTEST_WHEN_DONE));
+    SetDlgItemText(IDC_TRACKTEST_MINLAP_LABEL, TrackTestText(TXT_TRACKTEST_MINLAP));
+    SetButtonFace(IDOK, CLR_TRACKTEST_OK_FACE);
+    for (int i = 0; i < 8; ++i) {
+        const int nId = IDC_TRACKTEST_LANE1 + i;
+        if (!CTrackTestDlgLogic::IsLaneShown(i)) {
+            Controls().SetControlState(nId, CONTROL_HIDDEN);
+            continue;
+        }
+        Controls().SetControlState(nId, CONTROL_ENABLED);
+        if (auto* pField = Controls().ItemAs<CLargeField>(nId)) {
+            pField->SetBkColor(static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(i)));
+            pField->SetText(QString::fromStdString(CTrackTestDlgLogic::LaneCaption(i)));
+        }
+    }
+    ShowLaneColours();
+    UpdateData(false);
+    return false;
+}
+
+void CTrackTestDlg::ShowLaneColours()
+{
+    for (int i = 0; i < 8; ++i)
+        if (auto* pField = Controls().ItemAs<CLargeField>(IDC_TRACKTEST_LANE1 + i))
+            pField->SetTextColor(m_logic.LaneTextColour(i));
+}
+
+void CTrackTestDlg::UpdateData(bool bSave)
+{
+    auto* pEdit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_TRACKTEST_MINLAP));
+    if (!pEdit) return;
+    if (bSave)
+        m_logic.m_strMinLapTime = pEdit->text().toStdString();
+    else
+        pEdit->setText(QString::fromStdString(m_logic.m_strMinLapTime));
+}
+
+void CTrackTestDlg::OnBnClickedButtonTrackX(int n)
+{
+    m_logic.OnButtonTrackX(n);
+    ShowLaneColours();
+}
+
+void CTrackTestDlg::accept()
+{
+    TRACE_ENTER();
+    UpdateData(true);
+    if (!m_logic.OnOk()) {
+        if (QWidget* pEdit = GetDlgItem(IDC_TRACKTEST_MINLAP)) pEdit->setFocus();
+        return;
+    }
+    CTemplateDlg::accept();
+}
+
+// The main window's track test with lane-by-lane relays, modal over the
+// active window; the minimum lap time text goes back on OK.
+bool CQtMainDlgServices::RunTrackTestDialog(std::string& strMinLapTime)
+{
+    TRACE_ENTER();
+    if (!g_pEngine) return false;
+    CTrackTestDlg dlg(*g_pEngine, QApplication::activeWindow());
+    dlg.Logic().m_strMinLapTime = strMinLapTime;
+    if (dlg.DoModal() != IDOK) return false;
+    strMinLapTime = dlg.Logic().m_strMinLapTime;
+    return true;
+}
