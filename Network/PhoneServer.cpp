@@ -5,11 +5,9 @@
 #include "Network/PhoneServer.h"
 #include "Network/PhoneServerPorts.h"
 
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Network/PhoneMessages.h"
+#include "Network/PhoneServerContext.h"
 
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
@@ -18,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <future>
 #include <memory>
@@ -174,20 +171,10 @@ private:
     // On the GUI thread: the lanes and the track name the phones are told.
     void BuildLaneList()
     {
-        std::vector<structPhoneLaneInfo> lanes;
-        std::string strTrack;
-        if (g_pSettings) {
-            strTrack = g_pSettings->RacewayName.Get();
-            for (int i = 0; i < g_pSettings->NumberOfLanes.Get() && i < 8; ++i) {
-                char szName[64];
-                std::snprintf(szName, sizeof szName, "%s-%d", CDictionary::GetInstance()->Get(16).c_str(), i + 1);
-                lanes.push_back({i + 1, szName,
-                                 PhoneLaneColour(static_cast<unsigned long>(g_pSettings->LaneColorRef[i].Get()))});
-            }
-        }
+        structPhoneTrack track = CurrentPhoneTrack();
         std::lock_guard<std::mutex> lock(m_laneLock);
-        m_lanes = lanes;
-        m_strTrackName = strTrack;
+        m_lanes = std::move(track.lanes);
+        m_strTrackName = std::move(track.strTrackName);
     }
 
     void WebSocketThread()
@@ -324,7 +311,7 @@ private:
     void HttpThread()
     {
         m_bHttpLoopRunning = true;
-        const std::string strRoot = AppContext().GetProgramPath() + "PersonalCommunicationServer";
+        const std::string strRoot = PhoneServerRoot();
         AddPhoneServerLog("Server-root: " + strRoot);
         AddPhoneServerLog("ZaDezIzorar ready at http://" + Address() + ":" + std::to_string(m_nHttpPort));
         std::error_code ec;

@@ -1,0 +1,22 @@
+// What the phone server takes from the running program: the track name and
+// the lanes the phones are told (from the settings and the dictionary), and
+// the folder its HTTP side serves. The server's own file reads the program
+// through this header only, so it depends on few project headers.
+#pragma once
+
+#include "Network/PhoneMessages.h"
+
+#include <string>
+#include <vector>
+
+struct structPhoneTrack
+{
+    std::string strTrackName;
+    std::vector<structPhoneLaneInfo> lanes;  // at most 8
+};
+
+// The settings' raceway name and lanes ("<lane text>-n" and the lane's
+// colour); empty when there is no settings store. GUI thread.
+structPhoneTrack CurrentPhoneTrack();
+// The served folder: the program folder's "PersonalCommunicationServer".
+std::string PhoneServerRoot();
