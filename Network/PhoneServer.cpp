@@ -51,16 +51,23 @@ public:
         m_endpoint.set_reuse_addr(true);
         // The answers name no library and no version. The build's copy of the
         // library knows the standard protocol only (version 13): any other
-        // handshake is answered 426 with "Sec-WebSocket-Version: 13", and so
-        // is a plain HTTP request on this port.
+        // handshake is answered 426 with "Sec-WebSocket-Version: 13". The
+        // library reads only the leading number of the version, so one that
+        // is not exactly "13" ("13abc", "13, 8") is refused here, and a plain
+        // HTTP request on this port gets the same answer.
         m_endpoint.set_user_agent(std::string());
+        m_endpoint.set_validate_handler([this](Handle h) {
+            websocketpp::lib::error_code ec;
+            WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
+            if (ec) return false;
+            if (pConnection->get_request_header("Sec-WebSocket-Version") == "13") return true;
+            AnswerUpgradeRequired(*pConnection);
+            return false;
+        });
         m_endpoint.set_http_handler([this](Handle h) {
             websocketpp::lib::error_code ec;
             WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
-            if (ec) return;
-            pConnection->set_status(websocketpp::http::status_code::upgrade_required);
-            pConnection->replace_header("Upgrade", "websocket");
-            pConnection->replace_header("Sec-WebSocket-Version", "13");
+            if (!ec) AnswerUpgradeRequired(*pConnection);
         });
         // Phones send nothing we need: their frames are small or refused.
         m_endpoint.set_max_message_size(1024);
@@ -142,6 +149,14 @@ public:
     }
 
 private:
+    // 426, naming the upgrade and the one version spoken.
+    static void AnswerUpgradeRequired(WsServer::connection_type& connection)
+    {
+        connection.set_status(websocketpp::http::status_code::upgrade_required);
+        connection.replace_header("Upgrade", "websocket");
+        connection.replace_header("Sec-WebSocket-Version", "13");
+    }
+
     // Runs the job on the loop and waits for it, when the loop's thread runs.
     void RunOnLoop(asio::io_context& loop, const std::atomic<bool>& bRunning, std::function<void()> job)
     {
