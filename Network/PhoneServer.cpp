@@ -2,6 +2,10 @@
 // phone the lane configuration and then each recorded lap, and an HTTP side
 // that serves the phone page. Each side runs its own event loop on a thread
 // of its own; the GUI thread starts, stops and feeds it.
+//
+// This file is compiled as C++17 against the installed websocketpp headers,
+// which do not compile as C++20: every project header it includes must stay
+// C++17, so it reads the program through Network/PhoneServerContext.h only.
 #include "Network/PhoneServer.h"
 #include "Network/PhoneServerPorts.h"
 
@@ -49,13 +53,16 @@ public:
         m_endpoint.get_elog().set_ostream(&std::cerr);
         m_endpoint.init_asio(&m_wsLoop);
         m_endpoint.set_reuse_addr(true);
-        // The answers name no library and no version. The build's copy of the
-        // library knows the standard protocol only (version 13): any other
-        // handshake is answered 426 with "Sec-WebSocket-Version: 13". The
-        // library reads only the leading number of the version, so one that
-        // is not exactly "13" ("13abc", "13, 8") is refused here, and a plain
-        // HTTP request on this port gets the same answer.
+        // The answers name no library and no version: with no server text the
+        // library sends no "Server:" header.
         m_endpoint.set_user_agent(std::string());
+        // Only the standard protocol (version 13) is spoken. The library also
+        // speaks versions 0, 7 and 8, and reads only the leading number of the
+        // version ("13abc" and "13, 8" would pass for 13): a handshake whose
+        // version is not exactly "13" is refused here with 426 and
+        // "Sec-WebSocket-Version: 13", and so is a plain HTTP request on this
+        // port. A version the library has no processor for, or one that is no
+        // number, the library refuses itself (400) before asking.
         m_endpoint.set_validate_handler([this](Handle h) {
             websocketpp::lib::error_code ec;
             WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
