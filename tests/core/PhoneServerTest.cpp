@@ -391,8 +391,12 @@ TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)
         {"version 13", strUpgrade + "Sec-WebSocket-Version: 13\r\n\r\n", "HTTP/1.1 101 Switching Protocols"},
         {"version 8", strUpgrade + "Sec-WebSocket-Version: 8\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
         {"version 7", strUpgrade + "Sec-WebSocket-Version: 7\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
-        {"version 14", strUpgrade + "Sec-WebSocket-Version: 14\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
-        {"a version that is no number", strUpgrade + "Sec-WebSocket-Version: x\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        // The library reads the leading number only; the version must be 13 exactly.
+        {"13 and more", strUpgrade + "Sec-WebSocket-Version: 13abc\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"13 and another", strUpgrade + "Sec-WebSocket-Version: 13, 8\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        // Refused by the library itself before the server is asked.
+        {"version 14", strUpgrade + "Sec-WebSocket-Version: 14\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"a version that is no number", strUpgrade + "Sec-WebSocket-Version: x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
         {"no version, pre-standard keys", strOld, "HTTP/1.1 426 Upgrade Required"},
         {"plain HTTP", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
     };
