@@ -22,7 +22,7 @@ public:
         const char* pszDir = ::mkdtemp(szTemplate);
         m_strPath = std::string(pszDir ? pszDir : "/tmp") + "/";
         m_pContext = new CDefaultAppContext(m_strPath);
-        SetAppContext(m_pContext);
+        CAppContextSeam::Install(m_pContext);
         g_pSettings = new CProgramSettings(m_pContext->GetIniFileName());
     }
     ~CBenchFolder()
@@ -31,7 +31,7 @@ public:
         CStatistics::DestroyInstance();
         delete g_pSettings;
         g_pSettings = nullptr;
-        SetAppContext(nullptr);
+        CAppContextSeam::RemoveInstalled();
         delete m_pContext;
         IniForgetCache();
         std::error_code ec;

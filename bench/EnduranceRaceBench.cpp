@@ -310,14 +310,14 @@ public:
         m_strDir = szDir;
         ::setenv("XDG_RUNTIME_DIR", m_strDir.c_str(), 1);
         ::setenv("BREXOVANT_SOUND_DEVICE", "null", 0);  // as under CTest, unless one was chosen
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
         SetMillisecondTimerFactory([this] {
             auto p = std::make_unique<CManualMillisecondTimer>();
             m_pClock = p.get();
             return p;
         });
         m_device.StartAnswering("> ChronzetII - 2.4\n");
-        SetHistoryLog(&m_history);
+        CHistoryLogSeam::Install(&m_history);
 
         // One heat of eight teams; eight stints, one on each lane.
         m_nStintSeconds = std::max(8, nMinutes * 60 / kLanes);
@@ -379,10 +379,10 @@ public:
             m_pLogic.reset();
         }
         m_pEngine.reset();
-        SetHistoryLog(nullptr);
+        CHistoryLogSeam::RemoveInstalled();
         m_device.StopAnswering();
         SetMillisecondTimerFactory(nullptr);
-        SetUserPrompt(nullptr);
+        CUserPromptSeam::RemoveInstalled();
         std::error_code ec;
         if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
     }

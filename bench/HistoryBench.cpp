@@ -26,13 +26,13 @@ class CHistoryBenchContext
 public:
     CHistoryBenchContext() : m_strFolder(HistoryTempFolder()), m_context(m_strFolder)
     {
-        SetAppContext(&m_context);
+        CAppContextSeam::Install(&m_context);
         CTraceLog::CreateInstance();
     }
     ~CHistoryBenchContext()
     {
         CTraceLog::DestroyInstance();
-        SetAppContext(nullptr);
+        CAppContextSeam::RemoveInstalled();
         std::filesystem::remove_all(m_strFolder);
     }
 

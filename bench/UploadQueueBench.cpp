@@ -56,7 +56,7 @@ struct structQueueBed
     void Install()
     {
         pContext = std::make_unique<CDefaultAppContext>(strFolder + "data/");
-        SetAppContext(pContext.get());
+        CAppContextSeam::Install(pContext.get());
         pSettings = std::make_unique<CProgramSettings>(strFolder + "data/Brexovant.ini");
         g_pSettings = pSettings.get();
         g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
@@ -72,7 +72,7 @@ struct structQueueBed
         SetFileTransferFactory({});
         g_pSettings = nullptr;
         pSettings.reset();
-        SetAppContext(nullptr);
+        CAppContextSeam::RemoveInstalled();
         pContext.reset();
     }
     ~structQueueBed()

@@ -4,31 +4,31 @@
 
 CProgramWiring::CProgramWiring(const std::string& strVersionCheckHost)
 {
-    SetUserPrompt(&m_prompt);
-    SetWaitPump(&m_pump);
-    SetHistoryFileServices(&m_historyServices);
-    SetListPrinting(&m_listPrinting);
-    SetClipboard(&m_clipboard);
-    SetRaceTypeOptionDialogs(&m_raceTypeDialogs);
-    SetResultDlgOpener(&m_resultDlgOpener);
-    SetResultDlgServices(&m_resultDlgServices);
-    SetFTPPromptRunner(&m_ftpPromptRunner);
-    SetStatisticsDlgServices(&m_statisticsWebPages);
+    CUserPromptSeam::Install(&m_prompt);
+    CWaitPumpSeam::Install(&m_pump);
+    CHistoryFileServicesSeam::Install(&m_historyServices);
+    CListPrintingSeam::Install(&m_listPrinting);
+    CClipboardSeam::Install(&m_clipboard);
+    CRaceTypeOptionDialogsSeam::Install(&m_raceTypeDialogs);
+    CResultDlgOpenerSeam::Install(&m_resultDlgOpener);
+    CResultDlgServicesSeam::Install(&m_resultDlgServices);
+    CFTPPromptRunnerSeam::Install(&m_ftpPromptRunner);
+    CStatisticsDlgServicesSeam::Install(&m_statisticsWebPages);
     m_services.SetVersionCheckHost(strVersionCheckHost);
 }
 
 CProgramWiring::~CProgramWiring()
 {
-    SetStatisticsDlgServices(nullptr);
-    SetFTPPromptRunner(nullptr);
-    SetResultDlgServices(nullptr);
-    SetResultDlgOpener(nullptr);
-    SetRaceTypeOptionDialogs(nullptr);
-    SetClipboard(nullptr);
-    SetListPrinting(nullptr);
-    SetHistoryFileServices(nullptr);
-    SetWaitPump(nullptr);
-    SetUserPrompt(nullptr);
+    CStatisticsDlgServicesSeam::RemoveInstalled();
+    CFTPPromptRunnerSeam::RemoveInstalled();
+    CResultDlgServicesSeam::RemoveInstalled();
+    CResultDlgOpenerSeam::RemoveInstalled();
+    CRaceTypeOptionDialogsSeam::RemoveInstalled();
+    CClipboardSeam::RemoveInstalled();
+    CListPrintingSeam::RemoveInstalled();
+    CHistoryFileServicesSeam::RemoveInstalled();
+    CWaitPumpSeam::RemoveInstalled();
+    CUserPromptSeam::RemoveInstalled();
 }
 
 std::unique_ptr<CBrexovantDlg> CProgramWiring::CreateMainWindow(const std::vector<std::string>& vecArgs)

@@ -37,14 +37,14 @@ class MainDlgLogicTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
     }
     void TearDown() override
     {
         m_pLogic.reset();
         m_pEngine.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
+        CUserPromptSeam::RemoveInstalled();
     }
     // An engine over the data folder (with the settings given) and the logic over the fakes.
     CBrexovantDlgLogic& Make(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n")
@@ -786,8 +786,8 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupReloadsTheTrackRecordsOfTheNewClass)
     } records;
     Make("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
          "[Options]\r\nRaceType=Free practice\r\nRaceClass=F1\r\n");
-    ITrackRecordStore* pInstalled = IsTrackRecordStoreInstalled() ? &TrackRecordStore() : nullptr;
-    SetTrackRecordStore(&records);
+    ITrackRecordStore* pInstalled = CTrackRecordStoreSeam::IsInstalled() ? &TrackRecordStore() : nullptr;
+    CTrackRecordStoreSeam::Install(&records);
     struct structCase
     {
         int nImpact;
@@ -802,7 +802,7 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupReloadsTheTrackRecordsOfTheNewClass)
         EXPECT_EQ(!records.arrClasses.empty(), c.bLoaded);
         for (const std::string& strClass : records.arrClasses) EXPECT_EQ(strClass, c.pszClass);
     }
-    SetTrackRecordStore(pInstalled);
+    CTrackRecordStoreSeam::Install(pInstalled);
 }
 
 }  // namespace BrexovantDlgLogicTests

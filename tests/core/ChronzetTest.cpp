@@ -81,9 +81,9 @@ protected:
     {
         m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
         g_pSettings = m_pStore.get();
-        SetChronzetHost(&m_host);
-        SetAnnouncerQueue(&m_host);
-        SetHistoryLog(&m_host);
+        CChronzetHostSeam::Install(&m_host);
+        CAnnouncerQueueSeam::Install(&m_host);
+        CHistoryLogSeam::Install(&m_host);
         // The race clock stands still: 5777 ms since its creation, 777 of
         // them running.
         SetMillisecondTimerFactory([this] {
@@ -118,9 +118,9 @@ protected:
         CChronzet::SetTransportFactory(nullptr);
         CChronzet::SetPortLister(nullptr);
         CChronzet::SetExitFunction(nullptr);
-        SetChronzetHost(nullptr);
-        SetAnnouncerQueue(nullptr);
-        SetHistoryLog(nullptr);
+        CChronzetHostSeam::RemoveInstalled();
+        CAnnouncerQueueSeam::RemoveInstalled();
+        CHistoryLogSeam::RemoveInstalled();
         CWatch::DestroyInstance();
         SetMillisecondTimerFactory(nullptr);
     }

@@ -165,7 +165,7 @@ protected:
         CHeatRaceHarness::SetUp();
         if (HasFatalFailure()) return;
         SetFileTransferFactory({});
-        SetFTPPromptRunner(&m_promptRunner);
+        CFTPPromptRunnerSeam::Install(&m_promptRunner);
         CPublish::ResetRunState();
         // The program's start-up: the shipped web files, then the publisher.
         CPublish::CopyShippedFiles(AppContext().GetProgramPath());
@@ -185,7 +185,7 @@ protected:
         m_pBoard.reset();
         m_pPublisher.reset();
         CPublish::ResetRunState();
-        SetFTPPromptRunner(nullptr);
+        CFTPPromptRunnerSeam::RemoveInstalled();
         m_ftp.Stop();
         m_ssh.Stop();
         CHeatRaceHarness::TearDown();

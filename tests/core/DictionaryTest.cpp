@@ -25,7 +25,7 @@ class DictionaryTest : public ::testing::Test
 protected:
     DictionaryTest() : m_context(m_f.m_dir.Path())
     {
-        SetAppContext(&m_context);
+        CAppContextSeam::Install(&m_context);
         CreateFolders(m_context.GetProgramPath());
         UseLanguage("Test");
     }

@@ -89,10 +89,10 @@ protected:
     {
         CEngine::SetRaceManagerFactory([](int) { return new CStintManager(); });
         CPowerRelay::SetDevice(&m_device);
-        SetAnnouncerQueue(&m_announcer);
+        CAnnouncerQueueSeam::Install(&m_announcer);
         m_services.pAnnouncer = &m_announcer;
-        SetLapServices(&m_services);
-        SetTrackCallControl(&m_trackCall);
+        CLapServicesSeam::Install(&m_services);
+        CTrackCallControlSeam::Install(&m_trackCall);
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
@@ -100,10 +100,10 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        SetStartSequence(nullptr);
-        SetTrackCallControl(nullptr);
-        SetLapServices(nullptr);
-        SetAnnouncerQueue(nullptr);
+        CStartSequenceSeam::RemoveInstalled();
+        CTrackCallControlSeam::RemoveInstalled();
+        CLapServicesSeam::RemoveInstalled();
+        CAnnouncerQueueSeam::RemoveInstalled();
         CPowerRelay::SetDevice(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -233,7 +233,7 @@ TEST_F(EngineStint, StartDuringARaceTrackCallEndsTheCall)
 TEST_F(EngineStint, StartLightsExceptInFreePracticeAndTimeSeller)
 {
     CRecordingSequence sequence;
-    SetStartSequence(&sequence);
+    CStartSequenceSeam::Install(&sequence);
     struct Case { int nType; bool bLights; };
     const std::vector<Case> cases = {{eRaceTypeHeatRace, true}, {eRaceTypeFreePractice, false},
                                      {eRaceTypeTimeSeller, false}, {eRaceTypeQualifying, true}};
@@ -422,7 +422,7 @@ TEST_F(EngineStint, PseudoTerminalDeviceSeesPowerOnAndPowerOff)
 // while the power is not on for racing.
 TEST_F(EngineStint, LapProcessingSeesThePowerState)
 {
-    SetLapServices(nullptr);  // the default services: the relays themselves
+    CLapServicesSeam::RemoveInstalled();  // the default services: the relays themselves
     g_pSettings->PlingStatus.Set(0);
     CEngine& e = Engine();
     m_device.acks = {10.0, 20.0};

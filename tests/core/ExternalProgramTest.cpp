@@ -45,8 +45,8 @@ class ExternalProgramTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetAppContext(&m_context);
-        SetUserPrompt(&m_prompt);
+        CAppContextSeam::Install(&m_context);
+        CUserPromptSeam::Install(&m_prompt);
         CTraceLog::CreateInstance();
         m_pSettings = std::make_unique<CProgramSettings>(m_context.GetIniFileName());
         g_pSettings = m_pSettings.get();
@@ -62,8 +62,8 @@ protected:
         g_pSettings = nullptr;
         m_pSettings.reset();
         CTraceLog::DestroyInstance();
-        SetUserPrompt(nullptr);
-        SetAppContext(nullptr);
+        CUserPromptSeam::RemoveInstalled();
+        CAppContextSeam::RemoveInstalled();
     }
     // A copy of the stand-in under the given name in a folder of its own.
     std::string StandIn(const std::string& strFolder, const std::string& strName)

@@ -270,7 +270,7 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CUserPromptSeam::Install(&prompt);
     CFakeTransfer* pFake = nullptr;
     SetFileTransferFactory([&](bool) -> IFileTransfer* { return pFake = new CFakeTransfer("/home/site"); });
     {
@@ -301,7 +301,7 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
     // Shut-down stopped the stalled worker and deleted the queue.
     EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);
     SetFileTransferFactory({});
-    SetUserPrompt(nullptr);
+    CUserPromptSeam::RemoveInstalled();
 }
 
 }  // namespace FTPProcessorTests

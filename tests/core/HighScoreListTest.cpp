@@ -142,10 +142,10 @@ class HighScoreList : public testing::Test
 protected:
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
+        CAnnouncerQueueSeam::Install(&m_announcer);
         m_pEngine = &m_bed.MakeEngine();
-        SetLapServices(&m_lapServices);
-        SetSplashScreen(&m_splash);
+        CLapServicesSeam::Install(&m_lapServices);
+        CSplashScreenSeam::Install(&m_splash);
         m_pEngine->m_pScoreboard = &m_board;
         CWatch::GetInstance();
         g_pSettings->NumberOfLanes.Set(4);
@@ -163,9 +163,9 @@ protected:
         m_pCore.reset();
         m_pEngine->m_pScoreboard = nullptr;
         m_bed.DestroyEngine();
-        SetSplashScreen(nullptr);
-        SetLapServices(nullptr);
-        SetAnnouncerQueue(nullptr);
+        CSplashScreenSeam::RemoveInstalled();
+        CLapServicesSeam::RemoveInstalled();
+        CAnnouncerQueueSeam::RemoveInstalled();
     }
     // Stored scores: driver "S<n>" with the given laps (or seconds in time mode).
     void Store(const std::vector<double>& results)

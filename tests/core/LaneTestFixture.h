@@ -30,7 +30,7 @@ class CLaneFixture : public CFoundationFixture
 public:
     CLaneFixture()
     {
-        SetLaneServicesHost(&m_host);
+        CLaneServicesHostSeam::Install(&m_host);
         MakeSettings();
     }
     ~CLaneFixture()
@@ -38,7 +38,7 @@ public:
         DestroyServices();
         delete g_pSettings;
         g_pSettings = nullptr;
-        SetLaneServicesHost(nullptr);
+        CLaneServicesHostSeam::RemoveInstalled();
         IniForgetCache();
     }
     // The services as after a restart: built again from the files.

@@ -40,9 +40,9 @@ protected:
         CRecordingRaceManager::Calls().Clear();
         CEngine::SetRaceManagerFactory([](int) { return new CRecordingRaceManager(); });
         m_bed.MakeEngine();
-        SetLapServices(&m_services);
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
+        CLapServicesSeam::Install(&m_services);
+        CAnnouncerQueueSeam::Install(&m_announcer);
+        CHistoryLogSeam::Install(&m_history);
         CWatch::GetInstance();
         ASSERT_NE(m_pTimer, nullptr);
         g_pSettings->COM_A.Set("(None)");
@@ -52,9 +52,9 @@ protected:
     {
         m_bed.DestroyEngine();
         CChronzet::SetTransportFactory(nullptr);
-        SetLapServices(nullptr);
-        SetAnnouncerQueue(nullptr);
-        SetHistoryLog(nullptr);
+        CLapServicesSeam::RemoveInstalled();
+        CAnnouncerQueueSeam::RemoveInstalled();
+        CHistoryLogSeam::RemoveInstalled();
         CEngine::SetRaceManagerFactory(nullptr);
     }
     CEngine& Engine() { return *m_pEngine; }
@@ -643,7 +643,7 @@ TEST_F(LapFixture, TrackRecordsThroughTheEnginesOwnStore)
 {
     // The default lap services: record times, insertions and reloads all
     // reach the store the engine loaded at its start.
-    SetLapServices(nullptr);
+    CLapServicesSeam::RemoveInstalled();
     ASSERT_NE(CTrackRecord::PeekInstance(), nullptr);
     ITrackRecordStore& records = TrackRecordStore();
     ASSERT_EQ(&records, CTrackRecord::PeekInstance());

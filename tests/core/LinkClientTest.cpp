@@ -112,10 +112,10 @@ class LinkClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetWindowHandOff(&m_handOff);
-        SetLinkLog(&m_log);
-        SetLinkRuntime(&m_runtime);
-        SetLinkSettings(&m_settings);
+        CWindowHandOffSeam::Install(&m_handOff);
+        CLinkLogSeam::Install(&m_log);
+        CLinkRuntimeSeam::Install(&m_runtime);
+        CLinkSettingsSeam::Install(&m_settings);
         m_server.SetBindAddress("127.0.0.1");
         m_server.SetClock([this] { return m_nNow.load(); });
         ASSERT_TRUE(m_server.Start(&m_serverQueue, "Club", "secret", 0));
@@ -138,11 +138,11 @@ protected:
         m_copies.clear();
         m_server.Stop();
         m_serverQueue.Clear();
-        SetLinkSettings(nullptr);
-        SetLinkRuntime(nullptr);
-        SetLinkLog(nullptr);
+        CLinkSettingsSeam::RemoveInstalled();
+        CLinkRuntimeSeam::RemoveInstalled();
+        CLinkLogSeam::RemoveInstalled();
         m_handOff.Drain();
-        SetWindowHandOff(nullptr);
+        CWindowHandOffSeam::RemoveInstalled();
         CSyncState::DestroyInstance();
         CChatLog::DestroyInstance();
         CLinkOutbox::GetInstance()->GetQueue()->Clear();
@@ -382,9 +382,9 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     CLines log;
     CFakeLinkSettings settings = ModeOne();
     CInboxWindowHandOff handOff;
-    SetWindowHandOff(&handOff);
-    SetLinkLog(&log);
-    SetLinkSettings(&settings);
+    CWindowHandOffSeam::Install(&handOff);
+    CLinkLogSeam::Install(&log);
+    CLinkSettingsSeam::Install(&settings);
     CLinkPlugIn::Install();
     std::atomic<std::uint32_t> nNow{1000};
     CQueue serverQueue, clientQueue;
@@ -447,10 +447,10 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     CLinkPlugIn::Remove();
     CLinkClient::DestroyInstance();
     CLinkServer::DestroyInstance();
-    SetLinkSettings(nullptr);
-    SetLinkLog(nullptr);
+    CLinkSettingsSeam::RemoveInstalled();
+    CLinkLogSeam::RemoveInstalled();
     handOff.Drain();
-    SetWindowHandOff(nullptr);
+    CWindowHandOffSeam::RemoveInstalled();
     CSyncState::DestroyInstance();
     CChatLog::DestroyInstance();
     CLinkOutbox::GetInstance()->GetQueue()->Clear();

@@ -70,12 +70,12 @@ std::int32_t Origin(const Bytes& m)
 class LinkConnectionTest : public ::testing::Test
 {
 protected:
-    LinkConnectionTest() { SetLinkLog(&m_log); }
+    LinkConnectionTest() { CLinkLogSeam::Install(&m_log); }
     ~LinkConnectionTest() override
     {
         m_pConnection.reset();
         m_peer.Stop();
-        SetLinkLog(nullptr);
+        CLinkLogSeam::RemoveInstalled();
         CWatch::DestroyInstance();
     }
 

@@ -30,7 +30,7 @@ class LinkLogFileTest : public ::testing::Test
 protected:
     LinkLogFileTest()
     {
-        SetLinkRuntime(&m_runtime);
+        CLinkRuntimeSeam::Install(&m_runtime);
         SetCalendarSource([this] { return m_now; });
         m_now.nYear = 2026;
         m_now.nMonth = 3;
@@ -43,7 +43,7 @@ protected:
     ~LinkLogFileTest() override
     {
         SetCalendarSource(nullptr);
-        SetLinkRuntime(nullptr);
+        CLinkRuntimeSeam::RemoveInstalled();
     }
     std::string FileOf(int nYear, int nMonth, int nDay)
     {
@@ -150,12 +150,12 @@ TEST(LinkLogRingTest, InstalledBehindTheSeamOnlyInPlaceOfTheNullFormAndRemovedBe
     EXPECT_NE(dynamic_cast<CNullLinkLog*>(&LinkLog()), nullptr);
 
     CRecordingLinkLog recording;
-    SetLinkLog(&recording);
+    CLinkLogSeam::Install(&recording);
     CLinkLog::Install();
     EXPECT_EQ(&LinkLog(), &recording);
     CLinkLog::DestroyInstance();
     EXPECT_EQ(&LinkLog(), &recording);
-    SetLinkLog(nullptr);
+    CLinkLogSeam::RemoveInstalled();
 }
 
 TEST_F(LinkLogFileTest, LinesOfEveryLevelGoToTheDatedFileWithTheirStampsWhileTheServerRuns)

@@ -139,9 +139,9 @@ class LinkServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetLinkLog(&m_log);
-        SetLinkRuntime(&m_runtime);
-        SetLinkSettings(&m_settings);
+        CLinkLogSeam::Install(&m_log);
+        CLinkRuntimeSeam::Install(&m_runtime);
+        CLinkSettingsSeam::Install(&m_settings);
         m_server = std::make_unique<CLinkServer>();
         m_server->SetClock([this] { return m_nNow.load(); });
         m_server->SetBindAddress("127.0.0.1");
@@ -150,10 +150,10 @@ protected:
     {
         m_server.reset();
         m_queue.Clear();
-        SetLinkHandOver(nullptr);
-        SetLinkSettings(nullptr);
-        SetLinkRuntime(nullptr);
-        SetLinkLog(nullptr);
+        CLinkHandOverSeam::RemoveInstalled();
+        CLinkSettingsSeam::RemoveInstalled();
+        CLinkRuntimeSeam::RemoveInstalled();
+        CLinkLogSeam::RemoveInstalled();
         CSyncState::DestroyInstance();
         CChatLog::DestroyInstance();
         CMultiTrackConfiguration::DestroyInstance();

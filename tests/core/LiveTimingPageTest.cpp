@@ -68,8 +68,8 @@ protected:
         CWatch::GetInstance();
         ASSERT_NE(m_bed.m_pClock, nullptr);
         CRoundsFormat::bAccumulates = true;
-        SetUploadQueue(&m_queue);
-        SetRandomSource(&m_random);
+        CUploadQueueSeam::Install(&m_queue);
+        CRandomSourceSeam::Install(&m_random);
         SetCalendarSource([this] { return m_now; });
         m_now.nYear = 2026;
         m_now.nMonth = 3;
@@ -85,8 +85,8 @@ protected:
         m_bed.m_pEngine->m_pScoreboard = nullptr;
         m_pBoard.reset();
         SetCalendarSource({});
-        SetRandomSource(nullptr);
-        SetUploadQueue(nullptr);
+        CRandomSourceSeam::RemoveInstalled();
+        CUploadQueueSeam::RemoveInstalled();
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
     }

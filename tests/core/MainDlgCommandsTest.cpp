@@ -100,15 +100,15 @@ protected:
         m_pView = std::make_unique<CMainDlgRaceControlView>(*m_pLogic);
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pView, m_core, m_services, m_timer, m_pView->Flags());
         m_pCommands = std::make_unique<CMainDlgCommands>(*m_pLogic, *m_pTick, m_services);
-        SetHotKeyService(&m_keys);
-        SetAnnouncerQueue(&m_announcer);
-        SetTrackRecordStore(&m_records);
+        CHotKeyServiceSeam::Install(&m_keys);
+        CAnnouncerQueueSeam::Install(&m_announcer);
+        CTrackRecordStoreSeam::Install(&m_records);
     }
     void TearDown() override
     {
-        SetTrackRecordStore(nullptr);
-        SetAnnouncerQueue(nullptr);
-        SetHotKeyService(nullptr);
+        CTrackRecordStoreSeam::RemoveInstalled();
+        CAnnouncerQueueSeam::RemoveInstalled();
+        CHotKeyServiceSeam::RemoveInstalled();
         m_pCommands.reset();
         m_pTick.reset();
         m_pView.reset();
@@ -189,7 +189,7 @@ TEST_F(MainDlgCommandsTest, HotKeysRegisteredAndReleased)
     for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(c.bSuppress * 10 + c.bDebug);
         CHotKeyTable keys;
-        SetHotKeyService(&keys);
+        CHotKeyServiceSeam::Install(&keys);
         m_dlgServices.m_bSuppressesHotKeys = c.bSuppress;
         m_pEngine->bDebugLayout = c.bDebug;
         m_pCommands->EnableHotKeys(true);
@@ -535,7 +535,7 @@ TEST_F(MainDlgCommandsTest, AutoPrintGoesToTheSilentListPrinterAndWithoutAPrinte
         bool bAllSilent = true, bPrinter = true;
         std::string strCorner, strPrinted;
     } printer;
-    SetListPrinting(&printer);
+    CListPrintingSeam::Install(&printer);
     g_pSettings->RaceClass.Set("GT");
     FillLanes();
     CMainDlgServices services;  // the program's own form
@@ -566,7 +566,7 @@ TEST_F(MainDlgCommandsTest, AutoPrintGoesToTheSilentListPrinterAndWithoutAPrinte
     EXPECT_EQ(printer.strCorner, "GT");
     // The first print: the stint's lanes as the window's list shows them.
     EXPECT_EQ(printer.strPrinted, Txt(366) + ": Ann Bob  ");
-    SetListPrinting(nullptr);
+    CListPrintingSeam::RemoveInstalled();
 }
 
 TEST_F(MainDlgCommandsTest, AutoPublishOnlyForPublishingFormats)

@@ -38,8 +38,8 @@ public:
     void SetUp() override
     {
         m_bed.MakeEngine();
-        SetLinkRuntime(&m_runtime);
-        SetLinkSettings(&m_linkSettings);
+        CLinkRuntimeSeam::Install(&m_runtime);
+        CLinkSettingsSeam::Install(&m_linkSettings);
         m_linkSettings.nCoordinationMode = 0;
         CWatch::GetInstance();
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, m_view, m_core, m_services, m_timer);
@@ -47,8 +47,8 @@ public:
     void TearDown() override
     {
         m_pTick.reset();
-        SetLinkRuntime(nullptr);
-        SetLinkSettings(nullptr);
+        CLinkRuntimeSeam::RemoveInstalled();
+        CLinkSettingsSeam::RemoveInstalled();
         m_bed.DestroyEngine();
         CWatch::DestroyInstance();
         CSyncState::DestroyInstance();

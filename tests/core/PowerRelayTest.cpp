@@ -97,8 +97,8 @@ protected:
     {
         m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
         g_pSettings = m_pStore.get();
-        SetHistoryLog(&m_history);
-        SetTrackCallControl(&m_trackCall);
+        CHistoryLogSeam::Install(&m_history);
+        CTrackCallControlSeam::Install(&m_trackCall);
         CPowerRelay::SetDevice(&m_device);
         CPowerRelay::SetLaneRecords(m_lanes);
         for (structLane& r : m_lanes) r.nEntry = -1;
@@ -108,8 +108,8 @@ protected:
         CPowerRelay::DestroyInstance();
         CPowerRelay::SetDevice(nullptr);
         CPowerRelay::SetLaneRecords(nullptr);
-        SetTrackCallControl(nullptr);
-        SetHistoryLog(nullptr);
+        CTrackCallControlSeam::RemoveInstalled();
+        CHistoryLogSeam::RemoveInstalled();
         g_pSettings = nullptr;
     }
     CPowerRelay& Relay() { return *CPowerRelay::GetInstance(); }
@@ -268,10 +268,10 @@ TEST_F(PowerRelay, MissingAcknowledgeIsReportedAfterTheLockIsReleased)
         }
         bool bOtherThreadSwitched = false;
     } prompt;
-    SetUserPrompt(&prompt);
+    CUserPromptSeam::Install(&prompt);
     m_device.acks = {-1.0, 2.0};
     EXPECT_EQ(Relay().PowerOn(0xFF, 1), 0.0);
-    SetUserPrompt(&m_f.m_prompt);
+    CUserPromptSeam::Install(&m_f.m_prompt);
 
     auto calls = prompt.Calls();
     ASSERT_EQ(calls.size(), 1u);

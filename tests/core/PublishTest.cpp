@@ -49,7 +49,7 @@ protected:
     {
         m_pSettings = std::make_unique<CProgramSettings>(m_foundation.m_context.GetIniFileName());
         g_pSettings = m_pSettings.get();
-        SetUploadQueue(&m_queue);
+        CUploadQueueSeam::Install(&m_queue);
         SetCalendarSource([] {
             structLocalTime t;
             t.nYear = 2026;
@@ -63,7 +63,7 @@ protected:
     {
         CPublish::ResetRunState();
         SetCalendarSource({});
-        SetUploadQueue(nullptr);
+        CUploadQueueSeam::RemoveInstalled();
         g_pSettings = nullptr;
         // The transfer trace made the race clock; later tests make their own.
         CWatch::DestroyInstance();

@@ -31,21 +31,21 @@ class RaceManagerBaseTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
         // The base behaviour, which every format starts from.
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
         m_pEngine->SetRaceType(eRaceTypeFreePractice);
-        SetLapServices(&m_services);
-        SetAnnouncerQueue(&m_announcer);
+        CLapServicesSeam::Install(&m_services);
+        CAnnouncerQueueSeam::Install(&m_announcer);
     }
     void TearDown() override
     {
         m_pEngine.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetLapServices(nullptr);
-        SetAnnouncerQueue(nullptr);
-        SetUserPrompt(nullptr);
+        CLapServicesSeam::RemoveInstalled();
+        CAnnouncerQueueSeam::RemoveInstalled();
+        CUserPromptSeam::RemoveInstalled();
     }
     CTempDir m_data;
     CRuntimeDir m_runtime;
@@ -235,7 +235,7 @@ TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CUserPromptSeam::Install(&prompt);
     CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
         if (nType == eRaceTypeQualifying) return new CTimeResults();
         return new CRaceManagerBase();
@@ -248,7 +248,7 @@ TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
         EXPECT_FALSE(CUtil::Environment().IsResultInLaps());
     }
     CEngine::SetRaceManagerFactory(nullptr);
-    SetUserPrompt(nullptr);
+    CUserPromptSeam::RemoveInstalled();
 }
 
 TEST_F(RaceManagerBaseTest, BaseMainDisplay)

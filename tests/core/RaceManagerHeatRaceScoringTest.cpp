@@ -525,7 +525,7 @@ TEST_F(HeatRaceScoring, ScoreboardValue)
     // values through the result factor.
     CFakeLinkRuntime runtime;
     runtime.bServer = true;
-    SetLinkRuntime(&runtime);
+    CLinkRuntimeSeam::Install(&runtime);
     g_pSettings->WEBConvertToPoints.Set(true);
     g_pSettings->ResultFactor.Set(2.5);
     g_pSettings->RaceDurationStyle.Set(0);
@@ -535,7 +535,7 @@ TEST_F(HeatRaceScoring, ScoreboardValue)
     converted.dTotalLaps = 12.0;
     converted.dLaps = 4.0;
     EXPECT_TRUE(plain.FillScoreboardRecord(0, &converted));
-    SetLinkRuntime(nullptr);
+    CLinkRuntimeSeam::RemoveInstalled();
     EXPECT_DOUBLE_EQ(converted.dScore, 30.0);
     EXPECT_DOUBLE_EQ(converted.dTotalPoints, 30.0);
     EXPECT_DOUBLE_EQ(converted.dHeatPoints, 10.0);

@@ -56,8 +56,8 @@ protected:
 class CRecordingTrackCall : public ITrackCallControl
 {
 public:
-    CRecordingTrackCall() : m_real(TrackCallControl()) { SetTrackCallControl(this); }
-    ~CRecordingTrackCall() override { SetTrackCallControl(&m_real); }
+    CRecordingTrackCall() : m_real(TrackCallControl()) { CTrackCallControlSeam::Install(this); }
+    ~CRecordingTrackCall() override { CTrackCallControlSeam::Install(&m_real); }
     void TrackCallStart(int nSource) override
     {
         Record("start " + std::to_string(nSource));
@@ -321,7 +321,7 @@ TEST_F(HeatRaceVariants, OptionDialogs)
     moveUp.ShowRaceConfigDialog(&setup);
     crash.ShowRaceConfigDialog(&setup);
     EXPECT_EQ(setup, original) << "without dialogs nothing changes";
-    SetRaceTypeOptionDialogs(&dialogs);
+    CRaceTypeOptionDialogsSeam::Install(&dialogs);
     moveUp.ShowRaceConfigDialog(&setup);
     EXPECT_EQ(dialogs.seen, "4/4");
     crash.ShowRaceConfigDialog(&setup);
@@ -330,7 +330,7 @@ TEST_F(HeatRaceVariants, OptionDialogs)
     dialogs.bOk = true;
     moveUp.ShowRaceConfigDialog(&setup);
     crash.ShowRaceConfigDialog(&setup);
-    SetRaceTypeOptionDialogs(nullptr);
+    CRaceTypeOptionDialogsSeam::RemoveInstalled();
     EXPECT_EQ(setup.strPromotingSeeding + setup.strPromotingAdvancing, "32");
     EXPECT_EQ(setup.strCrashAndBurnNumbersPerStint + setup.strCrashAndBurnDuration, "50");
 }

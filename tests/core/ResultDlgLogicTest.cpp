@@ -108,21 +108,21 @@ class ResultDlgLogicTest : public testing::Test
 protected:
     ResultDlgLogicTest()
     {
-        SetTrackRecordStore(&m_records);
+        CTrackRecordStoreSeam::Install(&m_records);
         CSortFormat::nRounds = 1;
         CSortFormat::bPerRound = true;
         CSortFormat::nSortColumn = -1;
         CSortFormat::bDescending = false;
         CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CSortFormat(); });
         m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice);
-        SetResultDlgServices(&m_services);
+        CResultDlgServicesSeam::Install(&m_services);
     }
     ~ResultDlgLogicTest() override
     {
-        SetResultDlgServices(nullptr);
+        CResultDlgServicesSeam::RemoveInstalled();
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetTrackRecordStore(nullptr);
+        CTrackRecordStoreSeam::RemoveInstalled();
     }
     // The format becomes current anew with these rounds.
     void UseFormat(int nRounds, bool bPerRound)

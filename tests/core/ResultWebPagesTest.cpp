@@ -95,14 +95,14 @@ protected:
         if (pszTz) m_strOldTz = pszTz;
         ::setenv("TZ", "UTC0", 1);
         ::tzset();
-        SetTrackRecordStore(&m_records);
+        CTrackRecordStoreSeam::Install(&m_records);
         CPageFormat::nRounds = 1;
         CPageFormat::bPerRound = true;
         CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CPageFormat(); });
         m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice);
-        SetUploadQueue(&m_queue);
-        SetFTPPromptRunner(&m_prompt);
-        SetRandomSource(&m_random);
+        CUploadQueueSeam::Install(&m_queue);
+        CFTPPromptRunnerSeam::Install(&m_prompt);
+        CRandomSourceSeam::Install(&m_random);
         SetCalendarSource([] {
             structLocalTime t;
             t.nYear = 2026;
@@ -129,12 +129,12 @@ protected:
     {
         CPublish::ResetRunState();
         SetCalendarSource({});
-        SetRandomSource(nullptr);
-        SetFTPPromptRunner(nullptr);
-        SetUploadQueue(nullptr);
+        CRandomSourceSeam::RemoveInstalled();
+        CFTPPromptRunnerSeam::RemoveInstalled();
+        CUploadQueueSeam::RemoveInstalled();
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetTrackRecordStore(nullptr);
+        CTrackRecordStoreSeam::RemoveInstalled();
         if (m_strOldTz) ::setenv("TZ", m_strOldTz->c_str(), 1);
         else ::unsetenv("TZ");
         ::tzset();
@@ -300,7 +300,7 @@ TEST_F(ResultWebPagesTest, DictionaryTextsInFileNamesStayInTheirFolder)
 {
     IAppContext& previous = AppContext();
     CFolderTextContext context(m_bed.m_data.Path());
-    SetAppContext(&context);
+    CAppContextSeam::Install(&context);
     m_logic.BuildLapRecordDataPage();
     m_logic.FillList(m_list);
     EXPECT_EQ(Web().GenerateFileName(), ".._Track_Record00012_R1.htm");
@@ -315,7 +315,7 @@ TEST_F(ResultWebPagesTest, DictionaryTextsInFileNamesStayInTheirFolder)
     logic.AddItem(0, 1, "Ann");
     logic.FillList(list);
     CResultWebPage(logic, list).MakeDiploma(1);
-    SetAppContext(&previous);
+    CAppContextSeam::Install(&previous);
     EXPECT_EQ(ReadBytes(CResultWebPage::DiplomaFile()), "Ann");
 }
 
@@ -581,7 +581,7 @@ TEST_F(ResultWebPagesTest, DiplomasTakeTheTemplateOfTheirPlaceAndFillItFromTheRo
     EXPECT_EQ(browser.Shown(nShown), std::string() + strFile + "\n" + strFile + "\n" + strFile + "\n" + strFile + "\n");
     // The dialog's number prompt: an answer without digits makes nothing; a
     // number reaches the diploma of that place.
-    SetResultDlgServices(&m_services);
+    CResultDlgServicesSeam::Install(&m_services);
     for (const char* pszAnswer : {"abc", " 2."}) {
         fs::remove(strFile);
         m_bed.m_prompt.QueueText(std::string(pszAnswer));
@@ -590,7 +590,7 @@ TEST_F(ResultWebPagesTest, DiplomasTakeTheTemplateOfTheirPlaceAndFillItFromTheRo
         m_logic.MakeDiploma(m_list, *nNumber);
         EXPECT_EQ(fs::exists(strFile), *nNumber == 2) << pszAnswer;
     }
-    SetResultDlgServices(nullptr);
+    CResultDlgServicesSeam::RemoveInstalled();
     nShown += 1;
     EXPECT_EQ(Count(browser.Shown(nShown), "\n"), nShown);
     // One draw per diploma, from the source seeded with the race clock.

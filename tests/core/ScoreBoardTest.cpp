@@ -238,14 +238,14 @@ protected:
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
-        SetLinkHandOver(&m_handOver);
+        CLinkHandOverSeam::Install(&m_handOver);
         m_pBoard = std::make_unique<CScoreBoardDlgLogic>(*m_pEngine, &m_mainDlg, &m_services);
         m_pEngine->m_pScoreboard = m_pBoard.get();
     }
     void TearDown() override
     {
         m_pBoard.reset();
-        SetLinkHandOver(nullptr);
+        CLinkHandOverSeam::RemoveInstalled();
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -1254,7 +1254,7 @@ TEST(ScoreBoardText, WithoutABoardTheExportIsEmptyAndTheImportReadsNothing)
 {
     CTempDir dir;
     CTestAppContext context(dir.Path());
-    SetAppContext(&context);
+    CAppContextSeam::Install(&context);
     CNullScoreboard board;
     const std::string strPath = dir.File("Board.txt");
     WriteBytes(strPath, "old\r\n");
@@ -1262,7 +1262,7 @@ TEST(ScoreBoardText, WithoutABoardTheExportIsEmptyAndTheImportReadsNothing)
     EXPECT_EQ(ReadBytes(strPath), "");
     WriteBytes(strPath, "a\tb\r\n");
     EXPECT_FALSE(board.ImportScoreBoard(strPath));
-    SetAppContext(nullptr);
+    CAppContextSeam::RemoveInstalled();
 }
 
 }  // namespace ScoreBoardTests

@@ -237,11 +237,11 @@ protected:
     void SetUp() override
     {
         CEngine::SetRaceManagerFactory([](int nType) { return new CRoundsFormat(nType); });
-        SetRandomSource(&m_random);
+        CRandomSourceSeam::Install(&m_random);
     }
     void TearDown() override
     {
-        SetRandomSource(nullptr);
+        CRandomSourceSeam::RemoveInstalled();
         CEngine::SetRaceManagerFactory(nullptr);
     }
     std::string Ini() const { return m_f.m_dir.File("Brexovant.ini"); }

@@ -119,7 +119,7 @@ TEST_F(SetupDlgValidation, TranslatedRoundMessageGetsTheNumberByHandOnly)
         using CTestAppContext::CTestAppContext;
         std::string GetProgramPath() override { return GetDataPath() + "prog/"; }
     } context(m_f.m_dir.Path());
-    SetAppContext(&context);
+    CAppContextSeam::Install(&context);
     std::filesystem::create_directories(context.GetProgramPath() + "Language/Test");
     std::vector<std::string> texts(200);
     texts[199] = "Runde %s ungueltig: 1 bis %d (%d %n)";
@@ -129,7 +129,7 @@ TEST_F(SetupDlgValidation, TranslatedRoundMessageGetsTheNumberByHandOnly)
     EXPECT_EQ(RoundMessage(7), "Runde %s ungueltig: 1 bis 7 (%d %n)");
     CDictionary::DestroyInstance();
     CDictionary::SetLanguageSetting(nullptr, nullptr);
-    SetAppContext(&m_f.m_context);
+    CAppContextSeam::Install(&m_f.m_context);
     // The English text has no place for the number and shows unchanged.
     EXPECT_EQ(RoundMessage(7), CDictionary::DefaultText(200));
 }

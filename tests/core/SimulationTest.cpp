@@ -77,16 +77,16 @@ class SimulationTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetRandomSource(&m_random);
-        SetLapServices(&m_power);
+        CRandomSourceSeam::Install(&m_random);
+        CLapServicesSeam::Install(&m_power);
         m_pSim = CSimulation::GetInstance();
     }
     void TearDown() override
     {
         CSimulation::DestroyInstance();
         CWatch::DestroyInstance();
-        SetLapServices(nullptr);
-        SetRandomSource(nullptr);
+        CLapServicesSeam::RemoveInstalled();
+        CRandomSourceSeam::RemoveInstalled();
     }
     // Random-lap rounds of nStep ms up to nUntil ms: (time, lane) of each passing.
     std::vector<std::pair<int, int>> Run(int& nNow, int nUntil, int nStep)
@@ -157,9 +157,9 @@ TEST(RandomSource, DefaultAndScriptedForms)
     EXPECT_EQ(s.Next(), 5);
     EXPECT_EQ(s.Draws(), 3);
     EXPECT_EQ(s.Seeds(), std::vector<uint32_t>{42});
-    SetRandomSource(&s);
+    CRandomSourceSeam::Install(&s);
     EXPECT_EQ(RandomSource().Next(), 7);
-    SetRandomSource(nullptr);
+    CRandomSourceSeam::RemoveInstalled();
     EXPECT_NE(&RandomSource(), &s);
 }
 

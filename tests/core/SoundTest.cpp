@@ -115,9 +115,9 @@ TEST(Sound, RealLayerPlaysToTheNullDeviceAndFailsAtOnceWithoutFileOrDevice)
     // once; its keep-awake thread tells the director once (not the race
     // history) and ends.
     CEventLog history;
-    SetHistoryLog(&history);
+    CHistoryLogSeam::Install(&history);
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CUserPromptSeam::Install(&prompt);
     {
         CAnnouncer announcer(LanguageFolder() + "English - Brexovant Team/",
                              std::make_shared<CAlsaSoundOutput>("brexovant_no_such_device"), nullptr);
@@ -127,8 +127,8 @@ TEST(Sound, RealLayerPlaysToTheNullDeviceAndFailsAtOnceWithoutFileOrDevice)
         EXPECT_LT(Clock::now() - begin, 2s);
         EXPECT_TRUE(WaitUntil([&] { return prompt.Count() > 0; }, 5000));
     }
-    SetUserPrompt(nullptr);
-    SetHistoryLog(nullptr);
+    CUserPromptSeam::RemoveInstalled();
+    CHistoryLogSeam::RemoveInstalled();
     EXPECT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(history.Count(), 0u);
 }
@@ -194,8 +194,8 @@ TEST(Sound, MissingVoiceDataEndsTheProgram)
     // A folder without any voice data; the box goes to standard error.
     EXPECT_EXIT(
         {
-            SetAppContext(&context);
-            SetUserPrompt(nullptr);
+            CAppContextSeam::Install(&context);
+            CUserPromptSeam::RemoveInstalled();
             ::setenv("ESPEAK_DATA_PATH", (SourceDir() + "/tools").c_str(), 1);
             CSpeech speech(sound);
         },
@@ -269,13 +269,13 @@ TEST(Sound, EngineInstallsTheAnnouncerAndTakesItOutBeforeDeletingIt)
 
     // A queue installed before the engine stays in place.
     CNullAnnouncerQueue mine;
-    SetAnnouncerQueue(&mine);
+    CAnnouncerQueueSeam::Install(&mine);
     bed.MakeEngine();
     EXPECT_EQ(&AnnouncerQueue(), &mine);
     EXPECT_NE(CAnnouncer::PeekInstance(), nullptr);
     bed.DestroyEngine();
     EXPECT_EQ(&AnnouncerQueue(), &mine);
-    SetAnnouncerQueue(nullptr);
+    CAnnouncerQueueSeam::RemoveInstalled();
 }
 
 }  // namespace SoundTests

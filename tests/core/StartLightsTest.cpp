@@ -147,10 +147,10 @@ protected:
         CEngine::SetRaceManagerFactory([](int) { return new CStartManager(); });
         CPowerRelay::SetDevice(&m_device);
         m_announcer.pWindow = &m_window;
-        SetAnnouncerQueue(&m_announcer);
-        SetRandomSource(&m_random);
+        CAnnouncerQueueSeam::Install(&m_announcer);
+        CRandomSourceSeam::Install(&m_random);
         m_bed.MakeEngine();
-        SetHistoryLog(&m_events);
+        CHistoryLogSeam::Install(&m_events);
         g_pSettings->NumberOfLanes.Set(4);
         Engine().SetRaceType(eRaceTypeHeatRace);
         CChronzet::GetInstance();
@@ -160,10 +160,10 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        SetTrackCallControl(nullptr);
-        SetHistoryLog(nullptr);
-        SetRandomSource(nullptr);
-        SetAnnouncerQueue(nullptr);
+        CTrackCallControlSeam::RemoveInstalled();
+        CHistoryLogSeam::RemoveInstalled();
+        CRandomSourceSeam::RemoveInstalled();
+        CAnnouncerQueueSeam::RemoveInstalled();
         CPowerRelay::SetDevice(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -256,7 +256,7 @@ TEST_F(StartLights, ModeZeroTimings)
 TEST_F(StartLights, RestartDuringATrackCallInModeThreeShowsEveryLightAtOnce)
 {
     CHeldTrackCall held;
-    SetTrackCallControl(&held);
+    CTrackCallControlSeam::Install(&held);
     g_pSettings->StartSound.Set(3);
     CStartDlgLogic logic;
     int nResult = 0;

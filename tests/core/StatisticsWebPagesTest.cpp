@@ -110,15 +110,15 @@ protected:
         });
         CPublish::ResetRunState();
         Put("MultiMedia/Factory/BrexovantResultLink.htm", "top\r\n<!--INSERTPOINT-DO NOT DELETE-->\r\nend");
-        SetUploadQueue(&m_queue);
-        SetFTPPromptRunner(&m_prompt);
+        CUploadQueueSeam::Install(&m_queue);
+        CFTPPromptRunnerSeam::Install(&m_prompt);
         m_pStats = CStatistics::GetInstance();
         m_pStats->Clear();
     }
     void TearDown() override
     {
-        SetFTPPromptRunner(nullptr);
-        SetUploadQueue(nullptr);
+        CFTPPromptRunnerSeam::RemoveInstalled();
+        CUploadQueueSeam::RemoveInstalled();
         m_bed.DestroyEngine();
         SetFileTransferFactory({});
         SetCalendarSource({});

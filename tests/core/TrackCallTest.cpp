@@ -114,9 +114,9 @@ protected:
     {
         CEngine::SetRaceManagerFactory([](int) { return new CFourLaneManager(); });
         CPowerRelay::SetDevice(&m_device);
-        SetAnnouncerQueue(&m_items);
+        CAnnouncerQueueSeam::Install(&m_items);
         m_bed.MakeEngine();
-        SetHistoryLog(&m_events);
+        CHistoryLogSeam::Install(&m_events);
         g_pSettings->NumberOfLanes.Set(4);
         Engine().SetRaceType(eRaceTypeHeatRace);
         CWatch::GetInstance();
@@ -126,9 +126,9 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        SetStartSequence(nullptr);
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
+        CStartSequenceSeam::RemoveInstalled();
+        CHistoryLogSeam::RemoveInstalled();
+        CAnnouncerQueueSeam::RemoveInstalled();
         CPowerRelay::SetDevice(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -300,7 +300,7 @@ TEST_F(TrackCall, SecondEndDuringTheRestartIsRefused)
         }
         int nStarts = 0;
     } sequence;
-    SetStartSequence(&sequence);
+    CStartSequenceSeam::Install(&sequence);
     g_pSettings->RemoteTrackCallMode.Set(1);
     StartRacing(600);
     TrackCallControl().TrackCallStart(eTrackCallRemote);

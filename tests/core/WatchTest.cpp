@@ -95,10 +95,10 @@ protected:
             m_pTimer = p.get();
             return p;
         });
-        SetAnnouncerQueue(&m_recorder);
-        SetPowerRelaySwitch(&m_recorder);
-        SetRaceManagerAlarms(&m_recorder);
-        SetLaneRecordsView(&m_lanes);
+        CAnnouncerQueueSeam::Install(&m_recorder);
+        CPowerRelaySwitchSeam::Install(&m_recorder);
+        CRaceManagerAlarmsSeam::Install(&m_recorder);
+        CLaneRecordsViewSeam::Install(&m_lanes);
         m_pSettings = std::make_unique<CProgramSettings>(m_dir.File("Brexovant.ini"));
         g_pSettings = m_pSettings.get();
     }
@@ -106,10 +106,10 @@ protected:
     {
         CWatch::DestroyInstance();
         SetMillisecondTimerFactory(nullptr);
-        SetAnnouncerQueue(nullptr);
-        SetPowerRelaySwitch(nullptr);
-        SetRaceManagerAlarms(nullptr);
-        SetLaneRecordsView(nullptr);
+        CAnnouncerQueueSeam::RemoveInstalled();
+        CPowerRelaySwitchSeam::RemoveInstalled();
+        CRaceManagerAlarmsSeam::RemoveInstalled();
+        CLaneRecordsViewSeam::RemoveInstalled();
         SetCalendarSource(nullptr);
         g_pSettings = nullptr;
     }

@@ -41,11 +41,11 @@ protected:
     void SetUp() override
     {
         CFormatTest::SetUp();
-        SetClipboard(&m_clipboard);
+        CClipboardSeam::Install(&m_clipboard);
     }
     void TearDown() override
     {
-        SetClipboard(nullptr);
+        CClipboardSeam::RemoveInstalled();
         CFormatTest::TearDown();
     }
     static void Entries(const std::vector<std::string>& names)

@@ -25,13 +25,13 @@ protected:
     void SetUp() override
     {
         ::setenv("BXREC_FILE", m_tools.File("record.txt").c_str(), 1);
-        SetUserPrompt(&m_prompt);
-        SetWaitPump(&m_pump);
+        CUserPromptSeam::Install(&m_prompt);
+        CWaitPumpSeam::Install(&m_pump);
     }
     void TearDown() override
     {
-        SetWaitPump(nullptr);
-        SetUserPrompt(nullptr);
+        CWaitPumpSeam::RemoveInstalled();
+        CUserPromptSeam::RemoveInstalled();
         for (const char* psz : {"BXREC_FILE", "BXREC_SLEEP_MS", "BXREC_REWRITE"}) ::unsetenv(psz);
         CExternalProgram::DestroyInstance();
     }

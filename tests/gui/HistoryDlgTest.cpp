@@ -50,11 +50,11 @@ protected:
             t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
             return t;
         });
-        SetHistoryFileServices(&m_services);
+        CHistoryFileServicesSeam::Install(&m_services);
     }
     ~HistoryDlgTest() override
     {
-        SetHistoryFileServices(nullptr);
+        CHistoryFileServicesSeam::RemoveInstalled();
         CExternalProgram::DestroyInstance();
         CHistory::DestroyInstance();
         CDictionary::DestroyInstance();

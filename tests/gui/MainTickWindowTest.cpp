@@ -71,8 +71,8 @@ class MainTickWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
-        SetTrackCallControl(&m_trackCall);
+        CUserPromptSeam::Install(&m_prompt);
+        CTrackCallControlSeam::Install(&m_trackCall);
         // The base behaviour: Start races on a clock that runs out.
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
         WriteBytes(m_data.File("Brexovant.ini"),
@@ -87,8 +87,8 @@ protected:
     {
         m_pDlg.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetTrackCallControl(nullptr);
-        SetUserPrompt(nullptr);
+        CTrackCallControlSeam::RemoveInstalled();
+        CUserPromptSeam::RemoveInstalled();
     }
     std::string Field(int nId) { return m_pDlg->GetText(nId); }
 

@@ -21,7 +21,7 @@ class CMainWindowFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
         // The window's own display over the plain format defaults.
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
     }
@@ -29,7 +29,7 @@ protected:
     {
         m_pDlg.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
+        CUserPromptSeam::RemoveInstalled();
     }
     // The main window over the settings file strIni, initialised and shown.
     CBrexovantDlg& Open(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n",

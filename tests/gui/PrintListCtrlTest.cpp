@@ -185,9 +185,9 @@ TEST_F(PrintListCtrlTest, WithoutAPrinterNothingIsPrinted)
     EXPECT_EQ(print.GetPrinter(), nullptr);
     // The window logic's printer: the same road, the same answer.
     CQtListPrinting printing;
-    SetListPrinting(&printing);
+    CListPrintingSeam::Install(&printing);
     EXPECT_FALSE(ListPrinting().PrintDirect(print, list, "Intermediate", true));
-    SetListPrinting(nullptr);
+    CListPrintingSeam::RemoveInstalled();
     EXPECT_FALSE(ListPrinting().PrintDirect(print, list, "Intermediate", true));
 }
 

@@ -77,11 +77,11 @@ protected:
     void SetUp() override
     {
         m_bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=8\r\n");
-        SetRaceTypeOptionDialogs(&m_dialogs);
+        CRaceTypeOptionDialogsSeam::Install(&m_dialogs);
     }
     void TearDown() override
     {
-        SetRaceTypeOptionDialogs(nullptr);
+        CRaceTypeOptionDialogsSeam::RemoveInstalled();
         m_bed.DestroyEngine();
     }
     std::vector<long> StoredSizes()
@@ -315,12 +315,12 @@ protected:
     void SetUp() override
     {
         RaceTypeOptionWindows::SetUp();
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
     }
     void TearDown() override
     {
         m_pDlg.reset();
-        SetUserPrompt(nullptr);
+        CUserPromptSeam::RemoveInstalled();
         RaceTypeOptionWindows::TearDown();
     }
     // The race setup dialog with the program's own openers; the format

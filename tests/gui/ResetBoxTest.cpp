@@ -70,9 +70,9 @@ TEST(ResetBox, ADeviceSendingTwoHundredBootLinesLeavesOneBoxOpen)
 {
     CFoundationFixture f;
     CQtUserPrompt prompt;
-    SetUserPrompt(&prompt);
+    CUserPromptSeam::Install(&prompt);
     CCountingHistory history;
-    SetHistoryLog(&history);
+    CHistoryLogSeam::Install(&history);
     CProgramSettings store(f.m_dir.File("Brexovant.ini"));
     g_pSettings = &store;
     {
@@ -102,7 +102,7 @@ TEST(ResetBox, ADeviceSendingTwoHundredBootLinesLeavesOneBoxOpen)
     }
     CWatch::DestroyInstance();
     g_pSettings = nullptr;
-    SetHistoryLog(nullptr);
+    CHistoryLogSeam::RemoveInstalled();
 }
 
 }  // namespace ResetBoxTests

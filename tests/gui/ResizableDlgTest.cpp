@@ -68,8 +68,8 @@ public:
 class ResizableDlgPlacement : public ::testing::Test
 {
 protected:
-    ResizableDlgPlacement() { SetPlacementStore(&m_store); }
-    ~ResizableDlgPlacement() override { SetPlacementStore(nullptr); }
+    ResizableDlgPlacement() { CPlacementStoreSeam::Install(&m_store); }
+    ~ResizableDlgPlacement() override { CPlacementStoreSeam::RemoveInstalled(); }
     CMapStore m_store;
 };
 }  // namespace

@@ -103,16 +103,16 @@ protected:
             pEntries->SetHeat(i, "1");
             pEntries->SetRaceResult(i, std::to_string(20 + i), 1);
         }
-        SetHistoryFileServices(&m_history);
-        SetResultDlgServices(&m_services);
-        SetResultDlgOpener(&m_opener);
+        CHistoryFileServicesSeam::Install(&m_history);
+        CResultDlgServicesSeam::Install(&m_services);
+        CResultDlgOpenerSeam::Install(&m_opener);
     }
     void TearDown() override
     {
-        SetResultDlgOpener(nullptr);
-        SetResultDlgServices(nullptr);
-        SetHistoryFileServices(nullptr);
-        SetListPrinting(nullptr);
+        CResultDlgOpenerSeam::RemoveInstalled();
+        CResultDlgServicesSeam::RemoveInstalled();
+        CHistoryFileServicesSeam::RemoveInstalled();
+        CListPrintingSeam::RemoveInstalled();
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -225,7 +225,7 @@ TEST_F(ResultDlgTest, APrintedPageHoldsTheHeaderTexts)
     g_pSettings->Event.Set("Club night");
     CPdfPrinting printing;
     printing.strPath = m_bed.m_data.File("result.pdf");
-    SetListPrinting(&printing);
+    CListPrintingSeam::Install(&printing);
     auto pDlg = MakeDlg();
     Click(*pDlg, IDC_RESULT_PRINT);
     EXPECT_EQ(printing.strPrintedTitle, Text(27));
@@ -279,8 +279,8 @@ TEST_F(ResultDlgTest, AsWebPageAsksForTheLogonThenPublishesWhatThePromptHolds)
     // The program's services and prompt, as the main window installs them.
     CResultPageServices pageServices;
     CQtFTPPromptRunner runner;
-    SetResultDlgServices(&pageServices);
-    SetFTPPromptRunner(&runner);
+    CResultDlgServicesSeam::Install(&pageServices);
+    CFTPPromptRunnerSeam::Install(&runner);
     g_pSettings->AutoPublish.Set(false);
     g_pSettings->FTPServer.Set(std::string("old.example"));
     auto pDlg = MakeDlg();
@@ -307,7 +307,7 @@ TEST_F(ResultDlgTest, AsWebPageAsksForTheLogonThenPublishesWhatThePromptHolds)
     const std::string strPage = ReadBytes(strDir + "Mine.htm");
     for (const char* pszName : {"Ann", "Bob", "Cid"}) EXPECT_NE(strPage.find(std::string(">") + pszName + "</font>"), std::string::npos);
     EXPECT_EQ(g_pSettings->FTPServer.Get(), "old.example");
-    SetFTPPromptRunner(nullptr);
+    CFTPPromptRunnerSeam::RemoveInstalled();
 }
 
 }  // namespace ResultDlgTests

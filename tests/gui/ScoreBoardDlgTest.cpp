@@ -38,13 +38,13 @@ class ScoreBoardDlgTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
     }
     void TearDown() override
     {
         m_pMain.reset();
         m_pServices.reset();
-        SetUserPrompt(nullptr);
+        CUserPromptSeam::RemoveInstalled();
     }
     CScoreBoardDlg& Open(const std::string& strExtraIni = std::string())
     {

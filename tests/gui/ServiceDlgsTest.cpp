@@ -49,7 +49,7 @@ class LapCorrectionWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
                                                  "[Options]\r\nStintTime=600\r\n");
         m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
@@ -60,7 +60,7 @@ protected:
     void TearDown() override
     {
         m_pDlg.reset();
-        SetUserPrompt(nullptr);
+        CUserPromptSeam::RemoveInstalled();
     }
 
     CTempDir m_data;

@@ -220,7 +220,7 @@ class RemoteSetupTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[Options]\r\nRaceType=Free practice\r\n"
                                                  "RaceClass=GT\r\nEvent=Spring\r\n");
         m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
@@ -238,7 +238,7 @@ protected:
     void TearDown() override
     {
         m_pDlg.reset();
-        SetUserPrompt(nullptr);
+        CUserPromptSeam::RemoveInstalled();
     }
     // A setup text from connection 1, then one scoreboard tick.
     void Receive(const std::string& strText)

@@ -109,14 +109,14 @@ TEST(ShippedResources, TheMainWindowShowsTheProgramsEmblem)
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CUserPromptSeam::Install(&prompt);
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
     {
         CBrexovantDlg dlg(std::vector<std::string>{"brexovant", "path=" + data.Path()});
         EXPECT_FALSE(dlg.windowIcon().isNull());
         EXPECT_FALSE(dlg.windowIcon().pixmap(32, 32).isNull());
     }
-    SetUserPrompt(nullptr);
+    CUserPromptSeam::RemoveInstalled();
 }
 
 TEST(ShippedResources, TheReadmeSaysTheHelpVideoIsNotIncluded)

@@ -43,7 +43,7 @@ class StartDlgWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CJumpStartFormat(); });
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
         m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
@@ -56,7 +56,7 @@ protected:
     {
         m_pDlg.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
+        CUserPromptSeam::RemoveInstalled();
     }
 
     // Runs a start through the installed sequence, sampling the light

@@ -81,12 +81,12 @@ protected:
                 pStats->AddResult(names[d], "Club", i, 1, 10.0f + d, (10.0f + d) * (i + 1), 0.0f,
                                   5.0f + 0.1f * static_cast<float>(d + i), "", 0);
         g_pEngine->SetHeat(2);
-        SetStatisticsDlgServices(&m_web);
+        CStatisticsDlgServicesSeam::Install(&m_web);
     }
     void TearDown() override
     {
-        SetStatisticsDlgServices(nullptr);
-        SetListPrinting(nullptr);
+        CStatisticsDlgServicesSeam::RemoveInstalled();
+        CListPrintingSeam::RemoveInstalled();
         m_bed.DestroyEngine();
     }
     std::string IniText() { return ReadBytes(AppContext().GetIniFileName()); }
@@ -116,9 +116,9 @@ TEST_F(StatisticsDlgTest, TheUnattendedRunKeepsOnlyTheSourcesAndOkPublishesOnceA
     });
     // The result dialog's unattended run reaches the window through its seam.
     CQtStatisticsOpener opener;
-    SetResultDlgServices(&opener);
+    CResultDlgServicesSeam::Install(&opener);
     ResultDlgServices().RunStatistics(true, false, 1);
-    SetResultDlgServices(nullptr);
+    CResultDlgServicesSeam::RemoveInstalled();
     EXPECT_EQ(nShown, 1);
     EXPECT_EQ(m_web.nAuto, 1);
     EXPECT_EQ(m_web.nHeatFilterAtBatch, 1);
@@ -298,7 +298,7 @@ TEST_F(StatisticsDlgTest, PrintingToPdfKeepsTheCellColours)
     CPdfPrinting printing;
     CTempDir dir;
     printing.strPath = dir.File("statistics.pdf");
-    SetListPrinting(&printing);
+    CListPrintingSeam::Install(&printing);
     CStatisticsDlg dlg;
     dlg.OnInitDialog();
     dlg.show();

@@ -38,12 +38,12 @@ protected:
             pStats->AddResult("Anna", "Club", i, 1, 10.0f, 10.0f * (i + 1), 0.0f, 5.0f + i, "", 0);
             pStats->AddResult("Ben", "Club", i, 1, 9.0f, 9.0f * (i + 1), 0.0f, 5.5f + i, "", 0);
         }
-        SetFTPPromptRunner(&m_service);
+        CFTPPromptRunnerSeam::Install(&m_service);
         CPublish::ResetRunState();
     }
     void TearDown() override
     {
-        SetFTPPromptRunner(nullptr);
+        CFTPPromptRunnerSeam::RemoveInstalled();
         CPublish::ResetRunState();
         m_bed.DestroyEngine();
     }

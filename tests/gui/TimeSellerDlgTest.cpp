@@ -40,7 +40,7 @@ class TimeSellerWindows : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
         CPowerRelay::SetDevice(&m_device);
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
                                                  "IndividualPowerRelay=1\r\n");
@@ -56,7 +56,7 @@ protected:
         m_pMain.reset();
         m_pServices.reset();
         CPowerRelay::SetDevice(nullptr);
-        SetUserPrompt(nullptr);
+        CUserPromptSeam::RemoveInstalled();
     }
     static QAbstractButton* Button(QDialog* pDlg, int nId)
     {

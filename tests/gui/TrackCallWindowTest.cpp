@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(m_device.IsValid());
         m_device.nAckTicks = 10000;
         m_device.StartAnswering("> ChronzetII - 2.3\n");
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CTwoLaneFormat(); });
         WriteBytes(m_data.File("Brexovant.ini"),
                    "[PgmSetup]\r\nCOM_A=" + m_device.SlavePath() +
@@ -79,7 +79,7 @@ protected:
         m_sampler.stop();
         m_pDlg.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
+        CUserPromptSeam::RemoveInstalled();
     }
     structLane& Lane(int i) { return m_pDlg->Engine().m_lanes[i]; }
     void Pass(int nLane, uint32_t nMs) { ASSERT_TRUE(m_device.Send(CPtyDevice::Report(static_cast<char>('1' + nLane), nMs))); }

@@ -37,13 +37,13 @@ class LapCorrectionWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
+        CUserPromptSeam::Install(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
     }
     void TearDown() override
     {
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
+        CUserPromptSeam::RemoveInstalled();
         FrameReckoning().Forget();
     }
     CTempDir m_data;

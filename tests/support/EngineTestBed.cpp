@@ -4,7 +4,7 @@
 
 CEngineTestBed::CEngineTestBed(bool bManualClock) : m_bManualClock(bManualClock)
 {
-    SetUserPrompt(&m_prompt);
+    CUserPromptSeam::Install(&m_prompt);
     if (m_bManualClock)
         SetMillisecondTimerFactory([this] {
             auto p = std::make_unique<CManualMillisecondTimer>();
@@ -17,7 +17,7 @@ CEngineTestBed::~CEngineTestBed()
 {
     m_pEngine.reset();
     if (m_bManualClock) SetMillisecondTimerFactory(nullptr);
-    SetUserPrompt(nullptr);
+    CUserPromptSeam::RemoveInstalled();
 }
 
 CEngine& CEngineTestBed::MakeEngine(const std::string& strIni)

@@ -78,8 +78,8 @@ class CHeatRaceHarness : public testing::Test
 protected:
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
+        CAnnouncerQueueSeam::Install(&m_announcer);
+        CHistoryLogSeam::Install(&m_history);
         m_bed.MakeEngine();
         CWatch::GetInstance();
         SetUpFourLaneHeatRace(*m_pEngine);
@@ -92,8 +92,8 @@ protected:
     {
         m_pSimTick.reset();
         m_bed.DestroyEngine();
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
+        CHistoryLogSeam::RemoveInstalled();
+        CAnnouncerQueueSeam::RemoveInstalled();
     }
     CRaceManagerHeatRace& Race() { return *static_cast<CRaceManagerHeatRace*>(m_pEngine->GetRaceManager()); }
     CEntryList& Entries() { return *CEntryList::GetInstance(); }

@@ -72,15 +72,15 @@ class CLinkFakesFixture
 public:
     CLinkFakesFixture()
     {
-        SetLinkRuntime(&m_runtime);
-        SetLinkLog(&m_log);
-        SetLinkSettings(&m_settings);
+        CLinkRuntimeSeam::Install(&m_runtime);
+        CLinkLogSeam::Install(&m_log);
+        CLinkSettingsSeam::Install(&m_settings);
     }
     ~CLinkFakesFixture()
     {
-        SetLinkRuntime(nullptr);
-        SetLinkLog(nullptr);
-        SetLinkSettings(nullptr);
+        CLinkRuntimeSeam::RemoveInstalled();
+        CLinkLogSeam::RemoveInstalled();
+        CLinkSettingsSeam::RemoveInstalled();
     }
     CFakeLinkRuntime m_runtime;
     CRecordingLinkLog m_log;

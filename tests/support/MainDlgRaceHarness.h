@@ -89,8 +89,8 @@ class CMainDlgRaceHarness : public testing::Test
 protected:
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
+        CAnnouncerQueueSeam::Install(&m_announcer);
+        CHistoryLogSeam::Install(&m_history);
         m_bed.MakeEngine();
         CWatch::GetInstance();
     }
@@ -112,7 +112,7 @@ protected:
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pView, *m_pCore, *m_pRaceServices, m_timer,
                                               m_pView->Flags());
         m_pCommands = std::make_unique<CMainDlgCommands>(*m_pLogic, *m_pTick, *m_pRaceServices);
-        SetHotKeyService(&m_keys);
+        CHotKeyServiceSeam::Install(&m_keys);
         m_pCommands->EnableHotKeys(true);
         m_pTick->StartTimer();
         m_pLogic->SetupMainDisplay();
@@ -122,12 +122,12 @@ protected:
         CloseMainWindow();
         m_bed.DestroyEngine();
         CChronzet::SetTransportFactory(nullptr);
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
+        CHistoryLogSeam::RemoveInstalled();
+        CAnnouncerQueueSeam::RemoveInstalled();
     }
     void CloseMainWindow()
     {
-        SetHotKeyService(nullptr);
+        CHotKeyServiceSeam::RemoveInstalled();
         m_pCommands.reset();
         m_pTick.reset();
         m_pRaceServices.reset();

@@ -71,10 +71,10 @@ protected:
     static std::string Text(int n) { return CDictionary::GetInstance()->Get(n); }
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
+        CAnnouncerQueueSeam::Install(&m_announcer);
+        CHistoryLogSeam::Install(&m_history);
         m_bed.MakeEngine();
-        SetLapServices(&m_services);
+        CLapServicesSeam::Install(&m_services);
         CWatch::GetInstance();
         g_pSettings->NumberOfLanes.Set(4);
         for (int k = 0; k < 4; ++k) g_pSettings->LaneRotation[k].Set(k + 1);
@@ -92,10 +92,10 @@ protected:
     void TearDown() override
     {
         m_pSimTick.reset();
-        SetLapServices(nullptr);
+        CLapServicesSeam::RemoveInstalled();
         m_bed.DestroyEngine();
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
+        CHistoryLogSeam::RemoveInstalled();
+        CAnnouncerQueueSeam::RemoveInstalled();
     }
     CEntryList& Entries() { return *CEntryList::GetInstance(); }
     void AddDrivers(const std::vector<std::string>& names)

@@ -278,16 +278,16 @@ void CRecordingPrompt::Clear()
 
 CFoundationFixture::CFoundationFixture() : m_context(m_dir.Path())
 {
-    SetAppContext(&m_context);
-    SetUserPrompt(&m_prompt);
+    CAppContextSeam::Install(&m_context);
+    CUserPromptSeam::Install(&m_prompt);
     CTraceLog::CreateInstance();
 }
 
 CFoundationFixture::~CFoundationFixture()
 {
     CTraceLog::DestroyInstance();
-    SetUserPrompt(nullptr);
-    SetAppContext(nullptr);
+    CUserPromptSeam::RemoveInstalled();
+    CAppContextSeam::RemoveInstalled();
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs)
