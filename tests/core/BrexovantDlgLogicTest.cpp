@@ -37,14 +37,12 @@ class MainDlgLogicTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CUserPromptSeam::Install(&m_prompt);
     }
     void TearDown() override
     {
         m_pLogic.reset();
         m_pEngine.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        CUserPromptSeam::RemoveInstalled();
     }
     // An engine over the data folder (with the settings given) and the logic over the fakes.
     CBrexovantDlgLogic& Make(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n")
@@ -75,6 +73,7 @@ protected:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CFakeSurface m_surface;
     CFakeServices m_services;
     std::unique_ptr<CEngine> m_pEngine;
@@ -786,8 +785,7 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupReloadsTheTrackRecordsOfTheNewClass)
     } records;
     Make("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
          "[Options]\r\nRaceType=Free practice\r\nRaceClass=F1\r\n");
-    ITrackRecordStore* pInstalled = CTrackRecordStoreSeam::IsInstalled() ? &TrackRecordStore() : nullptr;
-    CTrackRecordStoreSeam::Install(&records);
+    CScopedService<CTrackRecordStoreSeam> trackRecordStoreInstalled(&records);
     struct structCase
     {
         int nImpact;
@@ -802,7 +800,6 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupReloadsTheTrackRecordsOfTheNewClass)
         EXPECT_EQ(!records.arrClasses.empty(), c.bLoaded);
         for (const std::string& strClass : records.arrClasses) EXPECT_EQ(strClass, c.pszClass);
     }
-    CTrackRecordStoreSeam::Install(pInstalled);
 }
 
 }  // namespace BrexovantDlgLogicTests

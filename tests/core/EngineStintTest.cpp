@@ -89,10 +89,7 @@ protected:
     {
         CEngine::SetRaceManagerFactory([](int) { return new CStintManager(); });
         CPowerRelay::SetDevice(&m_device);
-        CAnnouncerQueueSeam::Install(&m_announcer);
         m_services.pAnnouncer = &m_announcer;
-        CLapServicesSeam::Install(&m_services);
-        CTrackCallControlSeam::Install(&m_trackCall);
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
@@ -100,10 +97,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        CStartSequenceSeam::RemoveInstalled();
-        CTrackCallControlSeam::RemoveInstalled();
-        CLapServicesSeam::RemoveInstalled();
-        CAnnouncerQueueSeam::RemoveInstalled();
         CPowerRelay::SetDevice(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -115,8 +108,11 @@ protected:
     CRecordingPrompt& m_prompt = m_bed.m_prompt;
     CScriptedRelayDevice m_device{false};
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CStintLapServices m_services;
+    CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_services};
     CRecordingTrackCall m_trackCall;
+    CScopedService<CTrackCallControlSeam> m_trackCallControlInstalled{&m_trackCall};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
 };
 }  // namespace
@@ -233,7 +229,7 @@ TEST_F(EngineStint, StartDuringARaceTrackCallEndsTheCall)
 TEST_F(EngineStint, StartLightsExceptInFreePracticeAndTimeSeller)
 {
     CRecordingSequence sequence;
-    CStartSequenceSeam::Install(&sequence);
+    CScopedService<CStartSequenceSeam> startSequenceInstalled(&sequence);
     struct Case { int nType; bool bLights; };
     const std::vector<Case> cases = {{eRaceTypeHeatRace, true}, {eRaceTypeFreePractice, false},
                                      {eRaceTypeTimeSeller, false}, {eRaceTypeQualifying, true}};

@@ -337,9 +337,8 @@ TEST_F(EntryDlgExchangeTest, PrintShowsTheDriversWithTheRaceHeaders)
     g_pSettings->Heat.Set(3);
     g_pSettings->Stint.Set(1);
     CRecordingListPrinting printing;
-    CListPrintingSeam::Install(&printing);
+    CScopedService<CListPrintingSeam> listPrintingInstalled(&printing);
     dlg.OnBnClickedButtonPrint();
-    CListPrintingSeam::RemoveInstalled();
 
     EXPECT_EQ(printing.nOrientation, 2);
     EXPECT_EQ(printing.strPrintTitle, "Entry / Qualify - Club night");

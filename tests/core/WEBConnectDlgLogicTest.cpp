@@ -371,7 +371,7 @@ TEST_F(WEBConnectDlgLogicTest, ChatLineTravelsToTheServerOnceAndNeverComesBack)
 
     g_pSettings->RacewayName.Set("Track A");
     CInboxWindowHandOff handOff;
-    CWindowHandOffSeam::Install(&handOff);
+    CScopedService<CWindowHandOffSeam> windowHandOffInstalled(&handOff);
     CLinkPlugIn::Install();
     CQueue queue;
     CLinkClient* pClient = CLinkClient::GetInstance();
@@ -429,7 +429,6 @@ TEST_F(WEBConnectDlgLogicTest, ChatLineTravelsToTheServerOnceAndNeverComesBack)
     CLinkClient::DestroyInstance();
     CLinkServer::DestroyInstance();
     handOff.Drain();
-    CWindowHandOffSeam::RemoveInstalled();
     CSyncState::DestroyInstance();
     CChatLog::DestroyInstance();
     CLinkOutbox::GetInstance()->GetQueue()->Clear();

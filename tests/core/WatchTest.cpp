@@ -95,10 +95,6 @@ protected:
             m_pTimer = p.get();
             return p;
         });
-        CAnnouncerQueueSeam::Install(&m_recorder);
-        CPowerRelaySwitchSeam::Install(&m_recorder);
-        CRaceManagerAlarmsSeam::Install(&m_recorder);
-        CLaneRecordsViewSeam::Install(&m_lanes);
         m_pSettings = std::make_unique<CProgramSettings>(m_dir.File("Brexovant.ini"));
         g_pSettings = m_pSettings.get();
     }
@@ -106,10 +102,6 @@ protected:
     {
         CWatch::DestroyInstance();
         SetMillisecondTimerFactory(nullptr);
-        CAnnouncerQueueSeam::RemoveInstalled();
-        CPowerRelaySwitchSeam::RemoveInstalled();
-        CRaceManagerAlarmsSeam::RemoveInstalled();
-        CLaneRecordsViewSeam::RemoveInstalled();
         SetCalendarSource(nullptr);
         g_pSettings = nullptr;
     }
@@ -130,7 +122,11 @@ protected:
 
     CManualMillisecondTimer* m_pTimer = nullptr;
     CRecorder m_recorder;
+    CScopedService<CRaceManagerAlarmsSeam> m_raceManagerAlarmsInstalled{&m_recorder};
+    CScopedService<CPowerRelaySwitchSeam> m_powerRelaySwitchInstalled{&m_recorder};
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_recorder};
     CFakeLanes m_lanes;
+    CScopedService<CLaneRecordsViewSeam> m_laneRecordsViewInstalled{&m_lanes};
     std::unique_ptr<CProgramSettings> m_pSettings;
 };
 

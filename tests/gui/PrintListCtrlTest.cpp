@@ -185,9 +185,10 @@ TEST_F(PrintListCtrlTest, WithoutAPrinterNothingIsPrinted)
     EXPECT_EQ(print.GetPrinter(), nullptr);
     // The window logic's printer: the same road, the same answer.
     CQtListPrinting printing;
-    CListPrintingSeam::Install(&printing);
-    EXPECT_FALSE(ListPrinting().PrintDirect(print, list, "Intermediate", true));
-    CListPrintingSeam::RemoveInstalled();
+    {
+        CScopedService<CListPrintingSeam> listPrintingInstalled(&printing);
+        EXPECT_FALSE(ListPrinting().PrintDirect(print, list, "Intermediate", true));
+    }
     EXPECT_FALSE(ListPrinting().PrintDirect(print, list, "Intermediate", true));
 }
 

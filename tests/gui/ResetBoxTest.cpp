@@ -70,9 +70,9 @@ TEST(ResetBox, ADeviceSendingTwoHundredBootLinesLeavesOneBoxOpen)
 {
     CFoundationFixture f;
     CQtUserPrompt prompt;
-    CUserPromptSeam::Install(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CCountingHistory history;
-    CHistoryLogSeam::Install(&history);
+    CScopedService<CHistoryLogSeam> historyLogInstalled(&history);
     CProgramSettings store(f.m_dir.File("Brexovant.ini"));
     g_pSettings = &store;
     {
@@ -102,7 +102,6 @@ TEST(ResetBox, ADeviceSendingTwoHundredBootLinesLeavesOneBoxOpen)
     }
     CWatch::DestroyInstance();
     g_pSettings = nullptr;
-    CHistoryLogSeam::RemoveInstalled();
 }
 
 }  // namespace ResetBoxTests

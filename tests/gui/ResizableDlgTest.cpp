@@ -68,9 +68,8 @@ public:
 class ResizableDlgPlacement : public ::testing::Test
 {
 protected:
-    ResizableDlgPlacement() { CPlacementStoreSeam::Install(&m_store); }
-    ~ResizableDlgPlacement() override { CPlacementStoreSeam::RemoveInstalled(); }
     CMapStore m_store;
+    CScopedService<CPlacementStoreSeam> m_placementStoreInstalled{&m_store};
 };
 }  // namespace
 

@@ -38,13 +38,11 @@ class ScoreBoardDlgTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CUserPromptSeam::Install(&m_prompt);
     }
     void TearDown() override
     {
         m_pMain.reset();
         m_pServices.reset();
-        CUserPromptSeam::RemoveInstalled();
     }
     CScoreBoardDlg& Open(const std::string& strExtraIni = std::string())
     {
@@ -111,6 +109,7 @@ protected:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     bool m_bShownAtStart = false;
     std::unique_ptr<CQtMainDlgServices> m_pServices;
     std::unique_ptr<CBrexovantDlg> m_pMain;

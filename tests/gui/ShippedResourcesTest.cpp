@@ -109,14 +109,13 @@ TEST(ShippedResources, TheMainWindowShowsTheProgramsEmblem)
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    CUserPromptSeam::Install(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
     {
         CBrexovantDlg dlg(std::vector<std::string>{"brexovant", "path=" + data.Path()});
         EXPECT_FALSE(dlg.windowIcon().isNull());
         EXPECT_FALSE(dlg.windowIcon().pixmap(32, 32).isNull());
     }
-    CUserPromptSeam::RemoveInstalled();
 }
 
 TEST(ShippedResources, TheReadmeSaysTheHelpVideoIsNotIncluded)

@@ -37,18 +37,17 @@ class LapCorrectionWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        CUserPromptSeam::Install(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
     }
     void TearDown() override
     {
         CEngine::SetRaceManagerFactory(nullptr);
-        CUserPromptSeam::RemoveInstalled();
         FrameReckoning().Forget();
     }
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
 };
 }  // namespace
 

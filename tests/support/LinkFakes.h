@@ -72,17 +72,14 @@ class CLinkFakesFixture
 public:
     CLinkFakesFixture()
     {
-        CLinkRuntimeSeam::Install(&m_runtime);
-        CLinkLogSeam::Install(&m_log);
-        CLinkSettingsSeam::Install(&m_settings);
     }
     ~CLinkFakesFixture()
     {
-        CLinkRuntimeSeam::RemoveInstalled();
-        CLinkLogSeam::RemoveInstalled();
-        CLinkSettingsSeam::RemoveInstalled();
     }
     CFakeLinkRuntime m_runtime;
+    CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
     CRecordingLinkLog m_log;
+    CScopedService<CLinkLogSeam> m_linkLogInstalled{&m_log};
     CFakeLinkSettings m_settings;
+    CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_settings};
 };

@@ -278,16 +278,12 @@ void CRecordingPrompt::Clear()
 
 CFoundationFixture::CFoundationFixture() : m_context(m_dir.Path())
 {
-    CAppContextSeam::Install(&m_context);
-    CUserPromptSeam::Install(&m_prompt);
     CTraceLog::CreateInstance();
 }
 
 CFoundationFixture::~CFoundationFixture()
 {
     CTraceLog::DestroyInstance();
-    CUserPromptSeam::RemoveInstalled();
-    CAppContextSeam::RemoveInstalled();
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs)

@@ -256,9 +256,9 @@ int main(int argc, char* argv[])
     CCopySettings settings;
     if (args.count("mode")) settings.nMode.store(std::atol(args["mode"].c_str()));
     CInboxWindowHandOff handOff;
-    CLinkLogSeam::Install(&log);
-    CLinkSettingsSeam::Install(&settings);
-    CWindowHandOffSeam::Install(&handOff);
+    CScopedService<CLinkLogSeam> linkLogInstalled(&log);
+    CScopedService<CLinkSettingsSeam> linkSettingsInstalled(&settings);
+    CScopedService<CWindowHandOffSeam> windowHandOffInstalled(&handOff);
     CLinkPlugIn::Install();
     const structLinkTimeLimits limits = structLinkTimeLimits().Scaled(dScale);
     CQueue* pQueue = CLinkOutbox::GetInstance()->GetQueue();
@@ -304,7 +304,6 @@ int main(int argc, char* argv[])
     if (CLinkClient* pClient = CLinkClient::PeekInstance()) pClient->Stop();
     if (CLinkServer* pServer = CLinkServer::PeekInstance()) pServer->Stop();
     CLinkPlugIn::Remove();
-    CWindowHandOffSeam::RemoveInstalled();
     Say("bye");
     ::_exit(0);
 }
