@@ -21,10 +21,10 @@
 // The installed pointer is one atomic, read with acquire and written with
 // release; it is constant-initialised, so a service may be used, installed or
 // listed at any time, also while other files' statics are being built. The
-// default form is made on first use. Every service lists itself in
-// CProcessServiceRegistry before main() runs (and at the latest when it is
-// first used), which the tests' guard walks to find a service a test left
-// installed.
+// default form is made on first use. Every service a program uses lists
+// itself in CProcessServiceRegistry while the statics are built, in whatever
+// order, so the list is whole when main() starts; the tests' guard walks it
+// to find a service a test left installed.
 //
 // The header is kept valid C++17.
 #pragma once
