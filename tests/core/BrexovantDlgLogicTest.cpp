@@ -35,9 +35,6 @@ namespace {
 class MainDlgLogicTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-    }
     void TearDown() override
     {
         m_pLogic.reset();

@@ -36,9 +36,6 @@ namespace {
 class ScoreBoardDlgTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-    }
     void TearDown() override
     {
         m_pMain.reset();
