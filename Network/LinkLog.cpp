@@ -76,7 +76,7 @@ CLinkLog* CLinkLog::GetInstance()
 void CLinkLog::Install()
 {
     CLinkLog* pLog = GetInstance();
-    if (dynamic_cast<CNullLinkLog*>(&LinkLog())) SetLinkLog(pLog);
+    CLinkLogSeam::InstallIfNone(pLog);
 }
 
 void CLinkLog::DestroyInstance()
@@ -85,7 +85,7 @@ void CLinkLog::DestroyInstance()
     std::lock_guard<std::mutex> guard(g_linkLogCreateLock);
     CLinkLog* p = s_pInstance.exchange(nullptr);
     if (!p) return;
-    if (&LinkLog() == p) SetLinkLog(nullptr);
+    CLinkLogSeam::Remove(p);
     delete p;
 }
 

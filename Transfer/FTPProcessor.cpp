@@ -35,7 +35,6 @@ public:
     void Disconnect() override {}
     void SetUploadFlags(bool, bool) override {}
 };
-std::atomic<IUploadQueue*> g_pInstalledQueue{nullptr};
 
 }  // namespace
 
@@ -45,15 +44,12 @@ std::unique_lock<std::recursive_mutex> LockEngineIfRunning()
     return {};
 }
 
-IUploadQueue& UploadQueue()
+IUploadQueue& CUploadQueueSeam::DefaultForm()
 {
-    static CNoUploadQueue none;
-    if (IUploadQueue* pQueue = g_pInstalledQueue.load()) return *pQueue;
+    static CNoUploadQueue s_none;
     if (CFTPProcessor* pProcessor = CFTPProcessor::PeekInstance()) return *pProcessor;
-    return none;
+    return s_none;
 }
-
-void SetUploadQueue(IUploadQueue* pQueue) { g_pInstalledQueue.store(pQueue); }
 
 CFTPProcessor* CFTPProcessor::GetInstance()
 {

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class CBenchFolder
@@ -22,7 +23,7 @@ public:
         const char* pszDir = ::mkdtemp(szTemplate);
         m_strPath = std::string(pszDir ? pszDir : "/tmp") + "/";
         m_pContext = new CDefaultAppContext(m_strPath);
-        SetAppContext(m_pContext);
+        m_contextInstalled.emplace(m_pContext);
         g_pSettings = new CProgramSettings(m_pContext->GetIniFileName());
     }
     ~CBenchFolder()
@@ -31,7 +32,7 @@ public:
         CStatistics::DestroyInstance();
         delete g_pSettings;
         g_pSettings = nullptr;
-        SetAppContext(nullptr);
+        m_contextInstalled.reset();
         delete m_pContext;
         IniForgetCache();
         std::error_code ec;
@@ -45,4 +46,5 @@ public:
 private:
     std::string m_strPath;
     CDefaultAppContext* m_pContext = nullptr;
+    std::optional<CScopedService<CAppContextSeam>> m_contextInstalled;
 };

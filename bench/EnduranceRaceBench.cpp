@@ -310,14 +310,12 @@ public:
         m_strDir = szDir;
         ::setenv("XDG_RUNTIME_DIR", m_strDir.c_str(), 1);
         ::setenv("BREXOVANT_SOUND_DEVICE", "null", 0);  // as under CTest, unless one was chosen
-        SetUserPrompt(&m_prompt);
         SetMillisecondTimerFactory([this] {
             auto p = std::make_unique<CManualMillisecondTimer>();
             m_pClock = p.get();
             return p;
         });
         m_device.StartAnswering("> ChronzetII - 2.4\n");
-        SetHistoryLog(&m_history);
 
         // One heat of eight teams; eight stints, one on each lane.
         m_nStintSeconds = std::max(8, nMinutes * 60 / kLanes);
@@ -379,10 +377,8 @@ public:
             m_pLogic.reset();
         }
         m_pEngine.reset();
-        SetHistoryLog(nullptr);
         m_device.StopAnswering();
         SetMillisecondTimerFactory(nullptr);
-        SetUserPrompt(nullptr);
         std::error_code ec;
         if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
     }
@@ -436,7 +432,9 @@ private:
     std::string m_strDir;
     CPtyDevice m_device;
     CCountingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CTimedHistory m_history{40000};
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
     CManualMillisecondTimer* m_pClock = nullptr;
     std::unique_ptr<CEngine> m_pEngine;
     CFakeSurface m_surface;

@@ -26,19 +26,18 @@ class CHistoryBenchContext
 public:
     CHistoryBenchContext() : m_strFolder(HistoryTempFolder()), m_context(m_strFolder)
     {
-        SetAppContext(&m_context);
         CTraceLog::CreateInstance();
     }
     ~CHistoryBenchContext()
     {
         CTraceLog::DestroyInstance();
-        SetAppContext(nullptr);
         std::filesystem::remove_all(m_strFolder);
     }
 
 private:
     std::string m_strFolder;
     CDefaultAppContext m_context;
+    CScopedService<CAppContextSeam> m_appContextInstalled{&m_context};
 };
 
 void BM_HistoryWriteLap(benchmark::State& state)

@@ -109,9 +109,9 @@ static void BM_LinkRowThroughServerLatency(benchmark::State& state)
     CRelayRuntime runtime;
     CRelaySettings settings;
     CCountingLog log;
-    SetLinkRuntime(&runtime);
-    SetLinkSettings(&settings);
-    SetLinkLog(&log);
+    CScopedService<CLinkRuntimeSeam> linkRuntimeInstalled(&runtime);
+    CScopedService<CLinkSettingsSeam> linkSettingsInstalled(&settings);
+    CScopedService<CLinkLogSeam> linkLogInstalled(&log);
     CLinkRole::GetInstance();
     CWatch::GetInstance();
     const auto phaseS = std::chrono::milliseconds(state.range(0));
@@ -177,9 +177,6 @@ static void BM_LinkRowThroughServerLatency(benchmark::State& state)
         state.counters["max_ms"] = ms.back();
         state.counters["p99_vs_goal"] = dP99 / 150.0;
     }
-    SetLinkLog(nullptr);
-    SetLinkSettings(nullptr);
-    SetLinkRuntime(nullptr);
     CLinkRole::DestroyInstance();
 }
 BENCHMARK(BM_LinkRowThroughServerLatency)->Args({17, 34})->Args({49, 98})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 // installed, items are dropped.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <string>
 
 class IAnnouncerQueue
@@ -24,10 +26,11 @@ public:
 };
 
 // The process-wide queue (never null: the null queue until one is installed).
-IAnnouncerQueue& AnnouncerQueue();
-void SetAnnouncerQueue(IAnnouncerQueue* pQueue);
-// Installs pQueue only where no queue is installed yet (a queue a test put in
-// place stays); true when it was installed.
-bool InstallAnnouncerQueue(IAnnouncerQueue* pQueue);
-// Takes pQueue out when it is the installed queue.
-void RemoveAnnouncerQueue(IAnnouncerQueue* pQueue);
+// The engine installs the announcer with InstallIfNone (a queue a test put in
+// place stays) and takes it out with Remove.
+class CAnnouncerQueueSeam : public CProcessService<CAnnouncerQueueSeam, IAnnouncerQueue, CNullAnnouncerQueue>
+{
+public:
+    static constexpr const char* kName = "AnnouncerQueue";
+};
+inline IAnnouncerQueue& AnnouncerQueue() { return CAnnouncerQueueSeam::Get(); }

@@ -162,7 +162,7 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     m_strProgramPath = ProgramResourcePath();
     m_strDataPath = DataPathFromArgs(vecArgs, CDefaultAppContext::DefaultDataPath());
     CreateFolders(m_strDataPath);
-    SetAppContext(m_pContext.get());
+    CAppContextSeam::Install(m_pContext.get());
     // 7-8: the settings file, the trace ring.
     m_strIniFile = m_strDataPath + "Brexovant.ini";
     CTextFile::EnsureFileExists(m_strIniFile);
@@ -173,14 +173,14 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     // 9: the settings store.
     g_pSettings = new CProgramSettings(m_strIniFile);
     CUtil::SetEnvironment(m_pContext.get());
-    SetWindowHandOff(m_pContext.get());
+    CWindowHandOffSeam::Install(m_pContext.get());
     m_pGuiCalls = std::make_unique<CGuiThreadCallQueue>();
-    SetGuiThreadCall(m_pGuiCalls.get());
-    SetTrackCallControlIfNone(&CTrackCall::Forwarder());
-    SetLaneRecordsView(m_pContext.get());
-    SetLaneServicesHost(m_pContext.get());
+    CGuiThreadCallSeam::Install(m_pGuiCalls.get());
+    CTrackCallControlSeam::InstallIfNone(&CTrackCall::Forwarder());
+    CLaneRecordsViewSeam::Install(m_pContext.get());
+    CLaneServicesHostSeam::Install(m_pContext.get());
     m_pHost = std::make_unique<CHost>(*this);
-    SetChronzetHost(m_pHost.get());
+    CChronzetHostSeam::Install(m_pHost.get());
     ConnectRaceManagerAlarms(true);
     // The link log takes the link's lines from here on.
     CLinkLog::Install();
@@ -197,7 +197,7 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     CHistory::GetInstance();
     // 11: the race position kept in the settings file.
     g_pSettings->LoadRaceSetup(m_strIniFile);
-    SetRaceStateReceiver(this);
+    CRaceStateReceiverSeam::Install(this);
     m_bRestoringRaceType = true;
     g_pSettings->PushRaceStateToEngine(*this);
     m_bRestoringRaceType = false;
@@ -206,7 +206,7 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     CTrackRecord::GetInstance();
     TrackRecordStore().Load();
     CDictionary::GetInstance();
-    InstallAnnouncerQueue(CAnnouncer::GetInstance());
+    CAnnouncerQueueSeam::InstallIfNone(CAnnouncer::GetInstance());
     // 13: the QR hand-over.
     StartQrPipe();
     // 14: the personal communication server.
@@ -243,7 +243,7 @@ CEngine::~CEngine()
     delete g_pSettings;
     g_pSettings = nullptr;
     CTraceLog::DestroyInstance();
-    SetAppContext(nullptr);
+    CAppContextSeam::RemoveInstalled();
     if (g_pEngine == this) g_pEngine = nullptr;
 }
 
@@ -251,7 +251,7 @@ void CEngine::DestroyServices()
 {
     TRACE_ENTER();
     // The announcer leaves both seams before it goes.
-    RemoveAnnouncerQueue(CAnnouncer::PeekInstance());
+    CAnnouncerQueueSeam::Remove(CAnnouncer::PeekInstance());
     CAnnouncer::DestroyInstance();
     CLinkClient::DestroyInstance();
     CLinkServer::DestroyInstance();
@@ -282,7 +282,7 @@ void CEngine::DestroyServices()
     CFTPProcessor::DestroyInstance();
     CSpeedDisplay::DestroyInstance();
     ConnectRaceManagerAlarms(false);
-    ResetTrackCallControlIf(&CTrackCall::Forwarder());
+    CTrackCallControlSeam::Remove(&CTrackCall::Forwarder());
     CTrackCall::DestroyInstance();
     CPowerRelay::DestroyInstance();
     CSimulation::DestroyInstance();
@@ -290,14 +290,14 @@ void CEngine::DestroyServices()
     CWarmUp::DestroyInstance();
     CLanePowerSave::DestroyInstance();
     CExternalNotifier::DestroyInstance();
-    SetWindowHandOff(nullptr);
-    SetGuiThreadCall(nullptr);
-    SetLaneRecordsView(nullptr);
-    SetLaneServicesHost(nullptr);
-    SetPowerRelaySwitch(nullptr);
-    SetChronzetHost(nullptr);
+    CWindowHandOffSeam::RemoveInstalled();
+    CGuiThreadCallSeam::RemoveInstalled();
+    CLaneRecordsViewSeam::RemoveInstalled();
+    CLaneServicesHostSeam::RemoveInstalled();
+    CPowerRelaySwitchSeam::RemoveInstalled();
+    CChronzetHostSeam::RemoveInstalled();
     CUtil::SetEnvironment(nullptr);
-    SetRaceStateReceiver(nullptr);
+    CRaceStateReceiverSeam::RemoveInstalled();
 }
 
 void CEngine::Shutdown()

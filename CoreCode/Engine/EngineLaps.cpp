@@ -67,7 +67,7 @@ std::shared_ptr<CRaceManagerBase> CEngine::GetRaceManagerShared()
 void CEngine::ConnectRaceManagerAlarms(bool bConnect)
 {
     static CRaceManagerAlarmForwarder s_forwarder;
-    SetRaceManagerAlarms(bConnect ? &s_forwarder : nullptr);
+    CRaceManagerAlarmsSeam::Install(bConnect ? &s_forwarder : nullptr);
 }
 
 void CEngine::PollLanes()

@@ -3,6 +3,8 @@
 // The engine installs itself here; until then every lane is empty.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 class ILaneRecordsView
 {
 public:
@@ -23,5 +25,9 @@ public:
 };
 
 // The process-wide view (never null: the empty view until one is installed).
-ILaneRecordsView& LaneRecordsView();
-void SetLaneRecordsView(ILaneRecordsView* pView);
+class CLaneRecordsViewSeam : public CProcessService<CLaneRecordsViewSeam, ILaneRecordsView, CNullLaneRecordsView>
+{
+public:
+    static constexpr const char* kName = "LaneRecordsView";
+};
+inline ILaneRecordsView& LaneRecordsView() { return CLaneRecordsViewSeam::Get(); }

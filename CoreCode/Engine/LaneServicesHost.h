@@ -4,6 +4,8 @@
 // decoder modes.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 class ILaneServicesHost
 {
 public:
@@ -22,7 +24,10 @@ public:
     bool SupportsDecoderModes() override { return false; }
 };
 
-// The installed host (never null). nullptr returns to the default; the caller
-// keeps ownership of what it installs.
-ILaneServicesHost& LaneServicesHost();
-void SetLaneServicesHost(ILaneServicesHost* pHost);
+// The process-wide host (never null: the default until one is installed).
+class CLaneServicesHostSeam : public CProcessService<CLaneServicesHostSeam, ILaneServicesHost, CDefaultLaneServicesHost>
+{
+public:
+    static constexpr const char* kName = "LaneServicesHost";
+};
+inline ILaneServicesHost& LaneServicesHost() { return CLaneServicesHostSeam::Get(); }

@@ -7,11 +7,7 @@
 #include "CoreCode/Singletons/Prediction.h"
 #include "CoreCode/Timing/PowerRelay.h"
 
-#include <atomic>
-
 namespace {
-std::atomic<ILapServices*> g_pLapServices{nullptr};
-
 // Until a full set is installed: the power relays, the track call, the
 // announcer, the prediction, the track records and the history lap line answer
 // through their own services, everything else through the null forms.
@@ -73,14 +69,8 @@ public:
 };
 }  // namespace
 
-ILapServices& LapServices()
+ILapServices& CLapServicesSeam::DefaultForm()
 {
     static CDefaultLapServices s_default;
-    ILapServices* p = g_pLapServices.load(std::memory_order_acquire);
-    return p ? *p : s_default;
-}
-
-void SetLapServices(ILapServices* pServices)
-{
-    g_pLapServices.store(pServices, std::memory_order_release);
+    return s_default;
 }

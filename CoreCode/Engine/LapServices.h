@@ -7,6 +7,8 @@
 // derive a form of their own.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <cstdint>
 #include <string>
 
@@ -50,5 +52,10 @@ public:
 };
 
 // The process-wide services (never null: the null form until one is installed).
-ILapServices& LapServices();
-void SetLapServices(ILapServices* pServices);
+class CLapServicesSeam : public CProcessService<CLapServicesSeam, ILapServices>
+{
+public:
+    static constexpr const char* kName = "LapServices";
+    static ILapServices& DefaultForm();
+};
+inline ILapServices& LapServices() { return CLapServicesSeam::Get(); }

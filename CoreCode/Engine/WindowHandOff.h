@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CoreCode/Engine/EngineInbox.h"
+#include "CoreCode/Foundation/ProcessService.h"
 
 #include <functional>
 
@@ -35,5 +36,9 @@ private:
 };
 
 // The process-wide hand-off (never null: the null one until one is installed).
-IWindowHandOff& WindowHandOff();
-void SetWindowHandOff(IWindowHandOff* pHandOff);
+class CWindowHandOffSeam : public CProcessService<CWindowHandOffSeam, IWindowHandOff, CNullWindowHandOff>
+{
+public:
+    static constexpr const char* kName = "WindowHandOff";
+};
+inline IWindowHandOff& WindowHandOff() { return CWindowHandOffSeam::Get(); }

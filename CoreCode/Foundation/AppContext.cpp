@@ -4,21 +4,10 @@
 #include "CoreCode/Foundation/Dictionary.h"
 #include "Platform/PathUtil.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
-
-namespace {
-std::atomic<IAppContext*> g_pContext{nullptr};
-
-CDefaultAppContext& DefaultContext()
-{
-    static CDefaultAppContext s_context;
-    return s_context;
-}
-}  // namespace
 
 CDefaultAppContext::CDefaultAppContext(std::string strDataPath)
     : m_strDataPath(strDataPath.empty() ? DefaultDataPath() : WithTrailingSlash(strDataPath))
@@ -47,15 +36,4 @@ std::string CDefaultAppContext::GetText(int nNumber)
     // The loaded dictionary when there is one; before that the built-in English.
     if (CDictionary* pDictionary = CDictionary::PeekInstance()) return pDictionary->Get(nNumber);
     return CDictionary::DefaultText(nNumber);
-}
-
-IAppContext& AppContext()
-{
-    IAppContext* p = g_pContext.load();
-    return p ? *p : DefaultContext();
-}
-
-void SetAppContext(IAppContext* pContext)
-{
-    g_pContext.store(pContext);
 }

@@ -4,6 +4,8 @@
 // tests point it at a temporary folder.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <string>
 
 class IAppContext
@@ -37,6 +39,9 @@ private:
 };
 
 // The process-wide context (never null: a default is made on first use).
-IAppContext& AppContext();
-// Installs a context; the caller keeps ownership. nullptr returns to the default.
-void SetAppContext(IAppContext* pContext);
+class CAppContextSeam : public CProcessService<CAppContextSeam, IAppContext, CDefaultAppContext>
+{
+public:
+    static constexpr const char* kName = "AppContext";
+};
+inline IAppContext& AppContext() { return CAppContextSeam::Get(); }

@@ -31,8 +31,6 @@ class CSleepPump : public IWaitPump
 public:
     void Pump(int nMilliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(nMilliseconds)); }
 };
-CSleepPump g_sleepPump;
-IWaitPump* g_pWaitPump = nullptr;
 
 // A program that ends sooner than this most likely handed the file on.
 constexpr auto kQuickEnd = std::chrono::milliseconds(1000);
@@ -103,8 +101,11 @@ void WaitForFileToSettle(const std::string& strFile)
 }
 }  // namespace
 
-IWaitPump& WaitPump() { return g_pWaitPump ? *g_pWaitPump : g_sleepPump; }
-void SetWaitPump(IWaitPump* pPump) { g_pWaitPump = pPump; }
+IWaitPump& CWaitPumpSeam::DefaultForm()
+{
+    static CSleepPump s_sleep;
+    return s_sleep;
+}
 
 CExternalProgram* CExternalProgram::GetInstance()
 {

@@ -6,6 +6,8 @@
 // as its working directory.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <string>
 #include <vector>
 
@@ -18,9 +20,14 @@ public:
     virtual ~IWaitPump() = default;
     virtual void Pump(int nMilliseconds) = 0;
 };
-IWaitPump& WaitPump();
-// Installs a pump; the caller keeps ownership. nullptr returns to sleeping.
-void SetWaitPump(IWaitPump* pPump);
+// The process-wide pump (never null: sleeping until one is installed).
+class CWaitPumpSeam : public CProcessService<CWaitPumpSeam, IWaitPump>
+{
+public:
+    static constexpr const char* kName = "WaitPump";
+    static IWaitPump& DefaultForm();
+};
+inline IWaitPump& WaitPump() { return CWaitPumpSeam::Get(); }
 
 class CExternalProgram
 {

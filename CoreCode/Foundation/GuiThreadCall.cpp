@@ -1,23 +1,5 @@
 #include "CoreCode/Foundation/GuiThreadCall.h"
 
-#include <atomic>
-
-namespace {
-std::atomic<IGuiThreadCall*> g_pCall{nullptr};
-}  // namespace
-
-IGuiThreadCall& GuiThreadCall()
-{
-    static CDirectGuiThreadCall s_direct;
-    IGuiThreadCall* p = g_pCall.load(std::memory_order_acquire);
-    return p ? *p : s_direct;
-}
-
-void SetGuiThreadCall(IGuiThreadCall* pCall)
-{
-    g_pCall.store(pCall, std::memory_order_release);
-}
-
 bool CDirectGuiThreadCall::RunAndWait(std::function<void()> work)
 {
     if (work) work();

@@ -5,6 +5,8 @@
 // Unlike WindowHandOff(), which only posts, this waits.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -64,5 +66,9 @@ private:
 };
 
 // The process-wide service (never null: the direct form until one is installed).
-IGuiThreadCall& GuiThreadCall();
-void SetGuiThreadCall(IGuiThreadCall* pCall);
+class CGuiThreadCallSeam : public CProcessService<CGuiThreadCallSeam, IGuiThreadCall, CDirectGuiThreadCall>
+{
+public:
+    static constexpr const char* kName = "GuiThreadCall";
+};
+inline IGuiThreadCall& GuiThreadCall() { return CGuiThreadCallSeam::Get(); }

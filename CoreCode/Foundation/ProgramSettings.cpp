@@ -6,7 +6,6 @@
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 
-#include <atomic>
 #include <memory>
 
 // Defaults that are not plain constants (lane rotation, colours, language,
@@ -18,8 +17,6 @@
 CProgramSettings* g_pSettings = nullptr;
 
 namespace {
-std::atomic<IRaceStateReceiver*> g_pRaceStateReceiver{nullptr};
-
 // "LaneRotation%d" and 3 -> "LaneRotation3".
 std::string FamilyKey(const char* pszFormat, int nNumber)
 {
@@ -53,16 +50,6 @@ const std::string& MarkSettingsFile(const std::string& strIniFile)
     return strIniFile;
 }
 }  // namespace
-
-void SetRaceStateReceiver(IRaceStateReceiver* pReceiver)
-{
-    g_pRaceStateReceiver.store(pReceiver);
-}
-
-IRaceStateReceiver* GetRaceStateReceiver()
-{
-    return g_pRaceStateReceiver.load();
-}
 
 // Items are built in table order, so a default may read an item built earlier.
 CProgramSettings::CProgramSettings(const std::string& strIniFile)

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "CoreCode/Foundation/PersistBase.h"
+#include "CoreCode/Foundation/ProcessService.h"
 
 #include <string>
 #include <vector>
@@ -33,9 +34,14 @@ protected:
     ~IRaceStateReceiver() = default;
 };
 
-// The engine registers itself here (nullptr when it goes).
-void SetRaceStateReceiver(IRaceStateReceiver* pReceiver);
-IRaceStateReceiver* GetRaceStateReceiver();
+// The engine registers itself here and goes out when it ends; there is no
+// default (GetRaceStateReceiver() gives nullptr without an engine).
+class CRaceStateReceiverSeam : public CProcessService<CRaceStateReceiverSeam, IRaceStateReceiver, void>
+{
+public:
+    static constexpr const char* kName = "RaceStateReceiver";
+};
+inline IRaceStateReceiver* GetRaceStateReceiver() { return CRaceStateReceiverSeam::Peek(); }
 
 class CProgramSettings
 {

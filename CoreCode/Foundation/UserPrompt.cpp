@@ -2,20 +2,12 @@
 
 #include "CoreCode/Foundation/AppContext.h"
 
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <utility>
 
 namespace {
-std::atomic<IUserPrompt*> g_pPrompt{nullptr};
 std::mutex g_stderrLock;
-
-CStdErrPrompt& StdErrPrompt()
-{
-    static CStdErrPrompt s_prompt;
-    return s_prompt;
-}
 
 void Print(const std::string& strCaption, const std::string& strText)
 {
@@ -116,17 +108,6 @@ std::optional<std::string> CStdErrPrompt::PromptErrorDescription(const std::stri
 {
     Print(RTE_DLG_CAPTION, strPrompt);
     return std::string();
-}
-
-IUserPrompt& UserPrompt()
-{
-    IUserPrompt* p = g_pPrompt.load();
-    return p ? *p : StdErrPrompt();
-}
-
-void SetUserPrompt(IUserPrompt* pPrompt)
-{
-    g_pPrompt.store(pPrompt);
 }
 
 int BxMessageBox(const std::string& strText, unsigned nFlags, const std::string& strCaption)

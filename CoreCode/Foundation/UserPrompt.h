@@ -4,6 +4,8 @@
 // standard error; tests install a recording fake with scripted answers.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -116,8 +118,12 @@ public:
 int DefaultAnswer(unsigned nFlags);
 
 // The process-wide service (never null: standard error until one is installed).
-IUserPrompt& UserPrompt();
-void SetUserPrompt(IUserPrompt* pPrompt);
+class CUserPromptSeam : public CProcessService<CUserPromptSeam, IUserPrompt, CStdErrPrompt>
+{
+public:
+    static constexpr const char* kName = "UserPrompt";
+};
+inline IUserPrompt& UserPrompt() { return CUserPromptSeam::Get(); }
 
 // Short forms used throughout.
 int BxMessageBox(const std::string& strText, unsigned nFlags = MB_OK, const std::string& strCaption = "Brexovant");

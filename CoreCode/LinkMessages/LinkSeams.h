@@ -5,6 +5,8 @@
 // settings are read from the settings store (their defaults without one).
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <cstdint>
 #include <string>
 
@@ -96,16 +98,35 @@ public:
     long GetRemoteTrackNumber() override;
 };
 
-// The installed forms (never null). Setting nullptr returns to the null form;
-// the caller keeps ownership of what it installs.
-ILinkRuntime& LinkRuntime();
-void SetLinkRuntime(ILinkRuntime* pRuntime);
-ILinkLog& LinkLog();
-void SetLinkLog(ILinkLog* pLog);
-ILinkSettings& LinkSettings();
-void SetLinkSettings(ILinkSettings* pSettings);
-ILinkHandOver& LinkHandOver();
-void SetLinkHandOver(ILinkHandOver* pHandOver);
+// The process-wide forms (never null: the null forms and the settings read
+// from the store until others are installed).
+class CLinkRuntimeSeam : public CProcessService<CLinkRuntimeSeam, ILinkRuntime, CNullLinkRuntime>
+{
+public:
+    static constexpr const char* kName = "LinkRuntime";
+};
+inline ILinkRuntime& LinkRuntime() { return CLinkRuntimeSeam::Get(); }
+
+class CLinkLogSeam : public CProcessService<CLinkLogSeam, ILinkLog, CNullLinkLog>
+{
+public:
+    static constexpr const char* kName = "LinkLog";
+};
+inline ILinkLog& LinkLog() { return CLinkLogSeam::Get(); }
+
+class CLinkSettingsSeam : public CProcessService<CLinkSettingsSeam, ILinkSettings, CDefaultLinkSettings>
+{
+public:
+    static constexpr const char* kName = "LinkSettings";
+};
+inline ILinkSettings& LinkSettings() { return CLinkSettingsSeam::Get(); }
+
+class CLinkHandOverSeam : public CProcessService<CLinkHandOverSeam, ILinkHandOver, CNullLinkHandOver>
+{
+public:
+    static constexpr const char* kName = "LinkHandOver";
+};
+inline ILinkHandOver& LinkHandOver() { return CLinkHandOverSeam::Get(); }
 
 // One message of the link message queue to the link's running sides, the
 // client first, then the server (the scoreboard tick, before its own dispatch).

@@ -4,6 +4,8 @@
 // windows) no splash is shown.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <memory>
 #include <string>
 
@@ -37,5 +39,9 @@ public:
 };
 
 // The process-wide form (never null: the null form until one is installed).
-ISplashScreen& SplashScreen();
-void SetSplashScreen(ISplashScreen* pScreen);
+class CSplashScreenSeam : public CProcessService<CSplashScreenSeam, ISplashScreen, CNullSplashScreen>
+{
+public:
+    static constexpr const char* kName = "SplashScreen";
+};
+inline ISplashScreen& SplashScreen() { return CSplashScreenSeam::Get(); }

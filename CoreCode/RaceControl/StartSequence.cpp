@@ -5,24 +5,6 @@
 #include "CoreCode/Singletons/Chronzet.h"
 #include "RaceManagers/RaceManagerBase.h"
 
-#include <atomic>
-
-namespace {
-std::atomic<IStartSequence*> g_pSequence{nullptr};
-}  // namespace
-
-IStartSequence& StartSequence()
-{
-    static CNoLightsStartSequence s_noLights;
-    IStartSequence* p = g_pSequence.load(std::memory_order_acquire);
-    return p ? *p : s_noLights;
-}
-
-void SetStartSequence(IStartSequence* pSequence)
-{
-    g_pSequence.store(pSequence, std::memory_order_release);
-}
-
 void CNoLightsStartSequence::ArmLanes()
 {
     TRACE_ENTER();

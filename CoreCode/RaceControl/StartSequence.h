@@ -4,6 +4,8 @@
 // default starts without lights: the lanes in use are armed at once.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 class IStartSequence
 {
 public:
@@ -33,5 +35,9 @@ public:
 
 // The process-wide sequence (never null: the start without lights until one
 // is installed).
-IStartSequence& StartSequence();
-void SetStartSequence(IStartSequence* pSequence);
+class CStartSequenceSeam : public CProcessService<CStartSequenceSeam, IStartSequence, CNoLightsStartSequence>
+{
+public:
+    static constexpr const char* kName = "StartSequence";
+};
+inline IStartSequence& StartSequence() { return CStartSequenceSeam::Get(); }

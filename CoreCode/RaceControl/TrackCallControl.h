@@ -4,6 +4,8 @@
 // until then (or without an engine) nothing happens and no call is active.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <cstdint>
 
 // Who asks for a track call to start or end.
@@ -38,9 +40,9 @@ public:
 };
 
 // The process-wide service (never null: the null one until one is installed).
-ITrackCallControl& TrackCallControl();
-void SetTrackCallControl(ITrackCallControl* pControl);
-// Installs the control unless another is installed; true when installed.
-bool SetTrackCallControlIfNone(ITrackCallControl* pControl);
-// Removes the control when it is the one installed.
-void ResetTrackCallControlIf(ITrackCallControl* pControl);
+class CTrackCallControlSeam : public CProcessService<CTrackCallControlSeam, ITrackCallControl, CNullTrackCallControl>
+{
+public:
+    static constexpr const char* kName = "TrackCallControl";
+};
+inline ITrackCallControl& TrackCallControl() { return CTrackCallControlSeam::Get(); }

@@ -81,7 +81,7 @@ CHistory* CHistory::GetInstance()
     if (!s_pInstance.load()) {
         CHistory* p = new CHistory();
         s_pInstance.store(p);
-        if (!IsHistoryLogInstalled()) SetHistoryLog(p);
+        CHistoryLogSeam::InstallIfNone(p);
     }
     return s_pInstance.load();
 }
@@ -91,7 +91,7 @@ void CHistory::DestroyInstance()
     std::lock_guard<std::mutex> guard(g_historyInstanceLock);
     CHistory* p = s_pInstance.exchange(nullptr);
     if (!p) return;
-    if (&HistoryLog() == p) SetHistoryLog(nullptr);
+    CHistoryLogSeam::Remove(p);
     delete p;
 }
 

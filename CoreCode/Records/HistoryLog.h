@@ -4,6 +4,8 @@
 // log is installed, lines are dropped.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <cstdint>
 #include <string>
 
@@ -28,7 +30,9 @@ public:
 };
 
 // The process-wide log (never null: the null log until one is installed).
-IHistoryLog& HistoryLog();
-void SetHistoryLog(IHistoryLog* pLog);
-// True when a log other than the null one is installed.
-bool IsHistoryLogInstalled();
+class CHistoryLogSeam : public CProcessService<CHistoryLogSeam, IHistoryLog, CNullHistoryLog>
+{
+public:
+    static constexpr const char* kName = "HistoryLog";
+};
+inline IHistoryLog& HistoryLog() { return CHistoryLogSeam::Get(); }

@@ -5,12 +5,7 @@
 
 #include "CoreCode/Foundation/AppContext.h"
 
-#include <atomic>
-
 namespace {
-IHistoryFileServices g_nullHistoryFileServices;
-std::atomic<IHistoryFileServices*> g_pHistoryFileServices{nullptr};
-
 // Columns of the viewer: the file's first 14.
 constexpr int kViewerColumns = 14;
 
@@ -122,15 +117,4 @@ void IHistoryFileServices::RememberFileDialogFolder(const std::string& strPath, 
 void IHistoryFileServices::OpenInSpreadsheet(const std::string& strPath)
 {
     CExternalProgram::GetInstance()->OpenInSpreadsheet(strPath);
-}
-
-IHistoryFileServices& HistoryFileServices()
-{
-    IHistoryFileServices* p = g_pHistoryFileServices.load();
-    return p ? *p : g_nullHistoryFileServices;
-}
-
-void SetHistoryFileServices(IHistoryFileServices* pServices)
-{
-    g_pHistoryFileServices.store(pServices);
 }

@@ -5,6 +5,8 @@
 // spreadsheet program started as everywhere else.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,5 +86,9 @@ public:
 };
 
 // The process-wide services (never null: the do-nothing form until installed).
-IHistoryFileServices& HistoryFileServices();
-void SetHistoryFileServices(IHistoryFileServices* pServices);
+class CHistoryFileServicesSeam : public CProcessService<CHistoryFileServicesSeam, IHistoryFileServices>
+{
+public:
+    static constexpr const char* kName = "HistoryFileServices";
+};
+inline IHistoryFileServices& HistoryFileServices() { return CHistoryFileServicesSeam::Get(); }

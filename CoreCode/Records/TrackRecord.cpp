@@ -53,7 +53,7 @@ CTrackRecord* CTrackRecord::GetInstance()
     if (!s_pInstance.load()) {
         CTrackRecord* p = new CTrackRecord();
         s_pInstance.store(p);
-        if (!IsTrackRecordStoreInstalled()) SetTrackRecordStore(p);
+        CTrackRecordStoreSeam::InstallIfNone(p);
     }
     return s_pInstance.load();
 }
@@ -63,7 +63,7 @@ void CTrackRecord::DestroyInstance()
     std::lock_guard<std::mutex> guard(g_trackRecordInstanceLock);
     CTrackRecord* p = s_pInstance.exchange(nullptr);
     if (!p) return;
-    if (&TrackRecordStore() == p) SetTrackRecordStore(nullptr);
+    CTrackRecordStoreSeam::Remove(p);
     delete p;
 }
 

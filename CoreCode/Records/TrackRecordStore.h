@@ -4,6 +4,8 @@
 // and every place is empty (999 by "-----").
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <string>
 
 class ITrackRecordStore
@@ -30,7 +32,10 @@ public:
     void Load() override {}
 };
 
-ITrackRecordStore& TrackRecordStore();
-void SetTrackRecordStore(ITrackRecordStore* pStore);
-// True when a store other than the null one is installed.
-bool IsTrackRecordStoreInstalled();
+// The process-wide store (never null: the null store until one is installed).
+class CTrackRecordStoreSeam : public CProcessService<CTrackRecordStoreSeam, ITrackRecordStore, CNullTrackRecordStore>
+{
+public:
+    static constexpr const char* kName = "TrackRecordStore";
+};
+inline ITrackRecordStore& TrackRecordStore() { return CTrackRecordStoreSeam::Get(); }

@@ -70,7 +70,7 @@ CPowerRelay* CPowerRelay::GetInstance()
     if (!p) {
         p = new CPowerRelay();
         s_pInstance.store(p, std::memory_order_release);
-        SetPowerRelaySwitch(p);
+        CPowerRelaySwitchSeam::Install(p);
     }
     return p;
 }
@@ -111,7 +111,7 @@ CPowerRelay::CPowerRelay()
 CPowerRelay::~CPowerRelay()
 {
     TRACE_ENTER();
-    if (&PowerRelaySwitch() == this) SetPowerRelaySwitch(nullptr);
+    CPowerRelaySwitchSeam::Remove(this);
     CPowerRelay* pThis = this;
     s_pInstance.compare_exchange_strong(pThis, nullptr);
 }

@@ -4,6 +4,8 @@
 // The power relays install themselves here; until then nothing is switched.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <cstdint>
 
 class IPowerRelaySwitch
@@ -25,5 +27,9 @@ public:
 };
 
 // The process-wide switch (never null: the null switch until one is installed).
-IPowerRelaySwitch& PowerRelaySwitch();
-void SetPowerRelaySwitch(IPowerRelaySwitch* pSwitch);
+class CPowerRelaySwitchSeam : public CProcessService<CPowerRelaySwitchSeam, IPowerRelaySwitch, CNullPowerRelaySwitch>
+{
+public:
+    static constexpr const char* kName = "PowerRelaySwitch";
+};
+inline IPowerRelaySwitch& PowerRelaySwitch() { return CPowerRelaySwitchSeam::Get(); }

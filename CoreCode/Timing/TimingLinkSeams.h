@@ -3,6 +3,8 @@
 // shared HistoryLog.h and AnnouncerQueue.h.)
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 // The engine's answers to the link. The null form: not a digital system, no
 // car on any lane.
 class IChronzetHost
@@ -24,5 +26,10 @@ public:
     virtual void SetSimulation(bool bOn) { (void)bOn; }
 };
 
-IChronzetHost& ChronzetHost();
-void SetChronzetHost(IChronzetHost* pHost);  // caller keeps ownership; null returns to the null form
+// The process-wide host (never null: the null form until one is installed).
+class CChronzetHostSeam : public CProcessService<CChronzetHostSeam, IChronzetHost>
+{
+public:
+    static constexpr const char* kName = "ChronzetHost";
+};
+inline IChronzetHost& ChronzetHost() { return CChronzetHostSeam::Get(); }

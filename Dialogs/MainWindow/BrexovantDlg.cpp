@@ -72,10 +72,10 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     setWindowIcon(QIcon(MainDlgQ(m_pEngine->GetProgramPath() + "Icons/128.png")));
     // The start lights, and the calls other threads wait for on this thread.
     m_pStartSequence = std::make_unique<CQtStartSequence>(this, GetDlgItem(IDC_EVENT_TITLE));
-    SetStartSequence(m_pStartSequence.get());
+    CStartSequenceSeam::Install(m_pStartSequence.get());
     // Splash windows (the high-score list's waving flag) stand over this window.
     m_pSplashScreen = std::make_unique<CQtSplashScreen>(this);
-    SetSplashScreen(m_pSplashScreen.get());
+    CSplashScreenSeam::Install(m_pSplashScreen.get());
     m_pEngine->GuiCalls().SetWaker([this] {
         QMetaObject::invokeMethod(this, [this] { m_pEngine->GuiCalls().Pump(); }, Qt::QueuedConnection);
     });
@@ -88,8 +88,8 @@ CBrexovantDlg::~CBrexovantDlg()
     m_pLogic->StopVersionCheck();
     // A thread waiting for this thread is released; nothing more is queued here.
     m_pEngine->GuiCalls().Shutdown();
-    SetStartSequence(nullptr);
-    SetSplashScreen(nullptr);
+    CStartSequenceSeam::RemoveInstalled();
+    CSplashScreenSeam::RemoveInstalled();
     m_pServices->SetSimulationButton(nullptr);
     m_pServices->SetRaceSetupDialog(nullptr);
     // No tick after this point.

@@ -29,12 +29,12 @@ CQtHotKeyFilter::CQtHotKeyFilter(std::function<int(int)> fnHandler, QObject* pPa
     : QObject(pParent), m_fnHandler(std::move(fnHandler))
 {
     qApp->installEventFilter(this);
-    SetHotKeyService(this);
+    CHotKeyServiceSeam::Install(this);
 }
 
 CQtHotKeyFilter::~CQtHotKeyFilter()
 {
-    if (&HotKeyService() == this) SetHotKeyService(nullptr);
+    CHotKeyServiceSeam::Remove(this);
     if (qApp) qApp->removeEventFilter(this);
 }
 

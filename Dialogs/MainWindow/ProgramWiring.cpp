@@ -4,31 +4,7 @@
 
 CProgramWiring::CProgramWiring(const std::string& strVersionCheckHost)
 {
-    SetUserPrompt(&m_prompt);
-    SetWaitPump(&m_pump);
-    SetHistoryFileServices(&m_historyServices);
-    SetListPrinting(&m_listPrinting);
-    SetClipboard(&m_clipboard);
-    SetRaceTypeOptionDialogs(&m_raceTypeDialogs);
-    SetResultDlgOpener(&m_resultDlgOpener);
-    SetResultDlgServices(&m_resultDlgServices);
-    SetFTPPromptRunner(&m_ftpPromptRunner);
-    SetStatisticsDlgServices(&m_statisticsWebPages);
     m_services.SetVersionCheckHost(strVersionCheckHost);
-}
-
-CProgramWiring::~CProgramWiring()
-{
-    SetStatisticsDlgServices(nullptr);
-    SetFTPPromptRunner(nullptr);
-    SetResultDlgServices(nullptr);
-    SetResultDlgOpener(nullptr);
-    SetRaceTypeOptionDialogs(nullptr);
-    SetClipboard(nullptr);
-    SetListPrinting(nullptr);
-    SetHistoryFileServices(nullptr);
-    SetWaitPump(nullptr);
-    SetUserPrompt(nullptr);
 }
 
 std::unique_ptr<CBrexovantDlg> CProgramWiring::CreateMainWindow(const std::vector<std::string>& vecArgs)

@@ -49,7 +49,6 @@ public:
     // strVersionCheckHost: the web server ("host[:port]") asked for the
     // newest published version each time the title is set; empty: none.
     explicit CProgramWiring(const std::string& strVersionCheckHost);
-    ~CProgramWiring();
     CProgramWiring(const CProgramWiring&) = delete;
     CProgramWiring& operator=(const CProgramWiring&) = delete;
 
@@ -73,4 +72,17 @@ private:
     CStatisticsWebPages m_statisticsWebPages;
     CProgramScoreBoardOpener m_scoreBoardOpener;
     CQtMainDlgServices m_services{&m_scoreBoardOpener};
+
+    // The forms above behind their seams, for this object's lifetime (taken
+    // out in reverse order as the members end).
+    CScopedService<CUserPromptSeam> m_promptInstalled{&m_prompt};
+    CScopedService<CWaitPumpSeam> m_pumpInstalled{&m_pump};
+    CScopedService<CHistoryFileServicesSeam> m_historyServicesInstalled{&m_historyServices};
+    CScopedService<CListPrintingSeam> m_listPrintingInstalled{&m_listPrinting};
+    CScopedService<CClipboardSeam> m_clipboardInstalled{&m_clipboard};
+    CScopedService<CRaceTypeOptionDialogsSeam> m_raceTypeDialogsInstalled{&m_raceTypeDialogs};
+    CScopedService<CResultDlgOpenerSeam> m_resultDlgOpenerInstalled{&m_resultDlgOpener};
+    CScopedService<CResultDlgServicesSeam> m_resultDlgServicesInstalled{&m_resultDlgServices};
+    CScopedService<CFTPPromptRunnerSeam> m_ftpPromptRunnerInstalled{&m_ftpPromptRunner};
+    CScopedService<CStatisticsDlgServicesSeam> m_statisticsWebPagesInstalled{&m_statisticsWebPages};
 };

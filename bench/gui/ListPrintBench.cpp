@@ -66,9 +66,9 @@ void BM_OpenHistoryViewer(benchmark::State& state)
     }
     const std::string strFolder = std::string(szDir) + "/";
     CDefaultAppContext context(strFolder);
-    SetAppContext(&context);
+    CScopedService<CAppContextSeam> appContextInstalled(&context);
     CStdErrPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     std::string strText =
         "Date          \tTime              \tType\tDriver                             \tComment\tHeat\tStint\tLane\t"
         "Laps  \tTotlaps\tLapTime\tValid\tRound\tRaceId\tHW Timestamp\r\n";
@@ -102,8 +102,6 @@ void BM_OpenHistoryViewer(benchmark::State& state)
         dlg.hide();
         state.ResumeTiming();
     }
-    SetUserPrompt(nullptr);
-    SetAppContext(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(strFolder, ec);
 }

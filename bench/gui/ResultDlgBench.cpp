@@ -35,7 +35,7 @@ void BM_OpenResultDialog(benchmark::State& state)
     const CDataFolder data;
     if (!data.IsValid()) return state.SkipWithError("no temporary folder");
     CStdErrPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CFiveRoundResults; });
     {
         CEngine engine(data.Args());
@@ -54,7 +54,6 @@ void BM_OpenResultDialog(benchmark::State& state)
         state.counters["rows"] = nRows;
     }
     CEngine::SetRaceManagerFactory(nullptr);
-    SetUserPrompt(nullptr);
 }
 BENCHMARK(BM_OpenResultDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

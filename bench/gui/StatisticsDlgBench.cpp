@@ -25,7 +25,7 @@ void BM_StatisticsWindowSourceClick(benchmark::State& state)
     const CDataFolder data;
     if (!data.IsValid()) return state.SkipWithError("no temporary folder");
     CStdErrPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     {
         CEngine engine(data.Args());
         g_pSettings->NumberOfLanes.Set(8);
@@ -52,7 +52,6 @@ void BM_StatisticsWindowSourceClick(benchmark::State& state)
         }
         state.counters["rows"] = dlg.Grid()->rowCount();
     }
-    SetUserPrompt(nullptr);
 }
 BENCHMARK(BM_StatisticsWindowSourceClick)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

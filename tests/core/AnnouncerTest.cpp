@@ -342,9 +342,9 @@ TEST(Announcer, LaneNamesAndNumbersAsRecordedWords)
 TEST(Announcer, KeepAwakePlaysPacedSilenceAndTellsTheDirectorOnceWhenTheLayerFails)
 {
     CEventLog history;
-    SetHistoryLog(&history);
+    CScopedService<CHistoryLogSeam> historyLogInstalled(&history);
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     {
         // A layer that takes each block at once: one block a second, no spinning.
         auto pSound = std::make_shared<CFakeSound>();
@@ -377,8 +377,6 @@ TEST(Announcer, KeepAwakePlaysPacedSilenceAndTellsTheDirectorOnceWhenTheLayerFai
     EXPECT_EQ(pSound->Played(), std::vector<std::string>{"Still.wav"});
     pAnnouncer.reset();
     EXPECT_EQ(prompt.Count(), 1u);
-    SetUserPrompt(nullptr);
-    SetHistoryLog(nullptr);
 }
 
 }  // namespace AnnouncerTests

@@ -165,7 +165,6 @@ protected:
         CHeatRaceHarness::SetUp();
         if (HasFatalFailure()) return;
         SetFileTransferFactory({});
-        SetFTPPromptRunner(&m_promptRunner);
         CPublish::ResetRunState();
         // The program's start-up: the shipped web files, then the publisher.
         CPublish::CopyShippedFiles(AppContext().GetProgramPath());
@@ -185,7 +184,6 @@ protected:
         m_pBoard.reset();
         m_pPublisher.reset();
         CPublish::ResetRunState();
-        SetFTPPromptRunner(nullptr);
         m_ftp.Stop();
         m_ssh.Stop();
         CHeatRaceHarness::TearDown();
@@ -295,6 +293,7 @@ protected:
     std::unique_ptr<CScoreBoardDlgLogic> m_pBoard;
     CWEBPublishDlgLogic m_web;
     CScriptedFTPPrompt m_promptRunner;
+    CScopedService<CFTPPromptRunnerSeam> m_fTPPromptRunnerInstalled{&m_promptRunner};
     CTempDir m_work;
     CPyFtpServer m_ftp;
     CSshServer m_ssh;

@@ -146,7 +146,7 @@ TEST_F(ColManagerTest, FatalChecks)
     CColManager cols;
     cols.Setup(eReportEntryGrid, 0);
     auto Fatal = [&](const std::function<void()>& fn) {
-        SetUserPrompt(&prompt);
+        CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
         fn();
     };
     EXPECT_EXIT(Fatal([&] { cols.GetPhysCol(33, true); }), testing::ExitedWithCode(8), "Invalid argument");

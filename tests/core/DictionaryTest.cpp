@@ -25,7 +25,6 @@ class DictionaryTest : public ::testing::Test
 protected:
     DictionaryTest() : m_context(m_f.m_dir.Path())
     {
-        SetAppContext(&m_context);
         CreateFolders(m_context.GetProgramPath());
         UseLanguage("Test");
     }
@@ -55,6 +54,7 @@ protected:
 
     CFoundationFixture m_f;
     CProgramFolderContext m_context;
+    CScopedService<CAppContextSeam> m_appContextInstalled{&m_context};
     std::string m_strLanguage;
     std::vector<std::string> m_vecWritten;
 };

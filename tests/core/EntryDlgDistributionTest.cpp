@@ -306,10 +306,9 @@ TEST_F(EntryDlgDistributionTest, MissingHistoryFileIsCreatedEmpty)
 TEST_F(EntryDlgDistributionTest, RandomDrawShufflesAssignsAndLeavesNoQualifyingResult)
 {
     CScriptedRandomSource random({9, 8, 7, 6, 5, 4, 3, 2, 1, 999});
-    SetRandomSource(&random);
+    CScopedService<CRandomSourceSeam> randomSourceInstalled(&random);
     CEntryDlgLogic& dlg = Open(Drivers(10), 8);
     dlg.OnBnClickedRandom();
-    SetRandomSource(nullptr);
     EXPECT_EQ(random.Seeds().size(), 1u);
     // Ascending on the drawn numbers ("000" for 999), then heats and lanes.
     EXPECT_EQ(Column(eEntryDriver, 10),
@@ -421,10 +420,9 @@ TEST_F(EntryDlgDistributionTest, MultiTrackAssignment)
         int nAnswers = 1;
     };
     CStoppingRuntime stopping;
-    SetLinkRuntime(&stopping);
+    CScopedService<CLinkRuntimeSeam> linkRuntimeInstalled(&stopping);
     dlg.OnBnClickedAssignTracks();
     EXPECT_EQ(Column(eEntryTrack, 13), std::vector<std::string>(13, ""));
-    SetLinkRuntime(&link.m_runtime);
     pTracks->Clear();
 }
 

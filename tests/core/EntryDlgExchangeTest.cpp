@@ -262,7 +262,7 @@ TEST_F(EntryDlgExchangeTest, ProgramIsNotRunWhenTheTemporaryFileCannotBeWritten)
 TEST_F(EntryDlgExchangeTest, ClipboardThatCannotBeOpenedChangesNothing)
 {
     CEntryDlgLogic& dlg = Open({"Ann", "Bob"});
-    SetClipboard(nullptr);
+    CClipboardSeam::RemoveInstalled();
     dlg.OnBnClickedButtonToClipboard();
     dlg.OnBnClickedButtonFromClipboard();
     EXPECT_EQ(Drivers(3), (std::vector<std::string>{"Ann", "Bob", ""}));
@@ -337,9 +337,8 @@ TEST_F(EntryDlgExchangeTest, PrintShowsTheDriversWithTheRaceHeaders)
     g_pSettings->Heat.Set(3);
     g_pSettings->Stint.Set(1);
     CRecordingListPrinting printing;
-    SetListPrinting(&printing);
+    CScopedService<CListPrintingSeam> listPrintingInstalled(&printing);
     dlg.OnBnClickedButtonPrint();
-    SetListPrinting(nullptr);
 
     EXPECT_EQ(printing.nOrientation, 2);
     EXPECT_EQ(printing.strPrintTitle, "Entry / Qualify - Club night");

@@ -394,7 +394,7 @@ TEST_F(EntryDlgLogicTest, MissingCellEndsTheProgram)
     CStdErrPrompt prompt;
     EXPECT_EXIT(
         [&] {
-            SetUserPrompt(&prompt);
+            CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
             dlg.GetCellArrayItem(3, 20);
         }(),
         testing::ExitedWithCode(8), "GetCellArrayItem did not find \\(3,20\\)");

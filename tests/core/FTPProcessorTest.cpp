@@ -270,7 +270,7 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CFakeTransfer* pFake = nullptr;
     SetFileTransferFactory([&](bool) -> IFileTransfer* { return pFake = new CFakeTransfer("/home/site"); });
     {
@@ -301,7 +301,6 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
     // Shut-down stopped the stalled worker and deleted the queue.
     EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);
     SetFileTransferFactory({});
-    SetUserPrompt(nullptr);
 }
 
 }  // namespace FTPProcessorTests

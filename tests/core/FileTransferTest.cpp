@@ -137,14 +137,13 @@ TEST_F(FileTransferTest, ATraceFileThatCannotBeOpenedLeavesTracingOffSilently)
     // The data folder is a file: nothing can be made inside it.
     WriteBytes(m_foundation.m_dir.File("blocked"), "x");
     CTestAppContext context(m_foundation.m_dir.File("blocked") + "/");
-    SetAppContext(&context);
     {
+        CScopedService<CAppContextSeam> appContextInstalled(&context);
         CFTP ftp;
         ftp.SetTrace(true);
         EXPECT_FALSE(ftp.ChangeDir("a"));
         EXPECT_FALSE(ftp.Logon("", "user", "secret", ""));
     }
-    SetAppContext(&m_foundation.m_context);
     EXPECT_EQ(ReadBytes(m_foundation.m_dir.File("blocked")), "x");
     EXPECT_EQ(m_foundation.m_prompt.Count(), 0u);
 

@@ -23,7 +23,7 @@ namespace GlobalStateGuardTests {
 TEST(DISABLED_GuardProbe, A_LeavesGlobalsChanged)
 {
     static CRecordingPrompt s_prompt;
-    SetUserPrompt(&s_prompt);
+    CUserPromptSeam::Install(&s_prompt);
     SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
     CWatch::GetInstance();
     ::setenv("XDG_RUNTIME_DIR", "/nowhere", 1);

@@ -142,10 +142,7 @@ class HighScoreList : public testing::Test
 protected:
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
         m_pEngine = &m_bed.MakeEngine();
-        SetLapServices(&m_lapServices);
-        SetSplashScreen(&m_splash);
         m_pEngine->m_pScoreboard = &m_board;
         CWatch::GetInstance();
         g_pSettings->NumberOfLanes.Set(4);
@@ -163,9 +160,6 @@ protected:
         m_pCore.reset();
         m_pEngine->m_pScoreboard = nullptr;
         m_bed.DestroyEngine();
-        SetSplashScreen(nullptr);
-        SetLapServices(nullptr);
-        SetAnnouncerQueue(nullptr);
     }
     // Stored scores: driver "S<n>" with the given laps (or seconds in time mode).
     void Store(const std::vector<double>& results)
@@ -272,8 +266,11 @@ protected:
 
     CEngineTestBed m_bed{true};
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CSequenceLapServices m_lapServices{m_announcer.log};
+    CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_lapServices};
     CRecordingSplash m_splash{m_announcer.log, m_bed.m_prompt};
+    CScopedService<CSplashScreenSeam> m_splashScreenInstalled{&m_splash};
     CBoard m_board;
     CSurface m_surface;
     CFormatTickView m_view{m_surface};

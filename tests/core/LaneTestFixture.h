@@ -30,7 +30,6 @@ class CLaneFixture : public CFoundationFixture
 public:
     CLaneFixture()
     {
-        SetLaneServicesHost(&m_host);
         MakeSettings();
     }
     ~CLaneFixture()
@@ -38,7 +37,6 @@ public:
         DestroyServices();
         delete g_pSettings;
         g_pSettings = nullptr;
-        SetLaneServicesHost(nullptr);
         IniForgetCache();
     }
     // The services as after a restart: built again from the files.
@@ -53,6 +51,7 @@ public:
     std::string EntryFile() const { return m_dir.File("BrexovantEntry.ini"); }
 
     CTestLaneHost m_host;
+    CScopedService<CLaneServicesHostSeam> m_laneServicesHostInstalled{&m_host};
 
 private:
     void MakeSettings() { g_pSettings = new CProgramSettings(m_context.GetIniFileName()); }

@@ -40,9 +40,6 @@ protected:
         CRecordingRaceManager::Calls().Clear();
         CEngine::SetRaceManagerFactory([](int) { return new CRecordingRaceManager(); });
         m_bed.MakeEngine();
-        SetLapServices(&m_services);
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
         CWatch::GetInstance();
         ASSERT_NE(m_pTimer, nullptr);
         g_pSettings->COM_A.Set("(None)");
@@ -52,9 +49,6 @@ protected:
     {
         m_bed.DestroyEngine();
         CChronzet::SetTransportFactory(nullptr);
-        SetLapServices(nullptr);
-        SetAnnouncerQueue(nullptr);
-        SetHistoryLog(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
     CEngine& Engine() { return *m_pEngine; }
@@ -105,8 +99,11 @@ protected:
     CRecordingPrompt& m_prompt = m_bed.m_prompt;
     CManualMillisecondTimer*& m_pTimer = m_bed.m_pClock;
     CRecordingLapServices m_services;
+    CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_services};
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CRecordingHistory m_history;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     std::shared_ptr<CChronzetSimulator> m_pSimulator;
 };
@@ -643,7 +640,7 @@ TEST_F(LapFixture, TrackRecordsThroughTheEnginesOwnStore)
 {
     // The default lap services: record times, insertions and reloads all
     // reach the store the engine loaded at its start.
-    SetLapServices(nullptr);
+    CLapServicesSeam::RemoveInstalled();
     ASSERT_NE(CTrackRecord::PeekInstance(), nullptr);
     ITrackRecordStore& records = TrackRecordStore();
     ASSERT_EQ(&records, CTrackRecord::PeekInstance());

@@ -112,10 +112,6 @@ class LinkClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetWindowHandOff(&m_handOff);
-        SetLinkLog(&m_log);
-        SetLinkRuntime(&m_runtime);
-        SetLinkSettings(&m_settings);
         m_server.SetBindAddress("127.0.0.1");
         m_server.SetClock([this] { return m_nNow.load(); });
         ASSERT_TRUE(m_server.Start(&m_serverQueue, "Club", "secret", 0));
@@ -138,11 +134,7 @@ protected:
         m_copies.clear();
         m_server.Stop();
         m_serverQueue.Clear();
-        SetLinkSettings(nullptr);
-        SetLinkRuntime(nullptr);
-        SetLinkLog(nullptr);
         m_handOff.Drain();
-        SetWindowHandOff(nullptr);
         CSyncState::DestroyInstance();
         CChatLog::DestroyInstance();
         CLinkOutbox::GetInstance()->GetQueue()->Clear();
@@ -187,9 +179,13 @@ protected:
     int Port() { return m_server.GetListenPort(); }
 
     CInboxWindowHandOff m_handOff;
+    CScopedService<CWindowHandOffSeam> m_windowHandOffInstalled{&m_handOff};
     CLines m_log;
+    CScopedService<CLinkLogSeam> m_linkLogInstalled{&m_log};
     CFakeLinkRuntime m_runtime = ServerRuntime();
     CFakeLinkSettings m_settings = ModeOne();
+    CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
+    CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_settings};
     CQueue m_serverQueue;
     CLinkServer m_server;
     std::atomic<std::uint32_t> m_nNow{1000};
@@ -382,9 +378,9 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     CLines log;
     CFakeLinkSettings settings = ModeOne();
     CInboxWindowHandOff handOff;
-    SetWindowHandOff(&handOff);
-    SetLinkLog(&log);
-    SetLinkSettings(&settings);
+    CScopedService<CWindowHandOffSeam> windowHandOffInstalled(&handOff);
+    CScopedService<CLinkLogSeam> linkLogInstalled(&log);
+    CScopedService<CLinkSettingsSeam> linkSettingsInstalled(&settings);
     CLinkPlugIn::Install();
     std::atomic<std::uint32_t> nNow{1000};
     CQueue serverQueue, clientQueue;
@@ -447,10 +443,7 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     CLinkPlugIn::Remove();
     CLinkClient::DestroyInstance();
     CLinkServer::DestroyInstance();
-    SetLinkSettings(nullptr);
-    SetLinkLog(nullptr);
     handOff.Drain();
-    SetWindowHandOff(nullptr);
     CSyncState::DestroyInstance();
     CChatLog::DestroyInstance();
     CLinkOutbox::GetInstance()->GetQueue()->Clear();

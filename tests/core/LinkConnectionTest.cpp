@@ -70,12 +70,10 @@ std::int32_t Origin(const Bytes& m)
 class LinkConnectionTest : public ::testing::Test
 {
 protected:
-    LinkConnectionTest() { SetLinkLog(&m_log); }
     ~LinkConnectionTest() override
     {
         m_pConnection.reset();
         m_peer.Stop();
-        SetLinkLog(nullptr);
         CWatch::DestroyInstance();
     }
 
@@ -138,6 +136,7 @@ protected:
 
     CFoundationFixture m_foundation;
     CLinkLog m_log;
+    CScopedService<CLinkLogSeam> m_linkLogInstalled{&m_log};
     CQueue m_target;
     CPeerProcess m_peer;
     std::unique_ptr<CLinkConnection> m_pConnection;

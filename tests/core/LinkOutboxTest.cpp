@@ -323,7 +323,7 @@ TEST_F(LinkOutboxTest, RolePredicatesOverEveryCoordinationModeAndLinkSide)
 TEST(LinkSettingsTest, TheDefaultFormReadsTheSettingsStoreOrTheDefaults)
 {
     CFoundationFixture foundation;
-    SetLinkSettings(nullptr);
+    CLinkSettingsSeam::RemoveInstalled();
     g_pSettings = nullptr;
     EXPECT_EQ(LinkSettings().GetCoordinationMode(), 2);
     EXPECT_FALSE(LinkSettings().GetConvertToPoints());

@@ -139,9 +139,6 @@ class LinkServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetLinkLog(&m_log);
-        SetLinkRuntime(&m_runtime);
-        SetLinkSettings(&m_settings);
         m_server = std::make_unique<CLinkServer>();
         m_server->SetClock([this] { return m_nNow.load(); });
         m_server->SetBindAddress("127.0.0.1");
@@ -150,10 +147,7 @@ protected:
     {
         m_server.reset();
         m_queue.Clear();
-        SetLinkHandOver(nullptr);
-        SetLinkSettings(nullptr);
-        SetLinkRuntime(nullptr);
-        SetLinkLog(nullptr);
+        CLinkHandOverSeam::RemoveInstalled();
         CSyncState::DestroyInstance();
         CChatLog::DestroyInstance();
         CMultiTrackConfiguration::DestroyInstance();
@@ -221,8 +215,11 @@ protected:
     }
 
     CRecordingLog m_log;
+    CScopedService<CLinkLogSeam> m_linkLogInstalled{&m_log};
     CFakeLinkRuntime m_runtime = ServerRuntime();
     CFakeLinkSettings m_settings = ModeOne();
+    CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
+    CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_settings};
     CQueue m_queue;
     std::atomic<std::uint32_t> m_nNow{1000};
     std::unique_ptr<CLinkServer> m_server;

@@ -68,8 +68,6 @@ protected:
         CWatch::GetInstance();
         ASSERT_NE(m_bed.m_pClock, nullptr);
         CRoundsFormat::bAccumulates = true;
-        SetUploadQueue(&m_queue);
-        SetRandomSource(&m_random);
         SetCalendarSource([this] { return m_now; });
         m_now.nYear = 2026;
         m_now.nMonth = 3;
@@ -85,8 +83,6 @@ protected:
         m_bed.m_pEngine->m_pScoreboard = nullptr;
         m_pBoard.reset();
         SetCalendarSource({});
-        SetRandomSource(nullptr);
-        SetUploadQueue(nullptr);
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -128,7 +124,9 @@ protected:
 
     CEngineTestBed m_bed{true};
     CRecordingQueue m_queue;
+    CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
     CScriptedRandomSource m_random{{6}};
+    CScopedService<CRandomSourceSeam> m_randomSourceInstalled{&m_random};
     structLocalTime m_now;
     std::unique_ptr<CScoreBoardDlgLogic> m_pBoard;
 };

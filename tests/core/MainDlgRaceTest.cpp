@@ -250,7 +250,7 @@ TEST_F(MainDlgRace, ZoneCorrection)
 TEST_F(MainDlgRace, TrackTestPowersEveryLaneUntilTheMessageCloses)
 {
     CPowerNotingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
     const int nStateBefore = pRelay->GetState();
     // Without lane-by-lane relays: every lane on while the message is open.
@@ -274,7 +274,6 @@ TEST_F(MainDlgRace, TrackTestPowersEveryLaneUntilTheMessageCloses)
     EXPECT_DOUBLE_EQ(g_pSettings->MinLapTime.Get(), 2.25);
     EXPECT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(pRelay->GetState(), nStateBefore);
-    SetUserPrompt(&m_bed.m_prompt);
 }
 
 TEST_F(MainDlgRace, RaceHistoryPageStaysInsideTheWebMirror)

@@ -38,8 +38,6 @@ public:
     void SetUp() override
     {
         m_bed.MakeEngine();
-        SetLinkRuntime(&m_runtime);
-        SetLinkSettings(&m_linkSettings);
         m_linkSettings.nCoordinationMode = 0;
         CWatch::GetInstance();
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, m_view, m_core, m_services, m_timer);
@@ -47,8 +45,6 @@ public:
     void TearDown() override
     {
         m_pTick.reset();
-        SetLinkRuntime(nullptr);
-        SetLinkSettings(nullptr);
         m_bed.DestroyEngine();
         CWatch::DestroyInstance();
         CSyncState::DestroyInstance();
@@ -98,7 +94,9 @@ public:
     CManualMillisecondTimer*& m_pClock = m_bed.m_pClock;
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CFakeLinkRuntime m_runtime;
+    CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
     CFakeLinkSettings m_linkSettings;
+    CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_linkSettings};
     CFakeTickView m_view;
     CFakeTickCore m_core;
     CFakeTickServices m_services;

@@ -329,7 +329,7 @@ TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
     WriteBytes(outside.File("secret.txt"), "secret");
     fs::create_symlink(outside.File("secret.txt"), strRoot + "link.txt");
     CServedContext context(m_foundation.m_dir.Path(), program.Path());
-    SetAppContext(&context);
+    CScopedService<CAppContextSeam> appContextInstalled(&context);
     ASSERT_TRUE(StartAndWait());
     for (int i = 0; i < 200 && HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n\r\n") == "(no connection)"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -374,7 +374,6 @@ TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
     EXPECT_EQ(HttpExchange(m_nHttp, "GET /index.html"), "");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
     EXPECT_EQ(Status(HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
-    SetAppContext(&m_foundation.m_context);
 }
 
 TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)

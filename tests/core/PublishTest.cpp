@@ -49,7 +49,6 @@ protected:
     {
         m_pSettings = std::make_unique<CProgramSettings>(m_foundation.m_context.GetIniFileName());
         g_pSettings = m_pSettings.get();
-        SetUploadQueue(&m_queue);
         SetCalendarSource([] {
             structLocalTime t;
             t.nYear = 2026;
@@ -63,7 +62,6 @@ protected:
     {
         CPublish::ResetRunState();
         SetCalendarSource({});
-        SetUploadQueue(nullptr);
         g_pSettings = nullptr;
         // The transfer trace made the race clock; later tests make their own.
         CWatch::DestroyInstance();
@@ -78,6 +76,7 @@ protected:
     CFoundationFixture m_foundation;
     std::unique_ptr<CProgramSettings> m_pSettings;
     CRecordingQueue m_queue;
+    CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
 };
 }  // namespace
 

@@ -525,20 +525,21 @@ TEST_F(HeatRaceScoring, ScoreboardValue)
     // values through the result factor.
     CFakeLinkRuntime runtime;
     runtime.bServer = true;
-    SetLinkRuntime(&runtime);
-    g_pSettings->WEBConvertToPoints.Set(true);
-    g_pSettings->ResultFactor.Set(2.5);
-    g_pSettings->RaceDurationStyle.Set(0);
-    g_pSettings->Prediction.Set(false);
-    structScoreboardRecord converted;
-    converted.nLane = 2;
-    converted.dTotalLaps = 12.0;
-    converted.dLaps = 4.0;
-    EXPECT_TRUE(plain.FillScoreboardRecord(0, &converted));
-    SetLinkRuntime(nullptr);
-    EXPECT_DOUBLE_EQ(converted.dScore, 30.0);
-    EXPECT_DOUBLE_EQ(converted.dTotalPoints, 30.0);
-    EXPECT_DOUBLE_EQ(converted.dHeatPoints, 10.0);
+    {
+        CScopedService<CLinkRuntimeSeam> linkRuntimeInstalled(&runtime);
+        g_pSettings->WEBConvertToPoints.Set(true);
+        g_pSettings->ResultFactor.Set(2.5);
+        g_pSettings->RaceDurationStyle.Set(0);
+        g_pSettings->Prediction.Set(false);
+        structScoreboardRecord converted;
+        converted.nLane = 2;
+        converted.dTotalLaps = 12.0;
+        converted.dLaps = 4.0;
+        EXPECT_TRUE(plain.FillScoreboardRecord(0, &converted));
+        EXPECT_DOUBLE_EQ(converted.dScore, 30.0);
+        EXPECT_DOUBLE_EQ(converted.dTotalPoints, 30.0);
+        EXPECT_DOUBLE_EQ(converted.dHeatPoints, 10.0);
+    }
 
     structScoreboardRecord none;
     none.dScore = 4;

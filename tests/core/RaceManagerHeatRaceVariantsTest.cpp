@@ -56,8 +56,7 @@ protected:
 class CRecordingTrackCall : public ITrackCallControl
 {
 public:
-    CRecordingTrackCall() : m_real(TrackCallControl()) { SetTrackCallControl(this); }
-    ~CRecordingTrackCall() override { SetTrackCallControl(&m_real); }
+    CRecordingTrackCall() : m_real(TrackCallControl()) {}
     void TrackCallStart(int nSource) override
     {
         Record("start " + std::to_string(nSource));
@@ -83,6 +82,8 @@ private:
         m_calls.push_back(strCall + " at " + std::to_string(CWatch::GetInstance()->GetRaceTime() / 1000));
     }
     ITrackCallControl& m_real;
+    // In front of the real one while it lives.
+    CScopedService<CTrackCallControlSeam> m_installed{this};
     std::mutex m_lock;
     std::vector<std::string> m_calls;
 };
@@ -321,7 +322,7 @@ TEST_F(HeatRaceVariants, OptionDialogs)
     moveUp.ShowRaceConfigDialog(&setup);
     crash.ShowRaceConfigDialog(&setup);
     EXPECT_EQ(setup, original) << "without dialogs nothing changes";
-    SetRaceTypeOptionDialogs(&dialogs);
+    CScopedService<CRaceTypeOptionDialogsSeam> raceTypeOptionDialogsInstalled(&dialogs);
     moveUp.ShowRaceConfigDialog(&setup);
     EXPECT_EQ(dialogs.seen, "4/4");
     crash.ShowRaceConfigDialog(&setup);
@@ -330,7 +331,6 @@ TEST_F(HeatRaceVariants, OptionDialogs)
     dialogs.bOk = true;
     moveUp.ShowRaceConfigDialog(&setup);
     crash.ShowRaceConfigDialog(&setup);
-    SetRaceTypeOptionDialogs(nullptr);
     EXPECT_EQ(setup.strPromotingSeeding + setup.strPromotingAdvancing, "32");
     EXPECT_EQ(setup.strCrashAndBurnNumbersPerStint + setup.strCrashAndBurnDuration, "50");
 }

@@ -219,12 +219,11 @@ TEST_F(RaceManagerPagesTest, TracksNotLinkedAreEmptied)
     };
     CLinkFakesFixture link;
     CStoppingRuntime runtime;
-    SetLinkRuntime(&runtime);
+    CScopedService<CLinkRuntimeSeam> linkRuntimeInstalled(&runtime);
     auto pGrid = MakeGrid({"A", "", "B"});
     CRaceManagerBase().AssignTracks(pGrid.get());
     for (int nRow = 0; nRow < 3; ++nRow) EXPECT_EQ(pGrid->Cell(nRow, eEntryTrack), "") << nRow;
     EXPECT_EQ(pGrid->nWrites, 3);
-    SetLinkRuntime(&link.m_runtime);
 }
 
 TEST_F(RaceManagerPagesTest, EntryGridColumns)

@@ -108,21 +108,17 @@ class ResultDlgLogicTest : public testing::Test
 protected:
     ResultDlgLogicTest()
     {
-        SetTrackRecordStore(&m_records);
         CSortFormat::nRounds = 1;
         CSortFormat::bPerRound = true;
         CSortFormat::nSortColumn = -1;
         CSortFormat::bDescending = false;
         CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CSortFormat(); });
         m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice);
-        SetResultDlgServices(&m_services);
     }
     ~ResultDlgLogicTest() override
     {
-        SetResultDlgServices(nullptr);
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetTrackRecordStore(nullptr);
     }
     // The format becomes current anew with these rounds.
     void UseFormat(int nRounds, bool bPerRound)
@@ -151,8 +147,10 @@ protected:
     int Phys(int nLogical) { return m_logic.GetColManager().GetPhysCol(nLogical, false); }
 
     CFixedRecords m_records;
+    CScopedService<CTrackRecordStoreSeam> m_trackRecordStoreInstalled{&m_records};
     CEngineTestBed m_bed{false};
     CRecordingServices m_services;
+    CScopedService<CResultDlgServicesSeam> m_resultDlgServicesInstalled{&m_services};
     CResultDlgLogic m_logic;
     CReportList m_list;
 };

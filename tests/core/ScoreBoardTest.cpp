@@ -238,14 +238,12 @@ protected:
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
-        SetLinkHandOver(&m_handOver);
         m_pBoard = std::make_unique<CScoreBoardDlgLogic>(*m_pEngine, &m_mainDlg, &m_services);
         m_pEngine->m_pScoreboard = m_pBoard.get();
     }
     void TearDown() override
     {
         m_pBoard.reset();
-        SetLinkHandOver(nullptr);
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -294,6 +292,7 @@ protected:
     CLinkFakesFixture m_link;
     std::vector<std::string> m_log;
     CRecordingHandOver m_handOver{m_log};
+    CScopedService<CLinkHandOverSeam> m_linkHandOverInstalled{&m_handOver};
     CRecordingMainDlg m_mainDlg{m_log};
     CRecordingServices m_services;
     std::unique_ptr<CScoreBoardDlgLogic> m_pBoard;
@@ -1254,7 +1253,7 @@ TEST(ScoreBoardText, WithoutABoardTheExportIsEmptyAndTheImportReadsNothing)
 {
     CTempDir dir;
     CTestAppContext context(dir.Path());
-    SetAppContext(&context);
+    CScopedService<CAppContextSeam> appContextInstalled(&context);
     CNullScoreboard board;
     const std::string strPath = dir.File("Board.txt");
     WriteBytes(strPath, "old\r\n");
@@ -1262,7 +1261,6 @@ TEST(ScoreBoardText, WithoutABoardTheExportIsEmptyAndTheImportReadsNothing)
     EXPECT_EQ(ReadBytes(strPath), "");
     WriteBytes(strPath, "a\tb\r\n");
     EXPECT_FALSE(board.ImportScoreBoard(strPath));
-    SetAppContext(nullptr);
 }
 
 }  // namespace ScoreBoardTests

@@ -252,7 +252,7 @@ TEST_F(ServiceDlgLogic, FactorySoundVoiceAndUnitTests)
     CRecordingFactoryLogic logic(view);
     logic.InitDialog();
     EXPECT_EQ(view.GetText(IDC_FACTORY_LANGUAGE), "Deutsch");
-    SetAnnouncerQueue(&logic);
+    CScopedService<CAnnouncerQueueSeam> announcerQueueInstalled(&logic);
 
     // Each file shown, 100 ms, queued, played to its end, 400 ms.
     logic.OnBnClickedButtonSounds();
@@ -278,7 +278,6 @@ TEST_F(ServiceDlgLogic, FactorySoundVoiceAndUnitTests)
     logic.OnBnClickedButtonvoice();
     EXPECT_EQ(logic.log, (std::vector<std::string>{"Speak(1 2 3 this is a test)", "Add(one.wav) ", "Add(two.wav) ",
                                                    "Add(three.wav) "}));
-    SetAnnouncerQueue(nullptr);
 
     logic.OnBnClickedButtonUnitTest();
     ASSERT_EQ(Calls().size(), 1u);

@@ -237,11 +237,9 @@ protected:
     void SetUp() override
     {
         CEngine::SetRaceManagerFactory([](int nType) { return new CRoundsFormat(nType); });
-        SetRandomSource(&m_random);
     }
     void TearDown() override
     {
-        SetRandomSource(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
     std::string Ini() const { return m_f.m_dir.File("Brexovant.ini"); }
@@ -281,6 +279,7 @@ protected:
 
     CFoundationFixture m_f;
     CScriptedRandomSource m_random;
+    CScopedService<CRandomSourceSeam> m_randomSourceInstalled{&m_random};
     CFakeSetupView m_view;
     CRecordingOpeners m_openers;
     std::unique_ptr<CProgramSettings> m_pLive;

@@ -115,9 +115,9 @@ TEST(Sound, RealLayerPlaysToTheNullDeviceAndFailsAtOnceWithoutFileOrDevice)
     // once; its keep-awake thread tells the director once (not the race
     // history) and ends.
     CEventLog history;
-    SetHistoryLog(&history);
+    CScopedService<CHistoryLogSeam> historyLogInstalled(&history);
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     {
         CAnnouncer announcer(LanguageFolder() + "English - Brexovant Team/",
                              std::make_shared<CAlsaSoundOutput>("brexovant_no_such_device"), nullptr);
@@ -127,8 +127,6 @@ TEST(Sound, RealLayerPlaysToTheNullDeviceAndFailsAtOnceWithoutFileOrDevice)
         EXPECT_LT(Clock::now() - begin, 2s);
         EXPECT_TRUE(WaitUntil([&] { return prompt.Count() > 0; }, 5000));
     }
-    SetUserPrompt(nullptr);
-    SetHistoryLog(nullptr);
     EXPECT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(history.Count(), 0u);
 }
@@ -194,8 +192,8 @@ TEST(Sound, MissingVoiceDataEndsTheProgram)
     // A folder without any voice data; the box goes to standard error.
     EXPECT_EXIT(
         {
-            SetAppContext(&context);
-            SetUserPrompt(nullptr);
+            CScopedService<CAppContextSeam> appContextInstalled(&context);
+            CUserPromptSeam::RemoveInstalled();
             ::setenv("ESPEAK_DATA_PATH", (SourceDir() + "/tools").c_str(), 1);
             CSpeech speech(sound);
         },
@@ -269,13 +267,12 @@ TEST(Sound, EngineInstallsTheAnnouncerAndTakesItOutBeforeDeletingIt)
 
     // A queue installed before the engine stays in place.
     CNullAnnouncerQueue mine;
-    SetAnnouncerQueue(&mine);
+    CScopedService<CAnnouncerQueueSeam> announcerQueueInstalled(&mine);
     bed.MakeEngine();
     EXPECT_EQ(&AnnouncerQueue(), &mine);
     EXPECT_NE(CAnnouncer::PeekInstance(), nullptr);
     bed.DestroyEngine();
     EXPECT_EQ(&AnnouncerQueue(), &mine);
-    SetAnnouncerQueue(nullptr);
 }
 
 }  // namespace SoundTests

@@ -431,7 +431,7 @@ TEST(StatisticsDeathTest, LanesOutsideTheTrackEndTheProgram)
     CStatistics* pStats = CStatistics::GetInstance();
     CStdErrPrompt prompt;
     const auto shown = [&](const std::function<void()>& call) {
-        SetUserPrompt(&prompt);
+        CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
         call();
     };
     EXPECT_EXIT(shown([&] { pStats->AddResult("Ann", "", -1, 1, 0, 1, 0, 5, "", 0); }), testing::ExitedWithCode(8),

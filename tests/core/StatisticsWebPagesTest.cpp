@@ -110,15 +110,11 @@ protected:
         });
         CPublish::ResetRunState();
         Put("MultiMedia/Factory/BrexovantResultLink.htm", "top\r\n<!--INSERTPOINT-DO NOT DELETE-->\r\nend");
-        SetUploadQueue(&m_queue);
-        SetFTPPromptRunner(&m_prompt);
         m_pStats = CStatistics::GetInstance();
         m_pStats->Clear();
     }
     void TearDown() override
     {
-        SetFTPPromptRunner(nullptr);
-        SetUploadQueue(nullptr);
         m_bed.DestroyEngine();
         SetFileTransferFactory({});
         SetCalendarSource({});
@@ -161,7 +157,9 @@ protected:
     CEngineTestBed m_bed{false};
     CStatistics* m_pStats = nullptr;
     CRecordingQueue m_queue;
+    CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
     CScriptedFTPPrompt m_prompt;
+    CScopedService<CFTPPromptRunnerSeam> m_fTPPromptRunnerInstalled{&m_prompt};
 };
 }  // namespace
 

@@ -114,9 +114,7 @@ protected:
     {
         CEngine::SetRaceManagerFactory([](int) { return new CFourLaneManager(); });
         CPowerRelay::SetDevice(&m_device);
-        SetAnnouncerQueue(&m_items);
         m_bed.MakeEngine();
-        SetHistoryLog(&m_events);
         g_pSettings->NumberOfLanes.Set(4);
         Engine().SetRaceType(eRaceTypeHeatRace);
         CWatch::GetInstance();
@@ -126,9 +124,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        SetStartSequence(nullptr);
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
         CPowerRelay::SetDevice(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -148,7 +143,9 @@ protected:
     CEngineTestBed m_bed{true};
     CScriptedRelayDevice m_device{true};
     CItems m_items;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_items};
     CEvents m_events;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_events};
 };
 }  // namespace
 
@@ -300,7 +297,7 @@ TEST_F(TrackCall, SecondEndDuringTheRestartIsRefused)
         }
         int nStarts = 0;
     } sequence;
-    SetStartSequence(&sequence);
+    CScopedService<CStartSequenceSeam> startSequenceInstalled(&sequence);
     g_pSettings->RemoteTrackCallMode.Set(1);
     StartRacing(600);
     TrackCallControl().TrackCallStart(eTrackCallRemote);

@@ -371,7 +371,7 @@ TEST_F(WEBConnectDlgLogicTest, ChatLineTravelsToTheServerOnceAndNeverComesBack)
 
     g_pSettings->RacewayName.Set("Track A");
     CInboxWindowHandOff handOff;
-    SetWindowHandOff(&handOff);
+    CScopedService<CWindowHandOffSeam> windowHandOffInstalled(&handOff);
     CLinkPlugIn::Install();
     CQueue queue;
     CLinkClient* pClient = CLinkClient::GetInstance();
@@ -429,7 +429,6 @@ TEST_F(WEBConnectDlgLogicTest, ChatLineTravelsToTheServerOnceAndNeverComesBack)
     CLinkClient::DestroyInstance();
     CLinkServer::DestroyInstance();
     handOff.Drain();
-    SetWindowHandOff(nullptr);
     CSyncState::DestroyInstance();
     CChatLog::DestroyInstance();
     CLinkOutbox::GetInstance()->GetQueue()->Clear();

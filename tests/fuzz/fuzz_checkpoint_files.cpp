@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CDefaultAppContext* s_pContext = [] {
         CDefaultAppContext* pContext = new CDefaultAppContext(FuzzTempDir("fuzz_checkpoint"));
-        SetAppContext(pContext);
+        CAppContextSeam::Install(pContext);
         g_pSettings = new CProgramSettings(pContext->GetIniFileName());
         g_pSettings->CheckPointLatest.Set(1);
         return pContext;

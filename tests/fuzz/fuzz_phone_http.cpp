@@ -71,7 +71,7 @@ struct structFuzzBed
         std::ofstream(strRoot + "/img/x.png") << "png bytes";
         std::ofstream(strDir + "outside.txt") << "never served";
         fs::create_symlink(strDir + "outside.txt", strRoot + "/link.txt");
-        SetAppContext(new CFuzzContext(strDir));
+        CAppContextSeam::Install(new CFuzzContext(strDir));
         nHttpPort = FreePort();
         // The bytes of an input always end with the connection's end, so a
         // line never waits for its time limit.

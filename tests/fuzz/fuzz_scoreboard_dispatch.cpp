@@ -51,8 +51,8 @@ struct structFuzzBed
         pEngine->SetRaceType(eRaceTypeHeatRace);
         pBoard = new CScoreBoardDlgLogic(*pEngine, &mainDlg);
         pEngine->m_pScoreboard = pBoard;
-        SetLinkRuntime(&link);
-        SetLinkSettings(&link);
+        CLinkRuntimeSeam::Install(&link);
+        CLinkSettingsSeam::Install(&link);
         // The list of linked tracks logs without pausing.
     }
     CEngine* pEngine = nullptr;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CDefaultAppContext* s_pContext = [] {
         CDefaultAppContext* pContext = new CDefaultAppContext(FuzzTempDir("fuzz_statistics"));
-        SetAppContext(pContext);
+        CAppContextSeam::Install(pContext);
         g_pSettings = new CProgramSettings(pContext->GetIniFileName());
         return pContext;
     }();

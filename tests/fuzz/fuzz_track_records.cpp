@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CDefaultAppContext* s_pContext = [] {
         CDefaultAppContext* pContext = new CDefaultAppContext(FuzzTempDir("fuzz_track_records"));
-        SetAppContext(pContext);
+        CAppContextSeam::Install(pContext);
         g_pSettings = new CProgramSettings(pContext->GetIniFileName());
         g_pSettings->ShowVelocity.Set(true);
         g_pSettings->TrackLength.Set(3200);

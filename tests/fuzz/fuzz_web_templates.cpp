@@ -92,7 +92,7 @@ struct structFuzzBed
         pEngine->SetRaceType(eRaceTypeHeatRace);
         pBoard = new CScoreBoardDlgLogic(*pEngine);
         pEngine->m_pScoreboard = pBoard;
-        SetTrackRecordStore(&records);
+        CTrackRecordStoreSeam::Install(&records);
         g_pSettings->NumberOfLanes.Set(2);
         g_pSettings->FTPHomePath.Set("site/");
     }

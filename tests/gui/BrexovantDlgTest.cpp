@@ -484,7 +484,7 @@ TEST_F(BrexovantDlgButtonsTest, EveryButtonReachesItsHandler)
     // The buttons with windows of their own open them (the result dialog
     // through the program's opener, which its wiring installs).
     CQtResultDlgOpener resultOpener;
-    SetResultDlgOpener(&resultOpener);
+    CScopedService<CResultDlgOpenerSeam> resultDlgOpenerInstalled(&resultOpener);
     struct structOpens
     {
         int nId;
@@ -496,7 +496,6 @@ TEST_F(BrexovantDlgButtonsTest, EveryButtonReachesItsHandler)
         SCOPED_TRACE(c.pszClass);
         EXPECT_EQ(CloseModalsOf([&] { Click(c.nId); }), c.pszClass);
     }
-    SetResultDlgOpener(nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -41,11 +41,9 @@ protected:
     void SetUp() override
     {
         CFormatTest::SetUp();
-        SetClipboard(&m_clipboard);
     }
     void TearDown() override
     {
-        SetClipboard(nullptr);
         CFormatTest::TearDown();
     }
     static void Entries(const std::vector<std::string>& names)
@@ -69,6 +67,7 @@ protected:
         return v;
     }
     CQtClipboard m_clipboard;
+    CScopedService<CClipboardSeam> m_clipboardInstalled{&m_clipboard};
 };
 
 }  // namespace

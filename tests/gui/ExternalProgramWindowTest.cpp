@@ -25,20 +25,18 @@ protected:
     void SetUp() override
     {
         ::setenv("BXREC_FILE", m_tools.File("record.txt").c_str(), 1);
-        SetUserPrompt(&m_prompt);
-        SetWaitPump(&m_pump);
     }
     void TearDown() override
     {
-        SetWaitPump(nullptr);
-        SetUserPrompt(nullptr);
         for (const char* psz : {"BXREC_FILE", "BXREC_SLEEP_MS", "BXREC_REWRITE"}) ::unsetenv(psz);
         CExternalProgram::DestroyInstance();
     }
     CTempDir m_data, m_tools;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CQtWaitPump m_pump;
+    CScopedService<CWaitPumpSeam> m_waitPumpInstalled{&m_pump};
 };
 }  // namespace
 

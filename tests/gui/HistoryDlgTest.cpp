@@ -50,11 +50,9 @@ protected:
             t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
             return t;
         });
-        SetHistoryFileServices(&m_services);
     }
     ~HistoryDlgTest() override
     {
-        SetHistoryFileServices(nullptr);
         CExternalProgram::DestroyInstance();
         CHistory::DestroyInstance();
         CDictionary::DestroyInstance();
@@ -88,6 +86,7 @@ protected:
         QTest::mouseClick(p, Qt::LeftButton);
     }
     CChosenFileServices m_services;
+    CScopedService<CHistoryFileServicesSeam> m_historyFileServicesInstalled{&m_services};
 };
 }  // namespace
 

@@ -71,8 +71,6 @@ class MainTickWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
-        SetTrackCallControl(&m_trackCall);
         // The base behaviour: Start races on a clock that runs out.
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
         WriteBytes(m_data.File("Brexovant.ini"),
@@ -87,15 +85,15 @@ protected:
     {
         m_pDlg.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetTrackCallControl(nullptr);
-        SetUserPrompt(nullptr);
     }
     std::string Field(int nId) { return m_pDlg->GetText(nId); }
 
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CRecordingTrackCall m_trackCall;
+    CScopedService<CTrackCallControlSeam> m_trackCallControlInstalled{&m_trackCall};
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 }  // namespace

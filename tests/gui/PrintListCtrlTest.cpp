@@ -185,9 +185,10 @@ TEST_F(PrintListCtrlTest, WithoutAPrinterNothingIsPrinted)
     EXPECT_EQ(print.GetPrinter(), nullptr);
     // The window logic's printer: the same road, the same answer.
     CQtListPrinting printing;
-    SetListPrinting(&printing);
-    EXPECT_FALSE(ListPrinting().PrintDirect(print, list, "Intermediate", true));
-    SetListPrinting(nullptr);
+    {
+        CScopedService<CListPrintingSeam> listPrintingInstalled(&printing);
+        EXPECT_FALSE(ListPrinting().PrintDirect(print, list, "Intermediate", true));
+    }
     EXPECT_FALSE(ListPrinting().PrintDirect(print, list, "Intermediate", true));
 }
 

@@ -57,7 +57,7 @@ size_t Count(const std::string& strText, const std::string& strPart)
 TEST(QuitSignals, WindowsOverTheMainWindowCloseFirstThenItClosesWithoutItsQuestion)
 {
     CQtUserPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     ASSERT_TRUE(InstallQuitSignals());
     {
         QDialog main;
@@ -88,7 +88,6 @@ TEST(QuitSignals, WindowsOverTheMainWindowCloseFirstThenItClosesWithoutItsQuesti
     struct sigaction action = {};
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &action), 0);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
-    SetUserPrompt(nullptr);
 }
 
 TEST(QuitSignals, BeforeTheWatcherASignalActsAsBeforeAndAnIgnoredOneStaysIgnored)

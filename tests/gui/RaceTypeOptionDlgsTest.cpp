@@ -77,11 +77,9 @@ protected:
     void SetUp() override
     {
         m_bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=8\r\n");
-        SetRaceTypeOptionDialogs(&m_dialogs);
     }
     void TearDown() override
     {
-        SetRaceTypeOptionDialogs(nullptr);
         m_bed.DestroyEngine();
     }
     std::vector<long> StoredSizes()
@@ -94,6 +92,7 @@ protected:
 
     CEngineTestBed m_bed{false};
     CQtRaceTypeOptionDialogs m_dialogs;
+    CScopedService<CRaceTypeOptionDialogsSeam> m_raceTypeOptionDialogsInstalled{&m_dialogs};
 };
 }  // namespace
 
@@ -315,12 +314,10 @@ protected:
     void SetUp() override
     {
         RaceTypeOptionWindows::SetUp();
-        SetUserPrompt(&m_prompt);
     }
     void TearDown() override
     {
         m_pDlg.reset();
-        SetUserPrompt(nullptr);
         RaceTypeOptionWindows::TearDown();
     }
     // The race setup dialog with the program's own openers; the format
@@ -346,6 +343,7 @@ protected:
     }
 
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CSetupDlg> m_pDlg;
 };
 

@@ -70,9 +70,9 @@ TEST(ResetBox, ADeviceSendingTwoHundredBootLinesLeavesOneBoxOpen)
 {
     CFoundationFixture f;
     CQtUserPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CCountingHistory history;
-    SetHistoryLog(&history);
+    CScopedService<CHistoryLogSeam> historyLogInstalled(&history);
     CProgramSettings store(f.m_dir.File("Brexovant.ini"));
     g_pSettings = &store;
     {
@@ -102,7 +102,6 @@ TEST(ResetBox, ADeviceSendingTwoHundredBootLinesLeavesOneBoxOpen)
     }
     CWatch::DestroyInstance();
     g_pSettings = nullptr;
-    SetHistoryLog(nullptr);
 }
 
 }  // namespace ResetBoxTests

@@ -68,9 +68,8 @@ public:
 class ResizableDlgPlacement : public ::testing::Test
 {
 protected:
-    ResizableDlgPlacement() { SetPlacementStore(&m_store); }
-    ~ResizableDlgPlacement() override { SetPlacementStore(nullptr); }
     CMapStore m_store;
+    CScopedService<CPlacementStoreSeam> m_placementStoreInstalled{&m_store};
 };
 }  // namespace
 

@@ -36,15 +36,10 @@ namespace {
 class ScoreBoardDlgTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetUserPrompt(&m_prompt);
-    }
     void TearDown() override
     {
         m_pMain.reset();
         m_pServices.reset();
-        SetUserPrompt(nullptr);
     }
     CScoreBoardDlg& Open(const std::string& strExtraIni = std::string())
     {
@@ -111,6 +106,7 @@ protected:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     bool m_bShownAtStart = false;
     std::unique_ptr<CQtMainDlgServices> m_pServices;
     std::unique_ptr<CBrexovantDlg> m_pMain;

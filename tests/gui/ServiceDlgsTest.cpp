@@ -49,7 +49,6 @@ class LapCorrectionWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
                                                  "[Options]\r\nStintTime=600\r\n");
         m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
@@ -60,12 +59,12 @@ protected:
     void TearDown() override
     {
         m_pDlg.reset();
-        SetUserPrompt(nullptr);
     }
 
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 

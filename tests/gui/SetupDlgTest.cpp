@@ -220,7 +220,6 @@ class RemoteSetupTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[Options]\r\nRaceType=Free practice\r\n"
                                                  "RaceClass=GT\r\nEvent=Spring\r\n");
         m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
@@ -238,7 +237,6 @@ protected:
     void TearDown() override
     {
         m_pDlg.reset();
-        SetUserPrompt(nullptr);
     }
     // A setup text from connection 1, then one scoreboard tick.
     void Receive(const std::string& strText)
@@ -252,6 +250,7 @@ protected:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 

@@ -109,14 +109,13 @@ TEST(ShippedResources, TheMainWindowShowsTheProgramsEmblem)
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
     {
         CBrexovantDlg dlg(std::vector<std::string>{"brexovant", "path=" + data.Path()});
         EXPECT_FALSE(dlg.windowIcon().isNull());
         EXPECT_FALSE(dlg.windowIcon().pixmap(32, 32).isNull());
     }
-    SetUserPrompt(nullptr);
 }
 
 TEST(ShippedResources, TheReadmeSaysTheHelpVideoIsNotIncluded)

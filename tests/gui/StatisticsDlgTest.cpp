@@ -81,18 +81,16 @@ protected:
                 pStats->AddResult(names[d], "Club", i, 1, 10.0f + d, (10.0f + d) * (i + 1), 0.0f,
                                   5.0f + 0.1f * static_cast<float>(d + i), "", 0);
         g_pEngine->SetHeat(2);
-        SetStatisticsDlgServices(&m_web);
     }
     void TearDown() override
     {
-        SetStatisticsDlgServices(nullptr);
-        SetListPrinting(nullptr);
         m_bed.DestroyEngine();
     }
     std::string IniText() { return ReadBytes(AppContext().GetIniFileName()); }
 
     CEngineTestBed m_bed{false};
     CCountingWebServices m_web;
+    CScopedService<CStatisticsDlgServicesSeam> m_statisticsDlgServicesInstalled{&m_web};
 };
 
 TEST_F(StatisticsDlgTest, TheUnattendedRunKeepsOnlyTheSourcesAndOkPublishesOnceAndCloses)
@@ -116,9 +114,8 @@ TEST_F(StatisticsDlgTest, TheUnattendedRunKeepsOnlyTheSourcesAndOkPublishesOnceA
     });
     // The result dialog's unattended run reaches the window through its seam.
     CQtStatisticsOpener opener;
-    SetResultDlgServices(&opener);
+    CScopedService<CResultDlgServicesSeam> resultDlgServicesInstalled(&opener);
     ResultDlgServices().RunStatistics(true, false, 1);
-    SetResultDlgServices(nullptr);
     EXPECT_EQ(nShown, 1);
     EXPECT_EQ(m_web.nAuto, 1);
     EXPECT_EQ(m_web.nHeatFilterAtBatch, 1);
@@ -298,7 +295,7 @@ TEST_F(StatisticsDlgTest, PrintingToPdfKeepsTheCellColours)
     CPdfPrinting printing;
     CTempDir dir;
     printing.strPath = dir.File("statistics.pdf");
-    SetListPrinting(&printing);
+    CScopedService<CListPrintingSeam> listPrintingInstalled(&printing);
     CStatisticsDlg dlg;
     dlg.OnInitDialog();
     dlg.show();

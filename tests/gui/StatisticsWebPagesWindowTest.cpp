@@ -38,12 +38,10 @@ protected:
             pStats->AddResult("Anna", "Club", i, 1, 10.0f, 10.0f * (i + 1), 0.0f, 5.0f + i, "", 0);
             pStats->AddResult("Ben", "Club", i, 1, 9.0f, 9.0f * (i + 1), 0.0f, 5.5f + i, "", 0);
         }
-        SetFTPPromptRunner(&m_service);
         CPublish::ResetRunState();
     }
     void TearDown() override
     {
-        SetFTPPromptRunner(nullptr);
         CPublish::ResetRunState();
         m_bed.DestroyEngine();
     }
@@ -51,6 +49,7 @@ protected:
 
     CEngineTestBed m_bed{false};
     CQtFTPPromptRunner m_service;
+    CScopedService<CFTPPromptRunnerSeam> m_fTPPromptRunnerInstalled{&m_service};
 };
 
 QLineEdit* Edit(CFTPPromptDlg* pDlg, int nId) { return pDlg->Controls().ItemAs<QLineEdit>(nId); }

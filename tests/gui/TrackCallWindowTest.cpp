@@ -55,7 +55,6 @@ protected:
         ASSERT_TRUE(m_device.IsValid());
         m_device.nAckTicks = 10000;
         m_device.StartAnswering("> ChronzetII - 2.3\n");
-        SetUserPrompt(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CTwoLaneFormat(); });
         WriteBytes(m_data.File("Brexovant.ini"),
                    "[PgmSetup]\r\nCOM_A=" + m_device.SlavePath() +
@@ -79,7 +78,6 @@ protected:
         m_sampler.stop();
         m_pDlg.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
     structLane& Lane(int i) { return m_pDlg->Engine().m_lanes[i]; }
     void Pass(int nLane, uint32_t nMs) { ASSERT_TRUE(m_device.Send(CPtyDevice::Report(static_cast<char>('1' + nLane), nMs))); }
@@ -88,6 +86,7 @@ protected:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CBrexovantDlg> m_pDlg;
     QTimer m_sampler;
     int m_nLightWindows = 0;

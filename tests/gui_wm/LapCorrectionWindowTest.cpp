@@ -37,18 +37,17 @@ class LapCorrectionWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
     }
     void TearDown() override
     {
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
         FrameReckoning().Forget();
     }
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
 };
 }  // namespace
 

@@ -104,7 +104,7 @@ TEST_F(WindowPlacement, MainWindowAndScoreboardKeepTheirSizeAndPlaceOverStarts)
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
     std::vector<structSeen> arrMain, arrBoard;
@@ -136,5 +136,4 @@ TEST_F(WindowPlacement, MainWindowAndScoreboardKeepTheirSizeAndPlaceOverStarts)
         ExpectAllAlike(arrBoard);
     }
     CEngine::SetRaceManagerFactory(nullptr);
-    SetUserPrompt(nullptr);
 }

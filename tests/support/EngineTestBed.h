@@ -25,6 +25,7 @@ public:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CManualMillisecondTimer* m_pClock = nullptr;  // set once the race clock exists
     std::unique_ptr<CEngine> m_pEngine;
 

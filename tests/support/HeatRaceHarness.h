@@ -78,8 +78,6 @@ class CHeatRaceHarness : public testing::Test
 protected:
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
         m_bed.MakeEngine();
         CWatch::GetInstance();
         SetUpFourLaneHeatRace(*m_pEngine);
@@ -92,8 +90,6 @@ protected:
     {
         m_pSimTick.reset();
         m_bed.DestroyEngine();
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
     }
     CRaceManagerHeatRace& Race() { return *static_cast<CRaceManagerHeatRace*>(m_pEngine->GetRaceManager()); }
     CEntryList& Entries() { return *CEntryList::GetInstance(); }
@@ -138,7 +134,9 @@ protected:
     CEngineTestBed m_bed{true};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CRecordingHistory m_history;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
     CRecordingSurface m_surface;
     CFormatDisplayView m_view;
     std::unique_ptr<CSimulatorTick> m_pSimTick;

@@ -89,8 +89,6 @@ class CMainDlgRaceHarness : public testing::Test
 protected:
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
         m_bed.MakeEngine();
         CWatch::GetInstance();
     }
@@ -112,7 +110,6 @@ protected:
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pView, *m_pCore, *m_pRaceServices, m_timer,
                                               m_pView->Flags());
         m_pCommands = std::make_unique<CMainDlgCommands>(*m_pLogic, *m_pTick, *m_pRaceServices);
-        SetHotKeyService(&m_keys);
         m_pCommands->EnableHotKeys(true);
         m_pTick->StartTimer();
         m_pLogic->SetupMainDisplay();
@@ -122,12 +119,9 @@ protected:
         CloseMainWindow();
         m_bed.DestroyEngine();
         CChronzet::SetTransportFactory(nullptr);
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
     }
     void CloseMainWindow()
     {
-        SetHotKeyService(nullptr);
         m_pCommands.reset();
         m_pTick.reset();
         m_pRaceServices.reset();
@@ -250,12 +244,15 @@ protected:
     CEngineTestBed m_bed{true};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CRecordingHistory m_history;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
     CRecordingScoreboard m_scoreboard;
     CFakeSurface m_surface;
     CResetAnswerServices m_services;
     CFakeTickTimer m_timer;
     CHotKeyTable m_keys;
+    CScopedService<CHotKeyServiceSeam> m_hotKeyServiceInstalled{&m_keys};
     std::unique_ptr<CBrexovantDlgLogic> m_pLogic;
     std::unique_ptr<CEngineRaceControlCore> m_pCore;
     std::unique_ptr<CMainDlgRaceControlView> m_pView;

@@ -278,16 +278,12 @@ void CRecordingPrompt::Clear()
 
 CFoundationFixture::CFoundationFixture() : m_context(m_dir.Path())
 {
-    SetAppContext(&m_context);
-    SetUserPrompt(&m_prompt);
     CTraceLog::CreateInstance();
 }
 
 CFoundationFixture::~CFoundationFixture()
 {
     CTraceLog::DestroyInstance();
-    SetUserPrompt(nullptr);
-    SetAppContext(nullptr);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs)

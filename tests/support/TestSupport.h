@@ -155,4 +155,6 @@ public:
     CTempDir m_dir;
     CTestAppContext m_context;
     CRecordingPrompt m_prompt;
+    CScopedService<CAppContextSeam> m_appContextInstalled{&m_context};
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
 };

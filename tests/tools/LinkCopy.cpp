@@ -256,9 +256,9 @@ int main(int argc, char* argv[])
     CCopySettings settings;
     if (args.count("mode")) settings.nMode.store(std::atol(args["mode"].c_str()));
     CInboxWindowHandOff handOff;
-    SetLinkLog(&log);
-    SetLinkSettings(&settings);
-    SetWindowHandOff(&handOff);
+    CScopedService<CLinkLogSeam> linkLogInstalled(&log);
+    CScopedService<CLinkSettingsSeam> linkSettingsInstalled(&settings);
+    CScopedService<CWindowHandOffSeam> windowHandOffInstalled(&handOff);
     CLinkPlugIn::Install();
     const structLinkTimeLimits limits = structLinkTimeLimits().Scaled(dScale);
     CQueue* pQueue = CLinkOutbox::GetInstance()->GetQueue();
@@ -304,7 +304,6 @@ int main(int argc, char* argv[])
     if (CLinkClient* pClient = CLinkClient::PeekInstance()) pClient->Stop();
     if (CLinkServer* pServer = CLinkServer::PeekInstance()) pServer->Stop();
     CLinkPlugIn::Remove();
-    SetWindowHandOff(nullptr);
     Say("bye");
     ::_exit(0);
 }

@@ -3,6 +3,8 @@
 // copied or pasted.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <optional>
 #include <string>
 
@@ -19,5 +21,9 @@ public:
 };
 
 // The process-wide clipboard (never null: the do-nothing form until installed).
-IClipboard& Clipboard();
-void SetClipboard(IClipboard* pClipboard);
+class CClipboardSeam : public CProcessService<CClipboardSeam, IClipboard>
+{
+public:
+    static constexpr const char* kName = "Clipboard";
+};
+inline IClipboard& Clipboard() { return CClipboardSeam::Get(); }

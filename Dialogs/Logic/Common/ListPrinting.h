@@ -3,6 +3,7 @@
 // nothing is printed and failure is returned, as with no printer at all.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 
 #include <string>
@@ -30,5 +31,9 @@ public:
 void SetRaceHeaderTexts(CPrintListLayout& print);
 
 // The process-wide list printer (never null: the do-nothing form until installed).
-IListPrinting& ListPrinting();
-void SetListPrinting(IListPrinting* pPrinting);
+class CListPrintingSeam : public CProcessService<CListPrintingSeam, IListPrinting>
+{
+public:
+    static constexpr const char* kName = "ListPrinting";
+};
+inline IListPrinting& ListPrinting() { return CListPrintingSeam::Get(); }

@@ -94,8 +94,6 @@ public:
     }
 };
 
-IPlacementStore* g_pPlacementStore = nullptr;
-
 long long OverlapArea(const structRect& a, const structRect& b)
 {
     long long w = static_cast<long long>(std::min(a.right, b.right)) - std::max(a.left, b.left);
@@ -111,13 +109,11 @@ long long Gap(int nLow1, int nHigh1, int nLow2, int nHigh2)
 }
 }  // namespace
 
-IPlacementStore& PlacementStore()
+IPlacementStore& CPlacementStoreSeam::DefaultForm()
 {
     static CIniPlacementStore s_default;
-    return g_pPlacementStore ? *g_pPlacementStore : s_default;
+    return s_default;
 }
-
-void SetPlacementStore(IPlacementStore* pStore) { g_pPlacementStore = pStore; }
 
 structWindowPlacement ReadWindowPlacement(IPlacementStore& store, const std::string& strFile,
                                           const std::string& strSection, const structWindowPlacement& current)

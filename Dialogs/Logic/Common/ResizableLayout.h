@@ -5,6 +5,8 @@
 // monitor that exists.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <string>
 #include <vector>
 
@@ -103,9 +105,13 @@ public:
 
 // The process-wide store (never null). The default reads and writes the INI
 // file through the private-profile functions.
-IPlacementStore& PlacementStore();
-// Installs a store; the caller keeps ownership. nullptr returns to the default.
-void SetPlacementStore(IPlacementStore* pStore);
+class CPlacementStoreSeam : public CProcessService<CPlacementStoreSeam, IPlacementStore>
+{
+public:
+    static constexpr const char* kName = "PlacementStore";
+    static IPlacementStore& DefaultForm();
+};
+inline IPlacementStore& PlacementStore() { return CPlacementStoreSeam::Get(); }
 
 // The ten keys, in the order they are written.
 extern const char* const g_arrPlacementKeys[10];

@@ -18,17 +18,11 @@
 #include "Transfer/Publish.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <limits>
 
 namespace {
-IResultDlgServices g_nullResultDlgServices;
-std::atomic<IResultDlgServices*> g_pResultDlgServices{nullptr};
-IResultDlgOpener g_nullOpener;
-std::atomic<IResultDlgOpener*> g_pOpener{nullptr};
-
 std::string ResultText(int nNumber) { return AppContext().GetText(nNumber); }
 
 // The highest logical column the sorts and the renumbering may name.
@@ -41,22 +35,6 @@ long DecimalValue(const std::string& strText)
     return static_cast<long>(std::clamp<long long>(n, std::numeric_limits<long>::min(), std::numeric_limits<long>::max()));
 }
 }  // namespace
-
-IResultDlgServices& ResultDlgServices()
-{
-    IResultDlgServices* p = g_pResultDlgServices.load();
-    return p ? *p : g_nullResultDlgServices;
-}
-
-void SetResultDlgServices(IResultDlgServices* pServices) { g_pResultDlgServices.store(pServices); }
-
-IResultDlgOpener& ResultDlgOpener()
-{
-    IResultDlgOpener* p = g_pOpener.load();
-    return p ? *p : g_nullOpener;
-}
-
-void SetResultDlgOpener(IResultDlgOpener* pOpener) { g_pOpener.store(pOpener); }
 
 // ---------------------------------------------------------------- the cell store
 

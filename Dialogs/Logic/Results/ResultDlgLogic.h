@@ -5,6 +5,7 @@
 // (CResultDlg) owns one and hands it its list. GUI thread only.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
 #include "Dialogs/Logic/Common/ColManager.h"
 #include "RaceManagers/ResultPageSink.h"
 
@@ -39,8 +40,12 @@ public:
     virtual void MakeTrackRecordDiploma(CResultDlgLogic& /*dlg*/, CReportList& /*list*/, int /*nLane*/) {}
 };
 // Never null: the do-nothing form until a service is installed.
-IResultDlgServices& ResultDlgServices();
-void SetResultDlgServices(IResultDlgServices* pServices);
+class CResultDlgServicesSeam : public CProcessService<CResultDlgServicesSeam, IResultDlgServices>
+{
+public:
+    static constexpr const char* kName = "ResultDlgServices";
+};
+inline IResultDlgServices& ResultDlgServices() { return CResultDlgServicesSeam::Get(); }
 
 // Who opens the result dialog for the main window's logic: the result page of
 // the current race format and the lap-record page. The do-nothing form opens
@@ -52,8 +57,13 @@ public:
     virtual void OnButtonResultExecute(int /*nStatisticsHeat*/, bool /*bAutomaticRun*/, bool /*bNoIndex*/) {}
     virtual void OnBnClickedButtonTrackRecordExecute(bool /*bAutomaticRun*/, bool /*bNoIndex*/) {}
 };
-IResultDlgOpener& ResultDlgOpener();
-void SetResultDlgOpener(IResultDlgOpener* pOpener);
+// Never null: the do-nothing form until an opener is installed.
+class CResultDlgOpenerSeam : public CProcessService<CResultDlgOpenerSeam, IResultDlgOpener>
+{
+public:
+    static constexpr const char* kName = "ResultDlgOpener";
+};
+inline IResultDlgOpener& ResultDlgOpener() { return CResultDlgOpenerSeam::Get(); }
 
 class CResultDlgLogic : public IResultPageSink
 {

@@ -20,16 +20,12 @@
 #include "Platform/IniFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <numeric>
 
 namespace {
-IStatisticsDlgServices g_nullStatisticsDlgServices;
-std::atomic<IStatisticsDlgServices*> g_pStatisticsDlgServices{nullptr};
-
 std::string StatisticsText(int nNumber) { return AppContext().GetText(nNumber); }
 
 constexpr const char* kStatisticsSection = "Statistics";
@@ -69,13 +65,6 @@ int ReadInRange(const char* pszKey, int nHighest)
     return n < 0 || n > nHighest ? 0 : n;
 }
 }  // namespace
-
-IStatisticsDlgServices& StatisticsDlgServices()
-{
-    IStatisticsDlgServices* p = g_pStatisticsDlgServices.load();
-    return p ? *p : g_nullStatisticsDlgServices;
-}
-void SetStatisticsDlgServices(IStatisticsDlgServices* pServices) { g_pStatisticsDlgServices.store(pServices); }
 
 // ---------------------------------------------------------------- grid
 

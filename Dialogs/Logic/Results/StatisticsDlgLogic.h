@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CoreCode/Foundation/ColorRef.h"
+#include "CoreCode/Foundation/ProcessService.h"
 #include "Dialogs/Logic/Common/ColManager.h"
 
 #include <cstdint>
@@ -94,8 +95,13 @@ public:
     // The current view as a page (As WEB page).
     virtual void ManualSaveToWeb(CStatisticsDlgLogic& /*dlg*/) {}
 };
-IStatisticsDlgServices& StatisticsDlgServices();
-void SetStatisticsDlgServices(IStatisticsDlgServices* pServices);
+// Never null: the do-nothing form until a service is installed.
+class CStatisticsDlgServicesSeam : public CProcessService<CStatisticsDlgServicesSeam, IStatisticsDlgServices>
+{
+public:
+    static constexpr const char* kName = "StatisticsDlgServices";
+};
+inline IStatisticsDlgServices& StatisticsDlgServices() { return CStatisticsDlgServicesSeam::Get(); }
 
 class CStatisticsDlgLogic
 {

@@ -6,21 +6,6 @@
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 
-#include <atomic>
-
-namespace {
-IFTPPromptRunner g_nullRunner;
-std::atomic<IFTPPromptRunner*> g_pRunner{nullptr};
-}  // namespace
-
-IFTPPromptRunner& FTPPromptRunner()
-{
-    IFTPPromptRunner* p = g_pRunner.load();
-    return p ? *p : g_nullRunner;
-}
-
-void SetFTPPromptRunner(IFTPPromptRunner* pRunner) { g_pRunner.store(pRunner); }
-
 const structDlgTemplate& FTPPromptDlgTemplate()
 {
     using K = EControlKind;

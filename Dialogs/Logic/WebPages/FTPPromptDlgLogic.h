@@ -4,6 +4,7 @@
 // back after OK; the prompt itself stores nothing.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
 
 #include <functional>
@@ -90,5 +91,9 @@ public:
     virtual void BusyWhile(const std::function<void()>& fnWork) { fnWork(); }
 };
 // Never null: the do-nothing form until a runner is installed.
-IFTPPromptRunner& FTPPromptRunner();
-void SetFTPPromptRunner(IFTPPromptRunner* pRunner);
+class CFTPPromptRunnerSeam : public CProcessService<CFTPPromptRunnerSeam, IFTPPromptRunner>
+{
+public:
+    static constexpr const char* kName = "FTPPromptRunner";
+};
+inline IFTPPromptRunner& FTPPromptRunner() { return CFTPPromptRunnerSeam::Get(); }
