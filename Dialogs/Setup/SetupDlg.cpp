@@ -12,7 +12,7 @@
 #include "Dialogs/Link/PersonalCommunicationServerDlg.h"
 #include "Dialogs/RaceDay/FactoryDlg.h"
 #include "Dialogs/Setup/AdvSetupDlg.h"
-#include "Dialogs/Setup/ProgramSetupDlg.h"
+#include "Dialogs/Setup/PgmSetupDlg.h"
 #include "Dialogs/Setup/TrkSetupDlg.h"
 #include "Dialogs/WebPages/WEBPublishDlg.h"
 

@@ -13,7 +13,7 @@
 #include "CoreCode/RaceControl/SplashScreen.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Dialogs/Logic/MainWindow/EngineRaceControl.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/Logic/RaceDay/SplashWndLogic.h"
 #include "EngineTestBed.h"

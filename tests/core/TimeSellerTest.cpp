@@ -9,7 +9,7 @@
 #include "CoreCode/RaceControl/RaceServices.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
-#include "Dialogs/Logic/MainWindow/EngineRaceControl.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"
 #include "EngineTestBed.h"

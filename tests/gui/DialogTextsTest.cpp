@@ -40,7 +40,7 @@
 #include "Dialogs/Results/ScoreBoardDlg.h"
 #include "Dialogs/Results/StatisticsDlg.h"
 #include "Dialogs/Setup/AdvSetupDlg.h"
-#include "Dialogs/Setup/ProgramSetupDlg.h"
+#include "Dialogs/Setup/PgmSetupDlg.h"
 #include "Dialogs/Setup/SetupDlg.h"
 #include "Dialogs/WebPages/WEBPublishDlg.h"
 #include "Include/LargeField.h"

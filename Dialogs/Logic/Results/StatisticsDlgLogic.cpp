@@ -15,7 +15,7 @@
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/Common/ReportList.h"
-#include "Dialogs/Logic/RaceDay/HistoryDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/HistoryCellStore.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Platform/IniFile.h"
 

@@ -1,7 +1,7 @@
 // The entry grid and the world around it: entry-list files, the editor, the
 // spreadsheet and the user program, the clipboard, linked copies, the driver
 // catalogue, the printed list and the guides. All of them use the grid's
-// text form (EntryDlgDistribution.cpp).
+// text form (EntryDlgLogicDistribution.cpp).
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 
 #include "CoreCode/Engine/Engine.h"

@@ -1,4 +1,4 @@
-#include "Dialogs/Setup/ProgramSetupDlg.h"
+#include "Dialogs/Setup/PgmSetupDlg.h"
 
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/ColorRef.h"
