@@ -1,7 +1,7 @@
 // The move-up heat race: small heats of the seeding size; after each heat
 // its best drivers move up into the next heat, onto the lanes kept free for
 // them. Every heat is a round of its own with one result per heat.
-#include "RaceManagers/Formats/RaceManagerHeatRaceVariants.h"
+#include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"

@@ -8,7 +8,7 @@
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "HeatRaceHarness.h"
 #include "Platform/IniFile.h"
-#include "RaceManagers/Formats/RaceManagerHeatRaceVariants.h"
+#include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
 #include "RaceManagers/RaceSetupValues.h"
 #include "RaceManagers/RaceTypeOptionDialogs.h"
 

@@ -6,7 +6,7 @@
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/GuiThreadCall.h"
-#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/RaceControl/RaceService.h"
 #include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/RaceControl/TrackCall.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"

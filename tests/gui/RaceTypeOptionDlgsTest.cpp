@@ -12,7 +12,7 @@
 #include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
 #include "Platform/IniFile.h"
-#include "RaceManagers/Formats/RaceManagerHeatRaceVariants.h"
+#include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
 #include "RaceManagers/RaceSetupValues.h"
 #include "RaceManagers/RaceType.h"

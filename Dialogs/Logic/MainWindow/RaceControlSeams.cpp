@@ -4,7 +4,7 @@
 #include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
-#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/RaceControl/RaceService.h"
 #include "CoreCode/RaceControl/TrackCall.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Singletons/EntryList.h"

@@ -1,4 +1,4 @@
-#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/RaceControl/RaceService.h"
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Engine/Engine.h"

@@ -1,7 +1,7 @@
 // Best of rounds, ISRA team and Speedway: heat races that differ from the
 // plain one only in how rounds count, where lead laps come from and how
 // results are sorted.
-#include "RaceManagers/Formats/RaceManagerHeatRaceVariants.h"
+#include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Engine/ScoreboardSink.h"

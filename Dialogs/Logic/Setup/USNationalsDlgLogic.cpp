@@ -1,4 +1,4 @@
-#include "Dialogs/Logic/Setup/RaceTypeOptionDlgLogic.h"
+#include "Dialogs/Logic/Setup/USNationalsDlgLogic.h"
 
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/Dictionary.h"
