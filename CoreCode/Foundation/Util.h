@@ -88,6 +88,8 @@ public:
     static std::string PadRight(const std::string& strText, int nWidth);
     // The text without leading and trailing white space.
     static std::string Trim(const std::string& strText);
+    // The text is empty or holds blanks (' ') only.
+    static bool IsBlank(const std::string& strText);
     // Every occurrence of strFrom replaced by strTo, left to right; replaced
     // text is not searched again. An empty strFrom changes nothing.
     static void ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo);

@@ -292,6 +292,8 @@ std::string CUtil::HtmlEscape(const std::string& strText)
     return Escape(strText, false);
 }
 
+bool CUtil::IsBlank(const std::string& strText) { return strText.find_first_not_of(' ') == std::string::npos; }
+
 std::string CUtil::Trim(const std::string& strText)
 {
     const size_t nFirst = strText.find_first_not_of(" \t\r\n");

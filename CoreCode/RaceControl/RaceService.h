@@ -1,14 +1,12 @@
-// The small race-control services beside the track call: drive home after a
-// heat, the warm-up before a race, the power save around the track test, the
-// companion program's notices and the per-lane countdown clocks. Each is
-// created on first use; the engine deletes them at shut-down. All run on the
-// GUI thread except the notifier, which may be called from any thread.
+// What the small race-control services beside the track call share (drive
+// home, warm-up, the track test's power save, the companion notices, the lane
+// countdowns): each is one instance created on first use, which the engine
+// deletes at shut-down; three of them keep the power situation they found.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <string>
 
 // One instance per class, created on first use.
 template <class T>
@@ -51,81 +49,4 @@ struct structPowerSituation
     void RestoreCounting() const;
     // All lanes off into the saved state, then the saved lanes on.
     void RestorePower() const;
-};
-
-class CDriveHome : public CRaceService<CDriveHome>
-{
-public:
-    void Begin();
-    void End();
-    bool IsActive() const { return m_bActive.load(); }
-
-private:
-    structPowerSituation m_saved;
-    std::atomic<bool> m_bActive{false};
-};
-
-class CWarmUp : public CRaceService<CWarmUp>
-{
-public:
-    void Begin(bool bWithStartSound);
-    // Only when active.
-    void End();
-    bool IsActive() const { return m_bActive.load(); }
-
-private:
-    structPowerSituation m_saved;
-    std::atomic<bool> m_bActive{false};
-};
-
-class CLanePowerSave : public CRaceService<CLanePowerSave>
-{
-public:
-    void Save();
-    void Restore();
-    void PowerOn(uint8_t nMask);
-    void PowerOff(uint8_t nMask);
-
-private:
-    structPowerSituation m_saved;
-};
-
-// Tells a companion program of race starts and stops: a datagram to the Unix
-// socket "BrexovantVar" in the runtime folder (else the data folder) holding
-// "BrexovantVar.Command <code> 0". Sent without waiting; nothing happens
-// when nobody listens.
-class CExternalNotifier : public CRaceService<CExternalNotifier>
-{
-public:
-    static constexpr const char* WINDOW_CLASS = "BrexovantVar";
-    static constexpr const char* MESSAGE_NAME = "BrexovantVar.Command";
-    enum { eGo = 1, eStop = 2, eCode4 = 4 };
-
-    void NotifyGo() { Notify(eGo); }
-    void NotifyStop() { Notify(eStop); }
-    void NotifyCode4() { Notify(eCode4); }
-    // The socket the notices go to.
-    static std::string SocketPath();
-
-private:
-    void Notify(int nCode);
-};
-
-class CLaneCountdown : public CRaceService<CLaneCountdown>
-{
-public:
-    enum { eIdle = 0, eRunning = 1, eExpired = 2 };
-    CLaneCountdown() { Reset(); }
-    void Reset();
-    void SetSeconds(int nLane, int nSeconds);
-    int GetRemainingSeconds(int nLane);
-    // "mm:ss".
-    std::string FormatRemaining(int nLane);
-    // True once per expiry.
-    bool TakeExpired(int nLane);
-
-private:
-    static bool InRange(int nLane) { return nLane >= 0 && nLane < 8; }
-    uint32_t m_nDeadline[8] = {};
-    int m_nState[8] = {};
 };

@@ -1,14 +1,10 @@
-// Best of rounds, ISRA team and Speedway: heat races that differ from the
-// plain one only in how rounds count, where lead laps come from and how
-// results are sorted.
-#include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
+// Best of rounds: the heat race in which each entry's best round counts.
+#include "RaceManagers/Formats/RaceManagerBestOfRounds.h"
 
-#include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/Common/ColManager.h"
@@ -23,18 +19,11 @@ std::string VariantsText(int nNumber)
     return CDictionary::GetInstance()->Get(nNumber);
 }
 
-bool IsBlankText(const std::string& strText)
-{
-    return strText.find_first_not_of(' ') == std::string::npos;
-}
-
 int VariantSetting(long nValue)
 {
     return static_cast<int>(std::clamp<long>(nValue, -1000000, 1000000));
 }
 }  // namespace
-
-// ---- best of rounds
 
 std::string CRaceManagerBestOfRounds::GetStatusText()
 {
@@ -57,7 +46,7 @@ int CRaceManagerBestOfRounds::GetResultSortColumn()
     const int nRounds = std::min(GetNumberOfRounds(), static_cast<int>(CEntryList::eRounds));
     for (int nRound = 2; nRound <= nRounds; ++nRound)
         for (int i = 0; i < nCount; ++i)
-            if (!IsBlankText(pEntries->GetRaceResult(i, nRound))) return eResultCombined;
+            if (!CUtil::IsBlank(pEntries->GetRaceResult(i, nRound))) return eResultCombined;
     return eResultRaceResult;
 }
 
@@ -88,40 +77,4 @@ int CRaceManagerBestOfRounds::GetRoundResultValues(float* pValues)
         pValues[i] = fBest;
     }
     return nCount;
-}
-
-// ---- ISRA team
-
-CRaceManagerISRATeamRace::CRaceManagerISRATeamRace()
-{
-    TRACE_ENTER();
-    CEntryList* pEntries = CEntryList::GetInstance();
-    const int nCount = pEntries->GetCount();
-    bool bQualified = g_pSettings->QualMode.Get() == 4;
-    for (int i = 0; i < nCount && bQualified; ++i) bQualified = !IsBlankText(pEntries->GetQualResult(i, 0));
-    if (!bQualified) BxMessageBox(VariantsText(326));
-    QualifyingResultsToLeadLaps();
-}
-
-void CRaceManagerISRATeamRace::AfterRaceReset()
-{
-    TRACE_ENTER();
-    QualifyingResultsToLeadLaps();
-}
-
-void CRaceManagerISRATeamRace::QualifyingResultsToLeadLaps()
-{
-    // The first qualifying result becomes the lead laps of whoever has none.
-    CEntryList* pEntries = CEntryList::GetInstance();
-    const int nCount = pEntries->GetCount();
-    CEntryList::CWriteBatch batch(*pEntries);
-    for (int i = 0; i < nCount; ++i)
-        if (IsBlankText(pEntries->GetOffsetLaps(i))) pEntries->SetOffsetLaps(i, pEntries->GetQualResult(i, 0));
-}
-
-// ---- Speedway
-
-int CRaceManagerSpeedway::GetResultSortColumn()
-{
-    return GetNumberOfRounds() > 1 ? eResultCombined : eResultRaceResult;
 }

@@ -13,7 +13,7 @@
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
-#include "CoreCode/RaceControl/RaceService.h"
+#include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/RaceControl/SplashScreen.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Singletons/EntryList.h"

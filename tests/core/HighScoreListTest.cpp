@@ -9,7 +9,7 @@
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
-#include "CoreCode/RaceControl/RaceService.h"
+#include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/RaceControl/SplashScreen.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"

@@ -4,7 +4,7 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
-#include "CoreCode/RaceControl/RaceService.h"
+#include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"

@@ -6,7 +6,7 @@
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "CoreCode/RaceControl/RaceService.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"

@@ -11,7 +11,7 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "CoreCode/RaceControl/RaceService.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Include/LargeField.h"

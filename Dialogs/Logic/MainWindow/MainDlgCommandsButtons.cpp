@@ -11,7 +11,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
-#include "CoreCode/RaceControl/RaceService.h"
+#include "CoreCode/RaceControl/LanePowerSave.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"

@@ -7,7 +7,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "CoreCode/RaceControl/RaceService.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
 

@@ -6,7 +6,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
-#include "CoreCode/RaceControl/RaceService.h"
+#include "CoreCode/RaceControl/LanePowerSave.h"
 
 #include <algorithm>
 #include <cstdlib>
