@@ -43,11 +43,6 @@ const int kQualModeSearch[] = {0, 2, 3, 1, 4};
 const int kQualModeText[5] = {21, 166, 362, 363, 579};
 const int kStartModeText[6] = {513, 514, 515, 612, 616, 617};
 
-std::string Translated(int nText)
-{
-    return CDictionary::GetInstance()->Get(nText);
-}
-
 std::string English(int nText)
 {
     return CDictionary::GetInstance()->GetEnglish(nText);
@@ -367,21 +362,21 @@ void CUtil::CreateFolderPath(const std::string& strPath)
 std::string CUtil::QualModeToText(int nMode)
 {
     if (nMode < 0 || nMode > 4) return std::string();
-    return Translated(kQualModeText[nMode]);
+    return DictionaryText(kQualModeText[nMode]);
 }
 
 int CUtil::QualModeFromText(const std::string& strText)
 {
     TRACE_ENTER();
     for (int nMode : kQualModeSearch)
-        if (strText == Translated(kQualModeText[nMode])) return nMode;
+        if (strText == DictionaryText(kQualModeText[nMode])) return nMode;
     return 0;
 }
 
 std::string CUtil::RaceTypeToText(int nRaceType)
 {
     if (nRaceType < 0 || nRaceType > 16) return std::string();
-    return Translated(kRaceTypeText[nRaceType]);
+    return DictionaryText(kRaceTypeText[nRaceType]);
 }
 
 std::string CUtil::RaceTypeToEnglish(int nRaceType)
@@ -394,7 +389,7 @@ int CUtil::RaceTypeFromText(const std::string& strText)
 {
     TRACE_ENTER();
     for (int nType : kRaceTypeSearch)
-        if (strText == Translated(kRaceTypeText[nType])) return nType;
+        if (strText == DictionaryText(kRaceTypeText[nType])) return nType;
     return 0;
 }
 
@@ -409,14 +404,14 @@ int CUtil::RaceTypeFromEnglish(const std::string& strText)
 std::string CUtil::StartModeToText(int nMode)
 {
     if (nMode < 0 || nMode > 5) return std::string();
-    return Translated(kStartModeText[nMode]);
+    return DictionaryText(kStartModeText[nMode]);
 }
 
 int CUtil::StartModeFromText(const std::string& strText)
 {
     TRACE_ENTER();
     for (int nMode = 0; nMode <= 5; ++nMode)
-        if (strText == Translated(kStartModeText[nMode])) return nMode;
+        if (strText == DictionaryText(kStartModeText[nMode])) return nMode;
     return 0;
 }
 

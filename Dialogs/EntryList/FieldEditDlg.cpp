@@ -15,7 +15,6 @@
 
 namespace {
 QString FieldEditQ(const std::string& str) { return QString::fromStdString(str); }
-std::string FieldEditText(int n) { return CDictionary::GetInstance()->Get(n); }
 }  // namespace
 
 CFieldEditDlg::CFieldEditDlg(structFieldEditRequest& request, QWidget* pParent)
@@ -55,10 +54,10 @@ void CFieldEditDlg::OnInitDialog()
     TRACE_ENTER();
     // 1. Labels.
     m_controls.SetCaption(IDC_FE_DRIVER, FieldEditQ(m_request.strDriver));
-    m_controls.SetCaption(IDC_FE_PROMPT, FieldEditQ(FieldEditText(180)));
-    m_controls.SetCaption(IDC_FE_ESC_HINT, FieldEditQ(FieldEditText(181)));
-    m_controls.SetCaption(IDC_FE_SITOUT, FieldEditQ(FieldEditText(562)));
-    m_controls.SetCaption(IDC_FE_TIP, FieldEditQ(FieldEditText(715)));
+    m_controls.SetCaption(IDC_FE_PROMPT, FieldEditQ(DictionaryText(180)));
+    m_controls.SetCaption(IDC_FE_ESC_HINT, FieldEditQ(DictionaryText(181)));
+    m_controls.SetCaption(IDC_FE_SITOUT, FieldEditQ(DictionaryText(562)));
+    m_controls.SetCaption(IDC_FE_TIP, FieldEditQ(DictionaryText(715)));
     // 2. The icons (a missing picture leaves the caption).
     const std::string strIcons = AppContext().GetProgramPath() + "Icons/";
     const std::pair<int, const char*> icons[] = {
@@ -97,7 +96,7 @@ void CFieldEditDlg::OnInitDialog()
     const std::pair<int, int> tips[] = {{IDC_FE_SKIP, 639},        {IDC_FE_ENTER, 640},    {IDC_FE_CLEAR, 641},
                                         {IDC_FE_CLEAR_ENTER, 642}, {IDC_FE_MEM_PLUS, 643}, {IDC_FE_MEM_MINUS, 644}};
     for (const auto& [nId, nText] : tips)
-        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(FieldEditQ(FieldEditText(nText)));
+        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(FieldEditQ(DictionaryText(nText)));
 }
 
 void CFieldEditDlg::FillDropDown(const std::string& strText)
@@ -170,7 +169,7 @@ void CFieldEditDlg::OnBnClickedMemMinus()
     FillDropDown(strText);
 }
 
-void CFieldEditDlg::OnBnClickedHelpName() { BxMessageBox(FieldEditText(776)); }
+void CFieldEditDlg::OnBnClickedHelpName() { BxMessageBox(DictionaryText(776)); }
 
 void CFieldEditDlg::OnBnClickedLane(int k)
 {

@@ -14,10 +14,6 @@
 #include <cstdlib>
 
 namespace {
-std::string VariantsText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 int VariantSetting(long nValue)
 {
@@ -28,7 +24,7 @@ int VariantSetting(long nValue)
 std::string CRaceManagerBestOfRounds::GetStatusText()
 {
     return CUtil::FormatC("%d/%d [%d/%d %s-%d]", VariantSetting(g_pSettings->Stint.Get()), GetNumberOfStints(-1),
-                          VariantSetting(g_pSettings->Heat.Get()), GetNumberOfHeats(), VariantsText(39).c_str(),
+                          VariantSetting(g_pSettings->Heat.Get()), GetNumberOfHeats(), DictionaryText(39).c_str(),
                           VariantSetting(g_pSettings->Round.Get()));
 }
 
@@ -60,7 +56,7 @@ std::string CRaceManagerBestOfRounds::GetDisplayName(int, const std::string& str
 bool CRaceManagerBestOfRounds::ValidateSetup(CRaceSetupValues* pSetup, std::string& strWarnings, bool bOption)
 {
     TRACE_ENTER();
-    if (pSetup && std::atol(pSetup->strRounds.c_str()) == 1) strWarnings += VariantsText(505);
+    if (pSetup && std::atol(pSetup->strRounds.c_str()) == 1) strWarnings += DictionaryText(505);
     return CRaceManagerHeatRace::ValidateSetup(pSetup, strWarnings, bOption);
 }
 

@@ -22,10 +22,6 @@
 #include <charconv>
 
 namespace {
-std::string HeatDisplayText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 int DisplayLaneCount()
 {
@@ -67,8 +63,8 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
     pMain->SetControlState(IDC_WARMUP, nWarmUp);
     pMain->SetControlState(IDC_WARMUP_SOUND, nWarmUp);
     pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-    pMain->SetControlText(IDC_START, HeatDisplayText(42));
-    pMain->SetControlText(IDC_RESET, HeatDisplayText(30));
+    pMain->SetControlText(IDC_START, DictionaryText(42));
+    pMain->SetControlText(IDC_RESET, DictionaryText(30));
     SetupTotalFields(pMain);
 
     // 5. The director starts the next stint, unless an intermission or the
@@ -112,7 +108,7 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
         const structMainLaneIds& ids = MainLaneIds(k);
         pMain->SetFieldSizing(ids.nLapTime, nLines, -1);
         const int nField = bTimeList ? ids.nLapList : ids.nLapTime;
-        pMain->SetControlText(bTimeList ? IDC_HEADER_TOTAL : IDC_HEADER_LAPTIME, HeatDisplayText(668));
+        pMain->SetControlText(bTimeList ? IDC_HEADER_TOTAL : IDC_HEADER_LAPTIME, DictionaryText(668));
         if (bTimeList) pMain->SetControlText(IDC_HEADER_LAPTIME, std::string());
         pMain->SetControlText(nField, strName);
         pMain->SetBackColour(nField, static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(k)));
@@ -138,7 +134,7 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
                 if (!strSecond.empty()) strText = strText.empty() ? strSecond : strText + "/" + strSecond;
             }
             if (!strText.empty()) {
-                pMain->SetControlText(IDC_MESSAGE, HeatDisplayText(44) + ": " + strText);
+                pMain->SetControlText(IDC_MESSAGE, DictionaryText(44) + ": " + strText);
                 pMain->SetControlState(IDC_MESSAGE, IMainWindowSurface::eControlEnabled);
             }
         }
@@ -203,9 +199,9 @@ bool CRaceManagerHeatRace::ValidateSetup(CRaceSetupValues* pSetup, std::string& 
 {
     TRACE_ENTER();
     if (pSetup) {
-        if (pSetup->bChallengeMode) strWarnings += HeatDisplayText(500);
-        if (pSetup->bHalfTrack) strWarnings += HeatDisplayText(501);
-        if (pSetup->bRaceByLaps) strWarnings += HeatDisplayText(502);
+        if (pSetup->bChallengeMode) strWarnings += DictionaryText(500);
+        if (pSetup->bHalfTrack) strWarnings += DictionaryText(501);
+        if (pSetup->bRaceByLaps) strWarnings += DictionaryText(502);
         const int nLanes = DisplayLaneCount();
         bool bDisabled = false;
         for (int k = 0; k < nLanes; ++k) {
@@ -213,13 +209,13 @@ bool CRaceManagerHeatRace::ValidateSetup(CRaceSetupValues* pSetup, std::string& 
                 pSetup->bHalfTrack ? g_pSettings->LaneRotationHalf[k].Get() : g_pSettings->LaneRotation[k].Get();
             bDisabled = bDisabled || nRotation <= 0;
         }
-        if (bDisabled) strWarnings += HeatDisplayText(503);
+        if (bDisabled) strWarnings += DictionaryText(503);
         const bool bDebugLayout = g_pEngine && g_pEngine->bDebugLayout;
         const long nIntermission = WholeNumber(pSetup->strIntermission);
-        if (!bDebugLayout && !bOption && nIntermission >= 1 && nIntermission <= 19) strWarnings += HeatDisplayText(507);
+        if (!bDebugLayout && !bOption && nIntermission >= 1 && nIntermission <= 19) strWarnings += DictionaryText(507);
         if (g_pSettings->RaceDurationStyle.Get() == 0 && !bOption && WholeNumber(pSetup->strStintTime) >= 900 &&
             !pSetup->bBigRotation && !pSetup->bRaceByLaps)
-            strWarnings += HeatDisplayText(538);
+            strWarnings += DictionaryText(538);
     }
     return CRaceManagerBase::ValidateSetup(pSetup, strWarnings, bOption);
 }

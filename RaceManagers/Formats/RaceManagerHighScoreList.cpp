@@ -27,10 +27,6 @@
 #include <optional>
 
 namespace {
-std::string HighScoreText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 int HighScoreLaneCount()
 {
@@ -112,9 +108,9 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlEnabled);
         pMain->SetControlState(IDC_ZONE_CORRECTION, IMainWindowSurface::eControlHidden);
         pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-        pMain->SetControlText(IDC_START, HighScoreText(42) + " (s)");
+        pMain->SetControlText(IDC_START, DictionaryText(42) + " (s)");
         pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
-        pMain->SetControlText(IDC_RESET, HighScoreText(30));
+        pMain->SetControlText(IDC_RESET, DictionaryText(30));
     }
 
     // The ten best stay; one new run per lane in use goes behind them. An
@@ -234,7 +230,7 @@ void CRaceManagerHighScoreList::PromptNewHighScores()
         if (pEntries->GetTimeRaced(i).empty()) continue;
         const int nLane = HighScoreLeadingInt(pEntries->GetLane(i));
         const std::string strLane =
-            CUtil::FormatC("%s = %d (%s)", HighScoreText(16).c_str(), nLane,
+            CUtil::FormatC("%s = %d (%s)", DictionaryText(16).c_str(), nLane,
                            CLaneColours::GetInstance()->GetColourNameTranslated(nLane - 1).c_str());
         const std::optional<std::string> name = UserPrompt().PromptHighScoreName(strLane);
         if (!name) continue;

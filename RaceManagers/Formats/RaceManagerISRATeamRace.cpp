@@ -16,7 +16,7 @@ CRaceManagerISRATeamRace::CRaceManagerISRATeamRace()
     const int nCount = pEntries->GetCount();
     bool bQualified = g_pSettings->QualMode.Get() == 4;
     for (int i = 0; i < nCount && bQualified; ++i) bQualified = !CUtil::IsBlank(pEntries->GetQualResult(i, 0));
-    if (!bQualified) BxMessageBox(CDictionary::GetInstance()->Get(326));
+    if (!bQualified) BxMessageBox(DictionaryText(326));
     QualifyingResultsToLeadLaps();
 }
 

@@ -20,10 +20,6 @@
 #include <algorithm>
 
 namespace {
-std::string PracticeText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 int PracticeLaneCount()
 {
@@ -60,8 +56,8 @@ bool ForceTimedPracticeDuration(int nIntermission)
 {
     TRACE_ENTER();
     if (g_pSettings->RaceDurationStyle.Get() == 0) return false;
-    BxMessageBox(CUtil::FormatC("%s%d%s%d%s", PracticeText(800).c_str(), 3, PracticeText(801).c_str(), nIntermission,
-                                PracticeText(802).c_str()),
+    BxMessageBox(CUtil::FormatC("%s%d%s%d%s", DictionaryText(800).c_str(), 3, DictionaryText(801).c_str(), nIntermission,
+                                DictionaryText(802).c_str()),
                  MB_OK);
     CIniBatch batch(g_pSettings->GetIniFile());
     g_pSettings->RaceDurationStyle.Set(0);
@@ -77,9 +73,9 @@ void SetupPracticeControls(IMainWindowSurface* pMain, const std::string& strHeat
     pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
     pMain->EnableZoneCorrection(false);
     pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-    pMain->SetControlText(IDC_START, PracticeText(42));
+    pMain->SetControlText(IDC_START, DictionaryText(42));
     pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
-    pMain->SetControlText(IDC_RESET, PracticeText(30));
+    pMain->SetControlText(IDC_RESET, DictionaryText(30));
 }
 
 double StartPracticePeriodClock(bool bSwitchPower)

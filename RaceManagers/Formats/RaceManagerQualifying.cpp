@@ -30,11 +30,6 @@ constexpr COLORREF kAfterNextColour = 0x95FFFF;
 // The entry list's capacity.
 constexpr int kQualifyingMaxEntries = 350;
 
-std::string QualifyingText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-
 int QualifyingLaneCount()
 {
     return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
@@ -167,7 +162,7 @@ void CRaceManagerQualifying::ShowPole(IMainWindowSurface* pMain, int nLiveEntry,
                                                                        : " %5.3f - %s";
     const double dValue = QualValue(nPole, PoleStage(), nLiveEntry, strLiveResult);
     const std::string strDriver = CEntryList::GetInstance()->GetDriver(nPole);
-    pMain->SetControlText(IDC_MESSAGE, QualifyingText(47) + CUtil::FormatC(pszFormat, dValue, strDriver.c_str()));
+    pMain->SetControlText(IDC_MESSAGE, DictionaryText(47) + CUtil::FormatC(pszFormat, dValue, strDriver.c_str()));
     pMain->SetControlState(IDC_MESSAGE, IMainWindowSurface::eControlEnabled);
 }
 
@@ -253,20 +248,20 @@ void CRaceManagerQualifying::SetupMainDisplay(IMainWindowSurface* pMain)
     const int nNext = FindNextDriver(0);
     // 1. Nobody left to run: the qualification is over. 2. Else the next driver.
     if (nNext < 0)
-        ShowEndDisplay(pMain, QualifyingText(45));
+        ShowEndDisplay(pMain, DictionaryText(45));
     else
         ShowNextDriver(pMain, CUtil::FormatC("%d/%d %s", nNext + 1, CEntryList::GetInstance()->GetCount(),
                                              engine.GetRaceTypeName().c_str()));
 
     // 3. Both alike.
     if (pMain) {
-        pMain->SetControlText(IDC_HEADER_TOTAL, QualifyingText(41));
+        pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(41));
         ShowPole(pMain);
-        pMain->SetControlText(IDC_START, QualifyingText(42));
+        pMain->SetControlText(IDC_START, DictionaryText(42));
         // Nobody left to run: no run to start.
         pMain->SetControlState(IDC_START, nNext < 0 ? IMainWindowSurface::eControlDisabled
                                                     : IMainWindowSurface::eControlEnabled);
-        pMain->SetControlText(IDC_RESET, QualifyingText(30));
+        pMain->SetControlText(IDC_RESET, DictionaryText(30));
     }
     Scoreboard().InitScoreBoard();
 }

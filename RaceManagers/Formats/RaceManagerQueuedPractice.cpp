@@ -20,10 +20,6 @@
 #include <algorithm>
 
 namespace {
-std::string QueuedPracticeText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 int QueueLaneCount()
 {
@@ -78,7 +74,7 @@ void CRaceManagerQueuedPractice::SetupMainDisplay(IMainWindowSurface* pMain)
     const int nLanes = QueueLaneCount();
     if (pMain) {
         SetupPracticeControls(pMain, engine.GetRaceTypeName());
-        pMain->SetControlText(IDC_HEADER_TOTAL, QueuedPracticeText(292));
+        pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(292));
         for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, 2, 9);
     }
     // 4. Before the first period the clock shows its length.
@@ -100,7 +96,7 @@ void CRaceManagerQueuedPractice::AdvanceQueue()
     CEngine& engine = *g_pEngine;
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nLanes = QueueLaneCount();
-    const std::string strDone = QueuedPracticeText(727);
+    const std::string strDone = DictionaryText(727);
     {
         CQueueListLock lock(*pEntries);
         CEntryList::CWriteBatch batch(*pEntries);
@@ -120,7 +116,7 @@ void CRaceManagerQueuedPractice::AdvanceQueue()
         }
         m_bPeriodEnded = false;
         // 3. The highest lane gets the earliest waiting driver.
-        const std::string strRunning = QueuedPracticeText(728);
+        const std::string strRunning = DictionaryText(728);
         for (int nLane = nLanes - 1; nLane >= 0; --nLane, ++i) {
             if (pMainDlg) pMainDlg->LetRaceManagerDisplayName(pEntries->GetDriver(i), nLane);
             pEntries->SetComment(i, CUtil::FormatC("%s-%d", strRunning.c_str(), nLane + 1));
@@ -142,13 +138,13 @@ void CRaceManagerQueuedPractice::ShowStandby()
     // The lanes hold entries 0 to n - 1 until a retired head stands first,
     // then entries 1 to n: the next waiting driver is the one after them.
     const int nLanes = QueueLaneCount();
-    const int nNext = pEntries->GetComment(0) == QueuedPracticeText(727) ? nLanes + 1 : nLanes;
+    const int nNext = pEntries->GetComment(0) == DictionaryText(727) ? nLanes + 1 : nLanes;
     const std::string strName = pEntries->GetDriver(nNext);
     if (strName.empty()) {
         pMainDlg->SetControlState(IDC_MESSAGE, IMainWindowSurface::eControlHidden);
         return;
     }
-    pMainDlg->SetControlText(IDC_MESSAGE, CUtil::FormatC("%s: %s", QueuedPracticeText(44).c_str(), strName.c_str()));
+    pMainDlg->SetControlText(IDC_MESSAGE, CUtil::FormatC("%s: %s", DictionaryText(44).c_str(), strName.c_str()));
     pMainDlg->SetControlState(IDC_MESSAGE, IMainWindowSurface::eControlEnabled);
 }
 
@@ -168,7 +164,7 @@ int CRaceManagerQueuedPractice::EndOfStint()
             }
         }
         // The driver retired at the last display has driven his last period.
-        if (pEntries->GetCount() > 0 && pEntries->GetComment(0) == QueuedPracticeText(727)) pEntries->RemoveAt(0);
+        if (pEntries->GetCount() > 0 && pEntries->GetComment(0) == DictionaryText(727)) pEntries->RemoveAt(0);
     }
     m_bPeriodEnded = true;
     return 0;
@@ -219,7 +215,7 @@ bool CRaceManagerQueuedPractice::AddToQueue(const std::string& strText)
     {
         CQueueListLock lock(*pEntries);
         // 2. Waiting or driving already; a driver who is done may join again.
-        const std::string strDone = QueuedPracticeText(727);
+        const std::string strDone = DictionaryText(727);
         const int nCount = pEntries->GetCount();
         bool bRefused = nCount >= CEntryList::eMaxEntries;  // no room left in the list
         for (int i = 0; i < nCount && !bRefused; ++i)

@@ -24,11 +24,6 @@ constexpr size_t kDriverBytes = 39;
 constexpr size_t kTeamBytes = 19;
 constexpr int kFirstEntries = 350;
 
-std::string TeamRaceText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-
 // At most nBytes of the text, cut on a character boundary.
 std::string Cut(const std::string& strText, size_t nBytes)
 {
@@ -131,7 +126,7 @@ bool CRaceManagerTeamRace::CheckTeams()
     const int nCount = std::min(pEntries->GetCount(), kFirstEntries);
     for (int i = 0; i < nCount; ++i) {
         if (!pEntries->GetDriver(i).empty() && pEntries->GetComment(i).empty()) {
-            BxMessageBox(TeamRaceText(637));
+            BxMessageBox(DictionaryText(637));
             return false;
         }
     }
@@ -242,7 +237,7 @@ bool CRaceManagerTeamRace::ValidateSetup(CRaceSetupValues* pSetup, std::string& 
 {
     TRACE_ENTER();
     if (pSetup && pSetup->bRaceByLaps) {
-        BxMessageBox(TeamRaceText(638));
+        BxMessageBox(DictionaryText(638));
         return false;
     }
     return CRaceManagerHeatRace::ValidateSetup(pSetup, strWarnings, bOption);

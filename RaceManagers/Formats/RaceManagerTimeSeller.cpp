@@ -16,10 +16,6 @@
 #include <algorithm>
 
 namespace {
-std::string TimeSellerText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 int TimeSellerLanes()
 {
@@ -31,7 +27,7 @@ std::string CRaceManagerTimeSeller::LaneName(int nLane)
 {
     CLaneColours* pColours = CLaneColours::GetInstance();
     if (g_pSettings->PreferNumbers.Get() || pColours->GetColourName(nLane) == "Custom")
-        return CUtil::FormatC("%s: %d", TimeSellerText(16).c_str(), nLane + 1);
+        return CUtil::FormatC("%s: %d", DictionaryText(16).c_str(), nLane + 1);
     return pColours->GetColourNameTranslated(nLane);
 }
 
@@ -44,7 +40,7 @@ void CRaceManagerTimeSeller::SetupMainDisplay(IMainWindowSurface* pMain)
     SetupMainButtons(pMain, 323);
     // 2. The total fields show each lane's remaining time.
     const int nLanes = TimeSellerLanes();
-    pMain->SetControlText(IDC_HEADER_TOTAL, TimeSellerText(313));
+    pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(313));
     pMain->SetFieldSizing(IDC_HEADER_TOTAL, 1, -1);
     for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, 1, -1);
     // 3.-4. Every lane idle, the format running at once with the clock stopped.

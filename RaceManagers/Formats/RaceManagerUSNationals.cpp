@@ -18,10 +18,6 @@
 #include <algorithm>
 
 namespace {
-std::string NationalsText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 // The stage names (dictionary numbers) of stages 0 to 4.
 constexpr int kStageNames[CRaceManagerUSNationals::eStages] = {788, 789, 790, 791, 795};
@@ -82,24 +78,24 @@ void CRaceManagerUSNationals::SetupEntryDialog(IEntryGridModel* pEntry)
     if (!pEntry) return;
     IColManager& cols = pEntry->GetColManager();
     cols.Setup(eReportEntryGridUSNationals, 0);
-    pEntry->AddTitle(NationalsText(59) + " - " + g_pSettings->RacewayName.Get());
+    pEntry->AddTitle(DictionaryText(59) + " - " + g_pSettings->RacewayName.Get());
     auto AddIfShown = [&](int nLogical, const std::string& strHeading, uint8_t nFormat, int nWidth) {
         if (cols.GetPhysCol(nLogical, true) >= 0) pEntry->AddColumn(nLogical, strHeading, nFormat, nWidth);
     };
-    AddIfShown(eEntryDriver, NationalsText(60), 0, 25);
-    AddIfShown(eEntryComment, NationalsText(627), 0, 0);
-    AddIfShown(eEntryQualResult, NationalsText(61), 0, 20);
-    AddIfShown(eEntryQualResult + 1, NationalsText(61) + " Q1", 0, 20);
-    AddIfShown(eEntryQualResult + 2, NationalsText(61) + " Q2", 0, 20);
-    AddIfShown(eEntryQualResult + 3, NationalsText(61) + " Q3", 0, 0);
-    AddIfShown(eEntryTrack, NationalsText(322), 2, 0);
-    AddIfShown(eEntryHeat, NationalsText(62), 2, 9);
-    AddIfShown(eEntryLane, NationalsText(63), 2, 14);
+    AddIfShown(eEntryDriver, DictionaryText(60), 0, 25);
+    AddIfShown(eEntryComment, DictionaryText(627), 0, 0);
+    AddIfShown(eEntryQualResult, DictionaryText(61), 0, 20);
+    AddIfShown(eEntryQualResult + 1, DictionaryText(61) + " Q1", 0, 20);
+    AddIfShown(eEntryQualResult + 2, DictionaryText(61) + " Q2", 0, 20);
+    AddIfShown(eEntryQualResult + 3, DictionaryText(61) + " Q3", 0, 0);
+    AddIfShown(eEntryTrack, DictionaryText(322), 2, 0);
+    AddIfShown(eEntryHeat, DictionaryText(62), 2, 9);
+    AddIfShown(eEntryLane, DictionaryText(63), 2, 14);
     // One result column per stage that races, always there.
     for (int nStage = eStageHeats; nStage <= eStageFinal; ++nStage)
         pEntry->AddColumn(eEntryRaceResult + nStage, CUtil::PadRight(GetResultHeadingForRound(nStage), 6), 2, 0);
-    AddIfShown(eEntryBestTime, NationalsText(23), 2, 0);
-    AddIfShown(eEntryBestLane, NationalsText(56), 2, 0);
+    AddIfShown(eEntryBestTime, DictionaryText(23), 2, 0);
+    AddIfShown(eEntryBestLane, DictionaryText(56), 2, 0);
 }
 
 bool CRaceManagerUSNationals::GetRacingRows(int nStage, int nDrivers, long long& nFirst, long long& nLast)
@@ -177,7 +173,7 @@ void CRaceManagerUSNationals::InitEntryDialog(IEntryGridModel* pEntry)
     if (!pDlg) return;
     IEntryDlgSurface& surface = pDlg->Surface();
     surface.ResetComboContent(IDC_ENT_USN_STAGE);
-    for (int nName : kStageNames) surface.AddComboString(IDC_ENT_USN_STAGE, NationalsText(nName));
+    for (int nName : kStageNames) surface.AddComboString(IDC_ENT_USN_STAGE, DictionaryText(nName));
     surface.SetControlState(IDC_ENT_USN_STAGE, CONTROL_ENABLED);
     const int nStage = CurrentStage();
     surface.SetComboSelection(IDC_ENT_USN_STAGE, nStage);
@@ -225,7 +221,7 @@ int CRaceManagerUSNationals::GetResultSortColumn()
 std::string CRaceManagerUSNationals::GetResultHeadingForRound(int nIndex)
 {
     if (nIndex < 0 || nIndex >= eStages) return "????";
-    return NationalsText(kStageNames[nIndex]);
+    return DictionaryText(kStageNames[nIndex]);
 }
 
 void CRaceManagerUSNationals::OnActivate()

@@ -26,10 +26,6 @@
 #include <limits>
 
 namespace {
-std::string DistributionText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 const char kHistoryFile[] = "HeatDistributionHistory.txt";
 
@@ -356,7 +352,7 @@ void CEntryDlgLogic::OnBnClickedMakeGhosts()
     // 1.
     UpdateData(true);
     if (g_pSettings->OnDeckLane.Get() != 1 || g_pSettings->OnDeckLane2.Get() != 0) {
-        BxMessageBox(DistributionText(725));
+        BxMessageBox(DictionaryText(725));
         return;
     }
     // 2.
@@ -365,7 +361,7 @@ void CEntryDlgLogic::OnBnClickedMakeGhosts()
     const int nLanes = CActiveLanes::GetInstance()->CountActiveLanes();
     // 3.
     if (nDrivers - nMarshals <= 0) {
-        BxMessageBox(DistributionText(702));
+        BxMessageBox(DictionaryText(702));
         return;
     }
     // 4. Enough drivers off the track to marshal every corner.
@@ -373,7 +369,7 @@ void CEntryDlgLogic::OnBnClickedMakeGhosts()
     const int nTotal = nLanes + static_cast<int>(std::ceil(fPerLane * static_cast<float>(nMarshals)));
     const int nGhosts = nTotal - nDrivers;
     if (nGhosts <= 0) {
-        BxMessageBox(DistributionText(703));
+        BxMessageBox(DictionaryText(703));
         return;
     }
     // 5. The old ghosts go, the new ones come evenly spread.
@@ -389,7 +385,7 @@ void CEntryDlgLogic::OnBnClickedMakeGhosts()
     const int nLaneCol = m_colManager.GetPhysCol(eEntryLane, true);
     long nLane = g_pSettings->OnDeckLane.Get();
     for (int nRow = 0; nRow < nLanes && nLaneCol >= 0; ++nRow) {
-        SetItem(nRow, nLaneCol, CUtil::FormatC("%d (%s)", static_cast<int>(nLane), DistributionText(726).c_str()));
+        SetItem(nRow, nLaneCol, CUtil::FormatC("%d (%s)", static_cast<int>(nLane), DictionaryText(726).c_str()));
         if (nLane < 1 || nLane > CActiveLanes::eLaneCount) break;
         nLane = g_pSettings->LaneRotation[nLane - 1].Get();
     }
@@ -398,7 +394,7 @@ void CEntryDlgLogic::OnBnClickedMakeGhosts()
 void CEntryDlgLogic::OnBnClickedMakeGhostsQuestionMark()
 {
     TRACE_ENTER();
-    BxMessageBox(DistributionText(699));
+    BxMessageBox(DictionaryText(699));
 }
 
 // ---------------------------------------------------------------- the text form
@@ -548,7 +544,7 @@ void CEntryDlgLogic::LoadChartFromText(const std::string& strText)
     for (const structTextCell& cell : ParseEntryText(strText, eRows, nColumns, bTooLong))
         SetItem(cell.nRow, cell.nColumn, cell.strText);
     m_list.EndUpdate();
-    if (bTooLong) BxMessageBox(DistributionText(480));
+    if (bTooLong) BxMessageBox(DictionaryText(480));
     // 5.
     FindHeatDistribution();
 }

@@ -38,10 +38,6 @@
 const char* const g_arrFactorySetups[5] = {"Challenge Cup", "Club race", "Free Practice", "Quick And Dirty",
                                            "Timed Practice"};
 
-namespace {
-std::string MainDlgText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-}  // namespace
-
 // ---------------------------------------------------------------- services
 
 namespace {
@@ -221,14 +217,14 @@ void CBrexovantDlgLogic::InitDialog()
 
     // An interrupted race may be resumed from its latest checkpoint.
     if (g_pSettings->RaceInProgress.Get()) {
-        if (BxMessageBox(MainDlgText(541), MB_OKCANCEL) == IDOK) {
+        if (BxMessageBox(DictionaryText(541), MB_OKCANCEL) == IDOK) {
             m_services.RestoreCheckPoint(g_pSettings->CheckPointLatest.Get());
             if (m_engine.GetRaceType() != eRaceTypeTimeSeller)
                 for (int i = 0; i < Lanes(); ++i) RefillTotalField(i);
             SetupMainDisplay();
             m_surface.SetTextColor(IDC_EVENT_TITLE, CLR_MAIN_RESTART);
             m_surface.SetSizing(IDC_EVENT_TITLE, 2, -1);
-            m_surface.SetText(IDC_EVENT_TITLE, MainDlgText(542));
+            m_surface.SetText(IDC_EVENT_TITLE, DictionaryText(542));
         } else {
             ResetFunction(true);
             SetupMainDisplay();
@@ -306,7 +302,7 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
 bool CBrexovantDlgLogic::ConfirmExit()
 {
     TRACE_ENTER();
-    return BxMessageBox(MainDlgText(69), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    return BxMessageBox(DictionaryText(69), MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
 void CBrexovantDlgLogic::PostNcDestroy()
@@ -381,7 +377,7 @@ void CBrexovantDlgLogic::InitialStyling()
         {IDC_HEADER_LANE, 16, 5}, {IDC_HEADER_NAME, 17, 12}, {IDC_HEADER_POSITION, 18, 8},
         {IDC_HEADER_LAPS, 19, 12}, {IDC_HEADER_BEST, 23, 11}};
     for (const auto& h : arrHeaders) {
-        m_surface.SetText(h.nId, MainDlgText(h.nText));
+        m_surface.SetText(h.nId, DictionaryText(h.nText));
         m_surface.SetSizing(h.nId, 1, h.nFit);
     }
     m_surface.SetSizing(IDC_HEADER_TOTAL, 1, 12);
@@ -398,9 +394,9 @@ void CBrexovantDlgLogic::HintSimulatedLaps()
         m_bSimulatedLapsHint = true;
     }
     // The button's caption as the window shows it, on one line.
-    std::string strButton = MainDlgText(48);
+    std::string strButton = DictionaryText(48);
     std::replace(strButton.begin(), strButton.end(), '\n', ' ');
-    m_surface.SetText(IDC_MESSAGE, MainDlgText(680) + ": '" + strButton + "' starts the simulated laps");
+    m_surface.SetText(IDC_MESSAGE, DictionaryText(680) + ": '" + strButton + "' starts the simulated laps");
     SetControlState(IDC_MESSAGE, CONTROL_ENABLED);
 }
 
@@ -458,7 +454,7 @@ void CBrexovantDlgLogic::ApplyRaceSetup(int nChangeImpact)
     // Always: the status line, the lane fields of the lanes in use and the
     // scoreboard's headings follow the setup.
     m_surface.SetText(IDC_HEAT, m_services.FormatStatusText());
-    m_surface.SetText(IDC_HEADER_BEST, MainDlgText(23));
+    m_surface.SetText(IDC_HEADER_BEST, DictionaryText(23));
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     const bool bList = m_services.UsesTimeListLayout();
     for (int i = 0; i < Lanes(); ++i) {
@@ -623,11 +619,11 @@ void CBrexovantDlgLogic::MainScreenTimeOrTimeListLayout()
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     const bool bList = m_services.UsesTimeListLayout();
     if (bList) {
-        m_surface.SetText(IDC_HEADER_TOTAL, MainDlgText(21));
+        m_surface.SetText(IDC_HEADER_TOTAL, DictionaryText(21));
         m_surface.SetText(IDC_HEADER_LAPTIME, std::string());
     } else {
-        m_surface.SetText(IDC_HEADER_LAPTIME, MainDlgText(21));
-        m_surface.SetText(IDC_HEADER_TOTAL, MainDlgText(g_pSettings->RaceDurationStyle.Get() == 3 ? 292 : 20));
+        m_surface.SetText(IDC_HEADER_LAPTIME, DictionaryText(21));
+        m_surface.SetText(IDC_HEADER_TOTAL, DictionaryText(g_pSettings->RaceDurationStyle.Get() == 3 ? 292 : 20));
     }
     for (int i = 0; i < Lanes(); ++i) {
         if (pActive->IsLaneInactive(i)) continue;
@@ -682,7 +678,7 @@ void CBrexovantDlgLogic::SetProgramTitel()
 {
     TRACE_ENTER();
     ++m_nTitleNumber;
-    m_surface.SetWindowTitle(MainDlgText(742) + " " + CEngine::GetVersion() + " - " + g_pSettings->RacewayName.Get());
+    m_surface.SetWindowTitle(DictionaryText(742) + " " + CEngine::GetVersion() + " - " + g_pSettings->RacewayName.Get());
     CheckForNewVersion();
 }
 
@@ -726,7 +722,7 @@ void CBrexovantDlgLogic::OnVersionFetched(unsigned nTitleNumber, const std::stri
     std::string strVersion;
     if (nStatus == 200 && nTitleNumber == m_nTitleNumber && m_surface.GetWindowTitle() == strTitle &&
         ExtractPublishedVersion(strBody, strVersion) && IsNewerVersion(strVersion, CEngine::GetVersion()))
-        m_surface.SetWindowTitle(strTitle + MainDlgText(423) + " (" + strVersion + ")");
+        m_surface.SetWindowTitle(strTitle + DictionaryText(423) + " (" + strVersion + ")");
     if (m_bVersionCheckAgain) CheckForNewVersion();
 }
 
@@ -831,7 +827,7 @@ void CBrexovantDlgLogic::OnButtonStop2(bool bShow)
     SetControlState(IDC_START, CONTROL_ENABLED);
     if (bShow) {
         m_surface.SetTextColor(IDC_EVENT_TITLE, CLR_MAIN_RED_FLAG);
-        m_surface.SetText(IDC_EVENT_TITLE, MainDlgText(36));
+        m_surface.SetText(IDC_EVENT_TITLE, DictionaryText(36));
     } else {
         m_surface.SetTextColor(IDC_EVENT_TITLE, 0);
         m_surface.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
@@ -878,9 +874,9 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
         m_surface.SetBkColor(ids.nBest, CLR_MAIN_TIME);
     }
     m_engine.nNewTrackRecordMask = 0;
-    m_surface.SetText(IDC_WARMUP, MainDlgText(29));
-    m_surface.SetText(IDC_WARMUP_SOUND, MainDlgText(426));
-    m_surface.SetText(IDC_PAUSE, MainDlgText(28));
+    m_surface.SetText(IDC_WARMUP, DictionaryText(29));
+    m_surface.SetText(IDC_WARMUP_SOUND, DictionaryText(426));
+    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
     for (int nId : {IDC_START, IDC_PAUSE, IDC_RACE_SETUP, IDC_ENTRY, IDC_RESULT}) SetControlState(nId, CONTROL_ENABLED);
     m_bHeatAndClassButtons = true;
     m_bRaceLocked = false;
@@ -916,5 +912,5 @@ void CBrexovantDlgLogic::CheckPointRestart(int nSlot)
         m_surface.SetBkColor(ids.nBest, CLR_MAIN_TIME);
         m_surface.SetText(ids.nBest, std::string());
     }
-    m_surface.SetText(IDC_PAUSE, MainDlgText(28));
+    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
 }

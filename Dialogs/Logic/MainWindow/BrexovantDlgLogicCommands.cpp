@@ -31,7 +31,6 @@
 #include <filesystem>
 
 namespace {
-std::string MainDlgCommandText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 CRaceManagerBase* CommandsRunningFormat() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }
 }  // namespace
 
@@ -140,7 +139,7 @@ void CBrexovantDlgLogic::EraseTrackRecord(int nLane)
 void CBrexovantDlgLogic::EraseAllTrackRecords()
 {
     TRACE_ENTER();
-    if (BxMessageBox(MainDlgCommandText(84), MB_YESNO | MB_DEFBUTTON2) != IDYES) return;
+    if (BxMessageBox(DictionaryText(84), MB_YESNO | MB_DEFBUTTON2) != IDYES) return;
     for (int nPass = 0; nPass < 3; ++nPass)
         for (int i = 0; i < MAIN_DLG_LANES; ++i) TrackRecordStore().CancelBest(i, true);
     m_engine.nNewTrackRecordMask = 0;
@@ -186,7 +185,7 @@ void CBrexovantDlgLogic::AutoPrint()
     TRACE_ENTER();
     m_surface.ClearList();
     structMainListPrint print;
-    print.arrHeadings = {MainDlgCommandText(16), CUtil::PadRight(MainDlgCommandText(60), 30), MainDlgCommandText(193), MainDlgCommandText(194), MainDlgCommandText(23), MainDlgCommandText(93)};
+    print.arrHeadings = {DictionaryText(16), CUtil::PadRight(DictionaryText(60), 30), DictionaryText(193), DictionaryText(194), DictionaryText(23), DictionaryText(93)};
     for (const std::string& strHeading : print.arrHeadings) m_surface.AddListColumn(strHeading);
     CLaneColours* pColours = CLaneColours::GetInstance();
     CEntryList* pEntries = CEntryList::GetInstance();
@@ -214,12 +213,12 @@ void CBrexovantDlgLogic::AutoPrint()
     }
     print.strTopLeft = g_pSettings->RaceClass.Get();
     print.strTopRight = g_pSettings->RacewayName.Get();
-    print.strBottomLeft = CUtil::FormatC("%s=%d %s=%d %s=%d", MainDlgCommandText(197).c_str(), static_cast<int>(g_pSettings->Round.Get()),
-                                         MainDlgCommandText(190).c_str(), static_cast<int>(g_pSettings->Heat.Get()),
-                                         MainDlgCommandText(191).c_str(), static_cast<int>(g_pSettings->Stint.Get()));
+    print.strBottomLeft = CUtil::FormatC("%s=%d %s=%d %s=%d", DictionaryText(197).c_str(), static_cast<int>(g_pSettings->Round.Get()),
+                                         DictionaryText(190).c_str(), static_cast<int>(g_pSettings->Heat.Get()),
+                                         DictionaryText(191).c_str(), static_cast<int>(g_pSettings->Stint.Get()));
     print.strBottomRight = m_engine.GetRaceTypeAndDurationXlateText();
     print.strSubTitle = g_pSettings->Event.Get();
-    print.strTitle = MainDlgCommandText(366);
+    print.strTitle = DictionaryText(366);
     if (m_services.PrintListDirect(print)) {
         m_bToldNoPrinter = false;
         return;

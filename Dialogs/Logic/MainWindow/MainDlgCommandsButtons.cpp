@@ -25,7 +25,6 @@
 #include <atomic>
 
 namespace {
-std::string ButtonsText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 // The simulated track-call switch; the next press sends this state.
 std::atomic<bool> s_bSimulatedTrackSwitch{false};
 }  // namespace
@@ -128,7 +127,7 @@ void CMainDlgCommands::OnBnClickedButtonTrackTest()
             g_pSettings->MinLapTime.Set(CUtil::ConvertCsTimeToNumber(strMinLapTime));
     } else {
         power.PowerOn(0xFF);
-        BxMessageBox(ButtonsText(70));
+        BxMessageBox(DictionaryText(70));
     }
     power.Restore();
 }
@@ -141,12 +140,12 @@ void CMainDlgCommands::OnBnClickedButtonSimTest()
     CSimulation* pSim = CSimulation::GetInstance();
     if (pSim->bSimRunning.load()) {
         pSim->Stop();
-        m_surface.SetText(IDC_SIM_ON, ButtonsText(48));
+        m_surface.SetText(IDC_SIM_ON, DictionaryText(48));
         m_surface.SetDefaultButtonColors(IDC_SIM_ON);
     } else {
         pSim->Start();
         m_logic.EndSimulatedLapsHint();
-        m_surface.SetText(IDC_SIM_ON, ButtonsText(250));
+        m_surface.SetText(IDC_SIM_ON, DictionaryText(250));
         m_surface.SetBkColor(IDC_SIM_ON, CLR_MAIN_GLOW);
     }
 }

@@ -34,11 +34,6 @@ int CMainTick::Lanes() const
     return n < 0 ? 0 : (n > 8 ? 8 : static_cast<int>(n));
 }
 
-std::string CMainTick::Text(int nNumber) const
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-
 void CMainTick::ShowRaceState()
 {
     m_view.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
@@ -82,7 +77,7 @@ bool CMainTick::OnTimer(unsigned nId)
         if (m_engine.bEntryDialogOpen && m_engine.GetRaceState() == eRaceStateIntermission &&
             pWatch->GetRemainingSeconds() <= 1 && !m_services.IsTrackCallActive()) {
             m_services.TrackCallStart(5);
-            ShowNonModalMessage(Text(553));
+            ShowNonModalMessage(DictionaryText(553));
         }
     }
 
@@ -135,7 +130,7 @@ void CMainTick::RefreshLane(int i, bool& bChanged)
                 if (lane.nFinishPlace > 0) {
                     const std::string strStint = CUtil::FormatRaceTime(lane.dStintRaceTime < 0 ? 0 : lane.dStintRaceTime);
                     if (m_core.UsesPoints())
-                        strTotal = CUtil::FormatC("%s\n%s=%1.2f", strStint.c_str(), Text(332).c_str(), lane.dPoints);
+                        strTotal = CUtil::FormatC("%s\n%s=%1.2f", strStint.c_str(), DictionaryText(332).c_str(), lane.dPoints);
                     else
                         strTotal = strStint + "\n" + CUtil::FormatRaceTime(lane.dTotalRaceTime);
                 }
@@ -199,14 +194,14 @@ bool CMainTick::UpdateLaneDisplay()
         if (m_services.IsTrackCallActive()) {
             m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_YELLOW_FLAG);
             m_view.SetSizing(IDC_EVENT_TITLE, 1, -1);
-            m_view.SetText(IDC_EVENT_TITLE, Text(46));
-            m_view.SetText(IDC_PAUSE, Text(32));
+            m_view.SetText(IDC_EVENT_TITLE, DictionaryText(46));
+            m_view.SetText(IDC_PAUSE, DictionaryText(32));
             m_view.TrackTestButtonEnable(true);
             if (m_core.IsPowerOnState()) m_view.CalculateAndShowDistance(false);
             m_engine.bTrackCallChanged = 0;
         } else {
             m_view.TrackTestButtonEnable(false);
-            m_view.SetText(IDC_PAUSE, Text(28));
+            m_view.SetText(IDC_PAUSE, DictionaryText(28));
             m_view.SetTextColor(IDC_EVENT_TITLE, 0);
             m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
             // Cleared before the start below, which may change it again.
@@ -227,7 +222,7 @@ bool CMainTick::UpdateBlinkers()
     if (++m_nBlinkTicks > 6) {
         if (m_view.IsControlVisible(IDC_ZONE_CORRECTION)) {
             if (m_bZonePhase)
-                m_view.SetText(IDC_ZONE_CORRECTION, Text(31));
+                m_view.SetText(IDC_ZONE_CORRECTION, DictionaryText(31));
             else if (m_bZoneCorrectionBlink)
                 m_view.SetText(IDC_ZONE_CORRECTION, std::string());
         }

@@ -87,7 +87,6 @@ public:
 
 private:
     int Lanes() const;
-    std::string Text(int nNumber) const;
     void ShowRaceState();
     void PublishLanesToSimulation();
     void RefreshLane(int nLane, bool& bChanged);

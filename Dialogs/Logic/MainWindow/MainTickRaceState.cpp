@@ -54,7 +54,7 @@ void CMainTick::AdvanceRaceStateMachine()
             m_engine.SetRaceState(eRaceStateWaitOtherTracks);
             m_bWaitingOnOtherTracks = true;
             m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_WAIT_AFTER);
-            m_view.SetText(IDC_EVENT_TITLE, Text(34));
+            m_view.SetText(IDC_EVENT_TITLE, DictionaryText(34));
         } else {
             // The stint ends on the next tick.
             m_engine.SetRaceState(eRaceStateStintEnded);
@@ -95,7 +95,7 @@ void CMainTick::AdvanceRaceStateMachine()
             m_engine.SetRaceState(eRaceStateWaitStartGrant);
             m_bWaitingOnOtherTracks = true;
             m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_WAIT_BEFORE);
-            m_view.SetText(IDC_EVENT_TITLE, Text(34));
+            m_view.SetText(IDC_EVENT_TITLE, DictionaryText(34));
         } else {
             m_engine.SetRaceState(eRaceStateStartNextStint);
         }
@@ -122,8 +122,8 @@ void CMainTick::AdvanceRaceStateMachine()
         m_engine.SetRaceState(nType == 4 || nType == 15 ? eRaceStateManualAfterQualWarmUp : eRaceStateManual);
         ShowRaceState();
         pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
-        m_view.SetText(IDC_WARMUP, Text(29));
-        m_view.SetText(IDC_WARMUP_SOUND, Text(426));
+        m_view.SetText(IDC_WARMUP, DictionaryText(29));
+        m_view.SetText(IDC_WARMUP_SOUND, DictionaryText(426));
         m_bRaceLocked = false;
         for (int nId : {IDC_RACE_SETUP, IDC_ENTRY, IDC_RESULT, IDC_START})
             m_view.SetControlState(nId, IRaceControlView::eEnabled);
@@ -152,17 +152,17 @@ void CMainTick::AdvanceRaceStateMachine()
 void CMainTick::SetLaneHeaders()
 {
     if (m_core.UsesTimeListLayout()) {
-        m_view.SetText(IDC_HEADER_TOTAL, Text(21));
+        m_view.SetText(IDC_HEADER_TOTAL, DictionaryText(21));
         m_view.SetText(IDC_HEADER_LAPTIME, std::string());
         return;
     }
-    m_view.SetText(IDC_HEADER_LAPTIME, Text(21));
+    m_view.SetText(IDC_HEADER_LAPTIME, DictionaryText(21));
     int nTotal = 20;
     if (m_engine.GetRaceType() == 13)
         nTotal = 313;
     else if (g_pSettings->RaceDurationStyle.Get() == 3)
         nTotal = 292;
-    m_view.SetText(IDC_HEADER_TOTAL, Text(nTotal));
+    m_view.SetText(IDC_HEADER_TOTAL, DictionaryText(nTotal));
 }
 
 void CMainTick::GoStart()
@@ -186,7 +186,7 @@ void CMainTick::GoStart()
     m_view.SetSizing(IDC_EVENT_TITLE, 1, -1);
     m_view.SetTextColor(IDC_EVENT_TITLE, 0);
     m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
-    m_view.SetText(IDC_PAUSE, Text(28));
+    m_view.SetText(IDC_PAUSE, DictionaryText(28));
     const int nType = m_engine.GetRaceType();
     m_view.SetControlState(IDC_START, nType == 13 ? IRaceControlView::eEnabled : IRaceControlView::eDisabled);
     m_view.SetControlState(IDC_WARMUP, IRaceControlView::eDisabled);

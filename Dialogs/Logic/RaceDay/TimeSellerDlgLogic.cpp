@@ -16,8 +16,6 @@
 namespace {
 using K = EControlKind;
 
-std::string TimeSellerDlgText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-
 structControlDef SellerRow(int nId, K eKind, int x, int y, int cx, int cy, int nTextId, unsigned nStyle = 0)
 {
     return {nId, eKind, x, y, cx, cy, nTextId, nTextId ? nullptr : "", nStyle, NOANCHOR, NOANCHOR};
@@ -57,7 +55,7 @@ int CTimeSellerDlgLogic::Lanes()
 
 std::string CTimeSellerDlgLogic::LaneCaption(int nLane)
 {
-    return CUtil::FormatC("%s %d (%s)", TimeSellerDlgText(16).c_str(), nLane + 1,
+    return CUtil::FormatC("%s %d (%s)", DictionaryText(16).c_str(), nLane + 1,
                           CLaneColours::GetInstance()->GetColourName(nLane).c_str());
 }
 

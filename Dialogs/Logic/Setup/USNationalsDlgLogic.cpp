@@ -10,7 +10,6 @@
 const char kRaceFormatsHelpPage[] = "BrexovantHelp/BrexovantHelp_RaceFormats.htm";
 
 namespace {
-std::string RaceTypeText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 // The race formats' numbers whose names are the captions.
 constexpr int kFormatMoveUp = 7;
@@ -72,18 +71,18 @@ void CRaceTypeTextsDlgLogic::InitDialog(IDialogView& view) const
     view.SetTitle(CUtil::RaceTypeToText(bCrash ? kFormatCrashAndBurn : kFormatMoveUp));
     // 2. Labels and buttons.
     if (bCrash) {
-        view.SetText(IDC_RTO_LABEL_FIRST, RaceTypeText(623));
-        view.SetText(IDC_RTO_LABEL_SECOND, RaceTypeText(624));
-        view.SetText(IDC_RTO_LABEL_INFO, RaceTypeText(625));
+        view.SetText(IDC_RTO_LABEL_FIRST, DictionaryText(623));
+        view.SetText(IDC_RTO_LABEL_SECOND, DictionaryText(624));
+        view.SetText(IDC_RTO_LABEL_INFO, DictionaryText(625));
     } else {
-        view.SetText(IDC_RTO_LABEL_FIRST, RaceTypeText(475));
-        view.SetText(IDC_RTO_LABEL_SECOND, RaceTypeText(476));
-        view.SetText(IDC_RTO_LABEL_QUAL, RaceTypeText(110));
-        view.SetText(IDC_RTO_LABEL_HEAT, RaceTypeText(190));
-        view.SetText(IDC_RTO_LABEL_NEXTHEAT, RaceTypeText(479));
+        view.SetText(IDC_RTO_LABEL_FIRST, DictionaryText(475));
+        view.SetText(IDC_RTO_LABEL_SECOND, DictionaryText(476));
+        view.SetText(IDC_RTO_LABEL_QUAL, DictionaryText(110));
+        view.SetText(IDC_RTO_LABEL_HEAT, DictionaryText(190));
+        view.SetText(IDC_RTO_LABEL_NEXTHEAT, DictionaryText(479));
     }
-    view.SetText(IDOK, RaceTypeText(43));
-    view.SetText(IDC_RTO_HELP, RaceTypeText(4));
+    view.SetText(IDOK, DictionaryText(43));
+    view.SetText(IDC_RTO_HELP, DictionaryText(4));
     // 3. Faces.
     view.SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
     view.SetButtonFace(IDC_RTO_HELP, CLR_PROMPT_HELP_FACE);
@@ -94,8 +93,8 @@ void CRaceTypeTextsDlgLogic::InitDialog(IDialogView& view) const
 
 std::vector<std::pair<int, std::string>> CRaceTypeTextsDlgLogic::Tooltips() const
 {
-    if (m_eFormat == EFormat::CrashAndBurn) return {{IDC_RTO_FIRST, RaceTypeText(621)}, {IDC_RTO_SECOND, RaceTypeText(622)}};
-    return {{IDC_RTO_FIRST, RaceTypeText(477)}, {IDC_RTO_SECOND, RaceTypeText(478)}};
+    if (m_eFormat == EFormat::CrashAndBurn) return {{IDC_RTO_FIRST, DictionaryText(621)}, {IDC_RTO_SECOND, DictionaryText(622)}};
+    return {{IDC_RTO_FIRST, DictionaryText(477)}, {IDC_RTO_SECOND, DictionaryText(478)}};
 }
 
 int CRaceTypeTextsDlgLogic::InitialFocus() const { return m_eFormat == EFormat::MoveUp ? IDC_RTO_FIRST : 0; }
@@ -150,15 +149,15 @@ void CUSNationalsDlgLogic::InitDialog(IDialogView& view)
     TRACE_ENTER();
     view.SetTitle("US Nationals - Setup");
     // 1. Captions and labels.
-    view.SetText(IDOK, RaceTypeText(43));
-    view.SetText(IDCANCEL, RaceTypeText(12));
-    view.SetText(IDC_USN_HELP, RaceTypeText(4));
-    view.SetText(IDC_USN_LABEL_QUICK, RaceTypeText(793));
-    view.SetText(IDC_USN_LABEL_QUAL, RaceTypeText(794));
-    view.SetText(IDC_USN_LABEL_HEATS, RaceTypeText(788));
-    view.SetText(IDC_USN_LABEL_BUMP, RaceTypeText(789));
-    view.SetText(IDC_USN_LABEL_SEMI, RaceTypeText(790));
-    view.SetText(IDC_USN_LABEL_FINAL, RaceTypeText(791));
+    view.SetText(IDOK, DictionaryText(43));
+    view.SetText(IDCANCEL, DictionaryText(12));
+    view.SetText(IDC_USN_HELP, DictionaryText(4));
+    view.SetText(IDC_USN_LABEL_QUICK, DictionaryText(793));
+    view.SetText(IDC_USN_LABEL_QUAL, DictionaryText(794));
+    view.SetText(IDC_USN_LABEL_HEATS, DictionaryText(788));
+    view.SetText(IDC_USN_LABEL_BUMP, DictionaryText(789));
+    view.SetText(IDC_USN_LABEL_SEMI, DictionaryText(790));
+    view.SetText(IDC_USN_LABEL_FINAL, DictionaryText(791));
     // 2. Faces.
     view.SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
     view.SetButtonFace(IDCANCEL, CLR_PROMPT_CANCEL_FACE);
