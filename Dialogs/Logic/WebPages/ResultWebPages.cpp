@@ -32,8 +32,6 @@ constexpr const char* kBackLink =
     "<div align=\"center\">\n<a href=\"../../BrexovantResultLink.htm\">\n"
     "<img src=\"../../BackArrow.png\" border=\"0\" alt=\"Return to Results\">\n</a>\n</div>\n";
 
-std::string ResultPageText(int nNumber) { return AppContext().GetText(nNumber); }
-
 // A snippet file of the user's (empty when missing), its non-ASCII characters
 // as references.
 std::string ResultsSnippet(const char* pszName)
@@ -89,7 +87,7 @@ bool LoadNamedTemplate(std::string& strText, const std::string& strName)
 {
     const std::string strPlain = PlainFileName(strName);
     if (strPlain.empty()) {
-        BxMessageBox(ResultPageText(806) + " " + strName + " " + ResultPageText(807) + " " + kTemplateFolder + " " + ResultPageText(808),
+        BxMessageBox(AppContext().GetText(806) + " " + strName + " " + AppContext().GetText(807) + " " + kTemplateFolder + " " + AppContext().GetText(808),
                      MB_OK | MB_ICONERROR);
         return false;
     }
@@ -102,12 +100,12 @@ bool LoadNamedTemplate(std::string& strText, const std::string& strName)
 std::string CResultWebPage::Prefix()
 {
     if (m_dlg.GetReportType() == eReportTrackRecords) {
-        std::string strPrefix = ResultPageText(24);
+        std::string strPrefix = AppContext().GetText(24);
         for (char& c : strPrefix)
             if (c == ' ') c = '_';
         return strPrefix;
     }
-    return ResultPageText(IsQualifyingRace() ? 401 : 27);
+    return AppContext().GetText(IsQualifyingRace() ? 401 : 27);
 }
 
 std::string CResultWebPage::FilePrefix()
@@ -144,7 +142,7 @@ std::string CResultWebPage::GenerateIndexName()
     // 2. The round part from the second round on.
     std::string strRound;
     if (g_pSettings && g_pSettings->Round.Get() > 1)
-        strRound = CUtil::FormatC("- %s %d ", ResultPageText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
+        strRound = CUtil::FormatC("- %s %d ", AppContext().GetText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
     // 3. The line.
     const std::string strEvent = g_pSettings ? g_pSettings->Event.Get() : std::string();
     const std::string strClass = g_pSettings ? g_pSettings->RaceClass.Get() : std::string();
@@ -362,8 +360,8 @@ void CResultWebPage::MakeDiploma(int nPosition)
     // A driver without a result has no position to be honoured for.
     if (m_dlg.GetReportType() == eReportResultPage && !m_dlg.HasResult(m_list, r)) return;
     // 2. The template of the first three places, or the common one.
-    const std::string strName = nPosition <= 3 ? CUtil::FormatC("%s%d.htm", ResultPageText(238).c_str(), nPosition)
-                                               : ResultPageText(238) + ".htm";
+    const std::string strName = nPosition <= 3 ? CUtil::FormatC("%s%d.htm", AppContext().GetText(238).c_str(), nPosition)
+                                               : AppContext().GetText(238) + ".htm";
     std::string strText;
     if (!LoadNamedTemplate(strText, strName)) return;
     // 3. The result: per round (combined with several rounds), or the
@@ -400,7 +398,7 @@ void CResultWebPage::MakeTrackRecordDiploma(int nLane)
     if (nLane < 1 || nLane > nLanes) return;
     const int r = nLane - 1;
     std::string strText;
-    if (!LoadNamedTemplate(strText, ResultPageText(243) + ".htm")) return;
+    if (!LoadNamedTemplate(strText, AppContext().GetText(243) + ".htm")) return;
     SubstituteWithSplit(strText, "[NAME]", r, 2);
     Substitute(strText, "[LANE]", r, 1);
     Substitute(strText, "[RECORDTIME]", r, 3);

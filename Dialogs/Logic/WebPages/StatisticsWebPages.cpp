@@ -19,7 +19,6 @@
 #include <ctime>
 
 namespace {
-std::string StatsPageText(int nNumber) { return AppContext().GetText(nNumber); }
 bool StatsPageTimeStyle() { return g_pSettings->RaceDurationStyle.Get() == 3; }
 bool StatsAutoPublish() { return g_pSettings->AutoPublish.Get(); }
 
@@ -133,26 +132,26 @@ std::string CStatisticsWebPages::GenerateIndexName(const CStatisticsDlgLogic& dl
     // 2. and 3. Round and heat.
     std::string strRound;
     if (g_pSettings->Round.Get() > 1)
-        strRound = CUtil::FormatC("- %s %d ", StatsPageText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
+        strRound = CUtil::FormatC("- %s %d ", AppContext().GetText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
     std::string strHeat;
-    if (dlg.GetHeatFilter() != 0) strHeat = CUtil::FormatC("- %s %d ", StatsPageText(190).c_str(), dlg.GetHeatFilter());
+    if (dlg.GetHeatFilter() != 0) strHeat = CUtil::FormatC("- %s %d ", AppContext().GetText(190).c_str(), dlg.GetHeatFilter());
     // 4. The source.
     std::string strSource;
     switch (dlg.GetSource()) {
-    case CStatisticsDlgLogic::eSourceLapTime: strSource = StatsPageText(21); break;
-    case CStatisticsDlgLogic::eSourceLaps: strSource = StatsPageTimeStyle() ? StatsPageText(55) : StatsPageText(19); break;
-    case CStatisticsDlgLogic::eSourcePotential: strSource = StatsPageText(407); break;
-    case CStatisticsDlgLogic::eSourceDevelopment: strSource = StatsPageText(529); break;
+    case CStatisticsDlgLogic::eSourceLapTime: strSource = AppContext().GetText(21); break;
+    case CStatisticsDlgLogic::eSourceLaps: strSource = StatsPageTimeStyle() ? AppContext().GetText(55) : AppContext().GetText(19); break;
+    case CStatisticsDlgLogic::eSourcePotential: strSource = AppContext().GetText(407); break;
+    case CStatisticsDlgLogic::eSourceDevelopment: strSource = AppContext().GetText(529); break;
     default: break;
     }
     // 5. The direction of the lane views.
     std::string strDirection;
     if (dlg.GetSource() >= CStatisticsDlgLogic::eSourceLapTime && dlg.GetSource() <= CStatisticsDlgLogic::eSourcePotential) {
-        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionOverall) strDirection = "/ " + StatsPageText(374) + " ";
-        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionPersonal) strDirection = "/ " + StatsPageText(375) + " ";
+        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionOverall) strDirection = "/ " + AppContext().GetText(374) + " ";
+        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionPersonal) strDirection = "/ " + AppContext().GetText(375) + " ";
     }
     // 6. The line.
-    return StatsPageText(370) + ": " + strTime + " - " + g_pSettings->Event.Get() + " " + strRound + strHeat + "- " + strSource +
+    return AppContext().GetText(370) + ": " + strTime + " - " + g_pSettings->Event.Get() + " " + strRound + strHeat + "- " + strSource +
            " " + strDirection + "- " + g_pSettings->RaceClass.Get() + " - " +
            (g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
 }
@@ -163,16 +162,16 @@ std::string CStatisticsWebPages::GenerateTrailerText(const CStatisticsDlgLogic& 
     case CStatisticsDlgLogic::eSourceLaps: {
         const int nSections = static_cast<int>(g_pSettings->TrackSections.Get());
         std::string strText =
-            CUtil::FormatC("%s%d%s%d%s", StatsPageText(797).c_str(), nSections - 1, StatsPageText(798).c_str(), nSections, StatsPageText(799).c_str());
+            CUtil::FormatC("%s%d%s%d%s", AppContext().GetText(797).c_str(), nSections - 1, AppContext().GetText(798).c_str(), nSections, AppContext().GetText(799).c_str());
         const int nStartLine = g_pEngine ? g_pEngine->GetStartLinePos() : 0;
         if (nStartLine != 0)
-            strText += CUtil::FormatC("%s %d, %s %s %s", StatsPageText(809).c_str(), nStartLine, StatsPageText(810).c_str(),
-                                      g_pEngine->GetStartLineSectionText().c_str(), StatsPageText(811).c_str());
+            strText += CUtil::FormatC("%s %d, %s %s %s", AppContext().GetText(809).c_str(), nStartLine, AppContext().GetText(810).c_str(),
+                                      g_pEngine->GetStartLineSectionText().c_str(), AppContext().GetText(811).c_str());
         return strText;
     }
     case CStatisticsDlgLogic::eSourcePotential:
-        return CLinkRole::GetInstance()->IsConvertToPoints() ? StatsPageText(657) : StatsPageText(508);
-    case CStatisticsDlgLogic::eSourceDevelopment: return StatsPageText(530);
+        return CLinkRole::GetInstance()->IsConvertToPoints() ? AppContext().GetText(657) : AppContext().GetText(508);
+    case CStatisticsDlgLogic::eSourceDevelopment: return AppContext().GetText(530);
     default: return std::string();
     }
 }
