@@ -7,6 +7,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/QtString.h"
 #include "Network/LinkLog.h"
 
 #include <QCheckBox>
@@ -24,7 +25,6 @@ namespace {
 constexpr int kConnectWidthDlu = 330, kConnectHeightDlu = 300;
 constexpr int kChatWidthDlu = 220, kChatHeightDlu = 160;
 
-QString WebConnectQ(const std::string& str) { return QString::fromStdString(str); }
 std::string S(const QString& str) { return str.toStdString(); }
 
 // The window and its static texts on the light-blue background.
@@ -149,7 +149,7 @@ bool CWEBConnectDlg::OnInitDialog()
     CResizableDlg::OnInitDialog();
     AddTableScaled();
     ShowSizeGrip(true);
-    setWindowTitle(WebConnectQ(CWEBConnectDlgLogic::WindowTitle()));
+    setWindowTitle(ToQString(CWEBConnectDlgLogic::WindowTitle()));
     if (auto* p = Controls().ItemAs<CColorButton>(IDC_WC_CLEAR)) p->SetColor(RGB(0, 0, 0), RGB(255, 204, 204));
     for (int nId : {IDC_WC_HELP, IDC_WC_MODE_HELP})
         if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(RGB(0, 0, 0), RGB(255, 255, 204));
@@ -161,16 +161,16 @@ bool CWEBConnectDlg::OnInitDialog()
         {IDC_WC_TRACKNUMBER, 635},
     };
     for (const auto& [nId, nText] : tips)
-        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(WebConnectQ(CDictionary::GetInstance()->Get(nText)));
+        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(ToQString(CDictionary::GetInstance()->Get(nText)));
     m_bInitDone = true;
     if (auto* p = Controls().ItemAs<QPlainTextEdit>(IDC_WC_LOG)) p->viewport()->installEventFilter(this);
     CalculateNumberOfLogLines();
     // The coordination list and the explanation of the stored mode.
     if (auto* p = Controls().ItemAs<QComboBox>(IDC_WC_MODE)) {
         for (const std::string& str : CWEBConnectDlgLogic::CoordinationEntries(g_pEngine && g_pEngine->bDebugLayout))
-            p->addItem(WebConnectQ(str));
+            p->addItem(ToQString(str));
     }
-    if (auto* p = Controls().ItemAs<QLabel>(IDC_WC_COMPUTER)) p->setText(WebConnectQ(CWEBConnectDlgLogic::ComputerLine()));
+    if (auto* p = Controls().ItemAs<QLabel>(IDC_WC_COMPUTER)) p->setText(ToQString(CWEBConnectDlgLogic::ComputerLine()));
     LoadWindowPlacement(g_pSettings ? g_pSettings->GetIniFile() : std::string(), "WEBConnectDlg");
     m_logic.OnInitDialog();
     if (auto* p = Controls().ItemAs<QComboBox>(IDC_WC_MODE)) p->setCurrentIndex(m_logic.nCoordinationMode < p->count() ? m_logic.nCoordinationMode : -1);
@@ -243,11 +243,11 @@ void CWEBConnectDlg::UpdateData(bool bSave)
         return;
     }
     for (const auto& b : bindings)
-        if (QLineEdit* p = edit(b.nId); p && S(p->text()) != *b.pstr) p->setText(WebConnectQ(*b.pstr));
+        if (QLineEdit* p = edit(b.nId); p && S(p->text()) != *b.pstr) p->setText(ToQString(*b.pstr));
     if (auto* p = Controls().ItemAs<QRadioButton>(kRoleIds[m_logic.nConnectionType & 3])) p->setChecked(true);
     if (pConvert) pConvert->setChecked(m_logic.bConvertToPoints);
     if (pLog && S(pLog->toPlainText()) != m_logic.strLog) {
-        pLog->setPlainText(WebConnectQ(m_logic.strLog));
+        pLog->setPlainText(ToQString(m_logic.strLog));
         ScrollLogToEnd();
     }
 }
@@ -256,13 +256,13 @@ void CWEBConnectDlg::SetControlState(int nId, int nCode) { CResizableDlg::SetCon
 
 void CWEBConnectDlg::SetCaption(int nId, const std::string& strText)
 {
-    if (auto* p = Controls().ItemAs<QPlainTextEdit>(nId)) p->setPlainText(WebConnectQ(strText));
-    else Controls().SetCaption(nId, WebConnectQ(strText));
+    if (auto* p = Controls().ItemAs<QPlainTextEdit>(nId)) p->setPlainText(ToQString(strText));
+    else Controls().SetCaption(nId, ToQString(strText));
 }
 
 void CWEBConnectDlg::ShowMessage(const std::string& strText)
 {
-    QMessageBox box(QMessageBox::Information, windowTitle(), WebConnectQ(strText), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, windowTitle(), ToQString(strText), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -284,7 +284,7 @@ void CWEBConnectDlg::EnableWindow(bool bEnable)
     setEnabled(bEnable);
 }
 
-void CWEBConnectDlg::SetConnectingNotice(const std::string& strText) { Controls().SetCaption(IDC_WC_CONNECTING, WebConnectQ(strText)); }
+void CWEBConnectDlg::SetConnectingNotice(const std::string& strText) { Controls().SetCaption(IDC_WC_CONNECTING, ToQString(strText)); }
 
 void CWEBConnectDlg::ScrollLogToEnd()
 {
@@ -333,7 +333,7 @@ void CChatDlg::ShowChatText()
 {
     auto* pView = Controls().ItemAs<QPlainTextEdit>(IDC_CHAT_VIEW);
     if (!pView) return;
-    pView->setPlainText(WebConnectQ(m_logic.strChatText));
+    pView->setPlainText(ToQString(m_logic.strChatText));
     pView->verticalScrollBar()->setValue(pView->verticalScrollBar()->maximum());
 }
 

@@ -10,6 +10,7 @@
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Common/PrintListCtrl.h"
+#include "Dialogs/Common/QtString.h"
 #include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "Transfer/FTPProcessor.h"
 
@@ -28,8 +29,6 @@ namespace {
 constexpr int kScoreBoardWidthDlu = 500;
 constexpr int kScoreBoardHeightDlu = 260;
 CScoreBoardDlg* g_pScoreBoardDlg = nullptr;
-
-QString ScoreBoardQ(const std::string& s) { return QString::fromStdString(s); }
 
 // The buttons the "..." toggle hides and shows.
 constexpr int kToggled[] = {IDC_SB_FONT_PLUS, IDC_SB_FONT, IDC_SB_FONT_MINUS, IDC_SB_PRINTRESULT, IDC_SB_SAVEASWEB,
@@ -168,9 +167,9 @@ bool CScoreBoardDlg::OnInitDialog()
     // 4. The columns.
     InsertColumns();
     // 5. Title and texts.
-    setWindowTitle(ScoreBoardQ(m_strTitle));
+    setWindowTitle(ToQString(m_strTitle));
     for (const structControlDef& row : ScoreBoardDlgControlTable())
-        if (row.nTextId) Controls().SetCaption(row.nId, ScoreBoardQ(AppContext().GetText(row.nTextId)));
+        if (row.nTextId) Controls().SetCaption(row.nId, ToQString(AppContext().GetText(row.nTextId)));
     // 6. Faces.
     auto face = [this](int nId, COLORREF clr) {
         if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(RGB(0, 0, 0), clr);
@@ -331,7 +330,7 @@ QFont CScoreBoardDlg::FontFromLogFont(const structScoreBoardFont& lf)
 {
     std::string strFace = lf.lfFaceName;
     if (strFace == "Arial") strFace = "Liberation Sans";
-    QFont font(ScoreBoardQ(strFace));
+    QFont font(ToQString(strFace));
     if (lf.lfHeight < 0)
         font.setPixelSize(-lf.lfHeight);
     else if (lf.lfHeight > 0)
