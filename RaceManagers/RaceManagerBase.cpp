@@ -33,7 +33,7 @@ void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface* pMain)
     if (!pMain || !g_pEngine) return;
     CEngine& engine = *g_pEngine;
     SetupMainButtons(pMain, 42);
-    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
+    const int nLanes = TrackLaneCount();
     SetupTotalFields(pMain);
     pMain->OnButtonStop2(false);
     engine.SetRaceState(eRaceStateManual);
@@ -62,7 +62,7 @@ void SetupMainButtons(IMainWindowSurface* pMain, int nStartText)
 
 void CRaceManagerBase::SetupTotalFields(IMainWindowSurface* pMain)
 {
-    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
+    const int nLanes = TrackLaneCount();
     const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
     pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(bFinishTime ? 292 : 20));
     for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, bFinishTime ? 2 : 1, bFinishTime ? 9 : -1);

@@ -29,12 +29,6 @@ int RoundColumns(int nRounds)
     return std::clamp(nRounds, 1, static_cast<int>(CEntryList::eRounds));
 }
 
-// The lanes of the track, as far as a lane has a colour and a rotation.
-int LanesOfTrack()
-{
-    return std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(CActiveLanes::eLaneCount));
-}
-
 bool HasDriver(IEntryGridModel& grid, int nRow)
 {
     return !grid.GetPreLoadData(nRow, eEntryDriver).empty();
@@ -163,7 +157,7 @@ void CRaceManagerBase::AssignHeatsAndLanesLeavingOut(IEntryGridModel* pEntry,
     IColManager& cols = pEntry->GetColManager();
     const int nHeatCol = cols.GetPhysCol(eEntryHeat, true);
     const int nLaneCol = cols.GetPhysCol(eEntryLane, true);
-    const int nLanes = LanesOfTrack();
+    const int nLanes = TrackLaneCount();
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     CLaneColours* pColours = CLaneColours::GetInstance();
     int nHeat = nHeats;

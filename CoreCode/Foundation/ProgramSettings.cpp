@@ -6,6 +6,7 @@
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -16,6 +17,12 @@
 #endif
 
 CProgramSettings* g_pSettings = nullptr;
+
+int TrackLaneCount()
+{
+    const CProgramSettings* pSettings = g_pSettings;
+    return pSettings ? static_cast<int>(std::clamp<long>(pSettings->NumberOfLanes.Get(), 0, 8)) : 8;
+}
 
 namespace {
 std::atomic<IRaceStateReceiver*> g_pRaceStateReceiver{nullptr};

@@ -90,3 +90,7 @@ private:
 
 // The store over the settings file; built and deleted by the engine.
 extern CProgramSettings* g_pSettings;
+
+// The lanes of the track: setting NumberOfLanes held to 0..8 (8 while there
+// is no store).
+int TrackLaneCount();

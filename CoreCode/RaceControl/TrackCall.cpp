@@ -16,10 +16,6 @@
 #include <algorithm>
 
 namespace {
-int TrackLaneCount()
-{
-    return g_pSettings ? static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8)) : 8;
-}
 
 int RemoteMode()
 {

@@ -61,12 +61,6 @@ int FirstBest(int nCount, Better isBetter)
     return nChoice;
 }
 
-int LaneLimit()
-{
-    const long n = g_pSettings->NumberOfLanes.Get();
-    return static_cast<int>(std::clamp<long>(n, 0, CStatistics::eLanes));
-}
-
 // A whole number as the classic conversion reads it; held inside int.
 int StatsParseInt(const std::string& strText)
 {
@@ -207,7 +201,7 @@ bool CStatistics::Calculate(int nHeat)
     if (m_selected.empty()) return false;
 
     // 4. The passes, in their order.
-    const int nLanes = LaneLimit();
+    const int nLanes = TrackLaneCount();
     const int nStyle = static_cast<int>(g_pSettings->RaceDurationStyle.Get());
     RankLapTimes(nLanes);
     RankResults(nLanes, nStyle == 3);
@@ -415,7 +409,7 @@ void CStatistics::Clear()
 bool CStatistics::ExportText(const std::string& strPath)
 {
     TRACE_ENTER();
-    const int nLanes = LaneLimit();
+    const int nLanes = TrackLaneCount();
     std::string strText;
     strText.reserve(m_records.size() * nLanes * 96);
     for (const StructStatRecord& r : m_records) {

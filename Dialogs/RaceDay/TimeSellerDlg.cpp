@@ -2,6 +2,7 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"
 
@@ -33,7 +34,7 @@ bool CTimeSellerDlg::OnInitDialog()
 {
     TRACE_ENTER();
     setWindowTitle(QString::fromStdString(DictionaryText(TXT_SELL_TITLE)));
-    const int nLanes = CTimeSellerDlgLogic::Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < 8; ++i) {
         if (i < nLanes)
             SetDlgItemText(IDC_SELL_LANE1 + i, CTimeSellerDlgLogic::LaneCaption(i));

@@ -23,11 +23,6 @@
 
 namespace {
 
-int DisplayLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
-
 // A text of the setup dialog read as a number and cut to a whole number.
 long WholeNumber(const std::string& strText)
 {
@@ -87,7 +82,7 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
                                                   : IMainWindowSurface::eControlEnabled);
 
     // 7. The lanes: who drives now, or, just after a stint, who drives next.
-    const int nLanes = DisplayLaneCount();
+    const int nLanes = TrackLaneCount();
     const bool bPlain = nRound <= GetNumberOfRounds() && (engine.GetStintState() != 2 || bAtStart);
     if (bPlain) pMain->SetLaneHighlightSweep(false);
     const bool bNextDrivers = !bPlain && nHeat <= GetNumberOfHeats() && !m_bRaceOver;
@@ -202,7 +197,7 @@ bool CRaceManagerHeatRace::ValidateSetup(CRaceSetupValues* pSetup, std::string& 
         if (pSetup->bChallengeMode) strWarnings += DictionaryText(500);
         if (pSetup->bHalfTrack) strWarnings += DictionaryText(501);
         if (pSetup->bRaceByLaps) strWarnings += DictionaryText(502);
-        const int nLanes = DisplayLaneCount();
+        const int nLanes = TrackLaneCount();
         bool bDisabled = false;
         for (int k = 0; k < nLanes; ++k) {
             const long nRotation =

@@ -25,11 +25,6 @@ namespace {
 // Race-clock and race-state fields while the cars drive home.
 constexpr COLORREF kDriveHomeColour = 0x95FFFF;
 
-int HeatStintLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
-
 void StopStintClock()
 {
     CWatch* pWatch = CWatch::GetInstance();
@@ -71,7 +66,7 @@ void CRaceManagerHeatRace::StartOfStint()
     pEngine->SetStint(static_cast<int>(nStint));
     pEngine->SetHeat(static_cast<int>(nHeat));
     pEngine->SetRound(static_cast<int>(nRound));
-    const int nLanes = HeatStintLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) pEngine->m_lanes[k].nPreviousEntry = pEngine->m_lanes[k].nEntry;
     m_bRaceOver = false;
 
@@ -155,7 +150,7 @@ void CRaceManagerHeatRace::AfterEndOfStint(IMainWindowSurface* pMain)
 
     // 1. Zone correction where a lane's result may now be corrected.
     bool bZone = false;
-    const int nLanes = HeatStintLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) bZone = NeedsZoneCorrection(k) || bZone;
     if (pMain) pMain->EnableZoneCorrection(bZone);
 

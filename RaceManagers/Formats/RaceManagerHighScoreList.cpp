@@ -28,15 +28,10 @@
 
 namespace {
 
-int HighScoreLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
-
 // A lane in use: below NumberOfLanes and switched on.
 bool IsLaneUsed(int nLane)
 {
-    return nLane >= 0 && nLane < HighScoreLaneCount() && CActiveLanes::GetInstance()->IsLaneActive(nLane);
+    return nLane >= 0 && nLane < TrackLaneCount() && CActiveLanes::GetInstance()->IsLaneActive(nLane);
 }
 
 // The leading decimal integer of a text (0 when it has none).
@@ -121,7 +116,7 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         for (int nLane = 0; nLane < CEngine::eTrackCallChannel; ++nLane) {
             engine.GetLane(nLane).nEntry = -1;
             engine.GetLane(nLane).nCarId = -1;
-            if (pMain && nLane < HighScoreLaneCount()) pMain->LetRaceManagerDisplayName(std::string(), nLane);
+            if (pMain && nLane < TrackLaneCount()) pMain->LetRaceManagerDisplayName(std::string(), nLane);
         }
         if (pMain) pMain->SetControlState(IDC_START, IMainWindowSurface::eControlDisabled);
         engine.SetRaceState(eRaceStateManual);
@@ -133,7 +128,7 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         CEntryList::CWriteBatch batch(*pEntries);
         pEntries->SortByRaceResultAndTruncate(eListLength);
         int n = pEntries->GetCount();
-        const int nLanes = HighScoreLaneCount();
+        const int nLanes = TrackLaneCount();
         for (int nLane = 0; nLane < CEngine::eTrackCallChannel; ++nLane) {
             CEngine::structLane& lane = engine.GetLane(nLane);
             if (!IsLaneUsed(nLane)) {

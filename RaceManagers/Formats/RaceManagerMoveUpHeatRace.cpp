@@ -154,7 +154,7 @@ int CRaceManagerMoveUpHeatRace::FirstFreeLane(int nHeat, int nMoving)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nCount = pEntries->GetCount();
-    const int nLanes = static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
+    const int nLanes = TrackLaneCount();
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     for (int nLane = 1; nLane <= nLanes; ++nLane) {
         if (pActive->IsLaneInactive(nLane - 1)) continue;

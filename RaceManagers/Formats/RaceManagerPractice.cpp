@@ -21,15 +21,10 @@
 
 namespace {
 
-int PracticeLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
-
 // The lanes in use show no name and carry no entry.
 void OpenLanes(IMainWindowSurface* pMain, int nCarId)
 {
-    const int nLanes = PracticeLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         pMain->LetRaceManagerDisplayName(std::string(), i);
         CEngine::structLane& lane = g_pEngine->GetLane(i);

@@ -30,11 +30,6 @@ constexpr COLORREF kAfterNextColour = 0x95FFFF;
 // The entry list's capacity.
 constexpr int kQualifyingMaxEntries = 350;
 
-int QualifyingLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
-
 void StopQualifyingClock()
 {
     CWatch* pWatch = CWatch::GetInstance();
@@ -73,7 +68,7 @@ bool CRaceManagerQualifying::IsLapMode()
 int CRaceManagerQualifying::QualLane()
 {
     const long nLane = g_pSettings->QualLane.Get();
-    if (nLane >= 0 && nLane <= QualifyingLaneCount()) return static_cast<int>(nLane);
+    if (nLane >= 0 && nLane <= TrackLaneCount()) return static_cast<int>(nLane);
     // A value from a setup file or a linked copy that names no lane of this
     // track: the qualification runs on lane 1 (reported once per value).
     static std::atomic<long> s_nReported{0};
@@ -184,7 +179,7 @@ void CRaceManagerQualifying::ShowEndDisplay(IMainWindowSurface* pMain, const std
     pMain->SetControlState(IDC_ENTRY, IMainWindowSurface::eControlEnabled);
     pMain->SetControlState(IDC_RESULT, IMainWindowSurface::eControlEnabled);
     pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-    const int nLanes = QualifyingLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) {
         const int nField = MainLaneIds(k).nLapTime;
         pMain->LetRaceManagerDisplayName(std::string(), k);
@@ -213,7 +208,7 @@ void CRaceManagerQualifying::ShowNextDriver(IMainWindowSurface* pMain, const std
     }
     // The next driver on the qualifying lane(s), the one after him beside it.
     const int nQualLane = QualLane();
-    const int nLanes = QualifyingLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) {
         CEngine::structLane& r = engine.GetLane(k);
         const int nField = MainLaneIds(k).nLapList;
@@ -300,7 +295,7 @@ void CRaceManagerQualifying::PrepareLanes()
     CEntryList::CWriteBatch batch(*pEntries);
     const bool bByeRun = IsByeRoundRun();
     const int nStage = ResultStage();
-    const int nLanes = QualifyingLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) {
         CEngine::structLane& r = pEngine->GetLane(k);
         r.nPreviousEntry = r.nEntry;
@@ -331,7 +326,7 @@ int CRaceManagerQualifying::CountingLane()
     const int nQualLane = QualLane();
     if (nQualLane > 0) return nQualLane - 1;
     CEngine& engine = *g_pEngine;
-    const int nLanes = QualifyingLaneCount();
+    const int nLanes = TrackLaneCount();
     int nCounting = 0;
     if (IsLapMode()) {
         double dMost = 0;
@@ -410,7 +405,7 @@ bool CRaceManagerQualifying::StoreRunAndTakeNext(int& nNext)
     nNext = FindRunner(0);
     const int nCar = engine.GetCarNumber(nNext);
     const int nQualLane = QualLane();
-    const int nLanes = QualifyingLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) {
         const bool bUsed = nQualLane == 0 ? CActiveLanes::GetInstance()->IsLaneActive(k) : k == nQualLane - 1;
         if (!bUsed) continue;

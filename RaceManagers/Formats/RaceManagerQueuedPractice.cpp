@@ -21,11 +21,6 @@
 
 namespace {
 
-int QueueLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
-
 // Holds the entry list's lock for a scope.
 struct CQueueListLock
 {
@@ -71,7 +66,7 @@ void CRaceManagerQueuedPractice::SetupMainDisplay(IMainWindowSurface* pMain)
     if (!g_pEngine) return;
     CEngine& engine = *g_pEngine;
     // 3. Buttons; every lane's total shows a finish time.
-    const int nLanes = QueueLaneCount();
+    const int nLanes = TrackLaneCount();
     if (pMain) {
         SetupPracticeControls(pMain, engine.GetRaceTypeName());
         pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(292));
@@ -95,7 +90,7 @@ void CRaceManagerQueuedPractice::AdvanceQueue()
     if (!g_pEngine) return;
     CEngine& engine = *g_pEngine;
     CEntryList* pEntries = CEntryList::GetInstance();
-    const int nLanes = QueueLaneCount();
+    const int nLanes = TrackLaneCount();
     const std::string strDone = DictionaryText(727);
     {
         CQueueListLock lock(*pEntries);
@@ -137,7 +132,7 @@ void CRaceManagerQueuedPractice::ShowStandby()
     CEntryList* pEntries = CEntryList::GetInstance();
     // The lanes hold entries 0 to n - 1 until a retired head stands first,
     // then entries 1 to n: the next waiting driver is the one after them.
-    const int nLanes = QueueLaneCount();
+    const int nLanes = TrackLaneCount();
     const int nNext = pEntries->GetComment(0) == DictionaryText(727) ? nLanes + 1 : nLanes;
     const std::string strName = pEntries->GetDriver(nNext);
     if (strName.empty()) {
@@ -157,7 +152,7 @@ int CRaceManagerQueuedPractice::EndOfStint()
         CEntryList::CWriteBatch batch(*pEntries);
         // Each lane's best lap of the period goes to its driver.
         if (g_pEngine) {
-            const int nLanes = QueueLaneCount();
+            const int nLanes = TrackLaneCount();
             for (int nLane = 0; nLane < nLanes; ++nLane) {
                 const CEngine::structLane& lane = g_pEngine->GetLane(nLane);
                 if (lane.nEntry >= 0) pEntries->SetBestTime(lane.nEntry, CUtil::FormatLapTime(lane.dBestLap));

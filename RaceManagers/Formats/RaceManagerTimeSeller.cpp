@@ -15,14 +15,6 @@
 
 #include <algorithm>
 
-namespace {
-
-int TimeSellerLanes()
-{
-    return std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
-}
-}  // namespace
-
 std::string CRaceManagerTimeSeller::LaneName(int nLane)
 {
     CLaneColours* pColours = CLaneColours::GetInstance();
@@ -39,7 +31,7 @@ void CRaceManagerTimeSeller::SetupMainDisplay(IMainWindowSurface* pMain)
     // 1. Buttons: Start sells time.
     SetupMainButtons(pMain, 323);
     // 2. The total fields show each lane's remaining time.
-    const int nLanes = TimeSellerLanes();
+    const int nLanes = TrackLaneCount();
     pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(313));
     pMain->SetFieldSizing(IDC_HEADER_TOTAL, 1, -1);
     for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, 1, -1);
@@ -62,7 +54,7 @@ void CRaceManagerTimeSeller::OnTimerTick(IMainWindowSurface* pMain)
 {
     if (!g_pEngine) return;
     CLaneCountdown* pCountdown = CLaneCountdown::GetInstance();
-    const int nLanes = TimeSellerLanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         CEngine::structLane& lane = g_pEngine->GetLane(i);
         if (pMain) pMain->SetControlText(MainLaneIds(i).nTotal, pCountdown->FormatRemaining(i));

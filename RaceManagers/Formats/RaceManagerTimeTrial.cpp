@@ -70,7 +70,7 @@ int CRaceManagerTimeTrial::EndOfStint()
     CEntryList::CWriteBatch batch(*pEntries);
     const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
     const bool bNumbers = g_pSettings->PreferNumbers.Get();
-    const int nLanes = static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
+    const int nLanes = TrackLaneCount();
     for (int nLane = 0; nLane < nLanes; ++nLane) {
         const CEngine::structLane& lane = g_pEngine->GetLane(nLane);
         const int nEntry = lane.nEntry;

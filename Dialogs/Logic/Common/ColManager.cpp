@@ -93,8 +93,7 @@ void CColManager::Setup(int nReportType, int nFlags)
     case eReportStatisticsByLane: {
         ShowRange(0, 3);
         Show(3, CStatistics::GetInstance()->bHasComments != 0);
-        const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0,
-                                      static_cast<int>(CActiveLanes::eLaneCount));
+        const int nLanes = TrackLaneCount();
         ShowRange(4, nLanes);
         Show(12, nReportType == eReportStatisticsByLane);
         Show(13);

@@ -585,7 +585,7 @@ void CEntryDlgLogic::GetLaneFlags(int nRow, structFieldEditRequest& request)
     const int nHeatCol = m_colManager.GetPhysCol(eEntryHeat, true);
     const int nLaneCol = m_colManager.GetPhysCol(eEntryLane, true);
     if (nHeatCol < 0 || nLaneCol < 0) return;
-    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, 8);
+    const int nLanes = TrackLaneCount();
     const int nMyHeat = std::atoi(GetListText(nRow, nHeatCol).c_str());
     auto SameHeat = [&](int r) { return std::atoi(GetListText(r, nHeatCol).c_str()) == nMyHeat; };
     auto LaneOf = [&](int r) { return std::atoi(GetListText(r, nLaneCol).c_str()); };

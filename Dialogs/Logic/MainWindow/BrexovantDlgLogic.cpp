@@ -175,12 +175,6 @@ CBrexovantDlgLogic::~CBrexovantDlgLogic()
     StopVersionCheck();
 }
 
-int CBrexovantDlgLogic::Lanes() const
-{
-    const long n = g_pSettings->NumberOfLanes.Get();
-    return n < 0 ? 0 : n > MAIN_DLG_LANES ? MAIN_DLG_LANES : static_cast<int>(n);
-}
-
 void CBrexovantDlgLogic::InitDialog()
 {
     TRACE_ENTER();
@@ -220,7 +214,7 @@ void CBrexovantDlgLogic::InitDialog()
         if (BxMessageBox(DictionaryText(541), MB_OKCANCEL) == IDOK) {
             m_services.RestoreCheckPoint(g_pSettings->CheckPointLatest.Get());
             if (m_engine.GetRaceType() != eRaceTypeTimeSeller)
-                for (int i = 0; i < Lanes(); ++i) RefillTotalField(i);
+                for (int i = 0; i < TrackLaneCount(); ++i) RefillTotalField(i);
             SetupMainDisplay();
             m_surface.SetTextColor(IDC_EVENT_TITLE, CLR_MAIN_RESTART);
             m_surface.SetSizing(IDC_EVENT_TITLE, 2, -1);
@@ -326,7 +320,7 @@ void CBrexovantDlgLogic::InitialStyling()
                     IDC_HEADER_TOTAL, IDC_HEADER_LAPTIME, IDC_HEADER_BEST})
         m_surface.SetBkColor(nId, CLR_MAIN_HEADER);
 
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     CLaneColours* pColours = CLaneColours::GetInstance();
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     const bool bVelocity = g_pSettings->ShowVelocity.Get();
@@ -457,7 +451,7 @@ void CBrexovantDlgLogic::ApplyRaceSetup(int nChangeImpact)
     m_surface.SetText(IDC_HEADER_BEST, DictionaryText(23));
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     const bool bList = m_services.UsesTimeListLayout();
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         if (pActive->IsLaneInactive(i)) {
             for (int nId : {ids.nLaps, ids.nTotal, ids.nLapTime, ids.nBest, ids.nLapList})
@@ -554,7 +548,7 @@ void CBrexovantDlgLogic::DisplayTrackRecords()
 {
     TRACE_ENTER();
     CLaneColours* pColours = CLaneColours::GetInstance();
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         const bool bNew = (m_engine.nNewTrackRecordMask >> i) & 1;
         m_surface.SetBkColor(ids.nRecord, bNew ? CLR_MAIN_NEW_RECORD : static_cast<COLORREF>(pColours->GetColour(i)));
@@ -576,7 +570,7 @@ void CBrexovantDlgLogic::CalculateAndShowDistance(bool bStore)
     CDistanceMath* pMath = CDistanceMath::GetInstance();
     const double dMaxFraction = m_engine.GetLastSectionFraction();
     const bool bChallenge = g_pSettings->ChallengeMode.Get();
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         CEngine::structLane& lane = m_engine.GetLane(i);
         const double dEst = m_services.EstimateSectionsAtPowerOff(i);
         const double dStint = std::floor(lane.dStintLaps) + dEst;
@@ -625,7 +619,7 @@ void CBrexovantDlgLogic::MainScreenTimeOrTimeListLayout()
         m_surface.SetText(IDC_HEADER_LAPTIME, DictionaryText(21));
         m_surface.SetText(IDC_HEADER_TOTAL, DictionaryText(g_pSettings->RaceDurationStyle.Get() == 3 ? 292 : 20));
     }
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         if (pActive->IsLaneInactive(i)) continue;
         const structMainLaneIds& ids = MainLaneIds(i);
         if (bList) {
@@ -649,7 +643,7 @@ void CBrexovantDlgLogic::MainScreenTimeOrTimeListLayout()
 void CBrexovantDlgLogic::ShowBestTimeCancelButton(bool bShow)
 {
     for (int i = 0; i < MAIN_DLG_LANES; ++i)
-        SetControlState(MainLaneIds(i).nCancelBest, bShow && i < Lanes() ? CONTROL_ENABLED : CONTROL_HIDDEN);
+        SetControlState(MainLaneIds(i).nCancelBest, bShow && i < TrackLaneCount() ? CONTROL_ENABLED : CONTROL_HIDDEN);
 }
 
 void CBrexovantDlgLogic::GoStart()
@@ -776,7 +770,7 @@ bool CBrexovantDlgLogic::IsNewerVersion(const std::string& strPublished, const s
 void CBrexovantDlgLogic::RepositionButtons()
 {
     TRACE_ENTER();
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     if (nLanes >= MAIN_DLG_LANES) return;
     const int nPitch = m_surface.GetControlRect(MainLaneIds(1).nRow).top - m_surface.GetControlRect(MainLaneIds(0).nRow).top - 1;
     const int nOffset = (MAIN_DLG_LANES - nLanes) * nPitch;
@@ -865,9 +859,9 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
         m_services.ResetScoreBoard();
     } else {
         m_engine.ResetHeat();
-        for (int i = 0; i < Lanes(); ++i) Scoreboard().SendLaneRecord(i, false);
+        for (int i = 0; i < TrackLaneCount(); ++i) Scoreboard().SendLaneRecord(i, false);
     }
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         for (int nId : {ids.nLaps, ids.nTotal, ids.nLapTime, ids.nLapList, ids.nBest, ids.nPosition, ids.nRecord})
             m_surface.SetText(nId, std::string());
@@ -905,7 +899,7 @@ void CBrexovantDlgLogic::CheckPointRestart(int nSlot)
 {
     TRACE_ENTER();
     m_services.RestoreCheckPoint(nSlot);
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         RefillTotalField(i);
         for (int nId : {ids.nLaps, ids.nLapTime, ids.nLapList}) m_surface.SetText(nId, std::string());

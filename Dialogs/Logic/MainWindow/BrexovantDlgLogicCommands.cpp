@@ -80,7 +80,7 @@ void CBrexovantDlgLogic::CompleteSetup(bool bResetAll, bool bClearStint)
     TRACE_ENTER();
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nRound = static_cast<int>(g_pSettings->Round.Get());
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         LetRaceManagerDisplayName(m_engine.GetDriverOnLane(i), i);
         CEngine::structLane& lane = m_engine.GetLane(i);
         const int nEntry = m_engine.GetEntryOnLane(i);
@@ -168,7 +168,7 @@ void CBrexovantDlgLogic::AutoSave()
     strText += "Lane\tColor\tLaps\tTotLaps\tBest\tName\t\r\n";
     CLaneColours* pColours = CLaneColours::GetInstance();
     CEntryList* pEntries = CEntryList::GetInstance();
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const CEngine::structLane& lane = m_engine.GetLane(i);
         strText += CUtil::FormatC("%d\t", i + 1) + pColours->GetColourLabel(i) + "\t" +
                    CUtil::FormatLaps(lane.dStintLaps, false) + "\t" + CUtil::FormatLaps(lane.dHeatLaps, false) +
@@ -190,7 +190,7 @@ void CBrexovantDlgLogic::AutoPrint()
     CLaneColours* pColours = CLaneColours::GetInstance();
     CEntryList* pEntries = CEntryList::GetInstance();
     const bool bPoints = m_services.IsConvertToPoints();
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const CEngine::structLane& lane = m_engine.GetLane(i);
         double dPrediction = m_services.FinalPrediction(i);
         if (bPoints) dPrediction = CUtil::ApplyResultFactor(dPrediction);

@@ -28,12 +28,6 @@ CMainTick::CMainTick(CEngine& engine, IRaceControlView& view, IRaceControlCore& 
 {
 }
 
-int CMainTick::Lanes() const
-{
-    const long n = g_pSettings->NumberOfLanes.Get();
-    return n < 0 ? 0 : (n > 8 ? 8 : static_cast<int>(n));
-}
-
 void CMainTick::ShowRaceState()
 {
     m_view.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
@@ -185,7 +179,7 @@ void CMainTick::RefreshLane(int i, bool& bChanged)
 bool CMainTick::UpdateLaneDisplay()
 {
     bool bChanged = false;
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) RefreshLane(i, bChanged);
 
     bChanged = m_view.DisplayPositions(false) || bChanged;
@@ -232,7 +226,7 @@ bool CMainTick::UpdateBlinkers()
     }
 
     if (m_bLaneHighlightSweep && ++m_nSweepTicks > 2) {
-        const int nLanes = Lanes();
+        const int nLanes = TrackLaneCount();
         if (m_nSweepIndex < nLanes) {
             const structMainLaneIds& ids = MainLaneIds(m_nSweepIndex);
             const COLORREF clr = static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(m_nSweepIndex));

@@ -86,7 +86,6 @@ public:
     int m_nSweepIndex = 0;
 
 private:
-    int Lanes() const;
     void ShowRaceState();
     void PublishLanesToSimulation();
     void RefreshLane(int nLane, bool& bChanged);

@@ -43,7 +43,7 @@ void CMainTick::AdvanceRaceStateMachine()
         if (m_core.ShowsDistanceAtEnd()) m_view.CalculateAndShowDistance(true);
         m_view.DisplayPositions(true);
         if (m_core.SendsLaneRecords()) {
-            const int nLanes = Lanes();
+            const int nLanes = TrackLaneCount();
             for (int i = 0; i < nLanes; ++i)
                 if (m_engine.GetLane(i).dStintLaps > 1.0) m_services.SendLaneRecord(i, true);
         }
@@ -217,7 +217,7 @@ void CMainTick::GoStart()
     m_bLaneHighlightSweep = false;
     const bool bTimeList = m_core.UsesTimeListLayout();
     const long nStyle = g_pSettings->RaceDurationStyle.Get();
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         const CEngine::structLane& lane = m_engine.GetLane(i);
         const structMainLaneIds& ids = MainLaneIds(i);
@@ -261,7 +261,7 @@ void CMainTick::StartOfStint()
 {
     TRACE_ENTER();
     m_bLaneHighlightSweep = false;
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         m_view.SetText(ids.nPosition, std::string());
@@ -350,7 +350,7 @@ void CMainTick::OnButtonResetAll()
     if (!m_view.ResetFunction(false)) return;
     if (m_core.ResetsToFreePractice()) m_engine.SetRaceType(0);
     m_bLaneHighlightSweep = false;
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         m_view.SetBkColor(ids.nLapTime, CLR_MAIN_TIME);

@@ -48,11 +48,6 @@ const structDlgTemplate& TimeSellerDlgTemplate()
     return s_template;
 }
 
-int CTimeSellerDlgLogic::Lanes()
-{
-    return std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, 8);
-}
-
 std::string CTimeSellerDlgLogic::LaneCaption(int nLane)
 {
     return CUtil::FormatC("%s %d (%s)", DictionaryText(16).c_str(), nLane + 1,
@@ -66,7 +61,7 @@ void CTimeSellerDlgLogic::OnTimeButton(int nMinutes)
 
 void CTimeSellerDlgLogic::OnSellAll()
 {
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) m_bLane[i] = 1;
     m_bAllLanes = 0;
 }
@@ -112,7 +107,7 @@ bool CTimeSellerDlgLogic::OnOk(CEngine& engine)
     CLaneCountdown* pCountdown = CLaneCountdown::GetInstance();
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
     const double dNow = static_cast<double>(CWatch::GetInstance()->GetTime());
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         if (!m_bLane[i]) continue;
         // The lane starts afresh for its customer.

@@ -123,8 +123,7 @@ void CResultDlgLogic::BuildLapRecordDataPage()
         AddColumn(4 * p + 5, AppContext().GetText(186), RESULT_COL_NUMERIC, 14);
     }
     // 4. One row per lane; a place without a date stays empty.
-    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0,
-                                  static_cast<int>(CLaneColours::eLaneCount));
+    const int nLanes = TrackLaneCount();
     const bool bNumbers = g_pSettings->PreferNumbers.Get();
     ITrackRecordStore& records = TrackRecordStore();
     for (int n = 0; n < nLanes; ++n) {

@@ -658,7 +658,7 @@ void CScoreBoardDlgLogic::ShowPredictionOnMain()
     if (!m_pMainDlg || !m_engine.IsPredictionShown()) return;
     IMainDlgSurface* pSurface = m_pMainDlg->GetSurface();
     if (!pSurface) return;
-    const long nLanes = std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, MAIN_DLG_LANES);
+    const long nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         if ((m_engine.nNewTrackRecordMask >> i) & 1) continue;
         const structMainTrackRecord record = m_pMainDlg->GetFirstTrackRecord(i);

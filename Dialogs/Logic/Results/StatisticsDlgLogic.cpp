@@ -33,10 +33,6 @@ std::atomic<IStatisticsDlgServices*> g_pStatisticsDlgServices{nullptr};
 constexpr const char* kStatisticsSection = "Statistics";
 constexpr float kNoLap = 99.999f;
 
-int StatisticsLanes()
-{
-    return std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(CActiveLanes::eLaneCount));
-}
 bool StatsTimeStyle() { return g_pSettings->RaceDurationStyle.Get() == 3; }
 bool Points() { return CLinkRole::GetInstance()->IsConvertToPoints(); }
 
@@ -328,7 +324,7 @@ int CStatisticsDlgLogic::PhysColChecked(int nLogical, const char* pszMessage)
 
 void CStatisticsDlgLogic::BuildTheGrid()
 {
-    const int nLanes = StatisticsLanes();
+    const int nLanes = TrackLaneCount();
     const bool bQual = CStatistics::GetInstance()->bHasComments != 0;
     const bool bDevelopment = m_nSource == eSourceDevelopment;
     m_grid.DeleteAllItems();
@@ -414,7 +410,7 @@ void CStatisticsDlgLogic::GenerateResultGridData()
 
 void CStatisticsDlgLogic::AddLaneInformation(const StructStatRecord& record, int k)
 {
-    const int nLanes = StatisticsLanes();
+    const int nLanes = TrackLaneCount();
     const bool bVelocity = g_pSettings->ShowVelocity.Get();
     for (int i = 0; i < nLanes; ++i) {
         structStatCell& cell = m_grid.Cell(k + 1, PhysColChecked(eColLane + i, "Missing col"));
@@ -556,7 +552,7 @@ void CStatisticsDlgLogic::GenerateBestOverall()
         pSummary = &pStats->m_efficiency;
     }
     m_grid.Cell(s, PhysCol(eColDriver)).strText = " " + strLabel + " ->";
-    const int nLanes = StatisticsLanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         structStatCell& cell = m_grid.Cell(s, PhysColChecked(eColLane + i, pszMissing));
         const float v = pSummary->fLaneBest[i];
