@@ -60,6 +60,12 @@ void SetupMainButtons(IMainWindowSurface* pMain, int nStartText)
     pMain->SetControlText(IDC_RESET, DictionaryText(30));
 }
 
+CRaceManagerBase& CRaceManagerBase::RunningFormat()
+{
+    CRaceManagerBase* p = RunningRaceManager();
+    return p ? *p : *this;
+}
+
 void CRaceManagerBase::SetupTotalFields(IMainWindowSurface* pMain)
 {
     const int nLanes = TrackLaneCount();

@@ -163,6 +163,9 @@ public:
     virtual void AfterRaceReset() {}
 
 protected:
+    // The format the engine runs; this one when it runs none (a format that is
+    // not the engine's, as in a test, answers for itself).
+    CRaceManagerBase& RunningFormat();
     // Header 1159 and the lane total fields: finish times in two rows when
     // every lane drives the laps, otherwise total laps in one row.
     static void SetupTotalFields(IMainWindowSurface* pMain);

@@ -35,12 +35,6 @@ long WholeNumber(const std::string& strText)
     return static_cast<long>(d);
 }
 
-// The format the engine runs (this one when it has none).
-CRaceManagerBase& HeatDisplayRunningFormat(CRaceManagerBase& self)
-{
-    CRaceManagerBase* p = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
-    return p ? *p : self;
-}
 }  // namespace
 
 void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
@@ -157,12 +151,12 @@ void CRaceManagerHeatRace::ResetScoreBoard()
 
 bool CRaceManagerHeatRace::IsResultSortDescending()
 {
-    return HeatDisplayRunningFormat(*this).IsResultInLaps();
+    return RunningFormat().IsResultInLaps();
 }
 
 int CRaceManagerHeatRace::GetResultSortColumn()
 {
-    CRaceManagerBase& current = HeatDisplayRunningFormat(*this);
+    CRaceManagerBase& current = RunningFormat();
     if (current.HasResultsPerRound()) return current.GetNumberOfRounds() < 2 ? 9 : 25;
     const int nRound = g_pEngine ? g_pEngine->GetRound() : static_cast<int>(g_pSettings->Round.Get());
     return nRound + 8;

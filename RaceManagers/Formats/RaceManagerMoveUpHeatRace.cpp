@@ -18,12 +18,6 @@
 #include <cstdio>
 
 namespace {
-// The format the engine runs (this one when it has none).
-CRaceManagerBase& MoveUpRunningFormat(CRaceManagerBase& self)
-{
-    CRaceManagerBase* p = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
-    return p ? *p : self;
-}
 
 float ResultOfRound(int nEntry, int nRound)
 {
@@ -133,7 +127,7 @@ int CRaceManagerMoveUpHeatRace::PickBest(int nHeat)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nCount = pEntries->GetCount();
-    const bool bLaps = MoveUpRunningFormat(*this).IsResultInLaps();
+    const bool bLaps = RunningFormat().IsResultInLaps();
     int nBest = -1;
     float fBest = 0.0f;
     for (int i = 0; i < nCount; ++i) {

@@ -15,12 +15,6 @@
 #include <algorithm>
 
 namespace {
-// The format the engine runs (this one when it has none).
-CRaceManagerBase& TimeTrialRunningFormat(CRaceManagerBase& self)
-{
-    CRaceManagerBase* p = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
-    return p ? *p : self;
-}
 
 void EnableWarmUp(IMainWindowSurface* pMain)
 {
@@ -100,7 +94,7 @@ void CRaceManagerTimeTrial::AnnounceEndOfStint()
 
 bool CRaceManagerTimeTrial::IsResultSortDescending()
 {
-    return TimeTrialRunningFormat(*this).IsResultInLaps();
+    return RunningFormat().IsResultInLaps();
 }
 
 // The race-result column of the result page.
@@ -113,5 +107,5 @@ bool CRaceManagerTimeTrial::SupportsJumpStartDetection() { return true; }
 
 bool CRaceManagerTimeTrial::IsLastStint()
 {
-    return g_pSettings->Stint.Get() == TimeTrialRunningFormat(*this).GetNumberOfStints(-1);
+    return g_pSettings->Stint.Get() == RunningFormat().GetNumberOfStints(-1);
 }

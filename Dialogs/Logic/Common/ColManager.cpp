@@ -11,19 +11,12 @@
 
 #include <algorithm>
 
-namespace {
-CRaceManagerBase* CurrentFormat()
-{
-    return g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
-}
-}  // namespace
-
 CColManager::CColManager() { std::fill(std::begin(m_arrMap), std::end(m_arrMap), -1); }
 
 void CColManager::Setup(int nReportType, int nFlags)
 {
     TRACE_ENTER();
-    CRaceManagerBase* pFormat = CurrentFormat();
+    CRaceManagerBase* pFormat = RunningRaceManager();
     const int nRounds = pFormat ? pFormat->GetNumberOfRounds() : 1;
     // An entry holds 16 round results; a larger count gives 16 columns.
     const int nRoundColumns = std::clamp(nRounds, 0, static_cast<int>(CEntryList::eRounds));

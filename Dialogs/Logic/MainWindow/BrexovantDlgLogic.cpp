@@ -40,17 +40,13 @@ const char* const g_arrFactorySetups[5] = {"Challenge Cup", "Club race", "Free P
 
 // ---------------------------------------------------------------- services
 
-namespace {
-CRaceManagerBase* MainDlgRunningFormat() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }
-}  // namespace
-
-bool CMainDlgServices::HasLivePositions() { return MainDlgRunningFormat() && MainDlgRunningFormat()->HasLivePositions(); }
-bool CMainDlgServices::UsesTimeListLayout() { return MainDlgRunningFormat() && MainDlgRunningFormat()->UsesTimeListLayout(); }
-bool CMainDlgServices::ShowsTimeOfDay() { return MainDlgRunningFormat() && MainDlgRunningFormat()->ShowsTimeOfDay(); }
+bool CMainDlgServices::HasLivePositions() { return RunningRaceManager() && RunningRaceManager()->HasLivePositions(); }
+bool CMainDlgServices::UsesTimeListLayout() { return RunningRaceManager() && RunningRaceManager()->UsesTimeListLayout(); }
+bool CMainDlgServices::ShowsTimeOfDay() { return RunningRaceManager() && RunningRaceManager()->ShowsTimeOfDay(); }
 
 std::string CMainDlgServices::GetDisplayName(int nEntry, const std::string& strName)
 {
-    return MainDlgRunningFormat() ? MainDlgRunningFormat()->GetDisplayName(nEntry, strName) : strName;
+    return RunningRaceManager() ? RunningRaceManager()->GetDisplayName(nEntry, strName) : strName;
 }
 
 void CMainDlgServices::FormatSetupMainDisplay(CBrexovantDlgLogic& dlg)
@@ -60,10 +56,10 @@ void CMainDlgServices::FormatSetupMainDisplay(CBrexovantDlgLogic& dlg)
 
 void CMainDlgServices::FormatResetScoreBoard()
 {
-    if (MainDlgRunningFormat()) MainDlgRunningFormat()->ResetScoreBoard();
+    if (RunningRaceManager()) RunningRaceManager()->ResetScoreBoard();
 }
 
-std::string CMainDlgServices::FormatStatusText() { return MainDlgRunningFormat() ? MainDlgRunningFormat()->GetStatusText() : std::string(); }
+std::string CMainDlgServices::FormatStatusText() { return RunningRaceManager() ? RunningRaceManager()->GetStatusText() : std::string(); }
 
 void CMainDlgServices::UpdateLanePositions()
 {

@@ -30,16 +30,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace {
-CRaceManagerBase* CommandsRunningFormat() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }
-}  // namespace
-
 // ---------------------------------------------------------------- services
 
-int CMainDlgServices::GetResetChoices() { return CommandsRunningFormat() ? CommandsRunningFormat()->GetResetChoices() : 1; }
-bool CMainDlgServices::PublishesResults() { return CommandsRunningFormat() && CommandsRunningFormat()->PublishesResults(); }
-bool CMainDlgServices::SuppressesHotKeys() { return CommandsRunningFormat() && CommandsRunningFormat()->SuppressesHotKeys(); }
-bool CMainDlgServices::IsHeatRace() { return CommandsRunningFormat() && CommandsRunningFormat()->IsHeatRace(); }
+int CMainDlgServices::GetResetChoices() { return RunningRaceManager() ? RunningRaceManager()->GetResetChoices() : 1; }
+bool CMainDlgServices::PublishesResults() { return RunningRaceManager() && RunningRaceManager()->PublishesResults(); }
+bool CMainDlgServices::SuppressesHotKeys() { return RunningRaceManager() && RunningRaceManager()->SuppressesHotKeys(); }
+bool CMainDlgServices::IsHeatRace() { return RunningRaceManager() && RunningRaceManager()->IsHeatRace(); }
 
 void CMainDlgServices::OpenUserStats()
 {
