@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
+#include "Platform/TextCodec.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,18 +35,6 @@ std::string FamilyKey(const char* pszFormat, int nNumber)
     const size_t nAt = strKey.find("%d");
     if (nAt != std::string::npos) strKey.replace(nAt, 2, std::to_string(nNumber));
     return strKey;
-}
-
-bool SettingEqualsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // The settings file holds secrets: it is kept readable by its owner only,
@@ -108,7 +97,7 @@ CPersistBase* CProgramSettings::GetItem(int nIndex)
 CPersistBase* CProgramSettings::FindItem(const std::string& strKey)
 {
     for (CPersistBase* pItem : m_items)
-        if (SettingEqualsNoCase(pItem->GetKey(), strKey)) return pItem;
+        if (EqualsNoCase(pItem->GetKey(), strKey)) return pItem;
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Platform/Calendar.h"
+#include "Platform/TextCodec.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,18 +33,6 @@ std::string LocationBlock(const SourceLocation* pWhere)
            "\nLn: " + buf + "\n";
 }
 
-bool TraceEqualsNoCase(const std::string& a, const char* b)
-{
-    size_t n = 0;
-    for (; b[n]; ++n) {
-        if (n >= a.size()) return false;
-        char x = a[n], y = b[n];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return n == a.size();
-}
 }  // namespace
 
 void CTraceLog::CreateInstance()
@@ -165,7 +154,7 @@ std::string CTraceLog::HideSecrets(const std::string& strIniText)
             size_t b = strKey.find_last_not_of(" \t");
             strKey = a == std::string::npos ? std::string() : strKey.substr(a, b - a + 1);
             for (const char* pszSecret : kSecretKeys) {
-                if (TraceEqualsNoCase(strKey, pszSecret)) {
+                if (EqualsNoCase(strKey, pszSecret)) {
                     std::string strEol = (!strLine.empty() && strLine.back() == '\n')
                                              ? (strLine.size() >= 2 && strLine[strLine.size() - 2] == '\r' ? "\r\n" : "\n")
                                              : "";

@@ -13,10 +13,7 @@
 #include "RaceManagers/RaceType.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 std::atomic<CStatistics*> CStatistics::s_pInstance{nullptr};
@@ -59,14 +56,6 @@ int FirstBest(int nCount, Better isBetter)
     for (int i = 0; i < nCount; ++i)
         if (nChoice < 0 || isBetter(i, nChoice)) nChoice = i;
     return nChoice;
-}
-
-// A whole number as the classic conversion reads it; held inside int.
-int StatsParseInt(const std::string& strText)
-{
-    errno = 0;
-    const long long n = std::strtoll(strText.c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
 }
 
 float ParseNumber(const std::string& strText)
@@ -450,15 +439,15 @@ void CStatistics::ImportFromText(const std::string& strText)
         // of the file it reads as the text's byte-order mark, and the same
         // driver would come back as two.
         while (cells[0].rfind("\xEF\xBB\xBF", 0) == 0) cells[0].erase(0, 3);
-        const int nLane = StatsParseInt(cells[2]);
-        const int nStartLane = StatsParseInt(cells[4]);
+        const int nLane = CUtil::ParseLeadingInt(cells[2]);
+        const int nStartLane = CUtil::ParseLeadingInt(cells[4]);
         if (nLane < 0 || nLane >= eLanes || nStartLane < 0 || nStartLane >= eLanes) {
             TraceLine(CUtil::FormatC("Statistics import: line %d left out (lane %d, start lane %d)", nLine, nLane,
                                      nStartLane));
             return;
         }
-        InsertData(cells[0], cells[1], nLane, StatsParseInt(cells[3]), ParseNumber(cells[5]), ParseNumber(cells[6]),
-                   ParseNumber(cells[7]), ParseLapTime(cells[8]), cells[9], StatsParseInt(cells[10]) == 1 ? 1 : 0,
+        InsertData(cells[0], cells[1], nLane, CUtil::ParseLeadingInt(cells[3]), ParseNumber(cells[5]), ParseNumber(cells[6]),
+                   ParseNumber(cells[7]), ParseLapTime(cells[8]), cells[9], CUtil::ParseLeadingInt(cells[10]) == 1 ? 1 : 0,
                    nStartLane, true);
     };
 

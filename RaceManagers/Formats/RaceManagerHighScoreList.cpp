@@ -23,7 +23,6 @@
 #include "RaceManagers/MainWindowSurface.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -32,12 +31,6 @@ namespace {
 bool IsLaneUsed(int nLane)
 {
     return nLane >= 0 && nLane < TrackLaneCount() && CActiveLanes::GetInstance()->IsLaneActive(nLane);
-}
-
-// The leading decimal integer of a text (0 when it has none).
-int HighScoreLeadingInt(const std::string& strText)
-{
-    return static_cast<int>(std::strtol(strText.c_str(), nullptr, 10));
 }
 
 bool IsDriveHomeAfterRace()
@@ -61,7 +54,7 @@ bool CRaceManagerHighScoreList::IsOtherDriver(int nEntry)
     const std::string strDriver = pEntries->GetDriver(nEntry);
     if (strDriver.empty()) return false;
     if (pEntries->GetRaceResult(nEntry, 1).find_first_not_of(' ') != std::string::npos) return false;
-    const int nLane = HighScoreLeadingInt(pEntries->GetLane(nEntry));
+    const int nLane = CUtil::ParseLeadingInt(pEntries->GetLane(nEntry));
     return !(nLane >= 1 && nLane <= 8 && strDriver == RunName(nLane - 1));
 }
 
@@ -154,7 +147,7 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
     const int nCount = pEntries->GetCount();
     for (int i = 0; i < nCount; ++i)
         Scoreboard().SendHighScoreRecord(pEntries->GetDriver(i), CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(i, 1)),
-                                         HighScoreLeadingInt(pEntries->GetBestLane(i)),
+                                         CUtil::ParseLeadingInt(pEntries->GetBestLane(i)),
                                          CUtil::ConvertCsTimeToNumber(pEntries->GetBestTime(i)));
     bSendingHighScores = false;
 
@@ -223,7 +216,7 @@ void CRaceManagerHighScoreList::PromptNewHighScores()
     const int nCount = std::min(pEntries->GetCount(), static_cast<int>(eListLength));
     for (int i = 0; i < nCount; ++i) {
         if (pEntries->GetTimeRaced(i).empty()) continue;
-        const int nLane = HighScoreLeadingInt(pEntries->GetLane(i));
+        const int nLane = CUtil::ParseLeadingInt(pEntries->GetLane(i));
         const std::string strLane =
             CUtil::FormatC("%s = %d (%s)", DictionaryText(16).c_str(), nLane,
                            CLaneColours::GetInstance()->GetColourNameTranslated(nLane - 1).c_str());

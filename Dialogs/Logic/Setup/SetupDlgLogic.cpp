@@ -381,10 +381,10 @@ void CSetupDlgLogic::PopulatePersisteDataFromDialogData(CProgramSettings& s)
         s.RaceClass.Set(d.m_strRaceClass);
         s.ResultSet.Set(d.m_strResultSet);
         s.Event.Set(d.m_strEvent);
-        s.Round.Set(SetupValue(d.m_strRound));
-        s.MaxRound.Set(SetupValue(d.m_strMaxRound));
-        s.Heat.Set(SetupValue(d.m_strHeat));
-        s.Stint.Set(SetupValue(d.m_strStint));
+        s.Round.Set(CUtil::ParseLeadingInt(d.m_strRound));
+        s.MaxRound.Set(CUtil::ParseLeadingInt(d.m_strMaxRound));
+        s.Heat.Set(CUtil::ParseLeadingInt(d.m_strHeat));
+        s.Stint.Set(CUtil::ParseLeadingInt(d.m_strStint));
         s.StintTime.Set(SetupSeconds(d.m_strStintTime));
         s.Intermission.Set(SetupSeconds(d.m_strIntermission));
         s.WarmUpTime.Set(SetupSeconds(d.m_strWarmUpTime));
@@ -397,13 +397,13 @@ void CSetupDlgLogic::PopulatePersisteDataFromDialogData(CProgramSettings& s)
         s.QualTime.Set(SetupSeconds(d.m_strQualTime));
         s.QualTime2.Set(SetupSeconds(d.m_strQualTime2));
         s.QualTime3.Set(SetupSeconds(d.m_strQualTime3));
-        s.QualMax2.Set(SetupValue(d.m_strQualMax2));
-        s.QualMax3.Set(SetupValue(d.m_strQualMax3));
+        s.QualMax2.Set(CUtil::ParseLeadingInt(d.m_strQualMax2));
+        s.QualMax3.Set(CUtil::ParseLeadingInt(d.m_strQualMax3));
         s.QualIntermission.Set(SetupSeconds(d.m_strQualIntermission));
-        s.QualLane.Set(SetupValue(d.m_strQualLane));
+        s.QualLane.Set(CUtil::ParseLeadingInt(d.m_strQualLane));
         s.QualMode.Set(CUtil::QualModeFromText(d.m_strQualMode));
         s.QualByeRoundPenalty.Set(SetupSeconds(d.m_strQualByeRoundPenalty));
-        s.QualStage.Set(d.m_strQualStage.size() > 1 ? SetupValue(d.m_strQualStage.substr(1)) : 0);
+        s.QualStage.Set(d.m_strQualStage.size() > 1 ? CUtil::ParseLeadingInt(d.m_strQualStage.substr(1)) : 0);
 
         s.AnnounceWinner.Set(d.m_bAnnounceWinner == 1);
         s.AnnounceNames.Set(d.m_bAnnounceNames == 1);
@@ -430,10 +430,10 @@ void CSetupDlgLogic::PopulatePersisteDataFromDialogData(CProgramSettings& s)
         s.Scale.Set(d.m_strScale);
         s.RaceStartAnnouncement.Set(d.m_strRaceStartAnnouncement);
 
-        s.PromotingSeeding.Set(SetupValue(d.m_strPromotingSeeding));
-        s.PromotingAdvancing.Set(SetupValue(d.m_strPromotingAdvancing));
-        s.CrashAndBurnNumbersPerStint.Set(SetupValue(d.m_strCrashAndBurnNumbersPerStint));
-        s.CrashAndBurnDuration.Set(SetupValue(d.m_strCrashAndBurnDuration));
+        s.PromotingSeeding.Set(CUtil::ParseLeadingInt(d.m_strPromotingSeeding));
+        s.PromotingAdvancing.Set(CUtil::ParseLeadingInt(d.m_strPromotingAdvancing));
+        s.CrashAndBurnNumbersPerStint.Set(CUtil::ParseLeadingInt(d.m_strCrashAndBurnNumbersPerStint));
+        s.CrashAndBurnDuration.Set(CUtil::ParseLeadingInt(d.m_strCrashAndBurnDuration));
     }
     s.Flush();
 }
@@ -871,7 +871,7 @@ void CSetupDlgLogic::OnMemory(bool bPlus, bool bClass)
 void CSetupDlgLogic::SpinInt(int nEditId, int nDelta, int nMin, int nMax)
 {
     UpdateData(true);
-    const int nValue = std::clamp(SetupValue(View().GetItemText(nEditId)) - nDelta, nMin, nMax);
+    const int nValue = std::clamp(CUtil::ParseLeadingInt(View().GetItemText(nEditId)) - nDelta, nMin, nMax);
     View().SetItemText(nEditId, IntText(nValue));
     UpdateData(true);
     UpdateData(false);

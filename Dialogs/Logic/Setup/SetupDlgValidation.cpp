@@ -52,11 +52,6 @@ bool TimeIn(const std::string& strText, int nMin, int nMax)
 
 }  // namespace
 
-int SetupValue(const std::string& strText)
-{
-    return static_cast<int>(std::clamp<long long>(std::strtoll(strText.c_str(), nullptr, 10), INT_MIN, INT_MAX));
-}
-
 int SetupSeconds(const std::string& strText)
 {
     const double dValue = CUtil::ConvertCsTimeToNumber(strText);
@@ -79,10 +74,10 @@ int DetermineChangeImpact(const CSetupDlgData& d, const CProgramSettings& s)
     int nImpact = 0;
     if (s.RaceClass.Get() != d.m_strRaceClass) nImpact = 2;
     if (CUtil::RaceTypeFromEnglish(s.RaceType.Get()) != d.RaceTypeNumber()) return 1;
-    if (s.Event.Get() != d.m_strEvent || s.Round.Get() != SetupValue(d.m_strRound) ||
-        s.Heat.Get() != SetupValue(d.m_strHeat) || s.Stint.Get() != SetupValue(d.m_strStint) ||
+    if (s.Event.Get() != d.m_strEvent || s.Round.Get() != CUtil::ParseLeadingInt(d.m_strRound) ||
+        s.Heat.Get() != CUtil::ParseLeadingInt(d.m_strHeat) || s.Stint.Get() != CUtil::ParseLeadingInt(d.m_strStint) ||
         s.RaceDurationStyle.Get() != d.m_nRaceDurationStyle || s.HalfTrackUsed.Get() != (d.m_bHalfTrackUsed != 0) ||
-        s.ChallengeMode.Get() != (d.m_bChallengeMode != 0) || s.QualLane.Get() != SetupValue(d.m_strQualLane) ||
+        s.ChallengeMode.Get() != (d.m_bChallengeMode != 0) || s.QualLane.Get() != CUtil::ParseLeadingInt(d.m_strQualLane) ||
         s.Prediction.Get() != (d.m_bPrediction != 0) || s.PredictionOnMain.Get() != (d.m_bPredictionOnMain != 0))
         nImpact = 1;
     return nImpact;
@@ -95,8 +90,8 @@ structSetupCheck ValidateSetupFields(const CSetupDlgData& d, const CProgramSetti
     c.strRound = d.m_strRound;
     // 1.
     const int nType = d.RaceTypeNumber();
-    int M = SetupValue(c.strMaxRound);
-    int R = SetupValue(c.strRound);
+    int M = CUtil::ParseLeadingInt(c.strMaxRound);
+    int R = CUtil::ParseLeadingInt(c.strRound);
     // 2-3.
     if (!CInputValidator::IsDigitsOnly(c.strMaxRound))
         return Fail(c, MaxRoundMessage(LargestMaxRound(nType)), IDC_RS_MAXROUND);
@@ -127,9 +122,9 @@ structSetupCheck ValidateSetupFields(const CSetupDlgData& d, const CProgramSetti
         c.strRound = "1";
     }
     // 5-6.
-    const int nHeat = SetupValue(d.m_strHeat);
+    const int nHeat = CUtil::ParseLeadingInt(d.m_strHeat);
     if (!CInputValidator::IsDigitsOnly(d.m_strHeat) || nHeat < 1 || nHeat > 256) return Fail(c, DictionaryText(201), IDC_RS_HEAT);
-    const int nStint = SetupValue(d.m_strStint);
+    const int nStint = CUtil::ParseLeadingInt(d.m_strStint);
     if (!CInputValidator::IsDigitsOnly(d.m_strStint) || nStint < 1 || nStint > 256)
         return Fail(c, DictionaryText(202), IDC_RS_STINT);
     // 7.
@@ -137,7 +132,7 @@ structSetupCheck ValidateSetupFields(const CSetupDlgData& d, const CProgramSetti
         if (!CInputValidator::IsTimeText(d.m_strStintTime)) return Fail(c, DictionaryText(203), IDC_RS_STINTTIME);
         if (!TimeIn(d.m_strStintTime, 1, 86400)) return Fail(c, DictionaryText(204), IDC_RS_STINTTIME);
     } else {
-        const int nLaps = SetupValue(d.m_strStintTime);
+        const int nLaps = CUtil::ParseLeadingInt(d.m_strStintTime);
         if (!CInputValidator::IsDigitsOnly(d.m_strStintTime) || nLaps < 1 || nLaps > 10000)
             return Fail(c, DictionaryText(205), IDC_RS_STINTTIME);
     }
@@ -167,7 +162,7 @@ structSetupCheck ValidateSetupFields(const CSetupDlgData& d, const CProgramSetti
     if (!CInputValidator::IsTimeText(d.m_strQualIntermission)) return Fail(c, DictionaryText(574), IDC_RS_QUALINTERMISSION);
     if (!TimeIn(d.m_strQualIntermission, 0, 3600)) return Fail(c, DictionaryText(575), IDC_RS_QUALINTERMISSION);
     // 13. "Any" counts as 0.
-    const int nLane = SetupValue(d.m_strQualLane);
+    const int nLane = CUtil::ParseLeadingInt(d.m_strQualLane);
     if (nLane < 0 || nLane > s.NumberOfLanes.Get()) return Fail(c, DictionaryText(214), IDC_RS_QUALLANE);
     // 14.
     if (!CInputValidator::IsTimeText(d.m_strQualByeRoundPenalty)) return Fail(c, DictionaryText(337), IDC_RS_BYEPENALTY);

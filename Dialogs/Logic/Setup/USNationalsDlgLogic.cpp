@@ -18,7 +18,6 @@ constexpr int kFormatCrashAndBurn = 11;
 constexpr int kUSNationalsEdits[5] = {IDC_USN_QTOSEMI, IDC_USN_HEATSTOSEMI, IDC_USN_HEATSTOBUMP, IDC_USN_BUMPTOSEMI,
                                       IDC_USN_SEMITOFINAL};
 
-int Value(const std::string& strText) { return CUtil::ParseLeadingInt(strText); }
 }  // namespace
 
 const structDlgTemplate& CRaceTypeTextsDlgLogic::Template() const
@@ -197,10 +196,10 @@ void CUSNationalsDlgLogic::CalculateSetup(IDialogView& view, bool bSkipRead)
 {
     if (!bSkipRead) ReadEdits(view);
     // Sums in 64 bits: huge typed values do not overflow.
-    const long long nSemi = static_cast<long long>(Value(m_strText[0])) + Value(m_strText[1]) + Value(m_strText[3]);
+    const long long nSemi = static_cast<long long>(CUtil::ParseLeadingInt(m_strText[0])) + CUtil::ParseLeadingInt(m_strText[1]) + CUtil::ParseLeadingInt(m_strText[3]);
     view.SetText(IDC_USN_SEMI_SIZE, std::to_string(nSemi));
-    view.SetText(IDC_USN_FINAL_SIZE, std::to_string(Value(m_strText[4])));
-    view.SetText(IDC_USN_BUMP_SIZE, std::to_string(Value(m_strText[2])));
+    view.SetText(IDC_USN_FINAL_SIZE, std::to_string(CUtil::ParseLeadingInt(m_strText[4])));
+    view.SetText(IDC_USN_BUMP_SIZE, std::to_string(CUtil::ParseLeadingInt(m_strText[2])));
     WriteEdits(view);
 }
 
@@ -220,11 +219,11 @@ void CUSNationalsDlgLogic::OnOK(const IDialogView& view)
     ReadEdits(view);
     CProgramSettings& s = *g_pSettings;
     CIniBatch batch(s.GetIniFile());
-    s.USNationals_QToSemi.Set(Value(m_strText[0]));
-    s.USNationals_HeatsToSemi.Set(Value(m_strText[1]));
-    s.USNationals_BumpHeatToSemi.Set(Value(m_strText[3]));
-    s.USNationals_HeatsToBunpHeat.Set(Value(m_strText[2]));
-    s.USNationals_SemiToFinal.Set(Value(m_strText[4]));
+    s.USNationals_QToSemi.Set(CUtil::ParseLeadingInt(m_strText[0]));
+    s.USNationals_HeatsToSemi.Set(CUtil::ParseLeadingInt(m_strText[1]));
+    s.USNationals_BumpHeatToSemi.Set(CUtil::ParseLeadingInt(m_strText[3]));
+    s.USNationals_HeatsToBunpHeat.Set(CUtil::ParseLeadingInt(m_strText[2]));
+    s.USNationals_SemiToFinal.Set(CUtil::ParseLeadingInt(m_strText[4]));
 }
 
 std::string CUSNationalsDlgLogic::HelpPage() { return AppContext().GetProgramPath() + kRaceFormatsHelpPage; }
