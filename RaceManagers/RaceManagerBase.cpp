@@ -39,7 +39,7 @@ void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface* pMain)
     engine.SetRaceState(eRaceStateManual);
     pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     for (int i = 0; i < nLanes; ++i) {
         pMain->LetRaceManagerDisplayName(engine.GetDriverOnLane(i), i);
         CEngine::structLane& lane = engine.GetLane(i);

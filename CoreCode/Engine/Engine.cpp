@@ -530,7 +530,7 @@ void CEngine::ResetHeat()
     TRACE_ENTER();
     CPowerRelay::GetInstance()->PowerOff(255, ePowerOff);
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     m_nRaceState = eRaceStateNone;
     const int nLanes = g_pSettings->NumberOfLanes.Get();
     for (int i = 0; i < nLanes && i < 8; ++i) {

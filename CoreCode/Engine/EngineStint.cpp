@@ -92,7 +92,7 @@ bool CEngine::PauseLanes()
         return false;
     const double x = pRelay->PowerOff(0xFF, ePowerOff);
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         structLane& r = m_lanes[i];

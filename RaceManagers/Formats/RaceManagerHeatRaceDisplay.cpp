@@ -62,7 +62,7 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
         pMain->OnButtonStop2(false);
         engine.SetRaceState(eRaceStateManual);
         CWatch* pWatch = CWatch::GetInstance();
-        pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+        pWatch->StopKeepingDisplay();
     }
     pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
 

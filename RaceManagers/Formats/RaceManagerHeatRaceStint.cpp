@@ -25,17 +25,6 @@ namespace {
 // Race-clock and race-state fields while the cars drive home.
 constexpr COLORREF kDriveHomeColour = 0x95FFFF;
 
-void StopStintClock()
-{
-    CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
-}
-
-double StintTimeNumber(const std::string& strText)
-{
-    return CUtil::ConvertCsTimeToNumber(strText);
-}
-
 double Single(double d)
 {
     return static_cast<double>(static_cast<float>(d));
@@ -110,8 +99,8 @@ void CRaceManagerHeatRace::PrepareLane(int nLane)
         r.nTimeRaced = 0;
         return;
     }
-    r.dCarriedDistance = Single(StintTimeNumber(pEntries->GetOffsetLaps(e)));
-    r.dOffsetPoints = Single(StintTimeNumber(pEntries->GetOffsetPoints(e)));
+    r.dCarriedDistance = Single(CUtil::ConvertCsTimeToNumber(pEntries->GetOffsetLaps(e)));
+    r.dOffsetPoints = Single(CUtil::ConvertCsTimeToNumber(pEntries->GetOffsetPoints(e)));
     const long nRound = g_pSettings->Round.Get();
     CDistanceMath* pMath = CDistanceMath::GetInstance();
     if (pEntries->GetTimeRaced(e).empty()) {
@@ -129,13 +118,13 @@ void CRaceManagerHeatRace::PrepareLane(int nLane)
         r.dDistance = nTimeRaced;
         r.dHeatLaps = pMath->Subtract(r.dDistance, r.dCarriedDistance);
         r.nTimeRaced = nTimeRaced;
-        const double dResult = StintTimeNumber(pEntries->GetRaceResult(e, static_cast<int>(nRound)));
+        const double dResult = CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(e, static_cast<int>(nRound)));
         if (UsesPoints())
             r.dPoints = dResult;
         else
             r.dTotalRaceTime = dResult;
     } else {
-        r.dDistance = Single(StintTimeNumber(pEntries->GetRaceResult(e, static_cast<int>(nRound))));
+        r.dDistance = Single(CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(e, static_cast<int>(nRound))));
         r.dHeatLaps = pMath->Subtract(r.dDistance, r.dCarriedDistance);
         r.nTimeRaced = pEntries->GetTimeRacedValue(e);
     }
@@ -182,7 +171,7 @@ void CRaceManagerHeatRace::AfterEndOfStint(IMainWindowSurface* pMain)
     // 4.-6. No intermission, intermission, or the director starts the next heat.
     if (settings.Intermission.Get() == 0) {
         pEngine->SetRaceState(eRaceStateNone);
-        StopStintClock();
+        CWatch::GetInstance()->StopKeepingDisplay();
         return;
     }
     // The stint that ended, as the engine keeps it: after a drive home the
@@ -199,7 +188,7 @@ void CRaceManagerHeatRace::AfterEndOfStint(IMainWindowSurface* pMain)
     }
     pEngine->SetRaceState(nState);
     if (bStopped)
-        StopStintClock();
+        CWatch::GetInstance()->StopKeepingDisplay();
     else
         StartIntermissionClock();
 }

@@ -158,7 +158,7 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         engine.SetRaceState(eRaceStateManual);
         if (pMain) pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
         CWatch* pWatch = CWatch::GetInstance();
-        pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+        pWatch->StopKeepingDisplay();
     }
 }
 
@@ -262,7 +262,7 @@ void CRaceManagerHighScoreList::AfterEndOfStint(IMainWindowSurface* pMain)
         AnnouncerQueue().Add("..\\Common\\Bell.wav");
     }
     engine.SetRaceState(eRaceStateManual);
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     if (pMain) {
         pMain->SetControlState(IDC_ZONE_CORRECTION, IMainWindowSurface::eControlHidden);
         pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlEnabled);

@@ -136,7 +136,7 @@ double CRaceManagerPractice::StartRaceClock()
     TRACE_ENTER();
     if (g_pEngine) g_pEngine->SetRaceState(eRaceStateNone);
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     // Every lane is open, configured or not.
     return CPowerRelay::GetInstance()->PowerOn(0xFF, ePowerRacing);
 }

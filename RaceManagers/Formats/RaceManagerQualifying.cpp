@@ -30,12 +30,6 @@ constexpr COLORREF kAfterNextColour = 0x95FFFF;
 // The entry list's capacity.
 constexpr int kQualifyingMaxEntries = 350;
 
-void StopQualifyingClock()
-{
-    CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
-}
-
 bool IsTimeMultiRound()
 {
     const long nMode = g_pSettings->QualMode.Get();
@@ -169,7 +163,7 @@ void CRaceManagerQualifying::ShowEndDisplay(IMainWindowSurface* pMain, const std
         pMain->OnButtonStop2(false);
     }
     engine.SetRaceState(eRaceStateNone);
-    StopQualifyingClock();
+    CWatch::GetInstance()->StopKeepingDisplay();
     if (!pMain) return;
     pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
     pMain->SetHeatAndClassButtons(true);
@@ -204,7 +198,7 @@ void CRaceManagerQualifying::ShowNextDriver(IMainWindowSurface* pMain, const std
         if (pMain) pMain->OnButtonStop2(false);
         engine.SetRaceState(eRaceStateManualAfterQualWarmUp);
         if (pMain) pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
-        StopQualifyingClock();
+        CWatch::GetInstance()->StopKeepingDisplay();
     }
     // The next driver on the qualifying lane(s), the one after him beside it.
     const int nQualLane = QualLane();
@@ -448,7 +442,7 @@ void CRaceManagerQualifying::AfterEndOfStint(IMainWindowSurface* pMain)
         return;
     }
     g_pEngine->SetRaceState(eRaceStateManual);
-    StopQualifyingClock();
+    CWatch::GetInstance()->StopKeepingDisplay();
 }
 
 bool CRaceManagerQualifying::IsLaneInUse(int nLane)

@@ -42,7 +42,7 @@ void CRaceManagerTimeTrial::AfterEndOfStint(IMainWindowSurface* pMain)
     // 1. Back to the manual state with the clock stopped.
     if (g_pEngine) g_pEngine->SetRaceState(eRaceStateManual);
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     if (pMain) {
         pMain->EnableZoneCorrection(false);
         EnableWarmUp(pMain);

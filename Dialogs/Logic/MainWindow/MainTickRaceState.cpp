@@ -121,7 +121,7 @@ void CMainTick::AdvanceRaceStateMachine()
         const int nType = m_engine.GetRaceType();
         m_engine.SetRaceState(nType == 4 || nType == 15 ? eRaceStateManualAfterQualWarmUp : eRaceStateManual);
         ShowRaceState();
-        pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+        pWatch->StopKeepingDisplay();
         m_view.SetText(IDC_WARMUP, DictionaryText(29));
         m_view.SetText(IDC_WARMUP_SOUND, DictionaryText(426));
         m_bRaceLocked = false;
@@ -329,7 +329,7 @@ void CMainTick::OnButtonStart()
         return;
     }
     m_bWaitingOnOtherTracks = false;
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     pWatch->SetWarnings(0, false, true);
     GoStart();
 }
