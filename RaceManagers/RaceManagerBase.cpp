@@ -66,10 +66,12 @@ CRaceManagerBase& CRaceManagerBase::RunningFormat()
     return p ? *p : *this;
 }
 
+int CRaceManagerBase::PositionSetting(long nValue) { return static_cast<int>(std::clamp<long>(nValue, -1000000, 1000000)); }
+
 void CRaceManagerBase::SetupTotalFields(IMainWindowSurface* pMain)
 {
     const int nLanes = TrackLaneCount();
-    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
+    const bool bFinishTime = EveryLaneDrivesTheLaps();
     pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(bFinishTime ? 292 : 20));
     for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, bFinishTime ? 2 : 1, bFinishTime ? 9 : -1);
 }
@@ -287,7 +289,7 @@ int CRaceManagerBase::GetNumberOfQualStages()
 
 bool CRaceManagerBase::ShowsDistanceAtEnd()
 {
-    return g_pSettings->RaceDurationStyle.Get() != 3;
+    return !EveryLaneDrivesTheLaps();
 }
 
 int CRaceManagerBase::GetDurationStyle()

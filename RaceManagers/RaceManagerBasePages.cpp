@@ -44,7 +44,7 @@ void SetCell(IEntryGridModel& grid, int nRow, int nPhysical, const std::string& 
 std::string BestRoundResultText(int nEntry, int nRounds)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
-    const bool bLowerIsBetter = g_pSettings->RaceDurationStyle.Get() == 3;
+    const bool bLowerIsBetter = EveryLaneDrivesTheLaps();
     // A round without a result (empty, read as 0) is never the best: as a
     // time of 0 no later finish time would beat it.
     std::string strBest = pEntries->GetRaceResult(nEntry, 1);

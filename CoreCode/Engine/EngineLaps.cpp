@@ -144,7 +144,7 @@ unsigned char CEngine::ProcessLap(int nLane)
     const bool bHeatRace = pManager->IsHeatRace();
     // 7. The lap target of a race where every lane drives the laps.
     if ((bHeatRace || m_nRaceType == eRaceTypeTimeTrial || m_nRaceType == eRaceTypeHighScoreList) &&
-        g_pSettings->RaceDurationStyle.Get() == 3 && r.nFinishPlace == 0)
+        EveryLaneDrivesTheLaps() && r.nFinishPlace == 0)
         CheckLapTarget(nLane);
     // 8. Laps and distance.
     UpdateLaneDistance(nLane, 1);

@@ -25,6 +25,12 @@ int TrackLaneCount()
     return pSettings ? static_cast<int>(std::clamp<long>(pSettings->NumberOfLanes.Get(), 0, 8)) : 8;
 }
 
+bool EveryLaneDrivesTheLaps()
+{
+    const CProgramSettings* pSettings = g_pSettings;
+    return pSettings && pSettings->RaceDurationStyle.Get() == 3;
+}
+
 namespace {
 std::atomic<IRaceStateReceiver*> g_pRaceStateReceiver{nullptr};
 

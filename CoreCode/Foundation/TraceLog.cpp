@@ -18,12 +18,6 @@ namespace {
 const char* const kSecretKeys[] = {"FTPPassword", "Password"};
 const char* const kSecretMark = "(not shown)";
 
-[[noreturn]] void EndProcess()
-{
-    std::fflush(nullptr);
-    std::_Exit(8);
-}
-
 std::string LocationBlock(const SourceLocation* pWhere)
 {
     if (!pWhere) return std::string();
@@ -126,7 +120,7 @@ void CTraceLog::Assert(bool bOk, const std::string& strMessage, const SourceLoca
     WriteErrorReport(strName, strMessage.empty() ? std::string("Assert") : strMessage, pWhere);
     strText += "\nAn error report has been created:\n" + strName;
     UserPrompt().FatalMessage(strText);
-    EndProcess();
+    EndProgramNow(8);
 }
 
 std::string CTraceLog::MakeReportFileName()
@@ -199,12 +193,18 @@ void TraceLine(const std::string& strText)
     std::fflush(stderr);
 }
 
+void EndProgramNow(int nCode)
+{
+    std::fflush(nullptr);
+    std::_Exit(nCode);
+}
+
 void* AllocOrDie(std::size_t nSize)
 {
     void* p = std::malloc(nSize ? nSize : 1);
     if (!p) {
         UserPrompt().FatalMessage("Catastrophic error: Computer out of memory. We cannot continue.");
-        EndProcess();
+        EndProgramNow(8);
     }
     return p;
 }

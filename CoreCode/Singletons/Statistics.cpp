@@ -139,7 +139,7 @@ void CStatistics::InsertData(const std::string& strName, const std::string& strC
 
     // 3. The lane's own result.
     double r = fResult;
-    if (!bImport && g_pSettings->RaceDurationStyle.Get() != 3) {
+    if (!bImport && !EveryLaneDrivesTheLaps()) {
         CDistanceMath* pMath = CDistanceMath::GetInstance();
         r = pMath->Subtract(fCumulative, record.fHighestCumulative);
         // The part of the first lap before the start line does not count.

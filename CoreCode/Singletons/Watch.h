@@ -53,6 +53,12 @@ public:
     }
     // The clock when it exists, else nullptr (never creates it).
     static CWatch* PeekInstance() { return s_pInstance.load(std::memory_order_acquire); }
+    // The clock's time (GetTime), 0 while there is no clock; never creates one.
+    static uint32_t PeekTime()
+    {
+        const CWatch* p = PeekInstance();
+        return p ? p->GetTime() : 0;
+    }
     // Deletes the clock (the engine's destructor does this at shut-down).
     static void DestroyInstance();
 

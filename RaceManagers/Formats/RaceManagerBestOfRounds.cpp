@@ -13,25 +13,17 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-int VariantSetting(long nValue)
-{
-    return static_cast<int>(std::clamp<long>(nValue, -1000000, 1000000));
-}
-}  // namespace
-
 std::string CRaceManagerBestOfRounds::GetStatusText()
 {
-    return CUtil::FormatC("%d/%d [%d/%d %s-%d]", VariantSetting(g_pSettings->Stint.Get()), GetNumberOfStints(-1),
-                          VariantSetting(g_pSettings->Heat.Get()), GetNumberOfHeats(), DictionaryText(39).c_str(),
-                          VariantSetting(g_pSettings->Round.Get()));
+    return CUtil::FormatC("%d/%d [%d/%d %s-%d]", PositionSetting(g_pSettings->Stint.Get()), GetNumberOfStints(-1),
+                          PositionSetting(g_pSettings->Heat.Get()), GetNumberOfHeats(), DictionaryText(39).c_str(),
+                          PositionSetting(g_pSettings->Round.Get()));
 }
 
 void CRaceManagerBestOfRounds::ResetScoreBoard()
 {
     TRACE_ENTER();
-    Scoreboard().ResetScoreBoard_2(VariantSetting(g_pSettings->Round.Get()) - 1);
+    Scoreboard().ResetScoreBoard_2(PositionSetting(g_pSettings->Round.Get()) - 1);
     Scoreboard().InitScoreBoard();
 }
 
@@ -48,7 +40,7 @@ int CRaceManagerBestOfRounds::GetResultSortColumn()
 
 std::string CRaceManagerBestOfRounds::GetDisplayName(int, const std::string& strDriver)
 {
-    const int nRound = VariantSetting(g_pSettings->Round.Get());
+    const int nRound = PositionSetting(g_pSettings->Round.Get());
     if (nRound < 2) return strDriver;
     return CUtil::FormatC("%d:%s", nRound, strDriver.c_str());
 }
@@ -65,7 +57,7 @@ int CRaceManagerBestOfRounds::GetRoundResultValues(float* pValues)
     TRACE_ENTER();
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nCount = pEntries->GetCount();
-    const int nRounds = std::min(VariantSetting(g_pSettings->Round.Get()), static_cast<int>(CEntryList::eRounds));
+    const int nRounds = std::min(PositionSetting(g_pSettings->Round.Get()), static_cast<int>(CEntryList::eRounds));
     for (int i = 0; i < nCount && pValues; ++i) {
         float fBest = 0.0f;
         for (int nRound = 1; nRound <= nRounds; ++nRound)

@@ -45,7 +45,7 @@ bool CRaceManagerHeatRace::IsLaneInUse(int nLane)
 
 bool CRaceManagerHeatRace::IsResultInLaps()
 {
-    return g_pSettings->RaceDurationStyle.Get() != 3;
+    return !EveryLaneDrivesTheLaps();
 }
 
 int CRaceManagerHeatRace::CountDriversInHeat(int nHeat, bool bThisTrackOnly)

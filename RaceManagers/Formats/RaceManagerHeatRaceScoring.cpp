@@ -115,7 +115,7 @@ void CRaceManagerHeatRace::AddStintStatistics()
     if (!pEngine) return;
     CEntryList* pEntries = CEntryList::GetInstance();
     CStatistics* pStatistics = CStatistics::GetInstance();
-    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
+    const bool bFinishTime = EveryLaneDrivesTheLaps();
     const bool bConvert = CLinkRole::GetInstance()->IsConvertToPoints();
     const int nHeat = static_cast<int>(g_pSettings->Heat.Get());
     const int nLanes = TrackLaneCount();
@@ -182,7 +182,7 @@ bool CRaceManagerHeatRace::FillScoreboardRecord(int nEntry, structScoreboardReco
         if (nEntry >= 0 && r.nEntry != nEntry) return pPrediction->GetPrediction(nEntry);
         return pPrediction->CalcDynamic(nLane - 1, false);
     };
-    if (g_pSettings->RaceDurationStyle.Get() == 3) {
+    if (EveryLaneDrivesTheLaps()) {
         if (UsesPoints())
             pRecord->dScore = r.dPoints;
         else if (bPrediction)

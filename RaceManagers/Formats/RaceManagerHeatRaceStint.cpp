@@ -113,7 +113,7 @@ void CRaceManagerHeatRace::PrepareLane(int nLane)
             pEntries->SetBestTime(e, std::string());
             pEntries->SetBestLane(e, std::string());
         }
-    } else if (g_pSettings->RaceDurationStyle.Get() == 3) {
+    } else if (EveryLaneDrivesTheLaps()) {
         const int nTimeRaced = pEntries->GetTimeRacedValue(e);
         r.dDistance = nTimeRaced;
         r.dHeatLaps = pMath->Subtract(r.dDistance, r.dCarriedDistance);

@@ -186,7 +186,7 @@ void CRaceManagerHighScoreList::StoreRuns()
     if (!g_pEngine) return;
     CEntryList* pEntries = CEntryList::GetInstance();
     CEntryList::CWriteBatch batch(*pEntries);
-    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
+    const bool bFinishTime = EveryLaneDrivesTheLaps();
     const long nStintTime = g_pSettings->StintTime.Get();
     const bool bNumbers = g_pSettings->PreferNumbers.Get();
     for (int nLane = 0; nLane < CEngine::eTrackCallChannel; ++nLane) {
@@ -302,7 +302,7 @@ bool CRaceManagerHighScoreList::FillScoreboardRecord(int, structScoreboardRecord
     if (pRecord->nLane < 1 || pRecord->nLane > 8) pRecord->nLane = 1;
     const int nLane = pRecord->nLane - 1;
     const CEngine::structLane* pLane = g_pEngine ? &g_pEngine->GetLane(nLane) : nullptr;
-    if (g_pSettings->RaceDurationStyle.Get() == 3) {
+    if (EveryLaneDrivesTheLaps()) {
         pRecord->dScore = pLane ? pLane->dTotalRaceTime : 0.0;
         return true;
     }
@@ -331,7 +331,7 @@ bool CRaceManagerHighScoreList::FillScoreboardRecord(int, structScoreboardRecord
 
 bool CRaceManagerHighScoreList::HasLivePositions() { return true; }
 bool CRaceManagerHighScoreList::SendsLaneRecords() { return true; }
-bool CRaceManagerHighScoreList::IsResultInLaps() { return g_pSettings->RaceDurationStyle.Get() != 3; }
+bool CRaceManagerHighScoreList::IsResultInLaps() { return !EveryLaneDrivesTheLaps(); }
 bool CRaceManagerHighScoreList::StoresLastTypeOfRace() { return true; }
 bool CRaceManagerHighScoreList::CountsTrackRecords() { return true; }
 bool CRaceManagerHighScoreList::UsesTimeListLayout() { return true; }

@@ -167,7 +167,7 @@ void CRaceManagerTeamRace::SetupMainDisplay(IMainWindowSurface* pMain)
 
 void CRaceManagerTeamRace::PostStartingTeamRows()
 {
-    const int nHeat = static_cast<int>(std::clamp<long>(g_pSettings->Heat.Get(), -1000000, 1000000));
+    const int nHeat = PositionSetting(g_pSettings->Heat.Get());
     for (const std::string& strTeam : GetTeamNames()) {
         structScoreboardRecord record;
         record.nLength = structScoreboardRecord::eSize;

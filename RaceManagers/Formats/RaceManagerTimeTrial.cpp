@@ -62,7 +62,7 @@ int CRaceManagerTimeTrial::EndOfStint()
     if (!g_pEngine) return 0;
     CEntryList* pEntries = CEntryList::GetInstance();
     CEntryList::CWriteBatch batch(*pEntries);
-    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
+    const bool bFinishTime = EveryLaneDrivesTheLaps();
     const bool bNumbers = g_pSettings->PreferNumbers.Get();
     const int nLanes = TrackLaneCount();
     for (int nLane = 0; nLane < nLanes; ++nLane) {

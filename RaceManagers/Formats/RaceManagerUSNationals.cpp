@@ -34,11 +34,6 @@ int CurrentStage()
     return nStage >= 0 && nStage < CRaceManagerUSNationals::eStages ? static_cast<int>(nStage) : -1;
 }
 
-int NationalsSetting(long nValue)
-{
-    return static_cast<int>(std::clamp<long>(nValue, -1000000, 1000000));
-}
-
 CEntryDlgLogic* EntryDialog(IEntryGridModel* pEntry)
 {
     return dynamic_cast<CEntryDlgLogic*>(pEntry);
@@ -207,14 +202,14 @@ void CRaceManagerUSNationals::AssignHeatsAndLanes(IEntryGridModel* pEntry)
 
 std::string CRaceManagerUSNationals::GetStatusText()
 {
-    return CUtil::FormatC("%d/%d [%d/%d %s: %s]", NationalsSetting(g_pSettings->Stint.Get()), GetNumberOfStints(-1),
-                          NationalsSetting(g_pSettings->Heat.Get()), GetNumberOfHeats(), "Nats",
-                          GetResultHeadingForRound(NationalsSetting(g_pSettings->USNationals_Stage.Get())).c_str());
+    return CUtil::FormatC("%d/%d [%d/%d %s: %s]", PositionSetting(g_pSettings->Stint.Get()), GetNumberOfStints(-1),
+                          PositionSetting(g_pSettings->Heat.Get()), GetNumberOfHeats(), "Nats",
+                          GetResultHeadingForRound(PositionSetting(g_pSettings->USNationals_Stage.Get())).c_str());
 }
 
 int CRaceManagerUSNationals::GetResultSortColumn()
 {
-    const int nRound = g_pEngine ? g_pEngine->GetRound() : NationalsSetting(g_pSettings->Round.Get());
+    const int nRound = g_pEngine ? g_pEngine->GetRound() : PositionSetting(g_pSettings->Round.Get());
     return nRound + 8;
 }
 

@@ -589,7 +589,7 @@ void CBrexovantDlgLogic::CalculateAndShowDistance(bool bStore)
         const structMainLaneIds& ids = MainLaneIds(i);
         m_surface.SetText(ids.nLaps, CUtil::FormatLaps(dStint, false));
         if (m_engine.GetRaceType() == eRaceTypeTimeSeller) continue;
-        if (g_pSettings->RaceDurationStyle.Get() == 3)
+        if (EveryLaneDrivesTheLaps())
             m_surface.SetText(ids.nTotal, lane.bCounting && lane.nFinishPlace > 0 ? CUtil::FormatRaceTime(lane.dStintRaceTime)
                                                                                   : std::string());
         else
@@ -613,7 +613,7 @@ void CBrexovantDlgLogic::MainScreenTimeOrTimeListLayout()
         m_surface.SetText(IDC_HEADER_LAPTIME, std::string());
     } else {
         m_surface.SetText(IDC_HEADER_LAPTIME, DictionaryText(21));
-        m_surface.SetText(IDC_HEADER_TOTAL, DictionaryText(g_pSettings->RaceDurationStyle.Get() == 3 ? 292 : 20));
+        m_surface.SetText(IDC_HEADER_TOTAL, DictionaryText(EveryLaneDrivesTheLaps() ? 292 : 20));
     }
     for (int i = 0; i < TrackLaneCount(); ++i) {
         if (pActive->IsLaneInactive(i)) continue;
@@ -885,7 +885,7 @@ void CBrexovantDlgLogic::RefillTotalField(int nLane)
 {
     const CEngine::structLane& lane = m_engine.GetLane(nLane);
     const int nId = MainLaneIds(nLane).nTotal;
-    if (g_pSettings->RaceDurationStyle.Get() == 3)
+    if (EveryLaneDrivesTheLaps())
         m_surface.SetText(nId, lane.nFinishPlace > 0 ? CUtil::FormatRaceTime(lane.dStintRaceTime) : std::string());
     else
         m_surface.SetText(nId, CUtil::FormatLaps(lane.dDistance, false));

@@ -162,7 +162,7 @@ void CMainDlgCommands::OnButtonLapChange2(int nLane, int nDelta)
         for (int nId : {ids.nLapTime, ids.nLapList, ids.nBest}) m_surface.SetText(nId, "---");
     const CEngine::structLane& lane = m_engine.GetLane(nLane);
     m_surface.SetText(ids.nLaps, CUtil::FormatLaps(lane.dStintLaps, false));
-    if (m_engine.GetRaceType() != 13 && g_pSettings->RaceDurationStyle.Get() != 3)
+    if (m_engine.GetRaceType() != 13 && !EveryLaneDrivesTheLaps())
         m_surface.SetText(ids.nTotal, CUtil::FormatLaps(lane.dDistance, false));
     m_logic.DisplayPositions(true);
     m_services.SendLaneRecord(nLane, false);
@@ -215,7 +215,7 @@ void CMainDlgCommands::TerminateCountOnLane(int nLane)
 {
     TRACE_ENTER();
     if (nLane < 0 || nLane >= Lanes()) return;
-    if (g_pSettings->RaceDurationStyle.Get() != 3 || m_engine.GetRaceState() != eRaceStateRacing) return;
+    if (!EveryLaneDrivesTheLaps() || m_engine.GetRaceState() != eRaceStateRacing) return;
     const std::string strQuestion = DictionaryText(327) + std::to_string(nLane + 1) + "\n  " + DictionaryText(80);
     if (BxMessageBox(strQuestion, MB_YESNO | MB_DEFBUTTON2) != IDYES) return;
     CEngine::structLane& lane = m_engine.GetLane(nLane);

@@ -120,7 +120,7 @@ void CMainTick::RefreshLane(int i, bool& bChanged)
         m_view.SetTextAnimated(ids.nLaps, CUtil::FormatLaps(lane.dStintLaps, false));
         if (m_engine.GetRaceType() != 13) {
             std::string strTotal;
-            if (g_pSettings->RaceDurationStyle.Get() == 3) {
+            if (EveryLaneDrivesTheLaps()) {
                 if (lane.nFinishPlace > 0) {
                     const std::string strStint = CUtil::FormatRaceTime(lane.dStintRaceTime < 0 ? 0 : lane.dStintRaceTime);
                     if (m_core.UsesPoints())

@@ -160,7 +160,7 @@ void CMainTick::SetLaneHeaders()
     int nTotal = 20;
     if (m_engine.GetRaceType() == 13)
         nTotal = 313;
-    else if (g_pSettings->RaceDurationStyle.Get() == 3)
+    else if (EveryLaneDrivesTheLaps())
         nTotal = 292;
     m_view.SetText(IDC_HEADER_TOTAL, DictionaryText(nTotal));
 }
@@ -203,7 +203,7 @@ void CMainTick::GoStart()
     // 7.-8. Announcement, simulated lap timers.
     const long nHeat = g_pSettings->Heat.Get(), nStint = g_pSettings->Stint.Get();
     if (nHeat == 1 && nStint == 1 && m_core.IsHeatRace()) m_services.PlayRaceStartAnnouncement();
-    if (g_pSettings->ChallengeMode.Get() || nStint == 1 || g_pSettings->RaceDurationStyle.Get() == 3)
+    if (g_pSettings->ChallengeMode.Get() || nStint == 1 || EveryLaneDrivesTheLaps())
         m_services.SetSimRestart();
 
     // 9. Arm the lanes.

@@ -33,7 +33,6 @@ std::atomic<IStatisticsDlgServices*> g_pStatisticsDlgServices{nullptr};
 constexpr const char* kStatisticsSection = "Statistics";
 constexpr float kNoLap = 99.999f;
 
-bool StatsTimeStyle() { return g_pSettings->RaceDurationStyle.Get() == 3; }
 bool Points() { return CLinkRole::GetInstance()->IsConvertToPoints(); }
 
 // The score mode of the live scoreboard (lap time when there is none).
@@ -46,13 +45,13 @@ int ScoreMode()
 // A total: a plain sum of times, else distances added on the track.
 double AddTotal(double dTotal, double dCarried)
 {
-    if (StatsTimeStyle()) return dTotal + dCarried;
+    if (EveryLaneDrivesTheLaps()) return dTotal + dCarried;
     return CDistanceMath::GetInstance()->Add(dTotal, dCarried);
 }
 
 std::string FormatTotal(double dValue)
 {
-    return StatsTimeStyle() ? CUtil::FormatRaceTime(dValue) : CUtil::FormatLaps(dValue, false);
+    return EveryLaneDrivesTheLaps() ? CUtil::FormatRaceTime(dValue) : CUtil::FormatLaps(dValue, false);
 }
 
 std::string FormatPercent(double dValue) { return CUtil::FormatC("%5.2f%%", dValue); }
@@ -142,7 +141,7 @@ CStatisticsDlgLogic::CStatisticsDlgLogic()
 std::string CStatisticsDlgLogic::GetSourceCaption1()
 {
     if (Points()) return AppContext().GetText(764);
-    if (StatsTimeStyle()) return AppContext().GetText(27);
+    if (EveryLaneDrivesTheLaps()) return AppContext().GetText(27);
     return AppContext().GetText(19);
 }
 
@@ -282,7 +281,7 @@ std::string CStatisticsDlgLogic::BuildHeadingCore() const
     std::string strSource;
     switch (m_nSource) {
     case eSourceLapTime: strSource = AppContext().GetText(23); break;
-    case eSourceLaps: strSource = Points() ? AppContext().GetText(650) : (StatsTimeStyle() ? AppContext().GetText(55) : AppContext().GetText(376)); break;
+    case eSourceLaps: strSource = Points() ? AppContext().GetText(650) : (EveryLaneDrivesTheLaps() ? AppContext().GetText(55) : AppContext().GetText(376)); break;
     case eSourcePotential: strSource = AppContext().GetText(407); break;
     case eSourceDevelopment: strSource = AppContext().GetText(529); break;
     default: break;
@@ -371,10 +370,10 @@ void CStatisticsDlgLogic::BuildTheGrid()
         std::string strBest;
         if (m_nSource == eSourceLapTime) strBest = AppContext().GetText(23);
         else if (m_nSource == eSourcePotential) strBest = AppContext().GetText(509);
-        else strBest = Points() ? AppContext().GetText(650) : (StatsTimeStyle() ? AppContext().GetText(408) : AppContext().GetText(376));
+        else strBest = Points() ? AppContext().GetText(650) : (EveryLaneDrivesTheLaps() ? AppContext().GetText(408) : AppContext().GetText(376));
         heading(eColBestOfRow, strBest, 70, CLR_STAT_HEADING);
     }
-    heading(eColTotal, Points() ? AppContext().GetText(651) : (StatsTimeStyle() ? AppContext().GetText(778) : AppContext().GetText(20)), 80, CLR_STAT_HEADING);
+    heading(eColTotal, Points() ? AppContext().GetText(651) : (EveryLaneDrivesTheLaps() ? AppContext().GetText(778) : AppContext().GetText(20)), 80, CLR_STAT_HEADING);
 }
 
 void CStatisticsDlgLogic::GenerateResultGridData()
@@ -500,7 +499,7 @@ void CStatisticsDlgLogic::MarkBestInBold()
 void CStatisticsDlgLogic::MarkOverallBestInExtraBold()
 {
     const int nTotal = PhysCol(eColTotal);
-    m_grid.SortRows(nTotal, StatsTimeStyle(), 1, m_grid.GetRowCount() - 1, CompareCellsAsNumbers);
+    m_grid.SortRows(nTotal, EveryLaneDrivesTheLaps(), 1, m_grid.GetRowCount() - 1, CompareCellsAsNumbers);
     const int nPos = PhysCol(eColPos);
     for (int nRow = 1; nRow < m_grid.GetRowCount(); ++nRow) m_grid.Cell(nRow, nPos).strText = std::to_string(nRow);
     if (m_grid.GetRowCount() >= 2) MakeBold(m_grid.Cell(1, nTotal));
@@ -509,7 +508,7 @@ void CStatisticsDlgLogic::MarkOverallBestInExtraBold()
 void CStatisticsDlgLogic::SortIntoDisplaySequence()
 {
     int nColumn = PhysCol(eColTotal);
-    bool bAscending = StatsTimeStyle();
+    bool bAscending = EveryLaneDrivesTheLaps();
     if (m_nSource == eSourceLapTime) {
         nColumn = PhysCol(eColBestOfRow);
         bAscending = true;
@@ -543,7 +542,7 @@ void CStatisticsDlgLogic::GenerateBestOverall()
     if (m_nSource == eSourceLapTime) {
         strLabel = AppContext().GetText(23);
     } else if (m_nSource == eSourceLaps) {
-        strLabel = Points() ? AppContext().GetText(764) : (StatsTimeStyle() ? AppContext().GetText(55) : AppContext().GetText(19));
+        strLabel = Points() ? AppContext().GetText(764) : (EveryLaneDrivesTheLaps() ? AppContext().GetText(55) : AppContext().GetText(19));
         pszMissing = "Missing col/3";
         pSummary = &pStats->m_result;
     } else {

@@ -33,15 +33,10 @@ constexpr const char* kBackLink =
     "<img src=\"../../BackArrow.png\" border=\"0\" alt=\"Return to Results\">\n</a>\n</div>\n";
 
 // A snippet file of the user's (empty when missing), its non-ASCII characters
-// as references.
-std::string ResultsSnippet(const char* pszName)
-{
-    return CUtil::HtmlEscape(ReadWholeTextFile(AppContext().GetDataPath() + "MultiMedia/" + pszName));
-}
+// as references (the statistics pages take theirs as it is).
+std::string EscapedSnippet(const char* pszName) { return CUtil::HtmlEscape(CPublish::ReadSnippet(pszName)); }
 
 bool IsQualifyingRace() { return g_pEngine && (g_pEngine->GetRaceType() == 4 || g_pEngine->GetRaceType() == 15); }
-
-bool ResultsAutoPublish() { return g_pSettings && g_pSettings->AutoPublish.Get(); }
 
 std::string Escaped(const std::string& strText) { return CUtil::HtmlEscapeText(strText); }
 
@@ -56,8 +51,7 @@ std::string Split(const std::string& strText)
 // One number from 1 to 20 for a page, from the source seeded with the race clock.
 std::string RandomText()
 {
-    CWatch* pWatch = CWatch::PeekInstance();
-    RandomSource().Seed(pWatch ? pWatch->GetTime() : 0);
+    RandomSource().Seed(CWatch::PeekTime());
     return std::to_string(RandomSource().Next() % 20 + 1);
 }
 
@@ -127,7 +121,7 @@ std::string CResultWebPage::GenerateFileName()
     const int nRound = g_pEngine ? g_pEngine->GetRound() : 0;
     const std::string strName =
         CUtil::FormatC("%s%05d_R%d.htm", FilePrefix().c_str(), static_cast<int>(nRace), nRound);
-    return ResultsAutoPublish() ? strName : "_" + strName;
+    return CPublish::IsAutoPublishOn() ? strName : "_" + strName;
 }
 
 std::string CResultWebPage::GenerateIndexName()
@@ -162,15 +156,15 @@ std::string CResultWebPage::GridToHTML(const std::string& strFileName, const std
     const int nNameColumn = nPosColumn + 1;
     CRaceManagerBase* pFormat = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
 
-    std::string strButton = ResultsSnippet("facebookButtonResults.txt");
+    std::string strButton = EscapedSnippet("facebookButtonResults.txt");
     CUtil::ReplaceAll(strButton, "[FILENAMEONLY]", strFileName);
-    std::string strEpilog = ResultsSnippet("facebookEpilog.txt");
+    std::string strEpilog = EscapedSnippet("facebookEpilog.txt");
     if (strEpilog.empty()) strEpilog = kBackLink;
 
     std::string strPage;
     strPage.reserve(static_cast<size_t>(m_list.GetItemCount() + 1) * nColumns * 110 + 1024);
     strPage += "<html>\r\n<head>\r\n</head>\r\n<body bgColor=\"#cccccc\">\r\n";
-    strPage += ResultsSnippet("facebookScript.txt");
+    strPage += EscapedSnippet("facebookScript.txt");
     strPage += "\r\n<table align=\"center\">\r\n<tbody>\r\n<center><img src=\"../../YourLogo.png\" border=\"0\">\r\n<p>\r\n";
     strPage += strButton;
     strPage += "\r\n</p>\r\n";
@@ -244,7 +238,7 @@ void CResultWebPage::OnBnClickedWeb()
     // line when automatic publishing is on (the line only when the opener did
     // not ask for none; the track-record page does not ask).
     if (m_dlg.m_bAutomaticRun) {
-        if (publish(data.fileName, data.autoIndex, ResultsAutoPublish()) && ResultsAutoPublish() &&
+        if (publish(data.fileName, data.autoIndex, CPublish::IsAutoPublishOn()) && CPublish::IsAutoPublishOn() &&
             (bRecordPage || !m_dlg.m_bNoIndex))
             AddIndexEntry(data.fileName, data.autoIndex);
         return;
@@ -310,7 +304,7 @@ bool CResultWebPage::RecordToHTML(std::string& strPage)
         CUtil::ReplaceAll(strCopy, "[COLORREF]", ColourText(r));
         strBody += strCopy;
     }
-    const std::string strEpilog = ResultsSnippet("facebookEpilog.txt");
+    const std::string strEpilog = EscapedSnippet("facebookEpilog.txt");
     strBody += strEpilog.empty() ? std::string("</table><p>") + kBackLink : strEpilog;
     if (!load(strFoot, "RecordFoot.htm")) return false;
     strPage = strBody + strFoot;

@@ -19,22 +19,10 @@
 #include <ctime>
 
 namespace {
-bool StatsPageTimeStyle() { return g_pSettings->RaceDurationStyle.Get() == 3; }
-bool StatsAutoPublish() { return g_pSettings->AutoPublish.Get(); }
-
-// A snippet file of the data folder; a missing file reads as empty text.
-std::string StatsSnippet(const char* pszName) { return ReadWholeTextFile(AppContext().GetDataPath() + "MultiMedia/" + pszName); }
 
 std::string HexColour(COLORREF clr)
 {
     return CUtil::FormatC("#%02x%02x%02x", GetRValue(clr), GetGValue(clr), GetBValue(clr));
-}
-
-std::string StatsReplaceAll(std::string strText, const std::string& strFind, const std::string& strReplace)
-{
-    for (size_t n = strText.find(strFind); n != std::string::npos; n = strText.find(strFind, n + strReplace.size()))
-        strText.replace(n, strFind.size(), strReplace);
-    return strText;
 }
 
 std::string FillText(const std::string& strText, int x, int y)
@@ -115,7 +103,7 @@ std::string CStatisticsWebPages::GenerateFileName(const CStatisticsDlgLogic& dlg
     const std::string strName =
         CUtil::FormatC("Stats%05d_%s%s_Round-%d_Heat-%d.htm", static_cast<int>(g_pSettings->RaceNumber.Get()),
                        pszSource, pszDirection, static_cast<int>(g_pSettings->Round.Get()), dlg.GetHeatFilter() + 1);
-    return StatsAutoPublish() ? strName : "_" + strName;
+    return CPublish::IsAutoPublishOn() ? strName : "_" + strName;
 }
 
 std::string CStatisticsWebPages::GenerateIndexName(const CStatisticsDlgLogic& dlg)
@@ -139,7 +127,7 @@ std::string CStatisticsWebPages::GenerateIndexName(const CStatisticsDlgLogic& dl
     std::string strSource;
     switch (dlg.GetSource()) {
     case CStatisticsDlgLogic::eSourceLapTime: strSource = AppContext().GetText(21); break;
-    case CStatisticsDlgLogic::eSourceLaps: strSource = StatsPageTimeStyle() ? AppContext().GetText(55) : AppContext().GetText(19); break;
+    case CStatisticsDlgLogic::eSourceLaps: strSource = EveryLaneDrivesTheLaps() ? AppContext().GetText(55) : AppContext().GetText(19); break;
     case CStatisticsDlgLogic::eSourcePotential: strSource = AppContext().GetText(407); break;
     case CStatisticsDlgLogic::eSourceDevelopment: strSource = AppContext().GetText(529); break;
     default: break;
@@ -187,9 +175,11 @@ std::string CStatisticsWebPages::GridToHTML(CStatisticsDlgLogic& dlg, const std:
     strPage.reserve(static_cast<size_t>(grid.GetRowCount()) * static_cast<size_t>(grid.GetColumnCount()) * 110 + 4096);
     // 1. to 5. The head, the logo and the share button.
     strPage += "<html>\r\n<head>\r\n</head>\r\n<body bgColor=\"" + HexColour(CLR_STAT_GRID_BACK) + "\">\r\n";
-    strPage += StatsSnippet("facebookScript.txt");
+    strPage += CPublish::ReadSnippet("facebookScript.txt");
     strPage += "\r\n<center><img src=\"../../YourLogo.png\" border=\"0\"></center>\r\n<p><center>\r\n";
-    strPage += StatsReplaceAll(StatsSnippet("facebookButtonStatistics.txt"), "[FILENAMEONLY]", strFileName);
+    std::string strButton = CPublish::ReadSnippet("facebookButtonStatistics.txt");
+    CUtil::ReplaceAll(strButton, "[FILENAMEONLY]", strFileName);
+    strPage += strButton;
     strPage += "\r\n</center></p>\r\n<table align=\"center\">\r\n<tbody>\r\n";
     // 6. The index line as the heading.
     if (!strIndexText.empty())
@@ -206,7 +196,7 @@ std::string CStatisticsWebPages::GridToHTML(CStatisticsDlgLogic& dlg, const std:
             const bool bBold = cell.nWeight >= 700;
             std::string strText = CUtil::HtmlEscapeText(cell.strText);
             // Team members on lines of their own.
-            if (c == nDriverColumn) strText = StatsReplaceAll(strText, "/", "<br />");
+            if (c == nDriverColumn) CUtil::ReplaceAll(strText, "/", "<br />");
             strPage += "<td bgcolor=\"" + HexColour(clrBack) + "\" width=\"" + std::to_string(nWidth) +
                        "\"> <div align=\"center\"> <font face=\"Verdana\">";
             if (bBold) strPage += "<b>";
@@ -223,7 +213,7 @@ std::string CStatisticsWebPages::GridToHTML(CStatisticsDlgLogic& dlg, const std:
     if (dlg.GetSource() == CStatisticsDlgLogic::eSourceDevelopment) strPage += GridToGraph(dlg);
     // 10. to 12. The explanation and the way back.
     strPage += strTrailer + "</br>\r\n";
-    const std::string strEpilog = StatsSnippet("facebookEpilog.txt");
+    const std::string strEpilog = CPublish::ReadSnippet("facebookEpilog.txt");
     strPage += !strEpilog.empty() ? strEpilog
                                   : "<div align=\"center\">\n<a href=\"../../BrexovantResultLink.htm\">\n"
                                     "<img src=\"../../BackArrow.png\" border=\"0\" alt=\"Return to Results\">\n"
@@ -306,9 +296,9 @@ void CStatisticsWebPages::SaveOneWEBPage(CStatisticsDlgLogic& dlg, int nSpacing,
     const std::string strName = GenerateFileName(dlg);
     const std::string strIndex = GenerateIndexName(dlg);
     const std::string strTrailer = GenerateTrailerText(dlg);
-    GridToWEB(dlg, CPublish::GetRemoteStatisticsYearPath(), strName, strIndex, strTrailer, StatsAutoPublish());
+    GridToWEB(dlg, CPublish::GetRemoteStatisticsYearPath(), strName, strIndex, strTrailer, CPublish::IsAutoPublishOn());
     // The publisher escapes the link text itself.
-    if (StatsAutoPublish() && !dlg.m_bNoIndex)
+    if (CPublish::IsAutoPublishOn() && !dlg.m_bNoIndex)
         CPublish::AddToIndex(CPublish::GetRemoteStatisticsYearPath() + strName, strIndex, "stats", bUpload, nSpacing);
 }
 
