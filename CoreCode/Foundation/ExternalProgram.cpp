@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
 #include "Platform/PathUtil.h"
 #include "Platform/ProcessLauncher.h"
 #include "Platform/QrSocket.h"
@@ -72,13 +73,6 @@ std::string FindOnPath(std::initializer_list<const char*> names)
         }
     }
     return std::string();
-}
-
-std::string Trimmed(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
 // Size and modification time, or nothing when the file is not there.
@@ -309,14 +303,14 @@ std::vector<std::string> CExternalProgram::ExpandDesktopExec(const std::string& 
 std::vector<std::string> CExternalProgram::DefaultProgramFor(const std::string& strFile)
 {
     TRACE_ENTER();
-    return DefaultProgramForType(Trimmed(RunAndCapture({"xdg-mime", "query", "filetype", strFile})), strFile);
+    return DefaultProgramForType(CUtil::Trim(RunAndCapture({"xdg-mime", "query", "filetype", strFile})), strFile);
 }
 
 std::vector<std::string> CExternalProgram::DefaultProgramForType(const std::string& strType, const std::string& strFile)
 {
     TRACE_ENTER();
     if (strType.empty() || strType.find('/') == std::string::npos) return {};
-    std::string strEntry = Trimmed(RunAndCapture({"xdg-mime", "query", "default", strType}));
+    std::string strEntry = CUtil::Trim(RunAndCapture({"xdg-mime", "query", "default", strType}));
     strEntry = strEntry.substr(0, strEntry.find_first_of(";\n"));
     // A desktop entry's plain name only.
     if (strEntry.size() <= 8 || strEntry.compare(strEntry.size() - 8, 8, ".desktop") != 0 ||
@@ -337,7 +331,7 @@ std::vector<std::string> CExternalProgram::DefaultProgramForType(const std::stri
         std::stringstream lines(strText);
         bool bInEntry = false;
         for (std::string strLine; std::getline(lines, strLine);) {
-            strLine = Trimmed(strLine);
+            strLine = CUtil::Trim(strLine);
             if (!strLine.empty() && strLine[0] == '[') bInEntry = strLine == "[Desktop Entry]";
             else if (bInEntry && strLine.rfind("Exec=", 0) == 0) return ExpandDesktopExec(strLine.substr(5), strFile);
         }

@@ -19,8 +19,6 @@
 #include <algorithm>
 
 namespace {
-// The entry list's capacity: the first stage sorts all of it.
-constexpr int kQ1Q2Q3MaxEntries = 350;
 // The command of a scoreboard score row.
 constexpr int kScoreRow = 80;
 
@@ -228,7 +226,7 @@ int CRaceManagerQ1Q2Q3::EndOfStint()
     int nMessage = 786;
     switch (nStage) {
     case 1:
-        pEntries->SortByQualResult(1, kQ1Q2Q3MaxEntries);
+        pEntries->SortByQualResult(1, CEntryList::eMaxEntries);  // the first stage sorts the whole list
         nMessage = 784;
         break;
     case 2:

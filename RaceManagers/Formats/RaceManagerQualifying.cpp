@@ -27,8 +27,6 @@ namespace {
 // The lap-list field before a run, and the name of the driver after next.
 constexpr COLORREF kIdleFieldColour = 0xABCEB5;
 constexpr COLORREF kAfterNextColour = 0x95FFFF;
-// The entry list's capacity.
-constexpr int kQualifyingMaxEntries = 350;
 
 bool IsTimeMultiRound()
 {
@@ -116,7 +114,7 @@ float CRaceManagerQualifying::QualValue(int nEntry, int nStage, int nLiveEntry, 
 int CRaceManagerQualifying::FindPoleEntry(int nLiveEntry, const std::string& strLiveResult)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
-    const int nCount = std::min(pEntries->GetCount(), kQualifyingMaxEntries);
+    const int nCount = std::min(pEntries->GetCount(), CEntryList::eMaxEntries);
     const bool bMost = CurrentQualifying(*this).IsResultInLaps();
     const int nStage = PoleStage();
     int nPole = -1;

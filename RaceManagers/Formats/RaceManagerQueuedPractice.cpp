@@ -21,14 +21,6 @@
 
 namespace {
 
-// Holds the entry list's lock for a scope.
-struct CQueueListLock
-{
-    explicit CQueueListLock(CEntryList& list) : list(list) { list.Lock(); }
-    ~CQueueListLock() { list.Unlock(); }
-    CEntryList& list;
-};
-
 const char* const kFiller = "-";
 const char* const kFinishedMark = "=> ";
 
@@ -93,7 +85,7 @@ void CRaceManagerQueuedPractice::AdvanceQueue()
     const int nLanes = TrackLaneCount();
     const std::string strDone = DictionaryText(727);
     {
-        CQueueListLock lock(*pEntries);
+        CEntryList::CScopedLock lock(*pEntries);
         CEntryList::CWriteBatch batch(*pEntries);
         // 1. At least one entry more than lanes.
         while (pEntries->GetCount() < nLanes + 1) pEntries->SetDriver(pEntries->GetCount(), kFiller);
@@ -148,7 +140,7 @@ int CRaceManagerQueuedPractice::EndOfStint()
     TRACE_ENTER();
     CEntryList* pEntries = CEntryList::GetInstance();
     {
-        CQueueListLock lock(*pEntries);
+        CEntryList::CScopedLock lock(*pEntries);
         CEntryList::CWriteBatch batch(*pEntries);
         // Each lane's best lap of the period goes to its driver.
         if (g_pEngine) {
@@ -208,7 +200,7 @@ bool CRaceManagerQueuedPractice::AddToQueue(const std::string& strText)
     }
     CEntryList* pEntries = CEntryList::GetInstance();
     {
-        CQueueListLock lock(*pEntries);
+        CEntryList::CScopedLock lock(*pEntries);
         // 2. Waiting or driving already; a driver who is done may join again.
         const std::string strDone = DictionaryText(727);
         const int nCount = pEntries->GetCount();

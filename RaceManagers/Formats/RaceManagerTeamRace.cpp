@@ -22,7 +22,6 @@
 namespace {
 constexpr size_t kDriverBytes = 39;
 constexpr size_t kTeamBytes = 19;
-constexpr int kFirstEntries = 350;
 
 // At most nBytes of the text, cut on a character boundary.
 std::string Cut(const std::string& strText, size_t nBytes)
@@ -56,7 +55,7 @@ void CRaceManagerTeamRace::BuildTeams()
 {
     TRACE_ENTER();
     CEntryList* pEntries = CEntryList::GetInstance();
-    const int nCount = std::min(pEntries->GetCount(), kFirstEntries);
+    const int nCount = std::min(pEntries->GetCount(), CEntryList::eMaxEntries);
     for (int i = 0; i < nCount; ++i) {
         const std::string strDriver = pEntries->GetDriver(i), strTeam = pEntries->GetComment(i);
         if (!strDriver.empty() && !strTeam.empty()) UpdateTeamCount(strDriver, strTeam, 0, 0);
@@ -123,7 +122,7 @@ std::pair<double, double> CRaceManagerTeamRace::GetTeamTotals(const std::string&
 bool CRaceManagerTeamRace::CheckTeams()
 {
     CEntryList* pEntries = CEntryList::GetInstance();
-    const int nCount = std::min(pEntries->GetCount(), kFirstEntries);
+    const int nCount = std::min(pEntries->GetCount(), CEntryList::eMaxEntries);
     for (int i = 0; i < nCount; ++i) {
         if (!pEntries->GetDriver(i).empty() && pEntries->GetComment(i).empty()) {
             BxMessageBox(DictionaryText(637));
