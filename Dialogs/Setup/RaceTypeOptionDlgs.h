@@ -4,6 +4,7 @@
 
 #include "Dialogs/Common/TemplateDlg.h"
 #include "Dialogs/Common/TemplateDlgView.h"
+#include "Dialogs/Logic/Setup/RaceTypeTextsDlgLogic.h"
 #include "Dialogs/Logic/Setup/USNationalsDlgLogic.h"
 #include "RaceManagers/RaceTypeOptionDialogs.h"
 

@@ -28,6 +28,7 @@
 #include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
 #include "Dialogs/Logic/Setup/AdvSetupDlgLogic.h"
 #include "Dialogs/Logic/Setup/PgmSetupDlgLogic.h"
+#include "Dialogs/Logic/Setup/RaceTypeTextsDlgLogic.h"
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"
 #include "Dialogs/Logic/Setup/SimEditDlgLogic.h"
 #include "Dialogs/Logic/Setup/TrkSetupDlgLogic.h"
