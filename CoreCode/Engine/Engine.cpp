@@ -64,6 +64,7 @@
 #include "RaceManagers/Formats/RaceManagerTeamRace.h"
 #include "RaceManagers/Formats/RaceManagerTimeSeller.h"
 #include "RaceManagers/Formats/RaceManagerTimeTrial.h"
+#include "RaceManagers/Formats/RaceManagerTimedPractice.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/FTPProcessor.h"
