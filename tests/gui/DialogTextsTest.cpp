@@ -3,6 +3,7 @@
 // that open carry a title of their own and no button without caption or
 // tooltip, and pictures of the main window with the race setup, result and
 // WEB publish dialogs at the screen sizes of a club evening.
+#include "Dialogs/Link/ChatDlg.h"
 #include "TextFitCheck.h"
 
 #include "CoreCode/Engine/Engine.h"

@@ -5,6 +5,7 @@
 // pictures of all three.
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Link/ChatDlg.h"
 #include "Dialogs/Link/PersonalCommunicationServerDlg.h"
 #include "Dialogs/Link/WEBConnectDlg.h"
 #include "EngineTestBed.h"

@@ -5,6 +5,7 @@
 // job is queued or a setting changes. Each table row names its observable.
 // The boxes are the program's own (real message boxes), watched and
 // answered like every other window that opens.
+#include "Dialogs/Link/ChatDlg.h"
 #include "Dialogs/MainWindow/ProgramWiring.h"
 
 #include "CoreCode/Engine/Engine.h"
