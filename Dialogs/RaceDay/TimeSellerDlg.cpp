@@ -4,10 +4,8 @@
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
-#include "Dialogs/Results/ScoreBoardDlg.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -98,14 +96,4 @@ void CTimeSellerDlg::accept()
         return;
     }
     CTemplateDlg::accept();
-}
-
-// The main window's Start in the time seller: the sale, modal over the
-// active window.
-void CQtMainDlgServices::RunTimeSellerDialog()
-{
-    TRACE_ENTER();
-    if (!g_pEngine) return;
-    CTimeSellerDlg dlg(*g_pEngine, QApplication::activeWindow());
-    dlg.DoModal();
 }

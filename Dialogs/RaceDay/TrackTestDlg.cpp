@@ -4,10 +4,8 @@
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "Dialogs/Results/ScoreBoardDlg.h"
 #include "Include/LargeField.h"
 
-#include <QApplication>
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -91,17 +89,4 @@ void CTrackTestDlg::accept()
         return;
     }
     CTemplateDlg::accept();
-}
-
-// The main window's track test with lane-by-lane relays, modal over the
-// active window; the minimum lap time text goes back on OK.
-bool CQtMainDlgServices::RunTrackTestDialog(std::string& strMinLapTime)
-{
-    TRACE_ENTER();
-    if (!g_pEngine) return false;
-    CTrackTestDlg dlg(*g_pEngine, QApplication::activeWindow());
-    dlg.Logic().m_strMinLapTime = strMinLapTime;
-    if (dlg.DoModal() != IDOK) return false;
-    strMinLapTime = dlg.Logic().m_strMinLapTime;
-    return true;
 }

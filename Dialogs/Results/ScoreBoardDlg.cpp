@@ -513,29 +513,3 @@ void CScoreBoardUploadOpener::StopUploadQueue()
 {
     if (CFTPProcessor* pQueue = CFTPProcessor::PeekInstance()) pQueue->Stop();
 }
-
-// ---------------------------------------------------------------- the main window's services
-
-CQtMainDlgServices::~CQtMainDlgServices() { CloseScoreBoard(); }
-
-void CQtMainDlgServices::CreateScoreBoard()
-{
-    TRACE_ENTER();
-    CMainDlgServices::CreateScoreBoard();
-    CScoreBoardDlgLogic* pLogic = GetScoreBoard();
-    if (!pLogic || m_pDlg) return;
-    m_pDlg = std::make_unique<CScoreBoardDlg>(*pLogic, m_pOpener);
-    m_pDlg->BuildInitialScoreBoard();
-    m_pDlg->OnInitDialog();
-    m_pDlg->UpdateAllScoreBoardHeadings();
-}
-
-void CQtMainDlgServices::CloseScoreBoard()
-{
-    TRACE_ENTER();
-    if (m_pDlg) {
-        m_pDlg->OnCancel_2();
-        m_pDlg.reset();
-    }
-    CMainDlgServices::CloseScoreBoard();
-}

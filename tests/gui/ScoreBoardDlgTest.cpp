@@ -1,6 +1,7 @@
 // The live scoreboard window on the offscreen platform, built by the main
 // window at start-up: the button column toggle, heading clicks, Escape,
 // Clear, a font step, and a picture of the window.
+#include "Dialogs/Results/QtMainDlgServices.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"
 
 #include "CoreCode/Engine/Engine.h"

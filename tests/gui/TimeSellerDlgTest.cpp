@@ -6,7 +6,7 @@
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/RaceDay/TimeSellerDlg.h"
 #include "Dialogs/RaceDay/TrackTestDlg.h"
-#include "Dialogs/Results/ScoreBoardDlg.h"
+#include "Dialogs/Results/QtMainDlgServices.h"
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Dictionary.h"
