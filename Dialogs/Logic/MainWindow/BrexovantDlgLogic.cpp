@@ -4,7 +4,6 @@
 #include "CoreCode/Engine/EngineInbox.h"
 #include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -14,14 +13,11 @@
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/Common/ResizableLayout.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"
-#include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
@@ -30,134 +26,11 @@
 #include "Transfer/Publish.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 
 const char* const g_arrFactorySetups[5] = {"Challenge Cup", "Club race", "Free Practice", "Quick And Dirty",
                                            "Timed Practice"};
-
-// ---------------------------------------------------------------- services
-
-bool CMainDlgServices::HasLivePositions() { return RunningRaceManager() && RunningRaceManager()->HasLivePositions(); }
-bool CMainDlgServices::UsesTimeListLayout() { return RunningRaceManager() && RunningRaceManager()->UsesTimeListLayout(); }
-bool CMainDlgServices::ShowsTimeOfDay() { return RunningRaceManager() && RunningRaceManager()->ShowsTimeOfDay(); }
-
-std::string CMainDlgServices::GetDisplayName(int nEntry, const std::string& strName)
-{
-    return RunningRaceManager() ? RunningRaceManager()->GetDisplayName(nEntry, strName) : strName;
-}
-
-void CMainDlgServices::FormatSetupMainDisplay(CBrexovantDlgLogic& dlg)
-{
-    if (CRaceManagerBase* pFormat = dlg.Engine().GetRaceManager()) pFormat->SetupMainDisplay(&dlg);
-}
-
-void CMainDlgServices::FormatResetScoreBoard()
-{
-    if (RunningRaceManager()) RunningRaceManager()->ResetScoreBoard();
-}
-
-std::string CMainDlgServices::FormatStatusText() { return RunningRaceManager() ? RunningRaceManager()->GetStatusText() : std::string(); }
-
-void CMainDlgServices::UpdateLanePositions()
-{
-    if (g_pEngine) g_pEngine->UpdateLanePositions();
-}
-
-double CMainDlgServices::EstimateSectionsAtPowerOff(int nLane)
-{
-    return g_pEngine ? g_pEngine->EstimateSectionsAtPowerOff(nLane) : 0.0;
-}
-
-void CMainDlgServices::OpenInBrowser(const std::string& strPath) { CExternalProgram::GetInstance()->OpenInBrowser(strPath); }
-void CMainDlgServices::OpenFacebookPage() { CExternalProgram::GetInstance()->OpenFacebookPage(); }
-
-void CMainDlgServices::RestoreCheckPoint(int nSlot) { CCheckPoint::GetInstance()->Restore(nSlot); }
-
-bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }
-
-void CMainDlgServices::SetSimRestart()
-{
-    CSimulation::GetInstance()->SetSimRestart();
-}
-
-bool CMainDlgServices::IsPowerOnState()
-{
-    const int nState = CPowerRelay::GetInstance()->GetState();
-    return nState == ePowerRacing || nState == ePowerTrackCallRace;
-}
-
-void CMainDlgServices::PowerOn(unsigned nMask, int nState)
-{
-    CPowerRelay::GetInstance()->PowerOn(static_cast<uint8_t>(nMask), nState);
-}
-
-void CMainDlgServices::PowerOff(unsigned nMask, int nState)
-{
-    CPowerRelay::GetInstance()->PowerOff(static_cast<uint8_t>(nMask), nState);
-}
-
-structMainTrackRecord CMainDlgServices::GetFirstTrackRecord(int nLane)
-{
-    ITrackRecordStore& records = TrackRecordStore();
-    return {records.GetDate(nLane, 0), records.GetTimeText(nLane, 0), records.GetName(nLane, 0),
-            records.GetTime(nLane, 0)};
-}
-
-CMainDlgServices::CMainDlgServices() = default;
-
-CMainDlgServices::~CMainDlgServices()
-{
-    CloseScoreBoard();
-    DeletePublisher();
-}
-
-void CMainDlgServices::CreatePublisher()
-{
-    TRACE_ENTER();
-    if (!m_pPublisher) m_pPublisher = std::make_unique<CPublish>();
-}
-
-void CMainDlgServices::DeletePublisher() { m_pPublisher.reset(); }
-
-void CMainDlgServices::CreateScoreBoard()
-{
-    TRACE_ENTER();
-    if (!g_pEngine || m_pScoreBoard) return;
-    m_pScoreBoard = std::make_unique<CScoreBoardDlgLogic>(*g_pEngine, m_pScoreBoardMainDlg);
-    g_pEngine->m_pScoreboard = m_pScoreBoard.get();
-}
-
-void CMainDlgServices::SetScoreBoardMainDlg(IScoreBoardMainDlg* pMainDlg)
-{
-    m_pScoreBoardMainDlg = pMainDlg;
-    if (m_pScoreBoard) m_pScoreBoard->SetMainDlg(pMainDlg);
-}
-
-void CMainDlgServices::CloseScoreBoard()
-{
-    if (!m_pScoreBoard) return;
-    // Nobody reaches the board once it is going.
-    if (g_pEngine && g_pEngine->m_pScoreboard == m_pScoreBoard.get()) g_pEngine->m_pScoreboard = nullptr;
-    m_pScoreBoard.reset();
-}
-
-void CMainDlgServices::ResetScoreBoard()
-{
-    TRACE_ENTER();
-    Scoreboard().ResetScoreBoard_2(0);
-}
-
-void CMainDlgServices::Pause100ms() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
-
-void CMainDlgServices::PublishTrackRecordPage() { ResultDlgOpener().OnBnClickedButtonTrackRecordExecute(true, true); }
-
-void CMainDlgServices::PublishResultPage(int nHeat, bool bNotFirstStint)
-{
-    ResultDlgOpener().OnButtonResultExecute(nHeat, true, bNotFirstStint);
-}
 
 // ---------------------------------------------------------------- logic
 

@@ -7,7 +7,6 @@
 #include "CoreCode/Engine/LaneRecord.h"
 #include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -15,12 +14,8 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "CoreCode/Singletons/Prediction.h"
-#include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Platform/Calendar.h"
 #include "RaceManagers/RaceManagerBase.h"
 
@@ -29,45 +24,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-
-// ---------------------------------------------------------------- services
-
-int CMainDlgServices::GetResetChoices() { return RunningRaceManager() ? RunningRaceManager()->GetResetChoices() : 1; }
-bool CMainDlgServices::PublishesResults() { return RunningRaceManager() && RunningRaceManager()->PublishesResults(); }
-bool CMainDlgServices::SuppressesHotKeys() { return RunningRaceManager() && RunningRaceManager()->SuppressesHotKeys(); }
-bool CMainDlgServices::IsHeatRace() { return RunningRaceManager() && RunningRaceManager()->IsHeatRace(); }
-
-void CMainDlgServices::OpenUserStats()
-{
-    CExternalProgram::GetInstance()->OpenUserStats(CCheckPoint::GetInstance()->GetScoreBoardPath());
-}
-
-bool CMainDlgServices::PrintListDirect(const structMainListPrint& print)
-{
-    TRACE_ENTER();
-    CReportList list;
-    for (size_t c = 0; c < print.arrHeadings.size(); ++c)
-        list.InsertColumnAutoWidth(print.arrHeadings[c], static_cast<int>(c));
-    for (const std::vector<std::string>& arrRow : print.arrRows) {
-        const int nRow = list.InsertItem(list.GetItemCount(), arrRow.empty() ? std::string() : arrRow[0]);
-        for (size_t c = 1; c < arrRow.size(); ++c) list.SetItemText(nRow, static_cast<int>(c), arrRow[c]);
-    }
-    CPrintListLayout settings;
-    settings.SetLandscape(print.bLandscape);
-    settings.SetTitleFontSize(print.nTitleFontSize);
-    settings.SetFooterFontSize(print.nTitleFontSize);
-    settings.SetListFontSize(print.nListFontSize);
-    settings.SetCornerText(0, print.strTopLeft);
-    settings.SetCornerText(1, print.strTopRight);
-    settings.SetCornerText(2, print.strBottomLeft);
-    settings.SetCornerText(3, print.strBottomRight);
-    settings.SetSubTitle(print.strSubTitle);
-    return ListPrinting().PrintDirect(settings, list, print.strTitle, true);
-}
-
-double CMainDlgServices::FinalPrediction(int nLane) { return CPrediction::GetInstance()->CalcDynamic(nLane, true); }
-void CMainDlgServices::RemapPredictionByNames() { CPrediction::GetInstance()->RemapByNames(); }
-bool CMainDlgServices::IsConvertToPoints() { return CLinkRole::GetInstance()->IsConvertToPoints(); }
 
 // ---------------------------------------------------------------- setup
 
