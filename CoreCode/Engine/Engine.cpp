@@ -8,6 +8,8 @@
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/InputValidator.h"
+#include "CoreCode/Foundation/RegistryReader.h"
 #include "CoreCode/Foundation/StaleFiles.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"

@@ -1,4 +1,4 @@
-// CUtil's text forms, text utilities and names; CInputValidator; CUnitTest.
+// CUtil's text forms, text utilities and names.
 // (The time-text parser and the password scrambler are in Util.cpp.)
 #include "CoreCode/Foundation/Util.h"
 
@@ -16,7 +16,6 @@
 #include <locale.h>
 
 CUtil* CUtil::s_pInstance = nullptr;
-CInputValidator* CInputValidator::s_pInstance = nullptr;
 
 namespace {
 std::atomic<IUtilEnvironment*> g_pEnvironment{nullptr};
@@ -413,78 +412,4 @@ int CUtil::StartModeFromText(const std::string& strText)
     for (int nMode = 0; nMode <= 5; ++nMode)
         if (strText == DictionaryText(kStartModeText[nMode])) return nMode;
     return 0;
-}
-
-// ---------------------------------------------------------------- input checks
-
-CInputValidator* CInputValidator::GetInstance()
-{
-    if (!s_pInstance) s_pInstance = new CInputValidator();
-    return s_pInstance;
-}
-
-void CInputValidator::DestroyInstance()
-{
-    delete s_pInstance;
-    s_pInstance = nullptr;
-}
-
-bool CInputValidator::IsNumber(const std::string& strText)
-{
-    int nPoints = 0;
-    for (size_t i = 0; i < strText.size(); ++i) {
-        const char c = strText[i];
-        if (c >= '0' && c <= '9') continue;
-        if (c == '-' && i == 0) continue;
-        if (c == '.' && ++nPoints == 1) continue;
-        return false;
-    }
-    return true;
-}
-
-bool CInputValidator::IsIdentifier(const std::string& strText)
-{
-    for (char c : strText) {
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') continue;
-        return false;
-    }
-    return true;
-}
-
-bool CInputValidator::IsTimeText(const std::string& strText)
-{
-    int nColons = 0;
-    for (char c : strText) {
-        if (c >= '0' && c <= '9') continue;
-        if (c == ':' && ++nColons <= 2) continue;
-        return false;
-    }
-    return true;
-}
-
-bool CInputValidator::IsDigitsOnly(const std::string& strText)
-{
-    for (char c : strText)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-// ---------------------------------------------------------------- self-test
-
-std::string CUnitTest::Run()
-{
-    TRACE_ENTER();
-    m_bPassed = true;
-    m_strReport.clear();
-    TestConvertCsTimeToNumber();
-    return (m_bPassed ? "Test OK\n" : "Test *** FAILED ***\n") + m_strReport;
-}
-
-void CUnitTest::TestConvertCsTimeToNumber()
-{
-    TRACE_ENTER();
-    if (static_cast<int>(ConvertCsTimeToNumber("30")) != 30) {
-        m_bPassed = false;
-        m_strReport += "ConvertCsTimeToNumber(\"30\") failed\n";
-    }
 }

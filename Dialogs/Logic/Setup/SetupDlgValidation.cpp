@@ -1,6 +1,7 @@
 #include "Dialogs/Logic/Setup/SetupDlgValidation.h"
 
 #include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/InputValidator.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/Util.h"
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"
