@@ -6,6 +6,7 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Network/LinkConnection.h"
 #include "Network/LinkLog.h"

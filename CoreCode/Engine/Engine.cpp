@@ -22,6 +22,7 @@
 #include "CoreCode/Lanes/SpeedDisplay.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/RaceControl/ExternalNotifier.h"
 #include "CoreCode/RaceControl/LaneCountdown.h"

@@ -9,6 +9,7 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "LinkFakes.h"
 #include "Network/LinkLog.h"

@@ -9,6 +9,7 @@
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/Link/ChatDlgLogic.h"
 #include "Dialogs/Logic/Link/WEBConnectDlgLogic.h"

@@ -12,7 +12,7 @@
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Singletons/Watch.h"

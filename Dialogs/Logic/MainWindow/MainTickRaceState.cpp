@@ -11,6 +11,7 @@
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 
