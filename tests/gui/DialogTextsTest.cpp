@@ -3,7 +3,6 @@
 // that open carry a title of their own and no button without caption or
 // tooltip, and pictures of the main window with the race setup, result and
 // WEB publish dialogs at the screen sizes of a club evening.
-#include "Dialogs/Link/ChatDlg.h"
 #include "TextFitCheck.h"
 
 #include "CoreCode/Engine/Engine.h"
@@ -11,6 +10,7 @@
 #include "CoreCode/Foundation/Util.h"
 #include "Dialogs/Common/ControlTableBuilder.h"
 #include "Dialogs/EntryList/FieldEditDlg.h"
+#include "Dialogs/Link/ChatDlg.h"
 #include "Dialogs/Link/PersonalCommunicationServerDlg.h"
 #include "Dialogs/Link/WEBConnectDlg.h"
 #include "Dialogs/Logic/Common/LargeFieldLayout.h"

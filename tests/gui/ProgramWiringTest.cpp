@@ -5,7 +5,6 @@
 // job is queued or a setting changes. Each table row names its observable.
 // The boxes are the program's own (real message boxes), watched and
 // answered like every other window that opens.
-#include "Dialogs/Link/ChatDlg.h"
 #include "Dialogs/MainWindow/ProgramWiring.h"
 
 #include "CoreCode/Engine/Engine.h"
@@ -16,6 +15,7 @@
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Link/ChatDlg.h"
 #include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 #include "Dialogs/Logic/Link/PersonalCommunicationServerDlgLogic.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"

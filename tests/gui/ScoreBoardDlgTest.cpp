@@ -1,7 +1,6 @@
 // The live scoreboard window on the offscreen platform, built by the main
 // window at start-up: the button column toggle, heading clicks, Escape,
 // Clear, a font step, and a picture of the window.
-#include "Dialogs/Results/QtMainDlgServices.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"
 
 #include "CoreCode/Engine/Engine.h"
@@ -12,6 +11,7 @@
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/Results/QtMainDlgServices.h"
 #include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
