@@ -8,8 +8,8 @@
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkConnection.h"
-#include "Network/LinkLog.h"
 #include "Network/LinkRules.h"
 #include "Platform/TcpSocket.h"
 

@@ -7,7 +7,7 @@
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Network/LinkLog.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkRules.h"
 #include "Platform/LittleEndian.h"
 #include "Platform/TcpSocket.h"

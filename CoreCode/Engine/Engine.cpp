@@ -44,6 +44,7 @@
 #include "CoreCode/Timing/PowerRelay.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
 #include "CoreCode/Timing/TimingLinkSeams.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkLog.h"
 #include "Network/LinkPlugIn.h"

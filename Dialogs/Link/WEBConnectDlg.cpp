@@ -8,7 +8,6 @@
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/QtString.h"
-#include "Network/LinkLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

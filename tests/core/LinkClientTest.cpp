@@ -13,6 +13,7 @@
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "LinkFakes.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkLog.h"
 #include "Network/LinkPlugIn.h"
 #include "Network/LinkServer.h"

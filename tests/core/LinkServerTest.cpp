@@ -12,6 +12,7 @@
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "LinkFakes.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkLog.h"
 #include "Platform/LittleEndian.h"
 #include "Platform/TcpSocket.h"

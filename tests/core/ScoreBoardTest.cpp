@@ -23,6 +23,7 @@
 #include "FtpServers.h"
 #include "LinkFakes.h"
 #include "MainTickFakes.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkLog.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/FTP.h"

@@ -14,6 +14,7 @@
 #include "Dialogs/Logic/Link/ChatDlgLogic.h"
 #include "Dialogs/Logic/Link/WEBConnectDlgLogic.h"
 #include "EngineTestBed.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkLog.h"
 #include "Network/LinkPlugIn.h"

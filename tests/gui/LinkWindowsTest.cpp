@@ -9,6 +9,7 @@
 #include "Dialogs/Link/PersonalCommunicationServerDlg.h"
 #include "Dialogs/Link/WEBConnectDlg.h"
 #include "EngineTestBed.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkLog.h"
 #include "Network/PhoneServer.h"
