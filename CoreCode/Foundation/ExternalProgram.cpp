@@ -41,7 +41,8 @@ constexpr auto kQuickEnd = std::chrono::milliseconds(1000);
 constexpr int kSettlePollMs = 100;
 constexpr int kSettleMaxMs = 5000;
 
-std::string ExternalSetting(CPersistCString CProgramSettings::*pItem)
+// The program a setting names for a job (empty without a settings store).
+std::string ConfiguredProgram(CPersistCString CProgramSettings::*pItem)
 {
     return g_pSettings ? (g_pSettings->*pItem).Get() : std::string();
 }
@@ -175,27 +176,27 @@ void CExternalProgram::OpenWith(const std::string& strProgram, const std::string
 
 void CExternalProgram::OpenInNotepad(const std::string& strFile, bool bViaShell)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::Notepad), strFile, bViaShell);
+    OpenWith(ConfiguredProgram(&CProgramSettings::Notepad), strFile, bViaShell);
 }
 void CExternalProgram::OpenInSpreadsheet(const std::string& strFile)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::Excel), strFile, false);
+    OpenWith(ConfiguredProgram(&CProgramSettings::Excel), strFile, false);
 }
 void CExternalProgram::OpenInBrowser(const std::string& strFile)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::Browser), strFile, true);
+    OpenWith(ConfiguredProgram(&CProgramSettings::Browser), strFile, true);
 }
 void CExternalProgram::OpenUserEntry(const std::string& strFile)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::UserEntry), strFile, false);
+    OpenWith(ConfiguredProgram(&CProgramSettings::UserEntry), strFile, false);
 }
 void CExternalProgram::OpenUserStats(const std::string& strFile)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::UserStats), strFile, true);
+    OpenWith(ConfiguredProgram(&CProgramSettings::UserStats), strFile, true);
 }
 void CExternalProgram::OpenVideo(const std::string& strFile)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::Video), strFile, true);
+    OpenWith(ConfiguredProgram(&CProgramSettings::Video), strFile, true);
 }
 
 void CExternalProgram::OpenFacebookPage()

@@ -5,6 +5,7 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ColorRef.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -39,11 +40,7 @@ std::string LaneColorText(const std::string& strLane, int nRow)
     if (nLane == 0) return nRow % 2 == 0 ? "999999" : "888888";
     const int nIndex = nLane >= 1 && nLane <= CLaneColours::eLaneCount ? static_cast<int>(nLane) - 1
                                                                        : CLaneColours::eLaneCount;
-    const long nColour = CLaneColours::GetInstance()->GetColour(nIndex);
-    char sz[16];
-    std::snprintf(sz, sizeof(sz), "%02x%02x%02x", static_cast<unsigned>(nColour & 0xFF),
-                  static_cast<unsigned>((nColour >> 8) & 0xFF), static_cast<unsigned>((nColour >> 16) & 0xFF));
-    return sz;
+    return HtmlColour(static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(nIndex))).substr(1);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ColorRef.h"
 #include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
@@ -62,12 +63,8 @@ std::string DateText()
     return CUtil::FormatC("%02d/%02d/%02d", now.nDay, now.nMonth, now.nYear % 100);
 }
 
-std::string ColourText(int nLane)
-{
-    const long nColour = CLaneColours::GetInstance()->GetColour(nLane);
-    return CUtil::FormatC("#%02x%02x%02x", static_cast<unsigned>(nColour & 0xFF),
-                          static_cast<unsigned>((nColour >> 8) & 0xFF), static_cast<unsigned>((nColour >> 16) & 0xFF));
-}
+// A lane's colour as the pages write it.
+std::string LaneHtmlColour(int nLane) { return HtmlColour(static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(nLane))); }
 
 // The class, track and event of the settings, escaped.
 std::string SettingText(CPersistCString CProgramSettings::*pItem)
@@ -301,7 +298,7 @@ bool CResultWebPage::RecordToHTML(std::string& strPage)
         SubstituteWithSplit(strCopy, "[NAME]", r, 2);
         Substitute(strCopy, "[RECORDTIME]", r, 3);
         Substitute(strCopy, "[RECORDDATE]", r, 5);
-        CUtil::ReplaceAll(strCopy, "[COLORREF]", ColourText(r));
+        CUtil::ReplaceAll(strCopy, "[COLORREF]", LaneHtmlColour(r));
         strBody += strCopy;
     }
     const std::string strEpilog = EscapedSnippet("facebookEpilog.txt");
@@ -399,7 +396,7 @@ void CResultWebPage::MakeTrackRecordDiploma(int nLane)
     CUtil::ReplaceAll(strText, "[CLASS]", SettingText(&CProgramSettings::RaceClass));
     CUtil::ReplaceAll(strText, "[TRACK]", SettingText(&CProgramSettings::RacewayName));
     CUtil::ReplaceAll(strText, "[EVENT]", SettingText(&CProgramSettings::Event));
-    CUtil::ReplaceAll(strText, "[COLORREF]", ColourText(r));
+    CUtil::ReplaceAll(strText, "[COLORREF]", LaneHtmlColour(r));
     CUtil::ReplaceAll(strText, "[RANDOM]", RandomText());
     CUtil::ReplaceAll(strText, "[DATE]", DateText());
     ShowDiploma(strText);

@@ -2,6 +2,7 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ColorRef.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -19,11 +20,6 @@
 #include <ctime>
 
 namespace {
-
-std::string HexColour(COLORREF clr)
-{
-    return CUtil::FormatC("#%02x%02x%02x", GetRValue(clr), GetGValue(clr), GetBValue(clr));
-}
 
 std::string FillText(const std::string& strText, int x, int y)
 {
@@ -174,7 +170,7 @@ std::string CStatisticsWebPages::GridToHTML(CStatisticsDlgLogic& dlg, const std:
     std::string strPage;
     strPage.reserve(static_cast<size_t>(grid.GetRowCount()) * static_cast<size_t>(grid.GetColumnCount()) * 110 + 4096);
     // 1. to 5. The head, the logo and the share button.
-    strPage += "<html>\r\n<head>\r\n</head>\r\n<body bgColor=\"" + HexColour(CLR_STAT_GRID_BACK) + "\">\r\n";
+    strPage += "<html>\r\n<head>\r\n</head>\r\n<body bgColor=\"" + HtmlColour(CLR_STAT_GRID_BACK) + "\">\r\n";
     strPage += CPublish::ReadSnippet("facebookScript.txt");
     strPage += "\r\n<center><img src=\"../../YourLogo.png\" border=\"0\"></center>\r\n<p><center>\r\n";
     std::string strButton = CPublish::ReadSnippet("facebookButtonStatistics.txt");
@@ -197,7 +193,7 @@ std::string CStatisticsWebPages::GridToHTML(CStatisticsDlgLogic& dlg, const std:
             std::string strText = CUtil::HtmlEscapeText(cell.strText);
             // Team members on lines of their own.
             if (c == nDriverColumn) CUtil::ReplaceAll(strText, "/", "<br />");
-            strPage += "<td bgcolor=\"" + HexColour(clrBack) + "\" width=\"" + std::to_string(nWidth) +
+            strPage += "<td bgcolor=\"" + HtmlColour(clrBack) + "\" width=\"" + std::to_string(nWidth) +
                        "\"> <div align=\"center\"> <font face=\"Verdana\">";
             if (bBold) strPage += "<b>";
             if (cell.bItalic) strPage += "<i>";
