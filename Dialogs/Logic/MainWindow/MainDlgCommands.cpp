@@ -27,8 +27,6 @@ CMainDlgCommands::CMainDlgCommands(CBrexovantDlgLogic& logic, CMainTick& tick, I
 {
 }
 
-int CMainDlgCommands::Lanes() const { return static_cast<int>(g_pSettings->NumberOfLanes.Get()); }
-
 void CMainDlgCommands::OnButtonStart()
 {
     TRACE_ENTER();
@@ -134,7 +132,7 @@ int CMainDlgCommands::OnHotKey(int nId)
 void CMainDlgCommands::OnButtonLapChange(int nLane, int nDelta, bool bNoConfirmation)
 {
     TRACE_ENTER();
-    if (nLane < 0 || nLane >= Lanes()) return;
+    if (nLane < 0 || nLane >= TrackLaneCount()) return;
     const int nState = m_engine.GetRaceState();
     if (nState != eRaceStateRacing && nState != eRaceStateFreePractice && nState != eRaceStateLaneChangeOver &&
         nState != eRaceStateTimeSeller) {
@@ -173,7 +171,7 @@ void CMainDlgCommands::OnButtonLapChange2(int nLane, int nDelta)
 void CMainDlgCommands::AddStopAndGoOnLane(int nLane)
 {
     TRACE_ENTER();
-    if (nLane < 0 || nLane >= Lanes()) return;
+    if (nLane < 0 || nLane >= TrackLaneCount()) return;
     const long nPenalty = g_pSettings->JumpStartPenalty.Get();
     SetStopAndGoOnLane(nLane, GetStopAndGoOnLane(nLane) + static_cast<uint32_t>(std::max(0L, nPenalty) * 1000));
 }
@@ -187,7 +185,7 @@ uint32_t CMainDlgCommands::GetStopAndGoOnLane(int nLane)
 void CMainDlgCommands::SetStopAndGoOnLane(int nLane, uint32_t nMilliseconds)
 {
     TRACE_ENTER();
-    if (nLane < 0 || nLane >= Lanes()) return;
+    if (nLane < 0 || nLane >= TrackLaneCount()) return;
     const int nRaceType = m_engine.GetRaceType();
     if (!m_dlgServices.IsHeatRace() && nRaceType != 10 && nRaceType != 14) return;
     const int nState = m_engine.GetRaceState();
@@ -214,7 +212,7 @@ void CMainDlgCommands::SetStopAndGoOnLane(int nLane, uint32_t nMilliseconds)
 void CMainDlgCommands::TerminateCountOnLane(int nLane)
 {
     TRACE_ENTER();
-    if (nLane < 0 || nLane >= Lanes()) return;
+    if (nLane < 0 || nLane >= TrackLaneCount()) return;
     if (!EveryLaneDrivesTheLaps() || m_engine.GetRaceState() != eRaceStateRacing) return;
     const std::string strQuestion = DictionaryText(327) + std::to_string(nLane + 1) + "\n  " + DictionaryText(80);
     if (BxMessageBox(strQuestion, MB_YESNO | MB_DEFBUTTON2) != IDYES) return;

@@ -73,8 +73,6 @@ public:
     void OnBnClickedButtonFacebook();
 
 private:
-    int Lanes() const;
-
     CBrexovantDlgLogic& m_logic;
     CEngine& m_engine;
     IMainDlgSurface& m_surface;

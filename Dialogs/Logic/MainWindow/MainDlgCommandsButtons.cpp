@@ -43,7 +43,7 @@ void CMainDlgCommands::OnBnClickedButtonZoneCorrection()
     // the stint that ended: the end of a stint has already moved the race on
     // to the next heat or driver, and the correction goes to who drove.
     double arrOld[MAIN_DLG_LANES] = {};
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         if (!pFormat->NeedsZoneCorrection(i)) continue;
         const CEngine::structLane& lane = m_engine.GetLane(i);
         if (lane.nPreviousEntry < 0) continue;
@@ -55,7 +55,7 @@ void CMainDlgCommands::OnBnClickedButtonZoneCorrection()
     // Each lane whose distance was edited (compared as shown, so an
     // untouched text never counts as a change).
     bool bChanged = false;
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         if (!dlg.IsActive(i)) continue;
         const double dNew = CUtil::ConvertCsTimeToNumber(dlg.GetDistance(i));
         if (CUtil::FormatLaps(dNew, true) == CUtil::FormatLaps(arrOld[i], true)) continue;
