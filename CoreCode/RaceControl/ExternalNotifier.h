@@ -1,13 +1,13 @@
+// Tells a companion program of race starts and stops: a datagram to the Unix
+// socket "BrexovantVar" in the runtime folder (else the data folder) holding
+// "BrexovantVar.Command <code> 0". Sent without waiting; nothing happens
+// when nobody listens.
 #pragma once
 
 #include "CoreCode/RaceControl/RaceService.h"
 
 #include <string>
 
-// Tells a companion program of race starts and stops: a datagram to the Unix
-// socket "BrexovantVar" in the runtime folder (else the data folder) holding
-// "BrexovantVar.Command <code> 0". Sent without waiting; nothing happens
-// when nobody listens.
 class CExternalNotifier : public CRaceService<CExternalNotifier>
 {
 public:
