@@ -6,9 +6,10 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkConnection.h"
-#include "Network/LinkLog.h"
 #include "Network/LinkRules.h"
 #include "Platform/TcpSocket.h"
 

@@ -4,7 +4,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
-#include "Network/LinkLog.h"
+#include "Network/ChatLog.h"
 
 bool IsLocalOnlyLinkCommand(std::int32_t eCmd)
 {

@@ -18,7 +18,7 @@ void CRaceManagerBase::StartOfStint()
     pEngine->SetStint(static_cast<int>(g_pSettings->Stint.Get()));
     pEngine->SetHeat(static_cast<int>(g_pSettings->Heat.Get()));
     pEngine->SetRound(static_cast<int>(g_pSettings->Round.Get()));
-    const int nLanes = static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) pEngine->m_lanes[i].nPreviousEntry = pEngine->m_lanes[i].nEntry;
     for (int i = 0; i < nLanes; ++i) {
         structLane& r = pEngine->m_lanes[i];

@@ -205,6 +205,10 @@ std::string CPublish::GetRemoteStatisticsYearPath() { return GetRemoteStatistics
 
 // ---------------------------------------------------------------- publishing
 
+bool CPublish::IsAutoPublishOn() { return g_pSettings && g_pSettings->AutoPublish.Get(); }
+
+std::string CPublish::ReadSnippet(const char* pszName) { return ReadWholeTextFile(AppContext().GetDataPath() + "MultiMedia/" + pszName); }
+
 void CPublish::PublishRawData(const std::string& strPage, const std::string& strLocalDir, const std::string& strFile,
                               const std::string& strRemoteHome, bool bUpload)
 {

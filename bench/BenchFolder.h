@@ -14,14 +14,21 @@
 #include <optional>
 #include <string>
 
+// A new empty folder below /tmp for one benchmark, with its trailing '/'
+// ("/tmp/" when none can be made).
+inline std::string MakeBenchTempFolder()
+{
+    char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
+    const char* pszDir = ::mkdtemp(szTemplate);
+    return std::string(pszDir ? pszDir : "/tmp") + "/";
+}
+
 class CBenchFolder
 {
 public:
     CBenchFolder()
     {
-        char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
-        const char* pszDir = ::mkdtemp(szTemplate);
-        m_strPath = std::string(pszDir ? pszDir : "/tmp") + "/";
+        m_strPath = MakeBenchTempFolder();
         m_pContext = new CDefaultAppContext(m_strPath);
         m_contextInstalled.emplace(m_pContext);
         g_pSettings = new CProgramSettings(m_pContext->GetIniFileName());

@@ -45,7 +45,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
-#include "Dialogs/Logic/MainWindow/EngineRaceControl.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 #include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"

@@ -1,5 +1,6 @@
 // The history log: the cost of one lap line on the calling thread while the
 // background flush runs, and the time of one fdatasync of the day's file.
+#include "BenchFolder.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Records/History.h"
@@ -13,18 +14,11 @@
 #include <unistd.h>
 
 namespace {
-std::string HistoryTempFolder()
-{
-    char buf[] = "/tmp/bxbench-XXXXXX";
-    const char* p = ::mkdtemp(buf);
-    return std::string(p ? p : "/tmp") + "/";
-}
-
 // A data folder of its own for one run of a benchmark.
 class CHistoryBenchContext
 {
 public:
-    CHistoryBenchContext() : m_strFolder(HistoryTempFolder()), m_context(m_strFolder)
+    CHistoryBenchContext() : m_strFolder(MakeBenchTempFolder()), m_context(m_strFolder)
     {
         CTraceLog::CreateInstance();
     }

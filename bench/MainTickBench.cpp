@@ -16,7 +16,7 @@
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
-#include "Dialogs/Logic/MainWindow/EngineRaceControl.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Platform/MillisecondTimer.h"
 #include "RaceManagers/RaceManagerBase.h"
 

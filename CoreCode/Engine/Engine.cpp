@@ -8,6 +8,8 @@
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/InputValidator.h"
+#include "CoreCode/Foundation/RegistryReader.h"
 #include "CoreCode/Foundation/StaleFiles.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -20,8 +22,13 @@
 #include "CoreCode/Lanes/SpeedDisplay.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/RaceControl/DriveHome.h"
+#include "CoreCode/RaceControl/ExternalNotifier.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
+#include "CoreCode/RaceControl/LanePowerSave.h"
 #include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/RaceControl/WarmUp.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/History.h"
 #include "CoreCode/Records/HistoryLog.h"
@@ -37,6 +44,7 @@
 #include "CoreCode/Timing/PowerRelay.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
 #include "CoreCode/Timing/TimingLinkSeams.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkLog.h"
 #include "Network/LinkPlugIn.h"
@@ -45,17 +53,22 @@
 #include "Network/PhoneServerPorts.h"
 #include "Platform/PathUtil.h"
 #include "Platform/QrSocket.h"
+#include "RaceManagers/Formats/RaceManagerBestOfRounds.h"
+#include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
-#include "RaceManagers/Formats/RaceManagerHeatRaceVariants.h"
 #include "RaceManagers/Formats/RaceManagerHighScoreList.h"
+#include "RaceManagers/Formats/RaceManagerISRATeamRace.h"
+#include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
 #include "RaceManagers/Formats/RaceManagerNamedPractice.h"
 #include "RaceManagers/Formats/RaceManagerPractice.h"
 #include "RaceManagers/Formats/RaceManagerQ1Q2Q3.h"
 #include "RaceManagers/Formats/RaceManagerQualifying.h"
 #include "RaceManagers/Formats/RaceManagerQueuedPractice.h"
+#include "RaceManagers/Formats/RaceManagerSpeedway.h"
 #include "RaceManagers/Formats/RaceManagerTeamRace.h"
 #include "RaceManagers/Formats/RaceManagerTimeSeller.h"
 #include "RaceManagers/Formats/RaceManagerTimeTrial.h"
+#include "RaceManagers/Formats/RaceManagerTimedPractice.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/FTPProcessor.h"
@@ -522,7 +535,7 @@ void CEngine::ResetHeat()
     TRACE_ENTER();
     CPowerRelay::GetInstance()->PowerOff(255, ePowerOff);
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     m_nRaceState = eRaceStateNone;
     const int nLanes = g_pSettings->NumberOfLanes.Get();
     for (int i = 0; i < nLanes && i < 8; ++i) {

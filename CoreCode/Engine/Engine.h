@@ -244,3 +244,6 @@ private:
 
 // The engine of the running program (null before it is built and after it is gone).
 extern CEngine* g_pEngine;
+
+// The race format the engine runs; nullptr without an engine or a format.
+inline CRaceManagerBase* RunningRaceManager() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }

@@ -6,6 +6,7 @@
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Engine/LapServices.h"
 #include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
@@ -23,12 +24,6 @@
 namespace {
 // Points of a place get this factor for a full set of stints (1.01 in single precision).
 constexpr double FULL_STINTS_FACTOR = static_cast<double>(1.01f);
-
-int EngineLaneCount()
-{
-    const long n = g_pSettings->NumberOfLanes.Get();
-    return static_cast<int>(std::clamp<long>(n, 0, 8));
-}
 
 // The race clock's alarm calls, routed to the engine's current race format.
 // The format stays alive for the length of a call even when the GUI thread
@@ -149,7 +144,7 @@ unsigned char CEngine::ProcessLap(int nLane)
     const bool bHeatRace = pManager->IsHeatRace();
     // 7. The lap target of a race where every lane drives the laps.
     if ((bHeatRace || m_nRaceType == eRaceTypeTimeTrial || m_nRaceType == eRaceTypeHighScoreList) &&
-        g_pSettings->RaceDurationStyle.Get() == 3 && r.nFinishPlace == 0)
+        EveryLaneDrivesTheLaps() && r.nFinishPlace == 0)
         CheckLapTarget(nLane);
     // 8. Laps and distance.
     UpdateLaneDistance(nLane, 1);
@@ -293,7 +288,7 @@ void CEngine::CheckLapTarget(int nLane)
     r.dStintRaceTime += r.dDetectionTime - r.dTrackCallTime;
     r.dTotalRaceTime += r.dStintRaceTime;
     // 2. The places are given again among all lanes through.
-    const int nLanes = EngineLaneCount();
+    const int nLanes = TrackLaneCount();
     int n = 1;
     for (int i = 0; i < nLanes; ++i) {
         if (m_lanes[i].nFinishPlace >= 1 && m_lanes[i].nFinishPlace <= 8) {
@@ -355,7 +350,7 @@ void RankByValue(CEngine::structLane* pLanes, int nLanes, double* pValues)
 
 void CEngine::UpdateLanePositions()
 {
-    const int nLanes = EngineLaneCount();
+    const int nLanes = TrackLaneCount();
     double dValues[8];
     for (int i = 0; i < nLanes; ++i) dValues[i] = m_lanes[i].dDistance;
     RankByValue(m_lanes, nLanes, dValues);
@@ -363,7 +358,7 @@ void CEngine::UpdateLanePositions()
 
 void CEngine::UpdateLivePositions()
 {
-    const int nLanes = EngineLaneCount();
+    const int nLanes = TrackLaneCount();
     const bool bChallenge = g_pSettings->ChallengeMode.Get();
     double dValues[8];
     for (int i = 0; i < nLanes; ++i) {
@@ -433,7 +428,7 @@ void CEngine::AnnounceTrackRecord(int nLane)
 // values and the announcer queue takes items from any thread.
 int CEngine::FindLaneForCar(int nCarId)
 {
-    const int nLanes = EngineLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i)
         if (m_lanes[i].nCarId == nCarId) return i;
     AnnouncerQueue().Add("..\\Common\\Plung.wav");

@@ -5,6 +5,7 @@
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
@@ -14,13 +15,6 @@
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>
-
-namespace {
-int StintLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
-}  // namespace
 
 void CEngine::StartOfStint()
 {
@@ -48,7 +42,7 @@ void CEngine::StartLanes()
     if (nPowerState != ePowerOff) return;
 
     m_nStintState = 1;
-    const int nLanes = StintLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         structLane& r = m_lanes[i];
         r.nDetectionStamp = r.nPreviousStamp = 0;
@@ -98,8 +92,8 @@ bool CEngine::PauseLanes()
         return false;
     const double x = pRelay->PowerOff(0xFF, ePowerOff);
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
-    const int nLanes = StintLaneCount();
+    pWatch->StopKeepingDisplay();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         structLane& r = m_lanes[i];
         // Now how long before the power-off the car last passed (negative).
@@ -114,7 +108,7 @@ void CEngine::AnnouncePlacings()
     TRACE_ENTER();
     if (!g_pSettings->AnnounceWinner.Get()) return;
     const bool bLaps = m_pRaceManager->IsResultInLaps();
-    const int nLanes = StintLaneCount();
+    const int nLanes = TrackLaneCount();
     float values[8] = {};
     bool bRemaining[8] = {};
     for (int i = 0; i < nLanes; ++i) {

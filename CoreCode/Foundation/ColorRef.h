@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 using COLORREF = std::uint32_t;
 
@@ -14,6 +16,14 @@ constexpr COLORREF RGB(int nRed, int nGreen, int nBlue)
 constexpr int GetRValue(COLORREF clr) { return static_cast<int>(clr & 0xFF); }
 constexpr int GetGValue(COLORREF clr) { return static_cast<int>((clr >> 8) & 0xFF); }
 constexpr int GetBValue(COLORREF clr) { return static_cast<int>((clr >> 16) & 0xFF); }
+
+// The colour as web pages write it: "#rrggbb", lower-case hexadecimal.
+inline std::string HtmlColour(COLORREF clr)
+{
+    char sz[8];
+    std::snprintf(sz, sizeof sz, "#%02x%02x%02x", GetRValue(clr), GetGValue(clr), GetBValue(clr));
+    return sz;
+}
 
 // -1 given as a colour: follow the system's colour for that role.
 constexpr COLORREF CLR_SYSTEM = 0xFFFFFFFFu;

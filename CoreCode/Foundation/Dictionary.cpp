@@ -7,6 +7,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Platform/PathUtil.h"
+#include "Platform/TextCodec.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -58,17 +59,6 @@ bool IsSafeRelativePath(const std::string& strRelativePath)
     return true;
 }
 
-bool EqualsIgnoreCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb) return false;
-    }
-    return true;
-}
 }  // namespace
 
 CDictionary::CDictionary()
@@ -212,7 +202,7 @@ bool CDictionary::GetLinkTarget(const std::string& strText, std::string& strRela
 {
     TRACE_ENTER();
     strRelativePath.clear();
-    if (!EqualsIgnoreCase(strText.substr(0, 5), "Link=")) return false;
+    if (!EqualsNoCase(strText.substr(0, 5), "Link=")) return false;
     const size_t nLineFeed = strText.find('\n', 5);
     strRelativePath = nLineFeed == std::string::npos ? strText.substr(5) : strText.substr(5, nLineFeed - 5);
     if (!strRelativePath.empty() && strRelativePath.back() == '\r') strRelativePath.pop_back();

@@ -70,6 +70,12 @@ private:
     int m_nCount = 0;
 };
 
+// The text of a number as the dictionary gives it (CDictionary::Get); the
+// dictionary is created, and its translation file read, on first use. (Where
+// a text may be asked before the dictionary exists and must not load it, the
+// program's context gives it: AppContext().GetText.)
+inline std::string DictionaryText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+
 // The built-in English texts, number n in entry n (entry 0 unused).
 extern const char* const DefaultTextTable[CDictionary::eTextCount + 1];
 // The translations read from the file, number n in entry n; empty when none.

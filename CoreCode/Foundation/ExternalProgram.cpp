@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
 #include "Platform/PathUtil.h"
 #include "Platform/ProcessLauncher.h"
 #include "Platform/QrSocket.h"
@@ -38,7 +39,8 @@ constexpr auto kQuickEnd = std::chrono::milliseconds(1000);
 constexpr int kSettlePollMs = 100;
 constexpr int kSettleMaxMs = 5000;
 
-std::string ExternalSetting(CPersistCString CProgramSettings::*pItem)
+// The program a setting names for a job (empty without a settings store).
+std::string ConfiguredProgram(CPersistCString CProgramSettings::*pItem)
 {
     return g_pSettings ? (g_pSettings->*pItem).Get() : std::string();
 }
@@ -70,13 +72,6 @@ std::string FindOnPath(std::initializer_list<const char*> names)
         }
     }
     return std::string();
-}
-
-std::string Trimmed(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
 // Size and modification time, or nothing when the file is not there.
@@ -182,27 +177,27 @@ void CExternalProgram::OpenWith(const std::string& strProgram, const std::string
 
 void CExternalProgram::OpenInNotepad(const std::string& strFile, bool bViaShell)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::Notepad), strFile, bViaShell);
+    OpenWith(ConfiguredProgram(&CProgramSettings::Notepad), strFile, bViaShell);
 }
 void CExternalProgram::OpenInSpreadsheet(const std::string& strFile)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::Excel), strFile, false);
+    OpenWith(ConfiguredProgram(&CProgramSettings::Excel), strFile, false);
 }
 void CExternalProgram::OpenInBrowser(const std::string& strFile)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::Browser), strFile, true);
+    OpenWith(ConfiguredProgram(&CProgramSettings::Browser), strFile, true);
 }
 void CExternalProgram::OpenUserEntry(const std::string& strFile)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::UserEntry), strFile, false);
+    OpenWith(ConfiguredProgram(&CProgramSettings::UserEntry), strFile, false);
 }
 void CExternalProgram::OpenUserStats(const std::string& strFile)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::UserStats), strFile, true);
+    OpenWith(ConfiguredProgram(&CProgramSettings::UserStats), strFile, true);
 }
 void CExternalProgram::OpenVideo(const std::string& strFile)
 {
-    OpenWith(ExternalSetting(&CProgramSettings::Video), strFile, true);
+    OpenWith(ConfiguredProgram(&CProgramSettings::Video), strFile, true);
 }
 
 void CExternalProgram::OpenFacebookPage()
@@ -310,14 +305,14 @@ std::vector<std::string> CExternalProgram::ExpandDesktopExec(const std::string& 
 std::vector<std::string> CExternalProgram::DefaultProgramFor(const std::string& strFile)
 {
     TRACE_ENTER();
-    return DefaultProgramForType(Trimmed(RunAndCapture({"xdg-mime", "query", "filetype", strFile})), strFile);
+    return DefaultProgramForType(CUtil::Trim(RunAndCapture({"xdg-mime", "query", "filetype", strFile})), strFile);
 }
 
 std::vector<std::string> CExternalProgram::DefaultProgramForType(const std::string& strType, const std::string& strFile)
 {
     TRACE_ENTER();
     if (strType.empty() || strType.find('/') == std::string::npos) return {};
-    std::string strEntry = Trimmed(RunAndCapture({"xdg-mime", "query", "default", strType}));
+    std::string strEntry = CUtil::Trim(RunAndCapture({"xdg-mime", "query", "default", strType}));
     strEntry = strEntry.substr(0, strEntry.find_first_of(";\n"));
     // A desktop entry's plain name only.
     if (strEntry.size() <= 8 || strEntry.compare(strEntry.size() - 8, 8, ".desktop") != 0 ||
@@ -338,7 +333,7 @@ std::vector<std::string> CExternalProgram::DefaultProgramForType(const std::stri
         std::stringstream lines(strText);
         bool bInEntry = false;
         for (std::string strLine; std::getline(lines, strLine);) {
-            strLine = Trimmed(strLine);
+            strLine = CUtil::Trim(strLine);
             if (!strLine.empty() && strLine[0] == '[') bInEntry = strLine == "[Desktop Entry]";
             else if (bInEntry && strLine.rfind("Exec=", 0) == 0) return ExpandDesktopExec(strLine.substr(5), strFile);
         }

@@ -5,7 +5,6 @@
 #include "CoreCode/Foundation/Util.h"
 #include "Platform/IniFile.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -24,16 +23,6 @@ std::string FormatDouble(double d)
     return CUtil::FormatC("%f", d);
 }
 
-// The C library's integer read: leading blanks, optional sign, digits;
-// anything else stops; no digits give 0; beyond the range the nearest limit.
-int PersistParseInt(const std::string& s)
-{
-    errno = 0;
-    long n = std::strtol(s.c_str(), nullptr, 10);
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
 }  // namespace
 
 // ---------------------------------------------------------------- CPersistBase
@@ -67,7 +56,7 @@ CPersistLong::CPersistLong(const std::string& strSection, const std::string& str
 
 void CPersistLong::Read(const std::string& strFile)
 {
-    m_nValue.store(PersistParseInt(GetProfileText(strFile)), std::memory_order_relaxed);
+    m_nValue.store(CUtil::ParseLeadingInt(GetProfileText(strFile)), std::memory_order_relaxed);
     CheckRange();
 }
 

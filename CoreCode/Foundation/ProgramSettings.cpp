@@ -5,7 +5,9 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
+#include "Platform/TextCodec.h"
 
+#include <algorithm>
 #include <memory>
 
 // Defaults that are not plain constants (lane rotation, colours, language,
@@ -16,6 +18,18 @@
 
 CProgramSettings* g_pSettings = nullptr;
 
+int TrackLaneCount()
+{
+    const CProgramSettings* pSettings = g_pSettings;
+    return pSettings ? static_cast<int>(std::clamp<long>(pSettings->NumberOfLanes.Get(), 0, 8)) : 8;
+}
+
+bool EveryLaneDrivesTheLaps()
+{
+    const CProgramSettings* pSettings = g_pSettings;
+    return pSettings && pSettings->RaceDurationStyle.Get() == 3;
+}
+
 namespace {
 // "LaneRotation%d" and 3 -> "LaneRotation3".
 std::string FamilyKey(const char* pszFormat, int nNumber)
@@ -24,18 +38,6 @@ std::string FamilyKey(const char* pszFormat, int nNumber)
     const size_t nAt = strKey.find("%d");
     if (nAt != std::string::npos) strKey.replace(nAt, 2, std::to_string(nNumber));
     return strKey;
-}
-
-bool SettingEqualsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // The settings file holds secrets: it is kept readable by its owner only,
@@ -88,7 +90,7 @@ CPersistBase* CProgramSettings::GetItem(int nIndex)
 CPersistBase* CProgramSettings::FindItem(const std::string& strKey)
 {
     for (CPersistBase* pItem : m_items)
-        if (SettingEqualsNoCase(pItem->GetKey(), strKey)) return pItem;
+        if (EqualsNoCase(pItem->GetKey(), strKey)) return pItem;
     return nullptr;
 }
 

@@ -96,3 +96,10 @@ private:
 
 // The store over the settings file; built and deleted by the engine.
 extern CProgramSettings* g_pSettings;
+
+// The lanes of the track: setting NumberOfLanes held to 0..8 (8 while there
+// is no store).
+int TrackLaneCount();
+// Race duration style 3 (setting RaceDurationStyle): every lane drives the
+// stint's laps and the time it takes decides; false while there is no store.
+bool EveryLaneDrivesTheLaps();

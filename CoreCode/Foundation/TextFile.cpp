@@ -279,22 +279,3 @@ bool LoadTemplate(std::string& strText, const std::string& strFolder, const std:
 {
     return LoadTemplateFile(strText, strFolder, strFile, strFactoryFolder, strFile);
 }
-
-CRegistryReader* CRegistryReader::s_pInstance = nullptr;
-
-CRegistryReader* CRegistryReader::GetInstance()
-{
-    if (!s_pInstance) s_pInstance = new CRegistryReader();
-    return s_pInstance;
-}
-
-void CRegistryReader::DestroyInstance()
-{
-    delete s_pInstance;
-    s_pInstance = nullptr;
-}
-
-std::string CRegistryReader::ReadString(ERootKey, const std::string&, const std::string&)
-{
-    return std::string();
-}

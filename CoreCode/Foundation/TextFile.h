@@ -1,6 +1,6 @@
 // Text files: read whole (UTF-16 with a byte-order mark and Windows-1252
 // bytes become UTF-8), appended to, written in one call; factory templates
-// copied into place; registry look-ups (none on Linux).
+// copied into place.
 #pragma once
 
 #include <string>
@@ -81,16 +81,3 @@ bool ReportIniFault(const std::string& strFile);
 // Tells the user, once per file, that a file could not be read (bytes that
 // are no text, or no line the program understands) and is kept as NAME.bad.
 bool ReportBadFileKept(const std::string& strPath);
-
-// Linux has no registry: every look-up reports "not found" (the empty text).
-class CRegistryReader
-{
-public:
-    enum ERootKey { eClassesRoot, eCurrentUser, eLocalMachine };
-    static CRegistryReader* GetInstance();
-    static void DestroyInstance();
-    std::string ReadString(ERootKey eRoot, const std::string& strSubKey, const std::string& strValueName);
-
-private:
-    static CRegistryReader* s_pInstance;
-};

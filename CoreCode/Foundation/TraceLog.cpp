@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Platform/Calendar.h"
+#include "Platform/TextCodec.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +18,6 @@ namespace {
 const char* const kSecretKeys[] = {"FTPPassword", "Password"};
 const char* const kSecretMark = "(not shown)";
 
-[[noreturn]] void EndProcess()
-{
-    std::fflush(nullptr);
-    std::_Exit(8);
-}
-
 std::string LocationBlock(const SourceLocation* pWhere)
 {
     if (!pWhere) return std::string();
@@ -32,18 +27,6 @@ std::string LocationBlock(const SourceLocation* pWhere)
            "\nLn: " + buf + "\n";
 }
 
-bool TraceEqualsNoCase(const std::string& a, const char* b)
-{
-    size_t n = 0;
-    for (; b[n]; ++n) {
-        if (n >= a.size()) return false;
-        char x = a[n], y = b[n];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return n == a.size();
-}
 }  // namespace
 
 void CTraceLog::CreateInstance()
@@ -137,7 +120,7 @@ void CTraceLog::Assert(bool bOk, const std::string& strMessage, const SourceLoca
     WriteErrorReport(strName, strMessage.empty() ? std::string("Assert") : strMessage, pWhere);
     strText += "\nAn error report has been created:\n" + strName;
     UserPrompt().FatalMessage(strText);
-    EndProcess();
+    EndProgramNow(8);
 }
 
 std::string CTraceLog::MakeReportFileName()
@@ -165,7 +148,7 @@ std::string CTraceLog::HideSecrets(const std::string& strIniText)
             size_t b = strKey.find_last_not_of(" \t");
             strKey = a == std::string::npos ? std::string() : strKey.substr(a, b - a + 1);
             for (const char* pszSecret : kSecretKeys) {
-                if (TraceEqualsNoCase(strKey, pszSecret)) {
+                if (EqualsNoCase(strKey, pszSecret)) {
                     std::string strEol = (!strLine.empty() && strLine.back() == '\n')
                                              ? (strLine.size() >= 2 && strLine[strLine.size() - 2] == '\r' ? "\r\n" : "\n")
                                              : "";
@@ -210,12 +193,18 @@ void TraceLine(const std::string& strText)
     std::fflush(stderr);
 }
 
+void EndProgramNow(int nCode)
+{
+    std::fflush(nullptr);
+    std::_Exit(nCode);
+}
+
 void* AllocOrDie(std::size_t nSize)
 {
     void* p = std::malloc(nSize ? nSize : 1);
     if (!p) {
         UserPrompt().FatalMessage("Catastrophic error: Computer out of memory. We cannot continue.");
-        EndProcess();
+        EndProgramNow(8);
     }
     return p;
 }

@@ -61,6 +61,10 @@ void TraceLine(const std::string& strText);
 // Ends the process with the out-of-memory message when the allocation fails.
 void* AllocOrDie(std::size_t nSize);
 
+// Ends the program at once with the exit code, as a fatal fault ends it: the
+// C streams flushed, then no destructor, no exit handler.
+[[noreturn]] void EndProgramNow(int nCode);
+
 // Records the enclosing function in the trace ring.
 #define TRACE_ENTER()                                                                   \
     static const SourceLocation s_traceWhere_{__LINE__, __PRETTY_FUNCTION__, __FILE__}; \

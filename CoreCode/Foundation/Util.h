@@ -88,6 +88,8 @@ public:
     static std::string PadRight(const std::string& strText, int nWidth);
     // The text without leading and trailing white space.
     static std::string Trim(const std::string& strText);
+    // The text is empty or holds blanks (' ') only.
+    static bool IsBlank(const std::string& strText);
     // Every occurrence of strFrom replaced by strTo, left to right; replaced
     // text is not searched again. An empty strFrom changes nothing.
     static void ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo);
@@ -136,35 +138,3 @@ inline double ConvertCsTimeToNumber(const std::string& strText)
 {
     return CUtil::ConvertCsTimeToNumber(strText);
 }
-
-// Checks of the characters of user input; the empty text passes every check.
-class CInputValidator
-{
-public:
-    static CInputValidator* GetInstance();
-    static void DestroyInstance();
-
-    // Digits, a '-' only first, at most one '.'.
-    static bool IsNumber(const std::string& strText);
-    // '0'-'9', 'A'-'Z', 'a'-'z' and '_'.
-    static bool IsIdentifier(const std::string& strText);
-    // Digits and at most two ':'.
-    static bool IsTimeText(const std::string& strText);
-    static bool IsDigitsOnly(const std::string& strText);
-
-private:
-    CInputValidator() = default;
-    static CInputValidator* s_pInstance;
-};
-
-// The self-test of the time parser offered by the service-test dialog.
-class CUnitTest
-{
-public:
-    // "Test OK\n" or "Test *** FAILED ***\n", followed by the report.
-    std::string Run();
-    void TestConvertCsTimeToNumber();
-
-    std::string m_strReport;
-    bool m_bPassed = true;
-};

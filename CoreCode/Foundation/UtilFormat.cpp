@@ -1,4 +1,4 @@
-// CUtil's text forms, text utilities and names; CInputValidator; CUnitTest.
+// CUtil's text forms, text utilities and names.
 // (The time-text parser and the password scrambler are in Util.cpp.)
 #include "CoreCode/Foundation/Util.h"
 
@@ -16,7 +16,6 @@
 #include <locale.h>
 
 CUtil* CUtil::s_pInstance = nullptr;
-CInputValidator* CInputValidator::s_pInstance = nullptr;
 
 namespace {
 std::atomic<IUtilEnvironment*> g_pEnvironment{nullptr};
@@ -42,11 +41,6 @@ const int kRaceTypeText[17] = {158, 159, 730, 160, 110, 163, 164, 355, 636, 162,
 const int kQualModeSearch[] = {0, 2, 3, 1, 4};
 const int kQualModeText[5] = {21, 166, 362, 363, 579};
 const int kStartModeText[6] = {513, 514, 515, 612, 616, 617};
-
-std::string Translated(int nText)
-{
-    return CDictionary::GetInstance()->Get(nText);
-}
 
 std::string English(int nText)
 {
@@ -292,6 +286,8 @@ std::string CUtil::HtmlEscape(const std::string& strText)
     return Escape(strText, false);
 }
 
+bool CUtil::IsBlank(const std::string& strText) { return strText.find_first_not_of(' ') == std::string::npos; }
+
 std::string CUtil::Trim(const std::string& strText)
 {
     const size_t nFirst = strText.find_first_not_of(" \t\r\n");
@@ -365,21 +361,21 @@ void CUtil::CreateFolderPath(const std::string& strPath)
 std::string CUtil::QualModeToText(int nMode)
 {
     if (nMode < 0 || nMode > 4) return std::string();
-    return Translated(kQualModeText[nMode]);
+    return DictionaryText(kQualModeText[nMode]);
 }
 
 int CUtil::QualModeFromText(const std::string& strText)
 {
     TRACE_ENTER();
     for (int nMode : kQualModeSearch)
-        if (strText == Translated(kQualModeText[nMode])) return nMode;
+        if (strText == DictionaryText(kQualModeText[nMode])) return nMode;
     return 0;
 }
 
 std::string CUtil::RaceTypeToText(int nRaceType)
 {
     if (nRaceType < 0 || nRaceType > 16) return std::string();
-    return Translated(kRaceTypeText[nRaceType]);
+    return DictionaryText(kRaceTypeText[nRaceType]);
 }
 
 std::string CUtil::RaceTypeToEnglish(int nRaceType)
@@ -392,7 +388,7 @@ int CUtil::RaceTypeFromText(const std::string& strText)
 {
     TRACE_ENTER();
     for (int nType : kRaceTypeSearch)
-        if (strText == Translated(kRaceTypeText[nType])) return nType;
+        if (strText == DictionaryText(kRaceTypeText[nType])) return nType;
     return 0;
 }
 
@@ -407,87 +403,13 @@ int CUtil::RaceTypeFromEnglish(const std::string& strText)
 std::string CUtil::StartModeToText(int nMode)
 {
     if (nMode < 0 || nMode > 5) return std::string();
-    return Translated(kStartModeText[nMode]);
+    return DictionaryText(kStartModeText[nMode]);
 }
 
 int CUtil::StartModeFromText(const std::string& strText)
 {
     TRACE_ENTER();
     for (int nMode = 0; nMode <= 5; ++nMode)
-        if (strText == Translated(kStartModeText[nMode])) return nMode;
+        if (strText == DictionaryText(kStartModeText[nMode])) return nMode;
     return 0;
-}
-
-// ---------------------------------------------------------------- input checks
-
-CInputValidator* CInputValidator::GetInstance()
-{
-    if (!s_pInstance) s_pInstance = new CInputValidator();
-    return s_pInstance;
-}
-
-void CInputValidator::DestroyInstance()
-{
-    delete s_pInstance;
-    s_pInstance = nullptr;
-}
-
-bool CInputValidator::IsNumber(const std::string& strText)
-{
-    int nPoints = 0;
-    for (size_t i = 0; i < strText.size(); ++i) {
-        const char c = strText[i];
-        if (c >= '0' && c <= '9') continue;
-        if (c == '-' && i == 0) continue;
-        if (c == '.' && ++nPoints == 1) continue;
-        return false;
-    }
-    return true;
-}
-
-bool CInputValidator::IsIdentifier(const std::string& strText)
-{
-    for (char c : strText) {
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') continue;
-        return false;
-    }
-    return true;
-}
-
-bool CInputValidator::IsTimeText(const std::string& strText)
-{
-    int nColons = 0;
-    for (char c : strText) {
-        if (c >= '0' && c <= '9') continue;
-        if (c == ':' && ++nColons <= 2) continue;
-        return false;
-    }
-    return true;
-}
-
-bool CInputValidator::IsDigitsOnly(const std::string& strText)
-{
-    for (char c : strText)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-// ---------------------------------------------------------------- self-test
-
-std::string CUnitTest::Run()
-{
-    TRACE_ENTER();
-    m_bPassed = true;
-    m_strReport.clear();
-    TestConvertCsTimeToNumber();
-    return (m_bPassed ? "Test OK\n" : "Test *** FAILED ***\n") + m_strReport;
-}
-
-void CUnitTest::TestConvertCsTimeToNumber()
-{
-    TRACE_ENTER();
-    if (static_cast<int>(ConvertCsTimeToNumber("30")) != 30) {
-        m_bPassed = false;
-        m_strReport += "ConvertCsTimeToNumber(\"30\") failed\n";
-    }
 }

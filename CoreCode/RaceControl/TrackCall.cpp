@@ -7,6 +7,7 @@
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/RaceControl/ExternalNotifier.h"
 #include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
@@ -15,10 +16,6 @@
 #include <algorithm>
 
 namespace {
-int TrackLaneCount()
-{
-    return g_pSettings ? static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8)) : 8;
-}
 
 int RemoteMode()
 {

@@ -9,7 +9,7 @@
 // from any thread.
 #pragma once
 
-#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/RaceControl/RaceService.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
 
 #include <atomic>

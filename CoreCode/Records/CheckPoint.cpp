@@ -64,20 +64,6 @@ bool ReadBytes(const std::string& strPath, std::string& strBytes)
     return !in.bad();
 }
 
-
-// The entry list's lock for one scope.
-class CCheckPointListLock
-{
-public:
-    explicit CCheckPointListLock(CEntryList* pList) : m_pList(pList) { m_pList->Lock(); }
-    ~CCheckPointListLock() { m_pList->Unlock(); }
-    CCheckPointListLock(const CCheckPointListLock&) = delete;
-    CCheckPointListLock& operator=(const CCheckPointListLock&) = delete;
-
-private:
-    CEntryList* m_pList;
-};
-
 // A slot the setting names, or the latest for 0.
 int ResolveSlot(int nSlot)
 {
@@ -173,7 +159,7 @@ bool CCheckPoint::Save()
         std::string strBytes;
         bool bCopied = false;
         {
-            CCheckPointListLock lock(pList);
+            CEntryList::CScopedLock lock(*pList);
             bCopied = ReadBytes(pList->GetPath(), strBytes);
         }
         bCopied = bCopied && ReplaceFileWhole(TempPath(m_strEntry), strBytes);
@@ -245,7 +231,7 @@ bool CCheckPoint::Restore(int nSlot)
     // its file would be emptied).
     if (RegularFileExists(m_strEntry)) {
         CEntryList* pList = CEntryList::GetInstance();
-        CCheckPointListLock lock(pList);
+        CEntryList::CScopedLock lock(*pList);
         pList->Load(m_strEntry);
     } else {
         TraceLine("Checkpoint: " + m_strEntry + " missing, entry list kept");

@@ -43,11 +43,6 @@ std::string LanguageWord()
     return s.substr(0, s.find(' '));
 }
 
-[[noreturn]] void HistoryEndProgram(int nCode)
-{
-    std::fflush(nullptr);
-    std::_Exit(nCode);
-}
 }  // namespace
 
 // ---------------------------------------------------------------- flush clock
@@ -132,7 +127,7 @@ CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSy
         const int fd = ::open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) {
             BxMessageBox(WorkFileErrorText(m_strPath, errno), MB_OK | MB_ICONERROR);
-            HistoryEndProgram(1);
+            EndProgramNow(1);
         }
         if (fd >= 0) ::close(fd);
     }

@@ -26,11 +26,6 @@ std::mutex g_hooksLock;
 CChronzet::TransportFactory g_transportFactory;
 CChronzet::PortLister g_portLister;
 
-[[noreturn]] void ChronzetEndProgram(int nCode)
-{
-    std::fflush(nullptr);
-    std::_Exit(nCode);
-}
 std::atomic<void (*)(int)> g_pfnExit{nullptr};
 
 const char kResetText[] = "Unexpected Chronzet reset";
@@ -156,7 +151,7 @@ bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
         if (pfnExit)
             pfnExit(8);
         else
-            ChronzetEndProgram(8);
+            EndProgramNow(8);
         return false;  // only when a test's exit function returns
     }
     return Connect(SIMULATOR_PORT);

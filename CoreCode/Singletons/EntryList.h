@@ -63,6 +63,19 @@ public:
         CIniBatch m_batch;
     };
 
+    // Holds the list's lock (Lock/Unlock) while the scope lives.
+    class CScopedLock
+    {
+    public:
+        explicit CScopedLock(CEntryList& list) : m_list(list) { m_list.Lock(); }
+        ~CScopedLock() { m_list.Unlock(); }
+        CScopedLock(const CScopedLock&) = delete;
+        CScopedLock& operator=(const CScopedLock&) = delete;
+
+    private:
+        CEntryList& m_list;
+    };
+
     // The list over data folder + "BrexovantEntry.ini", created and loaded on
     // first use (the file is created empty when missing).
     static CEntryList* GetInstance();

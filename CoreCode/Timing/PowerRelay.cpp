@@ -54,11 +54,6 @@ void ReportMissingAck(bool bAckMissing)
     if (bAckMissing) BxNonModalMessage(CChronzet::AckMissingText());
 }
 
-int RelayLaneCount()
-{
-    long n = g_pSettings ? g_pSettings->NumberOfLanes.Get() : 8;
-    return n < 0 ? 0 : (n > 8 ? 8 : static_cast<int>(n));
-}
 }  // namespace
 
 CPowerRelay* CPowerRelay::GetInstance()
@@ -229,7 +224,7 @@ double CPowerRelay::LanesOnWhere(const std::function<bool(const structLane&)>& i
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         uint8_t nMask = 0;
         if (structLane* pLanes = Lanes()) {
-            const int nLanes = RelayLaneCount();
+            const int nLanes = TrackLaneCount();
             for (int i = 0; i < nLanes; ++i)
                 if (isPowered(pLanes[i])) nMask = static_cast<uint8_t>(nMask | (1u << i));
         }

@@ -25,20 +25,6 @@ public:
     static void SetDefaultButton(QWidget* pWindow, int nId);
 };
 
-// A push button whose caption breaks into lines at blanks where one line is
-// wider than the button, as a multi-line button of the classic platform does.
-class CWrapButton : public QPushButton
-{
-    Q_OBJECT
-public:
-    explicit CWrapButton(const QString& strText, QWidget* pParent = nullptr);
-    // Where the caption is drawn within a button of the rectangle.
-    static QRect TextRect(const QRect& rcButton) { return rcButton.adjusted(2, 1, -2, -1); }
-
-protected:
-    void paintEvent(QPaintEvent* pEvent) override;
-};
-
 // Text placement of a coloured button: horizontal and vertical, as the
 // button's style bits give them; "neither" centres a single line.
 enum class EButtonAlign { Neither, Left, Center, Right };

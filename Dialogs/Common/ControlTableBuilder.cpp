@@ -4,6 +4,7 @@
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ExtendedComboBox.h"
 #include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Common/WrapButton.h"
 #include "Include/LargeField.h"
 
 #include <QCheckBox>

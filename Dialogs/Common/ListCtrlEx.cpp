@@ -1,12 +1,13 @@
 #include "Dialogs/Common/ListCtrlEx.h"
 
+#include "Dialogs/Common/QtString.h"
+
 #include <QAbstractTableModel>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTreeWidget>
 
 namespace {
-QString ListCtrlQ(const std::string& s) { return QString::fromStdString(s); }
 
 Qt::Alignment AlignmentOf(int nFormat)
 {
@@ -32,14 +33,14 @@ public:
     QVariant data(const QModelIndex& index, int nRole) const override
     {
         if (!index.isValid()) return {};
-        if (nRole == Qt::DisplayRole) return ListCtrlQ(m_list.ItemTextRef(index.row(), index.column()));
+        if (nRole == Qt::DisplayRole) return ToQString(m_list.ItemTextRef(index.row(), index.column()));
         if (nRole == Qt::TextAlignmentRole) return QVariant(AlignmentOf(m_list.GetColumn(index.column()).nFormat));
         return {};
     }
     QVariant headerData(int nSection, Qt::Orientation eOrientation, int nRole) const override
     {
         if (eOrientation != Qt::Horizontal || nSection < 0 || nSection >= m_list.GetColumnCount()) return {};
-        if (nRole == Qt::DisplayRole) return ListCtrlQ(m_list.GetColumn(nSection).strHeading);
+        if (nRole == Qt::DisplayRole) return ToQString(m_list.GetColumn(nSection).strHeading);
         if (nRole == Qt::TextAlignmentRole) return QVariant(AlignmentOf(m_list.GetColumn(nSection).nFormat));
         return {};
     }
@@ -81,7 +82,7 @@ CListCtrlEx::~CListCtrlEx() = default;
 
 int CListCtrlEx::GetStringWidth(const std::string& strText) const
 {
-    return QFontMetrics(font()).horizontalAdvance(ListCtrlQ(strText));
+    return QFontMetrics(font()).horizontalAdvance(ToQString(strText));
 }
 
 void CListCtrlEx::SetFullRowSelect(bool bOn)
@@ -112,7 +113,7 @@ void CListCtrlEx::ApplyColumnWidths()
 structTreeCursor CListCtrlEx::TreeInsert(QTreeWidget& tree, QTreeWidgetItem* pParent, QTreeWidgetItem* pAfter,
                                          int nImage, const std::string& strText)
 {
-    auto* pItem = new QTreeWidgetItem(QStringList{ListCtrlQ(strText)});
+    auto* pItem = new QTreeWidgetItem(QStringList{ToQString(strText)});
     pItem->setData(0, Qt::UserRole, nImage);
     pItem->setData(0, Qt::UserRole + 1, nImage);  // the selected image
     if (pParent) {

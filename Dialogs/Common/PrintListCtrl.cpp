@@ -3,6 +3,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Common/QtString.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -14,7 +15,6 @@
 #include <QPrinterInfo>
 
 namespace {
-QString PrintListQ(const std::string& s) { return QString::fromStdString(s); }
 
 QRect ToQRect(const structRect& rc) { return QRect(rc.left, rc.top, rc.Width(), rc.Height()); }
 
@@ -44,7 +44,7 @@ QFont CQtPrintMetrics::Font(const structPrintFont& font) const
     const auto key = std::make_pair(font.strFace, font.nHeight);
     auto it = m_mapFonts.find(key);
     if (it != m_mapFonts.end()) return it->second;
-    QFont f(PrintListQ(font.strFace));
+    QFont f(ToQString(font.strFace));
     // The pixel size whose line height is the cell height asked for.
     f.setPixelSize(1000);
     const int nRef = QFontMetrics(f, m_pDevice).height();
@@ -55,7 +55,7 @@ QFont CQtPrintMetrics::Font(const structPrintFont& font) const
 
 int CQtPrintMetrics::TextWidth(const structPrintFont& font, const std::string& strText) const
 {
-    return QFontMetrics(Font(font), m_pDevice).horizontalAdvance(PrintListQ(strText));
+    return QFontMetrics(Font(font), m_pDevice).horizontalAdvance(ToQString(strText));
 }
 
 void DrawPrintPage(QPainter& painter, const structPrintPage& page, const CQtPrintMetrics& metrics)
@@ -91,7 +91,7 @@ void DrawPrintPage(QPainter& painter, const structPrintPage& page, const CQtPrin
             painter.setFont(metrics.Font(item.font));
             painter.setPen(ColorFromRef(item.clr));
             painter.drawText(ToQRect(item.rc), static_cast<int>(eAlign | Qt::AlignVCenter | Qt::TextSingleLine),
-                             PrintListQ(item.strText));
+                             ToQString(item.strText));
             painter.restore();
             break;
         }
@@ -113,7 +113,7 @@ int ShowListPrintDialog(QWidget* pOwner, const std::string& strTitle, bool bLand
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
     QPrinter printer(QPrinter::HighResolution);
     if (!printer.isValid()) return -1;
-    printer.setDocName(PrintListQ(strTitle.empty() ? std::string("PrintListCtrl") : strTitle));
+    printer.setDocName(ToQString(strTitle.empty() ? std::string("PrintListCtrl") : strTitle));
     printer.setPageOrientation(bLandscapeFirst ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPrintPreviewDialog dlg(&printer, pOwner ? pOwner->window() : nullptr);
     dlg.setWindowTitle(printer.docName());
@@ -146,7 +146,7 @@ void CPrintListCtrl::UsePdfFile(const std::string& strPath)
 {
     m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_pPrinter->setOutputFormat(QPrinter::PdfFormat);
-    m_pPrinter->setOutputFileName(PrintListQ(strPath));
+    m_pPrinter->setOutputFileName(ToQString(strPath));
     ApplyPageSettings(*m_pPrinter);
 }
 
@@ -178,7 +178,7 @@ bool CPrintListCtrl::PaintPages(QPrinter& printer, CReportList& list, const std:
     const std::vector<structPrintPage> arrPages = LayoutPages(list, strTitle, PrintDeviceOf(printer), metrics);
     m_nPages = static_cast<int>(arrPages.size());
     if (arrPages.empty()) return true;  // nothing to print
-    printer.setDocName(PrintListQ(strTitle));
+    printer.setDocName(ToQString(strTitle));
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     for (size_t i = 0; i < arrPages.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "Dialogs/Common/FileDialogs.h"
 #include "Dialogs/Common/FileDlg2.h"
 #include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Common/QtString.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
 #include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 
@@ -24,7 +25,6 @@
 #include <QTimer>
 
 namespace {
-QString EntryQ(const std::string& str) { return QString::fromStdString(str); }
 const char kPlacementSection[] = "EntryDlg";
 }  // namespace
 
@@ -103,8 +103,8 @@ bool CEntryDlg::OnInitDialog()
     m_pList->SetGridLines(true);
     m_pList->SetFullRowSelect(true);
     const std::string strIcons = AppContext().GetProgramPath() + "Icons/";
-    if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_ENT_VIDEO)) p->setIcon(QIcon(EntryQ(strIcons + "223.png")));
-    if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_ENT_FBOOK)) p->setIcon(QIcon(EntryQ(strIcons + "225.png")));
+    if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_ENT_VIDEO)) p->setIcon(QIcon(ToQString(strIcons + "223.png")));
+    if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_ENT_FBOOK)) p->setIcon(QIcon(ToQString(strIcons + "225.png")));
     // 3. Everything below the grid moves with the bottom edge; the stage combo
     // and the program buttons stay at the top; the grid grows.
     static const int bottomIds[] = {
@@ -129,12 +129,12 @@ bool CEntryDlg::OnInitDialog()
     if (!m_bEndAtOnce) LoadWindowPlacement(AppContext().GetIniFileName(), kPlacementSection);
     // 13. Tooltips.
     CDictionary* pDict = CDictionary::GetInstance();
-    m_pList->setToolTip(EntryQ(pDict->Get(427)));
-    if (QWidget* p = GetDlgItem(IDC_ENT_MAX_DRIVERS)) p->setToolTip(EntryQ(pDict->Get(428)));
-    if (QWidget* p = GetDlgItem(IDC_ENT_DISTRIBUTION_KEY)) p->setToolTip(EntryQ(pDict->Get(429)));
+    m_pList->setToolTip(ToQString(pDict->Get(427)));
+    if (QWidget* p = GetDlgItem(IDC_ENT_MAX_DRIVERS)) p->setToolTip(ToQString(pDict->Get(428)));
+    if (QWidget* p = GetDlgItem(IDC_ENT_DISTRIBUTION_KEY)) p->setToolTip(ToQString(pDict->Get(429)));
     // The guides show pictures only: the help video and the social page.
-    if (QWidget* p = GetDlgItem(IDC_ENT_VIDEO)) p->setToolTip(EntryQ(pDict->Get(4)));
-    if (QWidget* p = GetDlgItem(IDC_ENT_FBOOK)) p->setToolTip(EntryQ(pDict->Get(614)));
+    if (QWidget* p = GetDlgItem(IDC_ENT_VIDEO)) p->setToolTip(ToQString(pDict->Get(4)));
+    if (QWidget* p = GetDlgItem(IDC_ENT_FBOOK)) p->setToolTip(ToQString(pDict->Get(614)));
     return true;
 }
 
@@ -217,12 +217,12 @@ void CEntryDlg::SetText(int nId, const std::string& strText)
     QWidget* p = GetDlgItem(nId);
     // An edit keeps its caret while the text it shows stays the same.
     if (auto* pEdit = qobject_cast<QLineEdit*>(p)) {
-        if (pEdit->text() != EntryQ(strText)) pEdit->setText(EntryQ(strText));
+        if (pEdit->text() != ToQString(strText)) pEdit->setText(ToQString(strText));
     }
-    else if (auto* pCombo = qobject_cast<QComboBox*>(p)) pCombo->setCurrentText(EntryQ(strText));
+    else if (auto* pCombo = qobject_cast<QComboBox*>(p)) pCombo->setCurrentText(ToQString(strText));
     // A coloured button paints its caption as it is: "&&" stands for "&".
-    else if (qobject_cast<CColorButton*>(p)) Controls().SetCaption(nId, EntryQ(strText).replace("&&", "&"));
-    else if (p) Controls().SetCaption(nId, EntryQ(strText));
+    else if (qobject_cast<CColorButton*>(p)) Controls().SetCaption(nId, ToQString(strText).replace("&&", "&"));
+    else if (p) Controls().SetCaption(nId, ToQString(strText));
 }
 
 std::string CEntryDlg::GetText(int nId) const
@@ -241,7 +241,7 @@ void CEntryDlg::SetButtonColors(int nId, COLORREF clrText, COLORREF clrFace)
     if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(clrText, clrFace);
 }
 
-void CEntryDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(EntryQ(strTitle)); }
+void CEntryDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(ToQString(strTitle)); }
 
 void CEntryDlg::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
@@ -261,7 +261,7 @@ void CEntryDlg::AddComboString(int nId, const std::string& strText)
 {
     if (auto* p = Controls().ItemAs<QComboBox>(nId)) {
         const QSignalBlocker blocker(p);
-        p->addItem(EntryQ(strText));
+        p->addItem(ToQString(strText));
     }
 }
 
@@ -284,11 +284,11 @@ std::string CEntryDlg::ChooseFile(bool bSave, const std::string& strKey, const s
 {
     TRACE_ENTER();
     if (!bSave) return ChooseOpenFile(this, strKey, strTitle, strFilter);
-    QFileDialog dlg(this, EntryQ(strTitle));
+    QFileDialog dlg(this, ToQString(strTitle));
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(QString());
-    dlg.setNameFilter(EntryQ(FileDialogFilterToQt(strFilter)));
+    dlg.setNameFilter(ToQString(FileDialogFilterToQt(strFilter)));
     PrepareFileDialog(dlg, strKey);
     const bool bChosen = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
     FreeFileDialogBuffers(dlg);
@@ -300,9 +300,9 @@ std::vector<std::string> CEntryDlg::ChooseCatalogFiles(const std::string& strKey
 {
     TRACE_ENTER();
     CFileDlg2 dlg(FILEDLG_VIEW_THUMBNAILS, this);
-    dlg.setWindowTitle(EntryQ(strTitle));
+    dlg.setWindowTitle(ToQString(strTitle));
     dlg.setFileMode(QFileDialog::ExistingFiles);
-    dlg.setNameFilter(EntryQ(FileDialogFilterToQt(strFilter)));
+    dlg.setNameFilter(ToQString(FileDialogFilterToQt(strFilter)));
     PrepareFileDialog(dlg, strKey);
     std::vector<std::string> arrFiles;
     if (dlg.exec() == QDialog::Accepted)

@@ -6,6 +6,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ExtendedComboBox.h"
+#include "Dialogs/Common/QtString.h"
 #include "Include/LargeField.h"
 
 #include <QAbstractButton>
@@ -13,18 +14,13 @@
 #include <QIcon>
 #include <QLineEdit>
 
-namespace {
-QString FieldEditQ(const std::string& str) { return QString::fromStdString(str); }
-std::string FieldEditText(int n) { return CDictionary::GetInstance()->Get(n); }
-}  // namespace
-
 CFieldEditDlg::CFieldEditDlg(structFieldEditRequest& request, QWidget* pParent)
     : QDialog(pParent), m_request(request), m_logic(request), m_strOriginal(request.strText)
 {
     m_controls.Build(this, FieldEditDlgControlTable());
     const QRect rc = m_controls.MapRect(0, 0, FIELD_EDIT_WIDTH, FIELD_EDIT_HEIGHT);
     setFixedSize(rc.size());
-    setWindowTitle(FieldEditQ(m_logic.WindowTitle()));
+    setWindowTitle(ToQString(m_logic.WindowTitle()));
     m_pCombo = m_controls.ItemAs<QComboBox>(IDC_FE_COMBO);
     m_pEdit = m_controls.ItemAs<QLineEdit>(IDC_FE_EDIT);
     if (m_pCombo) {
@@ -54,19 +50,19 @@ void CFieldEditDlg::OnInitDialog()
 {
     TRACE_ENTER();
     // 1. Labels.
-    m_controls.SetCaption(IDC_FE_DRIVER, FieldEditQ(m_request.strDriver));
-    m_controls.SetCaption(IDC_FE_PROMPT, FieldEditQ(FieldEditText(180)));
-    m_controls.SetCaption(IDC_FE_ESC_HINT, FieldEditQ(FieldEditText(181)));
-    m_controls.SetCaption(IDC_FE_SITOUT, FieldEditQ(FieldEditText(562)));
-    m_controls.SetCaption(IDC_FE_TIP, FieldEditQ(FieldEditText(715)));
+    m_controls.SetCaption(IDC_FE_DRIVER, ToQString(m_request.strDriver));
+    m_controls.SetCaption(IDC_FE_PROMPT, ToQString(DictionaryText(180)));
+    m_controls.SetCaption(IDC_FE_ESC_HINT, ToQString(DictionaryText(181)));
+    m_controls.SetCaption(IDC_FE_SITOUT, ToQString(DictionaryText(562)));
+    m_controls.SetCaption(IDC_FE_TIP, ToQString(DictionaryText(715)));
     // 2. The icons (a missing picture leaves the caption).
     const std::string strIcons = AppContext().GetProgramPath() + "Icons/";
     const std::pair<int, const char*> icons[] = {
         {IDC_FE_SKIP, "226.png"}, {IDC_FE_ENTER, "227.png"}, {IDC_FE_CLEAR, "221.png"}, {IDC_FE_CLEAR_ENTER, "224.png"}};
     for (const auto& [nId, pszFile] : icons)
-        if (auto* p = m_controls.ItemAs<QAbstractButton>(nId)) p->setIcon(QIcon(FieldEditQ(strIcons + pszFile)));
+        if (auto* p = m_controls.ItemAs<QAbstractButton>(nId)) p->setIcon(QIcon(ToQString(strIcons + pszFile)));
     // 3. The row number, large.
-    if (auto* p = m_controls.ItemAs<CLargeField>(IDC_FE_ROW)) p->SetText(FieldEditQ(m_request.strRowLabel));
+    if (auto* p = m_controls.ItemAs<CLargeField>(IDC_FE_ROW)) p->SetText(ToQString(m_request.strRowLabel));
     // 4.-5. A drop-down for names and comments, else the edit field and the lanes.
     const bool bDropDown = m_logic.IsDropDown();
     for (int nId : {IDC_FE_COMBO, IDC_FE_MEM_PLUS, IDC_FE_MEM_MINUS, IDC_FE_TIP})
@@ -78,7 +74,7 @@ void CFieldEditDlg::OnInitDialog()
         m_controls.SetControlState(nId, button.bShown ? CONTROL_ENABLED : CONTROL_HIDDEN);
         if (auto* p = m_controls.ItemAs<CLargeField>(nId)) {
             p->SetBkColor(button.clrFace);
-            p->SetText(FieldEditQ(button.strText));
+            p->SetText(ToQString(button.strText));
         }
     }
     m_controls.SetControlState(IDC_FE_SITOUT, m_logic.IsSitoutShown() ? CONTROL_ENABLED : CONTROL_HIDDEN);
@@ -86,7 +82,7 @@ void CFieldEditDlg::OnInitDialog()
         FillDropDown(m_request.strText);
         if (m_pCombo) m_pCombo->setFocus();
     } else if (m_pEdit) {
-        m_pEdit->setText(FieldEditQ(m_request.strText));
+        m_pEdit->setText(ToQString(m_request.strText));
         m_pEdit->setFocus();
         m_pEdit->selectAll();
     }
@@ -97,7 +93,7 @@ void CFieldEditDlg::OnInitDialog()
     const std::pair<int, int> tips[] = {{IDC_FE_SKIP, 639},        {IDC_FE_ENTER, 640},    {IDC_FE_CLEAR, 641},
                                         {IDC_FE_CLEAR_ENTER, 642}, {IDC_FE_MEM_PLUS, 643}, {IDC_FE_MEM_MINUS, 644}};
     for (const auto& [nId, nText] : tips)
-        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(FieldEditQ(FieldEditText(nText)));
+        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(ToQString(DictionaryText(nText)));
 }
 
 void CFieldEditDlg::FillDropDown(const std::string& strText)
@@ -170,13 +166,13 @@ void CFieldEditDlg::OnBnClickedMemMinus()
     FillDropDown(strText);
 }
 
-void CFieldEditDlg::OnBnClickedHelpName() { BxMessageBox(FieldEditText(776)); }
+void CFieldEditDlg::OnBnClickedHelpName() { BxMessageBox(DictionaryText(776)); }
 
 void CFieldEditDlg::OnBnClickedLane(int k)
 {
     TRACE_ENTER();
     m_request.strText = CFieldEditDlgLogic::LaneButtonText(k);
-    if (m_pEdit) m_pEdit->setText(FieldEditQ(m_request.strText));
+    if (m_pEdit) m_pEdit->setText(ToQString(m_request.strText));
     accept();
 }
 

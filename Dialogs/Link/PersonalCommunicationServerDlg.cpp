@@ -4,6 +4,7 @@
 #include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/QtString.h"
 #include "Dialogs/Common/WindowStacking.h"
 
 #include <QLabel>
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr int kPhoneServerWidthDlu = 268, kPhoneServerHeightDlu = 160;
-
-QString PhoneServerQ(const std::string& str) { return QString::fromStdString(str); }
 
 }  // namespace
 
@@ -97,11 +96,11 @@ void CPersonalCommunicationServerDlg::RefreshStatus()
     const CPersonalCommunicationServerDlgLogic::structState state = CPersonalCommunicationServerDlgLogic::ReadState();
     m_bShownListening = state.bListening;
     if (auto* p = Controls().ItemAs<CColorButton>(IDC_PCS_STARTSTOP)) {
-        p->setText(PhoneServerQ(state.strButton));
+        p->setText(ToQString(state.strButton));
         p->SetColor(RGB(0, 0, 0), state.crButton);
     }
-    Controls().SetCaption(IDC_PCS_COUNT, PhoneServerQ(state.strCount));
-    Controls().SetCaption(IDC_PCS_LOG, PhoneServerQ(state.strLog));
+    Controls().SetCaption(IDC_PCS_COUNT, ToQString(state.strCount));
+    Controls().SetCaption(IDC_PCS_LOG, ToQString(state.strLog));
     ShowAddress(state.strAddress);
 }
 
@@ -114,7 +113,7 @@ void CPersonalCommunicationServerDlg::OnBnClickedButtonStartStopServer()
 
 void CPersonalCommunicationServerDlg::ShowAddress(const std::string& strAddress)
 {
-    Controls().SetCaption(IDC_PCS_ADDRESS, PhoneServerQ(strAddress));
+    Controls().SetCaption(IDC_PCS_ADDRESS, ToQString(strAddress));
     if (strAddress.empty()) ClearQrCode();
     else DrawQrCode(strAddress);
 }

@@ -7,7 +7,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/ColorButton.h"
-#include "Network/LinkLog.h"
+#include "Dialogs/Common/QtString.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,19 +22,6 @@
 namespace {
 
 constexpr int kConnectWidthDlu = 330, kConnectHeightDlu = 300;
-constexpr int kChatWidthDlu = 220, kChatHeightDlu = 160;
-
-QString WebConnectQ(const std::string& str) { return QString::fromStdString(str); }
-std::string S(const QString& str) { return str.toStdString(); }
-
-// The window and its static texts on the light-blue background.
-void PaintBackground(QWidget* pDlg)
-{
-    QPalette pal = pDlg->palette();
-    pal.setColor(QPalette::Window, QColor(204, 229, 255));
-    pDlg->setPalette(pal);
-    pDlg->setAutoFillBackground(true);
-}
 
 // Texts from peers are never read as rich text.
 void MakeLabelsPlain(QWidget* pDlg)
@@ -45,6 +32,14 @@ void MakeLabelsPlain(QWidget* pDlg)
 constexpr int kRoleIds[4] = {IDC_WC_RADIO_NOCONNECT, IDC_WC_RADIO_AUTO, IDC_WC_RADIO_SERVER, IDC_WC_RADIO_CLIENT};
 
 }  // namespace
+
+void PaintLinkWindowBackground(QWidget* pDlg)
+{
+    QPalette pal = pDlg->palette();
+    pal.setColor(QPalette::Window, QColor(204, 229, 255));
+    pDlg->setPalette(pal);
+    pDlg->setAutoFillBackground(true);
+}
 
 const std::vector<structControlDef>& WEBConnectDlgControlTable()
 {
@@ -91,16 +86,6 @@ const std::vector<structControlDef>& WEBConnectDlgControlTable()
     return table;
 }
 
-const std::vector<structControlDef>& ChatDlgControlTable()
-{
-    using K = EControlKind;
-    static const std::vector<structControlDef> table = {
-        {IDC_CHAT_VIEW, K::Edit, 4, 4, 212, 132, 0, "", BXS_MULTILINE | BXS_READONLY},
-        {IDC_CHAT_INPUT, K::Edit, 4, 140, 212, 14, 0, "", 0},
-    };
-    return table;
-}
-
 // ---------------------------------------------------------------- connection window
 
 CWEBConnectDlg::CWEBConnectDlg(CScoreBoardDlg* pScoreBoard, IWEBConnectLink* pLink, QWidget* pParent)
@@ -112,7 +97,7 @@ CWEBConnectDlg::CWEBConnectDlg(CScoreBoardDlg* pScoreBoard, IWEBConnectLink* pLi
     setObjectName(QStringLiteral("WEBConnectDlg"));
     CreateControls(WEBConnectDlgControlTable(), kConnectWidthDlu, kConnectHeightDlu);
     MakeLabelsPlain(this);
-    PaintBackground(this);
+    PaintLinkWindowBackground(this);
     m_logic.SetView(this);
 
     auto onClick = [this](int nId, void (CWEBConnectDlgLogic::*pfn)()) {
@@ -149,7 +134,7 @@ bool CWEBConnectDlg::OnInitDialog()
     CResizableDlg::OnInitDialog();
     AddTableScaled();
     ShowSizeGrip(true);
-    setWindowTitle(WebConnectQ(CWEBConnectDlgLogic::WindowTitle()));
+    setWindowTitle(ToQString(CWEBConnectDlgLogic::WindowTitle()));
     if (auto* p = Controls().ItemAs<CColorButton>(IDC_WC_CLEAR)) p->SetColor(RGB(0, 0, 0), RGB(255, 204, 204));
     for (int nId : {IDC_WC_HELP, IDC_WC_MODE_HELP})
         if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(RGB(0, 0, 0), RGB(255, 255, 204));
@@ -161,16 +146,16 @@ bool CWEBConnectDlg::OnInitDialog()
         {IDC_WC_TRACKNUMBER, 635},
     };
     for (const auto& [nId, nText] : tips)
-        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(WebConnectQ(CDictionary::GetInstance()->Get(nText)));
+        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(ToQString(CDictionary::GetInstance()->Get(nText)));
     m_bInitDone = true;
     if (auto* p = Controls().ItemAs<QPlainTextEdit>(IDC_WC_LOG)) p->viewport()->installEventFilter(this);
     CalculateNumberOfLogLines();
     // The coordination list and the explanation of the stored mode.
     if (auto* p = Controls().ItemAs<QComboBox>(IDC_WC_MODE)) {
         for (const std::string& str : CWEBConnectDlgLogic::CoordinationEntries(g_pEngine && g_pEngine->bDebugLayout))
-            p->addItem(WebConnectQ(str));
+            p->addItem(ToQString(str));
     }
-    if (auto* p = Controls().ItemAs<QLabel>(IDC_WC_COMPUTER)) p->setText(WebConnectQ(CWEBConnectDlgLogic::ComputerLine()));
+    if (auto* p = Controls().ItemAs<QLabel>(IDC_WC_COMPUTER)) p->setText(ToQString(CWEBConnectDlgLogic::ComputerLine()));
     LoadWindowPlacement(g_pSettings ? g_pSettings->GetIniFile() : std::string(), "WEBConnectDlg");
     m_logic.OnInitDialog();
     if (auto* p = Controls().ItemAs<QComboBox>(IDC_WC_MODE)) p->setCurrentIndex(m_logic.nCoordinationMode < p->count() ? m_logic.nCoordinationMode : -1);
@@ -236,18 +221,18 @@ void CWEBConnectDlg::UpdateData(bool bSave)
     auto* pConvert = Controls().ItemAs<QCheckBox>(IDC_WC_CONVERT);
     if (bSave) {
         for (const auto& b : bindings)
-            if (QLineEdit* p = edit(b.nId)) *b.pstr = S(p->text());
+            if (QLineEdit* p = edit(b.nId)) *b.pstr = p->text().toStdString();
         for (int i = 0; i < 4; ++i)
             if (auto* p = Controls().ItemAs<QRadioButton>(kRoleIds[i]); p && p->isChecked()) m_logic.nConnectionType = i;
         if (pConvert) m_logic.bConvertToPoints = pConvert->isChecked();
         return;
     }
     for (const auto& b : bindings)
-        if (QLineEdit* p = edit(b.nId); p && S(p->text()) != *b.pstr) p->setText(WebConnectQ(*b.pstr));
+        if (QLineEdit* p = edit(b.nId); p && p->text().toStdString() != *b.pstr) p->setText(ToQString(*b.pstr));
     if (auto* p = Controls().ItemAs<QRadioButton>(kRoleIds[m_logic.nConnectionType & 3])) p->setChecked(true);
     if (pConvert) pConvert->setChecked(m_logic.bConvertToPoints);
-    if (pLog && S(pLog->toPlainText()) != m_logic.strLog) {
-        pLog->setPlainText(WebConnectQ(m_logic.strLog));
+    if (pLog && pLog->toPlainText().toStdString() != m_logic.strLog) {
+        pLog->setPlainText(ToQString(m_logic.strLog));
         ScrollLogToEnd();
     }
 }
@@ -256,13 +241,13 @@ void CWEBConnectDlg::SetControlState(int nId, int nCode) { CResizableDlg::SetCon
 
 void CWEBConnectDlg::SetCaption(int nId, const std::string& strText)
 {
-    if (auto* p = Controls().ItemAs<QPlainTextEdit>(nId)) p->setPlainText(WebConnectQ(strText));
-    else Controls().SetCaption(nId, WebConnectQ(strText));
+    if (auto* p = Controls().ItemAs<QPlainTextEdit>(nId)) p->setPlainText(ToQString(strText));
+    else Controls().SetCaption(nId, ToQString(strText));
 }
 
 void CWEBConnectDlg::ShowMessage(const std::string& strText)
 {
-    QMessageBox box(QMessageBox::Information, windowTitle(), WebConnectQ(strText), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, windowTitle(), ToQString(strText), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -284,7 +269,7 @@ void CWEBConnectDlg::EnableWindow(bool bEnable)
     setEnabled(bEnable);
 }
 
-void CWEBConnectDlg::SetConnectingNotice(const std::string& strText) { Controls().SetCaption(IDC_WC_CONNECTING, WebConnectQ(strText)); }
+void CWEBConnectDlg::SetConnectingNotice(const std::string& strText) { Controls().SetCaption(IDC_WC_CONNECTING, ToQString(strText)); }
 
 void CWEBConnectDlg::ScrollLogToEnd()
 {
@@ -292,89 +277,6 @@ void CWEBConnectDlg::ScrollLogToEnd()
 }
 
 void CWEBConnectDlg::OpenInBrowser(const std::string& strPath) { CExternalProgram::GetInstance()->OpenInBrowser(strPath); }
-
-// ---------------------------------------------------------------- chat window
-
-CChatDlg::CChatDlg(CScoreBoardDlg* pScoreBoard, QWidget* pParent) : CResizableDlg(pParent), m_pScoreBoard(pScoreBoard)
-{
-    TRACE_ENTER();
-    setModal(false);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("ChatDlg"));
-    setWindowTitle(QStringLiteral("Chat"));
-    CreateControls(ChatDlgControlTable(), kChatWidthDlu, kChatHeightDlu);
-    PaintBackground(this);
-    if (auto* p = Controls().ItemAs<QLineEdit>(IDC_CHAT_INPUT)) connect(p, &QLineEdit::returnPressed, this, &CChatDlg::OnHotKey);
-}
-
-CChatDlg::~CChatDlg() { TRACE_ENTER(); }
-
-bool CChatDlg::OnInitDialog()
-{
-    TRACE_ENTER();
-    CResizableDlg::OnInitDialog();
-    AddTableScaled();
-    ShowSizeGrip(true);
-    LoadWindowPlacement(g_pSettings ? g_pSettings->GetIniFile() : std::string(), "ChatDlg");
-    m_bInitDone = true;
-    CalculateNumberOfChatLines();
-    return true;
-}
-
-void CChatDlg::CalculateNumberOfChatLines()
-{
-    auto* pView = Controls().ItemAs<QPlainTextEdit>(IDC_CHAT_VIEW);
-    if (!pView) return;
-    m_logic.CalculateNumberOfChatLines(QFontMetrics(pView->font()).height(), pView->viewport()->height());
-    ShowChatText();
-}
-
-void CChatDlg::ShowChatText()
-{
-    auto* pView = Controls().ItemAs<QPlainTextEdit>(IDC_CHAT_VIEW);
-    if (!pView) return;
-    pView->setPlainText(WebConnectQ(m_logic.strChatText));
-    pView->verticalScrollBar()->setValue(pView->verticalScrollBar()->maximum());
-}
-
-void CChatDlg::RefreshChatText()
-{
-    if (m_logic.RefreshChatText()) ShowChatText();
-}
-
-void CChatDlg::OnHotKey()
-{
-    TRACE_ENTER();
-    auto* pInput = Controls().ItemAs<QLineEdit>(IDC_CHAT_INPUT);
-    if (!pInput) return;
-    m_logic.strInput = S(pInput->text());
-    if (!m_logic.SendInput()) return;
-    pInput->clear();
-}
-
-void CChatDlg::resizeEvent(QResizeEvent* pEvent)
-{
-    CResizableDlg::resizeEvent(pEvent);
-    if (m_bInitDone) CalculateNumberOfChatLines();
-}
-
-void CChatDlg::keyPressEvent(QKeyEvent* pEvent)
-{
-    // Enter is the input line's; it never closes the window.
-    if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter) {
-        pEvent->accept();
-        return;
-    }
-    CResizableDlg::keyPressEvent(pEvent);
-}
-
-void CChatDlg::reject()
-{
-    TRACE_ENTER();
-    if (m_pScoreBoard) m_pScoreBoard->m_bChatWindowOpen = false;
-    SaveWindowPlacement(g_pSettings ? g_pSettings->GetIniFile() : std::string(), "ChatDlg");
-    CResizableDlg::reject();
-}
 
 // ---------------------------------------------------------------- the opener
 

@@ -1,11 +1,11 @@
-// The link's connection window (template 160, "WEB - Connection") and the
-// chat window (template 162, "Chat"): modeless children of the scoreboard,
-// each over its Qt-free logic. CQtLinkWindowOpener is the scoreboard's
-// opener of both and hands them the scoreboard tick.
+// The link's connection window (template 160, "WEB - Connection"): a
+// modeless child of the scoreboard over its Qt-free logic.
+// CQtLinkWindowOpener is the scoreboard's opener of it and of the chat
+// window (ChatDlg.h) and hands them the scoreboard tick.
 #pragma once
 
 #include "Dialogs/Common/ResizableDlg.h"
-#include "Dialogs/Logic/Link/ChatDlgLogic.h"
+#include "Dialogs/Link/ChatDlg.h"
 #include "Dialogs/Logic/Link/WEBConnectDlgLogic.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"
 
@@ -15,14 +15,10 @@
 #include <string>
 #include <vector>
 
-enum : int {
-    IDD_CHAT_DLG = 162,
-    IDC_CHAT_VIEW = 1400,
-    IDC_CHAT_INPUT = 1401,
-};
-
 const std::vector<structControlDef>& WEBConnectDlgControlTable();
-const std::vector<structControlDef>& ChatDlgControlTable();
+
+// The link windows' light-blue background (the window and its static texts).
+void PaintLinkWindowBackground(QWidget* pDlg);
 
 class CWEBConnectDlg : public CResizableDlg, private IWEBConnectDlgView
 {
@@ -61,35 +57,6 @@ private:
 
     QPointer<CScoreBoardDlg> m_pScoreBoard;
     CWEBConnectDlgLogic m_logic;
-    bool m_bInitDone = false;
-};
-
-class CChatDlg : public CResizableDlg
-{
-    Q_OBJECT
-public:
-    explicit CChatDlg(CScoreBoardDlg* pScoreBoard, QWidget* pParent = nullptr);
-    ~CChatDlg() override;
-
-    bool OnInitDialog() override;
-    void RefreshChatText();
-    void CalculateNumberOfChatLines();
-    // Enter in the input line.
-    void OnHotKey();
-    CChatDlgLogic& Logic() { return m_logic; }
-
-public slots:
-    void reject() override;
-
-protected:
-    void keyPressEvent(QKeyEvent* pEvent) override;
-    void resizeEvent(QResizeEvent* pEvent) override;
-
-private:
-    void ShowChatText();
-
-    QPointer<CScoreBoardDlg> m_pScoreBoard;
-    CChatDlgLogic m_logic;
     bool m_bInitDone = false;
 };
 

@@ -7,6 +7,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Common/QtString.h"
 #include "Dialogs/EntryList/EntryDlg.h"
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
@@ -24,10 +25,6 @@
 
 #include <algorithm>
 #include <functional>
-
-namespace {
-QString MainDlgQ(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
 
 CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgServices* pServices, QWidget* pParent)
     : CResizableDlg(pParent)
@@ -69,7 +66,7 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     // The program's emblem is the window's icon. The social-page button keeps
     // its caption only: a mark beside it would push the caption out of the
     // button, and the caption grows with the window where a mark would not.
-    setWindowIcon(QIcon(MainDlgQ(m_pEngine->GetProgramPath() + "Icons/128.png")));
+    setWindowIcon(QIcon(ToQString(m_pEngine->GetProgramPath() + "Icons/128.png")));
     // The start lights, and the calls other threads wait for on this thread.
     m_pStartSequence = std::make_unique<CQtStartSequence>(this, GetDlgItem(IDC_EVENT_TITLE));
     CStartSequenceSeam::Install(m_pStartSequence.get());
@@ -285,7 +282,7 @@ void CBrexovantDlg::AddTooltips()
 {
     CDictionary* pDict = CDictionary::GetInstance();
     auto tip = [this, pDict](int nId, int nText) {
-        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(MainDlgQ(pDict->Get(nText)));
+        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(ToQString(pDict->Get(nText)));
     };
     tip(IDC_TRACK_RECORD, 380);
     tip(IDC_CLASS, 383);
@@ -305,7 +302,7 @@ bool CBrexovantDlg::IsControlVisible(int nId) const
     return p && !p->isHidden();
 }
 
-void CBrexovantDlg::SetText(int nId, const std::string& strText) { Controls().SetCaption(nId, MainDlgQ(strText)); }
+void CBrexovantDlg::SetText(int nId, const std::string& strText) { Controls().SetCaption(nId, ToQString(strText)); }
 
 std::string CBrexovantDlg::GetText(int nId) const
 {
@@ -317,7 +314,7 @@ std::string CBrexovantDlg::GetText(int nId) const
 
 void CBrexovantDlg::SetTextAnimated(int nId, const std::string& strText)
 {
-    if (CLargeField* p = Field(nId)) p->SetTextAnimated(MainDlgQ(strText));
+    if (CLargeField* p = Field(nId)) p->SetTextAnimated(ToQString(strText));
     else SetText(nId, strText);
 }
 
@@ -358,7 +355,7 @@ void CBrexovantDlg::SetItalic(int nId, bool b)
     if (CLargeField* p = Field(nId)) p->SetItalic(b);
 }
 
-void CBrexovantDlg::SetDefaultFontName(const std::string& strName) { CLargeField::SetDefaultFontName(MainDlgQ(strName)); }
+void CBrexovantDlg::SetDefaultFontName(const std::string& strName) { CLargeField::SetDefaultFontName(ToQString(strName)); }
 
 void CBrexovantDlg::SetButtonColors(int nId, COLORREF clrText, COLORREF clrFace)
 {
@@ -436,6 +433,6 @@ std::string CBrexovantDlg::GetListHeading(int nColumn) const
     return p && nColumn >= 0 && nColumn < p->GetColumnCount() ? p->GetColumn(nColumn).strHeading : std::string();
 }
 
-void CBrexovantDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(MainDlgQ(strTitle)); }
+void CBrexovantDlg::SetWindowTitle(const std::string& strTitle) { setWindowTitle(ToQString(strTitle)); }
 
 std::string CBrexovantDlg::GetWindowTitle() const { return windowTitle().toStdString(); }

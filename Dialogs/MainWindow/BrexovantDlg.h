@@ -6,7 +6,7 @@
 
 #include "Dialogs/Common/ResizableDlg.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
-#include "Dialogs/Logic/MainWindow/EngineRaceControl.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 #include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
 #include "Dialogs/Logic/MainWindow/MainDlgSurface.h"

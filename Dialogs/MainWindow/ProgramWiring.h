@@ -16,6 +16,7 @@
 #include "Dialogs/Link/WEBConnectDlg.h"
 #include "Dialogs/Logic/WebPages/StatisticsWebPages.h"
 #include "Dialogs/RaceDay/HistoryDlg.h"
+#include "Dialogs/Results/QtMainDlgServices.h"
 #include "Dialogs/Results/ResultDlg.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"
 #include "Dialogs/Results/StatisticsDlg.h"

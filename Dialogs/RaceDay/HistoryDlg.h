@@ -6,7 +6,7 @@
 
 #include "CoreCode/Records/HistoryViewer.h"
 #include "Dialogs/Common/ResizableDlg.h"
-#include "Dialogs/Logic/RaceDay/HistoryDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/HistoryCellStore.h"
 
 #include <string>
 #include <vector>

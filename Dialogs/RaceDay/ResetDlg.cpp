@@ -3,10 +3,8 @@
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/RaceDay/CheckPointDlg.h"
-#include "Dialogs/Results/ScoreBoardDlg.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 
 CResetDlg::CResetDlg(QWidget* pParent) : CTemplateDlg(ResetDlgTemplate(), pParent)
 {
@@ -40,15 +38,4 @@ int CResetDlg::RunModal()
 void CResetDlg::OnButton(int nId)
 {
     if (m_logic.OnButton(nId)) done(m_logic.GetResult());
-}
-
-int CQtMainDlgServices::RunResetDialog(int nChoices, int& nSlot)
-{
-    TRACE_ENTER();
-    CResetDlg dlg(QApplication::activeWindow());
-    dlg.Logic().m_bHeatResetAllowed = (nChoices & 2) != 0;
-    dlg.Logic().m_bStintResetAllowed = (nChoices & 4) != 0;
-    const int nResult = dlg.RunModal();
-    nSlot = dlg.GetChosenCheckPoint();
-    return nResult;
 }

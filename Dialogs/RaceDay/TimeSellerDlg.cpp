@@ -2,17 +2,12 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
-#include "Dialogs/Results/ScoreBoardDlg.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-
-namespace {
-std::string TimeSellerWindowText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-}  // namespace
 
 CTimeSellerDlg::CTimeSellerDlg(CEngine& engine, QWidget* pParent)
     : CTemplateDlg(TimeSellerDlgTemplate(), pParent), m_engine(engine)
@@ -36,21 +31,21 @@ CTimeSellerDlg::CTimeSellerDlg(CEngine& engine, QWidget* pParent)
 bool CTimeSellerDlg::OnInitDialog()
 {
     TRACE_ENTER();
-    setWindowTitle(QString::fromStdString(TimeSellerWindowText(TXT_SELL_TITLE)));
-    const int nLanes = CTimeSellerDlgLogic::Lanes();
+    setWindowTitle(QString::fromStdString(DictionaryText(TXT_SELL_TITLE)));
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < 8; ++i) {
         if (i < nLanes)
             SetDlgItemText(IDC_SELL_LANE1 + i, CTimeSellerDlgLogic::LaneCaption(i));
         else
             Controls().SetControlState(IDC_SELL_LANE1 + i, CONTROL_HIDDEN);
     }
-    SetDlgItemText(IDC_SELL_TIME_LABEL, TimeSellerWindowText(TXT_SELL_TIME));
-    SetDlgItemText(IDC_SELL_RESET, TimeSellerWindowText(TXT_SELL_RESET));
+    SetDlgItemText(IDC_SELL_TIME_LABEL, DictionaryText(TXT_SELL_TIME));
+    SetDlgItemText(IDC_SELL_RESET, DictionaryText(TXT_SELL_RESET));
     const int arrIds[5] = {IDC_SELL_5MIN, IDC_SELL_10MIN, IDC_SELL_15MIN, IDC_SELL_30MIN, IDC_SELL_1HOUR};
-    for (int i = 0; i < 5; ++i) SetDlgItemText(arrIds[i], TimeSellerWindowText(TXT_SELL_5MIN + i));
-    SetDlgItemText(IDOK, TimeSellerWindowText(TXT_OK));
-    SetDlgItemText(IDC_SELL_SELECT_LABEL, TimeSellerWindowText(TXT_SELL_SELECT));
-    SetDlgItemText(IDC_SELL_ALL_LANES, TimeSellerWindowText(TXT_SELL_ALL_LANES));
+    for (int i = 0; i < 5; ++i) SetDlgItemText(arrIds[i], DictionaryText(TXT_SELL_5MIN + i));
+    SetDlgItemText(IDOK, DictionaryText(TXT_OK));
+    SetDlgItemText(IDC_SELL_SELECT_LABEL, DictionaryText(TXT_SELL_SELECT));
+    SetDlgItemText(IDC_SELL_ALL_LANES, DictionaryText(TXT_SELL_ALL_LANES));
     SetButtonFace(IDOK, CLR_SELL_OK_FACE);
     SetButtonFace(IDC_SELL_RESET, CLR_SELL_RESET_FACE);
     UpdateData(false);
@@ -101,14 +96,4 @@ void CTimeSellerDlg::accept()
         return;
     }
     CTemplateDlg::accept();
-}
-
-// The main window's Start in the time seller: the sale, modal over the
-// active window.
-void CQtMainDlgServices::RunTimeSellerDialog()
-{
-    TRACE_ENTER();
-    if (!g_pEngine) return;
-    CTimeSellerDlg dlg(*g_pEngine, QApplication::activeWindow());
-    dlg.DoModal();
 }

@@ -4,17 +4,11 @@
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "Dialogs/Results/ScoreBoardDlg.h"
 #include "Include/LargeField.h"
 
-#include <QApplication>
 
 #include <QAbstractButton>
 #include <QLineEdit>
-
-namespace {
-std::string TrackTestText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-}  // namespace
 
 CTrackTestDlg::CTrackTestDlg(CEngine& engine, QWidget* pParent)
     : CTemplateDlg(TrackTestDlgTemplate(), pParent), m_logic(engine)
@@ -39,12 +33,12 @@ CTrackTestDlg::CTrackTestDlg(CEngine& engine, QWidget* pParent)
 bool CTrackTestDlg::OnInitDialog()
 {
     TRACE_ENTER();
-    setWindowTitle(QString::fromStdString(TrackTestText(TXT_TRACKTEST_TITLE)));
-    SetDlgItemText(IDOK, TrackTestText(TXT_OK));
-    SetDlgItemText(IDC_TRACKTEST_INTRO, TrackTestText(TXT_TRACKTEST_INTRO));
-    SetDlgItemText(IDC_TRACKTEST_COUNTER_OFF, TrackTestText(TXT_TRACKTEST_COUNTER_OFF));
-    SetDlgItemText(IDC_TRACKTEST_WHEN_DONE, TrackTestText(TXT_TRACKTEST_WHEN_DONE));
-    SetDlgItemText(IDC_TRACKTEST_MINLAP_LABEL, TrackTestText(TXT_TRACKTEST_MINLAP));
+    setWindowTitle(QString::fromStdString(DictionaryText(TXT_TRACKTEST_TITLE)));
+    SetDlgItemText(IDOK, DictionaryText(TXT_OK));
+    SetDlgItemText(IDC_TRACKTEST_INTRO, DictionaryText(TXT_TRACKTEST_INTRO));
+    SetDlgItemText(IDC_TRACKTEST_COUNTER_OFF, DictionaryText(TXT_TRACKTEST_COUNTER_OFF));
+    SetDlgItemText(IDC_TRACKTEST_WHEN_DONE, DictionaryText(TXT_TRACKTEST_WHEN_DONE));
+    SetDlgItemText(IDC_TRACKTEST_MINLAP_LABEL, DictionaryText(TXT_TRACKTEST_MINLAP));
     SetButtonFace(IDOK, CLR_TRACKTEST_OK_FACE);
     for (int i = 0; i < 8; ++i) {
         const int nId = IDC_TRACKTEST_LANE1 + i;
@@ -95,17 +89,4 @@ void CTrackTestDlg::accept()
         return;
     }
     CTemplateDlg::accept();
-}
-
-// The main window's track test with lane-by-lane relays, modal over the
-// active window; the minimum lap time text goes back on OK.
-bool CQtMainDlgServices::RunTrackTestDialog(std::string& strMinLapTime)
-{
-    TRACE_ENTER();
-    if (!g_pEngine) return false;
-    CTrackTestDlg dlg(*g_pEngine, QApplication::activeWindow());
-    dlg.Logic().m_strMinLapTime = strMinLapTime;
-    if (dlg.DoModal() != IDOK) return false;
-    strMinLapTime = dlg.Logic().m_strMinLapTime;
-    return true;
 }

@@ -1,9 +1,7 @@
 #include "Dialogs/RaceDay/ZoneCorrectionDlg.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
-#include "Dialogs/Results/ScoreBoardDlg.h"
 
-#include <QApplication>
 
 #include <QAbstractButton>
 
@@ -25,16 +23,4 @@ void CZoneCorrectionDlg::accept()
 {
     // A zone outside the track keeps the dialog open.
     if (m_logic.OnOk(m_view)) CTemplateDlg::accept();
-}
-
-// The main window's zone correction: the lanes the caller set, modal over
-// the active window; the corrected distances go back on OK.
-bool CQtMainDlgServices::RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& logic)
-{
-    TRACE_ENTER();
-    CZoneCorrectionDlg dlg(QApplication::activeWindow());
-    dlg.Logic() = logic;
-    if (dlg.DoModal() != IDOK) return false;
-    logic = dlg.Logic();
-    return true;
 }

@@ -27,7 +27,6 @@ namespace {
 constexpr int kResultWidthDlu = 540;
 constexpr int kResultHeightDlu = 300;
 
-CRaceManagerBase* CurrentFormat() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }
 }  // namespace
 
 const std::vector<structControlDef>& ResultDlgControlTable()
@@ -96,7 +95,7 @@ bool CResultDlg::OnInitDialog()
     if (auto* p = Controls().ItemAs<CColorButton>(IDC_RESULT_HELP)) p->SetColor(RGB(0, 0, 0), RGB(204, 255, 255));
     setWindowTitle(QString::fromStdString(m_logic.GetTitle()));
     // 5. The format's sort.
-    m_logic.InitialSort(*m_pList, CurrentFormat());
+    m_logic.InitialSort(*m_pList, RunningRaceManager());
     // 6. The spreadsheet buttons without a spreadsheet program (the lower
     // history button would only repeat History, without a caption); the
     // statistics for formats that publish.
@@ -104,7 +103,7 @@ bool CResultDlg::OnInitDialog()
         SetControlState(IDC_RESULT_HISTORY_SPREADSHEET, CONTROL_HIDDEN);
         SetControlState(IDC_RESULT_TO_EXCEL, CONTROL_HIDDEN);
     }
-    CRaceManagerBase* pFormat = CurrentFormat();
+    CRaceManagerBase* pFormat = RunningRaceManager();
     SetControlState(IDC_RESULT_STATS, pFormat && pFormat->PublishesResults() ? CONTROL_ENABLED : CONTROL_HIDDEN);
     IAppContext& ctx = AppContext();
     LoadWindowPlacement(ctx.GetIniFileName(), "ResultDlg");
@@ -158,7 +157,7 @@ void CResultDlg::OnBnClickedPrintresult()
 {
     TRACE_ENTER();
     CPrintListLayout settings;
-    CRaceManagerBase* pFormat = CurrentFormat();
+    CRaceManagerBase* pFormat = RunningRaceManager();
     m_logic.SetupPrint(settings, pFormat ? pFormat->GetPrintFontSize() : 16);
     ListPrinting().Print(settings, *m_pList, m_logic.PrintTitle());
 }
@@ -256,7 +255,7 @@ void CQtResultDlgOpener::OnButtonResultExecute(int nStatisticsHeat, bool bAutoma
     dlg.Logic().m_bAutomaticRun = bAutomaticRun;
     dlg.Logic().m_bNoIndex = bNoIndex;
     dlg.Logic().m_nStatisticsHeat = nStatisticsHeat;
-    if (CRaceManagerBase* pFormat = CurrentFormat()) pFormat->BuildResultPage(&dlg.Logic());
+    if (CRaceManagerBase* pFormat = RunningRaceManager()) pFormat->BuildResultPage(&dlg.Logic());
     dlg.DoModal();
 }
 

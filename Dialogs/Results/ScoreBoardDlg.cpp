@@ -10,6 +10,7 @@
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Common/PrintListCtrl.h"
+#include "Dialogs/Common/QtString.h"
 #include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "Transfer/FTPProcessor.h"
 
@@ -28,9 +29,6 @@ namespace {
 constexpr int kScoreBoardWidthDlu = 500;
 constexpr int kScoreBoardHeightDlu = 260;
 CScoreBoardDlg* g_pScoreBoardDlg = nullptr;
-
-QString ScoreBoardQ(const std::string& s) { return QString::fromStdString(s); }
-std::string BoardWindowText(int nNumber) { return AppContext().GetText(nNumber); }
 
 // The buttons the "..." toggle hides and shows.
 constexpr int kToggled[] = {IDC_SB_FONT_PLUS, IDC_SB_FONT, IDC_SB_FONT_MINUS, IDC_SB_PRINTRESULT, IDC_SB_SAVEASWEB,
@@ -119,7 +117,7 @@ CScoreBoardDlg::~CScoreBoardDlg()
 
 void CScoreBoardDlg::AddColumn(int nColumn, int nHeadingText, std::uint8_t nFlags, int nHeadingWidth)
 {
-    const std::string strText = nHeadingText ? BoardWindowText(nHeadingText) : std::string();
+    const std::string strText = nHeadingText ? AppContext().GetText(nHeadingText) : std::string();
     if (static_cast<int>(m_arrHeadings.size()) <= nColumn) m_arrHeadings.resize(nColumn + 1);
     m_arrHeadings[nColumn] = nHeadingWidth ? CUtil::PadRight(strText, nHeadingWidth) : strText;
     m_sort.SetFlags(nColumn, nFlags);
@@ -129,7 +127,7 @@ void CScoreBoardDlg::AddColumn(int nColumn, int nHeadingText, std::uint8_t nFlag
 void CScoreBoardDlg::BuildInitialScoreBoard()
 {
     TRACE_ENTER();
-    m_strTitle = BoardWindowText(83) + " - " + (g_pSettings ? g_pSettings->RacewayName.Get() : std::string());
+    m_strTitle = AppContext().GetText(83) + " - " + (g_pSettings ? g_pSettings->RacewayName.Get() : std::string());
     struct structColumn
     {
         int nText;
@@ -169,9 +167,9 @@ bool CScoreBoardDlg::OnInitDialog()
     // 4. The columns.
     InsertColumns();
     // 5. Title and texts.
-    setWindowTitle(ScoreBoardQ(m_strTitle));
+    setWindowTitle(ToQString(m_strTitle));
     for (const structControlDef& row : ScoreBoardDlgControlTable())
-        if (row.nTextId) Controls().SetCaption(row.nId, ScoreBoardQ(BoardWindowText(row.nTextId)));
+        if (row.nTextId) Controls().SetCaption(row.nId, ToQString(AppContext().GetText(row.nTextId)));
     // 6. Faces.
     auto face = [this](int nId, COLORREF clr) {
         if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(RGB(0, 0, 0), clr);
@@ -257,10 +255,10 @@ void CScoreBoardDlg::UpdateAllScoreBoardHeadings()
     TRACE_ENTER();
     const structScoreBoardHeadings h = ResolveScoreBoardHeadings(CurrentScoreBoardHeadingInput());
     // 1. Total laps and delta.
-    SetColumnHeading(eSBColTotalLaps, h.bTotalLapsHeading ? BoardWindowText(20) : std::string());
-    SetColumnHeading(eSBColDelta, h.bDeltaHeading ? CUtil::PadRight(BoardWindowText(763), 8) : std::string());
+    SetColumnHeading(eSBColTotalLaps, h.bTotalLapsHeading ? AppContext().GetText(20) : std::string());
+    SetColumnHeading(eSBColDelta, h.bDeltaHeading ? CUtil::PadRight(AppContext().GetText(763), 8) : std::string());
     // 2. The score column and the score mode.
-    const std::string strScore = BoardWindowText(h.nScoreText);
+    const std::string strScore = AppContext().GetText(h.nScoreText);
     SetColumnHeading(eSBColScore, h.nScorePad ? CUtil::PadRight(strScore, h.nScorePad) : strScore);
     m_logic.SetScoreMode(h.nScoreMode);
     // 3. Widths.
@@ -332,7 +330,7 @@ QFont CScoreBoardDlg::FontFromLogFont(const structScoreBoardFont& lf)
 {
     std::string strFace = lf.lfFaceName;
     if (strFace == "Arial") strFace = "Liberation Sans";
-    QFont font(ScoreBoardQ(strFace));
+    QFont font(ToQString(strFace));
     if (lf.lfHeight < 0)
         font.setPixelSize(-lf.lfHeight);
     else if (lf.lfHeight > 0)
@@ -392,7 +390,7 @@ void CScoreBoardDlg::OnBnClickedPrintresult()
     print.SetFooterFontSize(20);
     print.SetListFontSize(16);
     SetRaceHeaderTexts(print);
-    print.Print(m_pList, BoardWindowText(830), this);
+    print.Print(m_pList, AppContext().GetText(830), this);
 }
 
 void CScoreBoardDlg::OnBnClickedButtonsaveasweb()
@@ -514,30 +512,4 @@ void CScoreBoardUploadOpener::CreateUploadQueue() { CFTPProcessor::GetInstance()
 void CScoreBoardUploadOpener::StopUploadQueue()
 {
     if (CFTPProcessor* pQueue = CFTPProcessor::PeekInstance()) pQueue->Stop();
-}
-
-// ---------------------------------------------------------------- the main window's services
-
-CQtMainDlgServices::~CQtMainDlgServices() { CloseScoreBoard(); }
-
-void CQtMainDlgServices::CreateScoreBoard()
-{
-    TRACE_ENTER();
-    CMainDlgServices::CreateScoreBoard();
-    CScoreBoardDlgLogic* pLogic = GetScoreBoard();
-    if (!pLogic || m_pDlg) return;
-    m_pDlg = std::make_unique<CScoreBoardDlg>(*pLogic, m_pOpener);
-    m_pDlg->BuildInitialScoreBoard();
-    m_pDlg->OnInitDialog();
-    m_pDlg->UpdateAllScoreBoardHeadings();
-}
-
-void CQtMainDlgServices::CloseScoreBoard()
-{
-    TRACE_ENTER();
-    if (m_pDlg) {
-        m_pDlg->OnCancel_2();
-        m_pDlg.reset();
-    }
-    CMainDlgServices::CloseScoreBoard();
 }

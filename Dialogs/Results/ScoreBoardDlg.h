@@ -6,7 +6,6 @@
 #pragma once
 
 #include "Dialogs/Common/ResizableDlg.h"
-#include "Dialogs/Logic/MainWindow/MainDlgServices.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgRules.h"
 
@@ -177,27 +176,4 @@ private:
     // A divider drag in progress: the column and its latest width.
     int m_nDragColumn = -1;
     int m_nDragWidth = 0;
-};
-
-// The main window's services with the scoreboard window around the board.
-class CQtMainDlgServices : public CMainDlgServices
-{
-public:
-    explicit CQtMainDlgServices(IScoreBoardWindowOpener* pOpener = nullptr) : m_pOpener(pOpener) {}
-    ~CQtMainDlgServices() override;
-    void CreateScoreBoard() override;
-    void CloseScoreBoard() override;
-    // The reset dialog (CResetDlg) with the heat and stint choices of the mask.
-    int RunResetDialog(int nChoices, int& nSlot) override;
-    // The time-seller dialog (TimeSellerDlg.cpp).
-    void RunTimeSellerDialog() override;
-    // The zone-correction dialog (ZoneCorrectionDlg.cpp).
-    bool RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& logic) override;
-    // The track-test dialog (TrackTestDlg.cpp).
-    bool RunTrackTestDialog(std::string& strMinLapTime) override;
-    CScoreBoardDlg* GetScoreBoardDlg() const { return m_pDlg.get(); }
-
-private:
-    IScoreBoardWindowOpener* m_pOpener;
-    std::unique_ptr<CScoreBoardDlg> m_pDlg;
 };

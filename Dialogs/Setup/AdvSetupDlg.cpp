@@ -6,21 +6,18 @@
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ExtendedComboBox.h"
 #include "Dialogs/Common/FileDialogs.h"
+#include "Dialogs/Common/QtString.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-namespace {
-QString AdvSetupQ(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
 CAdvSetupDlg::CAdvSetupDlg(QWidget* pParent) : CResizableDlg(pParent)
 {
     TRACE_ENTER();
     CreateControls(AdvSetupDlgControlTable(), ADVSETUP_DLG_WIDTH, ADVSETUP_DLG_HEIGHT);
-    setWindowTitle(AdvSetupQ(ADVSETUP_DLG_CAPTION));
+    setWindowTitle(ToQString(ADVSETUP_DLG_CAPTION));
     auto onClick = [this](int nId, auto fnHandler) {
         if (auto* p = Controls().ItemAs<QAbstractButton>(nId)) connect(p, &QAbstractButton::clicked, this, fnHandler);
     };
@@ -73,8 +70,8 @@ void CAdvSetupDlg::OnBnClickedOk()
 
 void CAdvSetupDlg::SetText(int nId, const std::string& strText)
 {
-    if (auto* p = Controls().ItemAs<QLineEdit>(nId)) p->setText(AdvSetupQ(strText));
-    else Controls().SetCaption(nId, AdvSetupQ(strText));
+    if (auto* p = Controls().ItemAs<QLineEdit>(nId)) p->setText(ToQString(strText));
+    else Controls().SetCaption(nId, ToQString(strText));
 }
 
 std::string CAdvSetupDlg::GetText(int nId) const
@@ -107,14 +104,14 @@ void CAdvSetupDlg::SetListItems(int nId, const std::vector<std::string>& arrItem
     if (auto* p = Controls().ItemAs<QComboBox>(nId)) {
         const QSignalBlocker blocker(p);
         p->clear();
-        for (const std::string& s : arrItems) p->addItem(AdvSetupQ(s));
+        for (const std::string& s : arrItems) p->addItem(ToQString(s));
         p->setCurrentIndex(-1);
     }
 }
 
 void CAdvSetupDlg::SelectString(int nId, const std::string& strText)
 {
-    if (auto* p = Controls().ItemAs<QComboBox>(nId)) SelectComboString(*p, AdvSetupQ(strText));
+    if (auto* p = Controls().ItemAs<QComboBox>(nId)) SelectComboString(*p, ToQString(strText));
 }
 
 void CAdvSetupDlg::SetButtonFace(int nId, COLORREF clrFace)
@@ -124,7 +121,7 @@ void CAdvSetupDlg::SetButtonFace(int nId, COLORREF clrFace)
 
 void CAdvSetupDlg::SetToolTip(int nId, const std::string& strText)
 {
-    if (QWidget* p = GetDlgItem(nId)) p->setToolTip(AdvSetupQ(strText));
+    if (QWidget* p = GetDlgItem(nId)) p->setToolTip(ToQString(strText));
 }
 
 std::string CAdvSetupDlg::ChooseFile(const std::string& strKey, const std::string& strTitle,

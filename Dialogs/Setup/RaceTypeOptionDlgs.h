@@ -4,7 +4,8 @@
 
 #include "Dialogs/Common/TemplateDlg.h"
 #include "Dialogs/Common/TemplateDlgView.h"
-#include "Dialogs/Logic/Setup/RaceTypeOptionDlgLogic.h"
+#include "Dialogs/Logic/Setup/RaceTypeTextsDlgLogic.h"
+#include "Dialogs/Logic/Setup/USNationalsDlgLogic.h"
 #include "RaceManagers/RaceTypeOptionDialogs.h"
 
 // Crash & Burn and move-up: two edits, OK and Help; no Cancel button, so

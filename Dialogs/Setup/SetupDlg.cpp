@@ -9,10 +9,11 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/FileDialogs.h"
+#include "Dialogs/Common/QtString.h"
 #include "Dialogs/Link/PersonalCommunicationServerDlg.h"
 #include "Dialogs/RaceDay/FactoryDlg.h"
 #include "Dialogs/Setup/AdvSetupDlg.h"
-#include "Dialogs/Setup/ProgramSetupDlg.h"
+#include "Dialogs/Setup/PgmSetupDlg.h"
 #include "Dialogs/Setup/TrkSetupDlg.h"
 #include "Dialogs/WebPages/WEBPublishDlg.h"
 
@@ -31,8 +32,6 @@
 #include <QTimer>
 
 namespace {
-
-QString SetupQ(const std::string& s) { return QString::fromStdString(s); }
 
 // The spin controls' up arrows; each one's down arrow has the next id.
 bool IsSpinUp(int nId)
@@ -201,13 +200,13 @@ bool CQtRaceSetupOpeners::RunAdvancedSetup(void* pParent, CSetupDlgData& data)
 std::string CQtRaceSetupOpeners::ChooseSetupFile(void* pParent, bool bSave)
 {
     TRACE_ENTER();
-    QFileDialog dlg(static_cast<QWidget*>(pParent), SetupQ(CDictionary::GetInstance()->Get(bSave ? 218 : 217)));
+    QFileDialog dlg(static_cast<QWidget*>(pParent), ToQString(CDictionary::GetInstance()->Get(bSave ? 218 : 217)));
     dlg.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // The name is taken as typed: no extension added, no overwrite question.
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     dlg.setDefaultSuffix(QString());
-    dlg.setNameFilter(SetupQ(FileDialogFilterToQt("All Files (*.*)|*.*||")));
+    dlg.setNameFilter(ToQString(FileDialogFilterToQt("All Files (*.*)|*.*||")));
     PrepareFileDialog(dlg, "Setups");
     const bool bChosen = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
     FreeFileDialogBuffers(dlg);
@@ -241,10 +240,10 @@ void CSetupDlg::SetItemText(int nId, const std::string& strText)
 {
     if (QComboBox* pCombo = Combo(nId)) {
         const QSignalBlocker blocker(pCombo);
-        if (pCombo->isEditable()) pCombo->setEditText(SetupQ(strText));
+        if (pCombo->isEditable()) pCombo->setEditText(ToQString(strText));
         return;
     }
-    Controls().SetCaption(nId, SetupQ(strText));
+    Controls().SetCaption(nId, ToQString(strText));
 }
 
 std::string CSetupDlg::GetItemText(int nId) const
@@ -291,7 +290,7 @@ void CSetupDlg::AddListItem(int nId, const std::string& strText, bool bHeading)
     QComboBox* pCombo = Combo(nId);
     if (!pCombo) return;
     const QSignalBlocker blocker(pCombo);
-    pCombo->addItem(SetupQ(strText));
+    pCombo->addItem(ToQString(strText));
     if (auto* pExtended = qobject_cast<CExtendedComboBox*>(pCombo))
         pExtended->SetItemFlag(pCombo->count() - 1, bHeading ? 1 : 0);
 }
@@ -299,7 +298,7 @@ void CSetupDlg::AddListItem(int nId, const std::string& strText, bool bHeading)
 int CSetupDlg::SelectListString(int nId, const std::string& strText)
 {
     QComboBox* pCombo = Combo(nId);
-    return pCombo ? SelectComboString(*pCombo, SetupQ(strText)) : -1;
+    return pCombo ? SelectComboString(*pCombo, ToQString(strText)) : -1;
 }
 
 IComboFillTarget& CSetupDlg::FillTarget(int nId)
@@ -318,7 +317,7 @@ void CSetupDlg::SetButtonFace(int nId, COLORREF clrFace)
 
 void CSetupDlg::SetTooltip(int nId, const std::string& strText)
 {
-    if (QWidget* pControl = GetDlgItem(nId)) pControl->setToolTip(SetupQ(strText));
+    if (QWidget* pControl = GetDlgItem(nId)) pControl->setToolTip(ToQString(strText));
 }
 
 void CSetupDlg::SetFocusTo(int nId)

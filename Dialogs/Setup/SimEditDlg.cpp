@@ -3,20 +3,17 @@
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/FileDialogs.h"
+#include "Dialogs/Common/QtString.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
 
-namespace {
-QString SimEditQ(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
 CSimEditDlg::CSimEditDlg(QWidget* pParent, std::unique_ptr<CSimEditDlgLogic> pLogic)
     : CTemplateDlg(SimEditDlgTemplate(), pParent),
       m_pLogic(pLogic ? std::move(pLogic) : std::make_unique<CSimEditDlgLogic>())
 {
-    setWindowTitle(SimEditQ(SIMEDIT_DLG_CAPTION));
+    setWindowTitle(ToQString(SIMEDIT_DLG_CAPTION));
     if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_CHECK_REPLAY))
         connect(p, &QAbstractButton::clicked, this, [this] { m_pLogic->OnBnClickedCheckReplay(*this); });
     if (auto* p = Controls().ItemAs<QAbstractButton>(IDC_BUTTON_FILE_DLG))
@@ -51,7 +48,7 @@ void CSimEditDlg::DataExchange(structSimEditData& data, bool bSave)
     auto edit = [this, bSave](int nId, std::string& s) {
         if (auto* p = Controls().ItemAs<QLineEdit>(nId)) {
             if (bSave) s = p->text().toStdString();
-            else p->setText(SimEditQ(s));
+            else p->setText(ToQString(s));
         }
     };
     for (size_t i = 0; i < SIMEDIT_NUMBERS; ++i) edit(SIMEDIT_NUMBER_FIELDS[i], data.arrNumbers[i]);

@@ -7,6 +7,7 @@
 #include "CoreCode/Lanes/LaneColours.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/QtString.h"
 #include "Include/LargeField.h"
 
 #include <QAbstractButton>
@@ -19,7 +20,6 @@
 #include <QStyle>
 
 namespace {
-QString TrkSetupQ(const std::string& strText) { return QString::fromStdString(strText); }
 
 // Lists with an edit field that keep their entries in byte order, so "(NA)"
 // and "-" come before the digits.
@@ -27,7 +27,7 @@ void AddSorted(QComboBox* pCombo, const std::string& strText)
 {
     int nAt = 0;
     while (nAt < pCombo->count() && pCombo->itemText(nAt).toStdString() <= strText) ++nAt;
-    pCombo->insertItem(nAt, TrkSetupQ(strText));
+    pCombo->insertItem(nAt, ToQString(strText));
 }
 
 // Shows a text in a list's edit field; the entry with that text is selected.
@@ -35,7 +35,7 @@ void SetComboText(QComboBox* pCombo, const std::string& strText)
 {
     if (!pCombo) return;
     const QSignalBlocker blocker(pCombo);
-    const QString str = TrkSetupQ(strText);
+    const QString str = ToQString(strText);
     pCombo->setCurrentIndex(pCombo->findText(str, Qt::MatchExactly | Qt::MatchCaseSensitive));
     if (pCombo->isEditable() && pCombo->currentText() != str) pCombo->setEditText(str);
 }
@@ -161,20 +161,20 @@ bool CTrkSetupDlg::OnInitDialog()
     m_pLogic->OnInitDialog(*this);
     IAppContext& ctx = AppContext();
     Controls().SetCaption(IDC_TRK_LENGTH_LABEL,
-                          TrkSetupQ(ctx.GetText(g_pSettings->USMessures.Get() ? TXT_TRK_LENGTH_FEET : TXT_TRK_LENGTH_METERS)));
+                          ToQString(ctx.GetText(g_pSettings->USMessures.Get() ? TXT_TRK_LENGTH_FEET : TXT_TRK_LENGTH_METERS)));
     const CControlTable& c = Controls();
     if (auto* p = c.ItemAs<CColorButton>(IDOK)) p->SetColor(RGB(0, 0, 0), CLR_PROMPT_OK_FACE);
     if (auto* p = c.ItemAs<CColorButton>(IDCANCEL)) p->SetColor(RGB(0, 0, 0), CLR_PROMPT_CANCEL_FACE);
     if (auto* p = c.ItemAs<CColorButton>(IDC_TRK_HELP)) p->SetColor(RGB(0, 0, 0), CLR_PROMPT_HELP_FACE);
     if (auto* p = c.ItemAs<CColorButton>(IDC_TRK_HELP_REMOTE)) p->SetColor(RGB(0, 0, 0), CLR_PROMPT_HELP_FACE);
-    if (QWidget* p = GetDlgItem(IDC_TRK_ROLLTIME)) p->setToolTip(TrkSetupQ(ctx.GetText(TXT_TRK_ROLLTIME_TIP)));
-    if (QWidget* p = GetDlgItem(IDC_TRK_DISABLE_ROLLTIME)) p->setToolTip(TrkSetupQ(ctx.GetText(TXT_TRK_DISABLE_TIP)));
+    if (QWidget* p = GetDlgItem(IDC_TRK_ROLLTIME)) p->setToolTip(ToQString(ctx.GetText(TXT_TRK_ROLLTIME_TIP)));
+    if (QWidget* p = GetDlgItem(IDC_TRK_DISABLE_ROLLTIME)) p->setToolTip(ToQString(ctx.GetText(TXT_TRK_DISABLE_TIP)));
     FillLists();
     ShowLaneColours();
     m_pLogic->DisableNotUsedLanes(*this, LeadingInteger(m_pLogic->m_strLanes));
     if (QComboBox* p = Combo(IDC_TRK_REMOTE_MODE)) {
         const QSignalBlocker blocker(p);
-        for (int nText : {683, 684, 685}) p->addItem(TrkSetupQ(ctx.GetText(nText)));
+        for (int nText : {683, 684, 685}) p->addItem(ToQString(ctx.GetText(nText)));
         p->setCurrentIndex(m_pLogic->m_nRemoteTrackCallMode);
     }
     LoadWindowPlacement(ctx.GetIniFileName(), TRKSETUP_PLACEMENT_SECTION);
@@ -192,7 +192,7 @@ void CTrkSetupDlg::FillLists()
         if (auto* p = Controls().ItemAs<CLargeField>(IDC_TRK_SAMPLE1 + i)) p->SetText(QString::number(n));
         if (QComboBox* p = Combo(IDC_TRK_COLOUR1 + i)) {
             const QSignalBlocker blocker(p);
-            for (int nText : TRKSETUP_COLOUR_TEXTS) p->addItem(TrkSetupQ(ctx.GetText(nText)));
+            for (int nText : TRKSETUP_COLOUR_TEXTS) p->addItem(ToQString(ctx.GetText(nText)));
         }
         for (int nId : {IDC_TRK_NORMAL1 + i, IDC_TRK_HALF1 + i}) {
             QComboBox* p = Combo(nId);
@@ -257,9 +257,9 @@ void CTrkSetupDlg::WriteControls()
     auto Edit = [&c](int nId, const std::string& strText) {
         auto* p = c.ItemAs<QLineEdit>(nId);
         // A text that is already there stays (the caret does not move).
-        if (p && p->text() != TrkSetupQ(strText)) {
+        if (p && p->text() != ToQString(strText)) {
             const QSignalBlocker blocker(p);
-            p->setText(TrkSetupQ(strText));
+            p->setText(ToQString(strText));
         }
     };
     auto Check = [&c](int nId, int nValue) {

@@ -3,6 +3,7 @@
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "Dialogs/Common/QtString.h"
 #include "Dialogs/WebPages/WEBPublishDlg.h"
 
 #include <QAbstractButton>
@@ -10,14 +11,10 @@
 #include <QCursor>
 #include <QLineEdit>
 
-namespace {
-QString FtpPromptQ(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
 CFTPPromptDlg::CFTPPromptDlg(QWidget* pParent, std::function<bool(QWidget*)> fnWebPublish)
     : CTemplateDlg(FTPPromptDlgTemplate(), pParent), m_fnWebPublish(std::move(fnWebPublish))
 {
-    setWindowTitle(FtpPromptQ(FTPPROMPT_DLG_CAPTION));
+    setWindowTitle(ToQString(FTPPROMPT_DLG_CAPTION));
     if (!m_fnWebPublish)
         m_fnWebPublish = [](QWidget* pParent) {
             CWEBPublishDlg dlg(pParent);

@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/FileDialogs.h"
+#include "Dialogs/Common/QtString.h"
 #include "Transfer/WebPublishJob.h"
 
 #include <QAbstractButton>
@@ -18,15 +19,11 @@
 #include <QPointer>
 #include <QTextEdit>
 
-namespace {
-QString WebPublishQ(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
 CWEBPublishDlg::CWEBPublishDlg(QWidget* pParent) : CResizableDlg(pParent)
 {
     TRACE_ENTER();
     CreateControls(WEBPublishDlgControlTable(), WEBPUBLISH_DLG_WIDTH, WEBPUBLISH_DLG_HEIGHT);
-    setWindowTitle(WebPublishQ(AppContext().GetText(WEBPUBLISH_DLG_CAPTION_TEXT)));
+    setWindowTitle(ToQString(AppContext().GetText(WEBPUBLISH_DLG_CAPTION_TEXT)));
     // Hand-offs of the jobs reach this dialog on the GUI thread, and none
     // after it is gone.
     QPointer<CWEBPublishDlg> pSelf(this);
@@ -90,7 +87,7 @@ bool CWEBPublishDlg::OnInitDialog()
     if (auto* pList = Controls().ItemAs<QComboBox>(IDC_WEB_INTERVAL)) {
         pList->clear();
         for (int i = 0; i < CWEBPublishDlgLogic::INTERVAL_COUNT; ++i)
-            pList->addItem(WebPublishQ(ctx.GetText(CWEBPublishDlgLogic::IntervalText(i))));
+            pList->addItem(ToQString(ctx.GetText(CWEBPublishDlgLogic::IntervalText(i))));
     }
     // 4. Faces and tooltips.
     auto face = [this](int nId, COLORREF clr) {
@@ -102,11 +99,11 @@ bool CWEBPublishDlg::OnInitDialog()
     // The social page's mark in place of its name (kept when the picture is missing).
     SetButtonIcon(IDC_WEB_FACEBOOK, 225);
     for (const auto& [nId, nText] : WEBPublishDlgTooltips())
-        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(WebPublishQ(ctx.GetText(nText)));
+        if (QWidget* p = GetDlgItem(nId)) p->setToolTip(ToQString(ctx.GetText(nText)));
     if (QWidget* p = GetDlgItem(IDC_WEB_SERVER))
-        p->setToolTip(WebPublishQ(ctx.GetText(411) + "\n" + WEB_SERVER_PORT_HINT));
+        p->setToolTip(ToQString(ctx.GetText(411) + "\n" + WEB_SERVER_PORT_HINT));
     const bool bSuspended = CWEBPublishDlgLogic::IsQueueSuspended();
-    if (QWidget* p = GetDlgItem(IDC_WEB_FTP_RESTART)) p->setToolTip(WebPublishQ(ctx.GetText(bSuspended ? 688 : 829)));
+    if (QWidget* p = GetDlgItem(IDC_WEB_FTP_RESTART)) p->setToolTip(ToQString(ctx.GetText(bSuspended ? 688 : 829)));
     // 5. Field states, the restart offered while suspended, no status line.
     SetControlState(IDC_WEB_FTP_RESTART, bSuspended ? 5 : 4);
     ApplyFieldStates();
@@ -150,7 +147,7 @@ void CWEBPublishDlg::DataExchange(bool bSave)
 void CWEBPublishDlg::ShowEnableFace(const structFtpEnableFace& face)
 {
     if (auto* p = Controls().ItemAs<CColorButton>(IDC_WEB_FTP_ENABLE)) {
-        p->setText(WebPublishQ(AppContext().GetText(face.nText)));
+        p->setText(ToQString(AppContext().GetText(face.nText)));
         p->SetColor(RGB(0, 0, 0), face.face);
     }
 }
@@ -168,7 +165,7 @@ void CWEBPublishDlg::ApplyFieldStates()
 
 void CWEBPublishDlg::SetStatusLine(const std::string& strText)
 {
-    if (auto* pLabel = Controls().ItemAs<QLabel>(IDC_WEB_STATUS)) pLabel->setText(WebPublishQ(strText));
+    if (auto* pLabel = Controls().ItemAs<QLabel>(IDC_WEB_STATUS)) pLabel->setText(ToQString(strText));
     SetControlState(IDC_WEB_STATUS, strText.empty() ? 0 : 5);
 }
 

@@ -1,7 +1,7 @@
 // Crash & Burn: a heat race by time in which the race clock calls a number
 // of track calls per stint by itself, evenly spread over the stint; each
 // ends after its duration of pause, or earlier by hand.
-#include "RaceManagers/Formats/RaceManagerHeatRaceVariants.h"
+#include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
 
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"

@@ -24,11 +24,6 @@ bool IsRowPosition(long n)
     return n >= 1 && n <= kPositions;
 }
 
-int HeatLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, CActiveLanes::eLaneCount));
-}
-
 // Linked tracks where each copy runs its own track: only this track's entries count.
 bool CountsOnlyThisTrack()
 {
@@ -50,7 +45,7 @@ bool CRaceManagerHeatRace::IsLaneInUse(int nLane)
 
 bool CRaceManagerHeatRace::IsResultInLaps()
 {
-    return g_pSettings->RaceDurationStyle.Get() != 3;
+    return !EveryLaneDrivesTheLaps();
 }
 
 int CRaceManagerHeatRace::CountDriversInHeat(int nHeat, bool bThisTrackOnly)
@@ -196,7 +191,7 @@ void CRaceManagerHeatRace::ComputeLaneRotation(structRotationCache& cache, int n
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     std::array<int, kPositions + 1>& pos = cache.position;
 
-    const int n = HeatLaneCount();
+    const int n = TrackLaneCount();
     const int nActive = pActive->CountActiveLanes();
     const int nDrivers = bThisTrackOnly ? CountDriversInHeat(nHeat, true) : GetDriversInHeat(nHeat);
     int nWaiting = nDrivers > nActive ? nDrivers - nActive : 0;

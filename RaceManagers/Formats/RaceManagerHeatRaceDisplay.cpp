@@ -22,15 +22,6 @@
 #include <charconv>
 
 namespace {
-std::string HeatDisplayText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-
-int DisplayLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
 
 // A text of the setup dialog read as a number and cut to a whole number.
 long WholeNumber(const std::string& strText)
@@ -44,12 +35,6 @@ long WholeNumber(const std::string& strText)
     return static_cast<long>(d);
 }
 
-// The format the engine runs (this one when it has none).
-CRaceManagerBase& HeatDisplayRunningFormat(CRaceManagerBase& self)
-{
-    CRaceManagerBase* p = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
-    return p ? *p : self;
-}
 }  // namespace
 
 void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
@@ -67,8 +52,8 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
     pMain->SetControlState(IDC_WARMUP, nWarmUp);
     pMain->SetControlState(IDC_WARMUP_SOUND, nWarmUp);
     pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-    pMain->SetControlText(IDC_START, HeatDisplayText(42));
-    pMain->SetControlText(IDC_RESET, HeatDisplayText(30));
+    pMain->SetControlText(IDC_START, DictionaryText(42));
+    pMain->SetControlText(IDC_RESET, DictionaryText(30));
     SetupTotalFields(pMain);
 
     // 5. The director starts the next stint, unless an intermission or the
@@ -77,7 +62,7 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
         pMain->OnButtonStop2(false);
         engine.SetRaceState(eRaceStateManual);
         CWatch* pWatch = CWatch::GetInstance();
-        pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+        pWatch->StopKeepingDisplay();
     }
     pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
 
@@ -91,7 +76,7 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
                                                   : IMainWindowSurface::eControlEnabled);
 
     // 7. The lanes: who drives now, or, just after a stint, who drives next.
-    const int nLanes = DisplayLaneCount();
+    const int nLanes = TrackLaneCount();
     const bool bPlain = nRound <= GetNumberOfRounds() && (engine.GetStintState() != 2 || bAtStart);
     if (bPlain) pMain->SetLaneHighlightSweep(false);
     const bool bNextDrivers = !bPlain && nHeat <= GetNumberOfHeats() && !m_bRaceOver;
@@ -112,7 +97,7 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
         const structMainLaneIds& ids = MainLaneIds(k);
         pMain->SetFieldSizing(ids.nLapTime, nLines, -1);
         const int nField = bTimeList ? ids.nLapList : ids.nLapTime;
-        pMain->SetControlText(bTimeList ? IDC_HEADER_TOTAL : IDC_HEADER_LAPTIME, HeatDisplayText(668));
+        pMain->SetControlText(bTimeList ? IDC_HEADER_TOTAL : IDC_HEADER_LAPTIME, DictionaryText(668));
         if (bTimeList) pMain->SetControlText(IDC_HEADER_LAPTIME, std::string());
         pMain->SetControlText(nField, strName);
         pMain->SetBackColour(nField, static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(k)));
@@ -138,7 +123,7 @@ void CRaceManagerHeatRace::SetupMainDisplay(IMainWindowSurface* pMain)
                 if (!strSecond.empty()) strText = strText.empty() ? strSecond : strText + "/" + strSecond;
             }
             if (!strText.empty()) {
-                pMain->SetControlText(IDC_MESSAGE, HeatDisplayText(44) + ": " + strText);
+                pMain->SetControlText(IDC_MESSAGE, DictionaryText(44) + ": " + strText);
                 pMain->SetControlState(IDC_MESSAGE, IMainWindowSurface::eControlEnabled);
             }
         }
@@ -166,12 +151,12 @@ void CRaceManagerHeatRace::ResetScoreBoard()
 
 bool CRaceManagerHeatRace::IsResultSortDescending()
 {
-    return HeatDisplayRunningFormat(*this).IsResultInLaps();
+    return RunningFormat().IsResultInLaps();
 }
 
 int CRaceManagerHeatRace::GetResultSortColumn()
 {
-    CRaceManagerBase& current = HeatDisplayRunningFormat(*this);
+    CRaceManagerBase& current = RunningFormat();
     if (current.HasResultsPerRound()) return current.GetNumberOfRounds() < 2 ? 9 : 25;
     const int nRound = g_pEngine ? g_pEngine->GetRound() : static_cast<int>(g_pSettings->Round.Get());
     return nRound + 8;
@@ -203,23 +188,23 @@ bool CRaceManagerHeatRace::ValidateSetup(CRaceSetupValues* pSetup, std::string& 
 {
     TRACE_ENTER();
     if (pSetup) {
-        if (pSetup->bChallengeMode) strWarnings += HeatDisplayText(500);
-        if (pSetup->bHalfTrack) strWarnings += HeatDisplayText(501);
-        if (pSetup->bRaceByLaps) strWarnings += HeatDisplayText(502);
-        const int nLanes = DisplayLaneCount();
+        if (pSetup->bChallengeMode) strWarnings += DictionaryText(500);
+        if (pSetup->bHalfTrack) strWarnings += DictionaryText(501);
+        if (pSetup->bRaceByLaps) strWarnings += DictionaryText(502);
+        const int nLanes = TrackLaneCount();
         bool bDisabled = false;
         for (int k = 0; k < nLanes; ++k) {
             const long nRotation =
                 pSetup->bHalfTrack ? g_pSettings->LaneRotationHalf[k].Get() : g_pSettings->LaneRotation[k].Get();
             bDisabled = bDisabled || nRotation <= 0;
         }
-        if (bDisabled) strWarnings += HeatDisplayText(503);
+        if (bDisabled) strWarnings += DictionaryText(503);
         const bool bDebugLayout = g_pEngine && g_pEngine->bDebugLayout;
         const long nIntermission = WholeNumber(pSetup->strIntermission);
-        if (!bDebugLayout && !bOption && nIntermission >= 1 && nIntermission <= 19) strWarnings += HeatDisplayText(507);
+        if (!bDebugLayout && !bOption && nIntermission >= 1 && nIntermission <= 19) strWarnings += DictionaryText(507);
         if (g_pSettings->RaceDurationStyle.Get() == 0 && !bOption && WholeNumber(pSetup->strStintTime) >= 900 &&
             !pSetup->bBigRotation && !pSetup->bRaceByLaps)
-            strWarnings += HeatDisplayText(538);
+            strWarnings += DictionaryText(538);
     }
     return CRaceManagerBase::ValidateSetup(pSetup, strWarnings, bOption);
 }

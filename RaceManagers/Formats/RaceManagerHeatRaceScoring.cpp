@@ -22,10 +22,6 @@
 #include <algorithm>
 
 namespace {
-int ScoringLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
 
 // The value as the link's points conversion turns it, when it does.
 double Converted(double dValue, bool bConvert)
@@ -51,7 +47,7 @@ int CRaceManagerHeatRace::FinishStint(bool bRerun)
     AddStintStatistics();
 
     // 2. Each driven lane's result, history event, time raced and best lap.
-    const int nLanes = ScoringLaneCount();
+    const int nLanes = TrackLaneCount();
     const int nRound = static_cast<int>(settings.Round.Get());
     const long nStyle = settings.RaceDurationStyle.Get();
     {
@@ -119,10 +115,10 @@ void CRaceManagerHeatRace::AddStintStatistics()
     if (!pEngine) return;
     CEntryList* pEntries = CEntryList::GetInstance();
     CStatistics* pStatistics = CStatistics::GetInstance();
-    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
+    const bool bFinishTime = EveryLaneDrivesTheLaps();
     const bool bConvert = CLinkRole::GetInstance()->IsConvertToPoints();
     const int nHeat = static_cast<int>(g_pSettings->Heat.Get());
-    const int nLanes = ScoringLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) {
         const CEngine::structLane& r = pEngine->m_lanes[k];
         const int e = r.nEntry;
@@ -186,7 +182,7 @@ bool CRaceManagerHeatRace::FillScoreboardRecord(int nEntry, structScoreboardReco
         if (nEntry >= 0 && r.nEntry != nEntry) return pPrediction->GetPrediction(nEntry);
         return pPrediction->CalcDynamic(nLane - 1, false);
     };
-    if (g_pSettings->RaceDurationStyle.Get() == 3) {
+    if (EveryLaneDrivesTheLaps()) {
         if (UsesPoints())
             pRecord->dScore = r.dPoints;
         else if (bPrediction)

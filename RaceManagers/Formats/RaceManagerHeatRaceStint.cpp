@@ -11,7 +11,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
-#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Prediction.h"
 #include "CoreCode/Singletons/Statistics.h"
@@ -24,22 +24,6 @@
 namespace {
 // Race-clock and race-state fields while the cars drive home.
 constexpr COLORREF kDriveHomeColour = 0x95FFFF;
-
-int HeatStintLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
-
-void StopStintClock()
-{
-    CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
-}
-
-double StintTimeNumber(const std::string& strText)
-{
-    return CUtil::ConvertCsTimeToNumber(strText);
-}
 
 double Single(double d)
 {
@@ -71,7 +55,7 @@ void CRaceManagerHeatRace::StartOfStint()
     pEngine->SetStint(static_cast<int>(nStint));
     pEngine->SetHeat(static_cast<int>(nHeat));
     pEngine->SetRound(static_cast<int>(nRound));
-    const int nLanes = HeatStintLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) pEngine->m_lanes[k].nPreviousEntry = pEngine->m_lanes[k].nEntry;
     m_bRaceOver = false;
 
@@ -115,8 +99,8 @@ void CRaceManagerHeatRace::PrepareLane(int nLane)
         r.nTimeRaced = 0;
         return;
     }
-    r.dCarriedDistance = Single(StintTimeNumber(pEntries->GetOffsetLaps(e)));
-    r.dOffsetPoints = Single(StintTimeNumber(pEntries->GetOffsetPoints(e)));
+    r.dCarriedDistance = Single(CUtil::ConvertCsTimeToNumber(pEntries->GetOffsetLaps(e)));
+    r.dOffsetPoints = Single(CUtil::ConvertCsTimeToNumber(pEntries->GetOffsetPoints(e)));
     const long nRound = g_pSettings->Round.Get();
     CDistanceMath* pMath = CDistanceMath::GetInstance();
     if (pEntries->GetTimeRaced(e).empty()) {
@@ -129,18 +113,18 @@ void CRaceManagerHeatRace::PrepareLane(int nLane)
             pEntries->SetBestTime(e, std::string());
             pEntries->SetBestLane(e, std::string());
         }
-    } else if (g_pSettings->RaceDurationStyle.Get() == 3) {
+    } else if (EveryLaneDrivesTheLaps()) {
         const int nTimeRaced = pEntries->GetTimeRacedValue(e);
         r.dDistance = nTimeRaced;
         r.dHeatLaps = pMath->Subtract(r.dDistance, r.dCarriedDistance);
         r.nTimeRaced = nTimeRaced;
-        const double dResult = StintTimeNumber(pEntries->GetRaceResult(e, static_cast<int>(nRound)));
+        const double dResult = CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(e, static_cast<int>(nRound)));
         if (UsesPoints())
             r.dPoints = dResult;
         else
             r.dTotalRaceTime = dResult;
     } else {
-        r.dDistance = Single(StintTimeNumber(pEntries->GetRaceResult(e, static_cast<int>(nRound))));
+        r.dDistance = Single(CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(e, static_cast<int>(nRound))));
         r.dHeatLaps = pMath->Subtract(r.dDistance, r.dCarriedDistance);
         r.nTimeRaced = pEntries->GetTimeRacedValue(e);
     }
@@ -155,7 +139,7 @@ void CRaceManagerHeatRace::AfterEndOfStint(IMainWindowSurface* pMain)
 
     // 1. Zone correction where a lane's result may now be corrected.
     bool bZone = false;
-    const int nLanes = HeatStintLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) bZone = NeedsZoneCorrection(k) || bZone;
     if (pMain) pMain->EnableZoneCorrection(bZone);
 
@@ -187,7 +171,7 @@ void CRaceManagerHeatRace::AfterEndOfStint(IMainWindowSurface* pMain)
     // 4.-6. No intermission, intermission, or the director starts the next heat.
     if (settings.Intermission.Get() == 0) {
         pEngine->SetRaceState(eRaceStateNone);
-        StopStintClock();
+        CWatch::GetInstance()->StopKeepingDisplay();
         return;
     }
     // The stint that ended, as the engine keeps it: after a drive home the
@@ -204,7 +188,7 @@ void CRaceManagerHeatRace::AfterEndOfStint(IMainWindowSurface* pMain)
     }
     pEngine->SetRaceState(nState);
     if (bStopped)
-        StopStintClock();
+        CWatch::GetInstance()->StopKeepingDisplay();
     else
         StartIntermissionClock();
 }

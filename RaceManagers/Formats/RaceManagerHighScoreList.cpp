@@ -13,7 +13,7 @@
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
-#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/RaceControl/SplashScreen.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Singletons/EntryList.h"
@@ -23,30 +23,14 @@
 #include "RaceManagers/MainWindowSurface.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 
 namespace {
-std::string HighScoreText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-
-int HighScoreLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
 
 // A lane in use: below NumberOfLanes and switched on.
 bool IsLaneUsed(int nLane)
 {
-    return nLane >= 0 && nLane < HighScoreLaneCount() && CActiveLanes::GetInstance()->IsLaneActive(nLane);
-}
-
-// The leading decimal integer of a text (0 when it has none).
-int HighScoreLeadingInt(const std::string& strText)
-{
-    return static_cast<int>(std::strtol(strText.c_str(), nullptr, 10));
+    return nLane >= 0 && nLane < TrackLaneCount() && CActiveLanes::GetInstance()->IsLaneActive(nLane);
 }
 
 bool IsDriveHomeAfterRace()
@@ -70,7 +54,7 @@ bool CRaceManagerHighScoreList::IsOtherDriver(int nEntry)
     const std::string strDriver = pEntries->GetDriver(nEntry);
     if (strDriver.empty()) return false;
     if (pEntries->GetRaceResult(nEntry, 1).find_first_not_of(' ') != std::string::npos) return false;
-    const int nLane = HighScoreLeadingInt(pEntries->GetLane(nEntry));
+    const int nLane = CUtil::ParseLeadingInt(pEntries->GetLane(nEntry));
     return !(nLane >= 1 && nLane <= 8 && strDriver == RunName(nLane - 1));
 }
 
@@ -112,9 +96,9 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlEnabled);
         pMain->SetControlState(IDC_ZONE_CORRECTION, IMainWindowSurface::eControlHidden);
         pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-        pMain->SetControlText(IDC_START, HighScoreText(42) + " (s)");
+        pMain->SetControlText(IDC_START, DictionaryText(42) + " (s)");
         pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
-        pMain->SetControlText(IDC_RESET, HighScoreText(30));
+        pMain->SetControlText(IDC_RESET, DictionaryText(30));
     }
 
     // The ten best stay; one new run per lane in use goes behind them. An
@@ -125,7 +109,7 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         for (int nLane = 0; nLane < CEngine::eTrackCallChannel; ++nLane) {
             engine.GetLane(nLane).nEntry = -1;
             engine.GetLane(nLane).nCarId = -1;
-            if (pMain && nLane < HighScoreLaneCount()) pMain->LetRaceManagerDisplayName(std::string(), nLane);
+            if (pMain && nLane < TrackLaneCount()) pMain->LetRaceManagerDisplayName(std::string(), nLane);
         }
         if (pMain) pMain->SetControlState(IDC_START, IMainWindowSurface::eControlDisabled);
         engine.SetRaceState(eRaceStateManual);
@@ -137,7 +121,7 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         CEntryList::CWriteBatch batch(*pEntries);
         pEntries->SortByRaceResultAndTruncate(eListLength);
         int n = pEntries->GetCount();
-        const int nLanes = HighScoreLaneCount();
+        const int nLanes = TrackLaneCount();
         for (int nLane = 0; nLane < CEngine::eTrackCallChannel; ++nLane) {
             CEngine::structLane& lane = engine.GetLane(nLane);
             if (!IsLaneUsed(nLane)) {
@@ -163,7 +147,7 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
     const int nCount = pEntries->GetCount();
     for (int i = 0; i < nCount; ++i)
         Scoreboard().SendHighScoreRecord(pEntries->GetDriver(i), CUtil::ConvertCsTimeToNumber(pEntries->GetRaceResult(i, 1)),
-                                         HighScoreLeadingInt(pEntries->GetBestLane(i)),
+                                         CUtil::ParseLeadingInt(pEntries->GetBestLane(i)),
                                          CUtil::ConvertCsTimeToNumber(pEntries->GetBestTime(i)));
     bSendingHighScores = false;
 
@@ -174,7 +158,7 @@ void CRaceManagerHighScoreList::SetupMainDisplay(IMainWindowSurface* pMain)
         engine.SetRaceState(eRaceStateManual);
         if (pMain) pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
         CWatch* pWatch = CWatch::GetInstance();
-        pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+        pWatch->StopKeepingDisplay();
     }
 }
 
@@ -202,7 +186,7 @@ void CRaceManagerHighScoreList::StoreRuns()
     if (!g_pEngine) return;
     CEntryList* pEntries = CEntryList::GetInstance();
     CEntryList::CWriteBatch batch(*pEntries);
-    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
+    const bool bFinishTime = EveryLaneDrivesTheLaps();
     const long nStintTime = g_pSettings->StintTime.Get();
     const bool bNumbers = g_pSettings->PreferNumbers.Get();
     for (int nLane = 0; nLane < CEngine::eTrackCallChannel; ++nLane) {
@@ -232,9 +216,9 @@ void CRaceManagerHighScoreList::PromptNewHighScores()
     const int nCount = std::min(pEntries->GetCount(), static_cast<int>(eListLength));
     for (int i = 0; i < nCount; ++i) {
         if (pEntries->GetTimeRaced(i).empty()) continue;
-        const int nLane = HighScoreLeadingInt(pEntries->GetLane(i));
+        const int nLane = CUtil::ParseLeadingInt(pEntries->GetLane(i));
         const std::string strLane =
-            CUtil::FormatC("%s = %d (%s)", HighScoreText(16).c_str(), nLane,
+            CUtil::FormatC("%s = %d (%s)", DictionaryText(16).c_str(), nLane,
                            CLaneColours::GetInstance()->GetColourNameTranslated(nLane - 1).c_str());
         const std::optional<std::string> name = UserPrompt().PromptHighScoreName(strLane);
         if (!name) continue;
@@ -278,7 +262,7 @@ void CRaceManagerHighScoreList::AfterEndOfStint(IMainWindowSurface* pMain)
         AnnouncerQueue().Add("..\\Common\\Bell.wav");
     }
     engine.SetRaceState(eRaceStateManual);
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     if (pMain) {
         pMain->SetControlState(IDC_ZONE_CORRECTION, IMainWindowSurface::eControlHidden);
         pMain->SetControlState(IDC_WARMUP, IMainWindowSurface::eControlEnabled);
@@ -318,7 +302,7 @@ bool CRaceManagerHighScoreList::FillScoreboardRecord(int, structScoreboardRecord
     if (pRecord->nLane < 1 || pRecord->nLane > 8) pRecord->nLane = 1;
     const int nLane = pRecord->nLane - 1;
     const CEngine::structLane* pLane = g_pEngine ? &g_pEngine->GetLane(nLane) : nullptr;
-    if (g_pSettings->RaceDurationStyle.Get() == 3) {
+    if (EveryLaneDrivesTheLaps()) {
         pRecord->dScore = pLane ? pLane->dTotalRaceTime : 0.0;
         return true;
     }
@@ -347,7 +331,7 @@ bool CRaceManagerHighScoreList::FillScoreboardRecord(int, structScoreboardRecord
 
 bool CRaceManagerHighScoreList::HasLivePositions() { return true; }
 bool CRaceManagerHighScoreList::SendsLaneRecords() { return true; }
-bool CRaceManagerHighScoreList::IsResultInLaps() { return g_pSettings->RaceDurationStyle.Get() != 3; }
+bool CRaceManagerHighScoreList::IsResultInLaps() { return !EveryLaneDrivesTheLaps(); }
 bool CRaceManagerHighScoreList::StoresLastTypeOfRace() { return true; }
 bool CRaceManagerHighScoreList::CountsTrackRecords() { return true; }
 bool CRaceManagerHighScoreList::UsesTimeListLayout() { return true; }

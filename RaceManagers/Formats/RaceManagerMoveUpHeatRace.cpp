@@ -1,7 +1,7 @@
 // The move-up heat race: small heats of the seeding size; after each heat
 // its best drivers move up into the next heat, onto the lanes kept free for
 // them. Every heat is a round of its own with one result per heat.
-#include "RaceManagers/Formats/RaceManagerHeatRaceVariants.h"
+#include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
@@ -18,12 +18,6 @@
 #include <cstdio>
 
 namespace {
-// The format the engine runs (this one when it has none).
-CRaceManagerBase& MoveUpRunningFormat(CRaceManagerBase& self)
-{
-    CRaceManagerBase* p = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
-    return p ? *p : self;
-}
 
 float ResultOfRound(int nEntry, int nRound)
 {
@@ -133,7 +127,7 @@ int CRaceManagerMoveUpHeatRace::PickBest(int nHeat)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nCount = pEntries->GetCount();
-    const bool bLaps = MoveUpRunningFormat(*this).IsResultInLaps();
+    const bool bLaps = RunningFormat().IsResultInLaps();
     int nBest = -1;
     float fBest = 0.0f;
     for (int i = 0; i < nCount; ++i) {
@@ -154,7 +148,7 @@ int CRaceManagerMoveUpHeatRace::FirstFreeLane(int nHeat, int nMoving)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nCount = pEntries->GetCount();
-    const int nLanes = static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
+    const int nLanes = TrackLaneCount();
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     for (int nLane = 1; nLane <= nLanes; ++nLane) {
         if (pActive->IsLaneInactive(nLane - 1)) continue;

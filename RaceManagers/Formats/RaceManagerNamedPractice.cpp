@@ -85,6 +85,6 @@ void CRaceManagerNamedPractice::OnLap(int nLane)
     record.nLane = nLane + 1;
     record.strComment = entries.GetComment(nEntry);
     record.bFinal = 0;
-    record.nHeat = static_cast<int32_t>(std::clamp<long>(g_pSettings->Heat.Get(), -1000000, 1000000));
+    record.nHeat = PositionSetting(g_pSettings->Heat.Get());
     CLinkOutbox::GetInstance()->PostScoreboardRecord(record);
 }

@@ -1,6 +1,5 @@
 #include "RaceManagers/Formats/RaceManagerPractice.h"
 
-#include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
@@ -19,49 +18,12 @@
 
 #include <algorithm>
 
-namespace {
-std::string PracticeText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-
-int PracticeLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
-
-// The lanes in use show no name and carry no entry.
-void OpenLanes(IMainWindowSurface* pMain, int nCarId)
-{
-    const int nLanes = PracticeLaneCount();
-    for (int i = 0; i < nLanes; ++i) {
-        pMain->LetRaceManagerDisplayName(std::string(), i);
-        CEngine::structLane& lane = g_pEngine->GetLane(i);
-        lane.nEntry = -1;
-        lane.nCarId = nCarId;
-    }
-}
-
-// The row of a lane named after it; the best lap is the score.
-bool FillLaneRecord(structScoreboardRecord* pRecord, bool bWithRaceway)
-{
-    // Resets carry no row to name.
-    if (!pRecord || pRecord->eCmd != eCMD_SCOREBOARD_DATA) return true;
-    const std::string strRaceway =
-        bWithRaceway && CLinkRole::GetInstance()->IsLinkActive() ? g_pSettings->RacewayName.Get() : std::string();
-    pRecord->strDriver = PracticeLaneName(pRecord->nLane, strRaceway);
-    pRecord->strComment.clear();
-    pRecord->dScore = pRecord->dBestLap;
-    return true;
-}
-}  // namespace
-
 bool ForceTimedPracticeDuration(int nIntermission)
 {
     TRACE_ENTER();
     if (g_pSettings->RaceDurationStyle.Get() == 0) return false;
-    BxMessageBox(CUtil::FormatC("%s%d%s%d%s", PracticeText(800).c_str(), 3, PracticeText(801).c_str(), nIntermission,
-                                PracticeText(802).c_str()),
+    BxMessageBox(CUtil::FormatC("%s%d%s%d%s", DictionaryText(800).c_str(), 3, DictionaryText(801).c_str(), nIntermission,
+                                DictionaryText(802).c_str()),
                  MB_OK);
     CIniBatch batch(g_pSettings->GetIniFile());
     g_pSettings->RaceDurationStyle.Set(0);
@@ -77,9 +39,9 @@ void SetupPracticeControls(IMainWindowSurface* pMain, const std::string& strHeat
     pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
     pMain->EnableZoneCorrection(false);
     pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-    pMain->SetControlText(IDC_START, PracticeText(42));
+    pMain->SetControlText(IDC_START, DictionaryText(42));
     pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
-    pMain->SetControlText(IDC_RESET, PracticeText(30));
+    pMain->SetControlText(IDC_RESET, DictionaryText(30));
 }
 
 double StartPracticePeriodClock(bool bSwitchPower)
@@ -119,6 +81,29 @@ std::string PracticeLaneName(int nLane, const std::string& strRaceway)
     return CUtil::FormatC("%d-%s-%s", nLane, strColour.c_str(), strRaceway.c_str());
 }
 
+void OpenPracticeLanes(IMainWindowSurface* pMain, int nCarId)
+{
+    const int nLanes = TrackLaneCount();
+    for (int i = 0; i < nLanes; ++i) {
+        pMain->LetRaceManagerDisplayName(std::string(), i);
+        CEngine::structLane& lane = g_pEngine->GetLane(i);
+        lane.nEntry = -1;
+        lane.nCarId = nCarId;
+    }
+}
+
+bool FillPracticeLaneRecord(structScoreboardRecord* pRecord, bool bWithRaceway)
+{
+    // Resets carry no row to name.
+    if (!pRecord || pRecord->eCmd != eCMD_SCOREBOARD_DATA) return true;
+    const std::string strRaceway =
+        bWithRaceway && CLinkRole::GetInstance()->IsLinkActive() ? g_pSettings->RacewayName.Get() : std::string();
+    pRecord->strDriver = PracticeLaneName(pRecord->nLane, strRaceway);
+    pRecord->strComment.clear();
+    pRecord->dScore = pRecord->dBestLap;
+    return true;
+}
+
 // ---------------------------------------------------------------- free practice
 
 void CRaceManagerPractice::SetupMainDisplay(IMainWindowSurface* pMain)
@@ -137,7 +122,7 @@ void CRaceManagerPractice::SetupMainDisplay(IMainWindowSurface* pMain)
     pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
     pWatch->Start(0, false, CWatch::eDisplayWallClock, false);
     // 6. Nobody in particular drives on a lane.
-    OpenLanes(pMain, 0);
+    OpenPracticeLanes(pMain, 0);
 }
 
 double CRaceManagerPractice::StartRaceClock()
@@ -145,7 +130,7 @@ double CRaceManagerPractice::StartRaceClock()
     TRACE_ENTER();
     if (g_pEngine) g_pEngine->SetRaceState(eRaceStateNone);
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     // Every lane is open, configured or not.
     return CPowerRelay::GetInstance()->PowerOn(0xFF, ePowerRacing);
 }
@@ -153,7 +138,7 @@ double CRaceManagerPractice::StartRaceClock()
 bool CRaceManagerPractice::FillScoreboardRecord(int, structScoreboardRecord* pRecord)
 {
     // Linked tracks keep their rows apart by the raceway's name.
-    return FillLaneRecord(pRecord, true);
+    return FillPracticeLaneRecord(pRecord, true);
 }
 
 bool CRaceManagerPractice::SendsLaneRecords() { return true; }
@@ -162,53 +147,3 @@ bool CRaceManagerPractice::ShowsTimeOfDay() { return true; }
 bool CRaceManagerPractice::IsResultInLaps() { return false; }
 bool CRaceManagerPractice::KeepsEntryAndResultEnabled() { return true; }
 bool CRaceManagerPractice::UsesTimeListLayout() { return true; }
-
-// ---------------------------------------------------------------- timed practice
-
-void CRaceManagerTimedPractice::SetupMainDisplay(IMainWindowSurface* pMain)
-{
-    TRACE_ENTER();
-    // 1. Periods run by time.
-    ForceTimedPracticeDuration(1);
-    if (!pMain || !g_pEngine) return;
-    // 2.-3. The period's number, buttons and total fields.
-    SetupPracticeControls(pMain, GetStatusText());
-    SetupTotalFields(pMain);
-    // 4. Open lanes; the director starts the first period with Start.
-    OpenLanes(pMain, -1);
-}
-
-void CRaceManagerTimedPractice::AfterEndOfStint(IMainWindowSurface* pMain)
-{
-    TRACE_ENTER();
-    ++nPeriod;
-    StartPracticeIntermission(pMain);
-}
-
-double CRaceManagerTimedPractice::StartRaceClock()
-{
-    return StartTimedPracticePeriod();
-}
-
-std::string CRaceManagerTimedPractice::GetStatusText()
-{
-    const std::string strName = g_pEngine ? g_pEngine->GetRaceTypeName() : std::string();
-    return CUtil::FormatC("%s - #%d", strName.c_str(), static_cast<int>(nPeriod));
-}
-
-void CRaceManagerTimedPractice::AnnounceEndOfStint()
-{
-    AnnouncerQueue().Add("EndOfPractice.wav");
-}
-
-bool CRaceManagerTimedPractice::FillScoreboardRecord(int, structScoreboardRecord* pRecord)
-{
-    return FillLaneRecord(pRecord, false);
-}
-
-bool CRaceManagerTimedPractice::SendsLaneRecords() { return true; }
-bool CRaceManagerTimedPractice::IsPractice() { return true; }
-bool CRaceManagerTimedPractice::IsResultInLaps() { return false; }
-bool CRaceManagerTimedPractice::ResetsToFreePractice() { return true; }
-bool CRaceManagerTimedPractice::KeepsEntryAndResultEnabled() { return true; }
-bool CRaceManagerTimedPractice::UsesTimeListLayout() { return true; }

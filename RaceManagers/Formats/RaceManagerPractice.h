@@ -1,13 +1,10 @@
-// The practice formats without an entry list on the lanes: free practice
-// (race type 0, and the format of every number no other format has) and
-// timed practice (race type 1). Every lane is open to whoever drives on it,
+// Free practice (race type 0, and the format of every number no other format
+// has), and what the practice formats share. In practice without an entry
+// list (free and timed practice) every lane is open to whoever drives on it,
 // laps count per lane, and the scoreboard names each row after its lane.
 //
 // Free practice starts as soon as its display is set up: all eight lanes
-// powered, the race clock stopped and showing the time of day. Timed
-// practice runs numbered periods of StintTime seconds, each followed by an
-// intermission of Intermission seconds, after which the next period starts by
-// itself.
+// powered, the race clock stopped and showing the time of day.
 #pragma once
 
 #include "RaceManagers/RaceManagerBase.h"
@@ -45,6 +42,15 @@ void StartPracticeIntermission(IMainWindowSurface* pMain);
 // a raceway name "lane-colour-raceway".
 std::string PracticeLaneName(int nLane, const std::string& strRaceway = std::string());
 
+// The lanes in use show no name and carry no entry (the lane records' car id
+// becomes nCarId).
+void OpenPracticeLanes(IMainWindowSurface* pMain, int nCarId);
+
+// A scoreboard row of practice without an entry list: named after its lane
+// (with the raceway's name when asked for and the link is active), the best
+// lap as the score. Always true.
+bool FillPracticeLaneRecord(structScoreboardRecord* pRecord, bool bWithRaceway);
+
 class CRaceManagerPractice : public CRaceManagerBase
 {
 public:
@@ -57,24 +63,4 @@ public:
     bool IsResultInLaps() override;
     bool KeepsEntryAndResultEnabled() override;
     bool UsesTimeListLayout() override;
-};
-
-class CRaceManagerTimedPractice : public CRaceManagerBase
-{
-public:
-    void SetupMainDisplay(IMainWindowSurface* pMain) override;
-    void AfterEndOfStint(IMainWindowSurface* pMain) override;
-    double StartRaceClock() override;
-    std::string GetStatusText() override;
-    void AnnounceEndOfStint() override;
-    bool FillScoreboardRecord(int nEntry, structScoreboardRecord* pRecord) override;
-    bool SendsLaneRecords() override;
-    bool IsPractice() override;
-    bool IsResultInLaps() override;
-    bool ResetsToFreePractice() override;
-    bool KeepsEntryAndResultEnabled() override;
-    bool UsesTimeListLayout() override;
-
-    // The number of the current period, from 1.
-    int32_t nPeriod = 1;
 };

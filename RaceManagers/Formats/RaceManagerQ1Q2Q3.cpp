@@ -19,15 +19,8 @@
 #include <algorithm>
 
 namespace {
-// The entry list's capacity: the first stage sorts all of it.
-constexpr int kQ1Q2Q3MaxEntries = 350;
 // The command of a scoreboard score row.
 constexpr int kScoreRow = 80;
-
-std::string Q1Q2Q3Text(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 int EntryCount()
 {
@@ -148,16 +141,16 @@ void CRaceManagerQ1Q2Q3::SetupMainDisplay(IMainWindowSurface* pMain)
 
     // 2. Between stages, or over.
     if (m_bAllDone || m_bNewStage) {
-        ShowEndDisplay(pMain, m_bAllDone ? Q1Q2Q3Text(45) : CUtil::FormatC("%s Q%d", Q1Q2Q3Text(781).c_str(), Stage() - 1));
+        ShowEndDisplay(pMain, m_bAllDone ? DictionaryText(45) : CUtil::FormatC("%s Q%d", DictionaryText(781).c_str(), Stage() - 1));
         if (pMain) pMain->SetControlState(IDC_START, IMainWindowSurface::eControlDisabled);
     }
 
     // 3. Always.
     if (pMain) {
-        pMain->SetControlText(IDC_HEADER_TOTAL, Q1Q2Q3Text(41));
-        pMain->SetControlText(IDC_RESET, Q1Q2Q3Text(30));
+        pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(41));
+        pMain->SetControlText(IDC_RESET, DictionaryText(30));
         ShowStagePole(pMain);
-        pMain->SetControlText(IDC_START, Q1Q2Q3Text(42));
+        pMain->SetControlText(IDC_START, DictionaryText(42));
         pMain->SetControlState(IDC_START, m_bAllDone ? IMainWindowSurface::eControlDisabled
                                                      : IMainWindowSurface::eControlEnabled);
     }
@@ -233,7 +226,7 @@ int CRaceManagerQ1Q2Q3::EndOfStint()
     int nMessage = 786;
     switch (nStage) {
     case 1:
-        pEntries->SortByQualResult(1, kQ1Q2Q3MaxEntries);
+        pEntries->SortByQualResult(1, CEntryList::eMaxEntries);  // the first stage sorts the whole list
         nMessage = 784;
         break;
     case 2:
@@ -249,7 +242,7 @@ int CRaceManagerQ1Q2Q3::EndOfStint()
         m_bDisableStart = true;
     }
     if (m_pStageMessage) m_pStageMessage->Close();
-    m_pStageMessage = UserPrompt().ShowMessageWindow(Q1Q2Q3Text(nMessage));
+    m_pStageMessage = UserPrompt().ShowMessageWindow(DictionaryText(nMessage));
     // 2: the main dialog completes the setup again; 1: the race is over.
     return nStage < 3 ? 2 : 1;
 }
@@ -289,19 +282,19 @@ bool CRaceManagerQ1Q2Q3::FillScoreboardRecord(int nEntry, structScoreboardRecord
 
 std::string CRaceManagerQ1Q2Q3::GetEndOfRaceText()
 {
-    return CUtil::FormatC("** %s Q%d **", Q1Q2Q3Text(781).c_str(), Stage());
+    return CUtil::FormatC("** %s Q%d **", DictionaryText(781).c_str(), Stage());
 }
 
 void CRaceManagerQ1Q2Q3::BuildResultPage(IResultPageSink* pResult)
 {
     TRACE_ENTER();
     if (!pResult || pResult->IsFilled()) return;
-    pResult->AddTitle(Q1Q2Q3Text(779));
+    pResult->AddTitle(DictionaryText(779));
     pResult->GetColManager().Setup(eReportResultPageQ1Q2Q3, 0);
-    const std::string strQualify = TrimRight(Q1Q2Q3Text(51));
-    pResult->AddColumn(0, Q1Q2Q3Text(49), 2, 0);
-    pResult->AddColumn(1, Q1Q2Q3Text(50), 0, 35);
-    pResult->AddColumn(2, Q1Q2Q3Text(627), 0, 0);
+    const std::string strQualify = TrimRight(DictionaryText(51));
+    pResult->AddColumn(0, DictionaryText(49), 2, 0);
+    pResult->AddColumn(1, DictionaryText(50), 0, 35);
+    pResult->AddColumn(2, DictionaryText(627), 0, 0);
     pResult->AddColumn(3, strQualify, 0, 0);
     for (int s = 1; s <= 3; ++s) pResult->AddColumn(3 + s, strQualify + CUtil::FormatC(" Q%d", s), 0, 22);
 

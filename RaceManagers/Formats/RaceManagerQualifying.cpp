@@ -27,24 +27,6 @@ namespace {
 // The lap-list field before a run, and the name of the driver after next.
 constexpr COLORREF kIdleFieldColour = 0xABCEB5;
 constexpr COLORREF kAfterNextColour = 0x95FFFF;
-// The entry list's capacity.
-constexpr int kQualifyingMaxEntries = 350;
-
-std::string QualifyingText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-
-int QualifyingLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
-
-void StopQualifyingClock()
-{
-    CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
-}
 
 bool IsTimeMultiRound()
 {
@@ -78,7 +60,7 @@ bool CRaceManagerQualifying::IsLapMode()
 int CRaceManagerQualifying::QualLane()
 {
     const long nLane = g_pSettings->QualLane.Get();
-    if (nLane >= 0 && nLane <= QualifyingLaneCount()) return static_cast<int>(nLane);
+    if (nLane >= 0 && nLane <= TrackLaneCount()) return static_cast<int>(nLane);
     // A value from a setup file or a linked copy that names no lane of this
     // track: the qualification runs on lane 1 (reported once per value).
     static std::atomic<long> s_nReported{0};
@@ -132,7 +114,7 @@ float CRaceManagerQualifying::QualValue(int nEntry, int nStage, int nLiveEntry, 
 int CRaceManagerQualifying::FindPoleEntry(int nLiveEntry, const std::string& strLiveResult)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
-    const int nCount = std::min(pEntries->GetCount(), kQualifyingMaxEntries);
+    const int nCount = std::min(pEntries->GetCount(), CEntryList::eMaxEntries);
     const bool bMost = CurrentQualifying(*this).IsResultInLaps();
     const int nStage = PoleStage();
     int nPole = -1;
@@ -167,7 +149,7 @@ void CRaceManagerQualifying::ShowPole(IMainWindowSurface* pMain, int nLiveEntry,
                                                                        : " %5.3f - %s";
     const double dValue = QualValue(nPole, PoleStage(), nLiveEntry, strLiveResult);
     const std::string strDriver = CEntryList::GetInstance()->GetDriver(nPole);
-    pMain->SetControlText(IDC_MESSAGE, QualifyingText(47) + CUtil::FormatC(pszFormat, dValue, strDriver.c_str()));
+    pMain->SetControlText(IDC_MESSAGE, DictionaryText(47) + CUtil::FormatC(pszFormat, dValue, strDriver.c_str()));
     pMain->SetControlState(IDC_MESSAGE, IMainWindowSurface::eControlEnabled);
 }
 
@@ -179,7 +161,7 @@ void CRaceManagerQualifying::ShowEndDisplay(IMainWindowSurface* pMain, const std
         pMain->OnButtonStop2(false);
     }
     engine.SetRaceState(eRaceStateNone);
-    StopQualifyingClock();
+    CWatch::GetInstance()->StopKeepingDisplay();
     if (!pMain) return;
     pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
     pMain->SetHeatAndClassButtons(true);
@@ -189,7 +171,7 @@ void CRaceManagerQualifying::ShowEndDisplay(IMainWindowSurface* pMain, const std
     pMain->SetControlState(IDC_ENTRY, IMainWindowSurface::eControlEnabled);
     pMain->SetControlState(IDC_RESULT, IMainWindowSurface::eControlEnabled);
     pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-    const int nLanes = QualifyingLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) {
         const int nField = MainLaneIds(k).nLapTime;
         pMain->LetRaceManagerDisplayName(std::string(), k);
@@ -214,11 +196,11 @@ void CRaceManagerQualifying::ShowNextDriver(IMainWindowSurface* pMain, const std
         if (pMain) pMain->OnButtonStop2(false);
         engine.SetRaceState(eRaceStateManualAfterQualWarmUp);
         if (pMain) pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
-        StopQualifyingClock();
+        CWatch::GetInstance()->StopKeepingDisplay();
     }
     // The next driver on the qualifying lane(s), the one after him beside it.
     const int nQualLane = QualLane();
-    const int nLanes = QualifyingLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) {
         CEngine::structLane& r = engine.GetLane(k);
         const int nField = MainLaneIds(k).nLapList;
@@ -253,20 +235,20 @@ void CRaceManagerQualifying::SetupMainDisplay(IMainWindowSurface* pMain)
     const int nNext = FindNextDriver(0);
     // 1. Nobody left to run: the qualification is over. 2. Else the next driver.
     if (nNext < 0)
-        ShowEndDisplay(pMain, QualifyingText(45));
+        ShowEndDisplay(pMain, DictionaryText(45));
     else
         ShowNextDriver(pMain, CUtil::FormatC("%d/%d %s", nNext + 1, CEntryList::GetInstance()->GetCount(),
                                              engine.GetRaceTypeName().c_str()));
 
     // 3. Both alike.
     if (pMain) {
-        pMain->SetControlText(IDC_HEADER_TOTAL, QualifyingText(41));
+        pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(41));
         ShowPole(pMain);
-        pMain->SetControlText(IDC_START, QualifyingText(42));
+        pMain->SetControlText(IDC_START, DictionaryText(42));
         // Nobody left to run: no run to start.
         pMain->SetControlState(IDC_START, nNext < 0 ? IMainWindowSurface::eControlDisabled
                                                     : IMainWindowSurface::eControlEnabled);
-        pMain->SetControlText(IDC_RESET, QualifyingText(30));
+        pMain->SetControlText(IDC_RESET, DictionaryText(30));
     }
     Scoreboard().InitScoreBoard();
 }
@@ -305,7 +287,7 @@ void CRaceManagerQualifying::PrepareLanes()
     CEntryList::CWriteBatch batch(*pEntries);
     const bool bByeRun = IsByeRoundRun();
     const int nStage = ResultStage();
-    const int nLanes = QualifyingLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) {
         CEngine::structLane& r = pEngine->GetLane(k);
         r.nPreviousEntry = r.nEntry;
@@ -336,7 +318,7 @@ int CRaceManagerQualifying::CountingLane()
     const int nQualLane = QualLane();
     if (nQualLane > 0) return nQualLane - 1;
     CEngine& engine = *g_pEngine;
-    const int nLanes = QualifyingLaneCount();
+    const int nLanes = TrackLaneCount();
     int nCounting = 0;
     if (IsLapMode()) {
         double dMost = 0;
@@ -415,7 +397,7 @@ bool CRaceManagerQualifying::StoreRunAndTakeNext(int& nNext)
     nNext = FindRunner(0);
     const int nCar = engine.GetCarNumber(nNext);
     const int nQualLane = QualLane();
-    const int nLanes = QualifyingLaneCount();
+    const int nLanes = TrackLaneCount();
     for (int k = 0; k < nLanes; ++k) {
         const bool bUsed = nQualLane == 0 ? CActiveLanes::GetInstance()->IsLaneActive(k) : k == nQualLane - 1;
         if (!bUsed) continue;
@@ -458,7 +440,7 @@ void CRaceManagerQualifying::AfterEndOfStint(IMainWindowSurface* pMain)
         return;
     }
     g_pEngine->SetRaceState(eRaceStateManual);
-    StopQualifyingClock();
+    CWatch::GetInstance()->StopKeepingDisplay();
 }
 
 bool CRaceManagerQualifying::IsLaneInUse(int nLane)

@@ -20,23 +20,6 @@
 #include <algorithm>
 
 namespace {
-std::string QueuedPracticeText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-
-int QueueLaneCount()
-{
-    return static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
-}
-
-// Holds the entry list's lock for a scope.
-struct CQueueListLock
-{
-    explicit CQueueListLock(CEntryList& list) : list(list) { list.Lock(); }
-    ~CQueueListLock() { list.Unlock(); }
-    CEntryList& list;
-};
 
 const char* const kFiller = "-";
 const char* const kFinishedMark = "=> ";
@@ -75,10 +58,10 @@ void CRaceManagerQueuedPractice::SetupMainDisplay(IMainWindowSurface* pMain)
     if (!g_pEngine) return;
     CEngine& engine = *g_pEngine;
     // 3. Buttons; every lane's total shows a finish time.
-    const int nLanes = QueueLaneCount();
+    const int nLanes = TrackLaneCount();
     if (pMain) {
         SetupPracticeControls(pMain, engine.GetRaceTypeName());
-        pMain->SetControlText(IDC_HEADER_TOTAL, QueuedPracticeText(292));
+        pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(292));
         for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, 2, 9);
     }
     // 4. Before the first period the clock shows its length.
@@ -99,10 +82,10 @@ void CRaceManagerQueuedPractice::AdvanceQueue()
     if (!g_pEngine) return;
     CEngine& engine = *g_pEngine;
     CEntryList* pEntries = CEntryList::GetInstance();
-    const int nLanes = QueueLaneCount();
-    const std::string strDone = QueuedPracticeText(727);
+    const int nLanes = TrackLaneCount();
+    const std::string strDone = DictionaryText(727);
     {
-        CQueueListLock lock(*pEntries);
+        CEntryList::CScopedLock lock(*pEntries);
         CEntryList::CWriteBatch batch(*pEntries);
         // 1. At least one entry more than lanes.
         while (pEntries->GetCount() < nLanes + 1) pEntries->SetDriver(pEntries->GetCount(), kFiller);
@@ -120,7 +103,7 @@ void CRaceManagerQueuedPractice::AdvanceQueue()
         }
         m_bPeriodEnded = false;
         // 3. The highest lane gets the earliest waiting driver.
-        const std::string strRunning = QueuedPracticeText(728);
+        const std::string strRunning = DictionaryText(728);
         for (int nLane = nLanes - 1; nLane >= 0; --nLane, ++i) {
             if (pMainDlg) pMainDlg->LetRaceManagerDisplayName(pEntries->GetDriver(i), nLane);
             pEntries->SetComment(i, CUtil::FormatC("%s-%d", strRunning.c_str(), nLane + 1));
@@ -141,14 +124,14 @@ void CRaceManagerQueuedPractice::ShowStandby()
     CEntryList* pEntries = CEntryList::GetInstance();
     // The lanes hold entries 0 to n - 1 until a retired head stands first,
     // then entries 1 to n: the next waiting driver is the one after them.
-    const int nLanes = QueueLaneCount();
-    const int nNext = pEntries->GetComment(0) == QueuedPracticeText(727) ? nLanes + 1 : nLanes;
+    const int nLanes = TrackLaneCount();
+    const int nNext = pEntries->GetComment(0) == DictionaryText(727) ? nLanes + 1 : nLanes;
     const std::string strName = pEntries->GetDriver(nNext);
     if (strName.empty()) {
         pMainDlg->SetControlState(IDC_MESSAGE, IMainWindowSurface::eControlHidden);
         return;
     }
-    pMainDlg->SetControlText(IDC_MESSAGE, CUtil::FormatC("%s: %s", QueuedPracticeText(44).c_str(), strName.c_str()));
+    pMainDlg->SetControlText(IDC_MESSAGE, CUtil::FormatC("%s: %s", DictionaryText(44).c_str(), strName.c_str()));
     pMainDlg->SetControlState(IDC_MESSAGE, IMainWindowSurface::eControlEnabled);
 }
 
@@ -157,18 +140,18 @@ int CRaceManagerQueuedPractice::EndOfStint()
     TRACE_ENTER();
     CEntryList* pEntries = CEntryList::GetInstance();
     {
-        CQueueListLock lock(*pEntries);
+        CEntryList::CScopedLock lock(*pEntries);
         CEntryList::CWriteBatch batch(*pEntries);
         // Each lane's best lap of the period goes to its driver.
         if (g_pEngine) {
-            const int nLanes = QueueLaneCount();
+            const int nLanes = TrackLaneCount();
             for (int nLane = 0; nLane < nLanes; ++nLane) {
                 const CEngine::structLane& lane = g_pEngine->GetLane(nLane);
                 if (lane.nEntry >= 0) pEntries->SetBestTime(lane.nEntry, CUtil::FormatLapTime(lane.dBestLap));
             }
         }
         // The driver retired at the last display has driven his last period.
-        if (pEntries->GetCount() > 0 && pEntries->GetComment(0) == QueuedPracticeText(727)) pEntries->RemoveAt(0);
+        if (pEntries->GetCount() > 0 && pEntries->GetComment(0) == DictionaryText(727)) pEntries->RemoveAt(0);
     }
     m_bPeriodEnded = true;
     return 0;
@@ -217,9 +200,9 @@ bool CRaceManagerQueuedPractice::AddToQueue(const std::string& strText)
     }
     CEntryList* pEntries = CEntryList::GetInstance();
     {
-        CQueueListLock lock(*pEntries);
+        CEntryList::CScopedLock lock(*pEntries);
         // 2. Waiting or driving already; a driver who is done may join again.
-        const std::string strDone = QueuedPracticeText(727);
+        const std::string strDone = DictionaryText(727);
         const int nCount = pEntries->GetCount();
         bool bRefused = nCount >= CEntryList::eMaxEntries;  // no room left in the list
         for (int i = 0; i < nCount && !bRefused; ++i)

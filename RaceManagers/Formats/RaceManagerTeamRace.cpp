@@ -22,12 +22,6 @@
 namespace {
 constexpr size_t kDriverBytes = 39;
 constexpr size_t kTeamBytes = 19;
-constexpr int kFirstEntries = 350;
-
-std::string TeamRaceText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 // At most nBytes of the text, cut on a character boundary.
 std::string Cut(const std::string& strText, size_t nBytes)
@@ -61,7 +55,7 @@ void CRaceManagerTeamRace::BuildTeams()
 {
     TRACE_ENTER();
     CEntryList* pEntries = CEntryList::GetInstance();
-    const int nCount = std::min(pEntries->GetCount(), kFirstEntries);
+    const int nCount = std::min(pEntries->GetCount(), CEntryList::eMaxEntries);
     for (int i = 0; i < nCount; ++i) {
         const std::string strDriver = pEntries->GetDriver(i), strTeam = pEntries->GetComment(i);
         if (!strDriver.empty() && !strTeam.empty()) UpdateTeamCount(strDriver, strTeam, 0, 0);
@@ -128,10 +122,10 @@ std::pair<double, double> CRaceManagerTeamRace::GetTeamTotals(const std::string&
 bool CRaceManagerTeamRace::CheckTeams()
 {
     CEntryList* pEntries = CEntryList::GetInstance();
-    const int nCount = std::min(pEntries->GetCount(), kFirstEntries);
+    const int nCount = std::min(pEntries->GetCount(), CEntryList::eMaxEntries);
     for (int i = 0; i < nCount; ++i) {
         if (!pEntries->GetDriver(i).empty() && pEntries->GetComment(i).empty()) {
-            BxMessageBox(TeamRaceText(637));
+            BxMessageBox(DictionaryText(637));
             return false;
         }
     }
@@ -172,7 +166,7 @@ void CRaceManagerTeamRace::SetupMainDisplay(IMainWindowSurface* pMain)
 
 void CRaceManagerTeamRace::PostStartingTeamRows()
 {
-    const int nHeat = static_cast<int>(std::clamp<long>(g_pSettings->Heat.Get(), -1000000, 1000000));
+    const int nHeat = PositionSetting(g_pSettings->Heat.Get());
     for (const std::string& strTeam : GetTeamNames()) {
         structScoreboardRecord record;
         record.nLength = structScoreboardRecord::eSize;
@@ -242,7 +236,7 @@ bool CRaceManagerTeamRace::ValidateSetup(CRaceSetupValues* pSetup, std::string& 
 {
     TRACE_ENTER();
     if (pSetup && pSetup->bRaceByLaps) {
-        BxMessageBox(TeamRaceText(638));
+        BxMessageBox(DictionaryText(638));
         return false;
     }
     return CRaceManagerHeatRace::ValidateSetup(pSetup, strWarnings, bOption);

@@ -7,7 +7,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
@@ -15,23 +15,11 @@
 
 #include <algorithm>
 
-namespace {
-std::string TimeSellerText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-
-int TimeSellerLanes()
-{
-    return std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
-}
-}  // namespace
-
 std::string CRaceManagerTimeSeller::LaneName(int nLane)
 {
     CLaneColours* pColours = CLaneColours::GetInstance();
     if (g_pSettings->PreferNumbers.Get() || pColours->GetColourName(nLane) == "Custom")
-        return CUtil::FormatC("%s: %d", TimeSellerText(16).c_str(), nLane + 1);
+        return CUtil::FormatC("%s: %d", DictionaryText(16).c_str(), nLane + 1);
     return pColours->GetColourNameTranslated(nLane);
 }
 
@@ -43,8 +31,8 @@ void CRaceManagerTimeSeller::SetupMainDisplay(IMainWindowSurface* pMain)
     // 1. Buttons: Start sells time.
     SetupMainButtons(pMain, 323);
     // 2. The total fields show each lane's remaining time.
-    const int nLanes = TimeSellerLanes();
-    pMain->SetControlText(IDC_HEADER_TOTAL, TimeSellerText(313));
+    const int nLanes = TrackLaneCount();
+    pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(313));
     pMain->SetFieldSizing(IDC_HEADER_TOTAL, 1, -1);
     for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, 1, -1);
     // 3.-4. Every lane idle, the format running at once with the clock stopped.
@@ -66,7 +54,7 @@ void CRaceManagerTimeSeller::OnTimerTick(IMainWindowSurface* pMain)
 {
     if (!g_pEngine) return;
     CLaneCountdown* pCountdown = CLaneCountdown::GetInstance();
-    const int nLanes = TimeSellerLanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         CEngine::structLane& lane = g_pEngine->GetLane(i);
         if (pMain) pMain->SetControlText(MainLaneIds(i).nTotal, pCountdown->FormatRemaining(i));

@@ -15,12 +15,6 @@
 #include <algorithm>
 
 namespace {
-// The format the engine runs (this one when it has none).
-CRaceManagerBase& TimeTrialRunningFormat(CRaceManagerBase& self)
-{
-    CRaceManagerBase* p = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
-    return p ? *p : self;
-}
 
 void EnableWarmUp(IMainWindowSurface* pMain)
 {
@@ -48,7 +42,7 @@ void CRaceManagerTimeTrial::AfterEndOfStint(IMainWindowSurface* pMain)
     // 1. Back to the manual state with the clock stopped.
     if (g_pEngine) g_pEngine->SetRaceState(eRaceStateManual);
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     if (pMain) {
         pMain->EnableZoneCorrection(false);
         EnableWarmUp(pMain);
@@ -68,9 +62,9 @@ int CRaceManagerTimeTrial::EndOfStint()
     if (!g_pEngine) return 0;
     CEntryList* pEntries = CEntryList::GetInstance();
     CEntryList::CWriteBatch batch(*pEntries);
-    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
+    const bool bFinishTime = EveryLaneDrivesTheLaps();
     const bool bNumbers = g_pSettings->PreferNumbers.Get();
-    const int nLanes = static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
+    const int nLanes = TrackLaneCount();
     for (int nLane = 0; nLane < nLanes; ++nLane) {
         const CEngine::structLane& lane = g_pEngine->GetLane(nLane);
         const int nEntry = lane.nEntry;
@@ -100,7 +94,7 @@ void CRaceManagerTimeTrial::AnnounceEndOfStint()
 
 bool CRaceManagerTimeTrial::IsResultSortDescending()
 {
-    return TimeTrialRunningFormat(*this).IsResultInLaps();
+    return RunningFormat().IsResultInLaps();
 }
 
 // The race-result column of the result page.
@@ -113,5 +107,5 @@ bool CRaceManagerTimeTrial::SupportsJumpStartDetection() { return true; }
 
 bool CRaceManagerTimeTrial::IsLastStint()
 {
-    return g_pSettings->Stint.Get() == TimeTrialRunningFormat(*this).GetNumberOfStints(-1);
+    return g_pSettings->Stint.Get() == RunningFormat().GetNumberOfStints(-1);
 }

@@ -18,10 +18,6 @@
 #include <algorithm>
 
 namespace {
-std::string NationalsText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 // The stage names (dictionary numbers) of stages 0 to 4.
 constexpr int kStageNames[CRaceManagerUSNationals::eStages] = {788, 789, 790, 791, 795};
@@ -36,11 +32,6 @@ int CurrentStage()
 {
     const long nStage = g_pSettings->USNationals_Stage.Get();
     return nStage >= 0 && nStage < CRaceManagerUSNationals::eStages ? static_cast<int>(nStage) : -1;
-}
-
-int NationalsSetting(long nValue)
-{
-    return static_cast<int>(std::clamp<long>(nValue, -1000000, 1000000));
 }
 
 CEntryDlgLogic* EntryDialog(IEntryGridModel* pEntry)
@@ -82,24 +73,24 @@ void CRaceManagerUSNationals::SetupEntryDialog(IEntryGridModel* pEntry)
     if (!pEntry) return;
     IColManager& cols = pEntry->GetColManager();
     cols.Setup(eReportEntryGridUSNationals, 0);
-    pEntry->AddTitle(NationalsText(59) + " - " + g_pSettings->RacewayName.Get());
+    pEntry->AddTitle(DictionaryText(59) + " - " + g_pSettings->RacewayName.Get());
     auto AddIfShown = [&](int nLogical, const std::string& strHeading, uint8_t nFormat, int nWidth) {
         if (cols.GetPhysCol(nLogical, true) >= 0) pEntry->AddColumn(nLogical, strHeading, nFormat, nWidth);
     };
-    AddIfShown(eEntryDriver, NationalsText(60), 0, 25);
-    AddIfShown(eEntryComment, NationalsText(627), 0, 0);
-    AddIfShown(eEntryQualResult, NationalsText(61), 0, 20);
-    AddIfShown(eEntryQualResult + 1, NationalsText(61) + " Q1", 0, 20);
-    AddIfShown(eEntryQualResult + 2, NationalsText(61) + " Q2", 0, 20);
-    AddIfShown(eEntryQualResult + 3, NationalsText(61) + " Q3", 0, 0);
-    AddIfShown(eEntryTrack, NationalsText(322), 2, 0);
-    AddIfShown(eEntryHeat, NationalsText(62), 2, 9);
-    AddIfShown(eEntryLane, NationalsText(63), 2, 14);
+    AddIfShown(eEntryDriver, DictionaryText(60), 0, 25);
+    AddIfShown(eEntryComment, DictionaryText(627), 0, 0);
+    AddIfShown(eEntryQualResult, DictionaryText(61), 0, 20);
+    AddIfShown(eEntryQualResult + 1, DictionaryText(61) + " Q1", 0, 20);
+    AddIfShown(eEntryQualResult + 2, DictionaryText(61) + " Q2", 0, 20);
+    AddIfShown(eEntryQualResult + 3, DictionaryText(61) + " Q3", 0, 0);
+    AddIfShown(eEntryTrack, DictionaryText(322), 2, 0);
+    AddIfShown(eEntryHeat, DictionaryText(62), 2, 9);
+    AddIfShown(eEntryLane, DictionaryText(63), 2, 14);
     // One result column per stage that races, always there.
     for (int nStage = eStageHeats; nStage <= eStageFinal; ++nStage)
         pEntry->AddColumn(eEntryRaceResult + nStage, CUtil::PadRight(GetResultHeadingForRound(nStage), 6), 2, 0);
-    AddIfShown(eEntryBestTime, NationalsText(23), 2, 0);
-    AddIfShown(eEntryBestLane, NationalsText(56), 2, 0);
+    AddIfShown(eEntryBestTime, DictionaryText(23), 2, 0);
+    AddIfShown(eEntryBestLane, DictionaryText(56), 2, 0);
 }
 
 bool CRaceManagerUSNationals::GetRacingRows(int nStage, int nDrivers, long long& nFirst, long long& nLast)
@@ -177,7 +168,7 @@ void CRaceManagerUSNationals::InitEntryDialog(IEntryGridModel* pEntry)
     if (!pDlg) return;
     IEntryDlgSurface& surface = pDlg->Surface();
     surface.ResetComboContent(IDC_ENT_USN_STAGE);
-    for (int nName : kStageNames) surface.AddComboString(IDC_ENT_USN_STAGE, NationalsText(nName));
+    for (int nName : kStageNames) surface.AddComboString(IDC_ENT_USN_STAGE, DictionaryText(nName));
     surface.SetControlState(IDC_ENT_USN_STAGE, CONTROL_ENABLED);
     const int nStage = CurrentStage();
     surface.SetComboSelection(IDC_ENT_USN_STAGE, nStage);
@@ -211,21 +202,21 @@ void CRaceManagerUSNationals::AssignHeatsAndLanes(IEntryGridModel* pEntry)
 
 std::string CRaceManagerUSNationals::GetStatusText()
 {
-    return CUtil::FormatC("%d/%d [%d/%d %s: %s]", NationalsSetting(g_pSettings->Stint.Get()), GetNumberOfStints(-1),
-                          NationalsSetting(g_pSettings->Heat.Get()), GetNumberOfHeats(), "Nats",
-                          GetResultHeadingForRound(NationalsSetting(g_pSettings->USNationals_Stage.Get())).c_str());
+    return CUtil::FormatC("%d/%d [%d/%d %s: %s]", PositionSetting(g_pSettings->Stint.Get()), GetNumberOfStints(-1),
+                          PositionSetting(g_pSettings->Heat.Get()), GetNumberOfHeats(), "Nats",
+                          GetResultHeadingForRound(PositionSetting(g_pSettings->USNationals_Stage.Get())).c_str());
 }
 
 int CRaceManagerUSNationals::GetResultSortColumn()
 {
-    const int nRound = g_pEngine ? g_pEngine->GetRound() : NationalsSetting(g_pSettings->Round.Get());
+    const int nRound = g_pEngine ? g_pEngine->GetRound() : PositionSetting(g_pSettings->Round.Get());
     return nRound + 8;
 }
 
 std::string CRaceManagerUSNationals::GetResultHeadingForRound(int nIndex)
 {
     if (nIndex < 0 || nIndex >= eStages) return "????";
-    return NationalsText(kStageNames[nIndex]);
+    return DictionaryText(kStageNames[nIndex]);
 }
 
 void CRaceManagerUSNationals::OnActivate()

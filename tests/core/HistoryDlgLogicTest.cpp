@@ -2,7 +2,7 @@
 // comparison of the statistics grid.
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/HistoryViewer.h"
-#include "Dialogs/Logic/RaceDay/HistoryDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/HistoryCellStore.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

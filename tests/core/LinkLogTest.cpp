@@ -1,5 +1,6 @@
 // The link log (ring and file) and the chat log.
 #include "LinkFakes.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkLog.h"
 #include "Platform/Calendar.h"
 #include "TestSupport.h"

@@ -6,6 +6,7 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/LinkMessages/SyncState.h"
 #include "LinkFakes.h"
 #include "Platform/LittleEndian.h"
 #include "TestSupport.h"

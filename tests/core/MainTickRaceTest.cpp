@@ -7,7 +7,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
 #include "CoreCode/Timing/PowerRelay.h"
-#include "Dialogs/Logic/MainWindow/EngineRaceControl.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "EngineTestBed.h"
 #include "MainTickFakes.h"
 #include "Platform/MillisecondTimer.h"

@@ -8,7 +8,9 @@
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "HeatRaceHarness.h"
 #include "Platform/IniFile.h"
-#include "RaceManagers/Formats/RaceManagerHeatRaceVariants.h"
+#include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
+#include "RaceManagers/Formats/RaceManagerISRATeamRace.h"
+#include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
 #include "RaceManagers/RaceSetupValues.h"
 #include "RaceManagers/RaceTypeOptionDialogs.h"
 

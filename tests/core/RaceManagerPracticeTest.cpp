@@ -13,6 +13,7 @@
 #include "Platform/IniFile.h"
 #include "RaceManagers/Formats/RaceManagerPractice.h"
 #include "RaceManagers/Formats/RaceManagerQueuedPractice.h"
+#include "RaceManagers/Formats/RaceManagerTimedPractice.h"
 
 #include <gtest/gtest.h>
 

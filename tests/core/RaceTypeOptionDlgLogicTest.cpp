@@ -5,7 +5,8 @@
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/Util.h"
 #include "DialogViewFakes.h"
-#include "Dialogs/Logic/Setup/RaceTypeOptionDlgLogic.h"
+#include "Dialogs/Logic/Setup/RaceTypeTextsDlgLogic.h"
+#include "Dialogs/Logic/Setup/USNationalsDlgLogic.h"
 #include "EngineTestBed.h"
 #include "TestSupport.h"
 

@@ -5,6 +5,7 @@
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UnitTest.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"

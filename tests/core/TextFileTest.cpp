@@ -1,3 +1,4 @@
+#include "CoreCode/Foundation/RegistryReader.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"

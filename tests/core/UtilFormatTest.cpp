@@ -1,5 +1,7 @@
 #include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/InputValidator.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UnitTest.h"
 #include "CoreCode/Foundation/Util.h"
 #include "Platform/PathUtil.h"
 #include "TestSupport.h"

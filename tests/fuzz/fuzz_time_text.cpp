@@ -3,6 +3,8 @@
 // comes back within the rounding of its milliseconds.
 #include "CoreCode/Foundation/Util.h"
 
+#include "CoreCode/Foundation/InputValidator.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

@@ -5,9 +5,11 @@
 // pictures of all three.
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Link/ChatDlg.h"
 #include "Dialogs/Link/PersonalCommunicationServerDlg.h"
 #include "Dialogs/Link/WEBConnectDlg.h"
 #include "EngineTestBed.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkLog.h"
 #include "Network/PhoneServer.h"

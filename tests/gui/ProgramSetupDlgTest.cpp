@@ -5,7 +5,7 @@
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Dialogs/Setup/ProgramSetupDlg.h"
+#include "Dialogs/Setup/PgmSetupDlg.h"
 #include "Dialogs/Setup/SimEditDlg.h"
 #include "EngineTestBed.h"
 #include "TestSupport.h"

@@ -15,6 +15,7 @@
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Link/ChatDlg.h"
 #include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 #include "Dialogs/Logic/Link/PersonalCommunicationServerDlgLogic.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"

@@ -13,7 +13,7 @@
 #include "Dialogs/RaceDay/FactoryDlg.h"
 #include "Dialogs/RaceDay/ResetDlg.h"
 #include "Dialogs/RaceDay/ZoneCorrectionDlg.h"
-#include "Dialogs/Results/ScoreBoardDlg.h"
+#include "Dialogs/Results/QtMainDlgServices.h"
 #include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
 #include "Include/LargeField.h"

@@ -6,6 +6,7 @@
 
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ControlTableBuilder.h"
+#include "Dialogs/Common/WrapButton.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/RaceDay/CorrectionDlg.h"
-#include "Dialogs/Results/ScoreBoardDlg.h"
+#include "Dialogs/Results/QtMainDlgServices.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"

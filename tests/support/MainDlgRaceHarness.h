@@ -14,7 +14,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
-#include "Dialogs/Logic/MainWindow/EngineRaceControl.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 #include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
 #include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"

@@ -11,7 +11,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
-#include "Dialogs/Logic/MainWindow/EngineRaceControl.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "EngineTestBed.h"
 #include "LapFakes.h"
 #include "MainTickFakes.h"

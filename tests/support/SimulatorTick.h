@@ -9,7 +9,7 @@
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
-#include "Dialogs/Logic/MainWindow/EngineRaceControl.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "MainTickFakes.h"
 #include "Platform/MillisecondTimer.h"
 #include "RaceManagers/RaceManagerBase.h"

@@ -32,6 +32,8 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkLog.h"
 #include "Network/LinkPlugIn.h"

@@ -11,19 +11,12 @@
 
 #include <algorithm>
 
-namespace {
-CRaceManagerBase* CurrentFormat()
-{
-    return g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
-}
-}  // namespace
-
 CColManager::CColManager() { std::fill(std::begin(m_arrMap), std::end(m_arrMap), -1); }
 
 void CColManager::Setup(int nReportType, int nFlags)
 {
     TRACE_ENTER();
-    CRaceManagerBase* pFormat = CurrentFormat();
+    CRaceManagerBase* pFormat = RunningRaceManager();
     const int nRounds = pFormat ? pFormat->GetNumberOfRounds() : 1;
     // An entry holds 16 round results; a larger count gives 16 columns.
     const int nRoundColumns = std::clamp(nRounds, 0, static_cast<int>(CEntryList::eRounds));
@@ -93,8 +86,7 @@ void CColManager::Setup(int nReportType, int nFlags)
     case eReportStatisticsByLane: {
         ShowRange(0, 3);
         Show(3, CStatistics::GetInstance()->bHasComments != 0);
-        const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0,
-                                      static_cast<int>(CActiveLanes::eLaneCount));
+        const int nLanes = TrackLaneCount();
         ShowRange(4, nLanes);
         Show(12, nReportType == eReportStatisticsByLane);
         Show(13);

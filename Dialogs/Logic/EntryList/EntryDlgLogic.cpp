@@ -20,13 +20,6 @@
 #include <cstdlib>
 #include <numeric>
 
-namespace {
-std::string EntryText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-}  // namespace
-
 CEntryDlgLogic::CEntryDlgLogic(CReportList& list, IEntryDlgSurface& surface) : m_list(list), m_surface(surface)
 {
     TRACE_ENTER();
@@ -338,7 +331,7 @@ void CEntryDlgLogic::SetControlTexts()
         {IDC_ENT_SPREADSHEET, 545},   {IDC_ENT_USER_PROGRAM, 550},     {IDC_ENT_REMOTE_SETUP, 633},
         {IDC_ENT_MAKE_GHOSTS, 700},   {IDC_ENT_LABEL_MIN_MARSHALS, 701},
     };
-    for (const auto& [nId, nText] : texts) m_surface.SetText(nId, EntryText(nText));
+    for (const auto& [nId, nText] : texts) m_surface.SetText(nId, DictionaryText(nText));
 }
 
 void CEntryDlgLogic::SetButtonStates()
@@ -357,9 +350,9 @@ void CEntryDlgLogic::SetHeatLabel()
 {
     const std::string strType = g_pEngine ? g_pEngine->GetRaceTypeName() : std::string();
     m_surface.SetText(IDC_ENT_HEAT_LABEL,
-                      CUtil::FormatC("%s  -  %s=%d %s=%d %s=%d", strType.c_str(), EntryText(197).c_str(),
-                                     static_cast<int>(g_pSettings->Round.Get()), EntryText(102).c_str(),
-                                     static_cast<int>(g_pSettings->Heat.Get()), EntryText(103).c_str(),
+                      CUtil::FormatC("%s  -  %s=%d %s=%d %s=%d", strType.c_str(), DictionaryText(197).c_str(),
+                                     static_cast<int>(g_pSettings->Round.Get()), DictionaryText(102).c_str(),
+                                     static_cast<int>(g_pSettings->Heat.Get()), DictionaryText(103).c_str(),
                                      static_cast<int>(g_pSettings->Stint.Get())));
 }
 
@@ -592,7 +585,7 @@ void CEntryDlgLogic::GetLaneFlags(int nRow, structFieldEditRequest& request)
     const int nHeatCol = m_colManager.GetPhysCol(eEntryHeat, true);
     const int nLaneCol = m_colManager.GetPhysCol(eEntryLane, true);
     if (nHeatCol < 0 || nLaneCol < 0) return;
-    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, 8);
+    const int nLanes = TrackLaneCount();
     const int nMyHeat = std::atoi(GetListText(nRow, nHeatCol).c_str());
     auto SameHeat = [&](int r) { return std::atoi(GetListText(r, nHeatCol).c_str()) == nMyHeat; };
     auto LaneOf = [&](int r) { return std::atoi(GetListText(r, nLaneCol).c_str()); };
@@ -641,7 +634,7 @@ void CEntryDlgLogic::OnNMClickList1(int nRow, int nPhysical, IFieldEditPrompt& p
         if (!prompt.EditField(request)) return;
         std::string strText = request.strText;
         if (nPhysical == nLaneCol && !strText.empty() && std::atoi(strText.c_str()) <= 0)
-            BxMessageBox(EntryText(471));  // stored all the same
+            BxMessageBox(DictionaryText(471));  // stored all the same
         m_bListChanged = true;
         if (nPhysical == nLeadLapsCol) std::replace(strText.begin(), strText.end(), ',', '.');
         SetItem(nRow, nPhysical, strText);
@@ -735,7 +728,7 @@ bool CEntryDlgLogic::OnOK()
     if (g_pSettings->RaceDurationStyle.Get() == 1 && nLaneCol >= 0)
         for (int nRow = 0; nRow < eRows; ++nRow)
             if (LaneNumber(nRow) > nLanes) {
-                BxMessageBox(EntryText(525));
+                BxMessageBox(DictionaryText(525));
                 return false;
             }
     // 2. Max drivers per heat: digits only, 1..256.
@@ -744,7 +737,7 @@ bool CEntryDlgLogic::OnOK()
                          std::all_of(strMax.begin(), strMax.end(), [](char c) { return c >= '0' && c <= '9'; });
     const int nMax = bDigits ? std::atoi(strMax.c_str()) : 0;
     if (nMax < 1 || nMax > 256) {
-        BxMessageBox(EntryText(175));
+        BxMessageBox(DictionaryText(175));
         m_surface.SetFocus(IDC_ENT_MAX_DRIVERS);
         return false;
     }
@@ -753,7 +746,7 @@ bool CEntryDlgLogic::OnOK()
         bool bAnyHeat = false;
         for (int nRow = 0; nRow < eRows && !bAnyHeat && nHeatCol >= 0; ++nRow)
             bAnyHeat = !TextOrEmpty(nRow, nHeatCol).empty();
-        if (!bAnyHeat && BxMessageBox(EntryText(176), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) return false;
+        if (!bAnyHeat && BxMessageBox(DictionaryText(176), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) return false;
     }
     // 4. Lanes of the rows with a driver: above 0, and a physical lane in use.
     CActiveLanes* pActive = CActiveLanes::GetInstance();
@@ -761,7 +754,7 @@ bool CEntryDlgLogic::OnOK()
         if (TextOrEmpty(nRow, nDriverCol).empty() || TextOrEmpty(nRow, nLaneCol).empty()) continue;
         const int nLane = LaneNumber(nRow);
         if (nLane <= 0 || (nLane <= nLanes && pActive->IsLaneInactive(nLane - 1))) {
-            BxMessageBox(EntryText(704));
+            BxMessageBox(DictionaryText(704));
             return false;
         }
     }

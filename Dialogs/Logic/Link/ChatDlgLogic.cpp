@@ -6,7 +6,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
 #include "Dialogs/Logic/Link/WEBConnectDlgLogic.h"
-#include "Network/LinkLog.h"
+#include "Network/ChatLog.h"
 
 #include <vector>
 

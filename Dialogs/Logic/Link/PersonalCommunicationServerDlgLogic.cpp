@@ -14,12 +14,9 @@
 
 namespace {
 
-std::string PhoneServerText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-
 IPhoneServer* Front() { return g_pEngine ? g_pEngine->GetPhoneServer() : nullptr; }
 
 }  // namespace
-
 
 bool CPersonalCommunicationServerDlgLogic::IsListening()
 {
@@ -31,11 +28,11 @@ CPersonalCommunicationServerDlgLogic::structState CPersonalCommunicationServerDl
 {
     structState state;
     state.bListening = IsListening();
-    state.strButton = PhoneServerText(state.bListening ? 817 : 813);
+    state.strButton = DictionaryText(state.bListening ? 817 : 813);
     state.crButton = state.bListening ? RGB(204, 255, 153) : RGB(200, 200, 200);
     if (state.bListening) state.strAddress = "http://" + CLinkClient::GetLocalAddress() + ":8080";
     IPhoneServer* pFront = Front();
-    state.strCount = CUtil::FormatC("%s: %d", PhoneServerText(818).c_str(), pFront ? pFront->GetPhoneConnectionCount() : 0);
+    state.strCount = CUtil::FormatC("%s: %d", DictionaryText(818).c_str(), pFront ? pFront->GetPhoneConnectionCount() : 0);
     state.strLog = pFront ? pFront->GetPhoneServerLog() : std::string("<No data>");
     return state;
 }

@@ -21,8 +21,6 @@
 
 namespace {
 
-std::string WebConnectText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-
 // The leading integer of a text, as the controls' number reading takes it.
 long LeadingLong(const std::string& strText) { return std::strtol(strText.c_str(), nullptr, 10); }
 
@@ -129,15 +127,15 @@ int CWEBConnectDlgLogic::ConnectionTypeOf(long nRemoteConnectionType)
 std::vector<std::string> CWEBConnectDlgLogic::CoordinationEntries(bool bDebugLayout)
 {
     const std::string strPad(45, ' ');
-    std::vector<std::string> arrEntries = {WebConnectText(717) + strPad, WebConnectText(719) + strPad, WebConnectText(720) + strPad};
-    if (bDebugLayout) arrEntries.push_back(WebConnectText(721) + strPad);
+    std::vector<std::string> arrEntries = {DictionaryText(717) + strPad, DictionaryText(719) + strPad, DictionaryText(720) + strPad};
+    if (bDebugLayout) arrEntries.push_back(DictionaryText(721) + strPad);
     return arrEntries;
 }
 
 std::string CWEBConnectDlgLogic::ExplainRaceCoordinationMode(int nMode)
 {
     const int nText = nMode == 1 ? 753 : nMode == 2 ? 754 : nMode == 3 ? 755 : 752;
-    std::string strText = WebConnectText(nText), strOut;
+    std::string strText = DictionaryText(nText), strOut;
     for (char c : strText) {
         if (c == '\n') strOut += '\r';
         strOut += c;
@@ -176,7 +174,7 @@ std::string CWEBConnectDlgLogic::ComputerLine()
     char szHost[256] = {};
     if (::gethostname(szHost, sizeof szHost - 1) != 0) szHost[0] = 0;
     const std::string strHost = szHost;
-    return WebConnectText(628) + ":\n     " + strHost + " (" + CLinkClient::GetAddressText(strHost, 0) + ")";
+    return DictionaryText(628) + ":\n     " + strHost + " (" + CLinkClient::GetAddressText(strHost, 0) + ")";
 }
 
 std::string CWEBConnectDlgLogic::PointFactorText(double dFactor) { return CUtil::FormatC("%5.3f", dFactor); }
@@ -194,10 +192,10 @@ void CWEBConnectDlgLogic::OnInitDialog()
     m_pView->UpdateData(false);
     // The role the copy had: a client start goes on after its result.
     if (nConnectionType == 1 || nConnectionType == 3) {
-        m_pView->SetConnectingNotice(WebConnectText(756));
+        m_pView->SetConnectingNotice(DictionaryText(756));
         OnBnClickedRadioClientConnect();
     } else if (nConnectionType == 2) {
-        m_pView->SetConnectingNotice(WebConnectText(756));
+        m_pView->SetConnectingNotice(DictionaryText(756));
         OnBnClickedRadioServerConnect();
     } else {
         OnBnClickedRadioNoConnect();
@@ -210,7 +208,7 @@ bool CWEBConnectDlgLogic::Validate()
     m_pView->UpdateData(true);
     const long nPort = LeadingLong(strPort);
     if (nPort < 1025 || nPort > 65535) {
-        m_pView->ShowMessage(WebConnectText(304));
+        m_pView->ShowMessage(DictionaryText(304));
         return false;
     }
     if (!g_pSettings) return true;
@@ -226,8 +224,8 @@ bool CWEBConnectDlgLogic::Validate()
 
 void CWEBConnectDlgLogic::SetRoleCaptions(int nActiveRole)
 {
-    m_pView->SetCaption(IDC_WC_RADIO_SERVER, (nActiveRole == 2 ? kActivePrefix : "") + WebConnectText(282));
-    m_pView->SetCaption(IDC_WC_RADIO_CLIENT, (nActiveRole == 3 ? kActivePrefix : "") + WebConnectText(283));
+    m_pView->SetCaption(IDC_WC_RADIO_SERVER, (nActiveRole == 2 ? kActivePrefix : "") + DictionaryText(282));
+    m_pView->SetCaption(IDC_WC_RADIO_CLIENT, (nActiveRole == 3 ? kActivePrefix : "") + DictionaryText(283));
 }
 
 void CWEBConnectDlgLogic::Finish()
@@ -305,7 +303,7 @@ void CWEBConnectDlgLogic::AskForServerPassword()
     // so it never starts without one (the setting is empty until a password
     // is typed here).
     m_pView->ShowMessage("The link server needs a password. Type the password agreed with the other tracks in the "
-                         "field \"" + WebConnectText(280) + "\", then connect again.");
+                         "field \"" + DictionaryText(280) + "\", then connect again.");
     OnBnClickedRadioNoConnect();
     m_pView->SetFocusTo(IDC_WC_PASSWORD);
 }
@@ -345,7 +343,7 @@ void CWEBConnectDlgLogic::ConnectAsClient()
     std::weak_ptr<int> alive = m_pAlive;
     m_bStarting = true;
     m_pView->EnableWindow(false);
-    m_pView->SetConnectingNotice(WebConnectText(756));
+    m_pView->SetConnectingNotice(DictionaryText(756));
     const bool bBegun = Link().StartClient(start, [this, alive](bool bSuccess) {
         if (alive.lock()) OnClientStarted(bSuccess);
     });

@@ -4,7 +4,6 @@
 #include "CoreCode/Engine/EngineInbox.h"
 #include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -13,15 +12,12 @@
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/Common/ResizableLayout.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"
-#include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
@@ -30,142 +26,11 @@
 #include "Transfer/Publish.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 
 const char* const g_arrFactorySetups[5] = {"Challenge Cup", "Club race", "Free Practice", "Quick And Dirty",
                                            "Timed Practice"};
-
-namespace {
-std::string MainDlgText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-}  // namespace
-
-// ---------------------------------------------------------------- services
-
-namespace {
-CRaceManagerBase* MainDlgRunningFormat() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }
-}  // namespace
-
-bool CMainDlgServices::HasLivePositions() { return MainDlgRunningFormat() && MainDlgRunningFormat()->HasLivePositions(); }
-bool CMainDlgServices::UsesTimeListLayout() { return MainDlgRunningFormat() && MainDlgRunningFormat()->UsesTimeListLayout(); }
-bool CMainDlgServices::ShowsTimeOfDay() { return MainDlgRunningFormat() && MainDlgRunningFormat()->ShowsTimeOfDay(); }
-
-std::string CMainDlgServices::GetDisplayName(int nEntry, const std::string& strName)
-{
-    return MainDlgRunningFormat() ? MainDlgRunningFormat()->GetDisplayName(nEntry, strName) : strName;
-}
-
-void CMainDlgServices::FormatSetupMainDisplay(CBrexovantDlgLogic& dlg)
-{
-    if (CRaceManagerBase* pFormat = dlg.Engine().GetRaceManager()) pFormat->SetupMainDisplay(&dlg);
-}
-
-void CMainDlgServices::FormatResetScoreBoard()
-{
-    if (MainDlgRunningFormat()) MainDlgRunningFormat()->ResetScoreBoard();
-}
-
-std::string CMainDlgServices::FormatStatusText() { return MainDlgRunningFormat() ? MainDlgRunningFormat()->GetStatusText() : std::string(); }
-
-void CMainDlgServices::UpdateLanePositions()
-{
-    if (g_pEngine) g_pEngine->UpdateLanePositions();
-}
-
-double CMainDlgServices::EstimateSectionsAtPowerOff(int nLane)
-{
-    return g_pEngine ? g_pEngine->EstimateSectionsAtPowerOff(nLane) : 0.0;
-}
-
-void CMainDlgServices::OpenInBrowser(const std::string& strPath) { CExternalProgram::GetInstance()->OpenInBrowser(strPath); }
-void CMainDlgServices::OpenFacebookPage() { CExternalProgram::GetInstance()->OpenFacebookPage(); }
-
-void CMainDlgServices::RestoreCheckPoint(int nSlot) { CCheckPoint::GetInstance()->Restore(nSlot); }
-
-bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }
-
-void CMainDlgServices::SetSimRestart()
-{
-    CSimulation::GetInstance()->SetSimRestart();
-}
-
-bool CMainDlgServices::IsPowerOnState()
-{
-    const int nState = CPowerRelay::GetInstance()->GetState();
-    return nState == ePowerRacing || nState == ePowerTrackCallRace;
-}
-
-void CMainDlgServices::PowerOn(unsigned nMask, int nState)
-{
-    CPowerRelay::GetInstance()->PowerOn(static_cast<uint8_t>(nMask), nState);
-}
-
-void CMainDlgServices::PowerOff(unsigned nMask, int nState)
-{
-    CPowerRelay::GetInstance()->PowerOff(static_cast<uint8_t>(nMask), nState);
-}
-
-structMainTrackRecord CMainDlgServices::GetFirstTrackRecord(int nLane)
-{
-    ITrackRecordStore& records = TrackRecordStore();
-    return {records.GetDate(nLane, 0), records.GetTimeText(nLane, 0), records.GetName(nLane, 0),
-            records.GetTime(nLane, 0)};
-}
-
-CMainDlgServices::CMainDlgServices() = default;
-
-CMainDlgServices::~CMainDlgServices()
-{
-    CloseScoreBoard();
-    DeletePublisher();
-}
-
-void CMainDlgServices::CreatePublisher()
-{
-    TRACE_ENTER();
-    if (!m_pPublisher) m_pPublisher = std::make_unique<CPublish>();
-}
-
-void CMainDlgServices::DeletePublisher() { m_pPublisher.reset(); }
-
-void CMainDlgServices::CreateScoreBoard()
-{
-    TRACE_ENTER();
-    if (!g_pEngine || m_pScoreBoard) return;
-    m_pScoreBoard = std::make_unique<CScoreBoardDlgLogic>(*g_pEngine, m_pScoreBoardMainDlg);
-    g_pEngine->m_pScoreboard = m_pScoreBoard.get();
-}
-
-void CMainDlgServices::SetScoreBoardMainDlg(IScoreBoardMainDlg* pMainDlg)
-{
-    m_pScoreBoardMainDlg = pMainDlg;
-    if (m_pScoreBoard) m_pScoreBoard->SetMainDlg(pMainDlg);
-}
-
-void CMainDlgServices::CloseScoreBoard()
-{
-    if (!m_pScoreBoard) return;
-    // Nobody reaches the board once it is going.
-    if (g_pEngine && g_pEngine->m_pScoreboard == m_pScoreBoard.get()) g_pEngine->m_pScoreboard = nullptr;
-    m_pScoreBoard.reset();
-}
-
-void CMainDlgServices::ResetScoreBoard()
-{
-    TRACE_ENTER();
-    Scoreboard().ResetScoreBoard_2(0);
-}
-
-void CMainDlgServices::Pause100ms() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
-
-void CMainDlgServices::PublishTrackRecordPage() { ResultDlgOpener().OnBnClickedButtonTrackRecordExecute(true, true); }
-
-void CMainDlgServices::PublishResultPage(int nHeat, bool bNotFirstStint)
-{
-    ResultDlgOpener().OnButtonResultExecute(nHeat, true, bNotFirstStint);
-}
 
 // ---------------------------------------------------------------- logic
 
@@ -177,12 +42,6 @@ CBrexovantDlgLogic::CBrexovantDlgLogic(IMainDlgSurface& surface, CEngine& engine
 CBrexovantDlgLogic::~CBrexovantDlgLogic()
 {
     StopVersionCheck();
-}
-
-int CBrexovantDlgLogic::Lanes() const
-{
-    const long n = g_pSettings->NumberOfLanes.Get();
-    return n < 0 ? 0 : n > MAIN_DLG_LANES ? MAIN_DLG_LANES : static_cast<int>(n);
 }
 
 void CBrexovantDlgLogic::InitDialog()
@@ -221,14 +80,14 @@ void CBrexovantDlgLogic::InitDialog()
 
     // An interrupted race may be resumed from its latest checkpoint.
     if (g_pSettings->RaceInProgress.Get()) {
-        if (BxMessageBox(MainDlgText(541), MB_OKCANCEL) == IDOK) {
+        if (BxMessageBox(DictionaryText(541), MB_OKCANCEL) == IDOK) {
             m_services.RestoreCheckPoint(g_pSettings->CheckPointLatest.Get());
             if (m_engine.GetRaceType() != eRaceTypeTimeSeller)
-                for (int i = 0; i < Lanes(); ++i) RefillTotalField(i);
+                for (int i = 0; i < TrackLaneCount(); ++i) RefillTotalField(i);
             SetupMainDisplay();
             m_surface.SetTextColor(IDC_EVENT_TITLE, CLR_MAIN_RESTART);
             m_surface.SetSizing(IDC_EVENT_TITLE, 2, -1);
-            m_surface.SetText(IDC_EVENT_TITLE, MainDlgText(542));
+            m_surface.SetText(IDC_EVENT_TITLE, DictionaryText(542));
         } else {
             ResetFunction(true);
             SetupMainDisplay();
@@ -306,7 +165,7 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
 bool CBrexovantDlgLogic::ConfirmExit()
 {
     TRACE_ENTER();
-    return BxMessageBox(MainDlgText(69), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    return BxMessageBox(DictionaryText(69), MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
 void CBrexovantDlgLogic::PostNcDestroy()
@@ -330,7 +189,7 @@ void CBrexovantDlgLogic::InitialStyling()
                     IDC_HEADER_TOTAL, IDC_HEADER_LAPTIME, IDC_HEADER_BEST})
         m_surface.SetBkColor(nId, CLR_MAIN_HEADER);
 
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     CLaneColours* pColours = CLaneColours::GetInstance();
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     const bool bVelocity = g_pSettings->ShowVelocity.Get();
@@ -381,7 +240,7 @@ void CBrexovantDlgLogic::InitialStyling()
         {IDC_HEADER_LANE, 16, 5}, {IDC_HEADER_NAME, 17, 12}, {IDC_HEADER_POSITION, 18, 8},
         {IDC_HEADER_LAPS, 19, 12}, {IDC_HEADER_BEST, 23, 11}};
     for (const auto& h : arrHeaders) {
-        m_surface.SetText(h.nId, MainDlgText(h.nText));
+        m_surface.SetText(h.nId, DictionaryText(h.nText));
         m_surface.SetSizing(h.nId, 1, h.nFit);
     }
     m_surface.SetSizing(IDC_HEADER_TOTAL, 1, 12);
@@ -398,9 +257,9 @@ void CBrexovantDlgLogic::HintSimulatedLaps()
         m_bSimulatedLapsHint = true;
     }
     // The button's caption as the window shows it, on one line.
-    std::string strButton = MainDlgText(48);
+    std::string strButton = DictionaryText(48);
     std::replace(strButton.begin(), strButton.end(), '\n', ' ');
-    m_surface.SetText(IDC_MESSAGE, MainDlgText(680) + ": '" + strButton + "' starts the simulated laps");
+    m_surface.SetText(IDC_MESSAGE, DictionaryText(680) + ": '" + strButton + "' starts the simulated laps");
     SetControlState(IDC_MESSAGE, CONTROL_ENABLED);
 }
 
@@ -458,10 +317,10 @@ void CBrexovantDlgLogic::ApplyRaceSetup(int nChangeImpact)
     // Always: the status line, the lane fields of the lanes in use and the
     // scoreboard's headings follow the setup.
     m_surface.SetText(IDC_HEAT, m_services.FormatStatusText());
-    m_surface.SetText(IDC_HEADER_BEST, MainDlgText(23));
+    m_surface.SetText(IDC_HEADER_BEST, DictionaryText(23));
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     const bool bList = m_services.UsesTimeListLayout();
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         if (pActive->IsLaneInactive(i)) {
             for (int nId : {ids.nLaps, ids.nTotal, ids.nLapTime, ids.nBest, ids.nLapList})
@@ -558,7 +417,7 @@ void CBrexovantDlgLogic::DisplayTrackRecords()
 {
     TRACE_ENTER();
     CLaneColours* pColours = CLaneColours::GetInstance();
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         const bool bNew = (m_engine.nNewTrackRecordMask >> i) & 1;
         m_surface.SetBkColor(ids.nRecord, bNew ? CLR_MAIN_NEW_RECORD : static_cast<COLORREF>(pColours->GetColour(i)));
@@ -580,7 +439,7 @@ void CBrexovantDlgLogic::CalculateAndShowDistance(bool bStore)
     CDistanceMath* pMath = CDistanceMath::GetInstance();
     const double dMaxFraction = m_engine.GetLastSectionFraction();
     const bool bChallenge = g_pSettings->ChallengeMode.Get();
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         CEngine::structLane& lane = m_engine.GetLane(i);
         const double dEst = m_services.EstimateSectionsAtPowerOff(i);
         const double dStint = std::floor(lane.dStintLaps) + dEst;
@@ -603,7 +462,7 @@ void CBrexovantDlgLogic::CalculateAndShowDistance(bool bStore)
         const structMainLaneIds& ids = MainLaneIds(i);
         m_surface.SetText(ids.nLaps, CUtil::FormatLaps(dStint, false));
         if (m_engine.GetRaceType() == eRaceTypeTimeSeller) continue;
-        if (g_pSettings->RaceDurationStyle.Get() == 3)
+        if (EveryLaneDrivesTheLaps())
             m_surface.SetText(ids.nTotal, lane.bCounting && lane.nFinishPlace > 0 ? CUtil::FormatRaceTime(lane.dStintRaceTime)
                                                                                   : std::string());
         else
@@ -623,13 +482,13 @@ void CBrexovantDlgLogic::MainScreenTimeOrTimeListLayout()
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     const bool bList = m_services.UsesTimeListLayout();
     if (bList) {
-        m_surface.SetText(IDC_HEADER_TOTAL, MainDlgText(21));
+        m_surface.SetText(IDC_HEADER_TOTAL, DictionaryText(21));
         m_surface.SetText(IDC_HEADER_LAPTIME, std::string());
     } else {
-        m_surface.SetText(IDC_HEADER_LAPTIME, MainDlgText(21));
-        m_surface.SetText(IDC_HEADER_TOTAL, MainDlgText(g_pSettings->RaceDurationStyle.Get() == 3 ? 292 : 20));
+        m_surface.SetText(IDC_HEADER_LAPTIME, DictionaryText(21));
+        m_surface.SetText(IDC_HEADER_TOTAL, DictionaryText(EveryLaneDrivesTheLaps() ? 292 : 20));
     }
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         if (pActive->IsLaneInactive(i)) continue;
         const structMainLaneIds& ids = MainLaneIds(i);
         if (bList) {
@@ -653,7 +512,7 @@ void CBrexovantDlgLogic::MainScreenTimeOrTimeListLayout()
 void CBrexovantDlgLogic::ShowBestTimeCancelButton(bool bShow)
 {
     for (int i = 0; i < MAIN_DLG_LANES; ++i)
-        SetControlState(MainLaneIds(i).nCancelBest, bShow && i < Lanes() ? CONTROL_ENABLED : CONTROL_HIDDEN);
+        SetControlState(MainLaneIds(i).nCancelBest, bShow && i < TrackLaneCount() ? CONTROL_ENABLED : CONTROL_HIDDEN);
 }
 
 void CBrexovantDlgLogic::GoStart()
@@ -682,7 +541,7 @@ void CBrexovantDlgLogic::SetProgramTitel()
 {
     TRACE_ENTER();
     ++m_nTitleNumber;
-    m_surface.SetWindowTitle(MainDlgText(742) + " " + CEngine::GetVersion() + " - " + g_pSettings->RacewayName.Get());
+    m_surface.SetWindowTitle(DictionaryText(742) + " " + CEngine::GetVersion() + " - " + g_pSettings->RacewayName.Get());
     CheckForNewVersion();
 }
 
@@ -726,7 +585,7 @@ void CBrexovantDlgLogic::OnVersionFetched(unsigned nTitleNumber, const std::stri
     std::string strVersion;
     if (nStatus == 200 && nTitleNumber == m_nTitleNumber && m_surface.GetWindowTitle() == strTitle &&
         ExtractPublishedVersion(strBody, strVersion) && IsNewerVersion(strVersion, CEngine::GetVersion()))
-        m_surface.SetWindowTitle(strTitle + MainDlgText(423) + " (" + strVersion + ")");
+        m_surface.SetWindowTitle(strTitle + DictionaryText(423) + " (" + strVersion + ")");
     if (m_bVersionCheckAgain) CheckForNewVersion();
 }
 
@@ -780,7 +639,7 @@ bool CBrexovantDlgLogic::IsNewerVersion(const std::string& strPublished, const s
 void CBrexovantDlgLogic::RepositionButtons()
 {
     TRACE_ENTER();
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     if (nLanes >= MAIN_DLG_LANES) return;
     const int nPitch = m_surface.GetControlRect(MainLaneIds(1).nRow).top - m_surface.GetControlRect(MainLaneIds(0).nRow).top - 1;
     const int nOffset = (MAIN_DLG_LANES - nLanes) * nPitch;
@@ -831,7 +690,7 @@ void CBrexovantDlgLogic::OnButtonStop2(bool bShow)
     SetControlState(IDC_START, CONTROL_ENABLED);
     if (bShow) {
         m_surface.SetTextColor(IDC_EVENT_TITLE, CLR_MAIN_RED_FLAG);
-        m_surface.SetText(IDC_EVENT_TITLE, MainDlgText(36));
+        m_surface.SetText(IDC_EVENT_TITLE, DictionaryText(36));
     } else {
         m_surface.SetTextColor(IDC_EVENT_TITLE, 0);
         m_surface.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
@@ -869,18 +728,18 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
         m_services.ResetScoreBoard();
     } else {
         m_engine.ResetHeat();
-        for (int i = 0; i < Lanes(); ++i) Scoreboard().SendLaneRecord(i, false);
+        for (int i = 0; i < TrackLaneCount(); ++i) Scoreboard().SendLaneRecord(i, false);
     }
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         for (int nId : {ids.nLaps, ids.nTotal, ids.nLapTime, ids.nLapList, ids.nBest, ids.nPosition, ids.nRecord})
             m_surface.SetText(nId, std::string());
         m_surface.SetBkColor(ids.nBest, CLR_MAIN_TIME);
     }
     m_engine.nNewTrackRecordMask = 0;
-    m_surface.SetText(IDC_WARMUP, MainDlgText(29));
-    m_surface.SetText(IDC_WARMUP_SOUND, MainDlgText(426));
-    m_surface.SetText(IDC_PAUSE, MainDlgText(28));
+    m_surface.SetText(IDC_WARMUP, DictionaryText(29));
+    m_surface.SetText(IDC_WARMUP_SOUND, DictionaryText(426));
+    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
     for (int nId : {IDC_START, IDC_PAUSE, IDC_RACE_SETUP, IDC_ENTRY, IDC_RESULT}) SetControlState(nId, CONTROL_ENABLED);
     m_bHeatAndClassButtons = true;
     m_bRaceLocked = false;
@@ -899,7 +758,7 @@ void CBrexovantDlgLogic::RefillTotalField(int nLane)
 {
     const CEngine::structLane& lane = m_engine.GetLane(nLane);
     const int nId = MainLaneIds(nLane).nTotal;
-    if (g_pSettings->RaceDurationStyle.Get() == 3)
+    if (EveryLaneDrivesTheLaps())
         m_surface.SetText(nId, lane.nFinishPlace > 0 ? CUtil::FormatRaceTime(lane.dStintRaceTime) : std::string());
     else
         m_surface.SetText(nId, CUtil::FormatLaps(lane.dDistance, false));
@@ -909,12 +768,12 @@ void CBrexovantDlgLogic::CheckPointRestart(int nSlot)
 {
     TRACE_ENTER();
     m_services.RestoreCheckPoint(nSlot);
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         RefillTotalField(i);
         for (int nId : {ids.nLaps, ids.nLapTime, ids.nLapList}) m_surface.SetText(nId, std::string());
         m_surface.SetBkColor(ids.nBest, CLR_MAIN_TIME);
         m_surface.SetText(ids.nBest, std::string());
     }
-    m_surface.SetText(IDC_PAUSE, MainDlgText(28));
+    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
 }

@@ -161,7 +161,6 @@ public:
     void RefillTotalField(int nLane);
 
 private:
-    int Lanes() const;
     // On the GUI thread, when the check started for title number
     // nTitleNumber has its answer.
     void OnVersionFetched(unsigned nTitleNumber, const std::string& strTitle, int nStatus, const std::string& strBody);

@@ -14,7 +14,6 @@
 #include <algorithm>
 
 namespace {
-std::string MainCommandText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 constexpr const char* SOUND_UP = "..\\Common\\KaChing.wav";
 constexpr const char* SOUND_DOWN = "..\\Common\\Plung.wav";
@@ -27,8 +26,6 @@ CMainDlgCommands::CMainDlgCommands(CBrexovantDlgLogic& logic, CMainTick& tick, I
       m_tick(tick), m_services(services)
 {
 }
-
-int CMainDlgCommands::Lanes() const { return static_cast<int>(g_pSettings->NumberOfLanes.Get()); }
 
 void CMainDlgCommands::OnButtonStart()
 {
@@ -55,13 +52,13 @@ void CMainDlgCommands::OnButtonwarmup(bool bWithSound)
     int nCode;
     if (m_services.IsWarmUpActive()) {
         m_services.WarmUpEnd();
-        m_surface.SetText(IDC_WARMUP, MainCommandText(29));
-        m_surface.SetText(IDC_WARMUP_SOUND, MainCommandText(426));
+        m_surface.SetText(IDC_WARMUP, DictionaryText(29));
+        m_surface.SetText(IDC_WARMUP_SOUND, DictionaryText(426));
         nCode = CONTROL_ENABLED;
         m_logic.m_bRaceLocked = false;
     } else {
         m_services.WarmUpBegin(bWithSound);
-        m_surface.SetText(IDC_WARMUP, MainCommandText(37));
+        m_surface.SetText(IDC_WARMUP, DictionaryText(37));
         m_surface.SetText(IDC_WARMUP_SOUND, std::string());
         m_surface.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
         nCode = CONTROL_DISABLED;
@@ -114,7 +111,7 @@ int CMainDlgCommands::OnHotKey(int nId)
     else if (nId >= HOTKEY_TERMINATE && nId < HOTKEY_TERMINATE + 8)
         TerminateCountOnLane(nId - HOTKEY_TERMINATE);
     else if (nId == HOTKEY_ALT_F)
-        BxMessageBox(MainCommandText(618));
+        BxMessageBox(DictionaryText(618));
     else if (nId >= HOTKEY_STOP_AND_GO && nId < HOTKEY_STOP_AND_GO + 8)
         AddStopAndGoOnLane(nId - HOTKEY_STOP_AND_GO);
     else if (nId == HOTKEY_TRACK_CALL)
@@ -135,16 +132,16 @@ int CMainDlgCommands::OnHotKey(int nId)
 void CMainDlgCommands::OnButtonLapChange(int nLane, int nDelta, bool bNoConfirmation)
 {
     TRACE_ENTER();
-    if (nLane < 0 || nLane >= Lanes()) return;
+    if (nLane < 0 || nLane >= TrackLaneCount()) return;
     const int nState = m_engine.GetRaceState();
     if (nState != eRaceStateRacing && nState != eRaceStateFreePractice && nState != eRaceStateLaneChangeOver &&
         nState != eRaceStateTimeSeller) {
-        BxMessageBox(MainCommandText(81));
+        BxMessageBox(DictionaryText(81));
         return;
     }
     if (!bNoConfirmation) {
         const int nWhat = nDelta > 0 ? 79 : nDelta < 0 ? 137 : 138;
-        const std::string strQuestion = MainCommandText(78) + std::to_string(nLane + 1) + MainCommandText(nWhat) + "  " + MainCommandText(80);
+        const std::string strQuestion = DictionaryText(78) + std::to_string(nLane + 1) + DictionaryText(nWhat) + "  " + DictionaryText(80);
         const unsigned nFlags = MB_YESNO | (nDelta == 0 ? static_cast<unsigned>(MB_DEFBUTTON2) : 0u);
         if (BxMessageBox(strQuestion, nFlags) != IDYES) return;
     }
@@ -157,13 +154,13 @@ void CMainDlgCommands::OnButtonLapChange2(int nLane, int nDelta)
     if (nLane < 0 || nLane >= MAIN_DLG_LANES) return;
     AnnouncerQueue().Add(nDelta > 0 ? SOUND_UP : SOUND_DOWN);
     m_engine.UpdateLaneDistance(nLane, nDelta);
-    m_services.WriteHistoryEvent(MainCommandText(82) + CUtil::FormatC("[%d]=%d", nLane + 1, nDelta), 0);
+    m_services.WriteHistoryEvent(DictionaryText(82) + CUtil::FormatC("[%d]=%d", nLane + 1, nDelta), 0);
     const structMainLaneIds& ids = MainLaneIds(nLane);
     if (nDelta == 0)
         for (int nId : {ids.nLapTime, ids.nLapList, ids.nBest}) m_surface.SetText(nId, "---");
     const CEngine::structLane& lane = m_engine.GetLane(nLane);
     m_surface.SetText(ids.nLaps, CUtil::FormatLaps(lane.dStintLaps, false));
-    if (m_engine.GetRaceType() != 13 && g_pSettings->RaceDurationStyle.Get() != 3)
+    if (m_engine.GetRaceType() != 13 && !EveryLaneDrivesTheLaps())
         m_surface.SetText(ids.nTotal, CUtil::FormatLaps(lane.dDistance, false));
     m_logic.DisplayPositions(true);
     m_services.SendLaneRecord(nLane, false);
@@ -174,7 +171,7 @@ void CMainDlgCommands::OnButtonLapChange2(int nLane, int nDelta)
 void CMainDlgCommands::AddStopAndGoOnLane(int nLane)
 {
     TRACE_ENTER();
-    if (nLane < 0 || nLane >= Lanes()) return;
+    if (nLane < 0 || nLane >= TrackLaneCount()) return;
     const long nPenalty = g_pSettings->JumpStartPenalty.Get();
     SetStopAndGoOnLane(nLane, GetStopAndGoOnLane(nLane) + static_cast<uint32_t>(std::max(0L, nPenalty) * 1000));
 }
@@ -188,7 +185,7 @@ uint32_t CMainDlgCommands::GetStopAndGoOnLane(int nLane)
 void CMainDlgCommands::SetStopAndGoOnLane(int nLane, uint32_t nMilliseconds)
 {
     TRACE_ENTER();
-    if (nLane < 0 || nLane >= Lanes()) return;
+    if (nLane < 0 || nLane >= TrackLaneCount()) return;
     const int nRaceType = m_engine.GetRaceType();
     if (!m_dlgServices.IsHeatRace() && nRaceType != 10 && nRaceType != 14) return;
     const int nState = m_engine.GetRaceState();
@@ -215,16 +212,16 @@ void CMainDlgCommands::SetStopAndGoOnLane(int nLane, uint32_t nMilliseconds)
 void CMainDlgCommands::TerminateCountOnLane(int nLane)
 {
     TRACE_ENTER();
-    if (nLane < 0 || nLane >= Lanes()) return;
-    if (g_pSettings->RaceDurationStyle.Get() != 3 || m_engine.GetRaceState() != eRaceStateRacing) return;
-    const std::string strQuestion = MainCommandText(327) + std::to_string(nLane + 1) + "\n  " + MainCommandText(80);
+    if (nLane < 0 || nLane >= TrackLaneCount()) return;
+    if (!EveryLaneDrivesTheLaps() || m_engine.GetRaceState() != eRaceStateRacing) return;
+    const std::string strQuestion = DictionaryText(327) + std::to_string(nLane + 1) + "\n  " + DictionaryText(80);
     if (BxMessageBox(strQuestion, MB_YESNO | MB_DEFBUTTON2) != IDYES) return;
     CEngine::structLane& lane = m_engine.GetLane(nLane);
     lane.nFinishPlace = 9;
     lane.dStintRaceTime = 3600.0;
     lane.dTotalRaceTime += 3600.0;
     const structMainLaneIds& ids = MainLaneIds(nLane);
-    m_surface.SetText(ids.nTotal, MainCommandText(12));
+    m_surface.SetText(ids.nTotal, DictionaryText(12));
     m_surface.SetText(ids.nPosition, "-");
     m_services.LaneOff(nLane);
     lane.bCounting = 0;

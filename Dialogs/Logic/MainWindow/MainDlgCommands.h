@@ -54,7 +54,7 @@ public:
     void KeyboardSpaceToTrackCall();
     void ReleaseTrackcall();
 
-    // ---- the other buttons of the main window (MainDlgButtons.cpp)
+    // ---- the other buttons of the main window (MainDlgCommandsButtons.cpp)
     // Zone correction: the lanes the format wants corrected, the dialog, then
     // each changed lane, the checkpoint, the publishing and the statistics.
     void OnBnClickedButtonZoneCorrection();
@@ -73,8 +73,6 @@ public:
     void OnBnClickedButtonFacebook();
 
 private:
-    int Lanes() const;
-
     CBrexovantDlgLogic& m_logic;
     CEngine& m_engine;
     IMainDlgSurface& m_surface;

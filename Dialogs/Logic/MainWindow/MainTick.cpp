@@ -28,17 +28,6 @@ CMainTick::CMainTick(CEngine& engine, IRaceControlView& view, IRaceControlCore& 
 {
 }
 
-int CMainTick::Lanes() const
-{
-    const long n = g_pSettings->NumberOfLanes.Get();
-    return n < 0 ? 0 : (n > 8 ? 8 : static_cast<int>(n));
-}
-
-std::string CMainTick::Text(int nNumber) const
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-
 void CMainTick::ShowRaceState()
 {
     m_view.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
@@ -82,7 +71,7 @@ bool CMainTick::OnTimer(unsigned nId)
         if (m_engine.bEntryDialogOpen && m_engine.GetRaceState() == eRaceStateIntermission &&
             pWatch->GetRemainingSeconds() <= 1 && !m_services.IsTrackCallActive()) {
             m_services.TrackCallStart(5);
-            ShowNonModalMessage(Text(553));
+            ShowNonModalMessage(DictionaryText(553));
         }
     }
 
@@ -131,11 +120,11 @@ void CMainTick::RefreshLane(int i, bool& bChanged)
         m_view.SetTextAnimated(ids.nLaps, CUtil::FormatLaps(lane.dStintLaps, false));
         if (m_engine.GetRaceType() != 13) {
             std::string strTotal;
-            if (g_pSettings->RaceDurationStyle.Get() == 3) {
+            if (EveryLaneDrivesTheLaps()) {
                 if (lane.nFinishPlace > 0) {
                     const std::string strStint = CUtil::FormatRaceTime(lane.dStintRaceTime < 0 ? 0 : lane.dStintRaceTime);
                     if (m_core.UsesPoints())
-                        strTotal = CUtil::FormatC("%s\n%s=%1.2f", strStint.c_str(), Text(332).c_str(), lane.dPoints);
+                        strTotal = CUtil::FormatC("%s\n%s=%1.2f", strStint.c_str(), DictionaryText(332).c_str(), lane.dPoints);
                     else
                         strTotal = strStint + "\n" + CUtil::FormatRaceTime(lane.dTotalRaceTime);
                 }
@@ -190,7 +179,7 @@ void CMainTick::RefreshLane(int i, bool& bChanged)
 bool CMainTick::UpdateLaneDisplay()
 {
     bool bChanged = false;
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) RefreshLane(i, bChanged);
 
     bChanged = m_view.DisplayPositions(false) || bChanged;
@@ -199,14 +188,14 @@ bool CMainTick::UpdateLaneDisplay()
         if (m_services.IsTrackCallActive()) {
             m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_YELLOW_FLAG);
             m_view.SetSizing(IDC_EVENT_TITLE, 1, -1);
-            m_view.SetText(IDC_EVENT_TITLE, Text(46));
-            m_view.SetText(IDC_PAUSE, Text(32));
+            m_view.SetText(IDC_EVENT_TITLE, DictionaryText(46));
+            m_view.SetText(IDC_PAUSE, DictionaryText(32));
             m_view.TrackTestButtonEnable(true);
             if (m_core.IsPowerOnState()) m_view.CalculateAndShowDistance(false);
             m_engine.bTrackCallChanged = 0;
         } else {
             m_view.TrackTestButtonEnable(false);
-            m_view.SetText(IDC_PAUSE, Text(28));
+            m_view.SetText(IDC_PAUSE, DictionaryText(28));
             m_view.SetTextColor(IDC_EVENT_TITLE, 0);
             m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
             // Cleared before the start below, which may change it again.
@@ -227,7 +216,7 @@ bool CMainTick::UpdateBlinkers()
     if (++m_nBlinkTicks > 6) {
         if (m_view.IsControlVisible(IDC_ZONE_CORRECTION)) {
             if (m_bZonePhase)
-                m_view.SetText(IDC_ZONE_CORRECTION, Text(31));
+                m_view.SetText(IDC_ZONE_CORRECTION, DictionaryText(31));
             else if (m_bZoneCorrectionBlink)
                 m_view.SetText(IDC_ZONE_CORRECTION, std::string());
         }
@@ -237,7 +226,7 @@ bool CMainTick::UpdateBlinkers()
     }
 
     if (m_bLaneHighlightSweep && ++m_nSweepTicks > 2) {
-        const int nLanes = Lanes();
+        const int nLanes = TrackLaneCount();
         if (m_nSweepIndex < nLanes) {
             const structMainLaneIds& ids = MainLaneIds(m_nSweepIndex);
             const COLORREF clr = static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(m_nSweepIndex));

@@ -86,8 +86,6 @@ public:
     int m_nSweepIndex = 0;
 
 private:
-    int Lanes() const;
-    std::string Text(int nNumber) const;
     void ShowRaceState();
     void PublishLanesToSimulation();
     void RefreshLane(int nLane, bool& bChanged);

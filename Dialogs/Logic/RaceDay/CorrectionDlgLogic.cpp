@@ -12,7 +12,6 @@
 #include <algorithm>
 
 namespace {
-std::string CorrectionText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 enum : int {
     TXT_CORRECTION_TITLE = 484,
@@ -118,12 +117,12 @@ bool CCorrectionDlgLogic::IsStopAndGoOffered() const
 void CCorrectionDlgLogic::InitDialog()
 {
     TRACE_ENTER();
-    m_view.SetTitle(CorrectionText(TXT_CORRECTION_TITLE));
-    m_view.SetText(IDOK, CorrectionText(TXT_OK));
-    m_view.SetText(IDC_CORRECTION_GROUP_ADD, CorrectionText(TXT_ADD_A_LAP));
-    m_view.SetText(IDC_CORRECTION_GROUP_SUBTRACT, CorrectionText(TXT_SUBTRACT_A_LAP));
-    m_view.SetText(IDC_CORRECTION_GROUP_CLEAR, CorrectionText(TXT_CLEAR_COUNTER));
-    m_view.SetText(IDC_CORRECTION_GROUP_SNG, CorrectionText(TXT_STOP_AND_GO));
+    m_view.SetTitle(DictionaryText(TXT_CORRECTION_TITLE));
+    m_view.SetText(IDOK, DictionaryText(TXT_OK));
+    m_view.SetText(IDC_CORRECTION_GROUP_ADD, DictionaryText(TXT_ADD_A_LAP));
+    m_view.SetText(IDC_CORRECTION_GROUP_SUBTRACT, DictionaryText(TXT_SUBTRACT_A_LAP));
+    m_view.SetText(IDC_CORRECTION_GROUP_CLEAR, DictionaryText(TXT_CLEAR_COUNTER));
+    m_view.SetText(IDC_CORRECTION_GROUP_SNG, DictionaryText(TXT_STOP_AND_GO));
 
     const int nOffered = IsStopAndGoOffered() ? CONTROL_ENABLED : CONTROL_HIDDEN;
     m_view.SetControlState(IDC_CORRECTION_GROUP_SNG, nOffered);

@@ -3,10 +3,6 @@
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 
-namespace {
-std::string ResetText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-}  // namespace
-
 const structDlgTemplate& ResetDlgTemplate()
 {
     static const structDlgTemplate s_template{
@@ -24,11 +20,11 @@ const structDlgTemplate& ResetDlgTemplate()
 void CResetDlgLogic::InitDialog(IDialogView& view)
 {
     TRACE_ENTER();
-    view.SetText(IDC_RESET_NONE, ResetText(707));
-    view.SetText(IDC_RESET_CHECKPOINT, ResetText(773));
-    view.SetText(IDC_RESET_STINT, ResetText(708));
-    view.SetText(IDC_RESET_HEAT, ResetText(709));
-    view.SetText(IDC_RESET_ALL, ResetText(710));
+    view.SetText(IDC_RESET_NONE, DictionaryText(707));
+    view.SetText(IDC_RESET_CHECKPOINT, DictionaryText(773));
+    view.SetText(IDC_RESET_STINT, DictionaryText(708));
+    view.SetText(IDC_RESET_HEAT, DictionaryText(709));
+    view.SetText(IDC_RESET_ALL, DictionaryText(710));
     view.SetButtonFace(IDC_RESET_NONE, RGB(255, 204, 204));
     view.SetButtonFace(IDC_RESET_STINT, RGB(102, 255, 102));
     view.SetButtonFace(IDC_RESET_HEAT, RGB(153, 255, 153));

@@ -2,12 +2,13 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/InputValidator.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
 
@@ -15,8 +16,6 @@
 
 namespace {
 using K = EControlKind;
-
-std::string TimeSellerDlgText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 structControlDef SellerRow(int nId, K eKind, int x, int y, int cx, int cy, int nTextId, unsigned nStyle = 0)
 {
@@ -50,14 +49,9 @@ const structDlgTemplate& TimeSellerDlgTemplate()
     return s_template;
 }
 
-int CTimeSellerDlgLogic::Lanes()
-{
-    return std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, 8);
-}
-
 std::string CTimeSellerDlgLogic::LaneCaption(int nLane)
 {
-    return CUtil::FormatC("%s %d (%s)", TimeSellerDlgText(16).c_str(), nLane + 1,
+    return CUtil::FormatC("%s %d (%s)", DictionaryText(16).c_str(), nLane + 1,
                           CLaneColours::GetInstance()->GetColourName(nLane).c_str());
 }
 
@@ -68,7 +62,7 @@ void CTimeSellerDlgLogic::OnTimeButton(int nMinutes)
 
 void CTimeSellerDlgLogic::OnSellAll()
 {
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) m_bLane[i] = 1;
     m_bAllLanes = 0;
 }
@@ -114,7 +108,7 @@ bool CTimeSellerDlgLogic::OnOk(CEngine& engine)
     CLaneCountdown* pCountdown = CLaneCountdown::GetInstance();
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
     const double dNow = static_cast<double>(CWatch::GetInstance()->GetTime());
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         if (!m_bLane[i]) continue;
         // The lane starts afresh for its customer.

@@ -54,8 +54,6 @@ public:
     int m_bAllLanes = 0;
     std::string m_strTime;
 
-    // Lanes shown (NumberOfLanes, at most 8).
-    static int Lanes();
     // "Lane 2 (White)".
     static std::string LaneCaption(int nLane);
     // The time buttons (5, 10, 15, 30 and 60 minutes): "5:00" to "60:00".

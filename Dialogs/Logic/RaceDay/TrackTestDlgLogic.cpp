@@ -2,11 +2,12 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/InputValidator.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
-#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/RaceControl/LanePowerSave.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,14 +45,9 @@ const structDlgTemplate& TrackTestDlgTemplate()
     return s_template;
 }
 
-int CTrackTestDlgLogic::Lanes()
-{
-    return std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, 8);
-}
-
 bool CTrackTestDlgLogic::IsLaneShown(int nLane)
 {
-    return nLane >= 0 && nLane < Lanes() && g_pSettings->IndividualPowerRelay.Get();
+    return nLane >= 0 && nLane < TrackLaneCount() && g_pSettings->IndividualPowerRelay.Get();
 }
 
 std::string CTrackTestDlgLogic::LaneCaption(int nLane)
@@ -72,7 +68,7 @@ void CTrackTestDlgLogic::OnButtonTrackX(int n)
     unsigned char* bOn = m_engine.bTrackTestOn;
     if (n == eAll) {
         const unsigned char bNew = bOn[eAll] ? 0 : 1;
-        const int nLanes = Lanes();
+        const int nLanes = TrackLaneCount();
         for (int i = 0; i < nLanes; ++i) bOn[i] = bNew;
         if (bNew)
             pSave->PowerOn(0xFF);

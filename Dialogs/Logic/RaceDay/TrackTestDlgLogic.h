@@ -72,6 +72,5 @@ public:
     bool OnOk();
 
 private:
-    static int Lanes();
     CEngine& m_engine;
 };

@@ -11,7 +11,6 @@
 #include <cmath>
 
 namespace {
-std::string ZoneCorrectionText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 enum : int {
     TXT_LAPS = 760,
@@ -63,11 +62,11 @@ void CZoneCorrectionDlgLogic::InitDialog(IDialogView& view)
 {
     TRACE_ENTER();
     view.SetTitle(ZONE_CORRECTION_DLG_CAPTION);
-    view.SetText(IDC_ZONE_HEADING_LAPS, ZoneCorrectionText(TXT_LAPS));
-    view.SetText(IDC_ZONE_HEADING_ZONES, ZoneCorrectionText(TXT_ZONES));
-    view.SetText(IDOK, ZoneCorrectionText(TXT_OK));
-    view.SetText(IDCANCEL, ZoneCorrectionText(TXT_CANCEL));
-    view.SetText(IDC_ZONE_RESET, ZoneCorrectionText(TXT_RESET));
+    view.SetText(IDC_ZONE_HEADING_LAPS, DictionaryText(TXT_LAPS));
+    view.SetText(IDC_ZONE_HEADING_ZONES, DictionaryText(TXT_ZONES));
+    view.SetText(IDOK, DictionaryText(TXT_OK));
+    view.SetText(IDCANCEL, DictionaryText(TXT_CANCEL));
+    view.SetText(IDC_ZONE_RESET, DictionaryText(TXT_RESET));
     view.SetButtonFace(IDOK, RGB(204, 255, 204));
     view.SetButtonFace(IDCANCEL, RGB(255, 204, 204));
     view.SetButtonFace(IDC_ZONE_RESET, RGB(255, 153, 153));
@@ -126,7 +125,7 @@ bool CZoneCorrectionDlgLogic::OnOk(IDialogView& view)
     for (int i = 0; i < ZONE_CORRECTION_LANES; ++i) {
         const int nZones = CUtil::ParseLeadingInt(m_lanes[i].strZones);
         if (nZones < 0 || nZones >= nSections) {
-            BxMessageBox(ZoneCorrectionText(TXT_INVALID_ZONE) + std::to_string(i + 1) + " -> " + m_lanes[i].strZones, MB_OK);
+            BxMessageBox(DictionaryText(TXT_INVALID_ZONE) + std::to_string(i + 1) + " -> " + m_lanes[i].strZones, MB_OK);
             return false;
         }
     }

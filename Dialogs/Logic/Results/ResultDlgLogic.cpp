@@ -23,8 +23,6 @@
 #include <limits>
 
 namespace {
-std::string ResultText(int nNumber) { return AppContext().GetText(nNumber); }
-
 // The highest logical column the sorts and the renumbering may name.
 constexpr int kLastSortColumn = eResultHeat;
 
@@ -91,20 +89,19 @@ void CResultDlgLogic::BuildLapRecordDataPage()
     const std::string strUnit = bSpeed ? CSpeedDisplay::GetInstance()->GetUnitText() + "     " : std::string();
     // 2. The layout and the title.
     m_colManager.Setup(eReportTrackRecords, 0);
-    AddTitle(ResultText(24));
+    AddTitle(AppContext().GetText(24));
     // 3. The columns: lane, then name, time, speed and date of each place.
-    AddColumn(0, ResultText(72), 0, 0);
-    AddColumn(1, ResultText(63), 0, 10);
+    AddColumn(0, AppContext().GetText(72), 0, 0);
+    AddColumn(1, AppContext().GetText(63), 0, 10);
     static const int kPlaceHeadings[3] = {74, 76, 77};
     for (int p = 0; p < 3; ++p) {
-        AddColumn(4 * p + 2, ResultText(kPlaceHeadings[p]), 0, 21);
-        AddColumn(4 * p + 3, ResultText(75), RESULT_COL_NUMERIC, 8);
+        AddColumn(4 * p + 2, AppContext().GetText(kPlaceHeadings[p]), 0, 21);
+        AddColumn(4 * p + 3, AppContext().GetText(75), RESULT_COL_NUMERIC, 8);
         if (bSpeed) AddColumn(4 * p + 4, strUnit, RESULT_COL_NUMERIC, 0);
-        AddColumn(4 * p + 5, ResultText(186), RESULT_COL_NUMERIC, 14);
+        AddColumn(4 * p + 5, AppContext().GetText(186), RESULT_COL_NUMERIC, 14);
     }
     // 4. One row per lane; a place without a date stays empty.
-    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0,
-                                  static_cast<int>(CLaneColours::eLaneCount));
+    const int nLanes = TrackLaneCount();
     const bool bNumbers = g_pSettings->PreferNumbers.Get();
     ITrackRecordStore& records = TrackRecordStore();
     for (int n = 0; n < nLanes; ++n) {
@@ -363,7 +360,7 @@ std::optional<int> CResultDlgLogic::AskDiplomaNumber() const
 {
     TRACE_ENTER();
     const int nPrompt = GetReportType() == eReportTrackRecords ? 239 : 240;
-    const std::optional<std::string> answer = UserPrompt().PromptText(ResultText(238), ResultText(nPrompt), std::string());
+    const std::optional<std::string> answer = UserPrompt().PromptText(AppContext().GetText(238), AppContext().GetText(nPrompt), std::string());
     if (!answer) return std::nullopt;
     return static_cast<int>(std::clamp<long>(DecimalValue(*answer), std::numeric_limits<int>::min(),
                                              std::numeric_limits<int>::max()));
@@ -393,9 +390,9 @@ void CResultDlgLogic::SetupPrint(CPrintListLayout& print, int nListFontSize) con
     print.SetListFontSize(nListFontSize);
     print.SetCornerText(0, g_pSettings->RaceClass.Get());
     print.SetCornerText(1, g_pSettings->RacewayName.Get());
-    print.SetCornerText(2, CUtil::FormatC("%s=%d %s=%d %s=%d", ResultText(197).c_str(),
-                                          static_cast<int>(g_pSettings->Round.Get()), ResultText(190).c_str(),
-                                          static_cast<int>(g_pSettings->Heat.Get()), ResultText(191).c_str(),
+    print.SetCornerText(2, CUtil::FormatC("%s=%d %s=%d %s=%d", AppContext().GetText(197).c_str(),
+                                          static_cast<int>(g_pSettings->Round.Get()), AppContext().GetText(190).c_str(),
+                                          static_cast<int>(g_pSettings->Heat.Get()), AppContext().GetText(191).c_str(),
                                           static_cast<int>(g_pSettings->Stint.Get())));
     print.SetCornerText(3, g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
     print.SetSubTitle(g_pSettings->Event.Get());
@@ -404,7 +401,7 @@ void CResultDlgLogic::SetupPrint(CPrintListLayout& print, int nListFontSize) con
     print.SetShrinkToPage(true);
 }
 
-std::string CResultDlgLogic::PrintTitle() const { return ResultText(GetReportType() == eReportTrackRecords ? 24 : 27); }
+std::string CResultDlgLogic::PrintTitle() const { return AppContext().GetText(GetReportType() == eReportTrackRecords ? 24 : 27); }
 
 // ---------------------------------------------------------------- the unattended run
 

@@ -23,8 +23,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -32,15 +30,6 @@ CScoreBoardDlgLogic* g_pScoreBoard = nullptr;
 
 // The ticks a lane waits before its record is sent again (10 seconds).
 constexpr int RESEND_TICKS = 200;
-
-// A text read as an integer: its leading number, 0 when it has none.
-int TextToInt(const std::string& strText)
-{
-    const long n = std::strtol(strText.c_str(), nullptr, 10);
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
 
 // The board's track name.
 std::string TrackName()
@@ -113,8 +102,8 @@ void CScoreBoardDlgLogic::SendLaneRecord(int nLane, bool bFinal)
     record.dScore = lane.dDistance;
     record.dTotalLaps = lane.dDistance;
     record.dBestLap = lane.dBestLap;
-    record.nStartLane = TextToInt(pEntries->GetLane(nEntry));
-    record.nStartHeat = TextToInt(pEntries->GetHeat(nEntry));
+    record.nStartLane = CUtil::ParseLeadingInt(pEntries->GetLane(nEntry));
+    record.nStartHeat = CUtil::ParseLeadingInt(pEntries->GetHeat(nEntry));
     record.dLastLap = lane.bTimingStartedBefore ? lane.dLastLap : -1.0;
     if (nEntry >= 0) {
         const std::string strDriver = pEntries->GetDriver(nEntry);
@@ -211,8 +200,8 @@ void CScoreBoardDlgLogic::InitScoreBoardForRacing(structScoreboardRecord& record
             continue;
         }
         // 3. Start position and the result so far.
-        record.nStartHeat = TextToInt(pEntries->GetHeat(nEntry));
-        record.nStartLane = TextToInt(pEntries->GetLane(nEntry));
+        record.nStartHeat = CUtil::ParseLeadingInt(pEntries->GetHeat(nEntry));
+        record.nStartLane = CUtil::ParseLeadingInt(pEntries->GetLane(nEntry));
         record.dLaps = 0.0;
         if (nStyle == 3)
             record.dTotalLaps = static_cast<double>(static_cast<float>(pEntries->GetTimeRacedValue(nEntry)));
@@ -384,7 +373,7 @@ void CScoreBoardDlgLogic::ApplyRecord(const structScoreboardRecord& record)
 void CScoreBoardDlgLogic::DeleteRowsOfOrigin(int nOrigin)
 {
     std::erase_if(m_rows, [nOrigin](const structScoreBoardRow& row) {
-        return TextToInt(row.cells[eSBColSource]) == nOrigin;
+        return CUtil::ParseLeadingInt(row.cells[eSBColSource]) == nOrigin;
     });
 }
 
@@ -462,11 +451,11 @@ structScoreboardRecord RecordFromCells(const std::array<std::string, eScoreBoard
     record.dScore = ConvertCsTimeToNumber(cells[eSBColScore]);
     record.dTotalLaps = ConvertCsTimeToNumber(cells[eSBColTotalLaps]);
     record.dLaps = ConvertCsTimeToNumber(cells[eSBColLaps]);
-    record.nStartHeat = TextToInt(cells[eSBColStartHeat]);
-    record.nStartLane = TextToInt(cells[eSBColStartLane]);
+    record.nStartHeat = CUtil::ParseLeadingInt(cells[eSBColStartHeat]);
+    record.nStartLane = CUtil::ParseLeadingInt(cells[eSBColStartLane]);
     record.dLastLap = ConvertCsTimeToNumber(cells[eSBColTime]);
     record.dBestLap = ConvertCsTimeToNumber(cells[eSBColBestTime]);
-    record.nLane = TextToInt(cells[eSBColLane]);
+    record.nLane = CUtil::ParseLeadingInt(cells[eSBColLane]);
     return record;
 }
 }  // namespace
@@ -658,7 +647,7 @@ void CScoreBoardDlgLogic::ShowPredictionOnMain()
     if (!m_pMainDlg || !m_engine.IsPredictionShown()) return;
     IMainDlgSurface* pSurface = m_pMainDlg->GetSurface();
     if (!pSurface) return;
-    const long nLanes = std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, MAIN_DLG_LANES);
+    const long nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         if ((m_engine.nNewTrackRecordMask >> i) & 1) continue;
         const structMainTrackRecord record = m_pMainDlg->GetFirstTrackRecord(i);

@@ -123,7 +123,7 @@ public:
     // them first: the checkpoint is written in the middle of an end of stint.
     void CheckPointTimerTick() override;
 
-    // ---- the live-timing page (ScoreBoardWeb.cpp)
+    // ---- the live-timing page (ScoreBoardDlgLogicWeb.cpp)
     // The five page templates from the data folder's "MultiMedia/" (a missing
     // one comes from its factory folder); kept for the run.
     void LoadTemplates();

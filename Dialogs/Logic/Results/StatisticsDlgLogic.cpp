@@ -15,7 +15,7 @@
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/Common/ReportList.h"
-#include "Dialogs/Logic/RaceDay/HistoryDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/HistoryCellStore.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Platform/IniFile.h"
 
@@ -26,16 +26,9 @@
 #include <numeric>
 
 namespace {
-std::string StatisticsText(int nNumber) { return AppContext().GetText(nNumber); }
-
 constexpr const char* kStatisticsSection = "Statistics";
 constexpr float kNoLap = 99.999f;
 
-int StatisticsLanes()
-{
-    return std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(CActiveLanes::eLaneCount));
-}
-bool StatsTimeStyle() { return g_pSettings->RaceDurationStyle.Get() == 3; }
 bool Points() { return CLinkRole::GetInstance()->IsConvertToPoints(); }
 
 // The score mode of the live scoreboard (lap time when there is none).
@@ -48,13 +41,13 @@ int ScoreMode()
 // A total: a plain sum of times, else distances added on the track.
 double AddTotal(double dTotal, double dCarried)
 {
-    if (StatsTimeStyle()) return dTotal + dCarried;
+    if (EveryLaneDrivesTheLaps()) return dTotal + dCarried;
     return CDistanceMath::GetInstance()->Add(dTotal, dCarried);
 }
 
 std::string FormatTotal(double dValue)
 {
-    return StatsTimeStyle() ? CUtil::FormatRaceTime(dValue) : CUtil::FormatLaps(dValue, false);
+    return EveryLaneDrivesTheLaps() ? CUtil::FormatRaceTime(dValue) : CUtil::FormatLaps(dValue, false);
 }
 
 std::string FormatPercent(double dValue) { return CUtil::FormatC("%5.2f%%", dValue); }
@@ -136,17 +129,17 @@ CStatisticsDlgLogic::CStatisticsDlgLogic()
 
 std::string CStatisticsDlgLogic::GetSourceCaption1()
 {
-    if (Points()) return StatisticsText(764);
-    if (StatsTimeStyle()) return StatisticsText(27);
-    return StatisticsText(19);
+    if (Points()) return AppContext().GetText(764);
+    if (EveryLaneDrivesTheLaps()) return AppContext().GetText(27);
+    return AppContext().GetText(19);
 }
 
-std::string CStatisticsDlgLogic::GetWindowCaption() const { return m_bAutomaticRun ? StatisticsText(402) : m_strTitle; }
+std::string CStatisticsDlgLogic::GetWindowCaption() const { return m_bAutomaticRun ? AppContext().GetText(402) : m_strTitle; }
 
 void CStatisticsDlgLogic::InitDialog()
 {
     m_nHeatFilter = 0;
-    m_arrHeatItems.assign(1, StatisticsText(557));
+    m_arrHeatItems.assign(1, AppContext().GetText(557));
     const int nHeat = g_pEngine ? g_pEngine->GetHeat() : 0;
     for (int n = 1; n <= nHeat; ++n) m_arrHeatItems.push_back(std::to_string(n));
     m_nHeatSelection = 0;
@@ -201,7 +194,7 @@ bool CStatisticsDlgLogic::Import(const std::string& strPath)
     return bOk;
 }
 
-std::string CStatisticsDlgLogic::PrintTitle() { return StatisticsText(370); }
+std::string CStatisticsDlgLogic::PrintTitle() { return AppContext().GetText(370); }
 
 void CStatisticsDlgLogic::BuildPrint(CReportList& list, CPrintListLayout& print, int nListFontSize) const
 {
@@ -276,22 +269,22 @@ std::string CStatisticsDlgLogic::BuildHeadingCore() const
 {
     std::string strSource;
     switch (m_nSource) {
-    case eSourceLapTime: strSource = StatisticsText(23); break;
-    case eSourceLaps: strSource = Points() ? StatisticsText(650) : (StatsTimeStyle() ? StatisticsText(55) : StatisticsText(376)); break;
-    case eSourcePotential: strSource = StatisticsText(407); break;
-    case eSourceDevelopment: strSource = StatisticsText(529); break;
+    case eSourceLapTime: strSource = AppContext().GetText(23); break;
+    case eSourceLaps: strSource = Points() ? AppContext().GetText(650) : (EveryLaneDrivesTheLaps() ? AppContext().GetText(55) : AppContext().GetText(376)); break;
+    case eSourcePotential: strSource = AppContext().GetText(407); break;
+    case eSourceDevelopment: strSource = AppContext().GetText(529); break;
     default: break;
     }
     std::string strDirection;
     if (m_nSource != eSourceDevelopment) {
-        if (m_nDirection == eDirectionOverall) strDirection = "/" + StatisticsText(374);
-        if (m_nDirection == eDirectionPersonal) strDirection = "/" + StatisticsText(375);
+        if (m_nDirection == eDirectionOverall) strDirection = "/" + AppContext().GetText(374);
+        if (m_nDirection == eDirectionPersonal) strDirection = "/" + AppContext().GetText(375);
     }
     const std::string strHeat =
         m_nHeatSelection >= 0 && m_nHeatSelection < static_cast<int>(m_arrHeatItems.size())
             ? m_arrHeatItems[static_cast<size_t>(m_nHeatSelection)]
             : std::string();
-    return strSource + strDirection + " " + StatisticsText(190) + "=" + strHeat;
+    return strSource + strDirection + " " + AppContext().GetText(190) + "=" + strHeat;
 }
 
 std::string CStatisticsDlgLogic::BuildHeading() const
@@ -305,8 +298,8 @@ std::string CStatisticsDlgLogic::BuildHeading() const
     // The date's line feed would show as a glyph in the window's title.
     std::string strDate = szTime;
     while (!strDate.empty() && (strDate.back() == '\n' || strDate.back() == '\r')) strDate.pop_back();
-    return StatisticsText(370) + " (" + BuildHeadingCore() + ") - " + g_pSettings->RaceClass.Get() + " - " +
-           g_pSettings->Event.Get() + " - " + StatisticsText(558) + ": " + strDate + " - " +
+    return AppContext().GetText(370) + " (" + BuildHeadingCore() + ") - " + g_pSettings->RaceClass.Get() + " - " +
+           g_pSettings->Event.Get() + " - " + AppContext().GetText(558) + ": " + strDate + " - " +
            (g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
 }
 
@@ -319,7 +312,7 @@ int CStatisticsDlgLogic::PhysColChecked(int nLogical, const char* pszMessage)
 
 void CStatisticsDlgLogic::BuildTheGrid()
 {
-    const int nLanes = StatisticsLanes();
+    const int nLanes = TrackLaneCount();
     const bool bQual = CStatistics::GetInstance()->bHasComments != 0;
     const bool bDevelopment = m_nSource == eSourceDevelopment;
     m_grid.DeleteAllItems();
@@ -337,12 +330,12 @@ void CStatisticsDlgLogic::BuildTheGrid()
         cell.clrBack = clrBack;
         m_grid.SetColumnWidth(nPhys, nWidth);
     };
-    heading(eColPos, StatisticsText(49), 30, CLR_STAT_HEADING);
-    heading(eColDriver, StatisticsText(50), 158, CLR_STAT_HEADING);
-    heading(eColComment, StatisticsText(627), 100, CLR_STAT_HEADING);
+    heading(eColPos, AppContext().GetText(49), 30, CLR_STAT_HEADING);
+    heading(eColDriver, AppContext().GetText(50), 158, CLR_STAT_HEADING);
+    heading(eColComment, AppContext().GetText(627), 100, CLR_STAT_HEADING);
     if (bQual) {
         const long nQualLane = g_pSettings->QualLane.Get();
-        heading(eColQual, StatisticsText(51), 95,
+        heading(eColQual, AppContext().GetText(51), 95,
                 nQualLane >= 1 ? static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(static_cast<int>(nQualLane) - 1))
                                : CLR_STAT_HEADING);
     }
@@ -352,7 +345,7 @@ void CStatisticsDlgLogic::BuildTheGrid()
         const int nPhys = PhysColChecked(eColLane + i, "Missing col");
         structStatCell& cell = m_grid.Cell(0, nPhys);
         if (bDevelopment) {
-            cell.strText = i < nStints ? CUtil::FormatC("%s-%d", StatisticsText(191).c_str(), i + 1) : std::string();
+            cell.strText = i < nStints ? CUtil::FormatC("%s-%d", AppContext().GetText(191).c_str(), i + 1) : std::string();
             cell.clrBack = CLR_STAT_HEADING;
             m_grid.SetColumnWidth(nPhys, 100);
         } else {
@@ -364,12 +357,12 @@ void CStatisticsDlgLogic::BuildTheGrid()
     }
     if (!bDevelopment) {
         std::string strBest;
-        if (m_nSource == eSourceLapTime) strBest = StatisticsText(23);
-        else if (m_nSource == eSourcePotential) strBest = StatisticsText(509);
-        else strBest = Points() ? StatisticsText(650) : (StatsTimeStyle() ? StatisticsText(408) : StatisticsText(376));
+        if (m_nSource == eSourceLapTime) strBest = AppContext().GetText(23);
+        else if (m_nSource == eSourcePotential) strBest = AppContext().GetText(509);
+        else strBest = Points() ? AppContext().GetText(650) : (EveryLaneDrivesTheLaps() ? AppContext().GetText(408) : AppContext().GetText(376));
         heading(eColBestOfRow, strBest, 70, CLR_STAT_HEADING);
     }
-    heading(eColTotal, Points() ? StatisticsText(651) : (StatsTimeStyle() ? StatisticsText(778) : StatisticsText(20)), 80, CLR_STAT_HEADING);
+    heading(eColTotal, Points() ? AppContext().GetText(651) : (EveryLaneDrivesTheLaps() ? AppContext().GetText(778) : AppContext().GetText(20)), 80, CLR_STAT_HEADING);
 }
 
 void CStatisticsDlgLogic::GenerateResultGridData()
@@ -405,7 +398,7 @@ void CStatisticsDlgLogic::GenerateResultGridData()
 
 void CStatisticsDlgLogic::AddLaneInformation(const StructStatRecord& record, int k)
 {
-    const int nLanes = StatisticsLanes();
+    const int nLanes = TrackLaneCount();
     const bool bVelocity = g_pSettings->ShowVelocity.Get();
     for (int i = 0; i < nLanes; ++i) {
         structStatCell& cell = m_grid.Cell(k + 1, PhysColChecked(eColLane + i, "Missing col"));
@@ -495,7 +488,7 @@ void CStatisticsDlgLogic::MarkBestInBold()
 void CStatisticsDlgLogic::MarkOverallBestInExtraBold()
 {
     const int nTotal = PhysCol(eColTotal);
-    m_grid.SortRows(nTotal, StatsTimeStyle(), 1, m_grid.GetRowCount() - 1, CompareCellsAsNumbers);
+    m_grid.SortRows(nTotal, EveryLaneDrivesTheLaps(), 1, m_grid.GetRowCount() - 1, CompareCellsAsNumbers);
     const int nPos = PhysCol(eColPos);
     for (int nRow = 1; nRow < m_grid.GetRowCount(); ++nRow) m_grid.Cell(nRow, nPos).strText = std::to_string(nRow);
     if (m_grid.GetRowCount() >= 2) MakeBold(m_grid.Cell(1, nTotal));
@@ -504,7 +497,7 @@ void CStatisticsDlgLogic::MarkOverallBestInExtraBold()
 void CStatisticsDlgLogic::SortIntoDisplaySequence()
 {
     int nColumn = PhysCol(eColTotal);
-    bool bAscending = StatsTimeStyle();
+    bool bAscending = EveryLaneDrivesTheLaps();
     if (m_nSource == eSourceLapTime) {
         nColumn = PhysCol(eColBestOfRow);
         bAscending = true;
@@ -536,18 +529,18 @@ void CStatisticsDlgLogic::GenerateBestOverall()
     const char* pszMissing = "Missing col";
     const StructStatSummary* pSummary = &pStats->m_lapTime;
     if (m_nSource == eSourceLapTime) {
-        strLabel = StatisticsText(23);
+        strLabel = AppContext().GetText(23);
     } else if (m_nSource == eSourceLaps) {
-        strLabel = Points() ? StatisticsText(764) : (StatsTimeStyle() ? StatisticsText(55) : StatisticsText(19));
+        strLabel = Points() ? AppContext().GetText(764) : (EveryLaneDrivesTheLaps() ? AppContext().GetText(55) : AppContext().GetText(19));
         pszMissing = "Missing col/3";
         pSummary = &pStats->m_result;
     } else {
-        strLabel = StatisticsText(408);
+        strLabel = AppContext().GetText(408);
         pszMissing = "Missing col/2";
         pSummary = &pStats->m_efficiency;
     }
     m_grid.Cell(s, PhysCol(eColDriver)).strText = " " + strLabel + " ->";
-    const int nLanes = StatisticsLanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         structStatCell& cell = m_grid.Cell(s, PhysColChecked(eColLane + i, pszMissing));
         const float v = pSummary->fLaneBest[i];

@@ -11,7 +11,6 @@
 #include <cmath>
 
 namespace {
-std::string AdvSetupText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 // Control states.
 constexpr int kHidden = 0, kDisabled = 4, kEnabled = 5;
@@ -205,8 +204,8 @@ void CAdvSetupDlgLogic::InitDialog(IAdvSetupDlgView& view)
     view.SetListItems(IDC_ADV_SCALE, kScales);
     view.SelectString(IDC_ADV_SCALE, m_strScale);
     // 7. Tooltips.
-    for (const auto& [nId, nText] : kToolTips) view.SetToolTip(nId, AdvSetupText(nText));
-    for (int i = 0; i < ADVSETUP_LANES; ++i) view.SetToolTip(IDC_ADV_LANE1 + i, AdvSetupText(455));
+    for (const auto& [nId, nText] : kToolTips) view.SetToolTip(nId, DictionaryText(nText));
+    for (int i = 0; i < ADVSETUP_LANES; ++i) view.SetToolTip(IDC_ADV_LANE1 + i, DictionaryText(455));
     // 8. Faces.
     view.SetButtonFace(IDOK, kOkFace);
     view.SetButtonFace(IDCANCEL, kCancelFace);
@@ -277,7 +276,7 @@ void CAdvSetupDlgLogic::OnScaleChanged(const std::string& strText) { m_strScale 
 void CAdvSetupDlgLogic::OnFindFile(IAdvSetupDlgView& view)
 {
     UpdateData(view, true);
-    const std::string strPath = view.ChooseFile(ADVSETUP_SOUND_KEY, AdvSetupText(768), ADVSETUP_SOUND_FILTER);
+    const std::string strPath = view.ChooseFile(ADVSETUP_SOUND_KEY, DictionaryText(768), ADVSETUP_SOUND_FILTER);
     if (strPath.empty()) return;
     m_strRaceStartAnnouncement = strPath;
     UpdateData(view, false);

@@ -3,19 +3,9 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <vector>
 
-int LeadingInteger(const std::string& strText)
-{
-    errno = 0;
-    const long n = std::strtol(strText.c_str(), nullptr, 10);
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
+int LeadingInteger(const std::string& strText) { return CUtil::ParseLeadingInt(strText); }
 
 namespace {
 constexpr int kRotationLanes = 8;

@@ -17,7 +17,7 @@ using LaneTexts = std::array<std::string, 8>;
 
 // The leading integer of a text typed into a field: leading blanks, an
 // optional sign, digits; no digits give 0; beyond the int range the nearest
-// limit.
+// limit (CUtil::ParseLeadingInt under the name the rotation's users know).
 int LeadingInteger(const std::string& strText);
 
 // The working state of one button's work.

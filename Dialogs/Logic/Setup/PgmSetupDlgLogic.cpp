@@ -40,8 +40,6 @@ CPersistCString* ProgramSetting(int nProgram)
     return arr[nProgram];
 }
 
-std::string PgmSetupText(int nNumber) { return AppContext().GetText(nNumber); }
-
 }  // namespace
 
 structSpacebarCalibration& SpacebarCalibration()
@@ -179,7 +177,7 @@ void CPgmSetupDlgLogic::OnInitDialog(IPgmSetupDlgView& view)
     view.SetControlState(IDC_CHECK_4DECIMALS,
                          CChronzet::GetInstance()->HasHighResolution() ? CONTROL_ENABLED : CONTROL_HIDDEN);
     // 4. The layout list; the stored layout chooses its entry.
-    const std::vector<std::string> arrLayouts = {PgmSetupText(TXT_PGM_LAYOUT_CLASSIC), PgmSetupText(TXT_PGM_LAYOUT_FILL)};
+    const std::vector<std::string> arrLayouts = {AppContext().GetText(TXT_PGM_LAYOUT_CLASSIC), AppContext().GetText(TXT_PGM_LAYOUT_FILL)};
     view.SetListItems(IDC_COMBO_LAYOUT, arrLayouts);
     const int nLayout = LayoutIndex(m_data.strLayout, arrLayouts);
     if (nLayout >= 0) m_data.strLayout = arrLayouts[static_cast<size_t>(nLayout)];
@@ -278,7 +276,7 @@ void CPgmSetupDlgLogic::OnBnClickedButtonSearchHW(IPgmSetupDlgView& view)
 
 std::string CPgmSetupDlgLogic::NothingFoundText(const std::vector<std::string>& arrTried)
 {
-    std::string strText = PgmSetupText(334);  // "- No Chronzet found -"
+    std::string strText = AppContext().GetText(334);  // "- No Chronzet found -"
     for (const std::string& strPort : arrTried) strText += "\n" + CChronzet::PortDescription(strPort);
     return strText;
 }
@@ -291,7 +289,7 @@ void CPgmSetupDlgLogic::OnBnClickedButtonChangeLanguage(IPgmSetupDlgView& view)
 {
     TRACE_ENTER();
     view.DataExchange(m_data, true);
-    const std::string strPath = view.ChooseFile("Language", PgmSetupText(TXT_PGM_LANGUAGE_TITLE), "All Files (*.txt)|*.txt||");
+    const std::string strPath = view.ChooseFile("Language", AppContext().GetText(TXT_PGM_LANGUAGE_TITLE), "All Files (*.txt)|*.txt||");
     if (strPath.empty()) return;
     // The dictionary is loaded at the next start (the restart-needed flag).
     m_data.strLanguage = LanguageFromPath(strPath);
@@ -312,7 +310,7 @@ void CPgmSetupDlgLogic::OnBnClickedButtonPickProgram(IPgmSetupDlgView& view, int
     TRACE_ENTER();
     if (nProgram < 0 || nProgram >= PGM_PROGRAM_COUNT) return;
     view.DataExchange(m_data, true);
-    const std::string strTitle = PgmSetupText(TXT_PGM_SELECT) + " " + PgmSetupText(ProgramLabelText(nProgram));
+    const std::string strTitle = AppContext().GetText(TXT_PGM_SELECT) + " " + AppContext().GetText(ProgramLabelText(nProgram));
     const std::string strPath = view.ChooseFile("ProgramSelection", strTitle, "Program|*|All Files (*.*)|*.*||");
     if (strPath.empty()) return;
     RememberFileDialogFolder(strPath, "ProgramSelection");
@@ -337,7 +335,7 @@ void CPgmSetupDlgLogic::OnBnClickedButtonSpacebarCalibration(IPgmSetupDlgView& v
     TRACE_ENTER();
     SpacebarCalibration().nEvents = 0;
     view.StartKeyCapture();
-    view.SetText(IDC_SPACEBAR_INFO, PgmSetupText(TXT_PGM_SPACEBAR_PRESS));
+    view.SetText(IDC_SPACEBAR_INFO, AppContext().GetText(TXT_PGM_SPACEBAR_PRESS));
     view.SetFocusTo(IDC_EDIT_LANGUAGE);
 }
 
@@ -354,7 +352,7 @@ void CPgmSetupDlgLogic::Spacebar(IPgmSetupDlgView& view, uint32_t nNow)
     view.StopKeyCapture();
     g_pSettings->SpacebarDelay.Set(c.nIntervals[1]);
     g_pSettings->SpacebarRepeat.Set(c.nIntervals[2]);
-    view.SetText(IDC_SPACEBAR_INFO, PgmSetupText(TXT_PGM_SPACEBAR_RELEASE));
+    view.SetText(IDC_SPACEBAR_INFO, AppContext().GetText(TXT_PGM_SPACEBAR_RELEASE));
     view.ScheduleCalibrationDone(PGMSETUP_CALIBRATION_DONE_MS);
 }
 

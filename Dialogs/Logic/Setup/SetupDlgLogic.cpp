@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/FileDialogFolders.h"
+#include "CoreCode/Foundation/InputValidator.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -31,8 +32,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string SetupText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 std::string IntText(int n) { return CUtil::FormatC("%d", n); }
 std::string TrimLeft(const std::string& strText)
@@ -335,7 +334,7 @@ void CSetupDlgLogic::PopulateDialogData(const CProgramSettings& s)
     d.m_strQualMax2 = IntText(s.QualMax2.Get() == -1 ? 2 * nLanes : s.QualMax2.Get());
     d.m_strQualMax3 = IntText(s.QualMax3.Get() == -1 ? nLanes : s.QualMax3.Get());
     d.m_strQualIntermission = CUtil::FormatDuration(s.QualIntermission.Get());
-    d.m_strQualLane = s.QualLane.Get() == 0 ? SetupText(TXT_ANY) : IntText(s.QualLane.Get());
+    d.m_strQualLane = s.QualLane.Get() == 0 ? DictionaryText(TXT_ANY) : IntText(s.QualLane.Get());
     d.m_strQualMode = CUtil::QualModeToText(s.QualMode.Get());
     d.m_strQualByeRoundPenalty = CUtil::FormatDuration(s.QualByeRoundPenalty.Get());
     d.m_strQualStage = CUtil::FormatC("Q%d", s.QualStage.Get());
@@ -383,10 +382,10 @@ void CSetupDlgLogic::PopulatePersisteDataFromDialogData(CProgramSettings& s)
         s.RaceClass.Set(d.m_strRaceClass);
         s.ResultSet.Set(d.m_strResultSet);
         s.Event.Set(d.m_strEvent);
-        s.Round.Set(SetupValue(d.m_strRound));
-        s.MaxRound.Set(SetupValue(d.m_strMaxRound));
-        s.Heat.Set(SetupValue(d.m_strHeat));
-        s.Stint.Set(SetupValue(d.m_strStint));
+        s.Round.Set(CUtil::ParseLeadingInt(d.m_strRound));
+        s.MaxRound.Set(CUtil::ParseLeadingInt(d.m_strMaxRound));
+        s.Heat.Set(CUtil::ParseLeadingInt(d.m_strHeat));
+        s.Stint.Set(CUtil::ParseLeadingInt(d.m_strStint));
         s.StintTime.Set(SetupSeconds(d.m_strStintTime));
         s.Intermission.Set(SetupSeconds(d.m_strIntermission));
         s.WarmUpTime.Set(SetupSeconds(d.m_strWarmUpTime));
@@ -399,13 +398,13 @@ void CSetupDlgLogic::PopulatePersisteDataFromDialogData(CProgramSettings& s)
         s.QualTime.Set(SetupSeconds(d.m_strQualTime));
         s.QualTime2.Set(SetupSeconds(d.m_strQualTime2));
         s.QualTime3.Set(SetupSeconds(d.m_strQualTime3));
-        s.QualMax2.Set(SetupValue(d.m_strQualMax2));
-        s.QualMax3.Set(SetupValue(d.m_strQualMax3));
+        s.QualMax2.Set(CUtil::ParseLeadingInt(d.m_strQualMax2));
+        s.QualMax3.Set(CUtil::ParseLeadingInt(d.m_strQualMax3));
         s.QualIntermission.Set(SetupSeconds(d.m_strQualIntermission));
-        s.QualLane.Set(SetupValue(d.m_strQualLane));
+        s.QualLane.Set(CUtil::ParseLeadingInt(d.m_strQualLane));
         s.QualMode.Set(CUtil::QualModeFromText(d.m_strQualMode));
         s.QualByeRoundPenalty.Set(SetupSeconds(d.m_strQualByeRoundPenalty));
-        s.QualStage.Set(d.m_strQualStage.size() > 1 ? SetupValue(d.m_strQualStage.substr(1)) : 0);
+        s.QualStage.Set(d.m_strQualStage.size() > 1 ? CUtil::ParseLeadingInt(d.m_strQualStage.substr(1)) : 0);
 
         s.AnnounceWinner.Set(d.m_bAnnounceWinner == 1);
         s.AnnounceNames.Set(d.m_bAnnounceNames == 1);
@@ -432,10 +431,10 @@ void CSetupDlgLogic::PopulatePersisteDataFromDialogData(CProgramSettings& s)
         s.Scale.Set(d.m_strScale);
         s.RaceStartAnnouncement.Set(d.m_strRaceStartAnnouncement);
 
-        s.PromotingSeeding.Set(SetupValue(d.m_strPromotingSeeding));
-        s.PromotingAdvancing.Set(SetupValue(d.m_strPromotingAdvancing));
-        s.CrashAndBurnNumbersPerStint.Set(SetupValue(d.m_strCrashAndBurnNumbersPerStint));
-        s.CrashAndBurnDuration.Set(SetupValue(d.m_strCrashAndBurnDuration));
+        s.PromotingSeeding.Set(CUtil::ParseLeadingInt(d.m_strPromotingSeeding));
+        s.PromotingAdvancing.Set(CUtil::ParseLeadingInt(d.m_strPromotingAdvancing));
+        s.CrashAndBurnNumbersPerStint.Set(CUtil::ParseLeadingInt(d.m_strCrashAndBurnNumbersPerStint));
+        s.CrashAndBurnDuration.Set(CUtil::ParseLeadingInt(d.m_strCrashAndBurnDuration));
     }
     s.Flush();
 }
@@ -515,7 +514,7 @@ void CSetupDlgLogic::FillRaceTypeList()
         {735, other},
     };
     for (const structGroup& g : groups) {
-        v.AddListItem(IDC_RS_RACETYPE, SetupText(g.nHeading), true);
+        v.AddListItem(IDC_RS_RACETYPE, DictionaryText(g.nHeading), true);
         for (int nType : g.formats) v.AddListItem(IDC_RS_RACETYPE, CUtil::RaceTypeToText(nType), false);
     }
     v.SelectListString(IDC_RS_RACETYPE, m_data.m_strRaceType);
@@ -525,7 +524,7 @@ void CSetupDlgLogic::FillQualLists()
 {
     ISetupDlgView& v = View();
     v.ResetList(IDC_RS_QUALLANE);
-    v.AddListItem(IDC_RS_QUALLANE, SetupText(TXT_ANY), false);
+    v.AddListItem(IDC_RS_QUALLANE, DictionaryText(TXT_ANY), false);
     for (int i = 1; i <= NumberOfLanes(); ++i) v.AddListItem(IDC_RS_QUALLANE, IntText(i), false);
     v.ResetList(IDC_RS_QUALMODE);
     for (int i = 0; i <= 4; ++i) v.AddListItem(IDC_RS_QUALMODE, CUtil::QualModeToText(i), false);
@@ -558,7 +557,7 @@ void CSetupDlgLogic::OnInitDialog()
     SetDurationHeading();
     // 5. Captions, images, the remote button's face.
     for (const structControlDef& row : SetupDlgControlTable())
-        if (row.nTextId && row.nId != IDC_RS_STINTTIME_LABEL) v.SetItemText(row.nId, SetupText(row.nTextId));
+        if (row.nTextId && row.nId != IDC_RS_STINTTIME_LABEL) v.SetItemText(row.nId, DictionaryText(row.nTextId));
     v.SetButtonIcon(IDC_RS_RANDOM, ICON_RANDOM_A);
     v.SetButtonIcon(IDC_RS_FACEBOOK, ICON_FACEBOOK);
     v.SetButtonFace(IDC_RS_REMOTESETUP, RGB(204, 229, 255));
@@ -591,7 +590,7 @@ void CSetupDlgLogic::OnInitDialog()
     if (m_bRaceRunning)
         for (const auto& [nId, nCode] : SetupDlgRestrictedStates()) v.SetControlState(nId, nCode);
     // 18.
-    for (const auto& [nId, nText] : SetupDlgTooltips()) v.SetTooltip(nId, SetupText(nText));
+    for (const auto& [nId, nText] : SetupDlgTooltips()) v.SetTooltip(nId, DictionaryText(nText));
     // 19.
     v.LoadPlacement();
     UpdateData(false);
@@ -614,7 +613,7 @@ void CSetupDlgLogic::OnRemoteSetupAtOpening()
     const std::string strPath = AppContext().GetDataPath() + "_TempRaceSetup.ini";
     // Nothing that could not be written is loaded or confirmed.
     if (!WriteTextFile(strPath, m_strRemoteSetupText, true)) {
-        BxNonModalMessage(SetupText(242) + "\n" + strPath + "\n\n" + RECEIVED_SETUP_NOT_APPLIED);
+        BxNonModalMessage(DictionaryText(242) + "\n" + strPath + "\n\n" + RECEIVED_SETUP_NOT_APPLIED);
         View().EndDialog(IDCANCEL);
         return;
     }
@@ -746,7 +745,7 @@ void CSetupDlgLogic::OnBnClickedRemoteSetup()
 
 void CSetupDlgLogic::SetDurationHeading()
 {
-    View().SetItemText(IDC_RS_STINTTIME_LABEL, SetupText(m_data.m_nRaceDurationStyle == 0 ? 219 : 220));
+    View().SetItemText(IDC_RS_STINTTIME_LABEL, DictionaryText(m_data.m_nRaceDurationStyle == 0 ? 219 : 220));
 }
 
 void CSetupDlgLogic::RaceOnLapsAvailability()
@@ -854,7 +853,7 @@ void CSetupDlgLogic::TestForRaceClassAnnounceRemoval()
     if (strAnnouncement.empty() || strAnnouncement.find(".wav") == std::string::npos || m_bAnnounceQuestionAsked)
         return;
     m_bAnnounceQuestionAsked = true;
-    if (BxMessageBox(SetupText(772), MB_OKCANCEL) == IDOK) m_data.m_strRaceStartAnnouncement.clear();
+    if (BxMessageBox(DictionaryText(772), MB_OKCANCEL) == IDOK) m_data.m_strRaceStartAnnouncement.clear();
 }
 
 void CSetupDlgLogic::OnMemory(bool bPlus, bool bClass)
@@ -873,7 +872,7 @@ void CSetupDlgLogic::OnMemory(bool bPlus, bool bClass)
 void CSetupDlgLogic::SpinInt(int nEditId, int nDelta, int nMin, int nMax)
 {
     UpdateData(true);
-    const int nValue = std::clamp(SetupValue(View().GetItemText(nEditId)) - nDelta, nMin, nMax);
+    const int nValue = std::clamp(CUtil::ParseLeadingInt(View().GetItemText(nEditId)) - nDelta, nMin, nMax);
     View().SetItemText(nEditId, IntText(nValue));
     UpdateData(true);
     UpdateData(false);
@@ -918,7 +917,7 @@ void CSetupDlgLogic::AnimateRandomQual()
     do {
         r = RandomSource().Next() % 10;
     } while (r != 0 && r > nLanes);
-    m_data.m_strQualLane = r == 0 ? SetupText(TXT_ANY) : IntText(r);
+    m_data.m_strQualLane = r == 0 ? DictionaryText(TXT_ANY) : IntText(r);
     // 3.
     ++m_nRandomCounter;
     if (m_nRandomCounter < RANDOM_QUAL_STEPS)
@@ -970,7 +969,7 @@ void CSetupDlgLogic::RestartNow()
     // A committed change of the race itself resets the race, as after OK: the
     // restarted program does not offer the old race back.
     if (m_nChangeImpact == 1) m_live.RaceInProgress.Set(false);
-    BxMessageBox(SetupText(199), MB_OK);
+    BxMessageBox(DictionaryText(199), MB_OK);
     EndProcessForRestart(RESTART_EXIT_CODE);
 }
 
@@ -1033,7 +1032,7 @@ bool CSetupDlgLogic::ValidateAllFields()
         View().SetFocusTo(check.nFocusId);
         return false;
     }
-    if (check.bAskReset && BxMessageBox(SetupText(711), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) {
+    if (check.bAskReset && BxMessageBox(DictionaryText(711), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) {
         m_nChangeImpact = 0;
         return false;
     }

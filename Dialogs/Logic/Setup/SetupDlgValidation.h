@@ -24,11 +24,10 @@ struct structSetupCheck
     bool bAskReset = false;
 };
 
-// The leading integer of a text (blanks, a sign, digits) and the whole
-// seconds of a time text, as the checks and the commit read them; a value
-// beyond an int (typed, or the largest a file holds read back from its shown
-// form) is held at the nearest limit.
-int SetupValue(const std::string& strText);
+// The whole seconds of a time text, as the checks and the commit read them
+// (numbers are read by CUtil::ParseLeadingInt); a value beyond an int (typed,
+// or the largest a file holds read back from its shown form) is held at the
+// nearest limit.
 int SetupSeconds(const std::string& strText);
 
 // Checks 1 to 18 in order; the first failure ends them.

@@ -3,6 +3,7 @@
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ExternalProgram.h"
+#include "CoreCode/Foundation/InputValidator.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"

@@ -2,6 +2,7 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ColorRef.h"
 #include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
@@ -32,18 +33,11 @@ constexpr const char* kBackLink =
     "<div align=\"center\">\n<a href=\"../../BrexovantResultLink.htm\">\n"
     "<img src=\"../../BackArrow.png\" border=\"0\" alt=\"Return to Results\">\n</a>\n</div>\n";
 
-std::string ResultPageText(int nNumber) { return AppContext().GetText(nNumber); }
-
 // A snippet file of the user's (empty when missing), its non-ASCII characters
-// as references.
-std::string ResultsSnippet(const char* pszName)
-{
-    return CUtil::HtmlEscape(ReadWholeTextFile(AppContext().GetDataPath() + "MultiMedia/" + pszName));
-}
+// as references (the statistics pages take theirs as it is).
+std::string EscapedSnippet(const char* pszName) { return CUtil::HtmlEscape(CPublish::ReadSnippet(pszName)); }
 
 bool IsQualifyingRace() { return g_pEngine && (g_pEngine->GetRaceType() == 4 || g_pEngine->GetRaceType() == 15); }
-
-bool ResultsAutoPublish() { return g_pSettings && g_pSettings->AutoPublish.Get(); }
 
 std::string Escaped(const std::string& strText) { return CUtil::HtmlEscapeText(strText); }
 
@@ -58,8 +52,7 @@ std::string Split(const std::string& strText)
 // One number from 1 to 20 for a page, from the source seeded with the race clock.
 std::string RandomText()
 {
-    CWatch* pWatch = CWatch::PeekInstance();
-    RandomSource().Seed(pWatch ? pWatch->GetTime() : 0);
+    RandomSource().Seed(CWatch::PeekTime());
     return std::to_string(RandomSource().Next() % 20 + 1);
 }
 
@@ -70,12 +63,8 @@ std::string DateText()
     return CUtil::FormatC("%02d/%02d/%02d", now.nDay, now.nMonth, now.nYear % 100);
 }
 
-std::string ColourText(int nLane)
-{
-    const long nColour = CLaneColours::GetInstance()->GetColour(nLane);
-    return CUtil::FormatC("#%02x%02x%02x", static_cast<unsigned>(nColour & 0xFF),
-                          static_cast<unsigned>((nColour >> 8) & 0xFF), static_cast<unsigned>((nColour >> 16) & 0xFF));
-}
+// A lane's colour as the pages write it.
+std::string LaneHtmlColour(int nLane) { return HtmlColour(static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(nLane))); }
 
 // The class, track and event of the settings, escaped.
 std::string SettingText(CPersistCString CProgramSettings::*pItem)
@@ -89,7 +78,7 @@ bool LoadNamedTemplate(std::string& strText, const std::string& strName)
 {
     const std::string strPlain = PlainFileName(strName);
     if (strPlain.empty()) {
-        BxMessageBox(ResultPageText(806) + " " + strName + " " + ResultPageText(807) + " " + kTemplateFolder + " " + ResultPageText(808),
+        BxMessageBox(AppContext().GetText(806) + " " + strName + " " + AppContext().GetText(807) + " " + kTemplateFolder + " " + AppContext().GetText(808),
                      MB_OK | MB_ICONERROR);
         return false;
     }
@@ -102,12 +91,12 @@ bool LoadNamedTemplate(std::string& strText, const std::string& strName)
 std::string CResultWebPage::Prefix()
 {
     if (m_dlg.GetReportType() == eReportTrackRecords) {
-        std::string strPrefix = ResultPageText(24);
+        std::string strPrefix = AppContext().GetText(24);
         for (char& c : strPrefix)
             if (c == ' ') c = '_';
         return strPrefix;
     }
-    return ResultPageText(IsQualifyingRace() ? 401 : 27);
+    return AppContext().GetText(IsQualifyingRace() ? 401 : 27);
 }
 
 std::string CResultWebPage::FilePrefix()
@@ -129,7 +118,7 @@ std::string CResultWebPage::GenerateFileName()
     const int nRound = g_pEngine ? g_pEngine->GetRound() : 0;
     const std::string strName =
         CUtil::FormatC("%s%05d_R%d.htm", FilePrefix().c_str(), static_cast<int>(nRace), nRound);
-    return ResultsAutoPublish() ? strName : "_" + strName;
+    return CPublish::IsAutoPublishOn() ? strName : "_" + strName;
 }
 
 std::string CResultWebPage::GenerateIndexName()
@@ -144,7 +133,7 @@ std::string CResultWebPage::GenerateIndexName()
     // 2. The round part from the second round on.
     std::string strRound;
     if (g_pSettings && g_pSettings->Round.Get() > 1)
-        strRound = CUtil::FormatC("- %s %d ", ResultPageText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
+        strRound = CUtil::FormatC("- %s %d ", AppContext().GetText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
     // 3. The line.
     const std::string strEvent = g_pSettings ? g_pSettings->Event.Get() : std::string();
     const std::string strClass = g_pSettings ? g_pSettings->RaceClass.Get() : std::string();
@@ -164,15 +153,15 @@ std::string CResultWebPage::GridToHTML(const std::string& strFileName, const std
     const int nNameColumn = nPosColumn + 1;
     CRaceManagerBase* pFormat = g_pEngine ? g_pEngine->GetRaceManager() : nullptr;
 
-    std::string strButton = ResultsSnippet("facebookButtonResults.txt");
+    std::string strButton = EscapedSnippet("facebookButtonResults.txt");
     CUtil::ReplaceAll(strButton, "[FILENAMEONLY]", strFileName);
-    std::string strEpilog = ResultsSnippet("facebookEpilog.txt");
+    std::string strEpilog = EscapedSnippet("facebookEpilog.txt");
     if (strEpilog.empty()) strEpilog = kBackLink;
 
     std::string strPage;
     strPage.reserve(static_cast<size_t>(m_list.GetItemCount() + 1) * nColumns * 110 + 1024);
     strPage += "<html>\r\n<head>\r\n</head>\r\n<body bgColor=\"#cccccc\">\r\n";
-    strPage += ResultsSnippet("facebookScript.txt");
+    strPage += EscapedSnippet("facebookScript.txt");
     strPage += "\r\n<table align=\"center\">\r\n<tbody>\r\n<center><img src=\"../../YourLogo.png\" border=\"0\">\r\n<p>\r\n";
     strPage += strButton;
     strPage += "\r\n</p>\r\n";
@@ -246,7 +235,7 @@ void CResultWebPage::OnBnClickedWeb()
     // line when automatic publishing is on (the line only when the opener did
     // not ask for none; the track-record page does not ask).
     if (m_dlg.m_bAutomaticRun) {
-        if (publish(data.fileName, data.autoIndex, ResultsAutoPublish()) && ResultsAutoPublish() &&
+        if (publish(data.fileName, data.autoIndex, CPublish::IsAutoPublishOn()) && CPublish::IsAutoPublishOn() &&
             (bRecordPage || !m_dlg.m_bNoIndex))
             AddIndexEntry(data.fileName, data.autoIndex);
         return;
@@ -309,10 +298,10 @@ bool CResultWebPage::RecordToHTML(std::string& strPage)
         SubstituteWithSplit(strCopy, "[NAME]", r, 2);
         Substitute(strCopy, "[RECORDTIME]", r, 3);
         Substitute(strCopy, "[RECORDDATE]", r, 5);
-        CUtil::ReplaceAll(strCopy, "[COLORREF]", ColourText(r));
+        CUtil::ReplaceAll(strCopy, "[COLORREF]", LaneHtmlColour(r));
         strBody += strCopy;
     }
-    const std::string strEpilog = ResultsSnippet("facebookEpilog.txt");
+    const std::string strEpilog = EscapedSnippet("facebookEpilog.txt");
     strBody += strEpilog.empty() ? std::string("</table><p>") + kBackLink : strEpilog;
     if (!load(strFoot, "RecordFoot.htm")) return false;
     strPage = strBody + strFoot;
@@ -362,8 +351,8 @@ void CResultWebPage::MakeDiploma(int nPosition)
     // A driver without a result has no position to be honoured for.
     if (m_dlg.GetReportType() == eReportResultPage && !m_dlg.HasResult(m_list, r)) return;
     // 2. The template of the first three places, or the common one.
-    const std::string strName = nPosition <= 3 ? CUtil::FormatC("%s%d.htm", ResultPageText(238).c_str(), nPosition)
-                                               : ResultPageText(238) + ".htm";
+    const std::string strName = nPosition <= 3 ? CUtil::FormatC("%s%d.htm", AppContext().GetText(238).c_str(), nPosition)
+                                               : AppContext().GetText(238) + ".htm";
     std::string strText;
     if (!LoadNamedTemplate(strText, strName)) return;
     // 3. The result: per round (combined with several rounds), or the
@@ -400,14 +389,14 @@ void CResultWebPage::MakeTrackRecordDiploma(int nLane)
     if (nLane < 1 || nLane > nLanes) return;
     const int r = nLane - 1;
     std::string strText;
-    if (!LoadNamedTemplate(strText, ResultPageText(243) + ".htm")) return;
+    if (!LoadNamedTemplate(strText, AppContext().GetText(243) + ".htm")) return;
     SubstituteWithSplit(strText, "[NAME]", r, 2);
     Substitute(strText, "[LANE]", r, 1);
     Substitute(strText, "[RECORDTIME]", r, 3);
     CUtil::ReplaceAll(strText, "[CLASS]", SettingText(&CProgramSettings::RaceClass));
     CUtil::ReplaceAll(strText, "[TRACK]", SettingText(&CProgramSettings::RacewayName));
     CUtil::ReplaceAll(strText, "[EVENT]", SettingText(&CProgramSettings::Event));
-    CUtil::ReplaceAll(strText, "[COLORREF]", ColourText(r));
+    CUtil::ReplaceAll(strText, "[COLORREF]", LaneHtmlColour(r));
     CUtil::ReplaceAll(strText, "[RANDOM]", RandomText());
     CUtil::ReplaceAll(strText, "[DATE]", DateText());
     ShowDiploma(strText);

@@ -2,6 +2,7 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ColorRef.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -19,24 +20,6 @@
 #include <ctime>
 
 namespace {
-std::string StatsPageText(int nNumber) { return AppContext().GetText(nNumber); }
-bool StatsPageTimeStyle() { return g_pSettings->RaceDurationStyle.Get() == 3; }
-bool StatsAutoPublish() { return g_pSettings->AutoPublish.Get(); }
-
-// A snippet file of the data folder; a missing file reads as empty text.
-std::string StatsSnippet(const char* pszName) { return ReadWholeTextFile(AppContext().GetDataPath() + "MultiMedia/" + pszName); }
-
-std::string HexColour(COLORREF clr)
-{
-    return CUtil::FormatC("#%02x%02x%02x", GetRValue(clr), GetGValue(clr), GetBValue(clr));
-}
-
-std::string StatsReplaceAll(std::string strText, const std::string& strFind, const std::string& strReplace)
-{
-    for (size_t n = strText.find(strFind); n != std::string::npos; n = strText.find(strFind, n + strReplace.size()))
-        strText.replace(n, strFind.size(), strReplace);
-    return strText;
-}
 
 std::string FillText(const std::string& strText, int x, int y)
 {
@@ -116,7 +99,7 @@ std::string CStatisticsWebPages::GenerateFileName(const CStatisticsDlgLogic& dlg
     const std::string strName =
         CUtil::FormatC("Stats%05d_%s%s_Round-%d_Heat-%d.htm", static_cast<int>(g_pSettings->RaceNumber.Get()),
                        pszSource, pszDirection, static_cast<int>(g_pSettings->Round.Get()), dlg.GetHeatFilter() + 1);
-    return StatsAutoPublish() ? strName : "_" + strName;
+    return CPublish::IsAutoPublishOn() ? strName : "_" + strName;
 }
 
 std::string CStatisticsWebPages::GenerateIndexName(const CStatisticsDlgLogic& dlg)
@@ -133,26 +116,26 @@ std::string CStatisticsWebPages::GenerateIndexName(const CStatisticsDlgLogic& dl
     // 2. and 3. Round and heat.
     std::string strRound;
     if (g_pSettings->Round.Get() > 1)
-        strRound = CUtil::FormatC("- %s %d ", StatsPageText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
+        strRound = CUtil::FormatC("- %s %d ", AppContext().GetText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
     std::string strHeat;
-    if (dlg.GetHeatFilter() != 0) strHeat = CUtil::FormatC("- %s %d ", StatsPageText(190).c_str(), dlg.GetHeatFilter());
+    if (dlg.GetHeatFilter() != 0) strHeat = CUtil::FormatC("- %s %d ", AppContext().GetText(190).c_str(), dlg.GetHeatFilter());
     // 4. The source.
     std::string strSource;
     switch (dlg.GetSource()) {
-    case CStatisticsDlgLogic::eSourceLapTime: strSource = StatsPageText(21); break;
-    case CStatisticsDlgLogic::eSourceLaps: strSource = StatsPageTimeStyle() ? StatsPageText(55) : StatsPageText(19); break;
-    case CStatisticsDlgLogic::eSourcePotential: strSource = StatsPageText(407); break;
-    case CStatisticsDlgLogic::eSourceDevelopment: strSource = StatsPageText(529); break;
+    case CStatisticsDlgLogic::eSourceLapTime: strSource = AppContext().GetText(21); break;
+    case CStatisticsDlgLogic::eSourceLaps: strSource = EveryLaneDrivesTheLaps() ? AppContext().GetText(55) : AppContext().GetText(19); break;
+    case CStatisticsDlgLogic::eSourcePotential: strSource = AppContext().GetText(407); break;
+    case CStatisticsDlgLogic::eSourceDevelopment: strSource = AppContext().GetText(529); break;
     default: break;
     }
     // 5. The direction of the lane views.
     std::string strDirection;
     if (dlg.GetSource() >= CStatisticsDlgLogic::eSourceLapTime && dlg.GetSource() <= CStatisticsDlgLogic::eSourcePotential) {
-        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionOverall) strDirection = "/ " + StatsPageText(374) + " ";
-        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionPersonal) strDirection = "/ " + StatsPageText(375) + " ";
+        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionOverall) strDirection = "/ " + AppContext().GetText(374) + " ";
+        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionPersonal) strDirection = "/ " + AppContext().GetText(375) + " ";
     }
     // 6. The line.
-    return StatsPageText(370) + ": " + strTime + " - " + g_pSettings->Event.Get() + " " + strRound + strHeat + "- " + strSource +
+    return AppContext().GetText(370) + ": " + strTime + " - " + g_pSettings->Event.Get() + " " + strRound + strHeat + "- " + strSource +
            " " + strDirection + "- " + g_pSettings->RaceClass.Get() + " - " +
            (g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
 }
@@ -163,16 +146,16 @@ std::string CStatisticsWebPages::GenerateTrailerText(const CStatisticsDlgLogic& 
     case CStatisticsDlgLogic::eSourceLaps: {
         const int nSections = static_cast<int>(g_pSettings->TrackSections.Get());
         std::string strText =
-            CUtil::FormatC("%s%d%s%d%s", StatsPageText(797).c_str(), nSections - 1, StatsPageText(798).c_str(), nSections, StatsPageText(799).c_str());
+            CUtil::FormatC("%s%d%s%d%s", AppContext().GetText(797).c_str(), nSections - 1, AppContext().GetText(798).c_str(), nSections, AppContext().GetText(799).c_str());
         const int nStartLine = g_pEngine ? g_pEngine->GetStartLinePos() : 0;
         if (nStartLine != 0)
-            strText += CUtil::FormatC("%s %d, %s %s %s", StatsPageText(809).c_str(), nStartLine, StatsPageText(810).c_str(),
-                                      g_pEngine->GetStartLineSectionText().c_str(), StatsPageText(811).c_str());
+            strText += CUtil::FormatC("%s %d, %s %s %s", AppContext().GetText(809).c_str(), nStartLine, AppContext().GetText(810).c_str(),
+                                      g_pEngine->GetStartLineSectionText().c_str(), AppContext().GetText(811).c_str());
         return strText;
     }
     case CStatisticsDlgLogic::eSourcePotential:
-        return CLinkRole::GetInstance()->IsConvertToPoints() ? StatsPageText(657) : StatsPageText(508);
-    case CStatisticsDlgLogic::eSourceDevelopment: return StatsPageText(530);
+        return CLinkRole::GetInstance()->IsConvertToPoints() ? AppContext().GetText(657) : AppContext().GetText(508);
+    case CStatisticsDlgLogic::eSourceDevelopment: return AppContext().GetText(530);
     default: return std::string();
     }
 }
@@ -187,10 +170,12 @@ std::string CStatisticsWebPages::GridToHTML(CStatisticsDlgLogic& dlg, const std:
     std::string strPage;
     strPage.reserve(static_cast<size_t>(grid.GetRowCount()) * static_cast<size_t>(grid.GetColumnCount()) * 110 + 4096);
     // 1. to 5. The head, the logo and the share button.
-    strPage += "<html>\r\n<head>\r\n</head>\r\n<body bgColor=\"" + HexColour(CLR_STAT_GRID_BACK) + "\">\r\n";
-    strPage += StatsSnippet("facebookScript.txt");
+    strPage += "<html>\r\n<head>\r\n</head>\r\n<body bgColor=\"" + HtmlColour(CLR_STAT_GRID_BACK) + "\">\r\n";
+    strPage += CPublish::ReadSnippet("facebookScript.txt");
     strPage += "\r\n<center><img src=\"../../YourLogo.png\" border=\"0\"></center>\r\n<p><center>\r\n";
-    strPage += StatsReplaceAll(StatsSnippet("facebookButtonStatistics.txt"), "[FILENAMEONLY]", strFileName);
+    std::string strButton = CPublish::ReadSnippet("facebookButtonStatistics.txt");
+    CUtil::ReplaceAll(strButton, "[FILENAMEONLY]", strFileName);
+    strPage += strButton;
     strPage += "\r\n</center></p>\r\n<table align=\"center\">\r\n<tbody>\r\n";
     // 6. The index line as the heading.
     if (!strIndexText.empty())
@@ -207,8 +192,8 @@ std::string CStatisticsWebPages::GridToHTML(CStatisticsDlgLogic& dlg, const std:
             const bool bBold = cell.nWeight >= 700;
             std::string strText = CUtil::HtmlEscapeText(cell.strText);
             // Team members on lines of their own.
-            if (c == nDriverColumn) strText = StatsReplaceAll(strText, "/", "<br />");
-            strPage += "<td bgcolor=\"" + HexColour(clrBack) + "\" width=\"" + std::to_string(nWidth) +
+            if (c == nDriverColumn) CUtil::ReplaceAll(strText, "/", "<br />");
+            strPage += "<td bgcolor=\"" + HtmlColour(clrBack) + "\" width=\"" + std::to_string(nWidth) +
                        "\"> <div align=\"center\"> <font face=\"Verdana\">";
             if (bBold) strPage += "<b>";
             if (cell.bItalic) strPage += "<i>";
@@ -224,7 +209,7 @@ std::string CStatisticsWebPages::GridToHTML(CStatisticsDlgLogic& dlg, const std:
     if (dlg.GetSource() == CStatisticsDlgLogic::eSourceDevelopment) strPage += GridToGraph(dlg);
     // 10. to 12. The explanation and the way back.
     strPage += strTrailer + "</br>\r\n";
-    const std::string strEpilog = StatsSnippet("facebookEpilog.txt");
+    const std::string strEpilog = CPublish::ReadSnippet("facebookEpilog.txt");
     strPage += !strEpilog.empty() ? strEpilog
                                   : "<div align=\"center\">\n<a href=\"../../BrexovantResultLink.htm\">\n"
                                     "<img src=\"../../BackArrow.png\" border=\"0\" alt=\"Return to Results\">\n"
@@ -307,9 +292,9 @@ void CStatisticsWebPages::SaveOneWEBPage(CStatisticsDlgLogic& dlg, int nSpacing,
     const std::string strName = GenerateFileName(dlg);
     const std::string strIndex = GenerateIndexName(dlg);
     const std::string strTrailer = GenerateTrailerText(dlg);
-    GridToWEB(dlg, CPublish::GetRemoteStatisticsYearPath(), strName, strIndex, strTrailer, StatsAutoPublish());
+    GridToWEB(dlg, CPublish::GetRemoteStatisticsYearPath(), strName, strIndex, strTrailer, CPublish::IsAutoPublishOn());
     // The publisher escapes the link text itself.
-    if (StatsAutoPublish() && !dlg.m_bNoIndex)
+    if (CPublish::IsAutoPublishOn() && !dlg.m_bNoIndex)
         CPublish::AddToIndex(CPublish::GetRemoteStatisticsYearPath() + strName, strIndex, "stats", bUpload, nSpacing);
 }
 

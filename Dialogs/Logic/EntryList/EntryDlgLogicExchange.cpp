@@ -1,7 +1,7 @@
 // The entry grid and the world around it: entry-list files, the editor, the
 // spreadsheet and the user program, the clipboard, linked copies, the driver
 // catalogue, the printed list and the guides. All of them use the grid's
-// text form (EntryDlgDistribution.cpp).
+// text form (EntryDlgLogicDistribution.cpp).
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 
 #include "CoreCode/Engine/Engine.h"
@@ -13,7 +13,6 @@
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
-#include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "Dialogs/Logic/Common/Clipboard.h"
@@ -25,7 +24,6 @@
 #include <system_error>
 
 namespace {
-std::string EntryExchangeText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
 const char kEntryListsKey[] = "EntryLists";
 const char kDriversKey[] = "Drivers";
@@ -54,7 +52,7 @@ void CEntryDlgLogic::LoadEntryList(const std::string& strPath)
 void CEntryDlgLogic::OnButtonSave()
 {
     TRACE_ENTER();
-    const std::string strPath = m_surface.ChooseFile(true, kEntryListsKey, EntryExchangeText(178), kAllFilesFilter);
+    const std::string strPath = m_surface.ChooseFile(true, kEntryListsKey, DictionaryText(178), kAllFilesFilter);
     if (strPath.empty()) return;
     CEntryWaitCursor wait(m_surface);
     RememberFileDialogFolder(strPath, kEntryListsKey);
@@ -65,7 +63,7 @@ void CEntryDlgLogic::OnButtonSave()
 void CEntryDlgLogic::OnBnClickedButtonLoad()
 {
     TRACE_ENTER();
-    const std::string strPath = m_surface.ChooseFile(false, kEntryListsKey, EntryExchangeText(179), kAllFilesFilter);
+    const std::string strPath = m_surface.ChooseFile(false, kEntryListsKey, DictionaryText(179), kAllFilesFilter);
     if (strPath.empty()) return;
     CEntryWaitCursor wait(m_surface);
     RememberFileDialogFolder(strPath, kEntryListsKey);
@@ -160,7 +158,7 @@ void CEntryDlgLogic::OnBnClickedButtonCatalog()
 {
     TRACE_ENTER();
     // 1.
-    const std::vector<std::string> arrFiles = m_surface.ChooseCatalogFiles(kDriversKey, EntryExchangeText(5), kCatalogFilter);
+    const std::vector<std::string> arrFiles = m_surface.ChooseCatalogFiles(kDriversKey, DictionaryText(5), kCatalogFilter);
     if (arrFiles.empty()) return;
     // 2.
     m_bListChanged = true;
@@ -188,7 +186,7 @@ void CEntryDlgLogic::OnBnClickedButtonCatalog()
 void CEntryDlgLogic::PreparePrint(CPrintListLayout& print, std::string& strTitle)
 {
     const std::string strEvent = g_pSettings->Event.Get();
-    strTitle = EntryExchangeText(26);
+    strTitle = DictionaryText(26);
     if (!strEvent.empty()) strTitle += " - " + strEvent;
     print.SetMaxRows(RowsToSort());
     print.SetLandscape(true);

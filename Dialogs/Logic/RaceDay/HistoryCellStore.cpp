@@ -1,4 +1,4 @@
-#include "Dialogs/Logic/RaceDay/HistoryDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/HistoryCellStore.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"

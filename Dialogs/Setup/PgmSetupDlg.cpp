@@ -1,4 +1,4 @@
-#include "Dialogs/Setup/ProgramSetupDlg.h"
+#include "Dialogs/Setup/PgmSetupDlg.h"
 
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/ColorRef.h"
@@ -7,6 +7,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/FileDialogs.h"
+#include "Dialogs/Common/QtString.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -19,16 +20,12 @@
 #include <QStyle>
 #include <QTimer>
 
-namespace {
-QString PgmSetupQ(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
 CPgmSetupDlg::CPgmSetupDlg(QWidget* pParent, std::unique_ptr<CPgmSetupDlgLogic> pLogic)
     : CResizableDlg(pParent), m_pLogic(pLogic ? std::move(pLogic) : std::make_unique<CPgmSetupDlgLogic>())
 {
     TRACE_ENTER();
     CreateControls(PgmSetupDlgControlTable(), PGMSETUP_DLG_WIDTH, PGMSETUP_DLG_HEIGHT);
-    setWindowTitle(PgmSetupQ(PGMSETUP_DLG_CAPTION));
+    setWindowTitle(ToQString(PGMSETUP_DLG_CAPTION));
     // The port field is a list without entries that takes any text.
     if (auto* pPort = Controls().ItemAs<QComboBox>(IDC_COMBO_PORT)) pPort->setEditable(true);
     auto onClick = [this](int nId, auto fnHandler) {
@@ -78,7 +75,7 @@ bool CPgmSetupDlg::OnInitDialog()
     face(IDC_PGM_HELP, CLR_PROMPT_HELP_FACE);
     LoadWindowPlacement(AppContext().GetIniFileName(), PGMSETUP_PLACEMENT_SECTION);
     if (QWidget* p = GetDlgItem(IDC_BUTTON_SPACEBAR_CALIBRATION))
-        p->setToolTip(PgmSetupQ(AppContext().GetText(TXT_PGM_SPACEBAR_TOOLTIP)));
+        p->setToolTip(ToQString(AppContext().GetText(TXT_PGM_SPACEBAR_TOOLTIP)));
     return true;
 }
 
@@ -155,7 +152,7 @@ void CPgmSetupDlg::DataExchange(structPgmSetupData& data, bool bSave)
     auto edit = [this, bSave](int nId, std::string& s) {
         if (auto* p = Controls().ItemAs<QLineEdit>(nId)) {
             if (bSave) s = p->text().toStdString();
-            else p->setText(PgmSetupQ(s));
+            else p->setText(ToQString(s));
         }
     };
     auto check = [this, bSave](int nId, int& b) {
@@ -170,12 +167,12 @@ void CPgmSetupDlg::DataExchange(structPgmSetupData& data, bool bSave)
             const QSignalBlocker blocker(p);
             if (bSave) {
                 if (p->currentIndex() >= 0) s = p->currentText().toStdString();
-            } else p->setCurrentIndex(p->findText(PgmSetupQ(s), Qt::MatchExactly));
+            } else p->setCurrentIndex(p->findText(ToQString(s), Qt::MatchExactly));
         }
     };
     if (auto* p = Controls().ItemAs<QComboBox>(IDC_COMBO_PORT)) {
         if (bSave) data.strPort = p->currentText().toStdString();
-        else p->setEditText(PgmSetupQ(data.strPort));
+        else p->setEditText(ToQString(data.strPort));
     }
     edit(IDC_PGM_BOOT_TEXT, data.strBootText);
     edit(IDC_EDIT_LANGUAGE, data.strLanguage);
@@ -190,14 +187,14 @@ void CPgmSetupDlg::DataExchange(structPgmSetupData& data, bool bSave)
 
 void CPgmSetupDlg::SetControlState(int nId, int nCode) { Controls().SetControlState(nId, nCode); }
 
-void CPgmSetupDlg::SetText(int nId, const std::string& strText) { Controls().SetCaption(nId, PgmSetupQ(strText)); }
+void CPgmSetupDlg::SetText(int nId, const std::string& strText) { Controls().SetCaption(nId, ToQString(strText)); }
 
 void CPgmSetupDlg::SetListItems(int nId, const std::vector<std::string>& arrItems)
 {
     if (auto* p = Controls().ItemAs<QComboBox>(nId)) {
         const QSignalBlocker blocker(p);
         p->clear();
-        for (const std::string& s : arrItems) p->addItem(PgmSetupQ(s));
+        for (const std::string& s : arrItems) p->addItem(ToQString(s));
         p->setCurrentIndex(-1);
         // The drop-down shows every entry whole (a port's stable name is
         // much longer than the field), however narrow the field.

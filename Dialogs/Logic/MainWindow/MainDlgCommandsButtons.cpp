@@ -11,7 +11,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
-#include "CoreCode/RaceControl/RaceServices.h"
+#include "CoreCode/RaceControl/LanePowerSave.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
@@ -25,7 +25,6 @@
 #include <atomic>
 
 namespace {
-std::string ButtonsText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 // The simulated track-call switch; the next press sends this state.
 std::atomic<bool> s_bSimulatedTrackSwitch{false};
 }  // namespace
@@ -44,7 +43,7 @@ void CMainDlgCommands::OnBnClickedButtonZoneCorrection()
     // the stint that ended: the end of a stint has already moved the race on
     // to the next heat or driver, and the correction goes to who drove.
     double arrOld[MAIN_DLG_LANES] = {};
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         if (!pFormat->NeedsZoneCorrection(i)) continue;
         const CEngine::structLane& lane = m_engine.GetLane(i);
         if (lane.nPreviousEntry < 0) continue;
@@ -56,7 +55,7 @@ void CMainDlgCommands::OnBnClickedButtonZoneCorrection()
     // Each lane whose distance was edited (compared as shown, so an
     // untouched text never counts as a change).
     bool bChanged = false;
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         if (!dlg.IsActive(i)) continue;
         const double dNew = CUtil::ConvertCsTimeToNumber(dlg.GetDistance(i));
         if (CUtil::FormatLaps(dNew, true) == CUtil::FormatLaps(arrOld[i], true)) continue;
@@ -128,7 +127,7 @@ void CMainDlgCommands::OnBnClickedButtonTrackTest()
             g_pSettings->MinLapTime.Set(CUtil::ConvertCsTimeToNumber(strMinLapTime));
     } else {
         power.PowerOn(0xFF);
-        BxMessageBox(ButtonsText(70));
+        BxMessageBox(DictionaryText(70));
     }
     power.Restore();
 }
@@ -141,12 +140,12 @@ void CMainDlgCommands::OnBnClickedButtonSimTest()
     CSimulation* pSim = CSimulation::GetInstance();
     if (pSim->bSimRunning.load()) {
         pSim->Stop();
-        m_surface.SetText(IDC_SIM_ON, ButtonsText(48));
+        m_surface.SetText(IDC_SIM_ON, DictionaryText(48));
         m_surface.SetDefaultButtonColors(IDC_SIM_ON);
     } else {
         pSim->Start();
         m_logic.EndSimulatedLapsHint();
-        m_surface.SetText(IDC_SIM_ON, ButtonsText(250));
+        m_surface.SetText(IDC_SIM_ON, DictionaryText(250));
         m_surface.SetBkColor(IDC_SIM_ON, CLR_MAIN_GLOW);
     }
 }

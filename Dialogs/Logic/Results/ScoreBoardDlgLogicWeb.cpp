@@ -5,6 +5,7 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ColorRef.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -27,14 +28,6 @@ const char* const kTemplateNames[] = {"ScoreBoardHeader.htm", "ScoreBoardHeaderW
                                       "ScoreBoardLineEven.htm", "ScoreBoardFoot.htm"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string BoardNumber(long n) { return std::to_string(n); }
-
-uint32_t BoardClockNow()
-{
-    CWatch* pWatch = CWatch::PeekInstance();
-    return pWatch ? pWatch->GetTime() : 0;
-}
-
 long WebCamMode() { return g_pSettings ? g_pSettings->WEBCam.Get() : 0; }
 
 std::string Heading(int nText) { return CUtil::Trim(AppContext().GetText(nText)); }
@@ -47,11 +40,7 @@ std::string LaneColorText(const std::string& strLane, int nRow)
     if (nLane == 0) return nRow % 2 == 0 ? "999999" : "888888";
     const int nIndex = nLane >= 1 && nLane <= CLaneColours::eLaneCount ? static_cast<int>(nLane) - 1
                                                                        : CLaneColours::eLaneCount;
-    const long nColour = CLaneColours::GetInstance()->GetColour(nIndex);
-    char sz[16];
-    std::snprintf(sz, sizeof(sz), "%02x%02x%02x", static_cast<unsigned>(nColour & 0xFF),
-                  static_cast<unsigned>((nColour >> 8) & 0xFF), static_cast<unsigned>((nColour >> 16) & 0xFF));
-    return sz;
+    return HtmlColour(static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(nIndex))).substr(1);
 }
 }  // namespace
 
@@ -103,7 +92,7 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
     // 3. The foot.
     strPage += m_arrTemplates[eTplFoot];
     // 4. The page's own values.
-    const uint32_t nNow = BoardClockNow();
+    const uint32_t nNow = CWatch::PeekTime();
     RandomSource().Seed(nNow);
     if (++m_nPictureCounter > 5) m_nPictureCounter = 0;
     const structLocalTime now = GetLocalTimeNow();
@@ -116,7 +105,7 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
     else
         std::snprintf(szTime, sizeof(szTime), "%02d:%02d:%02d", now.nHour, now.nMinute, now.nSecond);
     const long nUpdate = pSettings ? pSettings->FTPUpdate.Get() : 0;
-    const std::string strRefresh = nUpdate == 0 ? "3600" : nUpdate > 59999 ? "60" : BoardNumber(nUpdate / 1000);
+    const std::string strRefresh = nUpdate == 0 ? "3600" : nUpdate > 59999 ? "60" : std::to_string(nUpdate / 1000);
     // The rows to expect, for the page's font scale.
     long nEntries = CEntryList::GetInstance()->GetCount();
     std::shared_ptr<CRaceManagerBase> pFormat = m_engine.GetRaceManagerShared();
@@ -126,18 +115,18 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
     auto text = [](const std::string& s) { return CUtil::HtmlEscapeText(s); };
     CWatch* pWatch = CWatch::PeekInstance();
     const std::pair<const char*, std::string> pageValues[] = {
-        {"[RANDOM]", BoardNumber(RandomSource().Next() % 20 + 1)},
+        {"[RANDOM]", std::to_string(RandomSource().Next() % 20 + 1)},
         {"[DATE]", szDate},
         {"[LOCALTIME]", szTime},
         {"[VERSION]", AppContext().GetText(536) + " " + CEngine::GetVersion()},
-        {"[WEBCAM]", "WebCam" + BoardNumber(m_nPictureCounter) + ".jpg?" + std::to_string(nNow)},
+        {"[WEBCAM]", "WebCam" + std::to_string(m_nPictureCounter) + ".jpg?" + std::to_string(nNow)},
         {"[CLASS]", text(pSettings ? pSettings->RaceClass.Get() : std::string())},
         {"[TRACK]", text(pSettings ? pSettings->RacewayName.Get() : std::string())},
         {"[EVENT]", text(pSettings ? pSettings->Event.Get() : std::string())},
         {"[TIME]", pWatch ? pWatch->GetClockText() : std::string()},
-        {"[ROUND]", BoardNumber(pSettings ? pSettings->Round.Get() : 0)},
-        {"[HEAT]", BoardNumber(pSettings ? pSettings->Heat.Get() : 0)},
-        {"[STINT]", BoardNumber(pSettings ? pSettings->Stint.Get() : 0)},
+        {"[ROUND]", std::to_string(pSettings ? pSettings->Round.Get() : 0)},
+        {"[HEAT]", std::to_string(pSettings ? pSettings->Heat.Get() : 0)},
+        {"[STINT]", std::to_string(pSettings ? pSettings->Stint.Get() : 0)},
         {"[RACETYPE]", text(m_engine.GetRaceTypeAndDurationXlateText())},
         {"[RACESTATE]", text(m_engine.GetRaceStateText())},
         {"[COMMENT]", std::string()},
@@ -181,7 +170,7 @@ void CScoreBoardDlgLogic::SendScoreboardToFTPProcessor(const std::string& strPag
         picture.strLocalDir = AppContext().GetDataPath() + "MultiMedia/";
         picture.strLocalName = "WebCam.jpg";
         picture.strRemoteHome = strRemoteFolder;
-        picture.strRemoteName = "WebCam" + BoardNumber(m_nPictureCounter) + ".jpg";
+        picture.strRemoteName = "WebCam" + std::to_string(m_nPictureCounter) + ".jpg";
         picture.bFreeText = false;
         queue.AddWorkUnit(std::move(picture));
     }
@@ -209,7 +198,7 @@ void CScoreBoardDlgLogic::TimedUpload()
     }
     // 3. Once the interval has passed: the page when something changed or a
     // camera is used, else the idle session closes.
-    const uint32_t nNow = BoardClockNow();
+    const uint32_t nNow = CWatch::PeekTime();
     if (static_cast<uint32_t>(nNow - m_nLastTimedUpload) <= static_cast<uint32_t>(nInterval)) return;
     m_nLastTimedUpload = nNow;
     if (m_nUploadChanges <= 0 && WebCamMode() <= 0) {

@@ -1,4 +1,4 @@
-#include "Dialogs/Logic/MainWindow/EngineRaceControl.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Timing/PowerRelay.h"

@@ -11,6 +11,7 @@
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 
@@ -43,7 +44,7 @@ void CMainTick::AdvanceRaceStateMachine()
         if (m_core.ShowsDistanceAtEnd()) m_view.CalculateAndShowDistance(true);
         m_view.DisplayPositions(true);
         if (m_core.SendsLaneRecords()) {
-            const int nLanes = Lanes();
+            const int nLanes = TrackLaneCount();
             for (int i = 0; i < nLanes; ++i)
                 if (m_engine.GetLane(i).dStintLaps > 1.0) m_services.SendLaneRecord(i, true);
         }
@@ -54,7 +55,7 @@ void CMainTick::AdvanceRaceStateMachine()
             m_engine.SetRaceState(eRaceStateWaitOtherTracks);
             m_bWaitingOnOtherTracks = true;
             m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_WAIT_AFTER);
-            m_view.SetText(IDC_EVENT_TITLE, Text(34));
+            m_view.SetText(IDC_EVENT_TITLE, DictionaryText(34));
         } else {
             // The stint ends on the next tick.
             m_engine.SetRaceState(eRaceStateStintEnded);
@@ -95,7 +96,7 @@ void CMainTick::AdvanceRaceStateMachine()
             m_engine.SetRaceState(eRaceStateWaitStartGrant);
             m_bWaitingOnOtherTracks = true;
             m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_WAIT_BEFORE);
-            m_view.SetText(IDC_EVENT_TITLE, Text(34));
+            m_view.SetText(IDC_EVENT_TITLE, DictionaryText(34));
         } else {
             m_engine.SetRaceState(eRaceStateStartNextStint);
         }
@@ -121,9 +122,9 @@ void CMainTick::AdvanceRaceStateMachine()
         const int nType = m_engine.GetRaceType();
         m_engine.SetRaceState(nType == 4 || nType == 15 ? eRaceStateManualAfterQualWarmUp : eRaceStateManual);
         ShowRaceState();
-        pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
-        m_view.SetText(IDC_WARMUP, Text(29));
-        m_view.SetText(IDC_WARMUP_SOUND, Text(426));
+        pWatch->StopKeepingDisplay();
+        m_view.SetText(IDC_WARMUP, DictionaryText(29));
+        m_view.SetText(IDC_WARMUP_SOUND, DictionaryText(426));
         m_bRaceLocked = false;
         for (int nId : {IDC_RACE_SETUP, IDC_ENTRY, IDC_RESULT, IDC_START})
             m_view.SetControlState(nId, IRaceControlView::eEnabled);
@@ -152,17 +153,17 @@ void CMainTick::AdvanceRaceStateMachine()
 void CMainTick::SetLaneHeaders()
 {
     if (m_core.UsesTimeListLayout()) {
-        m_view.SetText(IDC_HEADER_TOTAL, Text(21));
+        m_view.SetText(IDC_HEADER_TOTAL, DictionaryText(21));
         m_view.SetText(IDC_HEADER_LAPTIME, std::string());
         return;
     }
-    m_view.SetText(IDC_HEADER_LAPTIME, Text(21));
+    m_view.SetText(IDC_HEADER_LAPTIME, DictionaryText(21));
     int nTotal = 20;
     if (m_engine.GetRaceType() == 13)
         nTotal = 313;
-    else if (g_pSettings->RaceDurationStyle.Get() == 3)
+    else if (EveryLaneDrivesTheLaps())
         nTotal = 292;
-    m_view.SetText(IDC_HEADER_TOTAL, Text(nTotal));
+    m_view.SetText(IDC_HEADER_TOTAL, DictionaryText(nTotal));
 }
 
 void CMainTick::GoStart()
@@ -186,7 +187,7 @@ void CMainTick::GoStart()
     m_view.SetSizing(IDC_EVENT_TITLE, 1, -1);
     m_view.SetTextColor(IDC_EVENT_TITLE, 0);
     m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
-    m_view.SetText(IDC_PAUSE, Text(28));
+    m_view.SetText(IDC_PAUSE, DictionaryText(28));
     const int nType = m_engine.GetRaceType();
     m_view.SetControlState(IDC_START, nType == 13 ? IRaceControlView::eEnabled : IRaceControlView::eDisabled);
     m_view.SetControlState(IDC_WARMUP, IRaceControlView::eDisabled);
@@ -203,7 +204,7 @@ void CMainTick::GoStart()
     // 7.-8. Announcement, simulated lap timers.
     const long nHeat = g_pSettings->Heat.Get(), nStint = g_pSettings->Stint.Get();
     if (nHeat == 1 && nStint == 1 && m_core.IsHeatRace()) m_services.PlayRaceStartAnnouncement();
-    if (g_pSettings->ChallengeMode.Get() || nStint == 1 || g_pSettings->RaceDurationStyle.Get() == 3)
+    if (g_pSettings->ChallengeMode.Get() || nStint == 1 || EveryLaneDrivesTheLaps())
         m_services.SetSimRestart();
 
     // 9. Arm the lanes.
@@ -217,7 +218,7 @@ void CMainTick::GoStart()
     m_bLaneHighlightSweep = false;
     const bool bTimeList = m_core.UsesTimeListLayout();
     const long nStyle = g_pSettings->RaceDurationStyle.Get();
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         const CEngine::structLane& lane = m_engine.GetLane(i);
         const structMainLaneIds& ids = MainLaneIds(i);
@@ -261,7 +262,7 @@ void CMainTick::StartOfStint()
 {
     TRACE_ENTER();
     m_bLaneHighlightSweep = false;
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         m_view.SetText(ids.nPosition, std::string());
@@ -329,7 +330,7 @@ void CMainTick::OnButtonStart()
         return;
     }
     m_bWaitingOnOtherTracks = false;
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     pWatch->SetWarnings(0, false, true);
     GoStart();
 }
@@ -350,7 +351,7 @@ void CMainTick::OnButtonResetAll()
     if (!m_view.ResetFunction(false)) return;
     if (m_core.ResetsToFreePractice()) m_engine.SetRaceType(0);
     m_bLaneHighlightSweep = false;
-    const int nLanes = Lanes();
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         m_view.SetBkColor(ids.nLapTime, CLR_MAIN_TIME);

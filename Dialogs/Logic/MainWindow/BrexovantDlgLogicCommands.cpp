@@ -7,7 +7,6 @@
 #include "CoreCode/Engine/LaneRecord.h"
 #include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -15,12 +14,8 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "CoreCode/Singletons/Prediction.h"
-#include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Platform/Calendar.h"
 #include "RaceManagers/RaceManagerBase.h"
 
@@ -30,50 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace {
-std::string MainDlgCommandText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-CRaceManagerBase* CommandsRunningFormat() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }
-}  // namespace
-
-// ---------------------------------------------------------------- services
-
-int CMainDlgServices::GetResetChoices() { return CommandsRunningFormat() ? CommandsRunningFormat()->GetResetChoices() : 1; }
-bool CMainDlgServices::PublishesResults() { return CommandsRunningFormat() && CommandsRunningFormat()->PublishesResults(); }
-bool CMainDlgServices::SuppressesHotKeys() { return CommandsRunningFormat() && CommandsRunningFormat()->SuppressesHotKeys(); }
-bool CMainDlgServices::IsHeatRace() { return CommandsRunningFormat() && CommandsRunningFormat()->IsHeatRace(); }
-
-void CMainDlgServices::OpenUserStats()
-{
-    CExternalProgram::GetInstance()->OpenUserStats(CCheckPoint::GetInstance()->GetScoreBoardPath());
-}
-
-bool CMainDlgServices::PrintListDirect(const structMainListPrint& print)
-{
-    TRACE_ENTER();
-    CReportList list;
-    for (size_t c = 0; c < print.arrHeadings.size(); ++c)
-        list.InsertColumnAutoWidth(print.arrHeadings[c], static_cast<int>(c));
-    for (const std::vector<std::string>& arrRow : print.arrRows) {
-        const int nRow = list.InsertItem(list.GetItemCount(), arrRow.empty() ? std::string() : arrRow[0]);
-        for (size_t c = 1; c < arrRow.size(); ++c) list.SetItemText(nRow, static_cast<int>(c), arrRow[c]);
-    }
-    CPrintListLayout settings;
-    settings.SetLandscape(print.bLandscape);
-    settings.SetTitleFontSize(print.nTitleFontSize);
-    settings.SetFooterFontSize(print.nTitleFontSize);
-    settings.SetListFontSize(print.nListFontSize);
-    settings.SetCornerText(0, print.strTopLeft);
-    settings.SetCornerText(1, print.strTopRight);
-    settings.SetCornerText(2, print.strBottomLeft);
-    settings.SetCornerText(3, print.strBottomRight);
-    settings.SetSubTitle(print.strSubTitle);
-    return ListPrinting().PrintDirect(settings, list, print.strTitle, true);
-}
-
-double CMainDlgServices::FinalPrediction(int nLane) { return CPrediction::GetInstance()->CalcDynamic(nLane, true); }
-void CMainDlgServices::RemapPredictionByNames() { CPrediction::GetInstance()->RemapByNames(); }
-bool CMainDlgServices::IsConvertToPoints() { return CLinkRole::GetInstance()->IsConvertToPoints(); }
-
 // ---------------------------------------------------------------- setup
 
 void CBrexovantDlgLogic::CompleteSetup(bool bResetAll, bool bClearStint)
@@ -81,7 +32,7 @@ void CBrexovantDlgLogic::CompleteSetup(bool bResetAll, bool bClearStint)
     TRACE_ENTER();
     CEntryList* pEntries = CEntryList::GetInstance();
     const int nRound = static_cast<int>(g_pSettings->Round.Get());
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         LetRaceManagerDisplayName(m_engine.GetDriverOnLane(i), i);
         CEngine::structLane& lane = m_engine.GetLane(i);
         const int nEntry = m_engine.GetEntryOnLane(i);
@@ -140,7 +91,7 @@ void CBrexovantDlgLogic::EraseTrackRecord(int nLane)
 void CBrexovantDlgLogic::EraseAllTrackRecords()
 {
     TRACE_ENTER();
-    if (BxMessageBox(MainDlgCommandText(84), MB_YESNO | MB_DEFBUTTON2) != IDYES) return;
+    if (BxMessageBox(DictionaryText(84), MB_YESNO | MB_DEFBUTTON2) != IDYES) return;
     for (int nPass = 0; nPass < 3; ++nPass)
         for (int i = 0; i < MAIN_DLG_LANES; ++i) TrackRecordStore().CancelBest(i, true);
     m_engine.nNewTrackRecordMask = 0;
@@ -169,7 +120,7 @@ void CBrexovantDlgLogic::AutoSave()
     strText += "Lane\tColor\tLaps\tTotLaps\tBest\tName\t\r\n";
     CLaneColours* pColours = CLaneColours::GetInstance();
     CEntryList* pEntries = CEntryList::GetInstance();
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const CEngine::structLane& lane = m_engine.GetLane(i);
         strText += CUtil::FormatC("%d\t", i + 1) + pColours->GetColourLabel(i) + "\t" +
                    CUtil::FormatLaps(lane.dStintLaps, false) + "\t" + CUtil::FormatLaps(lane.dHeatLaps, false) +
@@ -186,12 +137,12 @@ void CBrexovantDlgLogic::AutoPrint()
     TRACE_ENTER();
     m_surface.ClearList();
     structMainListPrint print;
-    print.arrHeadings = {MainDlgCommandText(16), CUtil::PadRight(MainDlgCommandText(60), 30), MainDlgCommandText(193), MainDlgCommandText(194), MainDlgCommandText(23), MainDlgCommandText(93)};
+    print.arrHeadings = {DictionaryText(16), CUtil::PadRight(DictionaryText(60), 30), DictionaryText(193), DictionaryText(194), DictionaryText(23), DictionaryText(93)};
     for (const std::string& strHeading : print.arrHeadings) m_surface.AddListColumn(strHeading);
     CLaneColours* pColours = CLaneColours::GetInstance();
     CEntryList* pEntries = CEntryList::GetInstance();
     const bool bPoints = m_services.IsConvertToPoints();
-    for (int i = 0; i < Lanes(); ++i) {
+    for (int i = 0; i < TrackLaneCount(); ++i) {
         const CEngine::structLane& lane = m_engine.GetLane(i);
         double dPrediction = m_services.FinalPrediction(i);
         if (bPoints) dPrediction = CUtil::ApplyResultFactor(dPrediction);
@@ -214,12 +165,12 @@ void CBrexovantDlgLogic::AutoPrint()
     }
     print.strTopLeft = g_pSettings->RaceClass.Get();
     print.strTopRight = g_pSettings->RacewayName.Get();
-    print.strBottomLeft = CUtil::FormatC("%s=%d %s=%d %s=%d", MainDlgCommandText(197).c_str(), static_cast<int>(g_pSettings->Round.Get()),
-                                         MainDlgCommandText(190).c_str(), static_cast<int>(g_pSettings->Heat.Get()),
-                                         MainDlgCommandText(191).c_str(), static_cast<int>(g_pSettings->Stint.Get()));
+    print.strBottomLeft = CUtil::FormatC("%s=%d %s=%d %s=%d", DictionaryText(197).c_str(), static_cast<int>(g_pSettings->Round.Get()),
+                                         DictionaryText(190).c_str(), static_cast<int>(g_pSettings->Heat.Get()),
+                                         DictionaryText(191).c_str(), static_cast<int>(g_pSettings->Stint.Get()));
     print.strBottomRight = m_engine.GetRaceTypeAndDurationXlateText();
     print.strSubTitle = g_pSettings->Event.Get();
-    print.strTitle = MainDlgCommandText(366);
+    print.strTitle = DictionaryText(366);
     if (m_services.PrintListDirect(print)) {
         m_bToldNoPrinter = false;
         return;

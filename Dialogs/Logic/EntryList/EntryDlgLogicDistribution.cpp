@@ -26,10 +26,6 @@
 #include <limits>
 
 namespace {
-std::string DistributionText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 const char kHistoryFile[] = "HeatDistributionHistory.txt";
 
@@ -37,11 +33,6 @@ const char kHistoryFile[] = "HeatDistributionHistory.txt";
 uint16_t HeatSize(long nSize)
 {
     return static_cast<uint16_t>(std::clamp<long>(nSize, 0, std::numeric_limits<uint16_t>::max()));
-}
-
-int DistributionNumber(const std::string& strText)
-{
-    return std::atoi(strText.c_str());
 }
 
 // Calls fn(line, first comma, second comma) for each line of the text that
@@ -100,7 +91,7 @@ int CEntryDlgLogic::CountDrivers()
 void CEntryDlgLogic::CalcHeatDistribution()
 {
     TRACE_ENTER();
-    const int nMax = std::max(1, DistributionNumber(m_strMaxDriversPerHeat));
+    const int nMax = std::max(1, CUtil::ParseLeadingInt(m_strMaxDriversPerHeat));
     const int nDrivers = CountDrivers();
     m_arrHeatSizes.clear();
     m_arrHeatFlags.clear();
@@ -113,7 +104,7 @@ void CEntryDlgLogic::CalcHeatDistribution()
 void CEntryDlgLogic::DistributionKeyCalc()
 {
     TRACE_ENTER();
-    const long nMax = DistributionNumber(m_strMaxDriversPerHeat);
+    const long nMax = CUtil::ParseLeadingInt(m_strMaxDriversPerHeat);
     m_arrHeatSizes.clear();
     m_arrHeatFlags.clear();
     size_t nPos = 0;
@@ -129,7 +120,7 @@ void CEntryDlgLogic::DistributionKeyCalc()
         // "(5)": a heat the format fills later; the ")" ends the number.
         const bool bFlagged = strToken[0] == '(';
         if (bFlagged) strToken.erase(0, 1);
-        long nSize = DistributionNumber(strToken);
+        long nSize = CUtil::ParseLeadingInt(strToken);
         if (nSize < 1) nSize = 1;
         if (nSize > nMax) nSize = nMax;
         m_arrHeatSizes.push_back(HeatSize(nSize));
@@ -144,7 +135,7 @@ void CEntryDlgLogic::FindHeatDistribution()
     const bool bMoveUp = g_pEngine && g_pEngine->GetRaceType() == eRaceTypeMoveUpHeatRace;
     if (!bMoveUp) {
         const int nDrivers = CountDrivers();
-        const int nMax = DistributionNumber(m_strMaxDriversPerHeat);
+        const int nMax = CUtil::ParseLeadingInt(m_strMaxDriversPerHeat);
         for (const HeatDistributionRecord& record : m_arrHistory)
             if (record.nDrivers == nDrivers && record.nMaxPerHeat == nMax) {
                 m_strDistributionKey = record.strKey;
@@ -180,7 +171,7 @@ void CEntryDlgLogic::OnEnKillfocusEditdistributionkey()
     // The key is fitted to the drivers: missing heats at the maximum, the
     // last one cut to what remains, heats beyond left out.
     int nRemaining = CountDrivers();
-    const int nMax = std::max(1, DistributionNumber(m_strMaxDriversPerHeat));
+    const int nMax = std::max(1, CUtil::ParseLeadingInt(m_strMaxDriversPerHeat));
     m_arrHeatFlags.resize(m_arrHeatSizes.size(), 0);
     size_t nHeat = 0;
     for (; nRemaining >= 1; ++nHeat) {
@@ -203,7 +194,7 @@ void CEntryDlgLogic::OnEnChangeEditMinMarshals()
 {
     TRACE_ENTER();
     UpdateData(true);
-    g_pSettings->MinCornerMarchalls.Set(DistributionNumber(m_strMinMarshals));
+    g_pSettings->MinCornerMarchalls.Set(CUtil::ParseLeadingInt(m_strMinMarshals));
 }
 
 // ---------------------------------------------------------------- remembered keys
@@ -220,8 +211,8 @@ std::vector<CEntryDlgLogic::HeatDistributionRecord> CEntryDlgLogic::ParseHeatDis
             return true;
         }
         HeatDistributionRecord record;
-        record.nDrivers = DistributionNumber(strLine.substr(0, nFirst));
-        record.nMaxPerHeat = DistributionNumber(strLine.substr(nFirst + 1, nSecond - nFirst - 1));
+        record.nDrivers = CUtil::ParseLeadingInt(strLine.substr(0, nFirst));
+        record.nMaxPerHeat = CUtil::ParseLeadingInt(strLine.substr(nFirst + 1, nSecond - nFirst - 1));
         record.strKey = strLine.substr(nSecond + 1);
         arrRecords.push_back(std::move(record));
         return true;
@@ -277,8 +268,8 @@ void CEntryDlgLogic::LoadHeatDistributionHistory()
 void CEntryDlgLogic::SaveHeatDistributionHistory()
 {
     TRACE_ENTER();
-    const int nDrivers = DistributionNumber(m_strEntriesCount);
-    const int nMax = DistributionNumber(m_strMaxDriversPerHeat);
+    const int nDrivers = CUtil::ParseLeadingInt(m_strEntriesCount);
+    const int nMax = CUtil::ParseLeadingInt(m_strMaxDriversPerHeat);
     // One record per number of drivers, whatever the maximum.
     auto it = std::find_if(m_arrHistory.begin(), m_arrHistory.end(),
                            [&](const HeatDistributionRecord& record) { return record.nDrivers == nDrivers; });
@@ -356,16 +347,16 @@ void CEntryDlgLogic::OnBnClickedMakeGhosts()
     // 1.
     UpdateData(true);
     if (g_pSettings->OnDeckLane.Get() != 1 || g_pSettings->OnDeckLane2.Get() != 0) {
-        BxMessageBox(DistributionText(725));
+        BxMessageBox(DictionaryText(725));
         return;
     }
     // 2.
     const int nDrivers = GetNumberOfDriversWithoutGhosts();
-    const int nMarshals = DistributionNumber(m_strMinMarshals);
+    const int nMarshals = CUtil::ParseLeadingInt(m_strMinMarshals);
     const int nLanes = CActiveLanes::GetInstance()->CountActiveLanes();
     // 3.
     if (nDrivers - nMarshals <= 0) {
-        BxMessageBox(DistributionText(702));
+        BxMessageBox(DictionaryText(702));
         return;
     }
     // 4. Enough drivers off the track to marshal every corner.
@@ -373,7 +364,7 @@ void CEntryDlgLogic::OnBnClickedMakeGhosts()
     const int nTotal = nLanes + static_cast<int>(std::ceil(fPerLane * static_cast<float>(nMarshals)));
     const int nGhosts = nTotal - nDrivers;
     if (nGhosts <= 0) {
-        BxMessageBox(DistributionText(703));
+        BxMessageBox(DictionaryText(703));
         return;
     }
     // 5. The old ghosts go, the new ones come evenly spread.
@@ -389,7 +380,7 @@ void CEntryDlgLogic::OnBnClickedMakeGhosts()
     const int nLaneCol = m_colManager.GetPhysCol(eEntryLane, true);
     long nLane = g_pSettings->OnDeckLane.Get();
     for (int nRow = 0; nRow < nLanes && nLaneCol >= 0; ++nRow) {
-        SetItem(nRow, nLaneCol, CUtil::FormatC("%d (%s)", static_cast<int>(nLane), DistributionText(726).c_str()));
+        SetItem(nRow, nLaneCol, CUtil::FormatC("%d (%s)", static_cast<int>(nLane), DictionaryText(726).c_str()));
         if (nLane < 1 || nLane > CActiveLanes::eLaneCount) break;
         nLane = g_pSettings->LaneRotation[nLane - 1].Get();
     }
@@ -398,7 +389,7 @@ void CEntryDlgLogic::OnBnClickedMakeGhosts()
 void CEntryDlgLogic::OnBnClickedMakeGhostsQuestionMark()
 {
     TRACE_ENTER();
-    BxMessageBox(DistributionText(699));
+    BxMessageBox(DictionaryText(699));
 }
 
 // ---------------------------------------------------------------- the text form
@@ -548,7 +539,7 @@ void CEntryDlgLogic::LoadChartFromText(const std::string& strText)
     for (const structTextCell& cell : ParseEntryText(strText, eRows, nColumns, bTooLong))
         SetItem(cell.nRow, cell.nColumn, cell.strText);
     m_list.EndUpdate();
-    if (bTooLong) BxMessageBox(DistributionText(480));
+    if (bTooLong) BxMessageBox(DictionaryText(480));
     // 5.
     FindHeatDistribution();
 }
