@@ -11,7 +11,7 @@
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
-#include "Dialogs/Results/QtMainDlgServices.h"
+#include "Dialogs/MainWindow/QtMainDlgServices.h"
 #include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"

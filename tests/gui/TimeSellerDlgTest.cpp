@@ -4,9 +4,9 @@
 // sells; the track test's lane fields switch the power when clicked, the
 // arrows step the minimum lap time and OK refuses what is out of range.
 #include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/MainWindow/QtMainDlgServices.h"
 #include "Dialogs/RaceDay/TimeSellerDlg.h"
 #include "Dialogs/RaceDay/TrackTestDlg.h"
-#include "Dialogs/Results/QtMainDlgServices.h"
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Dictionary.h"

@@ -7,7 +7,7 @@
 
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
-#include "Dialogs/Results/QtMainDlgServices.h"
+#include "Dialogs/MainWindow/QtMainDlgServices.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"
 #include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"

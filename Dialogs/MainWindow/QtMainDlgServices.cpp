@@ -1,4 +1,4 @@
-#include "Dialogs/Results/QtMainDlgServices.h"
+#include "Dialogs/MainWindow/QtMainDlgServices.h"
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TraceLog.h"
