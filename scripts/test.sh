@@ -12,15 +12,18 @@ JOBS=$(nproc)
 
 # The test build is optimised lightly and carries no debug information: on a
 # two-core machine that halves the time the compiler takes, and the tests do
-# not need more.
+# not need more. The units of eight files hide an include line a file lacks,
+# so each of the windows' files is compiled alone here, and each file of the
+# core alone in the fuzz build below.
 QUICK_FLAGS=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG")
-BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON "${QUICK_FLAGS[@]}"
+BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON \
+  -DBREXOVANT_COMPILE_ALONE=brexovant_gui "${QUICK_FLAGS[@]}"
 echo "== build done after $(( $(date +%s) - start )) s"
 
-# Fuzz targets: clang, core only.
+# Fuzz targets: clang, core only, each file of the core compiled alone.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON \
-  "${QUICK_FLAGS[@]}"
+  -DBREXOVANT_UNITY=OFF "${QUICK_FLAGS[@]}"
 cmake --build build-fuzz
 echo "== fuzz build done after $(( $(date +%s) - start )) s"
 
