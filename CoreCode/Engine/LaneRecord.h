@@ -7,23 +7,12 @@
 // so every user may write CEngine::structLane.
 #pragma once
 
+#include "CoreCode/Foundation/RaceTime.h"
+
 #include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
-
-// "No time" in every lap-time field: 99.999 as the single-precision value
-// widened to double (99.9990005493164).
-inline constexpr double NO_TIME = static_cast<double>(99.999f);
-// A time counts as present below this value (98.9990005493164).
-inline constexpr double TIME_PRESENT_BELOW = static_cast<double>(98.999f);
-// Best-lap and track-record comparisons use this margin in seconds.
-inline constexpr double LAP_TIME_MARGIN = 0.00005;
-
-inline bool IsTimePresent(double dSeconds)
-{
-    return dSeconds < TIME_PRESENT_BELOW;
-}
 
 // A field written by one thread and read by another without a lock (the
 // link's reader thread sets bHitSeen and clears bSkipNextHit while the GUI

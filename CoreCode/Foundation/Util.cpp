@@ -1,7 +1,6 @@
 #include "CoreCode/Foundation/Util.h"
 
-#include "CoreCode/Engine/LaneRecord.h"
-
+#include "CoreCode/Foundation/RaceTime.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Platform/TextCodec.h"
 

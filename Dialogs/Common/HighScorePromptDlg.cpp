@@ -1,4 +1,4 @@
-#include "Dialogs/RaceDay/HighScorePromptDlg.h"
+#include "Dialogs/Common/HighScorePromptDlg.h"
 
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
