@@ -5,7 +5,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/QtString.h"
-#include "Dialogs/Common/WindowStacking.h"
+#include "Dialogs/Prompts/WindowStacking.h"
 
 #include <QLabel>
 #include <QPainter>

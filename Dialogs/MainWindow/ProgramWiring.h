@@ -11,11 +11,11 @@
 
 #include "Dialogs/Common/PrintListCtrl.h"
 #include "Dialogs/Common/QtClipboard.h"
-#include "Dialogs/Common/QtUserPrompt.h"
 #include "Dialogs/Common/QtWaitPump.h"
 #include "Dialogs/Link/WEBConnectDlg.h"
 #include "Dialogs/Logic/WebPages/StatisticsWebPages.h"
 #include "Dialogs/MainWindow/QtMainDlgServices.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
 #include "Dialogs/RaceDay/HistoryDlg.h"
 #include "Dialogs/Results/ResultDlg.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"

@@ -4,10 +4,10 @@
 // and the program's message window. The clicks go through the window system,
 // which holds back input from windows a modal dialog blocks.
 #include "CoreCode/Foundation/ProgramSettings.h"
-#include "Dialogs/Common/MyMsgDlg.h"
-#include "Dialogs/Common/QtUserPrompt.h"
 #include "Dialogs/Link/PersonalCommunicationServerDlg.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
+#include "Dialogs/Prompts/MyMsgDlg.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
 #include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
 #include "RaceManagers/RaceManagerBase.h"

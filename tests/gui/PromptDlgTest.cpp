@@ -2,12 +2,12 @@
 // through the Qt form of the user-prompt service.
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/FileDlg2.h"
-#include "Dialogs/Common/HighScorePromptDlg.h"
-#include "Dialogs/Common/MyMsgDlg.h"
-#include "Dialogs/Common/PromptDlg.h"
-#include "Dialogs/Common/QtUserPrompt.h"
-#include "Dialogs/Common/RTE_Dlg.h"
 #include "Dialogs/Logic/Common/UserErrorReport.h"
+#include "Dialogs/Prompts/HighScorePromptDlg.h"
+#include "Dialogs/Prompts/MyMsgDlg.h"
+#include "Dialogs/Prompts/PromptDlg.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
+#include "Dialogs/Prompts/RTE_Dlg.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Dialogs/Common/QtUserPrompt.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
 
 #include <QApplication>
 #include <QDialog>

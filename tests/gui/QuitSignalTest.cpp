@@ -5,7 +5,7 @@
 #include "Dialogs/MainWindow/QuitSignals.h"
 
 #include "CoreCode/Foundation/UserPrompt.h"
-#include "Dialogs/Common/QtUserPrompt.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
 #include "Platform/IniFile.h"
 #include "PtyDevice.h"
 #include "TestSupport.h"

@@ -5,7 +5,7 @@
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Dialogs/Common/QtUserPrompt.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
 #include "PtyDevice.h"
 #include "TestSupport.h"
 

@@ -6,10 +6,10 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "Dialogs/Common/HighScorePromptDlg.h"
-#include "Dialogs/Common/QtUserPrompt.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/Prompts/HighScorePromptDlg.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"

@@ -1,4 +1,4 @@
-#include "Dialogs/Common/RTE_Dlg.h"
+#include "Dialogs/Prompts/RTE_Dlg.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
 

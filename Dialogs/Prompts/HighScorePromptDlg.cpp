@@ -1,4 +1,4 @@
-#include "Dialogs/Common/HighScorePromptDlg.h"
+#include "Dialogs/Prompts/HighScorePromptDlg.h"
 
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"

@@ -1,7 +1,7 @@
-#include "Dialogs/Common/MyMsgDlg.h"
+#include "Dialogs/Prompts/MyMsgDlg.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
-#include "Dialogs/Common/WindowStacking.h"
+#include "Dialogs/Prompts/WindowStacking.h"
 
 #include <QCoreApplication>
 #include <QPointer>

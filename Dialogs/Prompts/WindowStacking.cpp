@@ -1,4 +1,4 @@
-#include "Dialogs/Common/WindowStacking.h"
+#include "Dialogs/Prompts/WindowStacking.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Dialogs/Common/PromptDlg.h"
+#include "Dialogs/Prompts/PromptDlg.h"
 
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"

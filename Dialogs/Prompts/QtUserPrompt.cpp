@@ -1,10 +1,10 @@
-#include "Dialogs/Common/QtUserPrompt.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
 
-#include "Dialogs/Common/HighScorePromptDlg.h"
-#include "Dialogs/Common/MyMsgDlg.h"
-#include "Dialogs/Common/PromptDlg.h"
-#include "Dialogs/Common/RTE_Dlg.h"
-#include "Dialogs/Common/WindowStacking.h"
+#include "Dialogs/Prompts/HighScorePromptDlg.h"
+#include "Dialogs/Prompts/MyMsgDlg.h"
+#include "Dialogs/Prompts/PromptDlg.h"
+#include "Dialogs/Prompts/RTE_Dlg.h"
+#include "Dialogs/Prompts/WindowStacking.h"
 
 #include <QApplication>
 #include <QEvent>
