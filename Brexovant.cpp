@@ -1,10 +1,10 @@
 // The program: builds the application, runs the main race-control window
 // until it closes and returns the exit code.
-#include "BrexovantDlg.h"
 #include "BuildConfig.h"
-#include "PathUtil.h"
-#include "ProgramWiring.h"
-#include "QuitSignals.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/MainWindow/ProgramWiring.h"
+#include "Dialogs/MainWindow/QuitSignals.h"
+#include "Platform/PathUtil.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,7 +1,7 @@
-#include "LargeField.h"
+#include "Include/LargeField.h"
 
-#include "BxColor.h"
-#include "TraceLog.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "Dialogs/Common/BxColor.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -3,8 +3,8 @@
 // font sized from the field at every paint, and can scroll a new text in.
 #pragma once
 
-#include "ColorRef.h"
-#include "LargeFieldLayout.h"
+#include "CoreCode/Foundation/ColorRef.h"
+#include "Dialogs/Logic/Common/LargeFieldLayout.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,12 +1,12 @@
-#include "LinkConnection.h"
+#include "Network/LinkConnection.h"
 
-#include "LinkMessage.h"
-#include "LinkSeams.h"
-#include "LittleEndian.h"
-#include "ScoreboardRecord.h"
-#include "TcpSocket.h"
-#include "TraceLog.h"
-#include "Watch.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Platform/LittleEndian.h"
+#include "Platform/TcpSocket.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 // little-endian); messages follow each other with no other separator.
 #pragma once
 
-#include "Queue.h"
+#include "CoreCode/LinkMessages/Queue.h"
 
 #include <atomic>
 #include <cstdint>

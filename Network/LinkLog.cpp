@@ -1,10 +1,10 @@
-#include "LinkLog.h"
+#include "Network/LinkLog.h"
 
-#include "AppContext.h"
-#include "Calendar.h"
-#include "TraceLog.h"
-#include "Util.h"
-#include "Watch.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Platform/Calendar.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -76,7 +76,7 @@ CLinkLog* CLinkLog::GetInstance()
 void CLinkLog::Install()
 {
     CLinkLog* pLog = GetInstance();
-    if (dynamic_cast<CNullLinkLog*>(&LinkLog())) SetLinkLog(pLog);
+    CLinkLogSeam::InstallIfNone(pLog);
 }
 
 void CLinkLog::DestroyInstance()
@@ -85,7 +85,7 @@ void CLinkLog::DestroyInstance()
     std::lock_guard<std::mutex> guard(g_linkLogCreateLock);
     CLinkLog* p = s_pInstance.exchange(nullptr);
     if (!p) return;
-    if (&LinkLog() == p) SetLinkLog(nullptr);
+    CLinkLogSeam::Remove(p);
     delete p;
 }
 
@@ -188,25 +188,4 @@ void CLinkLog::WriteToFileLocked(const std::string& strText)
         }
         nDone += static_cast<size_t>(n);
     }
-}
-
-// ---------------------------------------------------------------- chat log
-
-CChatLog* CChatLog::s_pInstance = nullptr;
-
-CChatLog* CChatLog::GetInstance()
-{
-    if (!s_pInstance) s_pInstance = new CChatLog();
-    return s_pInstance;
-}
-
-void CChatLog::DestroyInstance()
-{
-    delete s_pInstance;
-    s_pInstance = nullptr;
-}
-
-void CChatLog::Add(const std::string& strLine)
-{
-    m_ring.Add(BlankControlCharacters(strLine));
 }

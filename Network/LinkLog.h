@@ -2,11 +2,11 @@
 // level-1 lines for the connection window and, while the link server runs,
 // appends every line of every level to the link log file of the data folder,
 // "ServerLog/<yyyy>/ServerLog<yymmdd>.txt" (named by the date of its first
-// line, then kept open for the rest of the process). CChatLog keeps the last
-// 50 chat lines for the chat window.
+// line, then kept open for the rest of the process). The chat window's lines
+// are CChatLog's (ChatLog.h).
 #pragma once
 
-#include "LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
 
 #include <atomic>
 #include <cstdint>
@@ -90,20 +90,4 @@ private:
     StampSource m_fnStamp;
 
     static std::atomic<CLinkLog*> s_pInstance;
-};
-
-// GUI thread only.
-class CChatLog
-{
-public:
-    static CChatLog* GetInstance();
-    static void DestroyInstance();
-
-    void Add(const std::string& strLine);
-    std::string GetLastLines(int n) { return m_ring.GetLastLines(n); }
-    bool HasNewLines() const { return m_ring.HasNewLines(); }
-
-private:
-    CLogRing m_ring;
-    static CChatLog* s_pInstance;
 };

@@ -1,7 +1,7 @@
-#include "LinkPlugIn.h"
+#include "Network/LinkPlugIn.h"
 
-#include "LinkClient.h"
-#include "LinkServer.h"
+#include "Network/LinkClient.h"
+#include "Network/LinkServer.h"
 
 namespace {
 CLinkPlugIn g_plugIn;
@@ -9,26 +9,26 @@ CLinkPlugIn g_plugIn;
 
 void CLinkPlugIn::Install()
 {
-    SetLinkRuntime(&g_plugIn);
-    SetLinkHandOver(&g_plugIn);
+    CLinkRuntimeSeam::Install(&g_plugIn);
+    CLinkHandOverSeam::Install(&g_plugIn);
 }
 
 void CLinkPlugIn::Remove()
 {
-    SetLinkHandOver(nullptr);
-    SetLinkRuntime(nullptr);
+    CLinkHandOverSeam::RemoveInstalled();
+    CLinkRuntimeSeam::RemoveInstalled();
 }
 
 void CLinkPlugIn::InstallIfNone()
 {
-    if (dynamic_cast<CNullLinkRuntime*>(&LinkRuntime())) SetLinkRuntime(&g_plugIn);
-    if (dynamic_cast<CNullLinkHandOver*>(&LinkHandOver())) SetLinkHandOver(&g_plugIn);
+    CLinkRuntimeSeam::InstallIfNone(&g_plugIn);
+    CLinkHandOverSeam::InstallIfNone(&g_plugIn);
 }
 
 void CLinkPlugIn::RemoveIfInstalled()
 {
-    if (&LinkHandOver() == static_cast<ILinkHandOver*>(&g_plugIn)) SetLinkHandOver(nullptr);
-    if (&LinkRuntime() == static_cast<ILinkRuntime*>(&g_plugIn)) SetLinkRuntime(nullptr);
+    CLinkHandOverSeam::Remove(&g_plugIn);
+    CLinkRuntimeSeam::Remove(&g_plugIn);
 }
 
 bool CLinkPlugIn::IsServerRunning()

@@ -3,7 +3,7 @@
 // behind ILinkHandOver. Install() puts both in place, Remove() takes them
 // out again (before the server and the client are deleted).
 #pragma once
-#include "LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
 
 class CLinkPlugIn : public ILinkRuntime, public ILinkHandOver
 {

@@ -1,10 +1,10 @@
-#include "LinkRules.h"
+#include "Network/LinkRules.h"
 
-#include "Dictionary.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkRole.h"
-#include "LinkSeams.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "Network/ChatLog.h"
 
 bool IsLocalOnlyLinkCommand(std::int32_t eCmd)
 {

@@ -1,15 +1,16 @@
-#include "LinkServer.h"
+#include "Network/LinkServer.h"
 
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkRole.h"
-#include "LinkRules.h"
-#include "LinkSeams.h"
-#include "LittleEndian.h"
-#include "MultiTrackConfiguration.h"
-#include "Queue.h"
-#include "TcpSocket.h"
-#include "Watch.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Network/ChatLog.h"
+#include "Network/LinkRules.h"
+#include "Platform/LittleEndian.h"
+#include "Platform/TcpSocket.h"
 
 #include <unistd.h>
 
@@ -24,8 +25,10 @@ CLinkServer* CLinkServer::s_pInstance = nullptr;
 
 namespace {
 
-std::string LinkFormat(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
-std::string LinkFormat(const char* pszFormat, ...)
+// A log line's text, printf-style, cut to 1023 bytes (a peer's long name
+// cannot make a line longer).
+std::string FormatLogLine(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatLogLine(const char* pszFormat, ...)
 {
     char buffer[1024];
     va_list args;
@@ -138,7 +141,7 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
     const int fdListen = ListenTcp4(s.m_strBindAddress, nPort, 5);
     if (fdListen < 0) {
         const std::string strReason = std::error_code(errno, std::generic_category()).message();
-        s.Log(s.Prefix() + LinkFormat("Cannot listen for connections on port %d: %s.", nPort, strReason.c_str()), 1);
+        s.Log(s.Prefix() + FormatLogLine("Cannot listen for connections on port %d: %s.", nPort, strReason.c_str()), 1);
         return;
     }
     {
@@ -153,7 +156,7 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
     }
     // 3. Ready.
     s.bRunning.store(true);
-    s.Log(s.Prefix() + LinkFormat("(%d - %s) - Ready for connections.", 0, s.strUserName.c_str()), 1);
+    s.Log(s.Prefix() + FormatLogLine("(%d - %s) - Ready for connections.", 0, s.strUserName.c_str()), 1);
     s.Log("", 1);
 
     // 4. Accept until a stop is requested.
@@ -179,7 +182,7 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
         }
         if (s.connections.size() >= eMaxConnections) {
             CloseSocket(fd);
-            s.Log(s.Prefix() + LinkFormat("Too many connections: a new CLIENT is refused (%d connections).",
+            s.Log(s.Prefix() + FormatLogLine("Too many connections: a new CLIENT is refused (%d connections).",
                                       int(eMaxConnections)),
                   1);
             continue;
@@ -190,18 +193,18 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
         entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
         const std::int32_t nOrigin = entry.pConnection->nOrigin;
         s.connections.push_back(std::move(entry));
-        s.Log(s.Prefix() + LinkFormat("Accepting new CLIENT (%d)", nOrigin), 1);
+        s.Log(s.Prefix() + FormatLogLine("Accepting new CLIENT (%d)", nOrigin), 1);
         s.RemoveDeadConnections();
     }
 
     // 5. Close every connection.
-    s.Log(s.Prefix() + LinkFormat("(%d - %s) Is shutting down all connections.", 0, s.strUserName.c_str()), 1);
+    s.Log(s.Prefix() + FormatLogLine("(%d - %s) Is shutting down all connections.", 0, s.strUserName.c_str()), 1);
     {
         std::lock_guard<std::recursive_mutex> lock(s.csConnections);
         while (!s.connections.empty()) {
             std::unique_ptr<CLinkConnection> pConn = std::move(s.connections.front().pConnection);
             s.connections.erase(s.connections.begin());
-            s.Log(s.Prefix() + LinkFormat("Connection (%d - %s) is being closed.", pConn->nOrigin,
+            s.Log(s.Prefix() + FormatLogLine("Connection (%d - %s) is being closed.", pConn->nOrigin,
                                       pConn->strClientName.c_str()),
                   1);
         }
@@ -266,7 +269,7 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
     if (header.eCmd == eCMD_CSTRING && nBytes >= 16) nSubCommand = ReadInt32LE(pBytes + 12);
 
     // 1. Trace.
-    Log(LinkFormat("=Trace= eCmd(%d)=%s nOrigin=%d nLength=%d", header.eCmd, CommandName(pBytes, nBytes).c_str(),
+    Log(FormatLogLine("=Trace= eCmd(%d)=%s nOrigin=%d nLength=%d", header.eCmd, CommandName(pBytes, nBytes).c_str(),
                header.nOrigin, header.nLength),
         0);
     // 2. Chat lines go to the chat log.
@@ -285,11 +288,11 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
     if (header.nOrigin == 0) {
         if (header.eCmd == eCMD_SYNC_READY) {
             bServerReady = true;
-            Log(Prefix() + LinkFormat("ServerSync(%d - %s): Server is ready", 0, strUserName.c_str()), 1);
+            Log(Prefix() + FormatLogLine("ServerSync(%d - %s): Server is ready", 0, strUserName.c_str()), 1);
             bChanged = true;
         } else if (header.eCmd == eCMD_SYNC_NOTREADY) {
             bServerReady = false;
-            Log(Prefix() + LinkFormat("ServerSync(%d - %s): Server is not ready", 0, strUserName.c_str()), 1);
+            Log(Prefix() + FormatLogLine("ServerSync(%d - %s): Server is not ready", 0, strUserName.c_str()), 1);
             bChanged = true;
         }
     }
@@ -316,7 +319,7 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
             case eCMD_SYNC_READY:
             case eCMD_SYNC_NOTREADY:
                 pConn->bSyncReady = header.eCmd == eCMD_SYNC_READY;
-                Log(Prefix() + LinkFormat(pConn->bSyncReady ? "ServerSync(%d - %s): Client is ready"
+                Log(Prefix() + FormatLogLine(pConn->bSyncReady ? "ServerSync(%d - %s): Client is ready"
                                                         : "ServerSync(%d - %s): Client is not ready",
                                       pConn->nOrigin, pConn->strClientName.c_str()),
                     1);
@@ -328,7 +331,7 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
             case eCMD_PING_ACKNOWLEDGE: {
                 pConn->bPingPending = false;
                 const bool bLoud = nBytes > 12 && pBytes[12] == 0;
-                Log(Prefix() + LinkFormat("PING Acknowledge from (%d - %s): %d milliSec.", header.nOrigin,
+                Log(Prefix() + FormatLogLine("PING Acknowledge from (%d - %s): %d milliSec.", header.nOrigin,
                                       pConn->strClientName.c_str(),
                                       static_cast<int>(Now() - static_cast<std::uint32_t>(pConn->nPingSentAt))),
                     bLoud ? 1 : 0);
@@ -355,14 +358,14 @@ void CLinkServer::GrantCheck(std::int32_t nOrigin)
         if (!e.pConnection->bSyncReady) bReady = false;
     if (!bReady) return;
     CSyncState::GetInstance()->Grant();
-    Log(Prefix() + LinkFormat("ServerSync(%d - %s): Granted to server.", nOrigin, strUserName.c_str()), 2);
+    Log(Prefix() + FormatLogLine("ServerSync(%d - %s): Granted to server.", nOrigin, strUserName.c_str()), 2);
     bServerReady = false;
     const std::vector<std::uint8_t> granted = EncodeBareCommand(eCMD_SYNC_GRANTED);
     for (structEntry& e : connections) {
         CLinkConnection* pConn = e.pConnection.get();
         pConn->pSendQueue->Push(granted.data(), static_cast<std::uint32_t>(granted.size()));
         pConn->bSyncReady = false;
-        Log(Prefix() + LinkFormat("ServerSync(%d - %s): Sending *Granted* to everybody", pConn->nOrigin,
+        Log(Prefix() + FormatLogLine("ServerSync(%d - %s): Sending *Granted* to everybody", pConn->nOrigin,
                               pConn->strClientName.c_str()),
             2);
     }
@@ -379,14 +382,14 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     std::int32_t eAnswer = eCMD_SIGNON_OK;
     // 1. The version first, so a wrong version is reported as such.
     if (signOn.strVersion != "1.01") {
-        Log(Prefix() + LinkFormat("Failed signon: (%d - %s) - Incompatible Brexovant versions", pConn->nOrigin,
+        Log(Prefix() + FormatLogLine("Failed signon: (%d - %s) - Incompatible Brexovant versions", pConn->nOrigin,
                               signOn.strClientName.c_str()),
             1);
         eAnswer = eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION;
     } else if (signOn.strPassword.size() != strPassword.size() ||
                std::memcmp(signOn.strPassword.data(), strPassword.data(), strPassword.size()) != 0) {
         // 2. The password, byte by byte.
-        Log(Prefix() + LinkFormat("Failed signon: (%d - %s) - Wrong password", pConn->nOrigin,
+        Log(Prefix() + FormatLogLine("Failed signon: (%d - %s) - Wrong password", pConn->nOrigin,
                               signOn.strClientName.c_str()),
             1);
         eAnswer = eCMD_SIGNON_FAIL_WRONG_PASSWORD;
@@ -406,7 +409,7 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     pConn->strPassword = signOn.strPassword;
     pConn->strClientName = signOn.strClientName;
     pConn->SetSignedOn();
-    Log(Prefix() + LinkFormat("Client signed on: (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()), 1);
+    Log(Prefix() + FormatLogLine("Client signed on: (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()), 1);
     Log("", 1);
     pConn->pSendQueue->Push(pMessage, nLength);
 }
@@ -420,7 +423,7 @@ void CLinkServer::RemoveDeadConnections()
             // Its tracks are forgotten on the GUI thread, which owns the
             // multi-track list (the accept thread sweeps too).
             m_removedOrigins.push_back(pConn->nOrigin);
-            Log(Prefix() + LinkFormat("Dead connection is being removed. (%d - %s)", pConn->nOrigin,
+            Log(Prefix() + FormatLogLine("Dead connection is being removed. (%d - %s)", pConn->nOrigin,
                                   pConn->strClientName.c_str()),
                 1);
             connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
@@ -447,7 +450,7 @@ void CLinkServer::RemovePreviousConnections(const std::string& strClientName, co
     for (size_t i = 0; i < connections.size();) {
         CLinkConnection* pConn = connections[i].pConnection.get();
         if (pConn != pKeep && pConn->strClientName == strClientName) {
-            Log(Prefix() + LinkFormat("Previous connection is being removed. (%d - %s)", pConn->nOrigin,
+            Log(Prefix() + FormatLogLine("Previous connection is being removed. (%d - %s)", pConn->nOrigin,
                                   pConn->strClientName.c_str()),
                 1);
             connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
@@ -470,7 +473,7 @@ void CLinkServer::Housekeeping()
             // 1. A refused connection whose answer has had its time.
             if (pConn->nRemoveAt != 0 &&
                 static_cast<std::int32_t>(nNow - static_cast<std::uint32_t>(pConn->nRemoveAt)) > 0) {
-                Log(Prefix() + LinkFormat("Failed connection is being removed. (%d - %s)", pConn->nOrigin,
+                Log(Prefix() + FormatLogLine("Failed connection is being removed. (%d - %s)", pConn->nOrigin,
                                       pConn->strClientName.c_str()),
                     1);
                 Log("", 1);
@@ -483,7 +486,7 @@ void CLinkServer::Housekeeping()
                 if (TimeHasPassed(nNow, nLast, m_limits.nPingAfterMs) && !pConn->bPingPending) {
                     SendPing(pConn, true);
                 } else if (TimeHasPassed(nNow, nLast, m_limits.nNotRespondingMs)) {
-                    Log(Prefix() + LinkFormat("Client (%d - %s) has stopped responding.", pConn->nOrigin,
+                    Log(Prefix() + FormatLogLine("Client (%d - %s) has stopped responding.", pConn->nOrigin,
                                           pConn->strClientName.c_str()),
                         1);
                     pConn->nLastReceivedAt = static_cast<std::int32_t>(nNow);
@@ -508,7 +511,7 @@ void CLinkServer::CheckSignOnDeadline()
         structEntry& e = connections[i];
         if (!e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&
             TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs)) {
-            Log(Prefix() + LinkFormat("Failed connection is being removed. (%d - %s)", e.pConnection->nOrigin,
+            Log(Prefix() + FormatLogLine("Failed connection is being removed. (%d - %s)", e.pConnection->nOrigin,
                                   e.pConnection->strClientName.c_str()),
                 1);
             connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
@@ -524,7 +527,7 @@ void CLinkServer::SendPing(CLinkConnection* pConn, bool bSilent)
     pConn->nPingSentAt = static_cast<std::int32_t>(Now());
     const std::vector<std::uint8_t> ping = EncodeBareCommand(eCMD_PING, bSilent ? 1 : 0);
     pConn->pSendQueue->Push(ping.data(), static_cast<std::uint32_t>(ping.size()));
-    Log(Prefix() + LinkFormat("Sending PING to (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()),
+    Log(Prefix() + FormatLogLine("Sending PING to (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()),
         bSilent ? 0 : 1);
 }
 
@@ -533,7 +536,7 @@ void CLinkServer::AnswerPing(CLinkConnection* pConn, bool bSilent)
     pConn->nPingSentAt = static_cast<std::int32_t>(Now());
     const std::vector<std::uint8_t> ack = EncodeBareCommand(eCMD_PING_ACKNOWLEDGE, bSilent ? 1 : 0);
     pConn->pSendQueue->Push(ack.data(), static_cast<std::uint32_t>(ack.size()));
-    Log(Prefix() + LinkFormat("Responding to PING from (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()),
+    Log(Prefix() + FormatLogLine("Responding to PING from (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()),
         bSilent ? 0 : 1);
 }
 
@@ -546,12 +549,12 @@ void CLinkServer::PingAll(bool bSilent)
 void CLinkServer::LogStatus()
 {
     CMultiTrackConfiguration::GetInstance()->LogConfiguration();
-    Log(Prefix() + LinkFormat("Status - Sync=%d", bServerReady ? 1 : 0), 1);
+    Log(Prefix() + FormatLogLine("Status - Sync=%d", bServerReady ? 1 : 0), 1);
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     for (structEntry& e : connections) {
         CLinkConnection* pConn = e.pConnection.get();
         if (pConn->pRecvQueue && pConn->pSendQueue)
-            Log(LinkFormat("   - Connected to (%d - %s) - Sync=%d", pConn->nOrigin, pConn->strClientName.c_str(),
+            Log(FormatLogLine("   - Connected to (%d - %s) - Sync=%d", pConn->nOrigin, pConn->strClientName.c_str(),
                        pConn->bSyncReady ? 1 : 0),
                 1);
     }

@@ -7,7 +7,7 @@
 // belongs to the GUI thread: the tracks of a connection the accept thread
 // swept are forgotten at the next message or housekeeping.
 #pragma once
-#include "LinkConnection.h"
+#include "Network/LinkConnection.h"
 
 #include <atomic>
 #include <cstdint>

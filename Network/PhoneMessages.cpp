@@ -1,6 +1,6 @@
-#include "PhoneMessages.h"
+#include "Network/PhoneMessages.h"
 
-#include "TextCodec.h"
+#include "Platform/TextCodec.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,14 +2,16 @@
 // phone the lane configuration and then each recorded lap, and an HTTP side
 // that serves the phone page. Each side runs its own event loop on a thread
 // of its own; the GUI thread starts, stops and feeds it.
-#include "PhoneServer.h"
-#include "PhoneServerPorts.h"
+//
+// This file is compiled as C++17 against the installed websocketpp headers,
+// which do not compile as C++20: every project header it includes must stay
+// C++17, so it reads the program through Network/PhoneServerContext.h only.
+#include "Network/PhoneServer.h"
+#include "Network/PhoneServerPorts.h"
 
-#include "AppContext.h"
-#include "Dictionary.h"
-#include "PhoneMessages.h"
-#include "ProgramSettings.h"
-#include "TraceLog.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "Network/PhoneMessages.h"
+#include "Network/PhoneServerContext.h"
 
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
@@ -18,7 +20,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <future>
 #include <memory>
@@ -52,18 +53,28 @@ public:
         m_endpoint.get_elog().set_ostream(&std::cerr);
         m_endpoint.init_asio(&m_wsLoop);
         m_endpoint.set_reuse_addr(true);
-        // The answers name no library and no version. The build's copy of the
-        // library knows the standard protocol only (version 13): any other
-        // handshake is answered 426 with "Sec-WebSocket-Version: 13", and so
-        // is a plain HTTP request on this port.
+        // The answers name no library and no version: with no server text the
+        // library sends no "Server:" header.
         m_endpoint.set_user_agent(std::string());
+        // Only the standard protocol (version 13) is spoken. The library also
+        // speaks versions 0, 7 and 8, and reads only the leading number of the
+        // version ("13abc" and "13, 8" would pass for 13): a handshake whose
+        // version is not exactly "13" is refused here with 426 and
+        // "Sec-WebSocket-Version: 13", and so is a plain HTTP request on this
+        // port. A version the library has no processor for, or one that is no
+        // number, the library refuses itself (400) before asking.
+        m_endpoint.set_validate_handler([this](Handle h) {
+            websocketpp::lib::error_code ec;
+            WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
+            if (ec) return false;
+            if (pConnection->get_request_header("Sec-WebSocket-Version") == "13") return true;
+            AnswerUpgradeRequired(*pConnection);
+            return false;
+        });
         m_endpoint.set_http_handler([this](Handle h) {
             websocketpp::lib::error_code ec;
             WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
-            if (ec) return;
-            pConnection->set_status(websocketpp::http::status_code::upgrade_required);
-            pConnection->replace_header("Upgrade", "websocket");
-            pConnection->replace_header("Sec-WebSocket-Version", "13");
+            if (!ec) AnswerUpgradeRequired(*pConnection);
         });
         // Phones send nothing we need: their frames are small or refused.
         m_endpoint.set_max_message_size(1024);
@@ -145,6 +156,14 @@ public:
     }
 
 private:
+    // 426, naming the upgrade and the one version spoken.
+    static void AnswerUpgradeRequired(WsServer::connection_type& connection)
+    {
+        connection.set_status(websocketpp::http::status_code::upgrade_required);
+        connection.replace_header("Upgrade", "websocket");
+        connection.replace_header("Sec-WebSocket-Version", "13");
+    }
+
     // Runs the job on the loop and waits for it, when the loop's thread runs.
     void RunOnLoop(asio::io_context& loop, const std::atomic<bool>& bRunning, std::function<void()> job)
     {
@@ -174,20 +193,10 @@ private:
     // On the GUI thread: the lanes and the track name the phones are told.
     void BuildLaneList()
     {
-        std::vector<structPhoneLaneInfo> lanes;
-        std::string strTrack;
-        if (g_pSettings) {
-            strTrack = g_pSettings->RacewayName.Get();
-            for (int i = 0; i < g_pSettings->NumberOfLanes.Get() && i < 8; ++i) {
-                char szName[64];
-                std::snprintf(szName, sizeof szName, "%s-%d", CDictionary::GetInstance()->Get(16).c_str(), i + 1);
-                lanes.push_back({i + 1, szName,
-                                 PhoneLaneColour(static_cast<unsigned long>(g_pSettings->LaneColorRef[i].Get()))});
-            }
-        }
+        structPhoneTrack track = CurrentPhoneTrack();
         std::lock_guard<std::mutex> lock(m_laneLock);
-        m_lanes = lanes;
-        m_strTrackName = strTrack;
+        m_lanes = std::move(track.lanes);
+        m_strTrackName = std::move(track.strTrackName);
     }
 
     void WebSocketThread()
@@ -324,7 +333,7 @@ private:
     void HttpThread()
     {
         m_bHttpLoopRunning = true;
-        const std::string strRoot = AppContext().GetProgramPath() + "PersonalCommunicationServer";
+        const std::string strRoot = PhoneServerRoot();
         AddPhoneServerLog("Server-root: " + strRoot);
         AddPhoneServerLog("ZaDezIzorar ready at http://" + Address() + ":" + std::to_string(m_nHttpPort));
         std::error_code ec;

@@ -1,4 +1,4 @@
-#include "Calendar.h"
+#include "Platform/Calendar.h"
 
 #include <ctime>
 #include <mutex>

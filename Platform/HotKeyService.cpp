@@ -1,4 +1,4 @@
-#include "HotKeyService.h"
+#include "Platform/HotKeyService.h"
 
 #include <algorithm>
 
@@ -31,10 +31,10 @@ public:
     bool Register(int, unsigned, int) override { return false; }
     void Unregister(int) override {}
 };
-CNullHotKeyService s_nullHotKeys;
-IHotKeyService* s_pHotKeys = nullptr;
 }  // namespace
 
-IHotKeyService& HotKeyService() { return s_pHotKeys ? *s_pHotKeys : s_nullHotKeys; }
-
-void SetHotKeyService(IHotKeyService* pService) { s_pHotKeys = pService; }
+IHotKeyService& CHotKeyServiceSeam::DefaultForm()
+{
+    static CNullHotKeyService s_null;
+    return s_null;
+}

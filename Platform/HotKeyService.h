@@ -5,6 +5,8 @@
 // Until a window system installs its form, registrations go nowhere.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <vector>
 
 // Modifiers (combined by or).
@@ -55,6 +57,12 @@ private:
     std::vector<structHotKey> m_arrKeys;
 };
 
-IHotKeyService& HotKeyService();
-// Installs the service (null: back to the one that takes nothing).
-void SetHotKeyService(IHotKeyService* pService);
+// The process-wide service (never null: one that takes no key until one is
+// installed).
+class CHotKeyServiceSeam : public CProcessService<CHotKeyServiceSeam, IHotKeyService>
+{
+public:
+    static constexpr const char* kName = "HotKeyService";
+    static IHotKeyService& DefaultForm();
+};
+inline IHotKeyService& HotKeyService() { return CHotKeyServiceSeam::Get(); }

@@ -1,8 +1,8 @@
-#include "IniFile.h"
+#include "Platform/IniFile.h"
 
-#include "AtomicFile.h"
-#include "PathUtil.h"
-#include "TextCodec.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/PathUtil.h"
+#include "Platform/TextCodec.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -102,29 +102,12 @@ std::string_view TrimIniBlanks(std::string_view s)
     return s.substr(a, b - a);
 }
 
-std::string IniLower(std::string_view s)
-{
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
-// CR and LF would end the line early and let a value add keys or sections.
-std::string IniOneLine(const char* psz)
-{
-    std::string s = psz ? psz : "";
-    for (char& c : s)
-        if (c == '\r' || c == '\n') c = ' ';
-    return s;
-}
-
 bool ParseHeader(std::string_view trimmed, std::string& strNameLower)
 {
     if (trimmed.empty() || trimmed[0] != '[') return false;
     size_t nClose = trimmed.find(']');
     if (nClose == std::string_view::npos) return false;
-    strNameLower = IniLower(TrimIniBlanks(trimmed.substr(1, nClose - 1)));
+    strNameLower = AsciiLower(TrimIniBlanks(trimmed.substr(1, nClose - 1)));
     return true;
 }
 
@@ -153,7 +136,7 @@ void AddLine(structSection& sec, std::string strText)
     structLine line;
     const std::string_view key =
         strText.find('\0') == std::string::npos ? KeyOf(strText) : std::string_view();
-    if (!key.empty()) line.strKeyLower = IniLower(key);
+    if (!key.empty()) line.strKeyLower = AsciiLower(key);
     line.strText = std::move(strText);
     if (!line.strKeyLower.empty()) sec.nLastKey = sec.lines.size();
     sec.lines.push_back(std::move(line));
@@ -386,11 +369,13 @@ void RecountLastKey(structSection& sec)
         if (!sec.lines[i].strKeyLower.empty()) sec.nLastKey = i;
 }
 
-// Applies one write to the cache; true when the content changed.
+// Applies one write to the cache; true when the content changed. Section,
+// key and value are made one line each: CR and LF would end the line early
+// and let a value add keys or sections.
 bool Apply(structIniData& data, const char* pszSection, const char* pszKey, const char* pszValue)
 {
-    const std::string strSection = IniOneLine(pszSection);
-    const std::string strSectionLower = IniLower(TrimIniBlanks(strSection));
+    const std::string strSection = OneLine(pszSection);
+    const std::string strSectionLower = AsciiLower(TrimIniBlanks(strSection));
     structSection* pSec = FindSection(data, strSectionLower);
     if (!pszKey) {  // delete the section
         if (!pSec) return false;
@@ -402,8 +387,8 @@ bool Apply(structIniData& data, const char* pszSection, const char* pszKey, cons
         data.bSectionIndexValid = false;
         return true;
     }
-    const std::string strKey = IniOneLine(pszKey);
-    const std::string strKeyLower = IniLower(TrimIniBlanks(strKey));
+    const std::string strKey = OneLine(pszKey);
+    const std::string strKeyLower = AsciiLower(TrimIniBlanks(strKey));
     if (!pszValue) {  // delete the key
         size_t nIndex = 0;
         if (!pSec || !FindKey(*pSec, strKeyLower, &nIndex)) return false;
@@ -412,7 +397,7 @@ bool Apply(structIniData& data, const char* pszSection, const char* pszKey, cons
         RecountLastKey(*pSec);
         return true;
     }
-    const std::string strValue = IniOneLine(pszValue);
+    const std::string strValue = OneLine(pszValue);
     if (!pSec) {
         structSection sec;
         sec.strNameLower = strSectionLower;
@@ -441,10 +426,10 @@ bool Apply(structIniData& data, const char* pszSection, const char* pszKey, cons
 // key is not empty, is no comment and holds no '=', the section name no ']'.
 bool ReadsBackAsKey(const char* pszSection, const char* pszKey)
 {
-    const std::string strKey = IniOneLine(pszKey);
+    const std::string strKey = OneLine(pszKey);
     const std::string_view key = TrimIniBlanks(strKey);
     if (key.empty() || key[0] == ';' || key[0] == '[' || key.find('=') != std::string_view::npos) return false;
-    return IniOneLine(pszSection).find(']') == std::string::npos;
+    return OneLine(pszSection).find(']') == std::string::npos;
 }
 
 bool SyncToDisk(const std::string& strPath)
@@ -505,8 +490,8 @@ std::string GetPrivateProfileString(const std::string& strSection, const std::st
     {
         std::lock_guard<std::mutex> lock(g_iniLock);
         structIniData& data = Fresh(strPath);
-        if (structSection* pSec = FindSection(data, IniLower(TrimIniBlanks(strSection))))
-            if (structLine* pLine = FindKey(*pSec, IniLower(TrimIniBlanks(strKey)))) return ValueOf(pLine->strText);
+        if (structSection* pSec = FindSection(data, AsciiLower(TrimIniBlanks(strSection))))
+            if (structLine* pLine = FindKey(*pSec, AsciiLower(TrimIniBlanks(strKey)))) return ValueOf(pLine->strText);
     }
     std::string_view def = strDefault;
     while (!def.empty() && IsIniBlank(def.back())) def.remove_suffix(1);
@@ -520,7 +505,7 @@ std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const 
     const std::string strPath = ToNativePath(strFile);
     std::lock_guard<std::mutex> lock(g_iniLock);
     structIniData& data = Fresh(strPath);
-    if (structSection* pSec = FindSection(data, IniLower(TrimIniBlanks(strSection)))) {
+    if (structSection* pSec = FindSection(data, AsciiLower(TrimIniBlanks(strSection)))) {
         pairs.reserve(pSec->lines.size());
         for (const structLine& line : pSec->lines)
             if (!line.strKeyLower.empty()) pairs.emplace_back(std::string(KeyOf(line.strText)), ValueOf(line.strText));

@@ -1,4 +1,4 @@
-#include "MillisecondTimer.h"
+#include "Platform/MillisecondTimer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "PathUtil.h"
+#include "Platform/PathUtil.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "ProcessLauncher.h"
+#include "Platform/ProcessLauncher.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
-#include "QrSocket.h"
+#include "Platform/QrSocket.h"
 
-#include "PathUtil.h"
+#include "Platform/PathUtil.h"
 
 #include <cerrno>
 #include <cstdlib>

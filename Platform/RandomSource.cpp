@@ -1,10 +1,4 @@
-#include "RandomSource.h"
-
-#include <atomic>
-
-namespace {
-std::atomic<IRandomSource*> g_pSource{nullptr};
-}
+#include "Platform/RandomSource.h"
 
 void CDefaultRandomSource::Seed(uint32_t nSeed)
 {
@@ -52,16 +46,4 @@ int CScriptedRandomSource::Draws()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_nDraws;
-}
-
-IRandomSource& RandomSource()
-{
-    static CDefaultRandomSource s_default;
-    IRandomSource* p = g_pSource.load(std::memory_order_acquire);
-    return p ? *p : s_default;
-}
-
-void SetRandomSource(IRandomSource* pSource)
-{
-    g_pSource.store(pSource, std::memory_order_release);
 }

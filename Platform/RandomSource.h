@@ -4,6 +4,8 @@
 // list of values in turn. Safe from any thread.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -53,5 +55,9 @@ private:
 };
 
 // The process-wide source (never null: the default generator until one is installed).
-IRandomSource& RandomSource();
-void SetRandomSource(IRandomSource* pSource);
+class CRandomSourceSeam : public CProcessService<CRandomSourceSeam, IRandomSource, CDefaultRandomSource>
+{
+public:
+    static constexpr const char* kName = "RandomSource";
+};
+inline IRandomSource& RandomSource() { return CRandomSourceSeam::Get(); }

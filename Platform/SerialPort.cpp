@@ -1,4 +1,4 @@
-#include "SerialPort.h"
+#include "Platform/SerialPort.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "SoundOutput.h"
+#include "Platform/SoundOutput.h"
 
 #include <alsa/asoundlib.h>
 #include <sndfile.h>

@@ -1,4 +1,4 @@
-#include "TcpSocket.h"
+#include "Platform/TcpSocket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "TextCodec.h"
+#include "Platform/TextCodec.h"
 
 namespace {
 // Windows-1252 0x80..0x9F; 0 where the code page leaves a byte undefined
@@ -160,5 +160,32 @@ std::string CutUtf8Chars(const std::string& s, size_t nMax)
         if (nChars == nMax) return s.substr(0, i);
         ++nChars;
     }
+    return s;
+}
+
+namespace {
+char AsciiLowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+std::string AsciiLower(std::string_view str)
+{
+    std::string s(str);
+    for (char& c : s) c = AsciiLowerChar(c);
+    return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLowerChar(a[i]) != AsciiLowerChar(b[i])) return false;
+    return true;
+}
+
+std::string OneLine(std::string_view str)
+{
+    std::string s(str.substr(0, str.find('\0')));
+    for (char& c : s)
+        if (c == '\r' || c == '\n') c = ' ';
     return s;
 }

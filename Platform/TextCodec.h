@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // UTF-16 little-endian bytes (no byte-order mark) to UTF-8; unpaired
 // surrogates become U+FFFD.
@@ -25,3 +26,14 @@ std::string DecodeFileText(const std::string& strBytes);
 std::string CutUtf8(const std::string& str, size_t nMaxBytes);
 // Cuts a UTF-8 text to at most nMaxChars characters.
 std::string CutUtf8Chars(const std::string& str, size_t nMaxChars);
+
+// ASCII letters without regard to the locale; every other byte (UTF-8
+// sequences too) stays as it is.
+std::string AsciiLower(std::string_view str);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// The text as one line of a text file: up to its first NUL, with CR and LF
+// as blanks (a line break would end the line early and start another). A
+// null pointer is the empty text.
+std::string OneLine(std::string_view str);
+inline std::string OneLine(const char* psz) { return OneLine(std::string_view(psz ? psz : "")); }

@@ -6,6 +6,8 @@
 // its current race format; until then the alarms do nothing.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 class IRaceManagerAlarms
 {
 public:
@@ -24,5 +26,9 @@ public:
 };
 
 // The process-wide target (never null: the null target until one is installed).
-IRaceManagerAlarms& RaceManagerAlarms();
-void SetRaceManagerAlarms(IRaceManagerAlarms* pAlarms);
+class CRaceManagerAlarmsSeam : public CProcessService<CRaceManagerAlarmsSeam, IRaceManagerAlarms, CNullRaceManagerAlarms>
+{
+public:
+    static constexpr const char* kName = "RaceManagerAlarms";
+};
+inline IRaceManagerAlarms& RaceManagerAlarms() { return CRaceManagerAlarmsSeam::Get(); }

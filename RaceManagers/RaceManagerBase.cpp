@@ -1,29 +1,22 @@
-#include "RaceManagerBase.h"
-#include "RaceManagerDisplay.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceManagerDisplay.h"
 
-#include "Dictionary.h"
-#include "DistanceMath.h"
-#include "Engine.h"
-#include "EntryList.h"
-#include "AnnouncerQueue.h"
-#include "LapServices.h"
-#include "MainDlgTemplate.h"
-#include "MainWindowSurface.h"
-#include "ProgramSettings.h"
-#include "ScoreboardRecord.h"
-#include "ScoreboardSink.h"
-#include "TraceLog.h"
-#include "Util.h"
-#include "Watch.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "RaceManagers/MainWindowSurface.h"
 
 #include <algorithm>
-
-namespace {
-std::string ManagerBaseText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
-}  // namespace
 
 bool CRaceManagerBase::HasRaceConfigDialog()
 {
@@ -40,13 +33,13 @@ void CRaceManagerBase::SetupMainDisplay(IMainWindowSurface* pMain)
     if (!pMain || !g_pEngine) return;
     CEngine& engine = *g_pEngine;
     SetupMainButtons(pMain, 42);
-    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
+    const int nLanes = TrackLaneCount();
     SetupTotalFields(pMain);
     pMain->OnButtonStop2(false);
     engine.SetRaceState(eRaceStateManual);
     pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->Start(0, false, pWatch->GetDisplayMode(), false);
+    pWatch->StopKeepingDisplay();
     for (int i = 0; i < nLanes; ++i) {
         pMain->LetRaceManagerDisplayName(engine.GetDriverOnLane(i), i);
         CEngine::structLane& lane = engine.GetLane(i);
@@ -62,16 +55,24 @@ void SetupMainButtons(IMainWindowSurface* pMain, int nStartText)
     pMain->SetControlState(IDC_WARMUP_SOUND, IMainWindowSurface::eControlDisabled);
     pMain->SetControlState(IDC_ZONE_CORRECTION, IMainWindowSurface::eControlHidden);
     pMain->SetControlState(IDC_BYE_ROUND, IMainWindowSurface::eControlHidden);
-    pMain->SetControlText(IDC_START, ManagerBaseText(nStartText));
+    pMain->SetControlText(IDC_START, DictionaryText(nStartText));
     pMain->SetControlState(IDC_START, IMainWindowSurface::eControlEnabled);
-    pMain->SetControlText(IDC_RESET, ManagerBaseText(30));
+    pMain->SetControlText(IDC_RESET, DictionaryText(30));
 }
+
+CRaceManagerBase& CRaceManagerBase::RunningFormat()
+{
+    CRaceManagerBase* p = RunningRaceManager();
+    return p ? *p : *this;
+}
+
+int CRaceManagerBase::PositionSetting(long nValue) { return static_cast<int>(std::clamp<long>(nValue, -1000000, 1000000)); }
 
 void CRaceManagerBase::SetupTotalFields(IMainWindowSurface* pMain)
 {
-    const int nLanes = std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(MAIN_DLG_LANES));
-    const bool bFinishTime = g_pSettings->RaceDurationStyle.Get() == 3;
-    pMain->SetControlText(IDC_HEADER_TOTAL, ManagerBaseText(bFinishTime ? 292 : 20));
+    const int nLanes = TrackLaneCount();
+    const bool bFinishTime = EveryLaneDrivesTheLaps();
+    pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(bFinishTime ? 292 : 20));
     for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, bFinishTime ? 2 : 1, bFinishTime ? 9 : -1);
 }
 
@@ -190,7 +191,7 @@ void CRaceManagerBase::OnQRCodeScanned(const std::string&)
 
 std::string CRaceManagerBase::GetEndOfRaceText()
 {
-    return ManagerBaseText(339);
+    return DictionaryText(339);
 }
 
 int CRaceManagerBase::GetPrintFontSize()
@@ -200,8 +201,8 @@ int CRaceManagerBase::GetPrintFontSize()
 
 std::string CRaceManagerBase::GetResultHeadingForRound(int nIndex)
 {
-    if (HasResultsPerRound()) return CUtil::FormatC("%s %d", ManagerBaseText(52).c_str(), nIndex + 1);
-    return CUtil::FormatC("%s-%d", ManagerBaseText(190).c_str(), nIndex + 1);
+    if (HasResultsPerRound()) return CUtil::FormatC("%s %d", DictionaryText(52).c_str(), nIndex + 1);
+    return CUtil::FormatC("%s-%d", DictionaryText(190).c_str(), nIndex + 1);
 }
 
 bool CRaceManagerBase::ShowsRoundColumns()
@@ -288,7 +289,7 @@ int CRaceManagerBase::GetNumberOfQualStages()
 
 bool CRaceManagerBase::ShowsDistanceAtEnd()
 {
-    return g_pSettings->RaceDurationStyle.Get() != 3;
+    return !EveryLaneDrivesTheLaps();
 }
 
 int CRaceManagerBase::GetDurationStyle()

@@ -163,6 +163,12 @@ public:
     virtual void AfterRaceReset() {}
 
 protected:
+    // The format the engine runs; this one when it runs none (a format that is
+    // not the engine's, as in a test, answers for itself).
+    CRaceManagerBase& RunningFormat();
+    // A setting of the race's position (round, heat, stint, stage) as an int,
+    // held to -1,000,000..1,000,000 so that no text or sum of it overflows.
+    static int PositionSetting(long nValue);
     // Header 1159 and the lane total fields: finish times in two rows when
     // every lane drives the laps, otherwise total laps in one row.
     static void SetupTotalFields(IMainWindowSurface* pMain);

@@ -1,42 +1,32 @@
 // The defaults that fill the entry grid and the result page, and the
 // confirmation of an unusual race setup.
-#include "RaceManagerBase.h"
+#include "RaceManagers/RaceManagerBase.h"
 
-#include "ActiveLanes.h"
-#include "ColManager.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "EntryGridModel.h"
-#include "EntryList.h"
-#include "LaneColours.h"
-#include "LinkRole.h"
-#include "MultiTrackConfiguration.h"
-#include "ProgramSettings.h"
-#include "ResultPageSink.h"
-#include "TraceLog.h"
-#include "UserPrompt.h"
-#include "Util.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "RaceManagers/EntryGridModel.h"
+#include "RaceManagers/ResultPageSink.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
 namespace {
-std::string PagesText(int nNumber)
-{
-    return CDictionary::GetInstance()->Get(nNumber);
-}
 
 // An entry keeps the results of 16 rounds; the column maps hold no more.
 int RoundColumns(int nRounds)
 {
     return std::clamp(nRounds, 1, static_cast<int>(CEntryList::eRounds));
-}
-
-// The lanes of the track, as far as a lane has a colour and a rotation.
-int LanesOfTrack()
-{
-    return std::clamp(static_cast<int>(g_pSettings->NumberOfLanes.Get()), 0, static_cast<int>(CActiveLanes::eLaneCount));
 }
 
 bool HasDriver(IEntryGridModel& grid, int nRow)
@@ -54,7 +44,7 @@ void SetCell(IEntryGridModel& grid, int nRow, int nPhysical, const std::string& 
 std::string BestRoundResultText(int nEntry, int nRounds)
 {
     CEntryList* pEntries = CEntryList::GetInstance();
-    const bool bLowerIsBetter = g_pSettings->RaceDurationStyle.Get() == 3;
+    const bool bLowerIsBetter = EveryLaneDrivesTheLaps();
     // A round without a result (empty, read as 0) is never the best: as a
     // time of 0 no later finish time would beat it.
     std::string strBest = pEntries->GetRaceResult(nEntry, 1);
@@ -77,37 +67,37 @@ void CRaceManagerBase::SetupEntryDialog(IEntryGridModel* pEntry)
     if (!pEntry) return;
     IColManager& cols = pEntry->GetColManager();
     cols.Setup(eReportEntryGrid, 0);
-    pEntry->AddTitle(PagesText(59) + " - " + g_pSettings->RacewayName.Get());
+    pEntry->AddTitle(DictionaryText(59) + " - " + g_pSettings->RacewayName.Get());
     auto AddIfShown = [&](int nLogical, const std::string& strHeading, uint8_t nFormat, int nWidth) {
         if (cols.GetPhysCol(nLogical, true) >= 0) pEntry->AddColumn(nLogical, strHeading, nFormat, nWidth);
     };
-    AddIfShown(eEntryDriver, PagesText(60), 0, 25);
-    AddIfShown(eEntryComment, PagesText(627), 0, 0);
-    AddIfShown(eEntryCarID, PagesText(556), 2, 0);
-    AddIfShown(eEntryQualResult, PagesText(61), 0, 20);
+    AddIfShown(eEntryDriver, DictionaryText(60), 0, 25);
+    AddIfShown(eEntryComment, DictionaryText(627), 0, 0);
+    AddIfShown(eEntryCarID, DictionaryText(556), 2, 0);
+    AddIfShown(eEntryQualResult, DictionaryText(61), 0, 20);
     // The three qualifying stages come as one group.
     if (cols.GetPhysCol(eEntryQualResult + 1, true) >= 0)
         for (int nStage = 1; nStage <= 3; ++nStage)
-            pEntry->AddColumn(eEntryQualResult + nStage, PagesText(61) + CUtil::FormatC(" Q%d", nStage), 0, 20);
-    AddIfShown(eEntryTrack, PagesText(322), 2, 0);
-    AddIfShown(eEntryHeat, PagesText(62), 2, 9);
-    AddIfShown(eEntryLane, PagesText(63), 2, 14);
-    AddIfShown(eEntryOffsetLaps, PagesText(251), 2, 0);
-    AddIfShown(eEntryOffsetPoints, PagesText(347), 2, 0);
-    AddIfShown(eEntryQualByeTime, PagesText(340), 1, 0);
-    AddIfShown(eEntryTimeRaced, PagesText(351), 1, 0);
+            pEntry->AddColumn(eEntryQualResult + nStage, DictionaryText(61) + CUtil::FormatC(" Q%d", nStage), 0, 20);
+    AddIfShown(eEntryTrack, DictionaryText(322), 2, 0);
+    AddIfShown(eEntryHeat, DictionaryText(62), 2, 9);
+    AddIfShown(eEntryLane, DictionaryText(63), 2, 14);
+    AddIfShown(eEntryOffsetLaps, DictionaryText(251), 2, 0);
+    AddIfShown(eEntryOffsetPoints, DictionaryText(347), 2, 0);
+    AddIfShown(eEntryQualByeTime, DictionaryText(340), 1, 0);
+    AddIfShown(eEntryTimeRaced, DictionaryText(351), 1, 0);
     // The grid follows the rounds of the race that runs.
     CRaceManagerBase* pCurrent = g_pEngine && g_pEngine->GetRaceManager() ? g_pEngine->GetRaceManager() : this;
     const int nRounds = pCurrent->GetNumberOfRounds();
     if (nRounds <= 1) {
-        AddIfShown(eEntryRaceResult, PagesText(55), 2, 0);
+        AddIfShown(eEntryRaceResult, DictionaryText(55), 2, 0);
     } else {
         for (int i = 0; i < RoundColumns(nRounds); ++i)
             pEntry->AddColumn(eEntryRaceResult + i, GetResultHeadingForRound(i), 2, 0);
-        AddIfShown(eEntryCombined, PagesText(66), 2, 0);
+        AddIfShown(eEntryCombined, DictionaryText(66), 2, 0);
     }
-    AddIfShown(eEntryBestTime, PagesText(23), 2, 0);
-    AddIfShown(eEntryBestLane, PagesText(56), 2, 0);
+    AddIfShown(eEntryBestTime, DictionaryText(23), 2, 0);
+    AddIfShown(eEntryBestLane, DictionaryText(56), 2, 0);
 }
 
 void CRaceManagerBase::CalcHeatDistribution(int nDrivers, int nMaxPerHeat, std::vector<uint16_t>& heatSizes,
@@ -167,7 +157,7 @@ void CRaceManagerBase::AssignHeatsAndLanesLeavingOut(IEntryGridModel* pEntry,
     IColManager& cols = pEntry->GetColManager();
     const int nHeatCol = cols.GetPhysCol(eEntryHeat, true);
     const int nLaneCol = cols.GetPhysCol(eEntryLane, true);
-    const int nLanes = LanesOfTrack();
+    const int nLanes = TrackLaneCount();
     CActiveLanes* pActive = CActiveLanes::GetInstance();
     CLaneColours* pColours = CLaneColours::GetInstance();
     int nHeat = nHeats;
@@ -270,33 +260,33 @@ void CRaceManagerBase::BuildResultPage(IResultPageSink* pResult)
         bOffsetLaps = bOffsetLaps || (nRoundsOfRace == 1 && !pEntries->GetOffsetLaps(i).empty());
     }
 
-    pResult->AddTitle(PagesText(27));
+    pResult->AddTitle(DictionaryText(27));
     IColManager& cols = pResult->GetColManager();
     cols.Setup(eReportResultPage, (bQualByeTime ? eShowRemainingTime : 0) | (bQualResult ? eShowQualResult : 0) |
                                       (bOffsetLaps ? eShowLeadLaps : 0));
-    if (bQualResult) pResult->AddColumn(eResultQualResult, PagesText(51), 0, 22);
-    if (bQualByeTime) pResult->AddColumn(eResultRemainingTime, PagesText(340), 2, 0);
-    if (bOffsetLaps) pResult->AddColumn(eResultLeadLaps, PagesText(251), 2, 0);
-    pResult->AddColumn(eResultPos, PagesText(49), 2, 0);
-    pResult->AddColumn(eResultDriver, PagesText(50), 0, 35);
-    pResult->AddColumn(eResultComment, PagesText(627), 0, 0);
+    if (bQualResult) pResult->AddColumn(eResultQualResult, DictionaryText(51), 0, 22);
+    if (bQualByeTime) pResult->AddColumn(eResultRemainingTime, DictionaryText(340), 2, 0);
+    if (bOffsetLaps) pResult->AddColumn(eResultLeadLaps, DictionaryText(251), 2, 0);
+    pResult->AddColumn(eResultPos, DictionaryText(49), 2, 0);
+    pResult->AddColumn(eResultDriver, DictionaryText(50), 0, 35);
+    pResult->AddColumn(eResultComment, DictionaryText(627), 0, 0);
     bool bCombined = false;
     if (nRounds == 1) {
-        pResult->AddColumn(eResultRaceResult, PagesText(55), 2, 0);
+        pResult->AddColumn(eResultRaceResult, DictionaryText(55), 2, 0);
     } else {
         for (int i = 0; i < nRounds; ++i)
             pResult->AddColumn(eResultRaceResult + i, CUtil::PadRight(GetResultHeadingForRound(i), 6), 2, 0);
         bCombined = cols.GetPhysCol(eResultCombined, true) >= 0;
-        if (bCombined) pResult->AddColumn(eResultCombined, PagesText(54), 2, 0);
+        if (bCombined) pResult->AddColumn(eResultCombined, DictionaryText(54), 2, 0);
     }
     if (bBestTime) {
-        pResult->AddColumn(eResultBestTime, PagesText(23), 2, 0);
-        pResult->AddColumn(eResultBestLane, PagesText(56), 0, 0);
+        pResult->AddColumn(eResultBestTime, DictionaryText(23), 2, 0);
+        pResult->AddColumn(eResultBestLane, DictionaryText(56), 0, 0);
     } else {
         pResult->AddColumn(eResultBestTime, std::string(), 1, 0);
         pResult->AddColumn(eResultBestLane, std::string(), 1, 0);
     }
-    pResult->AddColumn(eResultHeat, PagesText(190), 2, 0);
+    pResult->AddColumn(eResultHeat, DictionaryText(190), 2, 0);
 
     // One row per driver, in the order of the entry list.
     int nRow = 0;
@@ -335,5 +325,5 @@ bool CRaceManagerBase::ValidateSetup(CRaceSetupValues*, std::string& strWarnings
 {
     TRACE_ENTER();
     if (strWarnings.empty()) return true;
-    return BxMessageBox(PagesText(498) + strWarnings + PagesText(499), MB_OKCANCEL | MB_DEFBUTTON2) == IDOK;
+    return BxMessageBox(DictionaryText(498) + strWarnings + DictionaryText(499), MB_OKCANCEL | MB_DEFBUTTON2) == IDOK;
 }

@@ -1,12 +1,12 @@
 // The default start of a stint and of the race clock, for formats without
 // heats of their own.
-#include "RaceManagerBase.h"
+#include "RaceManagers/RaceManagerBase.h"
 
-#include "Engine.h"
-#include "EntryList.h"
-#include "ProgramSettings.h"
-#include "TraceLog.h"
-#include "Watch.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ void CRaceManagerBase::StartOfStint()
     pEngine->SetStint(static_cast<int>(g_pSettings->Stint.Get()));
     pEngine->SetHeat(static_cast<int>(g_pSettings->Heat.Get()));
     pEngine->SetRound(static_cast<int>(g_pSettings->Round.Get()));
-    const int nLanes = static_cast<int>(std::clamp<long>(g_pSettings->NumberOfLanes.Get(), 0, 8));
+    const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) pEngine->m_lanes[i].nPreviousEntry = pEngine->m_lanes[i].nEntry;
     for (int i = 0; i < nLanes; ++i) {
         structLane& r = pEngine->m_lanes[i];

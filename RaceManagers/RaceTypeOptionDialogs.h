@@ -5,6 +5,8 @@
 // then the null form shows nothing and changes nothing. GUI thread only.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <string>
 
 class IRaceTypeOptionDialogs
@@ -28,5 +30,9 @@ public:
 };
 
 // The process-wide dialogs (never null: the null form until one is installed).
-IRaceTypeOptionDialogs& RaceTypeOptionDialogs();
-void SetRaceTypeOptionDialogs(IRaceTypeOptionDialogs* pDialogs);
+class CRaceTypeOptionDialogsSeam : public CProcessService<CRaceTypeOptionDialogsSeam, IRaceTypeOptionDialogs, CNullRaceTypeOptionDialogs>
+{
+public:
+    static constexpr const char* kName = "RaceTypeOptionDialogs";
+};
+inline IRaceTypeOptionDialogs& RaceTypeOptionDialogs() { return CRaceTypeOptionDialogsSeam::Get(); }

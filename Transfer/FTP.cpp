@@ -1,12 +1,12 @@
-#include "FTP.h"
+#include "Transfer/FTP.h"
 
-#include "AtomicFile.h"
-#include "CurlGlobal.h"
+#include "Platform/AtomicFile.h"
+#include "Transfer/CurlGlobal.h"
 
-#include "FTPListing.h"
-#include "RemotePath.h"
-#include "TraceLog.h"
-#include "Util.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Transfer/FTPListing.h"
+#include "Transfer/RemotePath.h"
 
 #include <curl/curl.h>
 

@@ -16,9 +16,9 @@
 // thread. Cancel takes neither.
 #pragma once
 
-#include "FileTransfer.h"
-#include "ServerAddress.h"
-#include "TransferTrace.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/ServerAddress.h"
+#include "Transfer/TransferTrace.h"
 
 #include <atomic>
 #include <mutex>

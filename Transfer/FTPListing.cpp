@@ -1,6 +1,6 @@
-#include "FTPListing.h"
+#include "Transfer/FTPListing.h"
 
-#include "RemotePath.h"
+#include "Transfer/RemotePath.h"
 
 #include <cctype>
 #include <cstring>

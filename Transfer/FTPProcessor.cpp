@@ -1,14 +1,14 @@
-#include "FTPProcessor.h"
+#include "Transfer/FTPProcessor.h"
 
-#include "AppContext.h"
-#include "AtomicFile.h"
-#include "Engine.h"
-#include "FileTransfer.h"
-#include "PathUtil.h"
-#include "TextFile.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
-#include "UserPrompt.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/PathUtil.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/Publish.h"
 
 #include <cerrno>
 #include <chrono>
@@ -35,7 +35,6 @@ public:
     void Disconnect() override {}
     void SetUploadFlags(bool, bool) override {}
 };
-std::atomic<IUploadQueue*> g_pInstalledQueue{nullptr};
 
 }  // namespace
 
@@ -45,15 +44,12 @@ std::unique_lock<std::recursive_mutex> LockEngineIfRunning()
     return {};
 }
 
-IUploadQueue& UploadQueue()
+IUploadQueue& CUploadQueueSeam::DefaultForm()
 {
-    static CNoUploadQueue none;
-    if (IUploadQueue* pQueue = g_pInstalledQueue.load()) return *pQueue;
+    static CNoUploadQueue s_none;
     if (CFTPProcessor* pProcessor = CFTPProcessor::PeekInstance()) return *pProcessor;
-    return none;
+    return s_none;
 }
-
-void SetUploadQueue(IUploadQueue* pQueue) { g_pInstalledQueue.store(pQueue); }
 
 CFTPProcessor* CFTPProcessor::GetInstance()
 {

@@ -11,7 +11,8 @@
 // units, never in the middle of one.
 #pragma once
 
-#include "BxEvent.h"
+#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/BxEvent.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -61,9 +62,13 @@ std::unique_lock<std::recursive_mutex> LockEngineIfRunning();
 
 // The installed queue, else the upload queue when it exists (it is created
 // with the scoreboard window), else a form that drops every unit.
-IUploadQueue& UploadQueue();
-// Installs a queue (tests); nullptr returns to the upload queue.
-void SetUploadQueue(IUploadQueue* pQueue);
+class CUploadQueueSeam : public CProcessService<CUploadQueueSeam, IUploadQueue>
+{
+public:
+    static constexpr const char* kName = "UploadQueue";
+    static IUploadQueue& DefaultForm();
+};
+inline IUploadQueue& UploadQueue() { return CUploadQueueSeam::Get(); }
 
 class CFTPProcessor : public IUploadQueue
 {

@@ -1,9 +1,9 @@
-#include "FileTransfer.h"
+#include "Transfer/FileTransfer.h"
 
-#include "FTP.h"
-#include "ProgramSettings.h"
-#include "SFTP.h"
-#include "TraceLog.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "Transfer/FTP.h"
+#include "Transfer/SFTP.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
-#include "HTTP.h"
+#include "Transfer/HTTP.h"
 
-#include "CurlGlobal.h"
-#include "TraceLog.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "Transfer/CurlGlobal.h"
 
 #include <curl/curl.h>
 

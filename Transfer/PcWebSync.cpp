@@ -1,12 +1,12 @@
-#include "PcWebSync.h"
+#include "Transfer/PcWebSync.h"
 
-#include "AppContext.h"
-#include "Dictionary.h"
-#include "FileTransfer.h"
-#include "RemotePath.h"
-#include "TraceLog.h"
-#include "UserPrompt.h"
-#include "Util.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/RemotePath.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,7 +8,7 @@
 // IWebStatusLine.
 #pragma once
 
-#include "Publish.h"
+#include "Transfer/Publish.h"
 
 #include <string>
 #include <vector>

@@ -1,17 +1,17 @@
-#include "Publish.h"
+#include "Transfer/Publish.h"
 
-#include "AppContext.h"
-#include "AtomicFile.h"
-#include "Calendar.h"
-#include "ExternalProgram.h"
-#include "FTPProcessor.h"
-#include "FileTransfer.h"
-#include "ProgramSettings.h"
-#include "RemotePath.h"
-#include "TextFile.h"
-#include "TraceLog.h"
-#include "UserPrompt.h"
-#include "Util.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/Calendar.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/RemotePath.h"
 
 #include <atomic>
 #include <cerrno>
@@ -204,6 +204,10 @@ std::string CPublish::GetRemoteStatisticsPath() { return GetRemoteHomePath() + "
 std::string CPublish::GetRemoteStatisticsYearPath() { return GetRemoteStatisticsPath() + GetYear4Digit() + "/"; }
 
 // ---------------------------------------------------------------- publishing
+
+bool CPublish::IsAutoPublishOn() { return g_pSettings && g_pSettings->AutoPublish.Get(); }
+
+std::string CPublish::ReadSnippet(const char* pszName) { return ReadWholeTextFile(AppContext().GetDataPath() + "MultiMedia/" + pszName); }
 
 void CPublish::PublishRawData(const std::string& strPage, const std::string& strLocalDir, const std::string& strFile,
                               const std::string& strRemoteHome, bool bUpload)

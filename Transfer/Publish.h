@@ -77,6 +77,13 @@ public:
     static std::string GetRemoteStatisticsYearPath();
 
     // ---- publishing (GUI thread, under the engine lock)
+    // Setting AutoPublish: result and statistics pages go out as they are made
+    // and get their index line (their names then lack the leading "_"); false
+    // while there is no settings store.
+    static bool IsAutoPublishOn();
+    // A snippet file the user keeps for the pages (the data folder's
+    // "MultiMedia/"), as it is; the empty text when it is missing.
+    static std::string ReadSnippet(const char* pszName);
     // Writes the page whole into the folder and, when bUpload, queues its
     // upload into the remote folder (also when the write failed).
     static void PublishRawData(const std::string& strPage, const std::string& strLocalDir, const std::string& strFile,

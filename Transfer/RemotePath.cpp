@@ -1,4 +1,4 @@
-#include "RemotePath.h"
+#include "Transfer/RemotePath.h"
 
 namespace {
 std::string FromComponents(const std::vector<std::string>& vecParts)

@@ -1,11 +1,11 @@
-#include "SFTP.h"
+#include "Transfer/SFTP.h"
 
-#include "AppContext.h"
-#include "AtomicFile.h"
-#include "FTPListing.h"
-#include "TraceLog.h"
-#include "UserPrompt.h"
-#include "Util.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Platform/AtomicFile.h"
+#include "Transfer/FTPListing.h"
 
 #include <libssh2.h>
 #include <libssh2_sftp.h>

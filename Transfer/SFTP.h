@@ -17,9 +17,9 @@
 // thread. Cancel shuts the socket down and takes neither.
 #pragma once
 
-#include "FileTransfer.h"
-#include "ServerAddress.h"
-#include "TransferTrace.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/ServerAddress.h"
+#include "Transfer/TransferTrace.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "ServerAddress.h"
+#include "Transfer/ServerAddress.h"
 
 #include <cctype>
 

@@ -1,9 +1,9 @@
-#include "TransferTrace.h"
+#include "Transfer/TransferTrace.h"
 
-#include "AppContext.h"
-#include "TraceLog.h"
-#include "Util.h"
-#include "Watch.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/Watch.h"
 
 #include <cerrno>
 #include <fcntl.h>

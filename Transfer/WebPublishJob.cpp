@@ -1,8 +1,8 @@
-#include "WebPublishJob.h"
+#include "Transfer/WebPublishJob.h"
 
-#include "Engine.h"
-#include "ExternalProgram.h"
-#include "TraceLog.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "CoreCode/Foundation/TraceLog.h"
 
 CWebPublishJob::CWebPublishJob(Post post) : m_post(std::move(post))
 {

@@ -7,8 +7,8 @@
 // the owner gives another hand-off), never after the job object is gone.
 #pragma once
 
-#include "PcWebSync.h"
-#include "Publish.h"
+#include "Transfer/PcWebSync.h"
+#include "Transfer/Publish.h"
 
 #include <atomic>
 #include <functional>

@@ -5,7 +5,7 @@
 // worst single call (a call that waited on playback would take 100 us or
 // more), the share of items that found room, and the ratio of the mean to
 // the uncontended Add of the same run.
-#include "Announcer.h"
+#include "CoreCode/Announcer/Announcer.h"
 
 #include <benchmark/benchmark.h>
 

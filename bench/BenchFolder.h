@@ -3,26 +3,34 @@
 // folder are gone again at the end.
 #pragma once
 
-#include "AppContext.h"
-#include "EntryList.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "Statistics.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "Platform/IniFile.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+// A new empty folder below /tmp for one benchmark, with its trailing '/'
+// ("/tmp/" when none can be made).
+inline std::string MakeBenchTempFolder()
+{
+    char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
+    const char* pszDir = ::mkdtemp(szTemplate);
+    return std::string(pszDir ? pszDir : "/tmp") + "/";
+}
 
 class CBenchFolder
 {
 public:
     CBenchFolder()
     {
-        char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
-        const char* pszDir = ::mkdtemp(szTemplate);
-        m_strPath = std::string(pszDir ? pszDir : "/tmp") + "/";
+        m_strPath = MakeBenchTempFolder();
         m_pContext = new CDefaultAppContext(m_strPath);
-        SetAppContext(m_pContext);
+        m_contextInstalled.emplace(m_pContext);
         g_pSettings = new CProgramSettings(m_pContext->GetIniFileName());
     }
     ~CBenchFolder()
@@ -31,7 +39,7 @@ public:
         CStatistics::DestroyInstance();
         delete g_pSettings;
         g_pSettings = nullptr;
-        SetAppContext(nullptr);
+        m_contextInstalled.reset();
         delete m_pContext;
         IniForgetCache();
         std::error_code ec;
@@ -45,4 +53,5 @@ public:
 private:
     std::string m_strPath;
     CDefaultAppContext* m_pContext = nullptr;
+    std::optional<CScopedService<CAppContextSeam>> m_contextInstalled;
 };

@@ -2,11 +2,11 @@
 // records of 8 lanes (2,800 lines). It runs inside the end of a stint on the
 // GUI thread, so it has to be quick (goal: well under 100 ms).
 #include "BenchFolder.h"
-#include "CheckPoint.h"
-#include "EntryList.h"
-#include "LinkOutbox.h"
-#include "ProgramSettings.h"
-#include "Statistics.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Statistics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 // The lap-timer link's decoding speed against the device link's physical
 // limit: 9600 baud, 10 bits a byte, 6-byte reports = 160 reports a second.
 #include "../tests/support/PtyDevice.h"
-#include "Chronzet.h"
-#include "ChronzetFrameDecoder.h"
-#include "ProgramSettings.h"
-#include "Watch.h"
-#include "RS232.h"
-#include "ScriptedTransport.h"
-#include "TraceLog.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/ChronzetFrameDecoder.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/RS232.h"
+#include "CoreCode/Timing/ScriptedTransport.h"
 
 #include <benchmark/benchmark.h>
 

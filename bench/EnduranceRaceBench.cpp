@@ -28,32 +28,32 @@
 // output, the main figures to the counters.
 #include "../tests/support/MainDlgFakes.h"
 #include "../tests/support/PtyDevice.h"
-#include "BrexovantDlgLogic.h"
-#include "CheckPoint.h"
-#include "Chronzet.h"
-#include "Engine.h"
-#include "EngineRaceControl.h"
-#include "EntryList.h"
-#include "GuiThreadCall.h"
-#include "History.h"
-#include "HistoryViewer.h"
-#include "HistoryLog.h"
-#include "MainDlgCommands.h"
-#include "MainDlgRaceControl.h"
-#include "MainTick.h"
-#include "MillisecondTimer.h"
-#include "ProgramSettings.h"
-#include "RaceManagerHeatRace.h"
-#include "RaceType.h"
-#include "ReportList.h"
-#include "ResultDlgLogic.h"
-#include "ScoreBoardDlgLogic.h"
-#include "Statistics.h"
-#include "TextFile.h"
-#include "TrackCall.h"
-#include "UserPrompt.h"
-#include "Util.h"
-#include "Watch.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Records/History.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Records/HistoryViewer.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
+#include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
+#include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
+#include "Dialogs/Logic/MainWindow/MainTick.h"
+#include "Dialogs/Logic/Results/ResultDlgLogic.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "Platform/MillisecondTimer.h"
+#include "RaceManagers/Formats/RaceManagerHeatRace.h"
+#include "RaceManagers/RaceType.h"
 
 #include <benchmark/benchmark.h>
 
@@ -310,14 +310,12 @@ public:
         m_strDir = szDir;
         ::setenv("XDG_RUNTIME_DIR", m_strDir.c_str(), 1);
         ::setenv("BREXOVANT_SOUND_DEVICE", "null", 0);  // as under CTest, unless one was chosen
-        SetUserPrompt(&m_prompt);
         SetMillisecondTimerFactory([this] {
             auto p = std::make_unique<CManualMillisecondTimer>();
             m_pClock = p.get();
             return p;
         });
         m_device.StartAnswering("> ChronzetII - 2.4\n");
-        SetHistoryLog(&m_history);
 
         // One heat of eight teams; eight stints, one on each lane.
         m_nStintSeconds = std::max(8, nMinutes * 60 / kLanes);
@@ -379,10 +377,8 @@ public:
             m_pLogic.reset();
         }
         m_pEngine.reset();
-        SetHistoryLog(nullptr);
         m_device.StopAnswering();
         SetMillisecondTimerFactory(nullptr);
-        SetUserPrompt(nullptr);
         std::error_code ec;
         if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
     }
@@ -436,7 +432,9 @@ private:
     std::string m_strDir;
     CPtyDevice m_device;
     CCountingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CTimedHistory m_history{40000};
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
     CManualMillisecondTimer* m_pClock = nullptr;
     std::unique_ptr<CEngine> m_pEngine;
     CFakeSurface m_surface;

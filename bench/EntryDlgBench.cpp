@@ -1,15 +1,15 @@
 // The entry dialog's grid at its largest: 350 entries of five rounds laid
 // out and filled as the dialog opens, a numeric sort of 350 rows that stand
 // in reverse order, and the write-back of the whole grid after OK.
-#include "Engine.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
+#include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "FiveRoundEntries.h"
-#include "EntryDlgLogic.h"
-#include "EntryList.h"
-#include "EntrylistWork.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "RaceType.h"
-#include "ReportList.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 
 #include <benchmark/benchmark.h>
 

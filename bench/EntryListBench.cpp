@@ -3,7 +3,7 @@
 // list, then every field of every entry, in one batch) and loading it at
 // start-up.
 #include "BenchFolder.h"
-#include "EntryList.h"
+#include "CoreCode/Singletons/EntryList.h"
 
 #include <benchmark/benchmark.h>
 

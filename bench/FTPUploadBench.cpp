@@ -4,8 +4,8 @@
 // connection each time; the counter "fresh_over_kept" is that time over
 // the kept session's.
 #include "../tests/support/FtpServers.h"
-#include "FTP.h"
-#include "Watch.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Transfer/FTP.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

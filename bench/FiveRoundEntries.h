@@ -3,7 +3,7 @@
 // counting up with i, so a sort by result reverses the list.
 #pragma once
 
-#include "EntryList.h"
+#include "CoreCode/Singletons/EntryList.h"
 
 #include <string>
 

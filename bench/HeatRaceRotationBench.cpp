@@ -2,12 +2,12 @@
 // the rotation has 358 places. The main window asks for the driver of every
 // lane on every refresh (answered from the rotation kept for the heat and
 // stint); a new heat, stint or entry list computes it afresh.
-#include "ActiveLanes.h"
 #include "BenchFolder.h"
-#include "EntryList.h"
-#include "LinkRole.h"
-#include "MultiTrackConfiguration.h"
-#include "RaceManagerHeatRace.h"
+#include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "RaceManagers/Formats/RaceManagerHeatRace.h"
 
 #include <benchmark/benchmark.h>
 

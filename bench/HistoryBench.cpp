@@ -1,8 +1,9 @@
 // The history log: the cost of one lap line on the calling thread while the
 // background flush runs, and the time of one fdatasync of the day's file.
-#include "AppContext.h"
-#include "History.h"
-#include "TraceLog.h"
+#include "BenchFolder.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Records/History.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,32 +14,24 @@
 #include <unistd.h>
 
 namespace {
-std::string HistoryTempFolder()
-{
-    char buf[] = "/tmp/bxbench-XXXXXX";
-    const char* p = ::mkdtemp(buf);
-    return std::string(p ? p : "/tmp") + "/";
-}
-
 // A data folder of its own for one run of a benchmark.
 class CHistoryBenchContext
 {
 public:
-    CHistoryBenchContext() : m_strFolder(HistoryTempFolder()), m_context(m_strFolder)
+    CHistoryBenchContext() : m_strFolder(MakeBenchTempFolder()), m_context(m_strFolder)
     {
-        SetAppContext(&m_context);
         CTraceLog::CreateInstance();
     }
     ~CHistoryBenchContext()
     {
         CTraceLog::DestroyInstance();
-        SetAppContext(nullptr);
         std::filesystem::remove_all(m_strFolder);
     }
 
 private:
     std::string m_strFolder;
     CDefaultAppContext m_context;
+    CScopedService<CAppContextSeam> m_appContextInstalled{&m_context};
 };
 
 void BM_HistoryWriteLap(benchmark::State& state)

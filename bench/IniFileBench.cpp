@@ -1,6 +1,7 @@
 // The INI layer: the entry list written in one batch (350 entries x 32 keys)
 // and single writes outside a batch on a settings file of 369 keys.
-#include "IniFile.h"
+#include "BenchFolder.h"
+#include "Platform/IniFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,13 +13,6 @@
 #include <vector>
 
 namespace {
-std::string IniTempFolder()
-{
-    char buf[] = "/tmp/bxbench-XXXXXX";
-    const char* p = ::mkdtemp(buf);
-    return std::string(p ? p : "/tmp") + "/";
-}
-
 // The 32 keys of one entry, as the entry list names them.
 std::vector<std::string> EntryKeys(int i)
 {
@@ -58,7 +52,7 @@ std::vector<std::vector<std::string>> AllEntryKeys()
 // A fresh file: every key is new.
 static void BM_IniEntryListBatchNewFile(benchmark::State& state)
 {
-    const std::string folder = IniTempFolder();
+    const std::string folder = MakeBenchTempFolder();
     const std::string path = folder + "BrexovantEntry.ini";
     const auto keys = AllEntryKeys();
     for (auto _ : state) {
@@ -76,7 +70,7 @@ BENCHMARK(BM_IniEntryListBatchNewFile)->Unit(benchmark::kMillisecond);
 // The list written again over itself with changed values (the usual save).
 static void BM_IniEntryListBatchRewrite(benchmark::State& state)
 {
-    const std::string folder = IniTempFolder();
+    const std::string folder = MakeBenchTempFolder();
     const std::string path = folder + "BrexovantEntry.ini";
     const auto keys = AllEntryKeys();
     WriteEntryList(path, keys, 0);
@@ -90,7 +84,7 @@ BENCHMARK(BM_IniEntryListBatchRewrite)->Unit(benchmark::kMillisecond);
 // 1,000 single writes (each an atomic replace) on a settings file of 369 keys.
 static void BM_IniSingleWrites1000(benchmark::State& state)
 {
-    const std::string folder = IniTempFolder();
+    const std::string folder = MakeBenchTempFolder();
     const std::string path = folder + "Brexovant.ini";
     const char* const sections[] = {"PgmSetup", "ScoreBoard", "TrkSetup", "Options", "Programs", "Simulation", "Memory"};
     {
@@ -113,7 +107,7 @@ BENCHMARK(BM_IniSingleWrites1000)->Unit(benchmark::kMillisecond);
 // Reads of a cached file (what a setting's load costs).
 static void BM_IniCachedRead(benchmark::State& state)
 {
-    const std::string folder = IniTempFolder();
+    const std::string folder = MakeBenchTempFolder();
     const std::string path = folder + "Brexovant.ini";
     for (int k = 0; k < 369; ++k) WritePrivateProfileString("Options", "Setting" + std::to_string(k), "1", path);
     for (auto _ : state) benchmark::DoNotOptimize(GetPrivateProfileString("Options", "Setting200", "", path));

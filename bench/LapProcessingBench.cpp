@@ -3,10 +3,10 @@
 // the simulator. Each lap is queued on the link (as the reader thread would)
 // and then processed. The second run uses a format with live positions and
 // heat-race history lines, the costliest path of a lap.
-#include "Chronzet.h"
-#include "Engine.h"
-#include "MillisecondTimer.h"
-#include "RaceManagerBase.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "Platform/MillisecondTimer.h"
+#include "RaceManagers/RaceManagerBase.h"
 
 #include <benchmark/benchmark.h>
 

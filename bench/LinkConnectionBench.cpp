@@ -1,12 +1,12 @@
 // Scoreboard rows through one link connection on loopback: the sending side's
 // send thread writes them, the receiving side's receive thread frames,
 // checks and delivers them into the target queue.
-#include "LinkConnection.h"
-#include "LinkMessage.h"
-#include "LittleEndian.h"
-#include "Queue.h"
-#include "TcpSocket.h"
-#include "Watch.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Network/LinkConnection.h"
+#include "Platform/LittleEndian.h"
+#include "Platform/TcpSocket.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "LinkOutbox.h"
-#include "Queue.h"
-#include "ScoreboardRecord.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
 
 #include <benchmark/benchmark.h>
 

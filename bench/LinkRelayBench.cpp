@@ -8,14 +8,14 @@
 // The two arguments are the phases of S's and C2's ticks after C1's, in ms:
 // evenly spread (17, 34), and the worst case (49, 98: each tick comes just
 // before the row arrives, so every hop waits almost a whole tick).
-#include "LinkClient.h"
-#include "LinkMessage.h"
-#include "LinkRole.h"
-#include "LinkSeams.h"
-#include "LinkServer.h"
-#include "LittleEndian.h"
-#include "Queue.h"
-#include "Watch.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Network/LinkClient.h"
+#include "Network/LinkServer.h"
+#include "Platform/LittleEndian.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,9 +109,9 @@ static void BM_LinkRowThroughServerLatency(benchmark::State& state)
     CRelayRuntime runtime;
     CRelaySettings settings;
     CCountingLog log;
-    SetLinkRuntime(&runtime);
-    SetLinkSettings(&settings);
-    SetLinkLog(&log);
+    CScopedService<CLinkRuntimeSeam> linkRuntimeInstalled(&runtime);
+    CScopedService<CLinkSettingsSeam> linkSettingsInstalled(&settings);
+    CScopedService<CLinkLogSeam> linkLogInstalled(&log);
     CLinkRole::GetInstance();
     CWatch::GetInstance();
     const auto phaseS = std::chrono::milliseconds(state.range(0));
@@ -177,9 +177,6 @@ static void BM_LinkRowThroughServerLatency(benchmark::State& state)
         state.counters["max_ms"] = ms.back();
         state.counters["p99_vs_goal"] = dP99 / 150.0;
     }
-    SetLinkLog(nullptr);
-    SetLinkSettings(nullptr);
-    SetLinkRuntime(nullptr);
     CLinkRole::DestroyInstance();
 }
 BENCHMARK(BM_LinkRowThroughServerLatency)->Args({17, 34})->Args({49, 98})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

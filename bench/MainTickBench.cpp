@@ -10,15 +10,15 @@
 // lap-timer link on the real serial port, the real race clock and a tick
 // thread running every 50 ms as the window's timer does. Reported as
 // percentiles in milliseconds.
-#include "Chronzet.h"
-#include "EngineRaceControl.h"
-#include "Engine.h"
 #include "../tests/support/MainTickFakes.h"
-#include "MillisecondTimer.h"
-#include "PowerRelay.h"
-#include "RaceManagerBase.h"
 #include "../tests/support/PtyDevice.h"
-#include "Watch.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
+#include "Platform/MillisecondTimer.h"
+#include "RaceManagers/RaceManagerBase.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,11 +12,9 @@
 // endless line, a line that never ends) and, every 250 ms, a storm of 1000
 // connections at once on each port. Reported as well: the attacks made and whether every
 // phone still got every lap.
-#include "PhoneServer.h"
-#include "TcpSocket.h"
-
-#include <websocketpp/client.hpp>
-#include <websocketpp/config/asio_no_tls_client.hpp>
+#include "Network/PhoneServer.h"
+#include "PhoneFleet.h"
+#include "Platform/TcpSocket.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +37,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-using WsClient = websocketpp::client<websocketpp::config::asio_client>;
 
 unsigned short FreePort()
 {
@@ -208,34 +205,21 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
     std::mutex lock;
     std::vector<double> latencies;
     std::vector<Clock::time_point> arrivalsAtFirst;
-    std::atomic<int> nOpen{0}, nReceived{0};
+    std::atomic<int> nReceived{0};
 
-    WsClient client;
-    client.clear_access_channels(websocketpp::log::alevel::all);
-    client.clear_error_channels(websocketpp::log::elevel::all);
-    client.init_asio();
-    client.set_open_handler([&](websocketpp::connection_hdl) { ++nOpen; });
-    websocketpp::connection_hdl first;
-    client.set_message_handler([&](websocketpp::connection_hdl h, WsClient::message_ptr msg) {
+    CPhoneFleet phones(kPhones, nWs, [&](int nPhone, const std::string& s) {
         const auto now = Clock::now();
-        const std::string& s = msg->get_payload();
         const auto pos = s.find("\"driver\":\"lap");
         if (pos == std::string::npos) return;
         const int nLap = std::atoi(s.c_str() + pos + 13);
         if (nLap < 0 || nLap >= kLaps) return;
         std::lock_guard<std::mutex> guard(lock);
         latencies.push_back(std::chrono::duration<double, std::milli>(now - queued[nLap]).count());
-        if (!h.owner_before(first) && !first.owner_before(h)) arrivalsAtFirst.push_back(now);
+        if (nPhone == 0) arrivalsAtFirst.push_back(now);
         ++nReceived;
     });
-    for (int i = 0; i < kPhones; ++i) {
-        websocketpp::lib::error_code ec;
-        auto con = client.get_connection("ws://127.0.0.1:" + std::to_string(nWs) + "/", ec);
-        if (i == 0) first = con->get_handle();
-        client.connect(con);
-    }
-    std::thread loop([&] { client.run(); });
-    for (int i = 0; i < 1000 && nOpen < kPhones; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && phones.OpenCount() < kPhones; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     structAttackers attackers;
     if (bAttack) {
@@ -255,8 +239,7 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
     attackers.Stop();
     const int nPhonesAtEnd = server->GetPhoneConnectionCount();
     server->Stop();
-    client.stop();
-    loop.join();
+    phones.Stop();
 
     std::lock_guard<std::mutex> guard(lock);
     std::sort(latencies.begin(), latencies.end());
@@ -269,7 +252,7 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
     }
     std::sort(gaps.begin(), gaps.end());
     const double dPeriod = gaps.empty() ? 0.0 : gaps[gaps.size() / 2];
-    state.counters["phones"] = nOpen.load();
+    state.counters["phones"] = phones.OpenCount();
     state.counters["received"] = static_cast<double>(latencies.size());
     state.counters["p50_ms"] = at(0.50);
     state.counters["p99_ms"] = at(0.99);

@@ -4,15 +4,15 @@
 // is measured on the same page for comparison. The HTML page of the same 350
 // rows is measured too (goal: under 10 ms), with its ratio to the text export
 // of the same list timed in the same run.
-#include "Engine.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/Results/ResultDlgLogic.h"
+#include "Dialogs/Logic/WebPages/ResultWebPages.h"
 #include "FiveRoundEntries.h"
-#include "EntryList.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "RaceType.h"
-#include "ReportList.h"
-#include "ResultDlgLogic.h"
-#include "ResultWebPages.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // sshd on 127.0.0.1, logged on with the client key.
 #include "../tests/support/SshServer.h"
 #include "BenchFolder.h"
-#include "SFTP.h"
-#include "Watch.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Transfer/SFTP.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,12 +8,12 @@
 // BM_LivePage350Rows: the live-timing page built from the shipped templates
 // and a board of 350 rows (every row escaped, its placeholders replaced, the
 // whole page escaped). Goal: under 5 ms.
-#include "Engine.h"
-#include "Publish.h"
-#include "LinkOutbox.h"
-#include "ScoreBoardDlgLogic.h"
-#include "ScoreboardRecord.h"
-#include "Util.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "Transfer/Publish.h"
 
 #include <benchmark/benchmark.h>
 

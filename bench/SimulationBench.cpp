@@ -2,9 +2,9 @@
 // lap lines of eight lanes) read, parsed into the replay list and shifted.
 // Reported beside the plain read of the same file in the same run, as a
 // ratio (load_per_read).
-#include "Simulation.h"
-#include "TextFile.h"
-#include "Util.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/Simulation.h"
 
 #include <benchmark/benchmark.h>
 

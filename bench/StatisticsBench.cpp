@@ -1,9 +1,9 @@
 // The statistics at their largest: 350 drivers with a result on each of 8
 // lanes. The statistics window calculates them, and checkpoints write and
 // read them as text, all on the GUI thread.
+#include "CoreCode/Singletons/Statistics.h"
+#include "Dialogs/Logic/Results/StatisticsDlgLogic.h"
 #include "StatisticsBenchField.h"
-#include "Statistics.h"
-#include "StatisticsDlgLogic.h"
 
 #include <benchmark/benchmark.h>
 

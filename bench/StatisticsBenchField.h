@@ -3,8 +3,8 @@
 #pragma once
 
 #include "BenchFolder.h"
-#include "ProgramSettings.h"
-#include "Statistics.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Statistics.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // graph and the lap-time page for 350 drivers over 8 lanes, built from the
 // grid on the GUI thread. Each reports its time against the regeneration of
 // the same grid, measured in the same run ("vs_grid").
+#include "Dialogs/Logic/Results/StatisticsDlgLogic.h"
+#include "Dialogs/Logic/WebPages/StatisticsWebPages.h"
 #include "StatisticsBenchField.h"
-#include "StatisticsDlgLogic.h"
-#include "StatisticsWebPages.h"
 
 #include <benchmark/benchmark.h>
 

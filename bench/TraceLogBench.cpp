@@ -1,4 +1,4 @@
-#include "TraceLog.h"
+#include "CoreCode/Foundation/TraceLog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,18 +9,18 @@
 // BREXOVANT_FROZEN_SECONDS=N stops it for N seconds instead (the test
 // command's short run).
 #include "../tests/support/FtpServers.h"
-#include "AppContext.h"
-#include "AtomicFile.h"
-#include "Engine.h"
-#include "LinkOutbox.h"
-#include "Publish.h"
-#include "ScoreBoardDlgLogic.h"
-#include "ScoreboardRecord.h"
-#include "Watch.h"
-#include "FTP.h"
-#include "FTPProcessor.h"
-#include "FileTransfer.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "Platform/AtomicFile.h"
+#include "Transfer/FTP.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/Publish.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +31,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -40,6 +41,7 @@ struct structQueueBed
     std::string strFolder;
     CPyFtpServer server;
     std::unique_ptr<CDefaultAppContext> pContext;
+    std::optional<CScopedService<CAppContextSeam>> contextInstalled;
     std::unique_ptr<CProgramSettings> pSettings;
     bool bReady = false;
 
@@ -56,7 +58,7 @@ struct structQueueBed
     void Install()
     {
         pContext = std::make_unique<CDefaultAppContext>(strFolder + "data/");
-        SetAppContext(pContext.get());
+        contextInstalled.emplace(pContext.get());
         pSettings = std::make_unique<CProgramSettings>(strFolder + "data/Brexovant.ini");
         g_pSettings = pSettings.get();
         g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
@@ -72,7 +74,7 @@ struct structQueueBed
         SetFileTransferFactory({});
         g_pSettings = nullptr;
         pSettings.reset();
-        SetAppContext(nullptr);
+        contextInstalled.reset();
         pContext.reset();
     }
     ~structQueueBed()

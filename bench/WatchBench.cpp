@@ -3,8 +3,8 @@
 // uses, and the wall time of a 2 s race under load.
 //
 // The drift run lasts 3 s; with BREXOVANT_LONG_BENCH set it lasts 60 s.
-#include "MillisecondTimer.h"
-#include "Watch.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Platform/MillisecondTimer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test:
-# the unit and window tests under CTest, the benchmarks once (short), and each
-# fuzz target for a few seconds on its seeds (built with clang).
+# Installs what is missing, builds everything and runs every test: first the
+# unit and window tests (each program whole, then every test under CTest),
+# then each fuzz target for a few seconds on its seeds (built with clang), then
+# the benchmarks once (short). A stage that fails does not keep the later ones
+# from running (only a failed main build ends the run at once); the run fails
+# when any stage failed, and names those stages at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 start=$(date +%s)
+failed_stages=""
+stage_failed() {
+  failed_stages="$failed_stages $1"
+  echo "== $1 failed after $(( $(date +%s) - start )) s"
+}
 bash scripts/install-deps.sh
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
@@ -12,69 +21,13 @@ JOBS=$(nproc)
 
 # The test build is optimised lightly and carries no debug information: on a
 # two-core machine that halves the time the compiler takes, and the tests do
-# not need more.
+# not need more. The units of eight files hide an include line a file lacks,
+# so each of the windows' files is compiled alone here, and each file of the
+# core alone in the fuzz build below.
 QUICK_FLAGS=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG")
-BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON "${QUICK_FLAGS[@]}"
+BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON \
+  -DBREXOVANT_COMPILE_ALONE=brexovant_gui "${QUICK_FLAGS[@]}"
 echo "== build done after $(( $(date +%s) - start )) s"
-
-# Fuzz targets: clang, core only.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON \
-  "${QUICK_FLAGS[@]}"
-cmake --build build-fuzz
-echo "== fuzz build done after $(( $(date +%s) - start )) s"
-
-# Every fuzz target for a few seconds on a copy of its seeds, one per core
-# at a time (each runs on one core).
-fuzz_one() {
-  local target=$1 name corpus
-  name=$(basename "$target")
-  corpus=$(mktemp -d)
-  cp -r "tests/fuzz/seeds/$name/." "$corpus/" 2>/dev/null || true
-  echo "== fuzzing $name"
-  # A leak inside a library we cannot mend is named in the target's own
-  # suppression file; stacks are then taken the slow way so they reach into
-  # libraries built without frame pointers, where the suppressed frame is.
-  local sanitizer_env=()
-  if [ -f "tests/fuzz/suppressions/$name.lsan" ]; then
-    sanitizer_env=(LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/suppressions/$name.lsan"
-                   ASAN_OPTIONS="fast_unwind_on_malloc=0")
-  fi
-  # Undefined behaviour fails the run as a crash does (by default it is only printed).
-  if ! env UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "${sanitizer_env[@]}" \
-    "$target" -max_total_time="${FUZZ_SECONDS:-5}" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$corpus.log" 2>&1; then
-    echo "== $name failed:"
-    tail -n 40 "$corpus.log"
-    return 1
-  fi
-  rm -rf "$corpus" "$corpus.log"
-}
-fuzz_running=0
-fuzz_failed=0
-for target in build-fuzz/tests/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  if [ "$fuzz_running" -ge "$JOBS" ]; then
-    wait -n || fuzz_failed=1
-    fuzz_running=$((fuzz_running - 1))
-  fi
-  fuzz_one "$target" &
-  fuzz_running=$((fuzz_running + 1))
-done
-while [ "$fuzz_running" -gt 0 ]; do
-  wait -n || fuzz_failed=1
-  fuzz_running=$((fuzz_running - 1))
-done
-[ "$fuzz_failed" -eq 0 ] || exit 1
-echo "== fuzzing done after $(( $(date +%s) - start )) s"
-
-# Benchmarks run briefly so they never rot unbuilt.
-if [ -x build/bench/brexovant_bench ]; then
-  BREXOVANT_FROZEN_SECONDS=5 build/bench/brexovant_bench --benchmark_min_time=0.01 >/dev/null
-fi
-if [ -x build/bench/brexovant_gui_bench ]; then
-  build/bench/brexovant_gui_bench >/dev/null
-fi
-echo "== benchmarks done after $(( $(date +%s) - start )) s"
 
 cd build
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
@@ -116,13 +69,15 @@ for i in "${!programs[@]}"; do
   program=${programs[$i]}
   log=${logs[$i]}
   if [ "${statuses[$i]}" -ne 0 ]; then
-    failed=$(grep -E '^\[  FAILED  \] [^ ]+\.[^ ]+' "$log" | sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u)
-    grep -v 'This plugin does not support' "$log" | tail -n 60
+    failed=$(grep -E '^\[  FAILED  \] [^ ]+\.[^ ]+' "$log" | sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u || true)
+    grep -v 'This plugin does not support' "$log" | tail -n 60 || true
     echo "== $program failed as one process (seed $seed): $(echo $failed); running it again"
     if ! run_whole "$program" "$log"; then
-      grep -v 'This plugin does not support' "$log" | tail -n 80
+      grep -v 'This plugin does not support' "$log" | tail -n 80 || true
       echo "== $program failed again as one process (seed $seed)"
-      exit 1
+      stage_failed "$program (whole, seed $seed)"
+      rm -f "$log"
+      continue
     fi
     rerun_whole="$rerun_whole $failed"
   fi
@@ -144,9 +99,79 @@ if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
   status=0
   ctest --output-on-failure --timeout 300 --rerun-failed || status=$?
 fi
+[ "$status" -eq 0 ] || stage_failed ctest
+echo "== ctest done after $(( $(date +%s) - start )) s"
+cd "$root"
+
+# Fuzz targets: clang, core only, each file of the core compiled alone.
+fuzz_build() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON \
+    -DBREXOVANT_UNITY=OFF "${QUICK_FLAGS[@]}" && cmake --build build-fuzz
+}
+fuzz_built=1
+fuzz_build || { fuzz_built=0; stage_failed "fuzz build"; }
+echo "== fuzz build done after $(( $(date +%s) - start )) s"
+
+# Every fuzz target for a few seconds on a copy of its seeds, one per core
+# at a time (each runs on one core).
+fuzz_one() {
+  local target=$1 name corpus
+  name=$(basename "$target")
+  corpus=$(mktemp -d)
+  cp -r "tests/fuzz/seeds/$name/." "$corpus/" 2>/dev/null || true
+  echo "== fuzzing $name"
+  # A leak inside a library we cannot mend is named in the target's own
+  # suppression file; stacks are then taken the slow way so they reach into
+  # libraries built without frame pointers, where the suppressed frame is.
+  local sanitizer_env=()
+  if [ -f "tests/fuzz/suppressions/$name.lsan" ]; then
+    sanitizer_env=(LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/suppressions/$name.lsan"
+                   ASAN_OPTIONS="fast_unwind_on_malloc=0")
+  fi
+  # Undefined behaviour fails the run as a crash does (by default it is only printed).
+  if ! env UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "${sanitizer_env[@]}" \
+    "$target" -max_total_time="${FUZZ_SECONDS:-5}" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$corpus.log" 2>&1; then
+    echo "== $name failed:"
+    tail -n 40 "$corpus.log"
+    return 1
+  fi
+  rm -rf "$corpus" "$corpus.log"
+}
+fuzz_running=0
+fuzz_failed=0
+for target in build-fuzz/tests/fuzz/fuzz_*; do
+  [ "$fuzz_built" -eq 1 ] && [ -x "$target" ] || continue
+  if [ "$fuzz_running" -ge "$JOBS" ]; then
+    wait -n || fuzz_failed=1
+    fuzz_running=$((fuzz_running - 1))
+  fi
+  fuzz_one "$target" &
+  fuzz_running=$((fuzz_running + 1))
+done
+while [ "$fuzz_running" -gt 0 ]; do
+  wait -n || fuzz_failed=1
+  fuzz_running=$((fuzz_running - 1))
+done
+[ "$fuzz_failed" -eq 0 ] || stage_failed fuzzing
+echo "== fuzzing done after $(( $(date +%s) - start )) s"
+
+# Benchmarks run briefly so they never rot unbuilt.
+if [ -x build/bench/brexovant_bench ]; then
+  BREXOVANT_FROZEN_SECONDS=5 build/bench/brexovant_bench --benchmark_min_time=0.01 >/dev/null ||
+    stage_failed brexovant_bench
+fi
+if [ -x build/bench/brexovant_gui_bench ]; then
+  build/bench/brexovant_gui_bench >/dev/null || stage_failed brexovant_gui_bench
+fi
+echo "== benchmarks done after $(( $(date +%s) - start )) s"
+
 echo "== all done after $(( $(date +%s) - start )) s"
 if [ -n "$rerun$rerun_whole" ]; then
   echo "== tests that needed a second run:"
   for t in $rerun $rerun_whole; do echo "   $t"; done
 fi
-exit "$status"
+if [ -n "$failed_stages" ]; then
+  echo "== failed:$failed_stages"
+  exit 1
+fi

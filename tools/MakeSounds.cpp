@@ -3,9 +3,9 @@
 // Each row "folder|file|say|text" is spoken by the program's speech voice,
 // each row "folder|file|tone|segments" is made as tones; the file is written
 // to LANGUAGE_FOLDER/folder/file as 16-bit mono WAV.
-#include "PathUtil.h"
-#include "SoundOutput.h"
-#include "Speech.h"
+#include "CoreCode/Announcer/Speech.h"
+#include "Platform/PathUtil.h"
+#include "Platform/SoundOutput.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,17 +1,17 @@
-#include "Chronzet.h"
+#include "CoreCode/Singletons/Chronzet.h"
 
-#include "AnnouncerQueue.h"
-#include "ChronzetSimulator.h"
-#include "Dictionary.h"
-#include "HistoryLog.h"
-#include "ProgramSettings.h"
-#include "RS232.h"
-#include "SerialPort.h"
-#include "TimingLinkSeams.h"
-#include "TraceLog.h"
-#include "UserPrompt.h"
-#include "Watch.h"
-#include "MillisecondTimer.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "CoreCode/Timing/RS232.h"
+#include "CoreCode/Timing/TimingLinkSeams.h"
+#include "Platform/MillisecondTimer.h"
+#include "Platform/SerialPort.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,11 +26,6 @@ std::mutex g_hooksLock;
 CChronzet::TransportFactory g_transportFactory;
 CChronzet::PortLister g_portLister;
 
-[[noreturn]] void ChronzetEndProgram(int nCode)
-{
-    std::fflush(nullptr);
-    std::_Exit(nCode);
-}
 std::atomic<void (*)(int)> g_pfnExit{nullptr};
 
 const char kResetText[] = "Unexpected Chronzet reset";
@@ -156,7 +151,7 @@ bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
         if (pfnExit)
             pfnExit(8);
         else
-            ChronzetEndProgram(8);
+            EndProgramNow(8);
         return false;  // only when a test's exit function returns
     }
     return Connect(SIMULATOR_PORT);

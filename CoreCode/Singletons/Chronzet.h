@@ -5,11 +5,11 @@
 // track-call switch).
 #pragma once
 
-#include "BxEvent.h"
-#include "ChronzetFrameDecoder.h"
-#include "HardwareAccess.h"
-#include "LaneRecord.h"
-#include "ThreadSafeQueue.h"
+#include "CoreCode/Engine/LaneRecord.h"
+#include "CoreCode/Singletons/ChronzetFrameDecoder.h"
+#include "CoreCode/Singletons/ThreadSafeQueue.h"
+#include "CoreCode/Timing/HardwareAccess.h"
+#include "Platform/BxEvent.h"
 
 #include <atomic>
 #include <cstdint>

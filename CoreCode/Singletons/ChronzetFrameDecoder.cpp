@@ -1,4 +1,4 @@
-#include "ChronzetFrameDecoder.h"
+#include "CoreCode/Singletons/ChronzetFrameDecoder.h"
 
 CChronzetFrameDecoder::EEvent CChronzetFrameDecoder::Feed(unsigned char nByte)
 {

@@ -1,15 +1,15 @@
-#include "EntryList.h"
+#include "CoreCode/Singletons/EntryList.h"
 
-#include "AppContext.h"
-#include "LaneColours.h"
-#include "LaneServicesHost.h"
-#include "ProgramSettings.h"
-#include "TextFile.h"
-#include "TraceLog.h"
-#include "Util.h"
+#include "CoreCode/Engine/LaneServicesHost.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "Platform/TextCodec.h"
 
 #include <charconv>
-#include <climits>
 #include <cstdio>
 #include <optional>
 #include <unordered_map>
@@ -17,14 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string EntryLower(const std::string& strText)
-{
-    std::string s = strText;
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 const char* const kEntryListSection = "EntryList";
 const char* const kCountKey = "NoOfEntries";
@@ -67,7 +59,7 @@ const std::unordered_map<std::string, int>& KeySlots()
         std::unordered_map<std::string, int> slots;
         const std::vector<std::string>& keys = KeyTable();
         slots.reserve(keys.size());
-        for (size_t n = 0; n < keys.size(); ++n) slots.emplace(EntryLower(keys[n]), static_cast<int>(n));
+        for (size_t n = 0; n < keys.size(); ++n) slots.emplace(AsciiLower(keys[n]), static_cast<int>(n));
         return slots;
     }();
     return s_slots;
@@ -77,7 +69,7 @@ const std::unordered_map<std::string, int>& KeySlots()
 int SlotOfKey(const std::string& strKey)
 {
     const auto& slots = KeySlots();
-    const auto it = slots.find(EntryLower(strKey));
+    const auto it = slots.find(AsciiLower(strKey));
     return it == slots.end() ? -1 : it->second;
 }
 
@@ -100,38 +92,9 @@ bool IsQualField(int nField)
     return nField >= CEntryList::eQualResult && nField < CEntryList::eQualResult + CEntryList::eQualStages;
 }
 
-// What a text can be in the file, in memory as in the file so both stay
-// alike: a line break becomes a blank, and a NUL ends the text.
-std::string EntryOneLine(const std::string& strText)
-{
-    std::string s = strText.substr(0, strText.find('\0'));
-    for (char& c : s)
-        if (c == '\r' || c == '\n') c = ' ';
-    return s;
-}
-
 bool IsEdgeChar(char c)
 {
     return c == ' ' || c == '\t' || c == '\'' || c == '"';
-}
-
-// The integer at the start of a text, as the classic text-to-integer call
-// reads it: leading blanks, a sign, digits; 0 when there are none. Clamped to
-// the int range.
-int EntryParseInt(const std::string& strText)
-{
-    size_t i = 0;
-    while (i < strText.size() && (strText[i] == ' ' || strText[i] == '\t')) ++i;
-    bool bMinus = false;
-    if (i < strText.size() && (strText[i] == '-' || strText[i] == '+')) bMinus = strText[i++] == '-';
-    long long n = 0;
-    for (; i < strText.size() && strText[i] >= '0' && strText[i] <= '9'; ++i) {
-        n = n * 10 + (strText[i] - '0');
-        if (n > static_cast<long long>(INT_MAX) + 1) n = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (bMinus) n = -n;
-    if (n > INT_MAX) n = INT_MAX;
-    return static_cast<int>(n);
 }
 
 // 0.005 as the single-precision constant the comparisons use.
@@ -218,11 +181,11 @@ void CEntryList::Load(const std::string& strPath)
     const auto pairs = GetPrivateProfileSection(kEntryListSection, strPath);
     std::string strCount = "0";
     for (const auto& pair : pairs)
-        if (EntryLower(pair.first) == EntryLower(kCountKey)) {
+        if (AsciiLower(pair.first) == AsciiLower(kCountKey)) {
             strCount = pair.second;
             break;
         }
-    int nCount = EntryParseInt(strCount);
+    int nCount = CUtil::ParseLeadingInt(strCount);
     if (nCount < 1) nCount = 0;
     if (nCount > eMaxEntries - 1) nCount = eMaxEntries;
     m_nCount = nCount;
@@ -233,7 +196,7 @@ void CEntryList::Load(const std::string& strPath)
         if (nSlot < 0 || seen.test(static_cast<size_t>(nSlot))) continue;
         seen.set(static_cast<size_t>(nSlot));
         const int i = nSlot / eFieldCount;
-        if (i < nCount) m_pEntry[i]->strField[nSlot % eFieldCount] = EntryOneLine(pair.second);
+        if (i < nCount) m_pEntry[i]->strField[nSlot % eFieldCount] = OneLine(pair.second);
     }
     if (strPath == m_strPath) {
         m_inFile = FilledKeys(pairs);
@@ -313,7 +276,7 @@ std::string CEntryList::GetRaceResult(int nIndex, int nRound) const
 
 int CEntryList::GetTimeRacedValue(int nIndex) const
 {
-    return EntryParseInt(GetTimeRaced(nIndex));
+    return CUtil::ParseLeadingInt(GetTimeRaced(nIndex));
 }
 
 double CEntryList::GetBestTimeValue(int nIndex) const
@@ -323,18 +286,18 @@ double CEntryList::GetBestTimeValue(int nIndex) const
 
 int CEntryList::GetHeatNumber(int nIndex) const
 {
-    const int nHeat = EntryParseInt(GetField(nIndex, eHeat));
+    const int nHeat = CUtil::ParseLeadingInt(GetField(nIndex, eHeat));
     return nHeat > eMaxEntries ? 0 : nHeat;
 }
 
 int CEntryList::GetLaneNumber(int nIndex) const
 {
-    return EntryParseInt(GetField(nIndex, eLane));
+    return CUtil::ParseLeadingInt(GetField(nIndex, eLane));
 }
 
 int CEntryList::GetTrackNumber(int nIndex) const
 {
-    return EntryParseInt(GetField(nIndex, eTrack));
+    return CUtil::ParseLeadingInt(GetField(nIndex, eTrack));
 }
 
 void CEntryList::WriteKey(int nIndex, int nField, const std::string& strText)
@@ -354,7 +317,8 @@ bool CEntryList::SetField(int nIndex, int nField, const std::string& strTextIn)
 {
     TRACE_ENTER();
     if (nIndex < 0 || nIndex >= eMaxEntries || nField < 0 || nField >= eFieldCount) return false;
-    const std::string strText = EntryOneLine(strTextIn);
+    // What a text can be in the file, in memory as in the file so both stay alike.
+    const std::string strText = OneLine(strTextIn);
     bool bCreated = false;
     std::optional<CIniBatch> batch;
     if (nIndex >= m_nCount) {

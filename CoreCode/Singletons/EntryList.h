@@ -13,7 +13,7 @@
 // that needs a consistent list holds Lock()/Unlock() around it.
 #pragma once
 
-#include "IniFile.h"
+#include "Platform/IniFile.h"
 
 #include <atomic>
 #include <bitset>
@@ -61,6 +61,19 @@ public:
 
     private:
         CIniBatch m_batch;
+    };
+
+    // Holds the list's lock (Lock/Unlock) while the scope lives.
+    class CScopedLock
+    {
+    public:
+        explicit CScopedLock(CEntryList& list) : m_list(list) { m_list.Lock(); }
+        ~CScopedLock() { m_list.Unlock(); }
+        CScopedLock(const CScopedLock&) = delete;
+        CScopedLock& operator=(const CScopedLock&) = delete;
+
+    private:
+        CEntryList& m_list;
     };
 
     // The list over data folder + "BrexovantEntry.ini", created and loaded on

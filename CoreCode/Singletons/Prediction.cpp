@@ -1,13 +1,13 @@
-#include "Prediction.h"
+#include "CoreCode/Singletons/Prediction.h"
 
-#include "ActiveLanes.h"
-#include "DistanceMath.h"
-#include "Engine.h"
-#include "EntryList.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "TraceLog.h"
-#include "Watch.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>
 #include <cmath>

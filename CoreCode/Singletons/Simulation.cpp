@@ -1,16 +1,16 @@
-#include "Simulation.h"
+#include "CoreCode/Singletons/Simulation.h"
 
-#include "Chronzet.h"
-#include "Engine.h"
-#include "LapServices.h"
-#include "PathUtil.h"
-#include "ProgramSettings.h"
-#include "RandomSource.h"
-#include "TextFile.h"
-#include "TraceLog.h"
-#include "UserPrompt.h"
-#include "Util.h"
-#include "Watch.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Platform/PathUtil.h"
+#include "Platform/RandomSource.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,22 +1,19 @@
-#include "Statistics.h"
+#include "CoreCode/Singletons/Statistics.h"
 
-#include "ActiveLanes.h"
-#include "Dictionary.h"
-#include "DistanceMath.h"
-#include "Engine.h"
-#include "LaneRecord.h"
-#include "LinkRole.h"
-#include "ProgramSettings.h"
-#include "RaceType.h"
-#include "TextFile.h"
-#include "TraceLog.h"
-#include "Util.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/LaneRecord.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "RaceManagers/RaceType.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 std::atomic<CStatistics*> CStatistics::s_pInstance{nullptr};
@@ -59,20 +56,6 @@ int FirstBest(int nCount, Better isBetter)
     for (int i = 0; i < nCount; ++i)
         if (nChoice < 0 || isBetter(i, nChoice)) nChoice = i;
     return nChoice;
-}
-
-int LaneLimit()
-{
-    const long n = g_pSettings->NumberOfLanes.Get();
-    return static_cast<int>(std::clamp<long>(n, 0, CStatistics::eLanes));
-}
-
-// A whole number as the classic conversion reads it; held inside int.
-int StatsParseInt(const std::string& strText)
-{
-    errno = 0;
-    const long long n = std::strtoll(strText.c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
 }
 
 float ParseNumber(const std::string& strText)
@@ -156,7 +139,7 @@ void CStatistics::InsertData(const std::string& strName, const std::string& strC
 
     // 3. The lane's own result.
     double r = fResult;
-    if (!bImport && g_pSettings->RaceDurationStyle.Get() != 3) {
+    if (!bImport && !EveryLaneDrivesTheLaps()) {
         CDistanceMath* pMath = CDistanceMath::GetInstance();
         r = pMath->Subtract(fCumulative, record.fHighestCumulative);
         // The part of the first lap before the start line does not count.
@@ -207,7 +190,7 @@ bool CStatistics::Calculate(int nHeat)
     if (m_selected.empty()) return false;
 
     // 4. The passes, in their order.
-    const int nLanes = LaneLimit();
+    const int nLanes = TrackLaneCount();
     const int nStyle = static_cast<int>(g_pSettings->RaceDurationStyle.Get());
     RankLapTimes(nLanes);
     RankResults(nLanes, nStyle == 3);
@@ -415,7 +398,7 @@ void CStatistics::Clear()
 bool CStatistics::ExportText(const std::string& strPath)
 {
     TRACE_ENTER();
-    const int nLanes = LaneLimit();
+    const int nLanes = TrackLaneCount();
     std::string strText;
     strText.reserve(m_records.size() * nLanes * 96);
     for (const StructStatRecord& r : m_records) {
@@ -456,15 +439,15 @@ void CStatistics::ImportFromText(const std::string& strText)
         // of the file it reads as the text's byte-order mark, and the same
         // driver would come back as two.
         while (cells[0].rfind("\xEF\xBB\xBF", 0) == 0) cells[0].erase(0, 3);
-        const int nLane = StatsParseInt(cells[2]);
-        const int nStartLane = StatsParseInt(cells[4]);
+        const int nLane = CUtil::ParseLeadingInt(cells[2]);
+        const int nStartLane = CUtil::ParseLeadingInt(cells[4]);
         if (nLane < 0 || nLane >= eLanes || nStartLane < 0 || nStartLane >= eLanes) {
             TraceLine(CUtil::FormatC("Statistics import: line %d left out (lane %d, start lane %d)", nLine, nLane,
                                      nStartLane));
             return;
         }
-        InsertData(cells[0], cells[1], nLane, StatsParseInt(cells[3]), ParseNumber(cells[5]), ParseNumber(cells[6]),
-                   ParseNumber(cells[7]), ParseLapTime(cells[8]), cells[9], StatsParseInt(cells[10]) == 1 ? 1 : 0,
+        InsertData(cells[0], cells[1], nLane, CUtil::ParseLeadingInt(cells[3]), ParseNumber(cells[5]), ParseNumber(cells[6]),
+                   ParseNumber(cells[7]), ParseLapTime(cells[8]), cells[9], CUtil::ParseLeadingInt(cells[10]) == 1 ? 1 : 0,
                    nStartLane, true);
     };
 

@@ -1,12 +1,12 @@
-#include "Watch.h"
+#include "CoreCode/Singletons/Watch.h"
 
-#include "AnnouncerQueue.h"
-#include "Calendar.h"
-#include "LaneRecordsView.h"
-#include "PowerRelaySwitch.h"
-#include "ProgramSettings.h"
-#include "RaceManagerAlarms.h"
-#include "TraceLog.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/LaneRecordsView.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Timing/PowerRelaySwitch.h"
+#include "Platform/Calendar.h"
+#include "RaceManagers/RaceManagerAlarms.h"
 
 #include <chrono>
 #include <climits>
@@ -40,11 +40,6 @@ uint32_t ToAlarmValue(int64_t nMilliseconds)
 // store's defaults hold.
 long SettingRaceDurationStyle() { return g_pSettings ? g_pSettings->RaceDurationStyle.Get() : 0; }
 bool Setting12HourClock() { return g_pSettings ? g_pSettings->Key12HourClock.Get() : false; }
-int SettingNumberOfLanes()
-{
-    const int n = g_pSettings ? g_pSettings->NumberOfLanes.Get() : 8;
-    return n < 0 ? 0 : (n > 8 ? 8 : n);
-}
 
 std::string FormatHms(unsigned nHours, unsigned nMinutes, unsigned nSeconds)
 {
@@ -379,7 +374,7 @@ bool CWatch::IsExpired()
     if (!m_bLapBased.load()) return m_nAlarm[eEndAlarm].load() == eFired;
 
     const int nTarget = m_nLapTarget.load();
-    const int nLanes = SettingNumberOfLanes();
+    const int nLanes = TrackLaneCount();
     ILaneRecordsView& lanes = LaneRecordsView();
     switch (SettingRaceDurationStyle()) {
     case 1:

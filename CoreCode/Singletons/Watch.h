@@ -12,8 +12,8 @@
 // alarms and reads. No lock: every shared field is an atomic.
 #pragma once
 
-#include "MillisecondTimer.h"
-#include "AutoResetEvent.h"
+#include "Platform/AutoResetEvent.h"
+#include "Platform/MillisecondTimer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -53,6 +53,12 @@ public:
     }
     // The clock when it exists, else nullptr (never creates it).
     static CWatch* PeekInstance() { return s_pInstance.load(std::memory_order_acquire); }
+    // The clock's time (GetTime), 0 while there is no clock; never creates one.
+    static uint32_t PeekTime()
+    {
+        const CWatch* p = PeekInstance();
+        return p ? p->GetTime() : 0;
+    }
     // Deletes the clock (the engine's destructor does this at shut-down).
     static void DestroyInstance();
 
@@ -72,6 +78,9 @@ public:
     // Starts (duration above 0) or stops (0 or less) the race time. Returns
     // the power relays' time stamp when this call switched power, else 0.
     double Start(double dDuration, bool bLapBased, int nDisplayMode, bool bSwitchPower);
+    // Stops the race clock as a start without a duration does, in the display
+    // mode it has (a clock that switched the power on switches it off).
+    void StopKeepingDisplay() { Start(0, false, GetDisplayMode(), false); }
     // Pauses or resumes; clears the pause alarm. Resuming returns the
     // milliseconds spent paused, pausing 0.
     uint32_t Pause(bool bPause);

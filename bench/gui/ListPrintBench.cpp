@@ -7,14 +7,14 @@
 // BM_OpenHistoryViewer: a 70,000-line history file read, turned into cells,
 // put into the viewer and the window shown with its first events handled.
 // Goal: under 2 s.
-#include "HistoryDlg.h"
-#include "ListCtrlEx.h"
-#include "PrintListCtrl.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Common/PrintListCtrl.h"
+#include "Dialogs/RaceDay/HistoryDlg.h"
 
-#include "AppContext.h"
-#include "HistoryViewer.h"
-#include "TextFile.h"
-#include "UserPrompt.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Records/HistoryViewer.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -66,9 +66,9 @@ void BM_OpenHistoryViewer(benchmark::State& state)
     }
     const std::string strFolder = std::string(szDir) + "/";
     CDefaultAppContext context(strFolder);
-    SetAppContext(&context);
+    CScopedService<CAppContextSeam> appContextInstalled(&context);
     CStdErrPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     std::string strText =
         "Date          \tTime              \tType\tDriver                             \tComment\tHeat\tStint\tLane\t"
         "Laps  \tTotlaps\tLapTime\tValid\tRound\tRaceId\tHW Timestamp\r\n";
@@ -102,8 +102,6 @@ void BM_OpenHistoryViewer(benchmark::State& state)
         dlg.hide();
         state.ResumeTiming();
     }
-    SetUserPrompt(nullptr);
-    SetAppContext(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(strFolder, ec);
 }

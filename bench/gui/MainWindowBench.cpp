@@ -6,11 +6,11 @@
 // of the engine alone (engine built, lap-timer link opened on the simulator),
 // measured in the same run, and as the ratio of the two, which says what the
 // window adds and travels better between machines than the milliseconds do.
-#include "BrexovantDlg.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 
 #include "BenchDataFolder.h"
-#include "Engine.h"
-#include "UserPrompt.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/UserPrompt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,7 +48,7 @@ double EngineStartUpMs()
 void BM_MainWindowStartUp(benchmark::State& state)
 {
     CStdErrPrompt prompt;  // a box would show on standard error, answered with its default
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     std::vector<double> arrEngineMs;
     for (int i = 0; i < 5; ++i) arrEngineMs.push_back(EngineStartUpMs());
     std::vector<double> arrWindowMs;
@@ -78,7 +78,6 @@ void BM_MainWindowStartUp(benchmark::State& state)
     state.counters["window_ms"] = dWindow;
     state.counters["engine_ms"] = dEngine;
     state.counters["window_per_engine"] = dEngine > 0.0 ? dWindow / dEngine : 0.0;
-    SetUserPrompt(nullptr);
 }
 BENCHMARK(BM_MainWindowStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 }  // namespace

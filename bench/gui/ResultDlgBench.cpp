@@ -3,16 +3,16 @@
 // BM_OpenResultDialog: 350 entries of five rounds written into the dialog by
 // the format, the list window filled and sorted as the dialog opens, and
 // the window shown with its first events handled.
-#include "ResultDlg.h"
+#include "Dialogs/Results/ResultDlg.h"
 
-#include "BenchDataFolder.h"
-#include "Engine.h"
 #include "../FiveRoundEntries.h"
-#include "EntryList.h"
-#include "ListCtrlEx.h"
-#include "RaceManagerBase.h"
-#include "RaceType.h"
-#include "UserPrompt.h"
+#include "BenchDataFolder.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 
 #include <QApplication>
 
@@ -35,7 +35,7 @@ void BM_OpenResultDialog(benchmark::State& state)
     const CDataFolder data;
     if (!data.IsValid()) return state.SkipWithError("no temporary folder");
     CStdErrPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CFiveRoundResults; });
     {
         CEngine engine(data.Args());
@@ -54,7 +54,6 @@ void BM_OpenResultDialog(benchmark::State& state)
         state.counters["rows"] = nRows;
     }
     CEngine::SetRaceManagerFactory(nullptr);
-    SetUserPrompt(nullptr);
 }
 BENCHMARK(BM_OpenResultDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -4,13 +4,13 @@
 // lanes; one source radio chosen in the open window: the grid regenerated
 // from the store and every cell redrawn into the table, with the events
 // that follow handled. Argument: the data source.
-#include "StatisticsDlg.h"
+#include "Dialogs/Results/StatisticsDlg.h"
 
 #include "BenchDataFolder.h"
-#include "Engine.h"
-#include "ProgramSettings.h"
-#include "Statistics.h"
-#include "UserPrompt.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Singletons/Statistics.h"
 
 #include <QApplication>
 #include <QTableWidget>
@@ -25,7 +25,7 @@ void BM_StatisticsWindowSourceClick(benchmark::State& state)
     const CDataFolder data;
     if (!data.IsValid()) return state.SkipWithError("no temporary folder");
     CStdErrPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     {
         CEngine engine(data.Args());
         g_pSettings->NumberOfLanes.Set(8);
@@ -52,7 +52,6 @@ void BM_StatisticsWindowSourceClick(benchmark::State& state)
         }
         state.counters["rows"] = dlg.Grid()->rowCount();
     }
-    SetUserPrompt(nullptr);
 }
 BENCHMARK(BM_StatisticsWindowSourceClick)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

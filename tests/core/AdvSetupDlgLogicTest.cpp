@@ -1,13 +1,13 @@
 // The advanced setup dialog's logic over a recording view: the lane checks
 // of the track, "Toggle all", the penalty and the mask exchanged with the
 // race setup dialog's working copy, the dependent controls and the lists.
-#include "AdvSetupDlgLogic.h"
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "Dialogs/Logic/Setup/AdvSetupDlgLogic.h"
+#include "Dialogs/Logic/Setup/SetupDlgLogic.h"
 #include "EngineTestBed.h"
-#include "LaneColours.h"
-#include "ProgramSettings.h"
-#include "SetupDlgLogic.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The announcer over a fake sound layer and a fake voice: order, idleness,
 // threads, the item rule, lane names and numbers, the keep-awake thread.
-#include "Announcer.h"
+#include "CoreCode/Announcer/Announcer.h"
 
-#include "HistoryLog.h"
+#include "CoreCode/Records/HistoryLog.h"
 #include "LaneTestFixture.h"
-#include "PathUtil.h"
+#include "Platform/PathUtil.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -342,9 +342,9 @@ TEST(Announcer, LaneNamesAndNumbersAsRecordedWords)
 TEST(Announcer, KeepAwakePlaysPacedSilenceAndTellsTheDirectorOnceWhenTheLayerFails)
 {
     CEventLog history;
-    SetHistoryLog(&history);
+    CScopedService<CHistoryLogSeam> historyLogInstalled(&history);
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     {
         // A layer that takes each block at once: one block a second, no spinning.
         auto pSound = std::make_shared<CFakeSound>();
@@ -377,8 +377,6 @@ TEST(Announcer, KeepAwakePlaysPacedSilenceAndTellsTheDirectorOnceWhenTheLayerFai
     EXPECT_EQ(pSound->Played(), std::vector<std::string>{"Still.wav"});
     pAnnouncer.reset();
     EXPECT_EQ(prompt.Count(), 1u);
-    SetUserPrompt(nullptr);
-    SetHistoryLog(nullptr);
 }
 
 }  // namespace AnnouncerTests

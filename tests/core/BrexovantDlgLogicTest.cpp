@@ -1,16 +1,16 @@
-#include "BrexovantDlgLogic.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Records/TrackRecordStore.h"
+#include "CoreCode/Singletons/Simulation.h"
+#include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "MainDlgFakes.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "ScoreboardSink.h"
 #include "PhoneClient.h"
-#include "Simulation.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
-#include "TrackRecordStore.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +35,11 @@ namespace {
 class MainDlgLogicTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetUserPrompt(&m_prompt);
-    }
     void TearDown() override
     {
         m_pLogic.reset();
         m_pEngine.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
     // An engine over the data folder (with the settings given) and the logic over the fakes.
     CBrexovantDlgLogic& Make(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n")
@@ -75,6 +70,7 @@ protected:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CFakeSurface m_surface;
     CFakeServices m_services;
     std::unique_ptr<CEngine> m_pEngine;
@@ -786,8 +782,7 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupReloadsTheTrackRecordsOfTheNewClass)
     } records;
     Make("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
          "[Options]\r\nRaceType=Free practice\r\nRaceClass=F1\r\n");
-    ITrackRecordStore* pInstalled = IsTrackRecordStoreInstalled() ? &TrackRecordStore() : nullptr;
-    SetTrackRecordStore(&records);
+    CScopedService<CTrackRecordStoreSeam> trackRecordStoreInstalled(&records);
     struct structCase
     {
         int nImpact;
@@ -802,7 +797,6 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupReloadsTheTrackRecordsOfTheNewClass)
         EXPECT_EQ(!records.arrClasses.empty(), c.bLoaded);
         for (const std::string& strClass : records.arrClasses) EXPECT_EQ(strClass, c.pszClass);
     }
-    SetTrackRecordStore(pInstalled);
 }
 
 }  // namespace BrexovantDlgLogicTests

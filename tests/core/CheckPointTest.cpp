@@ -3,20 +3,20 @@
 // race saved and restored into another engine over another data folder, slots
 // with missing files, a save that fails, and a saving process killed at
 // random moments.
-#include "CheckPoint.h"
+#include "CoreCode/Records/CheckPoint.h"
 
-#include "Calendar.h"
-#include "CheckPointDlgLogic.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "Dialogs/Logic/MainWindow/MainDlgServices.h"
+#include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "IniFile.h"
-#include "LinkOutbox.h"
-#include "MainDlgServices.h"
-#include "ProgramSettings.h"
-#include "ScoreBoardDlgLogic.h"
-#include "Statistics.h"
+#include "Platform/Calendar.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ChronzetSimulator.h"
-#include "MillisecondTimer.h"
-#include "Watch.h"
-#include "ScriptedTransport.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "CoreCode/Timing/ScriptedTransport.h"
+#include "Platform/MillisecondTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The lap-timer link against the scripted transport (the test plays the
 // device), the simulator and a real pseudo-terminal.
-#include "Chronzet.h"
-#include "AnnouncerQueue.h"
-#include "Dictionary.h"
-#include "HistoryLog.h"
-#include "ProgramSettings.h"
-#include "MillisecondTimer.h"
-#include "TimingLinkSeams.h"
-#include "Watch.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ScriptedTransport.h"
+#include "CoreCode/Timing/TimingLinkSeams.h"
+#include "Platform/MillisecondTimer.h"
 #include "PtyDevice.h"
-#include "ScriptedTransport.h"
 #include "TestSupport.h"
-#include "TraceLog.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +81,6 @@ protected:
     {
         m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
         g_pSettings = m_pStore.get();
-        SetChronzetHost(&m_host);
-        SetAnnouncerQueue(&m_host);
-        SetHistoryLog(&m_host);
         // The race clock stands still: 5777 ms since its creation, 777 of
         // them running.
         SetMillisecondTimerFactory([this] {
@@ -118,9 +115,6 @@ protected:
         CChronzet::SetTransportFactory(nullptr);
         CChronzet::SetPortLister(nullptr);
         CChronzet::SetExitFunction(nullptr);
-        SetChronzetHost(nullptr);
-        SetAnnouncerQueue(nullptr);
-        SetHistoryLog(nullptr);
         CWatch::DestroyInstance();
         SetMillisecondTimerFactory(nullptr);
     }
@@ -195,6 +189,9 @@ protected:
     CFoundationFixture m_f;
     std::unique_ptr<CProgramSettings> m_pStore;
     CRecordingHost m_host;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_host};
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_host};
+    CScopedService<CChronzetHostSeam> m_chronzetHostInstalled{&m_host};
     structLane m_lanes[LANE_RECORD_COUNT];
     std::shared_ptr<CScriptedTransport> m_pDevice = std::make_shared<CScriptedTransport>();
     std::string m_strGoodPort;

@@ -9,24 +9,24 @@
 // to a file on the server, and every style sheet and picture each page
 // names must be there. Last, headless Chromium loads the index and the pages
 // over HTTP: the style sheet applies and no picture fails to load.
-#include "FTPProcessor.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/Results/ResultDlgLogic.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "Dialogs/Logic/Results/StatisticsDlgLogic.h"
+#include "Dialogs/Logic/WebPages/ResultWebPages.h"
+#include "Dialogs/Logic/WebPages/StatisticsWebPages.h"
+#include "Dialogs/Logic/WebPages/WEBPublishDlgLogic.h"
 #include "FTPPromptFakes.h"
-#include "FileTransfer.h"
 #include "FtpServers.h"
 #include "HeatRaceHarness.h"
-#include "PcWebSync.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
-#include "ReportList.h"
-#include "ResultDlgLogic.h"
-#include "ResultWebPages.h"
-#include "ScoreBoardDlgLogic.h"
 #include "SshServer.h"
-#include "StatisticsDlgLogic.h"
-#include "StatisticsWebPages.h"
 #include "TestHttpServer.h"
-#include "Util.h"
-#include "WEBPublishDlgLogic.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/PcWebSync.h"
+#include "Transfer/Publish.h"
 #include "WebDriverClient.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +165,6 @@ protected:
         CHeatRaceHarness::SetUp();
         if (HasFatalFailure()) return;
         SetFileTransferFactory({});
-        SetFTPPromptRunner(&m_promptRunner);
         CPublish::ResetRunState();
         // The program's start-up: the shipped web files, then the publisher.
         CPublish::CopyShippedFiles(AppContext().GetProgramPath());
@@ -185,7 +184,6 @@ protected:
         m_pBoard.reset();
         m_pPublisher.reset();
         CPublish::ResetRunState();
-        SetFTPPromptRunner(nullptr);
         m_ftp.Stop();
         m_ssh.Stop();
         CHeatRaceHarness::TearDown();
@@ -295,6 +293,7 @@ protected:
     std::unique_ptr<CScoreBoardDlgLogic> m_pBoard;
     CWEBPublishDlgLogic m_web;
     CScriptedFTPPrompt m_promptRunner;
+    CScopedService<CFTPPromptRunnerSeam> m_fTPPromptRunnerInstalled{&m_promptRunner};
     CTempDir m_work;
     CPyFtpServer m_ftp;
     CSshServer m_ssh;

@@ -1,12 +1,12 @@
 // The column manager: which logical columns each report type shows, and where.
-#include "ColManager.h"
-#include "Digital.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "CoreCode/Timing/Digital.h"
+#include "Dialogs/Logic/Common/ColManager.h"
 #include "EngineTestBed.h"
 #include "FormatFakes.h"
 #include "LinkFakes.h"
-#include "ProgramSettings.h"
-#include "Statistics.h"
-#include "UserPrompt.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +146,7 @@ TEST_F(ColManagerTest, FatalChecks)
     CColManager cols;
     cols.Setup(eReportEntryGrid, 0);
     auto Fatal = [&](const std::function<void()>& fn) {
-        SetUserPrompt(&prompt);
+        CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
         fn();
     };
     EXPECT_EXIT(Fatal([&] { cols.GetPhysCol(33, true); }), testing::ExitedWithCode(8), "Invalid argument");

@@ -1,8 +1,8 @@
-#include "ComboMemory.h"
-#include "ControlTable.h"
-#include "ColorRef.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/ColorRef.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Dialogs/Logic/Common/ComboMemory.h"
+#include "Dialogs/Logic/Common/ControlTable.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

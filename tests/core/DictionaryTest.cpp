@@ -1,7 +1,7 @@
-#include "AppContext.h"
-#include "Dictionary.h"
-#include "PathUtil.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Platform/PathUtil.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,6 @@ class DictionaryTest : public ::testing::Test
 protected:
     DictionaryTest() : m_context(m_f.m_dir.Path())
     {
-        SetAppContext(&m_context);
         CreateFolders(m_context.GetProgramPath());
         UseLanguage("Test");
     }
@@ -55,6 +54,7 @@ protected:
 
     CFoundationFixture m_f;
     CProgramFolderContext m_context;
+    CScopedService<CAppContextSeam> m_appContextInstalled{&m_context};
     std::string m_strLanguage;
     std::vector<std::string> m_vecWritten;
 };

@@ -1,21 +1,21 @@
 // Stint start and end, lane start control and the placings, on an engine over
 // a private data folder, with the track power relays switching a recording
 // device (or, in the last test, the lap-timer link on a real pseudo-terminal).
-#include "AnnouncerQueue.h"
-#include "Chronzet.h"
-#include "EntryList.h"
-#include "Engine.h"
-#include "HistoryLog.h"
-#include "LapServices.h"
-#include "PowerRelay.h"
-#include "PtyDevice.h"
-#include "RaceManagerBase.h"
-#include "StartSequence.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/RaceControl/StartSequence.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "EngineTestBed.h"
+#include "PtyDevice.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "RelayFakes.h"
 #include "TestSupport.h"
-#include "TrackCallControl.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -89,10 +89,7 @@ protected:
     {
         CEngine::SetRaceManagerFactory([](int) { return new CStintManager(); });
         CPowerRelay::SetDevice(&m_device);
-        SetAnnouncerQueue(&m_announcer);
         m_services.pAnnouncer = &m_announcer;
-        SetLapServices(&m_services);
-        SetTrackCallControl(&m_trackCall);
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
@@ -100,10 +97,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        SetStartSequence(nullptr);
-        SetTrackCallControl(nullptr);
-        SetLapServices(nullptr);
-        SetAnnouncerQueue(nullptr);
         CPowerRelay::SetDevice(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -115,8 +108,11 @@ protected:
     CRecordingPrompt& m_prompt = m_bed.m_prompt;
     CScriptedRelayDevice m_device{false};
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CStintLapServices m_services;
+    CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_services};
     CRecordingTrackCall m_trackCall;
+    CScopedService<CTrackCallControlSeam> m_trackCallControlInstalled{&m_trackCall};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
 };
 }  // namespace
@@ -233,7 +229,7 @@ TEST_F(EngineStint, StartDuringARaceTrackCallEndsTheCall)
 TEST_F(EngineStint, StartLightsExceptInFreePracticeAndTimeSeller)
 {
     CRecordingSequence sequence;
-    SetStartSequence(&sequence);
+    CScopedService<CStartSequenceSeam> startSequenceInstalled(&sequence);
     struct Case { int nType; bool bLights; };
     const std::vector<Case> cases = {{eRaceTypeHeatRace, true}, {eRaceTypeFreePractice, false},
                                      {eRaceTypeTimeSeller, false}, {eRaceTypeQualifying, true}};
@@ -422,7 +418,7 @@ TEST_F(EngineStint, PseudoTerminalDeviceSeesPowerOnAndPowerOff)
 // while the power is not on for racing.
 TEST_F(EngineStint, LapProcessingSeesThePowerState)
 {
-    SetLapServices(nullptr);  // the default services: the relays themselves
+    CLapServicesSeam::RemoveInstalled();  // the default services: the relays themselves
     g_pSettings->PlingStatus.Set(0);
     CEngine& e = Engine();
     m_device.acks = {10.0, 20.0};

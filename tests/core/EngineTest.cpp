@@ -1,16 +1,16 @@
-#include "Engine.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "FTPProcessor.h"
-#include "LinkClient.h"
-#include "PhoneServer.h"
-#include "Util.h"
-#include "HistoryLog.h"
-#include "LinkOutbox.h"
-#include "QrSocket.h"
-#include "RaceManagerBase.h"
+#include "Network/LinkClient.h"
+#include "Network/PhoneServer.h"
+#include "Platform/QrSocket.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "Watch.h"
+#include "Transfer/FTPProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +164,7 @@ TEST_F(EngineFixture, SetRaceTypeOnlyOnChange)
         std::vector<std::string> lines;
         void WriteEvent(const std::string& s, double) override { lines.push_back(s); }
     } events;
-    SetHistoryLog(&events);
+    CScopedService<CHistoryLogSeam> historyLogInstalled(&events);
     CEngine& e = Make("[Options]\r\nRaceType=Heat race\r\n");
     EXPECT_EQ(e.GetRaceType(), 5) << "the stored type is taken at start";
     EXPECT_FALSE(e.SetRaceType(5));
@@ -178,7 +178,6 @@ TEST_F(EngineFixture, SetRaceTypeOnlyOnChange)
     EXPECT_TRUE(e.SetRaceType(-3) == false && e.GetRaceType() == 0);
     EXPECT_EQ(events.lines, (std::vector<std::string>{"New RaceType(5)=Heat race", "New RaceType(4)=Qualification",
                                                       "New RaceType(0)=Free practice"}));
-    SetHistoryLog(nullptr);
 }
 
 TEST_F(EngineFixture, RaceStateTexts)

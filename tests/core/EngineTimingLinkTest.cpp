@@ -1,13 +1,13 @@
 // The engine and its lap-timer link together: a device on a real
 // pseudo-terminal, the simulator, and the shut-down of an engine whose race
 // clock is still running.
-#include "Chronzet.h"
-#include "Digital.h"
-#include "Engine.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/Digital.h"
 #include "EngineTestBed.h"
 #include "PtyDevice.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,22 @@
 // The entry grid's heat distribution: keys computed, typed, fitted and
 // remembered; the assignment buttons (heats and lanes, tracks, the random
 // draw, ghost drivers); the grid's text form.
-#include "ColManager.h"
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
+#include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 #include "EngineTestBed.h"
 #include "EntryDlgFakes.h"
-#include "EntryDlgLogic.h"
-#include "EntryDlgTemplate.h"
-#include "EntryList.h"
 #include "FormatFakes.h"
-#include "LaneColours.h"
 #include "LinkFakes.h"
-#include "MultiTrackConfiguration.h"
-#include "ProgramSettings.h"
-#include "RandomSource.h"
-#include "ReportList.h"
-#include "TextFile.h"
-#include "Util.h"
+#include "Platform/RandomSource.h"
 
 #include <gtest/gtest.h>
 
@@ -306,10 +306,9 @@ TEST_F(EntryDlgDistributionTest, MissingHistoryFileIsCreatedEmpty)
 TEST_F(EntryDlgDistributionTest, RandomDrawShufflesAssignsAndLeavesNoQualifyingResult)
 {
     CScriptedRandomSource random({9, 8, 7, 6, 5, 4, 3, 2, 1, 999});
-    SetRandomSource(&random);
+    CScopedService<CRandomSourceSeam> randomSourceInstalled(&random);
     CEntryDlgLogic& dlg = Open(Drivers(10), 8);
     dlg.OnBnClickedRandom();
-    SetRandomSource(nullptr);
     EXPECT_EQ(random.Seeds().size(), 1u);
     // Ascending on the drawn numbers ("000" for 999), then heats and lanes.
     EXPECT_EQ(Column(eEntryDriver, 10),
@@ -421,10 +420,9 @@ TEST_F(EntryDlgDistributionTest, MultiTrackAssignment)
         int nAnswers = 1;
     };
     CStoppingRuntime stopping;
-    SetLinkRuntime(&stopping);
+    CScopedService<CLinkRuntimeSeam> linkRuntimeInstalled(&stopping);
     dlg.OnBnClickedAssignTracks();
     EXPECT_EQ(Column(eEntryTrack, 13), std::vector<std::string>(13, ""));
-    SetLinkRuntime(&link.m_runtime);
     pTracks->Clear();
 }
 

@@ -1,23 +1,23 @@
 // Editing the entry grid: the walk of popups down a column, the lane flags a
 // Lane cell offers, the checks of OK, the buttons, the write-back into the
 // entry list and the popup's own rules.
-#include "ColManager.h"
-#include "Dictionary.h"
-#include "Engine.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
+#include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
+#include "Dialogs/Logic/EntryList/EntrylistWork.h"
+#include "Dialogs/Logic/EntryList/FieldEditDlgLogic.h"
 #include "EntryDlgFakes.h"
-#include "EntryDlgLogic.h"
-#include "EntryDlgTemplate.h"
-#include "EntryList.h"
-#include "EntrylistWork.h"
-#include "FieldEditDlgLogic.h"
 #include "FormatFakes.h"
-#include "LaneColours.h"
 #include "MainTickFakes.h"
-#include "ProgramSettings.h"
-#include "ReportList.h"
-#include "UserPrompt.h"
-#include "Util.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,25 +1,25 @@
 // The entry grid and the world around it: entry-list files, the editor, the
 // spreadsheet and the user program, the clipboard that cannot be opened,
 // linked copies, the driver catalogue and the printed list.
-#include "AppContext.h"
-#include "Clipboard.h"
-#include "ColManager.h"
-#include "Dictionary.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "CoreCode/Foundation/FileDialogFolders.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/Clipboard.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "Dialogs/Logic/Common/ListPrinting.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
+#include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 #include "EngineTestBed.h"
 #include "EntryDlgFakes.h"
-#include "EntryDlgLogic.h"
-#include "EntryDlgTemplate.h"
-#include "EntryList.h"
-#include "ExternalProgram.h"
-#include "FileDialogFolders.h"
 #include "FormatFakes.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "ListPrinting.h"
-#include "ProgramSettings.h"
-#include "ReportList.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +262,7 @@ TEST_F(EntryDlgExchangeTest, ProgramIsNotRunWhenTheTemporaryFileCannotBeWritten)
 TEST_F(EntryDlgExchangeTest, ClipboardThatCannotBeOpenedChangesNothing)
 {
     CEntryDlgLogic& dlg = Open({"Ann", "Bob"});
-    SetClipboard(nullptr);
+    CClipboardSeam::RemoveInstalled();
     dlg.OnBnClickedButtonToClipboard();
     dlg.OnBnClickedButtonFromClipboard();
     EXPECT_EQ(Drivers(3), (std::vector<std::string>{"Ann", "Bob", ""}));
@@ -337,9 +337,8 @@ TEST_F(EntryDlgExchangeTest, PrintShowsTheDriversWithTheRaceHeaders)
     g_pSettings->Heat.Set(3);
     g_pSettings->Stint.Set(1);
     CRecordingListPrinting printing;
-    SetListPrinting(&printing);
+    CScopedService<CListPrintingSeam> listPrintingInstalled(&printing);
     dlg.OnBnClickedButtonPrint();
-    SetListPrinting(nullptr);
 
     EXPECT_EQ(printing.nOrientation, 2);
     EXPECT_EQ(printing.strPrintTitle, "Entry / Qualify - Club night");

@@ -1,20 +1,20 @@
 // The entry dialog's grid without its window: filling from the entry list,
 // headings, control states and texts, the opening sort, the sorts and heading
 // clicks, and the race formats' defaults on the real grid.
-#include "ColManager.h"
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
+#include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 #include "EngineTestBed.h"
 #include "EntryDlgFakes.h"
-#include "EntryDlgLogic.h"
-#include "EntryDlgTemplate.h"
-#include "EntryList.h"
 #include "FormatFakes.h"
-#include "LaneColours.h"
-#include "ProgramSettings.h"
-#include "ReportList.h"
-#include "ResultPageSink.h"
-#include "UserPrompt.h"
-#include "Util.h"
+#include "RaceManagers/ResultPageSink.h"
 
 #include <gtest/gtest.h>
 
@@ -394,7 +394,7 @@ TEST_F(EntryDlgLogicTest, MissingCellEndsTheProgram)
     CStdErrPrompt prompt;
     EXPECT_EXIT(
         [&] {
-            SetUserPrompt(&prompt);
+            CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
             dlg.GetCellArrayItem(3, 20);
         }(),
         testing::ExitedWithCode(8), "GetCellArrayItem did not find \\(3,20\\)");

@@ -1,6 +1,6 @@
+#include "CoreCode/Foundation/Util.h"
 #include "LaneTestFixture.h"
-#include "PathUtil.h"
-#include "Util.h"
+#include "Platform/PathUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ExternalProgram.h"
-#include "FileDialogFolders.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "CoreCode/Foundation/FileDialogFolders.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,6 @@ class ExternalProgramTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetAppContext(&m_context);
-        SetUserPrompt(&m_prompt);
         CTraceLog::CreateInstance();
         m_pSettings = std::make_unique<CProgramSettings>(m_context.GetIniFileName());
         g_pSettings = m_pSettings.get();
@@ -62,8 +60,6 @@ protected:
         g_pSettings = nullptr;
         m_pSettings.reset();
         CTraceLog::DestroyInstance();
-        SetUserPrompt(nullptr);
-        SetAppContext(nullptr);
     }
     // A copy of the stand-in under the given name in a folder of its own.
     std::string StandIn(const std::string& strFolder, const std::string& strName)
@@ -100,7 +96,9 @@ protected:
     CTempDir m_data, m_program, m_tools;
     CRuntimeDir m_runtime;
     CProgramsContext m_context{m_data.Path(), m_program.Path()};
+    CScopedService<CAppContextSeam> m_appContextInstalled{&m_context};
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CProgramSettings> m_pSettings;
     std::string m_strRecord = m_tools.File("record.txt");
     std::string m_strSavedPath, m_strSavedCwd;

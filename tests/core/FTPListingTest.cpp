@@ -1,5 +1,5 @@
-#include "FTPListing.h"
-#include "RemotePath.h"
+#include "Transfer/FTPListing.h"
+#include "Transfer/RemotePath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The background upload queue against pyftpdlib on 127.0.0.1.
-#include "AtomicFile.h"
-#include "FTP.h"
-#include "FTPProcessor.h"
-#include "FileTransfer.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "FtpServers.h"
-#include "ProgramSettings.h"
+#include "Platform/AtomicFile.h"
 #include "TestSupport.h"
-#include "Watch.h"
+#include "Transfer/FTP.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
 
 #include <gtest/gtest.h>
 

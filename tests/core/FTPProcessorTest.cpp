@@ -1,13 +1,13 @@
 // The background upload queue against a scripted transfer session.
-#include "AppContext.h"
-#include "Engine.h"
-#include "FTPProcessor.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "FakeTransfer.h"
-#include "FileTransfer.h"
-#include "ProgramSettings.h"
 #include "TestSupport.h"
-#include "Watch.h"
-#include "TextFile.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +270,7 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CFakeTransfer* pFake = nullptr;
     SetFileTransferFactory([&](bool) -> IFileTransfer* { return pFake = new CFakeTransfer("/home/site"); });
     {
@@ -301,7 +301,6 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
     // Shut-down stopped the stalled worker and deleted the queue.
     EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);
     SetFileTransferFactory({});
-    SetUserPrompt(nullptr);
 }
 
 }  // namespace FTPProcessorTests

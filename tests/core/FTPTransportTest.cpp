@@ -1,9 +1,9 @@
 // The FTP transport against real servers on 127.0.0.1: pyftpdlib serving a
 // folder as "/", and vsftpd, whose login folder is the account's home.
-#include "FTP.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "FtpServers.h"
 #include "TestSupport.h"
-#include "Watch.h"
+#include "Transfer/FTP.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The transfer interface without a server: the choice of transport, the
 // trace file shared by several transports, and the SFTP stand-in.
-#include "FTP.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "FakeTransfer.h"
-#include "FileTransfer.h"
-#include "ProgramSettings.h"
-#include "SFTP.h"
 #include "TestSupport.h"
-#include "Watch.h"
+#include "Transfer/FTP.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/SFTP.h"
 
 #include <gtest/gtest.h>
 
@@ -137,14 +137,13 @@ TEST_F(FileTransferTest, ATraceFileThatCannotBeOpenedLeavesTracingOffSilently)
     // The data folder is a file: nothing can be made inside it.
     WriteBytes(m_foundation.m_dir.File("blocked"), "x");
     CTestAppContext context(m_foundation.m_dir.File("blocked") + "/");
-    SetAppContext(&context);
     {
+        CScopedService<CAppContextSeam> appContextInstalled(&context);
         CFTP ftp;
         ftp.SetTrace(true);
         EXPECT_FALSE(ftp.ChangeDir("a"));
         EXPECT_FALSE(ftp.Logon("", "user", "secret", ""));
     }
-    SetAppContext(&m_foundation.m_context);
     EXPECT_EQ(ReadBytes(m_foundation.m_dir.File("blocked")), "x");
     EXPECT_EQ(m_foundation.m_prompt.Count(), 0u);
 

@@ -4,11 +4,11 @@
 // this test program again with them.
 #include "GlobalStateGuard.h"
 
-#include "Calendar.h"
-#include "MillisecondTimer.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Platform/Calendar.h"
+#include "Platform/MillisecondTimer.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace GlobalStateGuardTests {
 TEST(DISABLED_GuardProbe, A_LeavesGlobalsChanged)
 {
     static CRecordingPrompt s_prompt;
-    SetUserPrompt(&s_prompt);
+    CUserPromptSeam::Install(&s_prompt);
     SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
     CWatch::GetInstance();
     ::setenv("XDG_RUNTIME_DIR", "/nowhere", 1);

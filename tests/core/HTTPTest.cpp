@@ -1,6 +1,6 @@
-#include "HTTP.h"
+#include "Transfer/HTTP.h"
 
-#include "BrexovantDlgLogic.h"
+#include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "PhoneClient.h"
 #include "TestHttpServer.h"
 

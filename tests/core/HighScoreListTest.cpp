@@ -3,24 +3,24 @@
 // runs, sorts, celebrates and asks the drivers of new top-ten runs for their
 // names; the drive home runs while the race is celebrated. A race runs
 // through the main tick with a hand-stepped race clock.
-#include "ActiveLanes.h"
-#include "AnnouncerQueue.h"
-#include "Dictionary.h"
-#include "EngineRaceControl.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/RaceControl/DriveHome.h"
+#include "CoreCode/RaceControl/SplashScreen.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/Logic/RaceDay/SplashWndLogic.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "LaneColours.h"
 #include "LapFakes.h"
-#include "MainDlgTemplate.h"
 #include "MainTickFakes.h"
-#include "MainWindowSurface.h"
-#include "RaceManagerHighScoreList.h"
-#include "RaceServices.h"
-#include "ScoreboardRecord.h"
-#include "ScoreboardSink.h"
-#include "SplashScreen.h"
-#include "SplashWndLogic.h"
-#include "Watch.h"
+#include "RaceManagers/Formats/RaceManagerHighScoreList.h"
+#include "RaceManagers/MainWindowSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -142,10 +142,7 @@ class HighScoreList : public testing::Test
 protected:
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
         m_pEngine = &m_bed.MakeEngine();
-        SetLapServices(&m_lapServices);
-        SetSplashScreen(&m_splash);
         m_pEngine->m_pScoreboard = &m_board;
         CWatch::GetInstance();
         g_pSettings->NumberOfLanes.Set(4);
@@ -163,9 +160,6 @@ protected:
         m_pCore.reset();
         m_pEngine->m_pScoreboard = nullptr;
         m_bed.DestroyEngine();
-        SetSplashScreen(nullptr);
-        SetLapServices(nullptr);
-        SetAnnouncerQueue(nullptr);
     }
     // Stored scores: driver "S<n>" with the given laps (or seconds in time mode).
     void Store(const std::vector<double>& results)
@@ -272,8 +266,11 @@ protected:
 
     CEngineTestBed m_bed{true};
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CSequenceLapServices m_lapServices{m_announcer.log};
+    CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_lapServices};
     CRecordingSplash m_splash{m_announcer.log, m_bed.m_prompt};
+    CScopedService<CSplashScreenSeam> m_splashScreenInstalled{&m_splash};
     CBoard m_board;
     CSurface m_surface;
     CFormatTickView m_view{m_surface};

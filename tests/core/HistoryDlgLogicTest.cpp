@@ -1,9 +1,9 @@
 // The history viewer's cell store and sorting, and the numeric cell
 // comparison of the statistics grid.
-#include "HistoryDlgLogic.h"
-#include "HistoryViewer.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Records/HistoryViewer.h"
+#include "Dialogs/Logic/RaceDay/HistoryCellStore.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST(HistoryDlgLogicTest, TheLogsColumnsIgnoreHeadingClicks)
 {
     CTempDir data;
     CTestAppContext context(data.Path());
-    SetAppContext(&context);
+    CScopedService<CAppContextSeam> appContextInstalled(&context);
     CHistoryCellStore cells;
     for (const structHistoryColumn& c : HistoryViewerColumns())
         cells.AddColumn(c.nColumn, c.strHeading, c.nFlags, c.nWidth);
@@ -54,7 +54,6 @@ TEST(HistoryDlgLogicTest, TheLogsColumnsIgnoreHeadingClicks)
     for (int c = 0; c < 14; ++c) EXPECT_FALSE(cells.OnHeaderClicked(list, c));
     EXPECT_EQ(Column(list, 3), before);
     EXPECT_EQ(before, (std::vector<std::string>{"Zed", "Ann", "Bob"}));
-    SetAppContext(nullptr);
 }
 
 TEST(HistoryDlgLogicTest, NumericAndByteOrderSorts)
@@ -122,8 +121,8 @@ TEST(HistoryDlgLogicDeathTest, SortingBeyondTheLastColumnEndsTheProgram)
     CStdErrPrompt prompt;
     EXPECT_EXIT(
         [&] {
-            SetAppContext(&context);
-            SetUserPrompt(&prompt);
+            CScopedService<CAppContextSeam> appContextInstalled2(&context);
+            CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
             cells.SortOnColumn(list, 14, false);
         }(),
         testing::ExitedWithCode(8), "Invalid col");

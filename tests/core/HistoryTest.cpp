@@ -1,17 +1,17 @@
-#include "Calendar.h"
-#include "Dictionary.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Records/History.h"
+#include "CoreCode/Records/HistoryViewer.h"
+#include "CoreCode/Records/TrackRecordStore.h"
 #include "EngineTestBed.h"
-#include "LapServices.h"
-#include "TrackRecordStore.h"
-#include "History.h"
-#include "HistoryViewer.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
+#include "Platform/Calendar.h"
+#include "Platform/IniFile.h"
+#include "Platform/TextCodec.h"
 #include "TestSupport.h"
-#include "TextCodec.h"
-#include "TextFile.h"
-#include "UserPrompt.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +187,7 @@ TEST_F(HistoryFixture, WithoutAFileTheProgramEndsAfterSayingWhy)
     CStdErrPrompt prompt;  // the box goes to standard error, where the test sees it
     EXPECT_EXIT(
         {
-            SetUserPrompt(&prompt);
+            CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
             MakeLog();
         },
         testing::ExitedWithCode(1), "Unable to generate the work file .*History260514.txt");
@@ -464,11 +464,10 @@ TEST_F(HistoryFixture, ShowingAFileKeepsTodaysFileWritten)
     CRecordingFileServices services;
     services.strChosen = strOld;
     services.fnWhileShown = [&] { pLog->WriteLap("Driven", "", 0, 0, 1, 1.0f, 0.0f, 3.25f, 1, 0, 0, 5.0); };
-    SetHistoryFileServices(&services);
+    CScopedService<CHistoryFileServicesSeam> historyFileServicesInstalled(&services);
     CRecordingViewer::cells.clear();
     CRecordingViewer::nShown = 0;
     pLog->ShowHistoryFile();
-    SetHistoryFileServices(nullptr);
 
     EXPECT_EQ(services.calls, (Lines{"Choose History|Select the history file to display|"
                                      "History files|*.txt|All Files (*.*)|*.*||",
@@ -494,7 +493,7 @@ TEST_F(HistoryFixture, UnreadableFileSpreadsheetAndCancel)
     auto pLog = MakeLog();
     m_prompt.Clear();
     CRecordingFileServices services;
-    SetHistoryFileServices(&services);
+    CScopedService<CHistoryFileServicesSeam> historyFileServicesInstalled2(&services);
     CRecordingViewer::nShown = 0;
     // Cancelled: nothing remembered, nothing shown.
     pLog->ShowHistoryFile();
@@ -512,7 +511,6 @@ TEST_F(HistoryFixture, UnreadableFileSpreadsheetAndCancel)
     pLog->OpenInSpreadsheet();
     EXPECT_EQ(services.calls[1], "Remember " + services.strChosen + "|History");
     EXPECT_EQ(services.calls[2], "Spreadsheet " + services.strChosen);
-    SetHistoryFileServices(nullptr);
     pLog->WriteEvent("still written", 0);
     EXPECT_EQ(SplitTabs(SplitLines(ReadBytes(TodayFile())).back())[3], "still written");
 }
@@ -581,8 +579,8 @@ TEST(HistoryInTheEngine, TheEnginesLogFromStartToEnd)
               "20260514\t210411.123\t0\tAnna\t\t0\t0\t2\t  1\t\t3.500\t1\t0\t0\t1.000\r\n");
     bed.DestroyEngine();
     EXPECT_EQ(SplitLines(ReadBytes(strFile)).back(), kEnd);
-    EXPECT_FALSE(IsHistoryLogInstalled());
-    EXPECT_FALSE(IsTrackRecordStoreInstalled());
+    EXPECT_FALSE(CHistoryLogSeam::IsInstalled());
+    EXPECT_FALSE(CTrackRecordStoreSeam::IsInstalled());
     SetCalendarSource(nullptr);
 }
 }  // namespace

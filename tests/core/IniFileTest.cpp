@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The known-hosts file of the SFTP transport, without a server: what the
 // check of a host key finds, and a recording cut short by a kill.
-#include "SFTP.h"
 #include "TestSupport.h"
+#include "Transfer/SFTP.h"
 
 #include <gtest/gtest.h>
 

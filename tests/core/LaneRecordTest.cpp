@@ -1,4 +1,4 @@
-#include "LaneRecord.h"
+#include "CoreCode/Engine/LaneRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The lane rotation buttons and the reduced-lane presets of the track setup,
 // over the eight next-lane texts of a rotation.
-#include "LaneRotation.h"
+#include "Dialogs/Logic/Setup/LaneRotation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
 #include "LaneTestFixture.h"
-#include "Dictionary.h"
-#include "LinkRole.h"
-#include "RaceSetupValues.h"
-#include "LinkSeams.h"
-#include "MultiTrackConfiguration.h"
+#include "RaceManagers/RaceSetupValues.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +235,7 @@ TEST(ActiveLanes, FromSettingsAndLink)
     // Virtual lanes over a running link: the first track starts on lane 1,
     // the last on its last lane, the others have no on-deck lane.
     CRunningLink link;
-    SetLinkRuntime(&link);
+    CScopedService<CLinkRuntimeSeam> linkRuntimeInstalled(&link);
     g_pSettings->CoordinationMode.Set(3);
     CMultiTrackConfiguration* pTracks = CMultiTrackConfiguration::GetInstance();
     pTracks->UpdateFromText("TrackNumber=1 NumberOfLanes=6 TrackName=\"A\"", 0);
@@ -250,7 +250,6 @@ TEST(ActiveLanes, FromSettingsAndLink)
     }
     g_pSettings->CoordinationMode.Set(2);  // track rotation: the lanes of the settings again
     EXPECT_EQ(pLanes->GetOnDeckLane(), 2);
-    SetLinkRuntime(nullptr);
     CMultiTrackConfiguration::DestroyInstance();
     CLinkRole::DestroyInstance();
 }

@@ -3,15 +3,15 @@
 // destroyed again at the end of the test.
 #pragma once
 
-#include "ActiveLanes.h"
-#include "Digital.h"
-#include "DistanceMath.h"
-#include "EntryList.h"
-#include "IniFile.h"
-#include "LaneColours.h"
-#include "LaneServicesHost.h"
-#include "ProgramSettings.h"
-#include "SpeedDisplay.h"
+#include "CoreCode/Engine/LaneServicesHost.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Lanes/SpeedDisplay.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Timing/Digital.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 // A host whose answers a test sets.
@@ -30,7 +30,6 @@ class CLaneFixture : public CFoundationFixture
 public:
     CLaneFixture()
     {
-        SetLaneServicesHost(&m_host);
         MakeSettings();
     }
     ~CLaneFixture()
@@ -38,7 +37,6 @@ public:
         DestroyServices();
         delete g_pSettings;
         g_pSettings = nullptr;
-        SetLaneServicesHost(nullptr);
         IniForgetCache();
     }
     // The services as after a restart: built again from the files.
@@ -53,6 +51,7 @@ public:
     std::string EntryFile() const { return m_dir.File("BrexovantEntry.ini"); }
 
     CTestLaneHost m_host;
+    CScopedService<CLaneServicesHostSeam> m_laneServicesHostInstalled{&m_host};
 
 private:
     void MakeSettings() { g_pSettings = new CProgramSettings(m_context.GetIniFileName()); }

@@ -1,17 +1,17 @@
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
-#include "Engine.h"
-#include "EntryList.h"
-#include "LapFakes.h"
-#include "MainWindowSurface.h"
-#include "MillisecondTimer.h"
-#include "RaceManagerAlarms.h"
-#include "ScoreboardRecord.h"
-#include "TrackRecord.h"
-#include "IniFile.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Records/TrackRecord.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
 #include "EngineTestBed.h"
+#include "LapFakes.h"
+#include "Platform/IniFile.h"
+#include "Platform/MillisecondTimer.h"
+#include "RaceManagers/MainWindowSurface.h"
+#include "RaceManagers/RaceManagerAlarms.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +40,6 @@ protected:
         CRecordingRaceManager::Calls().Clear();
         CEngine::SetRaceManagerFactory([](int) { return new CRecordingRaceManager(); });
         m_bed.MakeEngine();
-        SetLapServices(&m_services);
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
         CWatch::GetInstance();
         ASSERT_NE(m_pTimer, nullptr);
         g_pSettings->COM_A.Set("(None)");
@@ -52,9 +49,6 @@ protected:
     {
         m_bed.DestroyEngine();
         CChronzet::SetTransportFactory(nullptr);
-        SetLapServices(nullptr);
-        SetAnnouncerQueue(nullptr);
-        SetHistoryLog(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
     CEngine& Engine() { return *m_pEngine; }
@@ -105,8 +99,11 @@ protected:
     CRecordingPrompt& m_prompt = m_bed.m_prompt;
     CManualMillisecondTimer*& m_pTimer = m_bed.m_pClock;
     CRecordingLapServices m_services;
+    CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_services};
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CRecordingHistory m_history;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     std::shared_ptr<CChronzetSimulator> m_pSimulator;
 };
@@ -643,7 +640,7 @@ TEST_F(LapFixture, TrackRecordsThroughTheEnginesOwnStore)
 {
     // The default lap services: record times, insertions and reloads all
     // reach the store the engine loaded at its start.
-    SetLapServices(nullptr);
+    CLapServicesSeam::RemoveInstalled();
     ASSERT_NE(CTrackRecord::PeekInstance(), nullptr);
     ITrackRecordStore& records = TrackRecordStore();
     ASSERT_EQ(&records, CTrackRecord::PeekInstance());

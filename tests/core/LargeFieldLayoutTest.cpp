@@ -1,4 +1,4 @@
-#include "LargeFieldLayout.h"
+#include "Dialogs/Logic/Common/LargeFieldLayout.h"
 
 #include <gtest/gtest.h>
 

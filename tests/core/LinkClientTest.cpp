@@ -1,22 +1,24 @@
 // Link clients against a real link server on 127.0.0.1, all in this process:
 // each copy has its own link message queue, pumped as its scoreboard tick
 // would.
-#include "LinkClient.h"
+#include "Network/LinkClient.h"
 
-#include "Dictionary.h"
+#include "CoreCode/Engine/WindowHandOff.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "LinkFakes.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "LinkPlugIn.h"
-#include "LinkRole.h"
-#include "LinkSeams.h"
-#include "LinkServer.h"
-#include "LittleEndian.h"
-#include "Queue.h"
-#include "TcpSocket.h"
-#include "Watch.h"
-#include "WindowHandOff.h"
+#include "Network/ChatLog.h"
+#include "Network/LinkLog.h"
+#include "Network/LinkPlugIn.h"
+#include "Network/LinkServer.h"
+#include "Platform/LittleEndian.h"
+#include "Platform/TcpSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -112,10 +114,6 @@ class LinkClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetWindowHandOff(&m_handOff);
-        SetLinkLog(&m_log);
-        SetLinkRuntime(&m_runtime);
-        SetLinkSettings(&m_settings);
         m_server.SetBindAddress("127.0.0.1");
         m_server.SetClock([this] { return m_nNow.load(); });
         ASSERT_TRUE(m_server.Start(&m_serverQueue, "Club", "secret", 0));
@@ -138,11 +136,7 @@ protected:
         m_copies.clear();
         m_server.Stop();
         m_serverQueue.Clear();
-        SetLinkSettings(nullptr);
-        SetLinkRuntime(nullptr);
-        SetLinkLog(nullptr);
         m_handOff.Drain();
-        SetWindowHandOff(nullptr);
         CSyncState::DestroyInstance();
         CChatLog::DestroyInstance();
         CLinkOutbox::GetInstance()->GetQueue()->Clear();
@@ -187,9 +181,13 @@ protected:
     int Port() { return m_server.GetListenPort(); }
 
     CInboxWindowHandOff m_handOff;
+    CScopedService<CWindowHandOffSeam> m_windowHandOffInstalled{&m_handOff};
     CLines m_log;
+    CScopedService<CLinkLogSeam> m_linkLogInstalled{&m_log};
     CFakeLinkRuntime m_runtime = ServerRuntime();
     CFakeLinkSettings m_settings = ModeOne();
+    CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
+    CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_settings};
     CQueue m_serverQueue;
     CLinkServer m_server;
     std::atomic<std::uint32_t> m_nNow{1000};
@@ -382,9 +380,9 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     CLines log;
     CFakeLinkSettings settings = ModeOne();
     CInboxWindowHandOff handOff;
-    SetWindowHandOff(&handOff);
-    SetLinkLog(&log);
-    SetLinkSettings(&settings);
+    CScopedService<CWindowHandOffSeam> windowHandOffInstalled(&handOff);
+    CScopedService<CLinkLogSeam> linkLogInstalled(&log);
+    CScopedService<CLinkSettingsSeam> linkSettingsInstalled(&settings);
     CLinkPlugIn::Install();
     std::atomic<std::uint32_t> nNow{1000};
     CQueue serverQueue, clientQueue;
@@ -447,10 +445,7 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     CLinkPlugIn::Remove();
     CLinkClient::DestroyInstance();
     CLinkServer::DestroyInstance();
-    SetLinkSettings(nullptr);
-    SetLinkLog(nullptr);
     handOff.Drain();
-    SetWindowHandOff(nullptr);
     CSyncState::DestroyInstance();
     CChatLog::DestroyInstance();
     CLinkOutbox::GetInstance()->GetQueue()->Clear();

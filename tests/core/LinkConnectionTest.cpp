@@ -1,13 +1,13 @@
 // Link connections over real loopback TCP: the peer is a scripted program in
 // a process of its own, our side a CLinkConnection on the connected socket.
-#include "LinkConnection.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LittleEndian.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Network/LinkConnection.h"
+#include "Network/LinkLog.h"
 #include "PeerProcess.h"
-#include "TcpSocket.h"
+#include "Platform/LittleEndian.h"
+#include "Platform/TcpSocket.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -70,12 +70,10 @@ std::int32_t Origin(const Bytes& m)
 class LinkConnectionTest : public ::testing::Test
 {
 protected:
-    LinkConnectionTest() { SetLinkLog(&m_log); }
     ~LinkConnectionTest() override
     {
         m_pConnection.reset();
         m_peer.Stop();
-        SetLinkLog(nullptr);
         CWatch::DestroyInstance();
     }
 
@@ -138,6 +136,7 @@ protected:
 
     CFoundationFixture m_foundation;
     CLinkLog m_log;
+    CScopedService<CLinkLogSeam> m_linkLogInstalled{&m_log};
     CQueue m_target;
     CPeerProcess m_peer;
     std::unique_ptr<CLinkConnection> m_pConnection;

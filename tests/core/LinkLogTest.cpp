@@ -1,7 +1,8 @@
 // The link log (ring and file) and the chat log.
-#include "Calendar.h"
 #include "LinkFakes.h"
-#include "LinkLog.h"
+#include "Network/ChatLog.h"
+#include "Network/LinkLog.h"
+#include "Platform/Calendar.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,6 @@ class LinkLogFileTest : public ::testing::Test
 protected:
     LinkLogFileTest()
     {
-        SetLinkRuntime(&m_runtime);
         SetCalendarSource([this] { return m_now; });
         m_now.nYear = 2026;
         m_now.nMonth = 3;
@@ -43,7 +43,6 @@ protected:
     ~LinkLogFileTest() override
     {
         SetCalendarSource(nullptr);
-        SetLinkRuntime(nullptr);
     }
     std::string FileOf(int nYear, int nMonth, int nDay)
     {
@@ -52,6 +51,7 @@ protected:
 
     CFoundationFixture m_foundation;
     CFakeLinkRuntime m_runtime;
+    CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
     structLocalTime m_now;
     std::uint32_t m_nStamp = 5;
     CLinkLog m_log;
@@ -150,12 +150,11 @@ TEST(LinkLogRingTest, InstalledBehindTheSeamOnlyInPlaceOfTheNullFormAndRemovedBe
     EXPECT_NE(dynamic_cast<CNullLinkLog*>(&LinkLog()), nullptr);
 
     CRecordingLinkLog recording;
-    SetLinkLog(&recording);
+    CScopedService<CLinkLogSeam> linkLogInstalled(&recording);
     CLinkLog::Install();
     EXPECT_EQ(&LinkLog(), &recording);
     CLinkLog::DestroyInstance();
     EXPECT_EQ(&LinkLog(), &recording);
-    SetLinkLog(nullptr);
 }
 
 TEST_F(LinkLogFileTest, LinesOfEveryLevelGoToTheDatedFileWithTheirStampsWhileTheServerRuns)

@@ -1,8 +1,8 @@
 // The 168-byte scoreboard record and the checked decoders of link messages.
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "LinkFakes.h"
-#include "LinkMessage.h"
-#include "LittleEndian.h"
-#include "ScoreboardRecord.h"
+#include "Platform/LittleEndian.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,14 @@
 // The link message queue, the outbox's message layouts, the start
 // synchronisation and the link-role predicates.
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/LinkMessages/SyncState.h"
 #include "LinkFakes.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "LinkRole.h"
-#include "LittleEndian.h"
-#include "ProgramSettings.h"
-#include "Queue.h"
-#include "ScoreboardRecord.h"
+#include "Platform/LittleEndian.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -323,7 +324,7 @@ TEST_F(LinkOutboxTest, RolePredicatesOverEveryCoordinationModeAndLinkSide)
 TEST(LinkSettingsTest, TheDefaultFormReadsTheSettingsStoreOrTheDefaults)
 {
     CFoundationFixture foundation;
-    SetLinkSettings(nullptr);
+    CLinkSettingsSeam::RemoveInstalled();
     g_pSettings = nullptr;
     EXPECT_EQ(LinkSettings().GetCoordinationMode(), 2);
     EXPECT_FALSE(LinkSettings().GetConvertToPoints());

@@ -2,11 +2,11 @@
 // brexovant_link_copy): one server and two clients, started and ended by pid
 // and driven through their standard input; what each copy dispatched and
 // logged is read from its output.
-#include "LinkMessage.h"
-#include "LittleEndian.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "PeerProcess.h"
-#include "ScoreboardRecord.h"
-#include "TcpSocket.h"
+#include "Platform/LittleEndian.h"
+#include "Platform/TcpSocket.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

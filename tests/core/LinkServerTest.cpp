@@ -1,19 +1,21 @@
 // The link server against raw loopback sockets: the test plays the clients
 // byte by byte, pumps the link message queue into the server as the
 // scoreboard tick does, and steps the server's clock by hand.
-#include "LinkServer.h"
+#include "Network/LinkServer.h"
 
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "LinkFakes.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "LinkRole.h"
-#include "LinkSeams.h"
-#include "LittleEndian.h"
-#include "MultiTrackConfiguration.h"
-#include "Queue.h"
-#include "TcpSocket.h"
-#include "Watch.h"
+#include "Network/ChatLog.h"
+#include "Network/LinkLog.h"
+#include "Platform/LittleEndian.h"
+#include "Platform/TcpSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -139,9 +141,6 @@ class LinkServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetLinkLog(&m_log);
-        SetLinkRuntime(&m_runtime);
-        SetLinkSettings(&m_settings);
         m_server = std::make_unique<CLinkServer>();
         m_server->SetClock([this] { return m_nNow.load(); });
         m_server->SetBindAddress("127.0.0.1");
@@ -150,10 +149,7 @@ protected:
     {
         m_server.reset();
         m_queue.Clear();
-        SetLinkHandOver(nullptr);
-        SetLinkSettings(nullptr);
-        SetLinkRuntime(nullptr);
-        SetLinkLog(nullptr);
+        CLinkHandOverSeam::RemoveInstalled();
         CSyncState::DestroyInstance();
         CChatLog::DestroyInstance();
         CMultiTrackConfiguration::DestroyInstance();
@@ -221,8 +217,11 @@ protected:
     }
 
     CRecordingLog m_log;
+    CScopedService<CLinkLogSeam> m_linkLogInstalled{&m_log};
     CFakeLinkRuntime m_runtime = ServerRuntime();
     CFakeLinkSettings m_settings = ModeOne();
+    CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
+    CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_settings};
     CQueue m_queue;
     std::atomic<std::uint32_t> m_nNow{1000};
     std::unique_ptr<CLinkServer> m_server;

@@ -1,19 +1,19 @@
 // The live-timing page: the page built from fixture templates and the board's
 // rows, its page values, and the timed upload of the scoreboard's tick with a
 // hand-stepped clock and a recording upload queue.
-#include "AppContext.h"
-#include "Calendar.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "FTPProcessor.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "RandomSource.h"
-#include "ScoreBoardDlgLogic.h"
-#include "ScoreboardRecord.h"
-#include "Watch.h"
+#include "Platform/Calendar.h"
+#include "Platform/RandomSource.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "Transfer/FTPProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +68,6 @@ protected:
         CWatch::GetInstance();
         ASSERT_NE(m_bed.m_pClock, nullptr);
         CRoundsFormat::bAccumulates = true;
-        SetUploadQueue(&m_queue);
-        SetRandomSource(&m_random);
         SetCalendarSource([this] { return m_now; });
         m_now.nYear = 2026;
         m_now.nMonth = 3;
@@ -85,8 +83,6 @@ protected:
         m_bed.m_pEngine->m_pScoreboard = nullptr;
         m_pBoard.reset();
         SetCalendarSource({});
-        SetRandomSource(nullptr);
-        SetUploadQueue(nullptr);
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -128,7 +124,9 @@ protected:
 
     CEngineTestBed m_bed{true};
     CRecordingQueue m_queue;
+    CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
     CScriptedRandomSource m_random{{6}};
+    CScopedService<CRandomSourceSeam> m_randomSourceInstalled{&m_random};
     structLocalTime m_now;
     std::unique_ptr<CScoreBoardDlgLogic> m_pBoard;
 };

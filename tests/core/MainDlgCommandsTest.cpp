@@ -1,27 +1,27 @@
 // The main window's commands: warm-up, hot keys and the lane commands behind
 // them, the reset choices, best times and track records, and the work after
 // a stint (save, print, publish, announcement).
-#include "AnnouncerQueue.h"
-#include "CorrectionDlgLogic.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Records/TrackRecordStore.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "DialogViewFakes.h"
-#include "Calendar.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "EntryList.h"
-#include "LaneColours.h"
-#include "ListPrinting.h"
-#include "RaceManagerBase.h"
+#include "Dialogs/Logic/Common/ListPrinting.h"
+#include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
+#include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
+#include "Dialogs/Logic/RaceDay/CorrectionDlgLogic.h"
 #include "EngineTestBed.h"
-#include "HotKeyService.h"
-#include "MainDlgCommands.h"
 #include "MainDlgFakes.h"
-#include "MainDlgRaceControl.h"
 #include "MainTickFakes.h"
-#include "ProgramSettings.h"
+#include "Platform/Calendar.h"
+#include "Platform/HotKeyService.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "TrackRecordStore.h"
-#include "UserPrompt.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -100,15 +100,9 @@ protected:
         m_pView = std::make_unique<CMainDlgRaceControlView>(*m_pLogic);
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pView, m_core, m_services, m_timer, m_pView->Flags());
         m_pCommands = std::make_unique<CMainDlgCommands>(*m_pLogic, *m_pTick, m_services);
-        SetHotKeyService(&m_keys);
-        SetAnnouncerQueue(&m_announcer);
-        SetTrackRecordStore(&m_records);
     }
     void TearDown() override
     {
-        SetTrackRecordStore(nullptr);
-        SetAnnouncerQueue(nullptr);
-        SetHotKeyService(nullptr);
         m_pCommands.reset();
         m_pTick.reset();
         m_pView.reset();
@@ -153,8 +147,11 @@ protected:
     CFakeTickCore m_core;
     CFakeTickTimer m_timer;
     CHotKeyTable m_keys;
+    CScopedService<CHotKeyServiceSeam> m_hotKeyServiceInstalled{&m_keys};
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CMemoryTrackRecords m_records;
+    CScopedService<CTrackRecordStoreSeam> m_trackRecordStoreInstalled{&m_records};
     std::unique_ptr<CBrexovantDlgLogic> m_pLogic;
     std::unique_ptr<CMainDlgRaceControlView> m_pView;
     std::unique_ptr<CMainTick> m_pTick;
@@ -189,7 +186,7 @@ TEST_F(MainDlgCommandsTest, HotKeysRegisteredAndReleased)
     for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(c.bSuppress * 10 + c.bDebug);
         CHotKeyTable keys;
-        SetHotKeyService(&keys);
+        CScopedService<CHotKeyServiceSeam> hotKeyServiceInstalled(&keys);
         m_dlgServices.m_bSuppressesHotKeys = c.bSuppress;
         m_pEngine->bDebugLayout = c.bDebug;
         m_pCommands->EnableHotKeys(true);
@@ -535,7 +532,7 @@ TEST_F(MainDlgCommandsTest, AutoPrintGoesToTheSilentListPrinterAndWithoutAPrinte
         bool bAllSilent = true, bPrinter = true;
         std::string strCorner, strPrinted;
     } printer;
-    SetListPrinting(&printer);
+    CScopedService<CListPrintingSeam> listPrintingInstalled(&printer);
     g_pSettings->RaceClass.Set("GT");
     FillLanes();
     CMainDlgServices services;  // the program's own form
@@ -566,7 +563,6 @@ TEST_F(MainDlgCommandsTest, AutoPrintGoesToTheSilentListPrinterAndWithoutAPrinte
     EXPECT_EQ(printer.strCorner, "GT");
     // The first print: the stint's lanes as the window's list shows them.
     EXPECT_EQ(printer.strPrinted, Txt(366) + ": Ann Bob  ");
-    SetListPrinting(nullptr);
 }
 
 TEST_F(MainDlgCommandsTest, AutoPublishOnlyForPublishingFormats)

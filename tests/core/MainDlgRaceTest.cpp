@@ -2,37 +2,37 @@
 // commands, without a window: the lap-timer simulator behind the engine, the
 // window's own race-control view and services, the hot keys as the key table
 // finds them, and the reset dialog's answer given by the test.
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
-#include "Engine.h"
-#include "EngineRaceControl.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Simulation.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
+#include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
+#include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
+#include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
 #include "HeatRaceHarness.h"
-#include "MainDlgRaceHarness.h"
-#include "HotKeyService.h"
 #include "LapFakes.h"
-#include "MainDlgCommands.h"
 #include "MainDlgFakes.h"
-#include "MainDlgRaceControl.h"
+#include "MainDlgRaceHarness.h"
 #include "MainTickFakes.h"
-#include "PowerRelay.h"
-#include "ProgramSettings.h"
-#include "RaceType.h"
+#include "Platform/HotKeyService.h"
+#include "RaceManagers/RaceType.h"
 #include "SurfaceFakes.h"
-#include "TrackCall.h"
-#include "UserPrompt.h"
-#include "CheckPoint.h"
-#include "Dictionary.h"
-#include "Publish.h"
-#include "Util.h"
-#include "Simulation.h"
-#include "ZoneCorrectionDlgLogic.h"
+#include "Transfer/Publish.h"
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include "Watch.h"
+#include "CoreCode/Singletons/Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -250,7 +250,7 @@ TEST_F(MainDlgRace, ZoneCorrection)
 TEST_F(MainDlgRace, TrackTestPowersEveryLaneUntilTheMessageCloses)
 {
     CPowerNotingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
     const int nStateBefore = pRelay->GetState();
     // Without lane-by-lane relays: every lane on while the message is open.
@@ -274,7 +274,6 @@ TEST_F(MainDlgRace, TrackTestPowersEveryLaneUntilTheMessageCloses)
     EXPECT_DOUBLE_EQ(g_pSettings->MinLapTime.Get(), 2.25);
     EXPECT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(pRelay->GetState(), nStateBefore);
-    SetUserPrompt(&m_bed.m_prompt);
 }
 
 TEST_F(MainDlgRace, RaceHistoryPageStaysInsideTheWebMirror)

@@ -2,18 +2,18 @@
 // port (a pseudo-terminal whose master side the test plays as the device),
 // and once more on the simulator; passings at known device times go through
 // the engine's lap processing and the 50 ms tick into the lane fields.
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
-#include "EngineRaceControl.h"
-#include "Engine.h"
-#include "RaceManagerBase.h"
-#include "PowerRelay.h"
-#include "MainTickFakes.h"
-#include "MillisecondTimer.h"
-#include "PtyDevice.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "EngineTestBed.h"
+#include "MainTickFakes.h"
+#include "Platform/MillisecondTimer.h"
+#include "PtyDevice.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

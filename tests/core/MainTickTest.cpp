@@ -1,18 +1,19 @@
 // The main window's 50 ms tick and race-state machine on a hand-stepped race
 // clock, with a recording window, engine-and-format side and services.
-#include "Dictionary.h"
-#include "LaneColours.h"
-#include "Engine.h"
-#include "LinkFakes.h"
-#include "LinkOutbox.h"
-#include "LinkRole.h"
-#include "MainTickFakes.h"
-#include "MillisecondTimer.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Simulation.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "Simulation.h"
+#include "LinkFakes.h"
+#include "MainTickFakes.h"
+#include "Platform/MillisecondTimer.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,6 @@ public:
     void SetUp() override
     {
         m_bed.MakeEngine();
-        SetLinkRuntime(&m_runtime);
-        SetLinkSettings(&m_linkSettings);
         m_linkSettings.nCoordinationMode = 0;
         CWatch::GetInstance();
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, m_view, m_core, m_services, m_timer);
@@ -47,8 +46,6 @@ public:
     void TearDown() override
     {
         m_pTick.reset();
-        SetLinkRuntime(nullptr);
-        SetLinkSettings(nullptr);
         m_bed.DestroyEngine();
         CWatch::DestroyInstance();
         CSyncState::DestroyInstance();
@@ -98,7 +95,9 @@ public:
     CManualMillisecondTimer*& m_pClock = m_bed.m_pClock;
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CFakeLinkRuntime m_runtime;
+    CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
     CFakeLinkSettings m_linkSettings;
+    CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_linkSettings};
     CFakeTickView m_view;
     CFakeTickCore m_core;
     CFakeTickServices m_services;

@@ -2,21 +2,21 @@
 // the report, the copies each way with their status lines against the
 // in-memory server and once against pyftpdlib, and hostile listings that
 // must write nothing outside the mirror.
-#include "AppContext.h"
-#include "Calendar.h"
-#include "Dictionary.h"
-#include "EngineInbox.h"
-#include "ExternalProgram.h"
-#include "FTP.h"
+#include "CoreCode/Engine/EngineInbox.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "FakeTransfer.h"
-#include "FileTransfer.h"
 #include "FtpServers.h"
-#include "PcWebSync.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
+#include "Platform/Calendar.h"
 #include "TestSupport.h"
-#include "Watch.h"
-#include "WebPublishJob.h"
+#include "Transfer/FTP.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/PcWebSync.h"
+#include "Transfer/Publish.h"
+#include "Transfer/WebPublishJob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "IniFile.h"
-#include "PersistBase.h"
+#include "CoreCode/Foundation/PersistBase.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // lap-timer link: what OK stores and when it asks for a restart, the lap-timer
 // search over scripted devices and a pseudo-terminal, the language taken from
 // a dictionary file's folder, and the program finders and pickers.
-#include "AppContext.h"
-#include "Chronzet.h"
-#include "Digital.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/FileDialogFolders.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Timing/Digital.h"
+#include "CoreCode/Timing/ScriptedTransport.h"
+#include "Dialogs/Logic/Setup/PgmSetupDlgLogic.h"
 #include "EngineTestBed.h"
-#include "FileDialogFolders.h"
-#include "PgmSetupDlgLogic.h"
-#include "ProgramSettings.h"
 #include "PtyDevice.h"
-#include "ScriptedTransport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

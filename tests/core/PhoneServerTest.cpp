@@ -1,9 +1,9 @@
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Network/PhoneMessages.h"
+#include "Network/PhoneServer.h"
 #include "PhoneClient.h"
-#include "PhoneMessages.h"
-#include "PhoneServer.h"
-#include "WebDriverClient.h"
-#include "ProgramSettings.h"
 #include "TestSupport.h"
+#include "WebDriverClient.h"
 
 #include <gtest/gtest.h>
 
@@ -329,7 +329,7 @@ TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
     WriteBytes(outside.File("secret.txt"), "secret");
     fs::create_symlink(outside.File("secret.txt"), strRoot + "link.txt");
     CServedContext context(m_foundation.m_dir.Path(), program.Path());
-    SetAppContext(&context);
+    CScopedService<CAppContextSeam> appContextInstalled(&context);
     ASSERT_TRUE(StartAndWait());
     for (int i = 0; i < 200 && HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n\r\n") == "(no connection)"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -374,7 +374,6 @@ TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
     EXPECT_EQ(HttpExchange(m_nHttp, "GET /index.html"), "");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
     EXPECT_EQ(Status(HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
-    SetAppContext(&m_foundation.m_context);
 }
 
 TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)
@@ -391,8 +390,12 @@ TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)
         {"version 13", strUpgrade + "Sec-WebSocket-Version: 13\r\n\r\n", "HTTP/1.1 101 Switching Protocols"},
         {"version 8", strUpgrade + "Sec-WebSocket-Version: 8\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
         {"version 7", strUpgrade + "Sec-WebSocket-Version: 7\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
-        {"version 14", strUpgrade + "Sec-WebSocket-Version: 14\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
-        {"a version that is no number", strUpgrade + "Sec-WebSocket-Version: x\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        // The library reads the leading number only; the version must be 13 exactly.
+        {"13 and more", strUpgrade + "Sec-WebSocket-Version: 13abc\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"13 and another", strUpgrade + "Sec-WebSocket-Version: 13, 8\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        // Refused by the library itself before the server is asked.
+        {"version 14", strUpgrade + "Sec-WebSocket-Version: 14\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"a version that is no number", strUpgrade + "Sec-WebSocket-Version: x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
         {"no version, pre-standard keys", strOld, "HTTP/1.1 426 Upgrade Required"},
         {"plain HTTP", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
     };

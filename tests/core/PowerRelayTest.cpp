@@ -1,11 +1,11 @@
 // The track power relays against a recording device: commands, masks, power
 // states, the power-off stamps, the lane records and the history lines.
-#include "HistoryLog.h"
-#include "PowerRelay.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "TestSupport.h"
-#include "TrackCallControl.h"
-#include "UserPrompt.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +97,6 @@ protected:
     {
         m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
         g_pSettings = m_pStore.get();
-        SetHistoryLog(&m_history);
-        SetTrackCallControl(&m_trackCall);
         CPowerRelay::SetDevice(&m_device);
         CPowerRelay::SetLaneRecords(m_lanes);
         for (structLane& r : m_lanes) r.nEntry = -1;
@@ -108,8 +106,6 @@ protected:
         CPowerRelay::DestroyInstance();
         CPowerRelay::SetDevice(nullptr);
         CPowerRelay::SetLaneRecords(nullptr);
-        SetTrackCallControl(nullptr);
-        SetHistoryLog(nullptr);
         g_pSettings = nullptr;
     }
     CPowerRelay& Relay() { return *CPowerRelay::GetInstance(); }
@@ -118,7 +114,9 @@ protected:
     std::unique_ptr<CProgramSettings> m_pStore;
     CRecordingDevice m_device;
     CRecordingHistory m_history;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
     CRecordingTrackCall m_trackCall;
+    CScopedService<CTrackCallControlSeam> m_trackCallControlInstalled{&m_trackCall};
     structLane m_lanes[LANE_RECORD_COUNT];
 };
 
@@ -268,10 +266,9 @@ TEST_F(PowerRelay, MissingAcknowledgeIsReportedAfterTheLockIsReleased)
         }
         bool bOtherThreadSwitched = false;
     } prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     m_device.acks = {-1.0, 2.0};
     EXPECT_EQ(Relay().PowerOn(0xFF, 1), 0.0);
-    SetUserPrompt(&m_f.m_prompt);
 
     auto calls = prompt.Calls();
     ASSERT_EQ(calls.size(), 1u);

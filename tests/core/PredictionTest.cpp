@@ -1,12 +1,12 @@
-#include "Prediction.h"
+#include "CoreCode/Singletons/Prediction.h"
 
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "LapServices.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "RaceType.h"
-#include "Watch.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 
 #include <gtest/gtest.h>
 

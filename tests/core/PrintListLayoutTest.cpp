@@ -1,7 +1,7 @@
 // The pages of a printed list on a fixed page and resolution: title block,
 // headings, rows, footer, columns that fit or fall off, and page breaks.
-#include "Calendar.h"
-#include "PrintListLayout.h"
+#include "Dialogs/Logic/Common/PrintListLayout.h"
+#include "Platform/Calendar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "IniFile.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 
@@ -302,9 +302,8 @@ TEST_F(ProgramSettingsTest, PushRaceStateToEngine)
     CProgramSettings store(ini);
     RecordingReceiver engine;
     store.PushRaceStateToEngine();  // nobody registered: nothing happens
-    SetRaceStateReceiver(&engine);
+    CScopedService<CRaceStateReceiverSeam> raceStateReceiverInstalled(&engine);
     store.PushRaceStateToEngine();
-    SetRaceStateReceiver(nullptr);
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"Round 2", "Heat 3", "Stint 4", "RaceType Heat race"}));
 }
 

@@ -2,17 +2,17 @@
 // template copy, the year folder, pages put in place whole and queued, the
 // result index, the embed-code text helpers and updates, and the loader
 // pages sent to pyftpdlib.
-#include "AppContext.h"
-#include "AtomicFile.h"
-#include "Calendar.h"
-#include "FTP.h"
-#include "FTPProcessor.h"
-#include "FileTransfer.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "FtpServers.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/Calendar.h"
 #include "TestSupport.h"
-#include "Watch.h"
+#include "Transfer/FTP.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,6 @@ protected:
     {
         m_pSettings = std::make_unique<CProgramSettings>(m_foundation.m_context.GetIniFileName());
         g_pSettings = m_pSettings.get();
-        SetUploadQueue(&m_queue);
         SetCalendarSource([] {
             structLocalTime t;
             t.nYear = 2026;
@@ -63,7 +62,6 @@ protected:
     {
         CPublish::ResetRunState();
         SetCalendarSource({});
-        SetUploadQueue(nullptr);
         g_pSettings = nullptr;
         // The transfer trace made the race clock; later tests make their own.
         CWatch::DestroyInstance();
@@ -78,6 +76,7 @@ protected:
     CFoundationFixture m_foundation;
     std::unique_ptr<CProgramSettings> m_pSettings;
     CRecordingQueue m_queue;
+    CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
 };
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "QrSocket.h"
+#include "Platform/QrSocket.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

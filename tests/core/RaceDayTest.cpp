@@ -1,19 +1,19 @@
 // Race formats from the race director's side: each race run through the main
 // window's logic, its tick and its commands on the lap-timer simulator, and
 // judged by what the director sees, the result list and the entry file.
-#include "Dictionary.h"
-#include "DistanceMath.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/Records/TrackRecord.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"
+#include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "HeatRaceHarness.h"
-#include "IniFile.h"
 #include "MainDlgRaceHarness.h"
-#include "PowerRelay.h"
-#include "RaceManagerHighScoreList.h"
-#include "ReportList.h"
-#include "ResultDlgLogic.h"
-#include "TimeSellerDlgLogic.h"
-#include "TrackCall.h"
-#include "TrackRecord.h"
-#include "Util.h"
+#include "Platform/IniFile.h"
+#include "RaceManagers/Formats/RaceManagerHighScoreList.h"
 
 #include <gtest/gtest.h>
 

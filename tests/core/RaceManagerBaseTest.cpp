@@ -1,12 +1,12 @@
-#include "Dictionary.h"
-#include "Engine.h"
-#include "EntryList.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "LapFakes.h"
-#include "MainDlgTemplate.h"
-#include "MainWindowSurface.h"
-#include "RaceManagerBase.h"
-#include "ScoreboardRecord.h"
-#include "ScoreboardSink.h"
+#include "RaceManagers/MainWindowSurface.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "SurfaceFakes.h"
 #include "TestSupport.h"
 
@@ -31,27 +31,24 @@ class RaceManagerBaseTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
         // The base behaviour, which every format starts from.
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
         m_pEngine->SetRaceType(eRaceTypeFreePractice);
-        SetLapServices(&m_services);
-        SetAnnouncerQueue(&m_announcer);
     }
     void TearDown() override
     {
         m_pEngine.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetLapServices(nullptr);
-        SetAnnouncerQueue(nullptr);
-        SetUserPrompt(nullptr);
     }
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CRecordingLapServices m_services;
+    CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_services};
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     std::unique_ptr<CEngine> m_pEngine;
 };
 }  // namespace
@@ -235,7 +232,7 @@ TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
         if (nType == eRaceTypeQualifying) return new CTimeResults();
         return new CRaceManagerBase();
@@ -248,7 +245,6 @@ TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
         EXPECT_FALSE(CUtil::Environment().IsResultInLaps());
     }
     CEngine::SetRaceManagerFactory(nullptr);
-    SetUserPrompt(nullptr);
 }
 
 TEST_F(RaceManagerBaseTest, BaseMainDisplay)

@@ -3,35 +3,35 @@
 // scoreboard value, the main display between stints, the status line, reset
 // choices, zone correction, setup warnings, statistics records of linked
 // copies and the release of a jump-started lane.
-#include "AnnouncerQueue.h"
-#include "CheckPoint.h"
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "EngineRaceControl.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Prediction.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "Dialogs/Logic/Common/PrintListLayout.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/Logic/Results/ResultDlgLogic.h"
+#include "Dialogs/Logic/WebPages/ResultWebPages.h"
 #include "EngineTestBed.h"
 #include "HeatRaceHarness.h"
-#include "EntryList.h"
 #include "LapFakes.h"
 #include "LinkFakes.h"
-#include "LaneColours.h"
-#include "Prediction.h"
-#include "MainDlgTemplate.h"
 #include "MainTickFakes.h"
-#include "RaceManagerHeatRace.h"
-#include "RaceSetupValues.h"
-#include "PrintListLayout.h"
-#include "ReportList.h"
-#include "ResultDlgLogic.h"
-#include "ResultWebPages.h"
-#include "ScoreboardRecord.h"
-#include "Statistics.h"
+#include "RaceManagers/Formats/RaceManagerHeatRace.h"
+#include "RaceManagers/RaceSetupValues.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 #include "TestSupport.h"
-#include "TextFile.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -525,20 +525,21 @@ TEST_F(HeatRaceScoring, ScoreboardValue)
     // values through the result factor.
     CFakeLinkRuntime runtime;
     runtime.bServer = true;
-    SetLinkRuntime(&runtime);
-    g_pSettings->WEBConvertToPoints.Set(true);
-    g_pSettings->ResultFactor.Set(2.5);
-    g_pSettings->RaceDurationStyle.Set(0);
-    g_pSettings->Prediction.Set(false);
-    structScoreboardRecord converted;
-    converted.nLane = 2;
-    converted.dTotalLaps = 12.0;
-    converted.dLaps = 4.0;
-    EXPECT_TRUE(plain.FillScoreboardRecord(0, &converted));
-    SetLinkRuntime(nullptr);
-    EXPECT_DOUBLE_EQ(converted.dScore, 30.0);
-    EXPECT_DOUBLE_EQ(converted.dTotalPoints, 30.0);
-    EXPECT_DOUBLE_EQ(converted.dHeatPoints, 10.0);
+    {
+        CScopedService<CLinkRuntimeSeam> linkRuntimeInstalled(&runtime);
+        g_pSettings->WEBConvertToPoints.Set(true);
+        g_pSettings->ResultFactor.Set(2.5);
+        g_pSettings->RaceDurationStyle.Set(0);
+        g_pSettings->Prediction.Set(false);
+        structScoreboardRecord converted;
+        converted.nLane = 2;
+        converted.dTotalLaps = 12.0;
+        converted.dLaps = 4.0;
+        EXPECT_TRUE(plain.FillScoreboardRecord(0, &converted));
+        EXPECT_DOUBLE_EQ(converted.dScore, 30.0);
+        EXPECT_DOUBLE_EQ(converted.dTotalPoints, 30.0);
+        EXPECT_DOUBLE_EQ(converted.dHeatPoints, 10.0);
+    }
 
     structScoreboardRecord none;
     none.dScore = 4;

@@ -1,22 +1,22 @@
 // The heat race's heats, stints and lane rotations over a real entry list in
 // a temporary data folder, its race position, what it decides after a stint,
 // and the start of a stint driven headless through the main tick.
-#include "ChronzetSimulator.h"
-#include "Chronzet.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "EngineRaceControl.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/RaceControl/DriveHome.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "MainDlgTemplate.h"
 #include "MainTickFakes.h"
-#include "MultiTrackConfiguration.h"
-#include "RaceManagerHeatRace.h"
-#include "RaceServices.h"
+#include "RaceManagers/Formats/RaceManagerHeatRace.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,18 @@
 // The heat-race variants: best of rounds, move-up, Crash & Burn, ISRA team
 // and Speedway, each driven through the engine on the simulator where its
 // twist shows in a race, and the engine's notices to its current format.
-#include "Dictionary.h"
-#include "GuiThreadCall.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
 #include "HeatRaceHarness.h"
-#include "IniFile.h"
-#include "RaceManagerHeatRaceVariants.h"
-#include "RaceSetupValues.h"
-#include "RaceTypeOptionDialogs.h"
-#include "ScoreboardSink.h"
-#include "TrackCallControl.h"
-#include "Util.h"
+#include "Platform/IniFile.h"
+#include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
+#include "RaceManagers/Formats/RaceManagerISRATeamRace.h"
+#include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
+#include "RaceManagers/RaceSetupValues.h"
+#include "RaceManagers/RaceTypeOptionDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +58,7 @@ protected:
 class CRecordingTrackCall : public ITrackCallControl
 {
 public:
-    CRecordingTrackCall() : m_real(TrackCallControl()) { SetTrackCallControl(this); }
-    ~CRecordingTrackCall() override { SetTrackCallControl(&m_real); }
+    CRecordingTrackCall() : m_real(TrackCallControl()) {}
     void TrackCallStart(int nSource) override
     {
         Record("start " + std::to_string(nSource));
@@ -83,6 +84,8 @@ private:
         m_calls.push_back(strCall + " at " + std::to_string(CWatch::GetInstance()->GetRaceTime() / 1000));
     }
     ITrackCallControl& m_real;
+    // In front of the real one while it lives.
+    CScopedService<CTrackCallControlSeam> m_installed{this};
     std::mutex m_lock;
     std::vector<std::string> m_calls;
 };
@@ -321,7 +324,7 @@ TEST_F(HeatRaceVariants, OptionDialogs)
     moveUp.ShowRaceConfigDialog(&setup);
     crash.ShowRaceConfigDialog(&setup);
     EXPECT_EQ(setup, original) << "without dialogs nothing changes";
-    SetRaceTypeOptionDialogs(&dialogs);
+    CScopedService<CRaceTypeOptionDialogsSeam> raceTypeOptionDialogsInstalled(&dialogs);
     moveUp.ShowRaceConfigDialog(&setup);
     EXPECT_EQ(dialogs.seen, "4/4");
     crash.ShowRaceConfigDialog(&setup);
@@ -330,7 +333,6 @@ TEST_F(HeatRaceVariants, OptionDialogs)
     dialogs.bOk = true;
     moveUp.ShowRaceConfigDialog(&setup);
     crash.ShowRaceConfigDialog(&setup);
-    SetRaceTypeOptionDialogs(nullptr);
     EXPECT_EQ(setup.strPromotingSeeding + setup.strPromotingAdvancing, "32");
     EXPECT_EQ(setup.strCrashAndBurnNumbersPerStint + setup.strCrashAndBurnDuration, "50");
 }

@@ -1,10 +1,10 @@
 // Named practice: the duration forced to time, each driver's personal best
 // stored in the entry list and posted to the scoreboard as a 168-byte record
 // (read back from the link message queue), and the heat race's lane rotation.
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Lanes/LaneColours.h"
 #include "HeatRaceHarness.h"
-#include "LaneColours.h"
-#include "RaceManagerNamedPractice.h"
+#include "RaceManagers/Formats/RaceManagerNamedPractice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // The race formats' default work on the entry grid and the result page, and
 // the confirmation of an unusual setup.
-#include "Dictionary.h"
-#include "Engine.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/Singletons/EntryList.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
 #include "GridFakes.h"
 #include "LinkFakes.h"
-#include "MultiTrackConfiguration.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "RaceSetupValues.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceSetupValues.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 
@@ -219,12 +219,11 @@ TEST_F(RaceManagerPagesTest, TracksNotLinkedAreEmptied)
     };
     CLinkFakesFixture link;
     CStoppingRuntime runtime;
-    SetLinkRuntime(&runtime);
+    CScopedService<CLinkRuntimeSeam> linkRuntimeInstalled(&runtime);
     auto pGrid = MakeGrid({"A", "", "B"});
     CRaceManagerBase().AssignTracks(pGrid.get());
     for (int nRow = 0; nRow < 3; ++nRow) EXPECT_EQ(pGrid->Cell(nRow, eEntryTrack), "") << nRow;
     EXPECT_EQ(pGrid->nWrites, 3);
-    SetLinkRuntime(&link.m_runtime);
 }
 
 TEST_F(RaceManagerPagesTest, EntryGridColumns)

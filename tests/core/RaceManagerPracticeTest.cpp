@@ -1,18 +1,19 @@
 // Free, timed and queued practice driven headless through the main tick on
 // the lap-timer simulator.
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "HeatRaceHarness.h"
-#include "IniFile.h"
-#include "LaneColours.h"
 #include "LinkFakes.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "MainDlgTemplate.h"
-#include "PowerRelay.h"
-#include "RaceManagerPractice.h"
-#include "RaceManagerQueuedPractice.h"
-#include "ScoreBoardDlgLogic.h"
-#include "ScoreboardRecord.h"
+#include "Platform/IniFile.h"
+#include "RaceManagers/Formats/RaceManagerPractice.h"
+#include "RaceManagers/Formats/RaceManagerQueuedPractice.h"
+#include "RaceManagers/Formats/RaceManagerTimedPractice.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // on the simulator: the stages and their limits, the sort and message at the
 // end of each stage, the display between stages, the stage's bye runs and
 // pole, the scoreboard rows, the result page and its row colours.
-#include "ColManager.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "GridFakes.h"
-#include "MainDlgTemplate.h"
 #include "QualifyingHarness.h"
-#include "RaceManagerQ1Q2Q3.h"
-#include "ScoreboardRecord.h"
-#include "UserPrompt.h"
+#include "RaceManagers/Formats/RaceManagerQ1Q2Q3.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The team race: team counts and totals, the team rows on the scoreboard
 // (through the link message queue) and on the result page, the lane names
 // with the team, and the checks of teams and of the race setup.
-#include "ColManager.h"
-#include "Dictionary.h"
-#include "DistanceMath.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "Dialogs/Logic/Common/ColManager.h"
 #include "HeatRaceHarness.h"
-#include "LinkOutbox.h"
-#include "RaceManagerTeamRace.h"
-#include "RaceSetupValues.h"
-#include "ResultPageSink.h"
-#include "ScoreboardRecord.h"
+#include "RaceManagers/Formats/RaceManagerTeamRace.h"
+#include "RaceManagers/RaceSetupValues.h"
+#include "RaceManagers/ResultPageSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The simple race: entry i on lane i, the display with the hot-key captions,
 // a whole race on the lap-timer simulator with live positions and the
 // placings announced, lanes beyond the entries, and the result sort.
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
 #include "HeatRaceHarness.h"
-#include "RaceManagerTimeTrial.h"
+#include "RaceManagers/Formats/RaceManagerTimeTrial.h"
 
 #include <gtest/gtest.h>
 

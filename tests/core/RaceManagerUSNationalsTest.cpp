@@ -1,21 +1,21 @@
 // US Nationals: the stages in the entry grid (sorts, frozen rows, heats and
 // lanes for the rows that race), the replay as the dialog opens, the stages
 // run as rounds on the simulator, and MaxRound while the format is current.
-#include "ColManager.h"
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
+#include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 #include "EngineTestBed.h"
 #include "EntryDlgFakes.h"
-#include "EntryDlgLogic.h"
-#include "EntryDlgTemplate.h"
-#include "EntryList.h"
 #include "FormatFakes.h"
 #include "HeatRaceHarness.h"
-#include "ProgramSettings.h"
-#include "RaceManagerUSNationals.h"
-#include "RaceType.h"
-#include "ReportList.h"
-#include "TextFile.h"
-#include "Util.h"
+#include "RaceManagers/Formats/RaceManagerUSNationals.h"
+#include "RaceManagers/RaceType.h"
 
 #include <gtest/gtest.h>
 

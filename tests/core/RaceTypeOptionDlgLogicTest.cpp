@@ -1,13 +1,14 @@
 // The race-format option dialogs' logic over a real settings file: the US
 // Nationals first-use defaults and what is stored when, the field sizes and
 // presets; the Crash & Burn and move-up texts.
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
 #include "DialogViewFakes.h"
-#include "Dictionary.h"
+#include "Dialogs/Logic/Setup/RaceTypeTextsDlgLogic.h"
+#include "Dialogs/Logic/Setup/USNationalsDlgLogic.h"
 #include "EngineTestBed.h"
-#include "ProgramSettings.h"
-#include "RaceTypeOptionDlgLogic.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 

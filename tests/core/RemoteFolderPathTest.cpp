@@ -1,7 +1,7 @@
+#include "CoreCode/Singletons/Watch.h"
 #include "FakeTransfer.h"
-#include "Publish.h"
 #include "TestSupport.h"
-#include "Watch.h"
+#include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
 

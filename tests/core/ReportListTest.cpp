@@ -1,7 +1,7 @@
 // The report list tells the window showing it about every change: a cell
 // changed on its own at once, and changes made inside an update together
 // when the update ends.
-#include "ReportList.h"
+#include "Dialogs/Logic/Common/ReportList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "IniFile.h"
-#include "ResizableLayout.h"
+#include "Dialogs/Logic/Common/ResizableLayout.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

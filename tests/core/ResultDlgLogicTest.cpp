@@ -2,22 +2,22 @@
 // store the formats fill, the list, heading clicks, the per-round and the
 // per-heat sorts, the lap-record page, the exports byte for byte, diplomas
 // and the steps of the unattended run.
-#include "ResultDlgLogic.h"
+#include "Dialogs/Logic/Results/ResultDlgLogic.h"
 
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Lanes/SpeedDisplay.h"
+#include "CoreCode/Records/TrackRecordStore.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/PrintListLayout.h"
+#include "Dialogs/Logic/Common/ReportList.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "LaneColours.h"
-#include "ProgramSettings.h"
-#include "PrintListLayout.h"
-#include "Publish.h"
-#include "RaceManagerBase.h"
-#include "RaceType.h"
-#include "ReportList.h"
-#include "SpeedDisplay.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
-#include "TrackRecordStore.h"
-#include "UserPrompt.h"
-#include "Util.h"
+#include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
 
@@ -108,21 +108,17 @@ class ResultDlgLogicTest : public testing::Test
 protected:
     ResultDlgLogicTest()
     {
-        SetTrackRecordStore(&m_records);
         CSortFormat::nRounds = 1;
         CSortFormat::bPerRound = true;
         CSortFormat::nSortColumn = -1;
         CSortFormat::bDescending = false;
         CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CSortFormat(); });
         m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice);
-        SetResultDlgServices(&m_services);
     }
     ~ResultDlgLogicTest() override
     {
-        SetResultDlgServices(nullptr);
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetTrackRecordStore(nullptr);
     }
     // The format becomes current anew with these rounds.
     void UseFormat(int nRounds, bool bPerRound)
@@ -151,8 +147,10 @@ protected:
     int Phys(int nLogical) { return m_logic.GetColManager().GetPhysCol(nLogical, false); }
 
     CFixedRecords m_records;
+    CScopedService<CTrackRecordStoreSeam> m_trackRecordStoreInstalled{&m_records};
     CEngineTestBed m_bed{false};
     CRecordingServices m_services;
+    CScopedService<CResultDlgServicesSeam> m_resultDlgServicesInstalled{&m_services};
     CResultDlgLogic m_logic;
     CReportList m_list;
 };

@@ -3,23 +3,23 @@
 // file names and index lines, the index rules of the unattended and the
 // manual run, the track-record page with its missing-template fault,
 // diplomas shown through a stand-in browser, and the escaping of outside text.
-#include "ResultWebPages.h"
+#include "Dialogs/Logic/WebPages/ResultWebPages.h"
 
-#include "Calendar.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Records/TrackRecordStore.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Common/ReportList.h"
 #include "EngineTestBed.h"
-#include "FTPProcessor.h"
 #include "FTPPromptFakes.h"
-#include "LaneColours.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
-#include "RaceManagerBase.h"
-#include "RaceType.h"
-#include "RandomSource.h"
-#include "ReportList.h"
+#include "Platform/Calendar.h"
+#include "Platform/RandomSource.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
-#include "TrackRecordStore.h"
-#include "Util.h"
-#include "Watch.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
 
@@ -95,14 +95,10 @@ protected:
         if (pszTz) m_strOldTz = pszTz;
         ::setenv("TZ", "UTC0", 1);
         ::tzset();
-        SetTrackRecordStore(&m_records);
         CPageFormat::nRounds = 1;
         CPageFormat::bPerRound = true;
         CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CPageFormat(); });
         m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice);
-        SetUploadQueue(&m_queue);
-        SetFTPPromptRunner(&m_prompt);
-        SetRandomSource(&m_random);
         SetCalendarSource([] {
             structLocalTime t;
             t.nYear = 2026;
@@ -129,12 +125,8 @@ protected:
     {
         CPublish::ResetRunState();
         SetCalendarSource({});
-        SetRandomSource(nullptr);
-        SetFTPPromptRunner(nullptr);
-        SetUploadQueue(nullptr);
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetTrackRecordStore(nullptr);
         if (m_strOldTz) ::setenv("TZ", m_strOldTz->c_str(), 1);
         else ::unsetenv("TZ");
         ::tzset();
@@ -168,10 +160,14 @@ protected:
 
     std::optional<std::string> m_strOldTz;
     CFixedRecords m_records;
+    CScopedService<CTrackRecordStoreSeam> m_trackRecordStoreInstalled{&m_records};
     CEngineTestBed m_bed{false};
     CRecordingQueue m_queue;
+    CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
     CScriptedFTPPrompt m_prompt;
+    CScopedService<CFTPPromptRunnerSeam> m_fTPPromptRunnerInstalled{&m_prompt};
     CScriptedRandomSource m_random{{6}};
+    CScopedService<CRandomSourceSeam> m_randomSourceInstalled{&m_random};
     CResultDlgLogic m_logic;
     CReportList m_list;
 };
@@ -298,24 +294,24 @@ public:
 
 TEST_F(ResultWebPagesTest, DictionaryTextsInFileNamesStayInTheirFolder)
 {
-    IAppContext& previous = AppContext();
     CFolderTextContext context(m_bed.m_data.Path());
-    SetAppContext(&context);
-    m_logic.BuildLapRecordDataPage();
-    m_logic.FillList(m_list);
-    EXPECT_EQ(Web().GenerateFileName(), ".._Track_Record00012_R1.htm");
-    EXPECT_EQ(Web().GenerateIndexName().rfind("../Track_Record: ", 0), 0u);
-    // The diploma template is looked for by its plain name in the template folder.
-    Put("MultiMedia/Diploma1.htm", "[NAME]");
-    CResultDlgLogic logic;
-    CReportList list;
-    logic.GetColManager().Setup(eReportResultPageQ1Q2Q3, 0);
-    for (int l = 0; l < 7; ++l) logic.AddColumn(l, "H", 0, 0);
-    logic.AddItem(0, 0, "  1");
-    logic.AddItem(0, 1, "Ann");
-    logic.FillList(list);
-    CResultWebPage(logic, list).MakeDiploma(1);
-    SetAppContext(&previous);
+    {
+        CScopedService<CAppContextSeam> appContextInstalled(&context);
+        m_logic.BuildLapRecordDataPage();
+        m_logic.FillList(m_list);
+        EXPECT_EQ(Web().GenerateFileName(), ".._Track_Record00012_R1.htm");
+        EXPECT_EQ(Web().GenerateIndexName().rfind("../Track_Record: ", 0), 0u);
+        // The diploma template is looked for by its plain name in the template folder.
+        Put("MultiMedia/Diploma1.htm", "[NAME]");
+        CResultDlgLogic logic;
+        CReportList list;
+        logic.GetColManager().Setup(eReportResultPageQ1Q2Q3, 0);
+        for (int l = 0; l < 7; ++l) logic.AddColumn(l, "H", 0, 0);
+        logic.AddItem(0, 0, "  1");
+        logic.AddItem(0, 1, "Ann");
+        logic.FillList(list);
+        CResultWebPage(logic, list).MakeDiploma(1);
+    }
     EXPECT_EQ(ReadBytes(CResultWebPage::DiplomaFile()), "Ann");
 }
 
@@ -581,7 +577,7 @@ TEST_F(ResultWebPagesTest, DiplomasTakeTheTemplateOfTheirPlaceAndFillItFromTheRo
     EXPECT_EQ(browser.Shown(nShown), std::string() + strFile + "\n" + strFile + "\n" + strFile + "\n" + strFile + "\n");
     // The dialog's number prompt: an answer without digits makes nothing; a
     // number reaches the diploma of that place.
-    SetResultDlgServices(&m_services);
+    CScopedService<CResultDlgServicesSeam> resultDlgServicesInstalled(&m_services);
     for (const char* pszAnswer : {"abc", " 2."}) {
         fs::remove(strFile);
         m_bed.m_prompt.QueueText(std::string(pszAnswer));
@@ -590,7 +586,6 @@ TEST_F(ResultWebPagesTest, DiplomasTakeTheTemplateOfTheirPlaceAndFillItFromTheRo
         m_logic.MakeDiploma(m_list, *nNumber);
         EXPECT_EQ(fs::exists(strFile), *nNumber == 2) << pszAnswer;
     }
-    SetResultDlgServices(nullptr);
     nShown += 1;
     EXPECT_EQ(Count(browser.Shown(nShown), "\n"), nShown);
     // One draw per diploma, from the source seeded with the race clock.

@@ -1,8 +1,8 @@
 // The SFTP transport against a private sshd on 127.0.0.1, and its path rules.
-#include "SFTP.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "SshServer.h"
 #include "TestSupport.h"
-#include "Watch.h"
+#include "Transfer/SFTP.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The scoreboard window's rules: column 1's heading and the score mode for
 // every race setting, the hidden columns, the saved widths, the font-size
 // steps, the list font in the settings file and the heading click directions.
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "ScoreBoardDlgRules.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgRules.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,33 +2,34 @@
 // tick's dispatch of every link message (roles and modes through the link
 // fakes), the order, numbers and deltas of the rows, the checkpoint's tick,
 // and a heat race on the lap-timer simulator whose lanes fill the rows.
-#include "ChronzetSimulator.h"
-#include "Chronzet.h"
-#include "EngineRaceControl.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
+#include "Dialogs/Logic/MainWindow/MainDlgServices.h"
+#include "Dialogs/Logic/MainWindow/MainDlgSurface.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/Logic/MainWindow/MainTick.h"
+#include "Dialogs/Logic/MainWindow/RaceControlSeams.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "FTP.h"
-#include "FTPProcessor.h"
-#include "FileTransfer.h"
 #include "FtpServers.h"
 #include "LinkFakes.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "MainDlgServices.h"
-#include "MainDlgSurface.h"
-#include "MainDlgTemplate.h"
-#include "MainTick.h"
 #include "MainTickFakes.h"
-#include "MultiTrackConfiguration.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
-#include "RaceManagerBase.h"
-#include "RaceControlSeams.h"
-#include "ScoreBoardDlgLogic.h"
-#include "ScoreboardRecord.h"
-#include "Util.h"
-#include "Watch.h"
+#include "Network/ChatLog.h"
+#include "Network/LinkLog.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "Transfer/FTP.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
 
@@ -238,14 +239,12 @@ protected:
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
-        SetLinkHandOver(&m_handOver);
         m_pBoard = std::make_unique<CScoreBoardDlgLogic>(*m_pEngine, &m_mainDlg, &m_services);
         m_pEngine->m_pScoreboard = m_pBoard.get();
     }
     void TearDown() override
     {
         m_pBoard.reset();
-        SetLinkHandOver(nullptr);
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -294,6 +293,7 @@ protected:
     CLinkFakesFixture m_link;
     std::vector<std::string> m_log;
     CRecordingHandOver m_handOver{m_log};
+    CScopedService<CLinkHandOverSeam> m_linkHandOverInstalled{&m_handOver};
     CRecordingMainDlg m_mainDlg{m_log};
     CRecordingServices m_services;
     std::unique_ptr<CScoreBoardDlgLogic> m_pBoard;
@@ -1254,7 +1254,7 @@ TEST(ScoreBoardText, WithoutABoardTheExportIsEmptyAndTheImportReadsNothing)
 {
     CTempDir dir;
     CTestAppContext context(dir.Path());
-    SetAppContext(&context);
+    CScopedService<CAppContextSeam> appContextInstalled(&context);
     CNullScoreboard board;
     const std::string strPath = dir.File("Board.txt");
     WriteBytes(strPath, "old\r\n");
@@ -1262,7 +1262,6 @@ TEST(ScoreBoardText, WithoutABoardTheExportIsEmptyAndTheImportReadsNothing)
     EXPECT_EQ(ReadBytes(strPath), "");
     WriteBytes(strPath, "a\tb\r\n");
     EXPECT_FALSE(board.ImportScoreBoard(strPath));
-    SetAppContext(nullptr);
 }
 
 }  // namespace ScoreBoardTests

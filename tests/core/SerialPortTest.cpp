@@ -1,8 +1,8 @@
 // The serial port on a real pseudo-terminal: the test plays the device on
 // the master side.
+#include "CoreCode/Timing/RS232.h"
+#include "Platform/SerialPort.h"
 #include "PtyDevice.h"
-#include "RS232.h"
-#include "SerialPort.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

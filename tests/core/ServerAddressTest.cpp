@@ -2,13 +2,13 @@
 // both transports: the forms a user types, the names refused, and a logon to
 // real servers on ports other than the service ports through the standard
 // transports.
-#include "FileTransfer.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "FtpServers.h"
-#include "ProgramSettings.h"
-#include "ServerAddress.h"
 #include "SshServer.h"
 #include "TestSupport.h"
-#include "Watch.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/ServerAddress.h"
 
 #include <gtest/gtest.h>
 

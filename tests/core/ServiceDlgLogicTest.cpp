@@ -2,18 +2,19 @@
 // windows: the split of distances into laps and zones and its checks, the
 // reset choices and their results, and the test bench's sequences against
 // recording devices.
-#include "AnnouncerQueue.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UnitTest.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "DialogViewFakes.h"
-#include "Dictionary.h"
-#include "FactoryDlgLogic.h"
-#include "LaneColours.h"
-#include "PowerRelay.h"
-#include "ProgramSettings.h"
-#include "ResetDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/FactoryDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/ResetDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
-#include "Util.h"
-#include "ZoneCorrectionDlgLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -252,7 +253,7 @@ TEST_F(ServiceDlgLogic, FactorySoundVoiceAndUnitTests)
     CRecordingFactoryLogic logic(view);
     logic.InitDialog();
     EXPECT_EQ(view.GetText(IDC_FACTORY_LANGUAGE), "Deutsch");
-    SetAnnouncerQueue(&logic);
+    CScopedService<CAnnouncerQueueSeam> announcerQueueInstalled(&logic);
 
     // Each file shown, 100 ms, queued, played to its end, 400 ms.
     logic.OnBnClickedButtonSounds();
@@ -278,7 +279,6 @@ TEST_F(ServiceDlgLogic, FactorySoundVoiceAndUnitTests)
     logic.OnBnClickedButtonvoice();
     EXPECT_EQ(logic.log, (std::vector<std::string>{"Speak(1 2 3 this is a test)", "Add(one.wav) ", "Add(two.wav) ",
                                                    "Add(three.wav) "}));
-    SetAnnouncerQueue(nullptr);
 
     logic.OnBnClickedButtonUnitTest();
     ASSERT_EQ(Calls().size(), 1u);

@@ -1,6 +1,6 @@
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "SettingsDefaults.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/SettingsDefaults.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

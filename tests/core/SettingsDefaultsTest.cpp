@@ -1,4 +1,4 @@
-#include "SettingsDefaults.h"
+#include "CoreCode/Foundation/SettingsDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,17 @@
 // files: the working copy and its forms, the opening steps, the handlers,
 // the random lane draw, the announcement question, the remembered lists,
 // the openers and the restart that ends the program with exit code 8.
-#include "Dictionary.h"
-#include "Engine.h"
-#include "IniFile.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "RandomSource.h"
-#include "SetupDlgLogic.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "Dialogs/Logic/Setup/SetupDlgLogic.h"
+#include "Platform/IniFile.h"
+#include "Platform/RandomSource.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 
@@ -237,11 +237,9 @@ protected:
     void SetUp() override
     {
         CEngine::SetRaceManagerFactory([](int nType) { return new CRoundsFormat(nType); });
-        SetRandomSource(&m_random);
     }
     void TearDown() override
     {
-        SetRandomSource(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
     std::string Ini() const { return m_f.m_dir.File("Brexovant.ini"); }
@@ -281,6 +279,7 @@ protected:
 
     CFoundationFixture m_f;
     CScriptedRandomSource m_random;
+    CScopedService<CRandomSourceSeam> m_randomSourceInstalled{&m_random};
     CFakeSetupView m_view;
     CRecordingOpeners m_openers;
     std::unique_ptr<CProgramSettings> m_pLive;

@@ -1,11 +1,11 @@
 // The race setup's field checks and change impact as tables over a working
 // copy made from real settings.
-#include "Dictionary.h"
-#include "ProgramSettings.h"
-#include "SetupDlgLogic.h"
-#include "SetupDlgValidation.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Dialogs/Logic/Setup/SetupDlgLogic.h"
+#include "Dialogs/Logic/Setup/SetupDlgValidation.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 
@@ -119,17 +119,18 @@ TEST_F(SetupDlgValidation, TranslatedRoundMessageGetsTheNumberByHandOnly)
         using CTestAppContext::CTestAppContext;
         std::string GetProgramPath() override { return GetDataPath() + "prog/"; }
     } context(m_f.m_dir.Path());
-    SetAppContext(&context);
-    std::filesystem::create_directories(context.GetProgramPath() + "Language/Test");
-    std::vector<std::string> texts(200);
-    texts[199] = "Runde %s ungueltig: 1 bis %d (%d %n)";
-    WriteBytes(context.GetProgramPath() + "Language/Test/Dictionary.txt", CDictionary::FormatElements(texts));
-    CDictionary::SetLanguageSetting([] { return std::string("Test"); }, [](const std::string&) {});
-    CDictionary::DestroyInstance();
-    EXPECT_EQ(RoundMessage(7), "Runde %s ungueltig: 1 bis 7 (%d %n)");
-    CDictionary::DestroyInstance();
-    CDictionary::SetLanguageSetting(nullptr, nullptr);
-    SetAppContext(&m_f.m_context);
+    {
+        CScopedService<CAppContextSeam> appContextInstalled(&context);
+        std::filesystem::create_directories(context.GetProgramPath() + "Language/Test");
+        std::vector<std::string> texts(200);
+        texts[199] = "Runde %s ungueltig: 1 bis %d (%d %n)";
+        WriteBytes(context.GetProgramPath() + "Language/Test/Dictionary.txt", CDictionary::FormatElements(texts));
+        CDictionary::SetLanguageSetting([] { return std::string("Test"); }, [](const std::string&) {});
+        CDictionary::DestroyInstance();
+        EXPECT_EQ(RoundMessage(7), "Runde %s ungueltig: 1 bis 7 (%d %n)");
+        CDictionary::DestroyInstance();
+        CDictionary::SetLanguageSetting(nullptr, nullptr);
+    }
     // The English text has no place for the number and shows unchanged.
     EXPECT_EQ(RoundMessage(7), CDictionary::DefaultText(200));
 }

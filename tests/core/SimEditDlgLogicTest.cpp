@@ -1,10 +1,10 @@
 // The simulator editor's logic over a real settings file: field states by
 // the replay check, numbers stored by their leading integer, the replay file
 // dialog, and nothing written before the commit.
-#include "AppContext.h"
-#include "FileDialogFolders.h"
-#include "ProgramSettings.h"
-#include "SimEditDlgLogic.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/FileDialogFolders.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Dialogs/Logic/Setup/SimEditDlgLogic.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

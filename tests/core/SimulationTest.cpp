@@ -2,16 +2,16 @@
 // stepped by hand with a scripted random source and a set power state; the
 // replay through the simulator link on a hand-stepped clock; the feeder's
 // thread on an engine that shuts down.
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Simulation.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "EngineTestBed.h"
-#include "LapServices.h"
-#include "PowerRelay.h"
-#include "RandomSource.h"
-#include "Simulation.h"
+#include "Platform/RandomSource.h"
 #include "TestSupport.h"
-#include "Util.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -77,16 +77,12 @@ class SimulationTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetRandomSource(&m_random);
-        SetLapServices(&m_power);
         m_pSim = CSimulation::GetInstance();
     }
     void TearDown() override
     {
         CSimulation::DestroyInstance();
         CWatch::DestroyInstance();
-        SetLapServices(nullptr);
-        SetRandomSource(nullptr);
     }
     // Random-lap rounds of nStep ms up to nUntil ms: (time, lane) of each passing.
     std::vector<std::pair<int, int>> Run(int& nNow, int nUntil, int nStep)
@@ -122,7 +118,9 @@ protected:
 
     CFoundationFixture m_base;
     CScriptedRandomSource m_random;
+    CScopedService<CRandomSourceSeam> m_randomSourceInstalled{&m_random};
     CPowerState m_power;
+    CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_power};
     CSimulation* m_pSim = nullptr;
 };
 
@@ -157,9 +155,10 @@ TEST(RandomSource, DefaultAndScriptedForms)
     EXPECT_EQ(s.Next(), 5);
     EXPECT_EQ(s.Draws(), 3);
     EXPECT_EQ(s.Seeds(), std::vector<uint32_t>{42});
-    SetRandomSource(&s);
-    EXPECT_EQ(RandomSource().Next(), 7);
-    SetRandomSource(nullptr);
+    {
+        CScopedService<CRandomSourceSeam> randomSourceInstalled(&s);
+        EXPECT_EQ(RandomSource().Next(), 7);
+    }
     EXPECT_NE(&RandomSource(), &s);
 }
 

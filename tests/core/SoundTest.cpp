@@ -1,13 +1,13 @@
 // The real sound layers: ALSA playback (to the "null" device), libsndfile,
 // the espeak-ng voice, the shipped sound files and the engine's announcer.
-#include "Announcer.h"
-#include "Engine.h"
+#include "CoreCode/Announcer/Announcer.h"
+#include "CoreCode/Announcer/Speech.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Records/HistoryLog.h"
 #include "EngineTestBed.h"
-#include "HistoryLog.h"
-#include "LapServices.h"
-#include "PathUtil.h"
-#include "SoundOutput.h"
-#include "Speech.h"
+#include "Platform/PathUtil.h"
+#include "Platform/SoundOutput.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -115,9 +115,9 @@ TEST(Sound, RealLayerPlaysToTheNullDeviceAndFailsAtOnceWithoutFileOrDevice)
     // once; its keep-awake thread tells the director once (not the race
     // history) and ends.
     CEventLog history;
-    SetHistoryLog(&history);
+    CScopedService<CHistoryLogSeam> historyLogInstalled(&history);
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     {
         CAnnouncer announcer(LanguageFolder() + "English - Brexovant Team/",
                              std::make_shared<CAlsaSoundOutput>("brexovant_no_such_device"), nullptr);
@@ -127,8 +127,6 @@ TEST(Sound, RealLayerPlaysToTheNullDeviceAndFailsAtOnceWithoutFileOrDevice)
         EXPECT_LT(Clock::now() - begin, 2s);
         EXPECT_TRUE(WaitUntil([&] { return prompt.Count() > 0; }, 5000));
     }
-    SetUserPrompt(nullptr);
-    SetHistoryLog(nullptr);
     EXPECT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(history.Count(), 0u);
 }
@@ -194,8 +192,8 @@ TEST(Sound, MissingVoiceDataEndsTheProgram)
     // A folder without any voice data; the box goes to standard error.
     EXPECT_EXIT(
         {
-            SetAppContext(&context);
-            SetUserPrompt(nullptr);
+            CScopedService<CAppContextSeam> appContextInstalled(&context);
+            CUserPromptSeam::RemoveInstalled();
             ::setenv("ESPEAK_DATA_PATH", (SourceDir() + "/tools").c_str(), 1);
             CSpeech speech(sound);
         },
@@ -269,13 +267,12 @@ TEST(Sound, EngineInstallsTheAnnouncerAndTakesItOutBeforeDeletingIt)
 
     // A queue installed before the engine stays in place.
     CNullAnnouncerQueue mine;
-    SetAnnouncerQueue(&mine);
+    CScopedService<CAnnouncerQueueSeam> announcerQueueInstalled(&mine);
     bed.MakeEngine();
     EXPECT_EQ(&AnnouncerQueue(), &mine);
     EXPECT_NE(CAnnouncer::PeekInstance(), nullptr);
     bed.DestroyEngine();
     EXPECT_EQ(&AnnouncerQueue(), &mine);
-    SetAnnouncerQueue(nullptr);
 }
 
 }  // namespace SoundTests

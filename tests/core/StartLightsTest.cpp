@@ -2,17 +2,17 @@
 // data folder: a fake window whose step timer and waits move a fake clock, a
 // scripted random source, a recording announcer, power relays on a recording
 // device and a fake lap-timer reader that applies the reader's frame rule.
-#include "AnnouncerQueue.h"
-#include "Chronzet.h"
-#include "Engine.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/RaceDay/StartDlgLogic.h"
 #include "EngineTestBed.h"
-#include "HistoryLog.h"
-#include "PowerRelay.h"
-#include "RaceManagerBase.h"
-#include "RandomSource.h"
-#include "StartDlgLogic.h"
+#include "Platform/RandomSource.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "TrackCallControl.h"
 
 #include <gtest/gtest.h>
 
@@ -147,10 +147,7 @@ protected:
         CEngine::SetRaceManagerFactory([](int) { return new CStartManager(); });
         CPowerRelay::SetDevice(&m_device);
         m_announcer.pWindow = &m_window;
-        SetAnnouncerQueue(&m_announcer);
-        SetRandomSource(&m_random);
         m_bed.MakeEngine();
-        SetHistoryLog(&m_events);
         g_pSettings->NumberOfLanes.Set(4);
         Engine().SetRaceType(eRaceTypeHeatRace);
         CChronzet::GetInstance();
@@ -160,10 +157,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        SetTrackCallControl(nullptr);
-        SetHistoryLog(nullptr);
-        SetRandomSource(nullptr);
-        SetAnnouncerQueue(nullptr);
         CPowerRelay::SetDevice(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -174,8 +167,11 @@ protected:
     CEngineTestBed m_bed{false};
     CRelayDevice m_device;
     CStampedAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CScriptedRandomSource m_random;
+    CScopedService<CRandomSourceSeam> m_randomSourceInstalled{&m_random};
     CEvents m_events;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_events};
     CFakeStartWindow m_window;
 };
 }  // namespace
@@ -256,7 +252,7 @@ TEST_F(StartLights, ModeZeroTimings)
 TEST_F(StartLights, RestartDuringATrackCallInModeThreeShowsEveryLightAtOnce)
 {
     CHeldTrackCall held;
-    SetTrackCallControl(&held);
+    CScopedService<CTrackCallControlSeam> trackCallControlInstalled(&held);
     g_pSettings->StartSound.Set(3);
     CStartDlgLogic logic;
     int nResult = 0;

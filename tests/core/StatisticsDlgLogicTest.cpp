@@ -2,19 +2,19 @@
 // that rank lanes and drivers, the cell texts per source, the display order
 // with its positions and the summary row, and the settings the window's
 // controls write.
-#include "StatisticsDlgLogic.h"
+#include "Dialogs/Logic/Results/StatisticsDlgLogic.h"
 
-#include "AppContext.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Lanes/SpeedDisplay.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "Dialogs/Logic/Common/PrintListLayout.h"
+#include "Dialogs/Logic/Common/ReportList.h"
 #include "EngineTestBed.h"
-#include "IniFile.h"
-#include "LaneColours.h"
-#include "PrintListLayout.h"
-#include "ProgramSettings.h"
-#include "ReportList.h"
-#include "SpeedDisplay.h"
-#include "Statistics.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 

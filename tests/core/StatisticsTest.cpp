@@ -1,12 +1,12 @@
-#include "Statistics.h"
+#include "CoreCode/Singletons/Statistics.h"
 
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
 #include "EngineTestBed.h"
 #include "LaneTestFixture.h"
 #include "LinkFakes.h"
-#include "ProgramSettings.h"
-#include "RaceType.h"
+#include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
 
 #include <gtest/gtest.h>
 
@@ -431,7 +431,7 @@ TEST(StatisticsDeathTest, LanesOutsideTheTrackEndTheProgram)
     CStatistics* pStats = CStatistics::GetInstance();
     CStdErrPrompt prompt;
     const auto shown = [&](const std::function<void()>& call) {
-        SetUserPrompt(&prompt);
+        CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
         call();
     };
     EXPECT_EXIT(shown([&] { pStats->AddResult("Ann", "", -1, 1, 0, 1, 0, 5, "", 0); }), testing::ExitedWithCode(8),

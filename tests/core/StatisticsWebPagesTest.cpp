@@ -3,21 +3,21 @@
 // the explanation below the table, golden pages and graphs, escaping of
 // outside text (also in headless Chromium), the batch of the automatic run
 // with the upload queue held, and the manual path behind the logon prompt.
-#include "StatisticsWebPages.h"
+#include "Dialogs/Logic/WebPages/StatisticsWebPages.h"
 
-#include "AppContext.h"
-#include "Calendar.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/Statistics.h"
 #include "EngineTestBed.h"
-#include "FTPProcessor.h"
 #include "FTPPromptFakes.h"
 #include "FakeTransfer.h"
-#include "FileTransfer.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
-#include "Statistics.h"
+#include "Platform/Calendar.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
-#include "Util.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/Publish.h"
 #include "WebDriverClient.h"
 
 #include <gtest/gtest.h>
@@ -110,15 +110,11 @@ protected:
         });
         CPublish::ResetRunState();
         Put("MultiMedia/Factory/BrexovantResultLink.htm", "top\r\n<!--INSERTPOINT-DO NOT DELETE-->\r\nend");
-        SetUploadQueue(&m_queue);
-        SetFTPPromptRunner(&m_prompt);
         m_pStats = CStatistics::GetInstance();
         m_pStats->Clear();
     }
     void TearDown() override
     {
-        SetFTPPromptRunner(nullptr);
-        SetUploadQueue(nullptr);
         m_bed.DestroyEngine();
         SetFileTransferFactory({});
         SetCalendarSource({});
@@ -161,7 +157,9 @@ protected:
     CEngineTestBed m_bed{false};
     CStatistics* m_pStats = nullptr;
     CRecordingQueue m_queue;
+    CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
     CScriptedFTPPrompt m_prompt;
+    CScopedService<CFTPPromptRunnerSeam> m_fTPPromptRunnerInstalled{&m_prompt};
 };
 }  // namespace
 

@@ -1,7 +1,8 @@
+#include "CoreCode/Foundation/RegistryReader.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "Platform/PathUtil.h"
+#include "Platform/TextCodec.h"
 #include "TestSupport.h"
-#include "PathUtil.h"
-#include "TextCodec.h"
-#include "TextFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,20 +3,20 @@
 // resets the ticked lanes, tops up their countdowns and powers them; the
 // format counts each lane down, switches it off at zero and clears its laps
 // 243 ticks later. The race clock is stepped by hand; the relays record.
-#include "Dictionary.h"
-#include "EngineRaceControl.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"
 #include "EngineTestBed.h"
-#include "LaneColours.h"
-#include "MainDlgTemplate.h"
 #include "MainTickFakes.h"
-#include "PowerRelay.h"
-#include "ProgramSettings.h"
-#include "RaceManagerTimeSeller.h"
-#include "RaceServices.h"
+#include "RaceManagers/Formats/RaceManagerTimeSeller.h"
 #include "RelayFakes.h"
 #include "SurfaceFakes.h"
-#include "TimeSellerDlgLogic.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "CoreCode/Foundation/TraceLog.h"
+#include "Platform/Calendar.h"
 #include "TestSupport.h"
-#include "Calendar.h"
-#include "TraceLog.h"
 
 #include <gtest/gtest.h>
 

@@ -3,20 +3,23 @@
 // device times: the track call (debounce, buzzer-only calls, the power and
 // lane bookkeeping, the companion's notices, calls from another thread),
 // drive home, the warm-up and the lane countdowns.
-#include "AnnouncerQueue.h"
-#include "Engine.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/RaceControl/DriveHome.h"
+#include "CoreCode/RaceControl/ExternalNotifier.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
+#include "CoreCode/RaceControl/StartSequence.h"
+#include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/RaceControl/WarmUp.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "EngineTestBed.h"
-#include "GuiThreadCall.h"
-#include "HistoryLog.h"
-#include "PowerRelay.h"
-#include "RaceManagerBase.h"
-#include "RaceServices.h"
-#include "StartSequence.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "RelayFakes.h"
 #include "TestSupport.h"
-#include "TrackCall.h"
-#include "TrackCallControl.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -114,9 +117,7 @@ protected:
     {
         CEngine::SetRaceManagerFactory([](int) { return new CFourLaneManager(); });
         CPowerRelay::SetDevice(&m_device);
-        SetAnnouncerQueue(&m_items);
         m_bed.MakeEngine();
-        SetHistoryLog(&m_events);
         g_pSettings->NumberOfLanes.Set(4);
         Engine().SetRaceType(eRaceTypeHeatRace);
         CWatch::GetInstance();
@@ -126,9 +127,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        SetStartSequence(nullptr);
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
         CPowerRelay::SetDevice(nullptr);
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -148,7 +146,9 @@ protected:
     CEngineTestBed m_bed{true};
     CScriptedRelayDevice m_device{true};
     CItems m_items;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_items};
     CEvents m_events;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_events};
 };
 }  // namespace
 
@@ -300,7 +300,7 @@ TEST_F(TrackCall, SecondEndDuringTheRestartIsRefused)
         }
         int nStarts = 0;
     } sequence;
-    SetStartSequence(&sequence);
+    CScopedService<CStartSequenceSeam> startSequenceInstalled(&sequence);
     g_pSettings->RemoteTrackCallMode.Set(1);
     StartRacing(600);
     TrackCallControl().TrackCallStart(eTrackCallRemote);

@@ -1,10 +1,10 @@
-#include "Calendar.h"
-#include "IniFile.h"
-#include "MainDlgServices.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Records/TrackRecord.h"
+#include "Dialogs/Logic/MainWindow/MainDlgServices.h"
+#include "Platform/Calendar.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
-#include "TrackRecord.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 

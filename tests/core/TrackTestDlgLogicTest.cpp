@@ -2,12 +2,12 @@
 // the lane power save (recording relays), the flags outlive the window, the
 // arrows keep the minimum lap time within 0 to 60, and OK refuses what is
 // not a number in that range.
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/RaceDay/TrackTestDlgLogic.h"
 #include "EngineTestBed.h"
-#include "PowerRelay.h"
-#include "ProgramSettings.h"
 #include "RelayFakes.h"
-#include "TrackTestDlgLogic.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // checks on OK, storing with its restart-needed flag, the lane colours
 // (written at once, put back by Cancel), the lane-count edit and the roll-time
 // arrows; with a recording view in place of the window.
-#include "TrkSetupDlgLogic.h"
+#include "Dialogs/Logic/Setup/TrkSetupDlgLogic.h"
 
-#include "IniFile.h"
-#include "LaneColours.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,10 @@
-#include "Dictionary.h"
-#include "PathUtil.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/InputValidator.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UnitTest.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Platform/PathUtil.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Util.h"
+#include "CoreCode/Foundation/Util.h"
 
 #include <gtest/gtest.h>
 

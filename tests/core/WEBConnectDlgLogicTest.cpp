@@ -2,22 +2,24 @@
 // changes and the setting RemoteConnectionType, the port check, the
 // coordination list, the points conversion, the handicap calculators, a
 // refused client and the log lines that fit. The chat logic without a link.
-#include "ChatDlgLogic.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Engine/WindowHandOff.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Link/ChatDlgLogic.h"
+#include "Dialogs/Logic/Link/WEBConnectDlgLogic.h"
 #include "EngineTestBed.h"
-#include "LinkClient.h"
-#include "LinkPlugIn.h"
-#include "LinkRole.h"
-#include "LinkServer.h"
+#include "Network/ChatLog.h"
+#include "Network/LinkClient.h"
+#include "Network/LinkLog.h"
+#include "Network/LinkPlugIn.h"
+#include "Network/LinkServer.h"
 #include "PeerProcess.h"
-#include "Queue.h"
-#include "Watch.h"
-#include "WindowHandOff.h"
-#include "ScoreboardSink.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "ProgramSettings.h"
-#include "WEBConnectDlgLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -371,7 +373,7 @@ TEST_F(WEBConnectDlgLogicTest, ChatLineTravelsToTheServerOnceAndNeverComesBack)
 
     g_pSettings->RacewayName.Set("Track A");
     CInboxWindowHandOff handOff;
-    SetWindowHandOff(&handOff);
+    CScopedService<CWindowHandOffSeam> windowHandOffInstalled(&handOff);
     CLinkPlugIn::Install();
     CQueue queue;
     CLinkClient* pClient = CLinkClient::GetInstance();
@@ -429,7 +431,6 @@ TEST_F(WEBConnectDlgLogicTest, ChatLineTravelsToTheServerOnceAndNeverComesBack)
     CLinkClient::DestroyInstance();
     CLinkServer::DestroyInstance();
     handOff.Drain();
-    SetWindowHandOff(nullptr);
     CSyncState::DestroyInstance();
     CChatLog::DestroyInstance();
     CLinkOutbox::GetInstance()->GetQueue()->Clear();

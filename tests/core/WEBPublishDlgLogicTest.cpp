@@ -2,14 +2,14 @@
 // record stored back into the settings file, the interval list, the field
 // states, the FTP enable button and the restart of a suspended upload queue,
 // and the factory reset of the page templates.
-#include "AppContext.h"
-#include "Calendar.h"
-#include "FTPProcessor.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "Dialogs/Logic/WebPages/WEBPublishDlgLogic.h"
+#include "Platform/Calendar.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
-#include "WEBPublishDlgLogic.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "AnnouncerQueue.h"
-#include "Calendar.h"
-#include "LaneRecordsView.h"
-#include "MillisecondTimer.h"
-#include "PowerRelaySwitch.h"
-#include "ProgramSettings.h"
-#include "RaceManagerAlarms.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/LaneRecordsView.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelaySwitch.h"
+#include "Platform/Calendar.h"
+#include "Platform/MillisecondTimer.h"
+#include "RaceManagers/RaceManagerAlarms.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -95,10 +95,6 @@ protected:
             m_pTimer = p.get();
             return p;
         });
-        SetAnnouncerQueue(&m_recorder);
-        SetPowerRelaySwitch(&m_recorder);
-        SetRaceManagerAlarms(&m_recorder);
-        SetLaneRecordsView(&m_lanes);
         m_pSettings = std::make_unique<CProgramSettings>(m_dir.File("Brexovant.ini"));
         g_pSettings = m_pSettings.get();
     }
@@ -106,10 +102,6 @@ protected:
     {
         CWatch::DestroyInstance();
         SetMillisecondTimerFactory(nullptr);
-        SetAnnouncerQueue(nullptr);
-        SetPowerRelaySwitch(nullptr);
-        SetRaceManagerAlarms(nullptr);
-        SetLaneRecordsView(nullptr);
         SetCalendarSource(nullptr);
         g_pSettings = nullptr;
     }
@@ -130,7 +122,11 @@ protected:
 
     CManualMillisecondTimer* m_pTimer = nullptr;
     CRecorder m_recorder;
+    CScopedService<CRaceManagerAlarmsSeam> m_raceManagerAlarmsInstalled{&m_recorder};
+    CScopedService<CPowerRelaySwitchSeam> m_powerRelaySwitchInstalled{&m_recorder};
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_recorder};
     CFakeLanes m_lanes;
+    CScopedService<CLaneRecordsViewSeam> m_laneRecordsViewInstalled{&m_lanes};
     std::unique_ptr<CProgramSettings> m_pSettings;
 };
 

@@ -4,15 +4,15 @@
 // its description names the file's own values; every scoreboard line becomes
 // a record whose texts fit their fields, and that record survives the link
 // message's encoding unchanged.
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Records/CheckPoint.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "FuzzTempDir.h"
-#include "AppContext.h"
-#include "CheckPoint.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "ScoreBoardDlgLogic.h"
-#include "ScoreboardRecord.h"
-#include "TextCodec.h"
-#include "TextFile.h"
+#include "Platform/IniFile.h"
+#include "Platform/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CDefaultAppContext* s_pContext = [] {
         CDefaultAppContext* pContext = new CDefaultAppContext(FuzzTempDir("fuzz_checkpoint"));
-        SetAppContext(pContext);
+        CAppContextSeam::Install(pContext);
         g_pSettings = new CProgramSettings(pContext->GetIniFileName());
         g_pSettings->CheckPointLatest.Set(1);
         return pContext;

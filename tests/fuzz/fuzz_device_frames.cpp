@@ -2,7 +2,7 @@
 // byte-at-a-time decoder gives exactly the reports of a plain reading of the
 // protocol, a boot text never exceeds 64 characters, and a lost byte (Reset)
 // never lets a partial count through.
-#include "ChronzetFrameDecoder.h"
+#include "CoreCode/Singletons/ChronzetFrameDecoder.h"
 
 #include <cstdint>
 #include <cstdlib>

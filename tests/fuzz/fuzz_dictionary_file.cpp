@@ -1,7 +1,7 @@
 // Translation files: whatever the bytes, the element parser stores at most
 // the count asked for, and texts written as elements read back unchanged.
-#include "Dictionary.h"
-#include "TextCodec.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "Platform/TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // Entry files from outside: whatever BrexovantEntry.ini holds, loading never
 // fails and gives at most 350 entries; after a few changes of the list the
 // file still mirrors it (reading the file again gives the same list).
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
 #include "FuzzTempDir.h"
-#include "AppContext.h"
-#include "EntryList.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "TextCodec.h"
+#include "Platform/IniFile.h"
+#include "Platform/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CDefaultAppContext* s_pContext = [] {
         CDefaultAppContext* pContext = new CDefaultAppContext(FuzzTempDir("fuzz_entry"));
-        SetAppContext(pContext);
+        CAppContextSeam::Install(pContext);
         g_pSettings = new CProgramSettings(pContext->GetIniFileName());
         return pContext;
     }();

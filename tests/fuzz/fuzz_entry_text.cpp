@@ -1,7 +1,7 @@
 // Entry texts and heat-distribution histories from outside (files, linked
 // copies): reading never fails, cells stay inside the grid, and a history
 // written from what was read reads back the same.
-#include "EntryDlgLogic.h"
+#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // LIST replies come from the server: whatever the bytes, every entry taken
 // is a plain name (never '/', a control character, "." or ".."), and a name
 // taken reads back the same from a line written in the Unix form.
-#include "FTPListing.h"
+#include "Transfer/FTPListing.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // History files read back for the viewer: any text converts without fault,
 // every cell lies in one of the 14 viewer columns, rows come in order, and no
 // cell holds a tab or a line end.
-#include "HistoryViewer.h"
+#include "CoreCode/Records/HistoryViewer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // redirect give either no target or a plain-HTTP address without blanks or
 // control characters, and a page gives a version without bytes of 32 or
 // less, which is never both newer and older than another.
-#include "BrexovantDlgLogic.h"
-#include "HTTP.h"
+#include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
+#include "Transfer/HTTP.h"
 
 #include <cstdint>
 #include <cstdlib>

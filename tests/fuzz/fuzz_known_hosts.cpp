@@ -8,7 +8,7 @@
 // A leak inside libssh2 on a hashed line with a hash of the wrong length is
 // suppressed for this target: see suppressions/fuzz_known_hosts.lsan.
 #include "FuzzTempDir.h"
-#include "SFTP.h"
+#include "Transfer/SFTP.h"
 
 #include <libssh2.h>
 

@@ -6,11 +6,11 @@
 //
 // Input: byte 0 chooses the side (bit 0) and whether the connection is
 // signed on (bit 1); bytes 1-4 seed the write sizes; the rest is the stream.
-#include "LinkConnection.h"
-#include "LinkMessage.h"
-#include "LinkSeams.h"
-#include "LittleEndian.h"
-#include "Queue.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/Queue.h"
+#include "Network/LinkConnection.h"
+#include "Platform/LittleEndian.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

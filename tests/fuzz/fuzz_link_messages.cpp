@@ -1,10 +1,10 @@
 // Link messages as a peer could send them: every decoder stays inside the
 // bytes given, and whatever it accepts encodes again into a message that
 // decodes to the same values.
-#include "LinkMessage.h"
-#include "MultiTrackConfiguration.h"
-#include "ScoreboardRecord.h"
-#include "TextCodec.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "Platform/TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,10 +6,10 @@
 // and the server goes on serving the next phone.
 //
 // Input: a byte choosing where the bytes are cut into pieces, then the bytes.
+#include "CoreCode/Foundation/AppContext.h"
 #include "FuzzTempDir.h"
-#include "AppContext.h"
-#include "PhoneMessages.h"
-#include "PhoneServer.h"
+#include "Network/PhoneMessages.h"
+#include "Network/PhoneServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -71,7 +71,7 @@ struct structFuzzBed
         std::ofstream(strRoot + "/img/x.png") << "png bytes";
         std::ofstream(strDir + "outside.txt") << "never served";
         fs::create_symlink(strDir + "outside.txt", strRoot + "/link.txt");
-        SetAppContext(new CFuzzContext(strDir));
+        CAppContextSeam::Install(new CFuzzContext(strDir));
         nHttpPort = FreePort();
         // The bytes of an input always end with the connection's end, so a
         // line never waits for its time limit.

@@ -6,14 +6,14 @@
 // and its file reads back as the same list.
 //
 // Input: messages, each a length byte (0-255, and 255 means 300) and its bytes.
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/EntryList.h"
 #include "FuzzTempDir.h"
-#include "Engine.h"
-#include "EntryList.h"
-#include "IniFile.h"
-#include "QrSocket.h"
-#include "RaceManagerQueuedPractice.h"
-#include "TextCodec.h"
-#include "Util.h"
+#include "Platform/IniFile.h"
+#include "Platform/QrSocket.h"
+#include "Platform/TextCodec.h"
+#include "RaceManagers/Formats/RaceManagerQueuedPractice.h"
 
 #include <chrono>
 #include <cstdint>

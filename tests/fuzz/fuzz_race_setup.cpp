@@ -8,16 +8,16 @@
 // stint, runs its clock and is reset without a fatal error.
 //
 // Input: the race-setup file.
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Setup/SetupDlgLogic.h"
+#include "Dialogs/Logic/Setup/SetupDlgValidation.h"
 #include "FuzzTempDir.h"
-#include "Engine.h"
-#include "EntryList.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "SetupDlgLogic.h"
-#include "SetupDlgValidation.h"
-#include "TextCodec.h"
-#include "Watch.h"
+#include "Platform/IniFile.h"
+#include "Platform/TextCodec.h"
+#include "RaceManagers/RaceManagerBase.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // kept is a lap line (a date first, type 0) of a lane 1 to 8 with at most 16
 // columns; the chosen race filters; a too-wide line stops the parse; the
 // time shift leaves the first lap starting at 0 and the replay walks the list.
-#include "Simulation.h"
+#include "CoreCode/Singletons/Simulation.h"
 
 #include <cmath>
 #include <cstdint>

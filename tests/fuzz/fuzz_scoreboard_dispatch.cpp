@@ -4,13 +4,13 @@
 // length and that many bytes, go into the link message queue. After the
 // ticks the queue is empty, every row has a driver of its own and every
 // text of the board is UTF-8.
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "FuzzTempDir.h"
-#include "Engine.h"
-#include "LinkOutbox.h"
-#include "LinkSeams.h"
-#include "MultiTrackConfiguration.h"
-#include "ScoreBoardDlgLogic.h"
-#include "TextCodec.h"
+#include "Platform/TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -51,8 +51,8 @@ struct structFuzzBed
         pEngine->SetRaceType(eRaceTypeHeatRace);
         pBoard = new CScoreBoardDlgLogic(*pEngine, &mainDlg);
         pEngine->m_pScoreboard = pBoard;
-        SetLinkRuntime(&link);
-        SetLinkSettings(&link);
+        CLinkRuntimeSeam::Install(&link);
+        CLinkSettingsSeam::Install(&link);
         // The list of linked tracks logs without pausing.
     }
     CEngine* pEngine = nullptr;

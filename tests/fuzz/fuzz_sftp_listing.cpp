@@ -6,8 +6,8 @@
 //
 // Input: entries of a flag byte (bit 0: permissions sent, bit 1: the next
 // folder taken is entered), two permission bytes, a length byte and the name.
-#include "FTPListing.h"
-#include "SFTP.h"
+#include "Transfer/FTPListing.h"
+#include "Transfer/SFTP.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,11 +3,11 @@
 // calculation over it either succeeds or reports its error; what is exported
 // again imports again (text that only differed in bytes the reader mends may
 // join two records, never add one).
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Statistics.h"
 #include "FuzzTempDir.h"
-#include "AppContext.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "Statistics.h"
+#include "Platform/IniFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CDefaultAppContext* s_pContext = [] {
         CDefaultAppContext* pContext = new CDefaultAppContext(FuzzTempDir("fuzz_statistics"));
-        SetAppContext(pContext);
+        CAppContextSeam::Install(pContext);
         g_pSettings = new CProgramSettings(pContext->GetIniFileName());
         return pContext;
     }();

@@ -1,6 +1,6 @@
 // Decoding of file bytes: whatever comes in, the result is valid UTF-8 and
 // survives a UTF-16 round trip.
-#include "TextCodec.h"
+#include "Platform/TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

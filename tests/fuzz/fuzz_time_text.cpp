@@ -1,7 +1,9 @@
 // Time and number texts: any text parses without fault, the text forms of the
 // result are well made, and a race time read back from its own text form
 // comes back within the rounding of its milliseconds.
-#include "Util.h"
+#include "CoreCode/Foundation/Util.h"
+
+#include "CoreCode/Foundation/InputValidator.h"
 
 #include <cmath>
 #include <cstdint>

@@ -8,13 +8,13 @@
 //
 // Input: a byte choosing the number of lanes and the record mode, the race
 // class up to the first NUL, then the file.
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/SpeedDisplay.h"
+#include "CoreCode/Records/TrackRecord.h"
 #include "FuzzTempDir.h"
-#include "AppContext.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "SpeedDisplay.h"
-#include "TrackRecord.h"
-#include "Util.h"
+#include "Platform/IniFile.h"
 
 #include <cmath>
 #include <cstdint>
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CDefaultAppContext* s_pContext = [] {
         CDefaultAppContext* pContext = new CDefaultAppContext(FuzzTempDir("fuzz_track_records"));
-        SetAppContext(pContext);
+        CAppContextSeam::Install(pContext);
         g_pSettings = new CProgramSettings(pContext->GetIniFileName());
         g_pSettings->ShowVelocity.Set(true);
         g_pSettings->TrackLength.Set(3200);

@@ -2,7 +2,7 @@
 // mirror by the PC-to-web synchronisation: a name that is let through never
 // names a place outside the mirror, and never holds a control character.
 #include "FuzzTempDir.h"
-#include "PcWebSync.h"
+#include "Transfer/PcWebSync.h"
 
 #include <cstdint>
 #include <cstdlib>

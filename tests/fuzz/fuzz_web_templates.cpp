@@ -11,20 +11,20 @@
 //   and it becomes the embed code with the sizes the page asks for.
 //
 // Input: a byte choosing the page (and options), then parts separated by NUL.
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Records/TrackRecordStore.h"
+#include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/Results/ResultDlgLogic.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "Dialogs/Logic/WebPages/ResultWebPages.h"
 #include "FuzzTempDir.h"
-#include "AppContext.h"
-#include "Engine.h"
-#include "LinkOutbox.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
-#include "ReportList.h"
-#include "ResultDlgLogic.h"
-#include "ResultWebPages.h"
-#include "ScoreBoardDlgLogic.h"
-#include "ScoreboardRecord.h"
-#include "TextFile.h"
-#include "TrackRecordStore.h"
-#include "Util.h"
+#include "Transfer/Publish.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -92,7 +92,7 @@ struct structFuzzBed
         pEngine->SetRaceType(eRaceTypeHeatRace);
         pBoard = new CScoreBoardDlgLogic(*pEngine);
         pEngine->m_pScoreboard = pBoard;
-        SetTrackRecordStore(&records);
+        CTrackRecordStoreSeam::Install(&records);
         g_pSettings->NumberOfLanes.Set(2);
         g_pSettings->FTPHomePath.Set("site/");
     }

@@ -1,27 +1,27 @@
-#include "BrexovantDlg.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 
-#include "ColorButton.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "EntryDlg.h"
-#include "EntryList.h"
-#include "FTPPromptDlg.h"
-#include "LargeField.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Simulation.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/EntryList/EntryDlg.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/Logic/WebPages/StatisticsWebPages.h"
+#include "Dialogs/MainWindow/ProgramWiring.h"
+#include "Dialogs/Results/ResultDlg.h"
+#include "Dialogs/Results/StatisticsDlg.h"
+#include "Dialogs/Setup/SimEditDlg.h"
+#include "Dialogs/WebPages/FTPPromptDlg.h"
+#include "Include/LargeField.h"
 #include "MainWindowFixture.h"
-#include "MainDlgTemplate.h"
-#include "PowerRelay.h"
-#include "ProgramWiring.h"
-#include "RaceManagerBase.h"
-#include "ProgramSettings.h"
-#include "ResultDlg.h"
-#include "SimEditDlg.h"
-#include "Simulation.h"
-#include "StatisticsDlg.h"
-#include "StatisticsWebPages.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
-#include "Util.h"
-#include "Watch.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -484,7 +484,7 @@ TEST_F(BrexovantDlgButtonsTest, EveryButtonReachesItsHandler)
     // The buttons with windows of their own open them (the result dialog
     // through the program's opener, which its wiring installs).
     CQtResultDlgOpener resultOpener;
-    SetResultDlgOpener(&resultOpener);
+    CScopedService<CResultDlgOpenerSeam> resultDlgOpenerInstalled(&resultOpener);
     struct structOpens
     {
         int nId;
@@ -496,7 +496,6 @@ TEST_F(BrexovantDlgButtonsTest, EveryButtonReachesItsHandler)
         SCOPED_TRACE(c.pszClass);
         EXPECT_EQ(CloseModalsOf([&] { Click(c.nId); }), c.pszClass);
     }
-    SetResultDlgOpener(nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

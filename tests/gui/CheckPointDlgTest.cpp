@@ -1,12 +1,12 @@
 // The checkpoint-restore dialog offscreen over real checkpoint slots: with no
 // usable slot it says so and offers no OK; otherwise the newest slot is
 // selected and OK hands back the chosen one; Help opens the help page.
-#include "CheckPoint.h"
-#include "CheckPointDlg.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Records/CheckPoint.h"
+#include "Dialogs/RaceDay/CheckPointDlg.h"
 #include "EngineTestBed.h"
-#include "ProgramSettings.h"
 #include "TestSupport.h"
-#include "Util.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>

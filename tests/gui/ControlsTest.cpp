@@ -1,6 +1,6 @@
-#include "BxColor.h"
-#include "ColorButton.h"
-#include "ExtendedComboBox.h"
+#include "Dialogs/Common/BxColor.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ExtendedComboBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

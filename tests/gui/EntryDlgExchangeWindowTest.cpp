@@ -1,18 +1,18 @@
 // The entry dialog's exchange buttons offscreen: the grid through the desktop
 // clipboard and back, and drivers picked in the catalogue's thumbnail dialog.
-#include "ColManager.h"
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/FileDialogFolders.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Common/FileDlg2.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Common/QtClipboard.h"
+#include "Dialogs/EntryList/EntryDlg.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "Dialogs/Logic/Common/PromptDlgTemplates.h"
+#include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 #include "EngineTestBed.h"
-#include "EntryDlg.h"
-#include "EntryDlgTemplate.h"
-#include "EntryList.h"
-#include "FileDlg2.h"
 #include "FormatFakes.h"
-#include "FileDialogFolders.h"
-#include "ListCtrlEx.h"
-#include "ProgramSettings.h"
-#include "PromptDlgTemplates.h"
-#include "QtClipboard.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -41,11 +41,9 @@ protected:
     void SetUp() override
     {
         CFormatTest::SetUp();
-        SetClipboard(&m_clipboard);
     }
     void TearDown() override
     {
-        SetClipboard(nullptr);
         CFormatTest::TearDown();
     }
     static void Entries(const std::vector<std::string>& names)
@@ -69,6 +67,7 @@ protected:
         return v;
     }
     CQtClipboard m_clipboard;
+    CScopedService<CClipboardSeam> m_clipboardInstalled{&m_clipboard};
 };
 
 }  // namespace

@@ -1,23 +1,23 @@
 // The entry dialog offscreen: a heat race's columns over the entry list, the
 // cells in the grid, a heading click that sorts, and the grid growing with
 // the window; the US Nationals stage combo.
-#include "ColManager.h"
-#include "ColorButton.h"
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/EntryList/EntryDlg.h"
+#include "Dialogs/EntryList/FieldEditDlg.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
+#include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "EngineTestBed.h"
-#include "EntryDlg.h"
-#include "EntryDlgTemplate.h"
-#include "EntryList.h"
-#include "EntrylistWork.h"
-#include "FieldEditDlg.h"
 #include "FormatFakes.h"
-#include "LaneColours.h"
-#include "LargeField.h"
-#include "ListCtrlEx.h"
+#include "Include/LargeField.h"
 #include "MainTickFakes.h"
-#include "ProgramSettings.h"
-#include "RaceType.h"
-#include "UserPrompt.h"
+#include "RaceManagers/RaceType.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Other programs seen from the windows: waiting for one keeps the event loop
 // (and so the race tick) running, and the first start shows the install page
 // in the configured browser.
-#include "BrexovantDlg.h"
-#include "Engine.h"
-#include "ExternalProgram.h"
-#include "QtWaitPump.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "Dialogs/Common/QtWaitPump.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -25,20 +25,18 @@ protected:
     void SetUp() override
     {
         ::setenv("BXREC_FILE", m_tools.File("record.txt").c_str(), 1);
-        SetUserPrompt(&m_prompt);
-        SetWaitPump(&m_pump);
     }
     void TearDown() override
     {
-        SetWaitPump(nullptr);
-        SetUserPrompt(nullptr);
         for (const char* psz : {"BXREC_FILE", "BXREC_SLEEP_MS", "BXREC_REWRITE"}) ::unsetenv(psz);
         CExternalProgram::DestroyInstance();
     }
     CTempDir m_data, m_tools;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CQtWaitPump m_pump;
+    CScopedService<CWaitPumpSeam> m_waitPumpInstalled{&m_pump};
 };
 }  // namespace
 

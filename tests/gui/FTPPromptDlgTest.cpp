@@ -4,9 +4,9 @@
 // auto-index row hidden for the live scoreboard, and the WEB PUBLISH detour
 // that reloads the logon data after OK while the user's edits stay. A
 // picture of the prompt goes to the artifacts.
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "EngineTestBed.h"
-#include "FTPPromptDlg.h"
-#include "ProgramSettings.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 

@@ -1,12 +1,12 @@
 // Builds one dialog with every kind of control from a control table and
 // saves a screenshot of it as a test artifact (gallery.png).
-#include "ResizableDlg.h"
+#include "Dialogs/Common/ResizableDlg.h"
 
-#include "BxColor.h"
-#include "ColorButton.h"
-#include "ExtendedComboBox.h"
-#include "LargeField.h"
-#include "ListCtrlEx.h"
+#include "Dialogs/Common/BxColor.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ExtendedComboBox.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "Include/LargeField.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -1,15 +1,15 @@
 // The history viewer on the offscreen platform: a busy day's file through
 // the history log, heading clicks, OK keeping the placement, Help.
-#include "HistoryDlg.h"
+#include "Dialogs/RaceDay/HistoryDlg.h"
 
-#include "Calendar.h"
-#include "ColorButton.h"
-#include "Dictionary.h"
-#include "ExternalProgram.h"
-#include "History.h"
-#include "IniFile.h"
-#include "ListCtrlEx.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Records/History.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "Platform/Calendar.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>
@@ -50,11 +50,9 @@ protected:
             t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
             return t;
         });
-        SetHistoryFileServices(&m_services);
     }
     ~HistoryDlgTest() override
     {
-        SetHistoryFileServices(nullptr);
         CExternalProgram::DestroyInstance();
         CHistory::DestroyInstance();
         CDictionary::DestroyInstance();
@@ -88,6 +86,7 @@ protected:
         QTest::mouseClick(p, Qt::LeftButton);
     }
     CChosenFileServices m_services;
+    CScopedService<CHistoryFileServicesSeam> m_historyFileServicesInstalled{&m_services};
 };
 }  // namespace
 

@@ -1,6 +1,6 @@
-#include "LargeField.h"
+#include "Include/LargeField.h"
 
-#include "BxColor.h"
+#include "Dialogs/Common/BxColor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

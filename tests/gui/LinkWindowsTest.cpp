@@ -3,17 +3,19 @@
 // toggle follows whether the server listens, one window at a time, a QR code
 // that decodes to the address), the chat window without a link, and
 // pictures of all three.
-#include "ColorButton.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Link/ChatDlg.h"
+#include "Dialogs/Link/PersonalCommunicationServerDlg.h"
+#include "Dialogs/Link/WEBConnectDlg.h"
 #include "EngineTestBed.h"
-#include "LinkClient.h"
-#include "LinkLog.h"
+#include "Network/ChatLog.h"
+#include "Network/LinkClient.h"
+#include "Network/LinkLog.h"
+#include "Network/PhoneServer.h"
+#include "Network/PhoneServerPorts.h"
+#include "Platform/TcpSocket.h"
 #include "ServerProcess.h"
-#include "PersonalCommunicationServerDlg.h"
-#include "PhoneServer.h"
-#include "PhoneServerPorts.h"
-#include "ProgramSettings.h"
-#include "TcpSocket.h"
-#include "WEBConnectDlg.h"
 #include "WindowTestSupport.h"
 
 #include <QLabel>

@@ -1,11 +1,11 @@
 // The single-shot Qt timer that carries the main tick, on the offscreen
 // platform with the real event loop.
-#include "Engine.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/MainWindow/MainTickTimer.h"
 #include "MainTickFakes.h"
-#include "MainTickTimer.h"
-#include "MillisecondTimer.h"
+#include "Platform/MillisecondTimer.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,7 +33,6 @@ class MainTickTimerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
         SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, m_view, m_core, m_services, m_timer);
@@ -44,11 +43,11 @@ protected:
         m_pTick.reset();
         m_pEngine.reset();
         SetMillisecondTimerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CEngine> m_pEngine;
     CFakeTickView m_view;
     CFakeTickCore m_core;

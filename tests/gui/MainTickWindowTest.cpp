@@ -1,24 +1,24 @@
 // The main window with its 50 ms tick on the offscreen platform: Start on
 // the simulator, simulated passings, and the lane fields as they show them.
-#include "BrexovantDlg.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 
-#include "Chronzet.h"
-#include "ColorButton.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "RaceManagerBase.h"
-#include "HotKeyService.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "LinkFakes.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "LinkRole.h"
-#include "PowerRelay.h"
-#include "ScoreBoardDlgLogic.h"
-#include "ScoreboardRecord.h"
-#include "TrackCallControl.h"
+#include "Platform/HotKeyService.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "Util.h"
-#include "Watch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -71,8 +71,6 @@ class MainTickWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
-        SetTrackCallControl(&m_trackCall);
         // The base behaviour: Start races on a clock that runs out.
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
         WriteBytes(m_data.File("Brexovant.ini"),
@@ -87,15 +85,15 @@ protected:
     {
         m_pDlg.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetTrackCallControl(nullptr);
-        SetUserPrompt(nullptr);
     }
     std::string Field(int nId) { return m_pDlg->GetText(nId); }
 
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CRecordingTrackCall m_trackCall;
+    CScopedService<CTrackCallControlSeam> m_trackCallControlInstalled{&m_trackCall};
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 }  // namespace

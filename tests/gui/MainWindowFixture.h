@@ -2,11 +2,11 @@
 // own, the plain format defaults and a recording prompt.
 #pragma once
 
-#include "BrexovantDlg.h"
-#include "Engine.h"
-#include "RaceManagerBase.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
 
 #include <QApplication>
 
@@ -21,7 +21,6 @@ class CMainWindowFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
         // The window's own display over the plain format defaults.
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
     }
@@ -29,7 +28,6 @@ protected:
     {
         m_pDlg.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
     // The main window over the settings file strIni, initialised and shown.
     CBrexovantDlg& Open(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n",
@@ -48,5 +46,6 @@ protected:
     // The runtime folder of this test, put back when it ends.
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };

@@ -3,14 +3,14 @@
 // race setup opens, a message box shown by the race or a background thread,
 // and the program's message window. The clicks go through the window system,
 // which holds back input from windows a modal dialog blocks.
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Dialogs/Link/PersonalCommunicationServerDlg.h"
+#include "Dialogs/Logic/Common/PromptDlgTemplates.h"
+#include "Dialogs/Prompts/MyMsgDlg.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
+#include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
-#include "MyMsgDlg.h"
-#include "PersonalCommunicationServerDlg.h"
-#include "ProgramSettings.h"
-#include "PromptDlgTemplates.h"
-#include "QtUserPrompt.h"
-#include "RaceManagerBase.h"
-#include "SetupDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 

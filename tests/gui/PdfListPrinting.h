@@ -2,9 +2,9 @@
 // list printer's own road for files, and notes what it was handed.
 #pragma once
 
-#include "ListPrinting.h"
-#include "PrintListCtrl.h"
-#include "ReportList.h"
+#include "Dialogs/Common/PrintListCtrl.h"
+#include "Dialogs/Logic/Common/ListPrinting.h"
+#include "Dialogs/Logic/Common/ReportList.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 // Printing lists with Qt: straight to a PDF file (checked with the poppler
 // tools), the print preview in both orientations, and no printer at all.
-#include "PrintListCtrl.h"
+#include "Dialogs/Common/PrintListCtrl.h"
 
-#include "Calendar.h"
-#include "ListCtrlEx.h"
-#include "ListPrinting.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Logic/Common/ListPrinting.h"
+#include "Platform/Calendar.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -185,9 +185,10 @@ TEST_F(PrintListCtrlTest, WithoutAPrinterNothingIsPrinted)
     EXPECT_EQ(print.GetPrinter(), nullptr);
     // The window logic's printer: the same road, the same answer.
     CQtListPrinting printing;
-    SetListPrinting(&printing);
-    EXPECT_FALSE(ListPrinting().PrintDirect(print, list, "Intermediate", true));
-    SetListPrinting(nullptr);
+    {
+        CScopedService<CListPrintingSeam> listPrintingInstalled(&printing);
+        EXPECT_FALSE(ListPrinting().PrintDirect(print, list, "Intermediate", true));
+    }
     EXPECT_FALSE(ListPrinting().PrintDirect(print, list, "Intermediate", true));
 }
 

@@ -2,13 +2,13 @@
 // engine: the opener's restart answer, the space-bar calibration driven by
 // key events (presses and auto-repeats) on a hand-stepped clock, the real
 // file dialog of the simulator editor, and pictures of both windows.
-#include "Chronzet.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Setup/PgmSetupDlg.h"
+#include "Dialogs/Setup/SimEditDlg.h"
 #include "EngineTestBed.h"
-#include "ProgramSettings.h"
-#include "ProgramSetupDlg.h"
-#include "SimEditDlg.h"
 #include "TestSupport.h"
-#include "Watch.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>

@@ -1,14 +1,14 @@
 // The program's own message window, prompts and file dialog, shown offscreen
 // through the Qt form of the user-prompt service.
-#include "BxColor.h"
-#include "FileDlg2.h"
-#include "HighScorePromptDlg.h"
-#include "MyMsgDlg.h"
-#include "PromptDlg.h"
-#include "QtUserPrompt.h"
-#include "RTE_Dlg.h"
+#include "Dialogs/Common/BxColor.h"
+#include "Dialogs/Common/FileDlg2.h"
+#include "Dialogs/Logic/Common/UserErrorReport.h"
+#include "Dialogs/Prompts/HighScorePromptDlg.h"
+#include "Dialogs/Prompts/MyMsgDlg.h"
+#include "Dialogs/Prompts/PromptDlg.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
+#include "Dialogs/Prompts/RTE_Dlg.h"
 #include "TestSupport.h"
-#include "UserErrorReport.h"
 #include "WindowTestSupport.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "QtUserPrompt.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,13 +2,13 @@
 // watcher over windows in this process (a window over the main window, one
 // whose cancel asks a question, a second signal), then the real program on a
 // pseudo-terminal lap timer, sent each signal while it runs.
-#include "QuitSignals.h"
+#include "Dialogs/MainWindow/QuitSignals.h"
 
-#include "IniFile.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
+#include "Platform/IniFile.h"
 #include "PtyDevice.h"
-#include "QtUserPrompt.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -57,7 +57,7 @@ size_t Count(const std::string& strText, const std::string& strPart)
 TEST(QuitSignals, WindowsOverTheMainWindowCloseFirstThenItClosesWithoutItsQuestion)
 {
     CQtUserPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     ASSERT_TRUE(InstallQuitSignals());
     {
         QDialog main;
@@ -88,7 +88,6 @@ TEST(QuitSignals, WindowsOverTheMainWindowCloseFirstThenItClosesWithoutItsQuesti
     struct sigaction action = {};
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &action), 0);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
-    SetUserPrompt(nullptr);
 }
 
 TEST(QuitSignals, BeforeTheWatcherASignalActsAsBeforeAndAnIgnoredOneStaysIgnored)

@@ -2,21 +2,22 @@
 // reached through the formats' race-config operation and the race setup's
 // opener, Escape changes nothing, OK hands the values back (or, for US
 // Nationals, stores them at once). Pictures of the four go to the artifacts.
-#include "AdvSetupDlg.h"
-#include "AppContext.h"
-#include "Dictionary.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Dialogs/Setup/AdvSetupDlg.h"
+#include "Dialogs/Setup/RaceTypeOptionDlgs.h"
+#include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
-#include "IniFile.h"
-#include "ProgramSettings.h"
-#include "RaceManagerHeatRaceVariants.h"
-#include "RaceManagerUSNationals.h"
-#include "RaceSetupValues.h"
-#include "RaceType.h"
-#include "RaceTypeOptionDlgs.h"
-#include "SetupDlg.h"
+#include "Platform/IniFile.h"
+#include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
+#include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
+#include "RaceManagers/Formats/RaceManagerUSNationals.h"
+#include "RaceManagers/RaceSetupValues.h"
+#include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
-#include "UserPrompt.h"
-#include "Util.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -77,11 +78,9 @@ protected:
     void SetUp() override
     {
         m_bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=8\r\n");
-        SetRaceTypeOptionDialogs(&m_dialogs);
     }
     void TearDown() override
     {
-        SetRaceTypeOptionDialogs(nullptr);
         m_bed.DestroyEngine();
     }
     std::vector<long> StoredSizes()
@@ -94,6 +93,7 @@ protected:
 
     CEngineTestBed m_bed{false};
     CQtRaceTypeOptionDialogs m_dialogs;
+    CScopedService<CRaceTypeOptionDialogsSeam> m_raceTypeOptionDialogsInstalled{&m_dialogs};
 };
 }  // namespace
 
@@ -315,12 +315,10 @@ protected:
     void SetUp() override
     {
         RaceTypeOptionWindows::SetUp();
-        SetUserPrompt(&m_prompt);
     }
     void TearDown() override
     {
         m_pDlg.reset();
-        SetUserPrompt(nullptr);
         RaceTypeOptionWindows::TearDown();
     }
     // The race setup dialog with the program's own openers; the format
@@ -346,6 +344,7 @@ protected:
     }
 
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CSetupDlg> m_pDlg;
 };
 

@@ -1,13 +1,13 @@
 // The "unexpected reset" box of the lap-timer link as the race director sees
 // it: a real pseudo-terminal plays a device that keeps restarting, the boxes
 // are real windows.
-#include "Chronzet.h"
-#include "HistoryLog.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
 #include "PtyDevice.h"
-#include "QtUserPrompt.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -70,9 +70,9 @@ TEST(ResetBox, ADeviceSendingTwoHundredBootLinesLeavesOneBoxOpen)
 {
     CFoundationFixture f;
     CQtUserPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CCountingHistory history;
-    SetHistoryLog(&history);
+    CScopedService<CHistoryLogSeam> historyLogInstalled(&history);
     CProgramSettings store(f.m_dir.File("Brexovant.ini"));
     g_pSettings = &store;
     {
@@ -102,7 +102,6 @@ TEST(ResetBox, ADeviceSendingTwoHundredBootLinesLeavesOneBoxOpen)
     }
     CWatch::DestroyInstance();
     g_pSettings = nullptr;
-    SetHistoryLog(nullptr);
 }
 
 }  // namespace ResetBoxTests

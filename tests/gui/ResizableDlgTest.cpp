@@ -1,8 +1,8 @@
-#include "ResizableDlg.h"
+#include "Dialogs/Common/ResizableDlg.h"
 
-#include "LargeField.h"
-#include "AppContext.h"
-#include "IniFile.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "Include/LargeField.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -68,9 +68,8 @@ public:
 class ResizableDlgPlacement : public ::testing::Test
 {
 protected:
-    ResizableDlgPlacement() { SetPlacementStore(&m_store); }
-    ~ResizableDlgPlacement() override { SetPlacementStore(nullptr); }
     CMapStore m_store;
+    CScopedService<CPlacementStoreSeam> m_placementStoreInstalled{&m_store};
 };
 }  // namespace
 

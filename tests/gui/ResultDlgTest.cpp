@@ -1,25 +1,25 @@
 // The result dialog on the offscreen platform over a real engine: the
 // buttons without a spreadsheet program, the unattended run through the main
 // window's openers, printing to a PDF file, the clipboard and the placement.
-#include "ResultDlg.h"
+#include "Dialogs/Results/ResultDlg.h"
 
-#include "ColorButton.h"
-#include "FTPPromptDlg.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Records/HistoryViewer.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Logic/Common/ListPrinting.h"
+#include "Dialogs/Logic/MainWindow/MainDlgServices.h"
+#include "Dialogs/Logic/WebPages/ResultWebPages.h"
+#include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "HistoryViewer.h"
-#include "IniFile.h"
-#include "ListCtrlEx.h"
-#include "ListPrinting.h"
-#include "MainDlgServices.h"
 #include "PdfListPrinting.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
-#include "RaceManagerBase.h"
-#include "RaceType.h"
-#include "ResultWebPages.h"
+#include "Platform/IniFile.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
-#include "Util.h"
+#include "Transfer/Publish.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -103,16 +103,9 @@ protected:
             pEntries->SetHeat(i, "1");
             pEntries->SetRaceResult(i, std::to_string(20 + i), 1);
         }
-        SetHistoryFileServices(&m_history);
-        SetResultDlgServices(&m_services);
-        SetResultDlgOpener(&m_opener);
     }
     void TearDown() override
     {
-        SetResultDlgOpener(nullptr);
-        SetResultDlgServices(nullptr);
-        SetHistoryFileServices(nullptr);
-        SetListPrinting(nullptr);
         m_bed.DestroyEngine();
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -135,8 +128,11 @@ protected:
 
     CEngineTestBed m_bed{false};
     CRecordingHistoryServices m_history;
+    CScopedService<CHistoryFileServicesSeam> m_historyFileServicesInstalled{&m_history};
     CRecordingServices m_services;
+    CScopedService<CResultDlgServicesSeam> m_resultDlgServicesInstalled{&m_services};
     CQtResultDlgOpener m_opener;
+    CScopedService<CResultDlgOpenerSeam> m_resultDlgOpenerInstalled{&m_opener};
 };
 }  // namespace
 
@@ -225,7 +221,7 @@ TEST_F(ResultDlgTest, APrintedPageHoldsTheHeaderTexts)
     g_pSettings->Event.Set("Club night");
     CPdfPrinting printing;
     printing.strPath = m_bed.m_data.File("result.pdf");
-    SetListPrinting(&printing);
+    CScopedService<CListPrintingSeam> listPrintingInstalled(&printing);
     auto pDlg = MakeDlg();
     Click(*pDlg, IDC_RESULT_PRINT);
     EXPECT_EQ(printing.strPrintedTitle, Text(27));
@@ -279,8 +275,8 @@ TEST_F(ResultDlgTest, AsWebPageAsksForTheLogonThenPublishesWhatThePromptHolds)
     // The program's services and prompt, as the main window installs them.
     CResultPageServices pageServices;
     CQtFTPPromptRunner runner;
-    SetResultDlgServices(&pageServices);
-    SetFTPPromptRunner(&runner);
+    CScopedService<CResultDlgServicesSeam> resultDlgServicesInstalled(&pageServices);
+    CScopedService<CFTPPromptRunnerSeam> fTPPromptRunnerInstalled(&runner);
     g_pSettings->AutoPublish.Set(false);
     g_pSettings->FTPServer.Set(std::string("old.example"));
     auto pDlg = MakeDlg();
@@ -307,7 +303,6 @@ TEST_F(ResultDlgTest, AsWebPageAsksForTheLogonThenPublishesWhatThePromptHolds)
     const std::string strPage = ReadBytes(strDir + "Mine.htm");
     for (const char* pszName : {"Ann", "Bob", "Cid"}) EXPECT_NE(strPage.find(std::string(">") + pszName + "</font>"), std::string::npos);
     EXPECT_EQ(g_pSettings->FTPServer.Get(), "old.example");
-    SetFTPPromptRunner(nullptr);
 }
 
 }  // namespace ResultDlgTests

@@ -1,20 +1,21 @@
 // The live scoreboard window on the offscreen platform, built by the main
 // window at start-up: the button column toggle, heading clicks, Escape,
 // Clear, a font step, and a picture of the window.
-#include "ScoreBoardDlg.h"
+#include "Dialogs/Results/ScoreBoardDlg.h"
 
-#include "BrexovantDlg.h"
-#include "ColorButton.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "FTPProcessor.h"
-#include "FTPPromptDlg.h"
-#include "IniFile.h"
-#include "LinkOutbox.h"
-#include "ListCtrlEx.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/MainWindow/QtMainDlgServices.h"
+#include "Dialogs/WebPages/FTPPromptDlg.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
-#include "Util.h"
+#include "Transfer/FTPProcessor.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -36,15 +37,10 @@ namespace {
 class ScoreBoardDlgTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetUserPrompt(&m_prompt);
-    }
     void TearDown() override
     {
         m_pMain.reset();
         m_pServices.reset();
-        SetUserPrompt(nullptr);
     }
     CScoreBoardDlg& Open(const std::string& strExtraIni = std::string())
     {
@@ -111,6 +107,7 @@ protected:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     bool m_bShownAtStart = false;
     std::unique_ptr<CQtMainDlgServices> m_pServices;
     std::unique_ptr<CBrexovantDlg> m_pMain;

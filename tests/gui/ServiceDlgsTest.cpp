@@ -3,23 +3,23 @@
 // main window, whose hot keys stay on while the dialog is active; the reset
 // dialog ends with the stored result and stays open when the checkpoint
 // chooser is cancelled. Pictures of each dialog go to the artifacts.
-#include "BrexovantDlg.h"
-#include "CheckPointDlg.h"
-#include "CorrectionDlg.h"
-#include "Dictionary.h"
-#include "Engine.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/MainWindow/QtMainDlgServices.h"
+#include "Dialogs/RaceDay/CheckPointDlg.h"
+#include "Dialogs/RaceDay/CorrectionDlg.h"
+#include "Dialogs/RaceDay/FactoryDlg.h"
+#include "Dialogs/RaceDay/ResetDlg.h"
+#include "Dialogs/RaceDay/ZoneCorrectionDlg.h"
+#include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
-#include "FactoryDlg.h"
-#include "HotKeyService.h"
-#include "LargeField.h"
-#include "ProgramSettings.h"
-#include "ResetDlg.h"
-#include "ScoreBoardDlg.h"
-#include "SetupDlg.h"
+#include "Include/LargeField.h"
+#include "Platform/HotKeyService.h"
 #include "TestSupport.h"
-#include "Util.h"
 #include "WindowTestSupport.h"
-#include "ZoneCorrectionDlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,7 +49,6 @@ class LapCorrectionWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
                                                  "[Options]\r\nStintTime=600\r\n");
         m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
@@ -60,12 +59,12 @@ protected:
     void TearDown() override
     {
         m_pDlg.reset();
-        SetUserPrompt(nullptr);
     }
 
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 

@@ -2,21 +2,21 @@
 // whose headings cannot be chosen, the restricted mode on the real controls,
 // the Factory mode and Config buttons, the phone-server button, OK through
 // the window, and a picture of the window.
-#include "SetupDlg.h"
+#include "Dialogs/Setup/SetupDlg.h"
 
-#include "BrexovantDlg.h"
-#include "LinkMessage.h"
-#include "LinkServer.h"
-#include "LinkOutbox.h"
-#include "MainDlgTemplate.h"
-#include "ScoreboardSink.h"
-#include "ColorButton.h"
-#include "Dictionary.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "EngineTestBed.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
+#include "Network/LinkServer.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "Util.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -220,7 +220,6 @@ class RemoteSetupTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[Options]\r\nRaceType=Free practice\r\n"
                                                  "RaceClass=GT\r\nEvent=Spring\r\n");
         m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
@@ -238,7 +237,6 @@ protected:
     void TearDown() override
     {
         m_pDlg.reset();
-        SetUserPrompt(nullptr);
     }
     // A setup text from connection 1, then one scoreboard tick.
     void Receive(const std::string& strText)
@@ -252,6 +250,7 @@ protected:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 

@@ -1,8 +1,8 @@
 // The shipped help pages, icons and the waving flag: present under their exact
 // names in the source tree and in an installed copy, readable, and linked.
-#include "BrexovantDlg.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Platform/TextCodec.h"
 #include "TestSupport.h"
-#include "TextCodec.h"
 
 #include <QApplication>
 #include <QImage>
@@ -109,14 +109,13 @@ TEST(ShippedResources, TheMainWindowShowsTheProgramsEmblem)
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
     {
         CBrexovantDlg dlg(std::vector<std::string>{"brexovant", "path=" + data.Path()});
         EXPECT_FALSE(dlg.windowIcon().isNull());
         EXPECT_FALSE(dlg.windowIcon().pixmap(32, 32).isNull());
     }
-    SetUserPrompt(nullptr);
 }
 
 TEST(ShippedResources, TheReadmeSaysTheHelpVideoIsNotIncluded)

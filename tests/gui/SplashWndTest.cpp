@@ -2,15 +2,15 @@
 // animated image each for its own delay, stands over the main window, and
 // closes on a key, a left click or after its display time. The images are
 // written by the test itself.
-#include "SplashWnd.h"
+#include "Dialogs/RaceDay/SplashWnd.h"
 
-#include "BrexovantDlg.h"
-#include "Engine.h"
-#include "EntryList.h"
-#include "HighScorePromptDlg.h"
-#include "PromptDlgTemplates.h"
-#include "QtUserPrompt.h"
-#include "RaceManagerBase.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "Dialogs/Logic/Common/PromptDlgTemplates.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/Prompts/HighScorePromptDlg.h"
+#include "Dialogs/Prompts/QtUserPrompt.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 
@@ -218,7 +218,7 @@ TEST(SplashScreenSeam, TheMainWindowInstallsTheSplashAndRemovesItAtTheEnd)
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
     EXPECT_EQ(dynamic_cast<CQtSplashScreen*>(&SplashScreen()), nullptr);
     {
@@ -227,7 +227,6 @@ TEST(SplashScreenSeam, TheMainWindowInstallsTheSplashAndRemovesItAtTheEnd)
     }
     EXPECT_EQ(dynamic_cast<CQtSplashScreen*>(&SplashScreen()), nullptr);
     EXPECT_EQ(SplashScreen().ShowSplash(data.File("x.gif"), 3000, 0.6f, 0.0f), nullptr);
-    SetUserPrompt(nullptr);
 }
 
 // The high-score list's end of a race in the program: the shipped flag waves
@@ -238,7 +237,7 @@ TEST(SplashScreenSeam, TheFlagWavesWhileTheDriversEnterTheirNames)
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt recording;
-    SetUserPrompt(&recording);
+    CScopedService<CUserPromptSeam> userPromptInstalled2(&recording);
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=2\r\n"
                                            "[TrkSetup]\r\nNumberOfLanes=2\r\n");
     {
@@ -254,7 +253,7 @@ TEST(SplashScreenSeam, TheFlagWavesWhileTheDriversEnterTheirNames)
         engine.GetLane(1).dDistance = 8;
 
         CQtUserPrompt prompt;
-        SetUserPrompt(&prompt);
+        CScopedService<CUserPromptSeam> userPromptInstalled3(&prompt);
         std::vector<std::string> seen;
         std::function<void(CHighScorePromptDlg*)> answer = [&](CHighScorePromptDlg* pDlg) {
             QPointer<SplashWnd> pFlag;
@@ -279,7 +278,6 @@ TEST(SplashScreenSeam, TheFlagWavesWhileTheDriversEnterTheirNames)
         };
         WhenModalShows<CHighScorePromptDlg>(answer);
         EXPECT_EQ(engine.EndOfStint(), 1);
-        SetUserPrompt(&recording);
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[0], "Lane = 1 (Red), over the window, waving");
         EXPECT_EQ(seen[1].substr(0, 10), "Lane = 2 (");
@@ -290,7 +288,6 @@ TEST(SplashScreenSeam, TheFlagWavesWhileTheDriversEnterTheirNames)
         QTest::qWait(10);
         for (QWidget* p : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<SplashWnd*>(p), nullptr);
     }
-    SetUserPrompt(nullptr);
 }
 
 }  // namespace SplashWndTests

@@ -1,13 +1,13 @@
 // The start-light window over the main window on the offscreen platform: it
 // covers the event title, shows grey lights, then lit ones (red with
 // jump-start detection), and Escape does not close it.
-#include "BrexovantDlg.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 
-#include "Engine.h"
-#include "MainDlgTemplate.h"
-#include "RaceManagerBase.h"
-#include "StartDlg.h"
-#include "StartSequence.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceControl/StartSequence.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/RaceDay/StartDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -43,7 +43,6 @@ class StartDlgWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CJumpStartFormat(); });
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
         m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
@@ -56,7 +55,6 @@ protected:
     {
         m_pDlg.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
 
     // Runs a start through the installed sequence, sampling the light
@@ -98,6 +96,7 @@ protected:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 

@@ -3,14 +3,14 @@
 // seam, the radios and the heat selector, heading clicks, the web buttons,
 // export and import through the file dialogs, and printing the coloured grid
 // to a PDF file.
-#include "StatisticsDlg.h"
+#include "Dialogs/Results/StatisticsDlg.h"
 
-#include "AppContext.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Statistics.h"
 #include "EngineTestBed.h"
-#include "IniFile.h"
 #include "PdfListPrinting.h"
-#include "ProgramSettings.h"
-#include "Statistics.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 
@@ -81,18 +81,16 @@ protected:
                 pStats->AddResult(names[d], "Club", i, 1, 10.0f + d, (10.0f + d) * (i + 1), 0.0f,
                                   5.0f + 0.1f * static_cast<float>(d + i), "", 0);
         g_pEngine->SetHeat(2);
-        SetStatisticsDlgServices(&m_web);
     }
     void TearDown() override
     {
-        SetStatisticsDlgServices(nullptr);
-        SetListPrinting(nullptr);
         m_bed.DestroyEngine();
     }
     std::string IniText() { return ReadBytes(AppContext().GetIniFileName()); }
 
     CEngineTestBed m_bed{false};
     CCountingWebServices m_web;
+    CScopedService<CStatisticsDlgServicesSeam> m_statisticsDlgServicesInstalled{&m_web};
 };
 
 TEST_F(StatisticsDlgTest, TheUnattendedRunKeepsOnlyTheSourcesAndOkPublishesOnceAndCloses)
@@ -116,9 +114,8 @@ TEST_F(StatisticsDlgTest, TheUnattendedRunKeepsOnlyTheSourcesAndOkPublishesOnceA
     });
     // The result dialog's unattended run reaches the window through its seam.
     CQtStatisticsOpener opener;
-    SetResultDlgServices(&opener);
+    CScopedService<CResultDlgServicesSeam> resultDlgServicesInstalled(&opener);
     ResultDlgServices().RunStatistics(true, false, 1);
-    SetResultDlgServices(nullptr);
     EXPECT_EQ(nShown, 1);
     EXPECT_EQ(m_web.nAuto, 1);
     EXPECT_EQ(m_web.nHeatFilterAtBatch, 1);
@@ -298,7 +295,7 @@ TEST_F(StatisticsDlgTest, PrintingToPdfKeepsTheCellColours)
     CPdfPrinting printing;
     CTempDir dir;
     printing.strPath = dir.File("statistics.pdf");
-    SetListPrinting(&printing);
+    CScopedService<CListPrintingSeam> listPrintingInstalled(&printing);
     CStatisticsDlg dlg;
     dlg.OnInitDialog();
     dlg.show();

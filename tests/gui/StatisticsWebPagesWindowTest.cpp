@@ -1,13 +1,13 @@
 // "As WEB page" of the statistics window as the user meets it: the logon
 // prompt offscreen, filled with the page's file name and index line; OK
 // publishes the page under the edited index line, Cancel publishes nothing.
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "Dialogs/Logic/WebPages/StatisticsWebPages.h"
+#include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "EngineTestBed.h"
-#include "FTPPromptDlg.h"
-#include "ProgramSettings.h"
-#include "Publish.h"
-#include "Statistics.h"
-#include "StatisticsWebPages.h"
 #include "TestSupport.h"
+#include "Transfer/Publish.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -38,12 +38,10 @@ protected:
             pStats->AddResult("Anna", "Club", i, 1, 10.0f, 10.0f * (i + 1), 0.0f, 5.0f + i, "", 0);
             pStats->AddResult("Ben", "Club", i, 1, 9.0f, 9.0f * (i + 1), 0.0f, 5.5f + i, "", 0);
         }
-        SetFTPPromptRunner(&m_service);
         CPublish::ResetRunState();
     }
     void TearDown() override
     {
-        SetFTPPromptRunner(nullptr);
         CPublish::ResetRunState();
         m_bed.DestroyEngine();
     }
@@ -51,6 +49,7 @@ protected:
 
     CEngineTestBed m_bed{false};
     CQtFTPPromptRunner m_service;
+    CScopedService<CFTPPromptRunnerSeam> m_fTPPromptRunnerInstalled{&m_service};
 };
 
 QLineEdit* Edit(CFTPPromptDlg* pDlg, int nId) { return pDlg->Controls().ItemAs<QLineEdit>(nId); }

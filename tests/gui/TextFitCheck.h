@@ -4,8 +4,9 @@
 // window has a title of its own.
 #pragma once
 
-#include "ColorButton.h"
-#include "ControlTableBuilder.h"
+#include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ControlTableBuilder.h"
+#include "Dialogs/Common/WrapButton.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

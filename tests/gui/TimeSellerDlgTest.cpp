@@ -3,18 +3,18 @@
 // the lanes and clears itself, an unreadable time keeps the window open, OK
 // sells; the track test's lane fields switch the power when clicked, the
 // arrows step the minimum lap time and OK refuses what is out of range.
-#include "BrexovantDlg.h"
-#include "ScoreBoardDlg.h"
-#include "TimeSellerDlg.h"
-#include "TrackTestDlg.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/MainWindow/QtMainDlgServices.h"
+#include "Dialogs/RaceDay/TimeSellerDlg.h"
+#include "Dialogs/RaceDay/TrackTestDlg.h"
 
-#include "Dictionary.h"
-#include "Engine.h"
-#include "LaneColours.h"
-#include "LargeField.h"
-#include "MainDlgTemplate.h"
-#include "PowerRelay.h"
-#include "RaceServices.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Include/LargeField.h"
 #include "RelayFakes.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -40,7 +40,6 @@ class TimeSellerWindows : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
         CPowerRelay::SetDevice(&m_device);
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
                                                  "IndividualPowerRelay=1\r\n");
@@ -56,7 +55,6 @@ protected:
         m_pMain.reset();
         m_pServices.reset();
         CPowerRelay::SetDevice(nullptr);
-        SetUserPrompt(nullptr);
     }
     static QAbstractButton* Button(QDialog* pDlg, int nId)
     {
@@ -67,6 +65,7 @@ protected:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CScriptedRelayDevice m_device{true};
     std::unique_ptr<CQtMainDlgServices> m_pServices;
     std::unique_ptr<CBrexovantDlg> m_pMain;

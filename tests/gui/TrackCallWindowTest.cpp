@@ -2,17 +2,17 @@
 // played on a pseudo-terminal: the start lights run, the device's track-call
 // switch stops the race and restarts it through the lights, and the lap in
 // progress leaves the stopped time out.
-#include "BrexovantDlg.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
 
-#include "Chronzet.h"
-#include "Engine.h"
-#include "PowerRelay.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/RaceDay/StartDlg.h"
 #include "PtyDevice.h"
-#include "RaceManagerBase.h"
-#include "StartDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "TrackCall.h"
-#include "Watch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,7 +55,6 @@ protected:
         ASSERT_TRUE(m_device.IsValid());
         m_device.nAckTicks = 10000;
         m_device.StartAnswering("> ChronzetII - 2.3\n");
-        SetUserPrompt(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CTwoLaneFormat(); });
         WriteBytes(m_data.File("Brexovant.ini"),
                    "[PgmSetup]\r\nCOM_A=" + m_device.SlavePath() +
@@ -79,7 +78,6 @@ protected:
         m_sampler.stop();
         m_pDlg.reset();
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
     }
     structLane& Lane(int i) { return m_pDlg->Engine().m_lanes[i]; }
     void Pass(int nLane, uint32_t nMs) { ASSERT_TRUE(m_device.Send(CPtyDevice::Report(static_cast<char>('1' + nLane), nMs))); }
@@ -88,6 +86,7 @@ protected:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CBrexovantDlg> m_pDlg;
     QTimer m_sampler;
     int m_nLightWindows = 0;

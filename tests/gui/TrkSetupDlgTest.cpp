@@ -2,13 +2,13 @@
 // lane count, typing a lane count, the lane samples' colours (a named colour
 // and one from the colour dialog), OK and Cancel through the opener, and a
 // picture of the window.
-#include "TrkSetupDlg.h"
+#include "Dialogs/Setup/TrkSetupDlg.h"
 
-#include "BxColor.h"
-#include "IniFile.h"
-#include "LaneColours.h"
-#include "LargeField.h"
-#include "ProgramSettings.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "Dialogs/Common/BxColor.h"
+#include "Include/LargeField.h"
+#include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>

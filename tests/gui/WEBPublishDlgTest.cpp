@@ -4,15 +4,15 @@
 // stores a normalised home path and the untouched interval on OK, toggles
 // the FTP enable button and restarts a suspended queue while the button
 // keeps its text. A picture of the dialog goes to the artifacts.
-#include "Dictionary.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Dialogs/WebPages/WEBPublishDlg.h"
 #include "EngineTestBed.h"
-#include "FTP.h"
-#include "FTPProcessor.h"
-#include "FileTransfer.h"
 #include "FtpServers.h"
-#include "ProgramSettings.h"
 #include "TestSupport.h"
-#include "WEBPublishDlg.h"
+#include "Transfer/FTP.h"
+#include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransfer.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>

@@ -3,12 +3,12 @@
 // own size and maximised.
 #include "PrivateDesktop.h"
 
-#include "BrexovantDlg.h"
-#include "CorrectionDlg.h"
-#include "Engine.h"
-#include "MainDlgTemplate.h"
-#include "RaceManagerBase.h"
-#include "ScoreBoardDlg.h"
+#include "CoreCode/Engine/Engine.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/MainWindow/QtMainDlgServices.h"
+#include "Dialogs/RaceDay/CorrectionDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 
@@ -37,18 +37,17 @@ class LapCorrectionWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        SetUserPrompt(&m_prompt);
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
     }
     void TearDown() override
     {
         CEngine::SetRaceManagerFactory(nullptr);
-        SetUserPrompt(nullptr);
         FrameReckoning().Forget();
     }
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
 };
 }  // namespace
 

@@ -5,12 +5,13 @@
 // with the same frame.
 #include "PrivateDesktop.h"
 
-#include "BrexovantDlg.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/MainWindow/QtMainDlgServices.h"
+#include "Dialogs/Results/ScoreBoardDlg.h"
+#include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
-#include "ProgramSettings.h"
-#include "RaceManagerBase.h"
-#include "ScoreBoardDlg.h"
-#include "SetupDlg.h"
+#include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 
@@ -104,7 +105,7 @@ TEST_F(WindowPlacement, MainWindowAndScoreboardKeepTheirSizeAndPlaceOverStarts)
     CTempDir data;
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
-    SetUserPrompt(&prompt);
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
     std::vector<structSeen> arrMain, arrBoard;
@@ -136,5 +137,4 @@ TEST_F(WindowPlacement, MainWindowAndScoreboardKeepTheirSizeAndPlaceOverStarts)
         ExpectAllAlike(arrBoard);
     }
     CEngine::SetRaceManagerFactory(nullptr);
-    SetUserPrompt(nullptr);
 }

@@ -1,8 +1,8 @@
 // Entry of the window tests that need a window manager: one private desktop
 // (Xvfb with openbox, 1280x800) for the whole run and one QApplication on it.
+#include "Dialogs/Logic/Common/ResizableLayout.h"
 #include "GlobalStateGuard.h"
 #include "PrivateDesktop.h"
-#include "ResizableLayout.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // background and face by id, and the title.
 #pragma once
 
-#include "DialogView.h"
+#include "Dialogs/Logic/Common/DialogView.h"
 
 #include <map>
 #include <string>

@@ -4,7 +4,6 @@
 
 CEngineTestBed::CEngineTestBed(bool bManualClock) : m_bManualClock(bManualClock)
 {
-    SetUserPrompt(&m_prompt);
     if (m_bManualClock)
         SetMillisecondTimerFactory([this] {
             auto p = std::make_unique<CManualMillisecondTimer>();
@@ -17,7 +16,6 @@ CEngineTestBed::~CEngineTestBed()
 {
     m_pEngine.reset();
     if (m_bManualClock) SetMillisecondTimerFactory(nullptr);
-    SetUserPrompt(nullptr);
 }
 
 CEngine& CEngineTestBed::MakeEngine(const std::string& strIni)

@@ -3,8 +3,8 @@
 // race clock, and an engine built over that data folder on request.
 #pragma once
 
-#include "Engine.h"
-#include "MillisecondTimer.h"
+#include "CoreCode/Engine/Engine.h"
+#include "Platform/MillisecondTimer.h"
 #include "TestSupport.h"
 
 #include <memory>
@@ -25,6 +25,7 @@ public:
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CManualMillisecondTimer* m_pClock = nullptr;  // set once the race clock exists
     std::unique_ptr<CEngine> m_pEngine;
 

@@ -3,7 +3,7 @@
 // focus, combo items and selections.
 #pragma once
 
-#include "EntryDlgLogic.h"
+#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 // The logon prompt of the publishing steps, answered by the test.
 #pragma once
 
-#include "FTPPromptDlgLogic.h"
+#include "Dialogs/Logic/WebPages/FTPPromptDlgLogic.h"
 
 #include <functional>
 #include <vector>

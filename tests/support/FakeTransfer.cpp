@@ -1,6 +1,6 @@
 #include "FakeTransfer.h"
 
-#include "RemotePath.h"
+#include "Transfer/RemotePath.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -7,8 +7,8 @@
 // sub-folder's. Failures and stalls are scripted per operation.
 #pragma once
 
-#include "FileTransfer.h"
-#include "TransferTrace.h"
+#include "Transfer/FileTransfer.h"
+#include "Transfer/TransferTrace.h"
 
 #include <condition_variable>
 #include <map>

@@ -3,10 +3,10 @@
 // current format through the engine's format factory.
 #pragma once
 
-#include "Engine.h"
+#include "CoreCode/Engine/Engine.h"
 #include "EngineTestBed.h"
-#include "RaceManagerBase.h"
-#include "RaceType.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,47 +1,20 @@
 #include "GlobalStateGuard.h"
 
-#include "Announcer.h"
-#include "AnnouncerQueue.h"
-#include "AppContext.h"
-#include "Calendar.h"
-#include "Chronzet.h"
-#include "Clipboard.h"
-#include "Engine.h"
-#include "ExternalProgram.h"
-#include "FTPProcessor.h"
-#include "FTPPromptDlgLogic.h"
-#include "GuiThreadCall.h"
-#include "HistoryLog.h"
-#include "HistoryViewer.h"
-#include "HotKeyService.h"
-#include "LaneRecordsView.h"
-#include "LaneServicesHost.h"
-#include "LapServices.h"
-#include "LinkClient.h"
-#include "LinkSeams.h"
-#include "LinkServer.h"
-#include "ListPrinting.h"
-#include "MillisecondTimer.h"
-#include "PowerRelay.h"
-#include "PowerRelaySwitch.h"
-#include "ProgramSettings.h"
-#include "RaceManagerAlarms.h"
-#include "RaceTypeOptionDialogs.h"
-#include "RandomSource.h"
-#include "ResizableLayout.h"
-#include "ResultDlgLogic.h"
-#include "Simulation.h"
-#include "SplashScreen.h"
-#include "StartSequence.h"
-#include "StatisticsDlgLogic.h"
-#include "TimingLinkSeams.h"
-#include "TraceLog.h"
-#include "TrackCallControl.h"
-#include "TrackRecordStore.h"
-#include "UserPrompt.h"
-#include "Util.h"
-#include "Watch.h"
-#include "WindowHandOff.h"
+#include "CoreCode/Announcer/Announcer.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProcessService.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Simulation.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Network/LinkClient.h"
+#include "Network/LinkServer.h"
+#include "Platform/Calendar.h"
+#include "Platform/MillisecondTimer.h"
+#include "Transfer/FTPProcessor.h"
 
 #include <gmock/gmock.h>
 
@@ -65,12 +38,11 @@ std::string EnvText(const char* pszName)
     return psz ? std::string("=") + psz : std::string("(unset)");
 }
 
-// A seam read through its getter: the address changes when a form is
-// installed or removed; putting it back removes whatever is installed.
-template <typename TGet, typename TSet>
-CGlobalStateGuard::structCheck Seam(const char* pszName, TGet get, TSet set)
+// What a process-wide service has installed ("none" while its default form serves).
+std::string InstalledText(const CProcessServiceEntry& entry)
 {
-    return {pszName, [get] { return PointerText(&get()); }, [set] { set(nullptr); }};
+    const void* p = entry.Installed();
+    return p ? PointerText(p) : std::string("none");
 }
 
 // Stops what services a test made without an engine still run, then deletes
@@ -104,46 +76,12 @@ CGlobalStateGuard::CGlobalStateGuard()
          [] { SetCalendarSource(nullptr); }},
         {"race-format factory", [] { return CEngine::HasRaceManagerFactory() ? "installed" : "none"; },
          [] { CEngine::SetRaceManagerFactory(nullptr); }},
-        {"race-state receiver", [] { return PointerText(GetRaceStateReceiver()); },
-         [] { SetRaceStateReceiver(nullptr); }},
         {"power-relay device", [] { return PointerText(CPowerRelay::PeekDevice()); },
          [] { CPowerRelay::SetDevice(nullptr); }},
         {"power-relay lane records", [] { return PointerText(CPowerRelay::PeekLaneRecords()); },
          [] { CPowerRelay::SetLaneRecords(nullptr); }},
-        Seam("CUtil environment", CUtil::Environment, CUtil::SetEnvironment),
-        Seam("AppContext", AppContext, SetAppContext),
-        Seam("UserPrompt", UserPrompt, SetUserPrompt),
-        Seam("WaitPump", WaitPump, SetWaitPump),
-        Seam("HistoryFileServices", HistoryFileServices, SetHistoryFileServices),
-        Seam("HistoryLog", HistoryLog, SetHistoryLog),
-        Seam("TrackRecordStore", TrackRecordStore, SetTrackRecordStore),
-        Seam("LaneRecordsView", LaneRecordsView, SetLaneRecordsView),
-        Seam("LaneServicesHost", LaneServicesHost, SetLaneServicesHost),
-        Seam("LapServices", LapServices, SetLapServices),
-        Seam("PowerRelaySwitch", PowerRelaySwitch, SetPowerRelaySwitch),
-        Seam("StartSequence", StartSequence, SetStartSequence),
-        Seam("AnnouncerQueue", AnnouncerQueue, SetAnnouncerQueue),
-        Seam("TrackCallControl", TrackCallControl, SetTrackCallControl),
-        Seam("WindowHandOff", WindowHandOff, SetWindowHandOff),
-        Seam("GuiThreadCall", GuiThreadCall, SetGuiThreadCall),
-        Seam("ChronzetHost", ChronzetHost, SetChronzetHost),
-        Seam("RaceManagerAlarms", RaceManagerAlarms, SetRaceManagerAlarms),
-        Seam("RaceTypeOptionDialogs", RaceTypeOptionDialogs, SetRaceTypeOptionDialogs),
-        Seam("LinkRuntime", LinkRuntime, SetLinkRuntime),
-        Seam("LinkLog", LinkLog, SetLinkLog),
-        Seam("LinkSettings", LinkSettings, SetLinkSettings),
-        Seam("LinkHandOver", LinkHandOver, SetLinkHandOver),
-        Seam("UploadQueue", UploadQueue, SetUploadQueue),
-        Seam("RandomSource", RandomSource, SetRandomSource),
-        Seam("HotKeyService", HotKeyService, SetHotKeyService),
-        Seam("SplashScreen", SplashScreen, SetSplashScreen),
-        Seam("ListPrinting", ListPrinting, SetListPrinting),
-        Seam("Clipboard", Clipboard, SetClipboard),
-        Seam("PlacementStore", PlacementStore, SetPlacementStore),
-        Seam("StatisticsDlgServices", StatisticsDlgServices, SetStatisticsDlgServices),
-        Seam("ResultDlgServices", ResultDlgServices, SetResultDlgServices),
-        Seam("ResultDlgOpener", ResultDlgOpener, SetResultDlgOpener),
-        Seam("FTPPromptRunner", FTPPromptRunner, SetFTPPromptRunner),
+        {"CUtil environment", [] { return PointerText(&CUtil::Environment()); },
+         [] { CUtil::SetEnvironment(nullptr); }},
         {"working folder",
          [] {
              char sz[4096];
@@ -172,9 +110,21 @@ void CGlobalStateGuard::OnTestProgramStart(const testing::UnitTest&)
     Note();
 }
 
+void CGlobalStateGuard::AddServiceChecks()
+{
+    for (const CProcessServiceEntry* pEntry : CProcessServiceRegistry::Entries()) {
+        if (!m_setServices.insert(pEntry).second) continue;
+        m_checks.push_back({pEntry->Name(), [pEntry] { return InstalledText(*pEntry); },
+                            [pEntry] { pEntry->RemoveInstalled(); }});
+        // A service listed after the start had nothing installed before it was.
+        if (m_bNoted) m_pristine.push_back("none");
+    }
+}
+
 void CGlobalStateGuard::Note()
 {
     if (m_bNoted) return;
+    AddServiceChecks();
     m_bNoted = true;
     m_pristine.clear();
     for (const structCheck& check : m_checks) m_pristine.push_back(check.read());
@@ -209,6 +159,7 @@ void CGlobalStateGuard::RestoreWorkingFolder()
 void CGlobalStateGuard::OnTestEnd(const testing::TestInfo&)
 {
     Note();
+    AddServiceChecks();
     TidyServicesWithoutEngine();
     std::string strLeft;
     for (size_t i = 0; i < m_checks.size(); ++i) {

@@ -1,17 +1,20 @@
 // Every test leaves the program's globals as it found them. The guard is a
 // test-event listener that both test programs install: it notes the globals
 // before the first test (the engine, the settings store, the trace ring, every
-// seam, the hand-stepped clock's factory, the calendar, the random source, the
-// services, the environment the tests change), and after each test it puts
-// back whatever the test left changed and fails that test, naming what it
-// left. Services a test made without an engine (created on first use) are
+// process-wide service the registry lists, the hand-stepped clock's factory,
+// the calendar, the services, the environment the tests change), and after
+// each test it puts back whatever the test left changed and fails that test,
+// naming what it left. Services a test made without an engine (created on first use) are
 // stopped and deleted in the engine's shut-down order without a failure: that
 // is the engine's own tidy-up, which such a test has no engine to do.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,11 +41,15 @@ public:
 
 private:
     void Note();
+    // A check for each process-wide service the registry lists and the guard
+    // does not check yet.
+    void AddServiceChecks();
     void RestoreEnv(const char* pszName);
     void RestoreWorkingFolder();
     void RestoreTimeLocale();
 
     std::vector<structCheck> m_checks;
+    std::set<const CProcessServiceEntry*> m_setServices;
     std::vector<std::string> m_pristine;
     bool m_bNoted = false;
     std::string m_strWorkingFolder;

@@ -4,9 +4,9 @@
 // cell outside the grid) and report it as a test failure.
 #pragma once
 
-#include "ColManager.h"
-#include "EntryGridModel.h"
-#include "ResultPageSink.h"
+#include "Dialogs/Logic/Common/ColManager.h"
+#include "RaceManagers/EntryGridModel.h"
+#include "RaceManagers/ResultPageSink.h"
 
 #include <gtest/gtest.h>
 

@@ -3,22 +3,22 @@
 // the race format's, and helpers that drive whole stints on a manual clock.
 #pragma once
 
-#include "AnnouncerQueue.h"
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
-#include "Engine.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
 #include "LapFakes.h"
-#include "LinkOutbox.h"
 #include "MainTickFakes.h"
-#include "ProgramSettings.h"
-#include "RaceManagerHeatRace.h"
-#include "RaceType.h"
-#include "ScoreboardRecord.h"
+#include "RaceManagers/Formats/RaceManagerHeatRace.h"
+#include "RaceManagers/RaceType.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +78,6 @@ class CHeatRaceHarness : public testing::Test
 protected:
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
         m_bed.MakeEngine();
         CWatch::GetInstance();
         SetUpFourLaneHeatRace(*m_pEngine);
@@ -92,8 +90,6 @@ protected:
     {
         m_pSimTick.reset();
         m_bed.DestroyEngine();
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
     }
     CRaceManagerHeatRace& Race() { return *static_cast<CRaceManagerHeatRace*>(m_pEngine->GetRaceManager()); }
     CEntryList& Entries() { return *CEntryList::GetInstance(); }
@@ -138,7 +134,9 @@ protected:
     CEngineTestBed m_bed{true};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CRecordingHistory m_history;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
     CRecordingSurface m_surface;
     CFormatDisplayView m_view;
     std::unique_ptr<CSimulatorTick> m_pSimTick;

@@ -3,11 +3,11 @@
 // a race format records the engine's calls and answers traits the test sets.
 #pragma once
 
-#include "AnnouncerQueue.h"
-#include "HistoryLog.h"
-#include "LapServices.h"
-#include "RaceManagerBase.h"
-#include "Util.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "RaceManagers/RaceManagerBase.h"
 
 #include <atomic>
 #include <map>

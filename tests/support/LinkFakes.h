@@ -2,7 +2,7 @@
 // sets, a link log that records its lines, and link settings the test sets.
 #pragma once
 
-#include "LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
 
 #include <string>
 #include <utility>
@@ -72,17 +72,14 @@ class CLinkFakesFixture
 public:
     CLinkFakesFixture()
     {
-        SetLinkRuntime(&m_runtime);
-        SetLinkLog(&m_log);
-        SetLinkSettings(&m_settings);
     }
     ~CLinkFakesFixture()
     {
-        SetLinkRuntime(nullptr);
-        SetLinkLog(nullptr);
-        SetLinkSettings(nullptr);
     }
     CFakeLinkRuntime m_runtime;
+    CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
     CRecordingLinkLog m_log;
+    CScopedService<CLinkLogSeam> m_linkLogInstalled{&m_log};
     CFakeLinkSettings m_settings;
+    CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_settings};
 };

@@ -2,9 +2,9 @@
 // by the tests of the main window's logic and its commands.
 #pragma once
 
-#include "BrexovantDlgLogic.h"
-#include "MainDlgTemplate.h"
-#include "Util.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 
 #include <map>
 #include <string>

@@ -6,26 +6,26 @@
 // then opens the main window's logic; a director's helpers drive the races.
 #pragma once
 
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
-#include "Engine.h"
-#include "EngineRaceControl.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
+#include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
+#include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
+#include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
-#include "GuiThreadCall.h"
-#include "HotKeyService.h"
 #include "LapFakes.h"
-#include "MainDlgCommands.h"
 #include "MainDlgFakes.h"
-#include "MainDlgRaceControl.h"
 #include "MainTickFakes.h"
-#include "ProgramSettings.h"
-#include "RaceType.h"
+#include "Platform/HotKeyService.h"
+#include "RaceManagers/RaceType.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
-#include "UserPrompt.h"
-#include "Watch.h"
-#include "ZoneCorrectionDlgLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +89,6 @@ class CMainDlgRaceHarness : public testing::Test
 protected:
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
         m_bed.MakeEngine();
         CWatch::GetInstance();
     }
@@ -112,7 +110,6 @@ protected:
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pView, *m_pCore, *m_pRaceServices, m_timer,
                                               m_pView->Flags());
         m_pCommands = std::make_unique<CMainDlgCommands>(*m_pLogic, *m_pTick, *m_pRaceServices);
-        SetHotKeyService(&m_keys);
         m_pCommands->EnableHotKeys(true);
         m_pTick->StartTimer();
         m_pLogic->SetupMainDisplay();
@@ -122,12 +119,9 @@ protected:
         CloseMainWindow();
         m_bed.DestroyEngine();
         CChronzet::SetTransportFactory(nullptr);
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
     }
     void CloseMainWindow()
     {
-        SetHotKeyService(nullptr);
         m_pCommands.reset();
         m_pTick.reset();
         m_pRaceServices.reset();
@@ -250,12 +244,15 @@ protected:
     CEngineTestBed m_bed{true};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CRecordingHistory m_history;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
     CRecordingScoreboard m_scoreboard;
     CFakeSurface m_surface;
     CResetAnswerServices m_services;
     CFakeTickTimer m_timer;
     CHotKeyTable m_keys;
+    CScopedService<CHotKeyServiceSeam> m_hotKeyServiceInstalled{&m_keys};
     std::unique_ptr<CBrexovantDlgLogic> m_pLogic;
     std::unique_ptr<CEngineRaceControlCore> m_pCore;
     std::unique_ptr<CMainDlgRaceControlView> m_pView;

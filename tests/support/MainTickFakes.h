@@ -4,8 +4,8 @@
 // benchmarks can use them too.
 #pragma once
 
-#include "MainTick.h"
-#include "Util.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Dialogs/Logic/MainWindow/MainTick.h"
 
 #include <functional>
 

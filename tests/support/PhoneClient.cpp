@@ -1,3 +1,4 @@
+// Compiled as C++17, as the phone server: websocketpp does not compile as C++20.
 #include "PhoneClient.h"
 
 #include <websocketpp/client.hpp>

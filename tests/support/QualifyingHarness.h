@@ -4,20 +4,20 @@
 // recording fakes of the surface, the announcer and the prompts.
 #pragma once
 
-#include "AnnouncerQueue.h"
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
-#include "Dictionary.h"
-#include "Engine.h"
-#include "EngineRaceControl.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "EngineTestBed.h"
-#include "EntryList.h"
 #include "LapFakes.h"
 #include "MainTickFakes.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 #include "TestSupport.h"
-#include "Watch.h"
 
 #include <gtest/gtest.h>
 
@@ -71,10 +71,7 @@ protected:
     static std::string Text(int n) { return CDictionary::GetInstance()->Get(n); }
     void SetUp() override
     {
-        SetAnnouncerQueue(&m_announcer);
-        SetHistoryLog(&m_history);
         m_bed.MakeEngine();
-        SetLapServices(&m_services);
         CWatch::GetInstance();
         g_pSettings->NumberOfLanes.Set(4);
         for (int k = 0; k < 4; ++k) g_pSettings->LaneRotation[k].Set(k + 1);
@@ -92,10 +89,7 @@ protected:
     void TearDown() override
     {
         m_pSimTick.reset();
-        SetLapServices(nullptr);
         m_bed.DestroyEngine();
-        SetHistoryLog(nullptr);
-        SetAnnouncerQueue(nullptr);
     }
     CEntryList& Entries() { return *CEntryList::GetInstance(); }
     void AddDrivers(const std::vector<std::string>& names)
@@ -156,8 +150,11 @@ protected:
     CEngineTestBed m_bed{true};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CRecordingAnnouncer m_announcer;
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CRecordingHistory m_history;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
     CNumberRecordingServices m_services{LapServices(), m_announcer.log};
+    CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_services};
     CRecordingSurface m_surface;
     CFormatDisplayView m_view;
     std::unique_ptr<CSimulatorTick> m_pSimTick;

@@ -1,7 +1,7 @@
 // The track power relays' device for tests.
 #pragma once
 
-#include "PowerRelay.h"
+#include "CoreCode/Timing/PowerRelay.h"
 
 #include <deque>
 #include <mutex>

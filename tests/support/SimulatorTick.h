@@ -4,15 +4,15 @@
 // control surface).
 #pragma once
 
-#include "Chronzet.h"
-#include "ChronzetSimulator.h"
-#include "Engine.h"
-#include "EngineRaceControl.h"
-#include "GuiThreadCall.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ChronzetSimulator.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "MainTickFakes.h"
-#include "MillisecondTimer.h"
-#include "RaceManagerBase.h"
-#include "Watch.h"
+#include "Platform/MillisecondTimer.h"
+#include "RaceManagers/RaceManagerBase.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // colours of each control) and the scoreboard seam.
 #pragma once
 
-#include "MainWindowSurface.h"
-#include "ScoreboardSink.h"
-#include "Util.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/Util.h"
+#include "RaceManagers/MainWindowSurface.h"
 
 #include <functional>
 #include <map>

@@ -8,7 +8,7 @@
 #endif
 #endif
 
-#include "TraceLog.h"
+#include "CoreCode/Foundation/TraceLog.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -278,16 +278,12 @@ void CRecordingPrompt::Clear()
 
 CFoundationFixture::CFoundationFixture() : m_context(m_dir.Path())
 {
-    SetAppContext(&m_context);
-    SetUserPrompt(&m_prompt);
     CTraceLog::CreateInstance();
 }
 
 CFoundationFixture::~CFoundationFixture()
 {
     CTraceLog::DestroyInstance();
-    SetUserPrompt(nullptr);
-    SetAppContext(nullptr);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs)

@@ -2,8 +2,8 @@
 // pointing the foundation at it, and a recording prompt with scripted answers.
 #pragma once
 
-#include "AppContext.h"
-#include "UserPrompt.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/UserPrompt.h"
 
 #include <cstdint>
 #include <deque>
@@ -155,4 +155,6 @@ public:
     CTempDir m_dir;
     CTestAppContext m_context;
     CRecordingPrompt m_prompt;
+    CScopedService<CAppContextSeam> m_appContextInstalled{&m_context};
+    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
 };

@@ -1,7 +1,7 @@
 #include "WebDriverClient.h"
 
 #include "PhoneClient.h"
-#include "ProcessLauncher.h"
+#include "Platform/ProcessLauncher.h"
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>

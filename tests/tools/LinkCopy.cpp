@@ -26,17 +26,19 @@
 // text command from a linked copy, an ignored one followed by "chatline
 // TEXT", the line the chat window shows; "client started" or "client start
 // failed" when the client's start has its outcome.
-#include "LinkClient.h"
-#include "LinkLog.h"
-#include "LinkMessage.h"
-#include "LinkOutbox.h"
-#include "LinkPlugIn.h"
-#include "LinkRole.h"
-#include "LinkRules.h"
-#include "LinkSeams.h"
-#include "LinkServer.h"
-#include "ScoreboardRecord.h"
-#include "WindowHandOff.h"
+#include "CoreCode/Engine/WindowHandOff.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+#include "Network/ChatLog.h"
+#include "Network/LinkClient.h"
+#include "Network/LinkLog.h"
+#include "Network/LinkPlugIn.h"
+#include "Network/LinkRules.h"
+#include "Network/LinkServer.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -256,9 +258,9 @@ int main(int argc, char* argv[])
     CCopySettings settings;
     if (args.count("mode")) settings.nMode.store(std::atol(args["mode"].c_str()));
     CInboxWindowHandOff handOff;
-    SetLinkLog(&log);
-    SetLinkSettings(&settings);
-    SetWindowHandOff(&handOff);
+    CScopedService<CLinkLogSeam> linkLogInstalled(&log);
+    CScopedService<CLinkSettingsSeam> linkSettingsInstalled(&settings);
+    CScopedService<CWindowHandOffSeam> windowHandOffInstalled(&handOff);
     CLinkPlugIn::Install();
     const structLinkTimeLimits limits = structLinkTimeLimits().Scaled(dScale);
     CQueue* pQueue = CLinkOutbox::GetInstance()->GetQueue();
@@ -304,7 +306,6 @@ int main(int argc, char* argv[])
     if (CLinkClient* pClient = CLinkClient::PeekInstance()) pClient->Stop();
     if (CLinkServer* pServer = CLinkServer::PeekInstance()) pServer->Stop();
     CLinkPlugIn::Remove();
-    SetWindowHandOff(nullptr);
     Say("bye");
     ::_exit(0);
 }

@@ -1,0 +1,249 @@
+// The race engine: the central race-state object. It fixes the program and
+// data folders, creates the settings store and the services, owns the lane
+// records and the current race format, keeps round, heat, stint, race type,
+// stint state and race state, runs the QR hand-over and starts the phone
+// server; at the end it stops every thread and deletes every service.
+#pragma once
+
+#include "CoreCode/Engine/EngineInbox.h"
+#include "CoreCode/Engine/LaneRecord.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "RaceManagers/RaceType.h"
+
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CRaceManagerBase;
+class CGuiThreadCallQueue;
+class CQrSocketServer;
+class IPhoneServer;
+class IScoreboard;
+class CPersonalCommunicationServerDlg;
+
+enum ERaceState {
+    eRaceStateNone = 0,
+    eRaceStateRacing = 1,
+    eRaceStateRunOut = 2,
+    eRaceStateStintEnded = 3,
+    eRaceStateLineUp = 4,
+    eRaceStateIntermission = 5,
+    eRaceStateWaitOtherTracks = 6,
+    eRaceStateWaitStartGrant = 7,
+    eRaceStateStartNextStint = 8,
+    eRaceStateManual = 9,
+    eRaceStateWarmUp = 10,
+    eRaceStateManualAfterQualWarmUp = 11,
+    eRaceStateFreePractice = 12,
+    eRaceStateLaneChangeOver = 13,
+    eRaceStateLaneChange = 14,
+    eRaceStateTimeSeller = 15,
+};
+
+class CEngine : public IRaceStateReceiver
+{
+public:
+    using structLane = ::structLane;
+    enum { eLaneRecords = 9, eTrackCallChannel = 8 };
+
+    // argv-style command line; "path=FOLDER" replaces the data folder.
+    explicit CEngine(const std::vector<std::string>& vecArgs = {});
+    virtual ~CEngine();
+    CEngine(const CEngine&) = delete;
+    CEngine& operator=(const CEngine&) = delete;
+
+    // Stops the race clock's timer and worker and the simulation feeder (each
+    // waited for), then closes the lap-timer link; safe twice. No service is
+    // deleted before.
+    void Shutdown();
+    // Opens the lap-timer link on the lane records, sends the blind time and
+    // switches every lane's power off.
+    void OpenTimingLink();
+    bool TimerSupportsLapRaces();
+
+    // Folders and texts
+    const std::string& GetDataPath() const { return m_strDataPath; }
+    const std::string& GetProgramPath() const { return m_strProgramPath; }
+    const std::string& GetIniFileName() const { return m_strIniFile; }
+    static std::string GetVersion() { return "3.37.4"; }
+    std::string GetLanguageName();
+    std::string GetEventTitle();
+    static std::string SplitCaption(const std::string& strText, int nLimit, int& nLines);
+    // The data folder a command line chooses (default when it names none).
+    static std::string DataPathFromArgs(const std::vector<std::string>& vecArgs, const std::string& strDefault);
+
+    // Race type
+    static CRaceManagerBase* CreateRaceManager(int nType);
+    // Replaces the factory of race formats (tests; an empty function restores it).
+    static void SetRaceManagerFactory(std::function<CRaceManagerBase*(int)> factory);
+    static bool HasRaceManagerFactory();
+    // Deletes every service in the shut-down order and leaves the seams they
+    // and the engine installed (the settings store and the trace ring stay).
+    // Each service's threads must have been stopped first.
+    static void DestroyServices();
+    bool SetRaceType(int nType);
+    void SetRaceTypeByName(const std::string& strEnglishName) override;
+    int GetRaceType() const { return m_nRaceType; }
+    std::string GetRaceTypeName();
+    std::string GetRaceTypeAndDurationXlateText();
+    CRaceManagerBase* GetRaceManager() { return m_pRaceManager.get(); }
+
+    // Race state and counters
+    int GetRaceState() const { return m_nRaceState; }
+    void SetRaceState(int nState) { m_nRaceState = nState; }
+    static int RaceStateTextNumber(int nState);  // dictionary number, 0 for none
+    std::string GetRaceStateText();
+    int GetRound() const { return m_nRound; }
+    void SetRound(int n) override { m_nRound = n; }
+    int GetHeat() const { return m_nHeat; }
+    void SetHeat(int n) override { m_nHeat = n; }
+    int GetStint() const { return m_nStint; }
+    void SetStint(int n) override { m_nStint = n; }
+    int GetStintState() const { return m_nStintState; }
+    void SetStintState(int n) { m_nStintState = n; }
+    void IncrementRaceNumber();
+    void ResetHeat();
+    void ResetRace(bool bAll);
+
+    // Entries and lanes
+    std::string GetDriverName(int nEntry);
+    std::string GetEntryComment(int nEntry);
+    int GetCarNumber(int nEntry);
+    double GetQualificationTime(int nEntry, int nStage);
+    int GetEntryOnLane(int nLane);
+    std::string GetDriverOnLaneInHeat(int nLane, int nHeat, int nStint);
+    std::string GetDriverOnLane(int nLane);
+    structLane& GetLane(int nLane);
+    void ResetLaneRecords();
+
+    // Lap processing (lane records and laps)
+    // On the 50 ms tick: the track-call switch, then one detection per lane.
+    void PollLanes();
+    // Turns the lane's detection into a lap; returns bTimingStarted as it was before.
+    unsigned char ProcessLap(int nLane);
+    // Adds laps (+1, -1 ...); 0 clears the lane's lap record.
+    void UpdateLaneDistance(int nLane, int nLaps);
+    void UpdateReferenceLap(int nLane);
+    void CheckLapTarget(int nLane);
+    void UpdateLivePositions();
+    void UpdateLanePositions();
+    void CancelBestTime(int nLane);
+    double GetExpectedLapTime(int nLane);
+    double EstimateSectionsAtPowerOff(int nLane);
+    void AnnounceTrackRecord(int nLane);
+    int FindLaneForCar(int nCarId);
+    // The current race format, kept alive for a caller on another thread.
+    std::shared_ptr<CRaceManagerBase> GetRaceManagerShared();
+    // Routes the race clock's alarm calls to the current race format (false: to nothing).
+    static void ConnectRaceManagerAlarms(bool bConnect);
+
+    // Stints and lane start control
+    // Stint state 1, then the race format's start of stint.
+    void StartOfStint();
+    // Stint state 2, then the race format's end of stint; returns its end
+    // code (0 the race goes on, 1 the race is over, 2 the setup changed).
+    int EndOfStint();
+    // The start command: a fresh start (power off) clears the stint fields,
+    // arms the lanes (start lights or at once), starts the race clock and
+    // measures every lane's first lap from the power-on; during a race track
+    // call it ends the call instead; otherwise it does nothing.
+    void StartLanes();
+    // All lanes off and the race clock stopped while a race runs (power
+    // states 1-3); false, and nothing done, otherwise.
+    bool PauseLanes();
+    // Spoken placings of the first four lanes (setting AnnounceWinner).
+    void AnnouncePlacings();
+
+    // Track and option queries
+    int GetSectionDivisor();
+    double GetLastSectionFraction();
+    int GetStartLinePos();
+    std::string GetStartLineSectionText();
+    double GetStartLineFraction();
+    int GetNumberOfUnusedLanes();
+    bool IsQualModeMultiRound();
+    // The device offers decoder modes and Decoding names a digital system
+    // (GUI thread: it reads a text setting).
+    bool IsDigitalSystem();
+    // Hands IsDigitalSystem to the lap-timer link's reader; called whenever
+    // Decoding changes (the link asks once by itself when it opens).
+    void UpdateDigitalSystem();
+    bool IsPredictionShown();
+
+    // Personal communication server
+    void StartStopCommunicationServer(bool bOn);
+    IPhoneServer* GetPhoneServer() { return m_pPhoneServer; }
+
+    // Work other threads hand to the GUI thread; the 50 ms tick drains it.
+    CEngineInbox& Inbox() { return m_inbox; }
+    // Calls other threads make on the GUI thread and wait for; the thread
+    // that built the engine is the GUI thread.
+    CGuiThreadCallQueue& GuiCalls() { return *m_pGuiCalls; }
+    // The engine lock (held by the background upload while it transfers).
+    std::recursive_mutex& Lock() { return m_lock; }
+
+    // Lane records: index 0-7 lanes 1-8, 8 the track-call channel.
+    structLane m_lanes[eLaneRecords];
+    unsigned char bRecordThisHeat = 0;
+    unsigned char nNewTrackRecordMask = 0;
+    unsigned char bSimulation = 0;
+    unsigned char bEntryDialogOpen = 0;
+    unsigned char bTrackCallChanged = 0;
+    unsigned char nInvalidLapMask = 0;
+    // The track test's flags: lanes 1-8 and all lanes switched on by it. They
+    // outlive the track-test window and last as long as the program.
+    unsigned char bTrackTestOn[9] = {};
+    // Set only by tests: the program runs as on a developer's desk (the
+    // race setup then spares its warning of a short intermission and
+    // offers the factory mode).
+    unsigned char bDebugLayout = 0;
+    // True while the engine takes back the race type stored in the settings
+    // (the format of the last session), not one the director chooses now.
+    bool IsRestoringRaceType() const { return m_bRestoringRaceType; }
+    IScoreboard* m_pScoreboard = nullptr;  // owned by the main window
+    // The phone-server window while it is open (one at a time); the window
+    // sets it when it opens and clears it on OK or closing.
+    CPersonalCommunicationServerDlg* m_pCommunicationServerDlg = nullptr;
+    double m_dLatestPassingTime = 0;
+    int64_t m_nStartTime = 0;
+
+private:
+    class CContext;
+    class CHost;
+    void StartQrPipe();
+    // GUI thread: hands the scanned texts to the race format in their order,
+    // unless the entry dialog is open; then they wait for the first tick
+    // after it has closed (its write-back would wipe what a scan added).
+    void HandOverQrTexts();
+
+    std::recursive_mutex m_lock;
+    CEngineInbox m_inbox;
+    std::unique_ptr<CGuiThreadCallQueue> m_pGuiCalls;
+    std::shared_ptr<CRaceManagerBase> m_pRaceManager;  // replaced under m_managerLock
+    std::mutex m_managerLock;
+    IPhoneServer* m_pPhoneServer = nullptr;
+    std::unique_ptr<CQrSocketServer> m_pQrServer;
+    std::deque<std::string> m_heldQrTexts;  // GUI thread only
+    bool m_bQrRetryPosted = false;
+    std::unique_ptr<CContext> m_pContext;
+    std::unique_ptr<CHost> m_pHost;
+    std::string m_strDataPath, m_strProgramPath, m_strIniFile;
+    int m_nRound = 1, m_nHeat = 0, m_nStint = 0;
+    int m_nRaceType = eRaceTypeCount;
+    bool m_bRestoringRaceType = false;
+    int m_nStintState = 0;
+    int m_nRaceState = 0;
+    bool m_bShutDown = false;
+};
+
+// The engine of the running program (null before it is built and after it is gone).
+extern CEngine* g_pEngine;
+
+// The race format the engine runs; nullptr without an engine or a format.
+inline CRaceManagerBase* RunningRaceManager() { return g_pEngine ? g_pEngine->GetRaceManager() : nullptr; }

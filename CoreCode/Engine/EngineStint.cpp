@@ -1,0 +1,134 @@
+// Stint start and end, lane start control: the engine operations that bracket
+// a stint, arm the lanes at the start, pause all lanes and speak the placings.
+// All run on the GUI thread.
+#include "CoreCode/Engine/Engine.h"
+
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/RaceControl/StartSequence.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "RaceManagers/RaceManagerBase.h"
+
+#include <algorithm>
+
+void CEngine::StartOfStint()
+{
+    TRACE_ENTER();
+    m_nStintState = 1;
+    m_pRaceManager->StartOfStint();
+}
+
+int CEngine::EndOfStint()
+{
+    TRACE_ENTER();
+    m_nStintState = 2;
+    return m_pRaceManager->EndOfStint();
+}
+
+void CEngine::StartLanes()
+{
+    TRACE_ENTER();
+    const int nPowerState = CPowerRelay::GetInstance()->GetState();
+    if (nPowerState == ePowerTrackCallRace) {
+        // The start after a track call during a race is the end of that call.
+        TrackCallControl().TrackCallEnd(eTrackCallPauseButton);
+        return;
+    }
+    if (nPowerState != ePowerOff) return;
+
+    m_nStintState = 1;
+    const int nLanes = TrackLaneCount();
+    for (int i = 0; i < nLanes; ++i) {
+        structLane& r = m_lanes[i];
+        r.nDetectionStamp = r.nPreviousStamp = 0;
+        r.dStintLaps = 0;
+        r.dDetectionTime = r.dPreviousDetection = 0;
+        r.dBestLap = r.dSecondBestLap = r.dReferenceLap = NO_TIME;
+        for (double& d : r.dRecentLaps) d = NO_TIME;
+        r.lstTexts.clear();
+        r.nFinishPlace = 0;
+        r.bNewTrackRecord = 0;
+        r.dTrackCallTime = r.dRollCredit = 0;
+        r.bPassedUnpowered = 0;
+    }
+    for (int i = 0; i < nLanes; ++i) m_lanes[i].bTimingStarted = m_lanes[i].bTimingStartedBefore = 0;
+
+    // Arm the lanes: through the start lights, except in the practice
+    // formats that start at once.
+    const int nType = m_nRaceType == eRaceTypeCount ? eRaceTypeFreePractice : m_nRaceType;
+    IStartSequence& sequence = StartSequence();
+    if (nType != eRaceTypeFreePractice && nType != eRaceTypeTimeSeller && sequence.CanShowLights()) {
+        sequence.StartDialogGo(false);
+    } else {
+        for (int i = 0; i < 8; ++i) m_lanes[i].bCounting = m_pRaceManager->IsLaneInUse(i) ? 1 : 0;
+    }
+
+    // The first lap of every lane is measured from the power-on.
+    const double t = m_pRaceManager->StartRaceClock();
+    const int32_t nStamp = static_cast<int32_t>(CWatch::GetInstance()->GetRunningTime());
+    for (int i = 0; i < nLanes; ++i) {
+        structLane& r = m_lanes[i];
+        r.dDetectionTime = r.dPreviousDetection = t;
+        r.nDetectionStamp = nStamp;
+        r.dLastPassing = t;
+        r.dStintRaceTime = -t;
+        r.bLapTargetReached = 0;
+        r.bLapSeen = 1;
+    }
+    for (int i = 0; i < nLanes; ++i) m_lanes[i].dStintPoints = 0;
+}
+
+bool CEngine::PauseLanes()
+{
+    TRACE_ENTER();
+    CPowerRelay* pRelay = CPowerRelay::GetInstance();
+    const int nPowerState = pRelay->GetState();
+    if (nPowerState != ePowerRacing && nPowerState != ePowerTrackCallIdle && nPowerState != ePowerTrackCallRace)
+        return false;
+    const double x = pRelay->PowerOff(0xFF, ePowerOff);
+    CWatch* pWatch = CWatch::GetInstance();
+    pWatch->StopKeepingDisplay();
+    const int nLanes = TrackLaneCount();
+    for (int i = 0; i < nLanes; ++i) {
+        structLane& r = m_lanes[i];
+        // Now how long before the power-off the car last passed (negative).
+        if (r.bLapSeen) r.dLastPassing -= x;
+        r.bLapSeen = 0;
+    }
+    return true;
+}
+
+void CEngine::AnnouncePlacings()
+{
+    TRACE_ENTER();
+    if (!g_pSettings->AnnounceWinner.Get()) return;
+    const bool bLaps = m_pRaceManager->IsResultInLaps();
+    const int nLanes = TrackLaneCount();
+    float values[8] = {};
+    bool bRemaining[8] = {};
+    for (int i = 0; i < nLanes; ++i) {
+        values[i] = static_cast<float>(bLaps ? m_lanes[i].dDistance : m_lanes[i].dStintRaceTime);
+        bRemaining[i] = values[i] > 0.0f;
+    }
+    static const char* const kPlaces[4] = {"Winner.wav", "Second.wav", "Third.wav", "Fourth.wav"};
+    for (const char* pszPlace : kPlaces) {
+        // The best remaining lane: most distance or least time; the lower lane on a tie.
+        int nBest = -1;
+        for (int i = 0; i < nLanes; ++i) {
+            if (!bRemaining[i]) continue;
+            if (nBest < 0 || (bLaps ? values[i] > values[nBest] : values[i] < values[nBest])) nBest = i;
+        }
+        if (nBest < 0) continue;
+        bRemaining[nBest] = false;
+        AnnouncerQueue().Add(pszPlace);
+        if (g_pSettings->AnnounceNames.Get())
+            AnnouncerQueue().AddSpeech(CEntryList::GetInstance()->GetDriver(m_lanes[nBest].nPreviousEntry));
+        else
+            LapServices().AnnounceLane(nBest);
+    }
+}

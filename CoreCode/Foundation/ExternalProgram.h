@@ -1,0 +1,88 @@
+// Other programs the race director configured (section "Programs"): the text
+// editor, the spreadsheet, the browser, the two user programs and the video
+// player, plus the companion QR-code scanner and the program finders of the
+// program setup. Programs are started with an argument vector, never through
+// a command interpreter; only the started program gets the program's folder
+// as its working directory.
+#pragma once
+
+#include "CoreCode/Foundation/ProcessService.h"
+
+#include <string>
+#include <vector>
+
+// What a caller that waits for a program does meanwhile. The windowed program
+// keeps its event loop running (the race tick goes on, input to its windows is
+// held back); the default simply sleeps.
+class IWaitPump
+{
+public:
+    virtual ~IWaitPump() = default;
+    virtual void Pump(int nMilliseconds) = 0;
+};
+// The process-wide pump (never null: sleeping until one is installed).
+class CWaitPumpSeam : public CProcessService<CWaitPumpSeam, IWaitPump>
+{
+public:
+    static constexpr const char* kName = "WaitPump";
+    static IWaitPump& DefaultForm();
+};
+inline IWaitPump& WaitPump() { return CWaitPumpSeam::Get(); }
+
+class CExternalProgram
+{
+public:
+    static CExternalProgram* GetInstance();
+    static void DestroyInstance();
+
+    // Starts the program with the file as its one argument. Via the shell: not
+    // waited for. Otherwise: waited for until it has ended and the file has
+    // stopped changing; a launcher that hands the file on (xdg-open, or any
+    // program that ends within a second) makes the race director confirm
+    // that the edit is finished first.
+    void OpenWith(const std::string& strProgram, const std::string& strFile, bool bViaShell);
+    void ReportError(int nCode, const std::string& strProgram);
+
+    void OpenInNotepad(const std::string& strFile, bool bViaShell);
+    void OpenInSpreadsheet(const std::string& strFile);
+    void OpenInBrowser(const std::string& strFile);
+    void OpenUserEntry(const std::string& strFile);
+    void OpenUserStats(const std::string& strFile);
+    void OpenVideo(const std::string& strFile);
+    void OpenFacebookPage();
+    void StartQrHelper();
+
+    // Program finders of the program setup: a program path or the empty text.
+    std::string FindBrowser();
+    std::string FindSpreadsheet();
+    std::string FindHtmlEditor();
+    std::string DefaultNotepad();
+    std::string DefaultUserEntry();
+    std::string DefaultUserStats();
+    std::string DefaultVideoPlayer();
+
+    // The desktop's default program for the file's type, as the argument
+    // vector that opens the file; empty when the desktop names none.
+    std::vector<std::string> DefaultProgramFor(const std::string& strFile);
+    // Opens the file with that program (waited for as OpenWith does); false
+    // when there is none or it cannot start.
+    bool OpenWithDefaultProgram(const std::string& strFile, bool bWait);
+    // The same for the desktop's program of a media type ("image/png"),
+    // whatever the file holds now.
+    std::vector<std::string> DefaultProgramForType(const std::string& strType, const std::string& strFile);
+    bool OpenWithProgramForType(const std::string& strType, const std::string& strFile, bool bWait);
+
+    // The text the race director confirms after a launcher handed the file on.
+    static std::string ConfirmEditText(const std::string& strFile);
+    // The Exec line of a desktop entry turned into an argument vector for the file.
+    static std::vector<std::string> ExpandDesktopExec(const std::string& strExec, const std::string& strFile);
+
+private:
+    CExternalProgram() = default;
+    // Starts and, unless bViaShell, waits; false when the start failed (reported).
+    bool Run(const std::vector<std::string>& vecArgs, const std::string& strFile, const std::string& strProgram,
+             bool bViaShell);
+    // Runs a program's argument vector for the file; false when there is none.
+    bool OpenWithProgram(const std::vector<std::string>& vecArgs, const std::string& strFile, bool bWait);
+    static CExternalProgram* s_pInstance;
+};

@@ -1,0 +1,192 @@
+// A process-wide service: one object behind an interface that the whole
+// program reaches through a getter (the user prompt, the announcer's queue,
+// the clipboard ...). Until an object is installed the service's default form
+// serves: for most a form that does nothing, for some a real default. The
+// installer keeps ownership of what it installs.
+//
+// A service is a class of its own, named after its getter:
+//
+//     class CClipboardSeam : public CProcessService<CClipboardSeam, IClipboard>
+//     {
+//     public:
+//         static constexpr const char* kName = "Clipboard";
+//     };
+//     inline IClipboard& Clipboard() { return CClipboardSeam::Get(); }
+//
+// The third argument names the default form's class (the interface itself
+// when it does nothing by default); a service whose default is no fixed
+// object declares `static IInterface& DefaultForm();` of its own, and one
+// without a default form passes void and is reached through Peek only.
+//
+// The installed pointer is one atomic, read with acquire and written with
+// release; it is constant-initialised, so a service may be used, installed or
+// listed at any time, also while other files' statics are being built. The
+// default form is made on first use. Every service a program uses lists
+// itself in CProcessServiceRegistry while the statics are built, in whatever
+// order, so the list is whole when main() starts; the tests' guard walks it
+// to find a service a test left installed.
+//
+// The header is kept valid C++17.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+// One service as the registry sees it.
+class CProcessServiceEntry
+{
+public:
+    constexpr CProcessServiceEntry(const char* pszName, const void* (*pfnInstalled)(), void (*pfnRemoveInstalled)())
+        : m_pszName(pszName), m_pfnInstalled(pfnInstalled), m_pfnRemoveInstalled(pfnRemoveInstalled)
+    {
+    }
+    CProcessServiceEntry(const CProcessServiceEntry&) = delete;
+    CProcessServiceEntry& operator=(const CProcessServiceEntry&) = delete;
+
+    const char* Name() const { return m_pszName; }
+    // The installed object; nullptr while the default form serves.
+    const void* Installed() const { return m_pfnInstalled(); }
+    bool IsInstalled() const { return Installed() != nullptr; }
+    // Takes out whatever is installed: the default form serves again.
+    void RemoveInstalled() const { m_pfnRemoveInstalled(); }
+
+private:
+    friend class CProcessServiceRegistry;
+
+    const char* m_pszName;
+    const void* (*m_pfnInstalled)();
+    void (*m_pfnRemoveInstalled)();
+    std::atomic<bool> m_bListed{false};
+    CProcessServiceEntry* m_pNext = nullptr;
+};
+
+// Every process-wide service of the program. Entries are only ever added, each
+// once, from any thread and at any time; the list head is constant-initialised.
+class CProcessServiceRegistry
+{
+public:
+    // The services listed so far, sorted by name.
+    static std::vector<const CProcessServiceEntry*> Entries()
+    {
+        std::vector<const CProcessServiceEntry*> vecEntries;
+        for (const CProcessServiceEntry* p = s_pFirst.load(std::memory_order_acquire); p; p = p->m_pNext)
+            vecEntries.push_back(p);
+        std::sort(vecEntries.begin(), vecEntries.end(), [](const CProcessServiceEntry* a, const CProcessServiceEntry* b) {
+            return std::strcmp(a->Name(), b->Name()) < 0;
+        });
+        return vecEntries;
+    }
+
+    // The service of that name; nullptr when none is listed under it.
+    static const CProcessServiceEntry* Find(const char* pszName)
+    {
+        for (const CProcessServiceEntry* p = s_pFirst.load(std::memory_order_acquire); p; p = p->m_pNext)
+            if (std::strcmp(p->Name(), pszName) == 0) return p;
+        return nullptr;
+    }
+
+    // Adds the entry unless it is listed already; always true.
+    static bool List(CProcessServiceEntry& entry) noexcept
+    {
+        if (entry.m_bListed.exchange(true, std::memory_order_acq_rel)) return true;
+        CProcessServiceEntry* pFirst = s_pFirst.load(std::memory_order_acquire);
+        do {
+            entry.m_pNext = pFirst;
+        } while (!s_pFirst.compare_exchange_weak(pFirst, &entry, std::memory_order_release, std::memory_order_acquire));
+        return true;
+    }
+
+private:
+    static inline std::atomic<CProcessServiceEntry*> s_pFirst{nullptr};
+};
+
+// The service TSeam (the class deriving from this one) behind TInterface, with
+// TDefault as its default form.
+template <typename TSeam, typename TInterface, typename TDefault = TInterface>
+class CProcessService
+{
+public:
+    using Interface = TInterface;
+
+    // The installed object, else the default form (never null).
+    static TInterface& Get()
+    {
+        if (TInterface* p = Peek()) return *p;
+        return TSeam::DefaultForm();
+    }
+
+    // The installed object; nullptr while the default form serves.
+    static TInterface* Peek() noexcept
+    {
+        Listed();
+        return s_pInstalled.load(std::memory_order_acquire);
+    }
+    static bool IsInstalled() noexcept { return Peek() != nullptr; }
+
+    // Installs p in place of whatever is installed (nullptr: the default form
+    // serves again); returns what it replaced.
+    static TInterface* Install(TInterface* p) noexcept
+    {
+        Listed();
+        return s_pInstalled.exchange(p, std::memory_order_acq_rel);
+    }
+
+    // Installs p only where nothing is installed yet; true when it was.
+    static bool InstallIfNone(TInterface* p) noexcept
+    {
+        Listed();
+        TInterface* pNone = nullptr;
+        return s_pInstalled.compare_exchange_strong(pNone, p, std::memory_order_acq_rel, std::memory_order_acquire);
+    }
+
+    // Takes p out when it is the installed object; true when it was.
+    static bool Remove(TInterface* p) noexcept
+    {
+        Listed();
+        TInterface* pExpected = p;
+        return p && s_pInstalled.compare_exchange_strong(pExpected, nullptr, std::memory_order_acq_rel,
+                                                         std::memory_order_acquire);
+    }
+
+    // Takes out whatever is installed.
+    static void RemoveInstalled() noexcept { Install(nullptr); }
+
+    // The default form: one TDefault, made on first use.
+    static TInterface& DefaultForm()
+    {
+        static_assert(!std::is_void<TDefault>::value, "this service has no default form: use Peek");
+        static TDefault s_default;
+        return s_default;
+    }
+
+private:
+    static const void* InstalledObject() { return Peek(); }
+    static void Uninstall() { RemoveInstalled(); }
+    // Naming the listing's address instantiates it, so that every service the
+    // program uses lists itself while the statics are built.
+    static void Listed() noexcept { static_cast<void>(&s_bListed); }
+
+    static inline std::atomic<TInterface*> s_pInstalled{nullptr};
+    static inline CProcessServiceEntry s_entry{TSeam::kName, &CProcessService::InstalledObject,
+                                               &CProcessService::Uninstall};
+    static inline const bool s_bListed = CProcessServiceRegistry::List(s_entry);
+};
+
+// Installs an object for its own lifetime and puts back what was installed
+// before at its end (scoped installers end in reverse order, so the last one
+// leaves the service as it found it).
+template <typename TSeam>
+class CScopedService
+{
+public:
+    explicit CScopedService(typename TSeam::Interface* p) : m_pPrevious(TSeam::Install(p)) {}
+    ~CScopedService() { TSeam::Install(m_pPrevious); }
+    CScopedService(const CScopedService&) = delete;
+    CScopedService& operator=(const CScopedService&) = delete;
+
+private:
+    typename TSeam::Interface* m_pPrevious;
+};

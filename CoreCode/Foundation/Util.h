@@ -1,0 +1,140 @@
+// Conversions shared by every part: the parser of time and number texts and
+// the password scrambler of the secret settings. (More formats join CUtil as
+// the program grows; every member here is reentrant and keeps no state.)
+#pragma once
+
+#include <string>
+
+// What the conversions read of the settings and the current race format.
+// Until the engine installs its own, a default serves: the settings store's
+// values (its defaults without a store) and free practice.
+class IUtilEnvironment
+{
+public:
+    virtual ~IUtilEnvironment() = default;
+    virtual bool ShowTimeWith4Decimals() = 0;  // setting ShowTimeWith4Decimals
+    virtual int TrackSections() = 0;           // setting TrackSections
+    virtual double ResultFactor() = 0;         // setting ResultFactor
+    virtual int CurrentRaceType() = 0;         // the current race format's ERaceType number
+    virtual bool IsResultInLaps() = 0;         // the current race format's results count laps
+    // A distance's sections fraction as a fraction of a lap.
+    virtual double SectionsToLapFraction(double dDistance);
+};
+
+class CDefaultUtilEnvironment : public IUtilEnvironment
+{
+public:
+    bool ShowTimeWith4Decimals() override;
+    int TrackSections() override;
+    double ResultFactor() override;
+    int CurrentRaceType() override { return 0; }  // free practice
+    bool IsResultInLaps() override { return false; }
+};
+
+class CUtil
+{
+public:
+    // ---- parsing of time and number texts
+    // "12,5" and "12.5" give 12.5; "1:30" gives minutes and seconds as seconds
+    // (the ':' multiplies by 0.6 in single precision, so 1:30 is 90.00000238...);
+    // a leading '-' negates; "---" (the no-time mark) gives 0; the first other
+    // character ends the number.
+    static double ConvertCsTimeToNumber(const std::string& strText);
+    // A lap time kept as text (an entry's best time) in seconds, or the
+    // no-time value (99.999 at single precision) when the text holds no time:
+    // the empty text, "---" (what a stint without a timed lap leaves) or
+    // anything else that reads as 0 or less. Any timed lap beats it.
+    static double ConvertLapTimeText(const std::string& strText);
+    // A number typed into a dialog field: its leading integer (leading blanks
+    // and a sign allowed), 0 without digits, beyond the int range its limit.
+    static int ParseLeadingInt(const std::string& strText);
+
+    // ---- the password scrambler
+    // A reversible scramble of a clear text into hexadecimal text, two digits
+    // ("%02X") per byte. It hides nothing from anyone who tries; the secret
+    // settings are protected by their file's mode and by never being logged.
+    static std::string ScramblePassword(const std::string& strClear);
+    // The inverse. Also reads the older form "*" followed by four hex digits
+    // per UTF-16 unit. A text that is no scramble gives the clear text of its
+    // leading valid part.
+    static std::string UnscramblePassword(const std::string& strStored);
+
+    static CUtil* GetInstance();
+    static void DestroyInstance();  // by the engine's destructor
+
+    // The environment in use (never null); the caller keeps ownership of one
+    // it installs, nullptr returns to the default.
+    static IUtilEnvironment& Environment();
+    static void SetEnvironment(IUtilEnvironment* pEnvironment);
+
+    // printf-style formatting in the "C" locale.
+    static std::string FormatC(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+
+    // ---- formats
+    // " 1:02:05.500", " 1:01.250", " 0.000"; negative counts as 0; rounded to ms.
+    static std::string FormatRaceTime(double dSeconds);
+    // "" for 0, "---" above 99 or below 0, else "%5.3f" ("%5.4f" with four decimals).
+    static std::string FormatLapTime(double dSeconds);
+    // "%d:%02d:%02d", "%d:%02d" or "%d".
+    static std::string FormatDuration(int nSeconds);
+    static std::string FormatDistance(double dLaps);
+    static std::string FormatLaps(double dLaps, bool bShowZero);
+    static std::string FormatTwoDecimals(double dValue);
+    static std::string FormatCountOrBlank(int nCount);
+    // Kind 0 lap time, 1 race time, 2 two decimals, 3 distance, 4 laps; other "???".
+    static std::string FormatResultValue(double dValue, int nKind, bool bShowZero);
+    static std::string FormatBestValue(double dValue);
+    // Blanks appended up to nWidth characters.
+    static std::string PadRight(const std::string& strText, int nWidth);
+    // The text without leading and trailing white space.
+    static std::string Trim(const std::string& strText);
+    // The text is empty or holds blanks (' ') only.
+    static bool IsBlank(const std::string& strText);
+    // Every occurrence of strFrom replaced by strTo, left to right; replaced
+    // text is not searched again. An empty strFrom changes nothing.
+    static void ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo);
+
+    // ---- conversions
+    static double ApplyResultFactor(double dDistance);
+    // The value behind a key that includes its "=" ("Round="): a quoted value
+    // up to the closing quote, else up to the line end or a blank.
+    static std::string GetKeyValue(const std::string& strText, const std::string& strKey);
+    static int GetKeyValueInt(const std::string& strText, const std::string& strKey);
+    // Non-ASCII characters and control characters (other than NUL, TAB, LF,
+    // CR) become numeric references ("&#233;"); markup is left alone, so a
+    // whole finished page may pass through.
+    static std::string HtmlEscape(const std::string& strText);
+    // As HtmlEscape, and also & < > " ' become references: for outside text
+    // (names, comments, texts from linked copies) put into a page.
+    static std::string HtmlEscapeText(const std::string& strText);
+    // Outside text as the inside of a quoted script string: backslash, both
+    // quotes, line breaks and other control characters escaped, '<' as
+    // "\x3C" (no text can end the script), every non-ASCII character as
+    // "\u" escapes (a page's character references are not decoded inside a
+    // script).
+    static std::string ScriptStringEscape(const std::string& strText);
+    // Scanner text to our text: valid UTF-8 unchanged, other bytes read as Windows-1252.
+    static std::string Utf8ToAnsi(const std::string& strText);
+    // Creates the folder and, first, its missing parents; failures are ignored.
+    static void CreateFolderPath(const std::string& strPath);
+
+    // ---- names of race types, qualifying modes and start modes
+    static std::string QualModeToText(int nMode);
+    static int QualModeFromText(const std::string& strText);
+    static std::string RaceTypeToText(int nRaceType);
+    static std::string RaceTypeToEnglish(int nRaceType);
+    static int RaceTypeFromText(const std::string& strText);
+    static int RaceTypeFromEnglish(const std::string& strText);
+    static std::string StartModeToText(int nMode);
+    static int StartModeFromText(const std::string& strText);
+
+private:
+    CUtil() = default;
+    static CUtil* s_pInstance;
+};
+
+// The time-text parser under its common name.
+inline double ConvertCsTimeToNumber(const std::string& strText)
+{
+    return CUtil::ConvertCsTimeToNumber(strText);
+}

@@ -1,0 +1,195 @@
+#include "CoreCode/RaceControl/TrackCall.h"
+
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/RaceControl/ExternalNotifier.h"
+#include "CoreCode/RaceControl/StartSequence.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "RaceManagers/RaceManagerBase.h"
+
+#include <algorithm>
+
+namespace {
+
+int RemoteMode()
+{
+    return g_pSettings ? static_cast<int>(g_pSettings->RemoteTrackCallMode.Get()) : 2;
+}
+
+class CForwarder : public ITrackCallControl
+{
+public:
+    void TrackCallStart(int nSource) override { CTrackCall::GetInstance()->TrackCallStart(nSource); }
+    void TrackCallEnd(int nSource) override { CTrackCall::GetInstance()->TrackCallEnd(nSource); }
+    bool IsActive() override { return CTrackCall::GetInstance()->IsActive(); }
+    void AddPendingLanes(uint8_t nMask) override { CTrackCall::GetInstance()->AddPendingLanes(nMask); }
+};
+}  // namespace
+
+ITrackCallControl& CTrackCall::Forwarder()
+{
+    static CForwarder s_forwarder;
+    return s_forwarder;
+}
+
+bool CTrackCall::IsBounce(int nSource)
+{
+    const uint32_t nNow = CWatch::GetInstance()->GetTime();
+    if (nSource != eTrackCallKeyboard && RemoteMode() != 2) {
+        m_nLastCallTime = nNow;
+        return false;
+    }
+    if (nNow - m_nLastCallTime < static_cast<uint32_t>(eDebounceMs)) return true;
+    m_nLastCallTime = nNow;
+    return false;
+}
+
+bool CTrackCall::IsActive()
+{
+    CPowerRelay* pRelay = CPowerRelay::PeekInstance();
+    if (!pRelay) return false;
+    const int nState = pRelay->GetState();
+    return nState == ePowerTrackCallIdle || nState == ePowerTrackCallRace;
+}
+
+void CTrackCall::AddPendingLanes(uint8_t nMask)
+{
+    m_nSavedLanes.fetch_or(nMask);
+}
+
+void CTrackCall::TrackCallStart(int nSource)
+{
+    IGuiThreadCall& gui = GuiThreadCall();
+    if (gui.IsGuiThread()) Start(nSource);
+    else gui.RunAndWait([this, nSource] { Start(nSource); });
+}
+
+void CTrackCall::TrackCallEnd(int nSource)
+{
+    IGuiThreadCall& gui = GuiThreadCall();
+    if (gui.IsGuiThread()) End(nSource);
+    else gui.RunAndWait([this, nSource] { End(nSource); });
+}
+
+void CTrackCall::Start(int nSource)
+{
+    TRACE_ENTER();
+    CEngine* pEngine = g_pEngine;
+    if (!pEngine) return;
+    if (IsBounce(nSource)) return;
+    if (pEngine->GetRaceState() == eRaceStateRunOut) {
+        AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
+        return;
+    }
+    m_bFromRemote = nSource == eTrackCallRemote ? 1 : 0;
+    m_nLastSource = nSource;
+    CPowerRelay* pRelay = CPowerRelay::GetInstance();
+    CWatch* pWatch = CWatch::GetInstance();
+    switch (pRelay->GetState()) {
+    case ePowerOff:
+        m_nSavedLanes = pRelay->GetPoweredLanes();
+        pRelay->PowerOff(0xFF, ePowerTrackCallIdle);
+        pWatch->Pause(true);
+        pEngine->bTrackCallChanged = 1;
+        break;
+    case ePowerRacing: {
+        if (pWatch->IsTimedRaceRunning() && pWatch->GetRemainingSeconds() <= 2) {
+            AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
+            return;
+        }
+        m_nSavedLanes = pRelay->GetPoweredLanes();
+        const double t = pRelay->PowerOff(0xFF, ePowerTrackCallRace);
+        pWatch->Pause(true);
+        AnnouncerQueue().Add("Trackcall.wav");
+        const int nLanes = TrackLaneCount();
+        for (int i = 0; i < nLanes; ++i) m_bSavedCounting[i] = pEngine->m_lanes[i].bCounting;
+        for (int i = 0; i < nLanes; ++i) {
+            structLane& r = pEngine->m_lanes[i];
+            // The lap in progress now holds how long before the power-off the car passed.
+            if (r.bLapSeen) r.dLastPassing -= t;
+            r.bLapSeen = 0;
+            if (r.bCounting) {
+                r.dStintRaceTime += t;
+                r.dTrackCallTime = t;
+            }
+        }
+        pEngine->bTrackCallChanged = 1;
+        CExternalNotifier::GetInstance()->NotifyStop();
+        CExternalNotifier::GetInstance()->NotifyCode4();
+        break;
+    }
+    case ePowerDriveHome:
+        // Ends the drive home at once.
+        pWatch->Start(0.1, false, pWatch->GetDisplayMode(), false);
+        break;
+    default:
+        break;
+    }
+}
+
+void CTrackCall::End(int nSource)
+{
+    TRACE_ENTER();
+    CEngine* pEngine = g_pEngine;
+    if (!pEngine) return;
+    if (IsBounce(nSource)) return;
+    m_bFromRemote = nSource == eTrackCallRemote ? 1 : 0;
+    m_nLastSource = nSource;
+    CPowerRelay* pRelay = CPowerRelay::GetInstance();
+    CWatch* pWatch = CWatch::GetInstance();
+    switch (pRelay->GetState()) {
+    case ePowerTrackCallIdle:
+        pRelay->PowerOff(0xFF, ePowerKeepState);
+        pRelay->PowerOn(m_nSavedLanes.load(), ePowerOff);
+        pWatch->Pause(false);
+        pEngine->bTrackCallChanged = 1;
+        break;
+    case ePowerTrackCallRace: {
+        if (m_bResumeInProgress) {
+            // A note for the developer, not an event of the race: the trace, not the history.
+            TraceLine("TrackCallEnd ignored - resume already in progress");
+            return;
+        }
+        m_bResumeInProgress = 1;
+        CExternalNotifier::GetInstance()->NotifyGo();
+        const int nLanes = TrackLaneCount();
+        for (int i = 0; i < nLanes; ++i) pEngine->m_lanes[i].bTimingStarted = 0;
+        if (CRaceManagerBase* pManager = pEngine->GetRaceManager()) pManager->OnTrackCallEnd();
+        StartSequence().StartDialogGo(true);
+        for (int i = 0; i < nLanes; ++i) pEngine->m_lanes[i].bCounting = m_bSavedCounting[i];
+        pRelay->PowerOff(0xFF, ePowerKeepState);
+        const double s = pRelay->PowerOn(m_nSavedLanes.load(), ePowerRacing);
+        const double p = pWatch->Pause(false) / 1000.0;
+        const double dRoll = g_pSettings ? g_pSettings->TrackcallRollTime.Get() : 0.5;
+        // A call shorter than the roll time earns nothing (never a negative credit).
+        const double c = std::max(0.0, p - dRoll);
+        pEngine->bTrackCallChanged = 1;
+        for (int i = 0; i < nLanes; ++i) {
+            structLane& r = pEngine->m_lanes[i];
+            if (!r.bLapSeen) r.dLastPassing += s;
+            r.bLapSeen = 1;
+            if (r.bCounting && !r.bLapTargetReached) {
+                r.dStintRaceTime -= s;
+                r.dTrackCallTime = 0;
+            }
+            if (!r.bPassedUnpowered) r.dRollCredit += c;
+        }
+        m_bResumeInProgress = 0;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool CTrackCall::MustBeResetByRemote()
+{
+    if (!m_bFromRemote || !IsActive() || RemoteMode() == 2) return false;
+    return BxMessageBox(CDictionary::GetInstance()->Get(35), MB_OKCANCEL) == IDOK;
+}

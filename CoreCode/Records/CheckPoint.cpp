@@ -1,0 +1,281 @@
+#include "CoreCode/Records/CheckPoint.h"
+
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/Calendar.h"
+#include "Platform/IniFile.h"
+#include "RaceManagers/RaceManagerBase.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sys/stat.h>
+
+CCheckPoint* CCheckPoint::s_pInstance = nullptr;
+
+namespace {
+const char* const kHeader = "CheckPointHeader";
+const char* const kSetup = "CheckPointSetup";
+const char* const kEntry = "CheckPointEntry";
+const char* const kStats = "CheckPointStats";
+const char* const kScoreBoard = "CheckPointScoreBoard";
+
+// Where a file of the slot is written before it is renamed into place.
+std::string TempPath(const std::string& strPath)
+{
+    return strPath + ".tmp";
+}
+
+bool RegularFileExists(const std::string& strPath)
+{
+    struct stat st{};
+    return ::stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Renames the written temporary file over the slot's file (the temporary
+// file is on the disk already; the folder follows the rename).
+bool PutInPlace(const std::string& strPath)
+{
+    const std::string strTemp = TempPath(strPath);
+    if (RegularFileExists(strTemp) && std::rename(strTemp.c_str(), strPath.c_str()) == 0) {
+        SyncFolder(FolderOf(strPath));
+        return true;
+    }
+    TraceLine("Checkpoint: " + strPath + " could not be written");
+    std::remove(strTemp.c_str());
+    return false;
+}
+
+bool ReadBytes(const std::string& strPath, std::string& strBytes)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    if (!in) return false;
+    strBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// A slot the setting names, or the latest for 0.
+int ResolveSlot(int nSlot)
+{
+    return nSlot == 0 ? static_cast<int>(g_pSettings->CheckPointLatest.Get()) : nSlot;
+}
+}  // namespace
+
+CCheckPoint* CCheckPoint::GetInstance()
+{
+    if (!s_pInstance) s_pInstance = new CCheckPoint(AppContext().GetDataPath() + "CheckPoint/");
+    return s_pInstance;
+}
+
+void CCheckPoint::DestroyInstance()
+{
+    delete s_pInstance;
+    s_pInstance = nullptr;
+}
+
+CCheckPoint::CCheckPoint(const std::string& strFolder) : m_strFolder(strFolder)
+{
+    TRACE_ENTER();
+    CUtil::CreateFolderPath(m_strFolder);
+}
+
+int CCheckPoint::NextSlot(int nLatest)
+{
+    return nLatest >= 1 && nLatest < eSlots ? nLatest + 1 : 1;
+}
+
+std::string CCheckPoint::SlotPath(const char* pszName, int nSlot) const
+{
+    return m_strFolder + pszName + CUtil::FormatC("_%02d.txt", nSlot);
+}
+
+void CCheckPoint::SetSlot(int nSlot)
+{
+    m_strHeader = SlotPath(kHeader, nSlot);
+    m_strSetup = SlotPath(kSetup, nSlot);
+    m_strEntry = SlotPath(kEntry, nSlot);
+    m_strStats = SlotPath(kStats, nSlot);
+    m_strScoreBoard = SlotPath(kScoreBoard, nSlot);
+}
+
+// ---------------------------------------------------------------- save
+
+std::string CCheckPoint::FormatHeader(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond,
+                                      int nRaceNo, int nRound, int nHeat, int nStint, int nLastRound, int nLastHeat,
+                                      int nLastStint)
+{
+    const std::string strDate = CUtil::FormatC("%02d/%02d/%02d", nYear % 100, nMonth, nDay);
+    const std::string strTime = CUtil::FormatC("%02d:%02d:%02d", nHour, nMinute, nSecond);
+    return CUtil::FormatC("Date=%s\r\nTime=%s\r\nRaceNo=%d\r\nRound=%d\r\nHeat=%d\r\nStint=%d\r\nLastRound=%d\r\n"
+                          "LastHeat=%d\r\nLastStint=%d\r\n",
+                          strDate.c_str(), strTime.c_str(), nRaceNo, nRound, nHeat, nStint, nLastRound, nLastHeat,
+                          nLastStint);
+}
+
+bool CCheckPoint::WriteHeader()
+{
+    TRACE_ENTER();
+    const structLocalTime now = GetLocalTimeNow();
+    CEngine* pEngine = g_pEngine;
+    const std::string strText =
+        FormatHeader(now.nYear, now.nMonth, now.nDay, now.nHour, now.nMinute, now.nSecond,
+                     g_pSettings->RaceNumber.Get(), g_pSettings->Round.Get(), g_pSettings->Heat.Get(),
+                     g_pSettings->Stint.Get(), pEngine ? pEngine->GetRound() : 0, pEngine ? pEngine->GetHeat() : 0,
+                     pEngine ? pEngine->GetStint() : 0);
+    return WriteTextFile(TempPath(m_strHeader), strText, false) && PutInPlace(m_strHeader);
+}
+
+bool CCheckPoint::Save()
+{
+    TRACE_ENTER();
+    // 1. The slot after the latest.
+    const int nSlot = NextSlot(g_pSettings->CheckPointLatest.Get());
+    // 2. Its five paths.
+    SetSlot(nSlot);
+    // Until the new header is in place the slot is not offered.
+    std::remove(m_strHeader.c_str());
+    bool bOk = true;
+
+    // 3. The race setup, on disk before it is renamed into place.
+    const std::string strSetupTemp = TempPath(m_strSetup);
+    std::remove(strSetupTemp.c_str());
+    g_pSettings->SaveRaceSetup(strSetupTemp);
+    CProgramSettings::FlushFile(strSetupTemp);
+    bOk = PutInPlace(m_strSetup) && bOk;
+
+    // 4. The entry file as it is, read under the entry list's lock.
+    {
+        CEntryList* pList = CEntryList::GetInstance();
+        std::string strBytes;
+        bool bCopied = false;
+        {
+            CEntryList::CScopedLock lock(*pList);
+            bCopied = ReadBytes(pList->GetPath(), strBytes);
+        }
+        bCopied = bCopied && ReplaceFileWhole(TempPath(m_strEntry), strBytes);
+        bOk = bCopied && PutInPlace(m_strEntry) && bOk;
+    }
+
+    // 5. The statistics.
+    bOk = CStatistics::GetInstance()->ExportText(TempPath(m_strStats)) && PutInPlace(m_strStats) && bOk;
+
+    // 6. The scoreboard, after one tick has put every queued row on it.
+    IScoreboard& board = Scoreboard();
+    board.CheckPointTimerTick();
+    bOk = board.ExportScoreBoard(TempPath(m_strScoreBoard)) && PutInPlace(m_strScoreBoard) && bOk;
+
+    // 7. The header last: only a whole slot gets one and becomes the latest.
+    if (!bOk) {
+        TraceLine("Checkpoint: " + CUtil::FormatC("slot %d left incomplete", nSlot));
+        return false;
+    }
+    if (!WriteHeader()) return false;
+    g_pSettings->CheckPointLatest.Set(nSlot);
+    return true;
+}
+
+// ---------------------------------------------------------------- restore
+
+bool CCheckPoint::ReadHeader()
+{
+    TRACE_ENTER();
+    CTextFile file;
+    std::string strText;
+    if (!file.Open(m_strHeader, CTextFile::modeRead) || !file.ReadAll(strText)) {
+        BxMessageBox("CheckPoint missing: " + m_strHeader, MB_OK);
+        return false;
+    }
+    file.Close();
+    // The position just run to the engine.
+    if (CEngine* pEngine = g_pEngine) {
+        pEngine->SetRound(CUtil::GetKeyValueInt(strText, "LastRound="));
+        pEngine->SetHeat(CUtil::GetKeyValueInt(strText, "LastHeat="));
+        pEngine->SetStint(CUtil::GetKeyValueInt(strText, "LastStint="));
+    }
+    // The position the race goes on from to the settings.
+    CIniBatch batch(g_pSettings->GetIniFile());
+    g_pSettings->Round.Set(CUtil::GetKeyValueInt(strText, "Round="));
+    g_pSettings->Heat.Set(CUtil::GetKeyValueInt(strText, "Heat="));
+    g_pSettings->Stint.Set(CUtil::GetKeyValueInt(strText, "Stint="));
+    return true;
+}
+
+bool CCheckPoint::Restore(int nSlot)
+{
+    TRACE_ENTER();
+    // 1. The slot.
+    SetSlot(ResolveSlot(nSlot));
+    // 2. The race position.
+    bool bAll = ReadHeader();
+    // 3. The race setup. A file that is not there leaves the setup as it is
+    // (read from nothing, every race option would fall back to its default).
+    if (RegularFileExists(m_strSetup)) {
+        g_pSettings->LoadRaceSetup(m_strSetup);
+        g_pSettings->PushRaceStateToEngine();
+    } else {
+        TraceLine("Checkpoint: " + m_strSetup + " missing, race setup kept");
+        bAll = false;
+    }
+    // 4. The entry list, which becomes the list of the entry file. A file that
+    // is not there leaves the list as it is (read from nothing, the list and
+    // its file would be emptied).
+    if (RegularFileExists(m_strEntry)) {
+        CEntryList* pList = CEntryList::GetInstance();
+        CEntryList::CScopedLock lock(*pList);
+        pList->Load(m_strEntry);
+    } else {
+        TraceLine("Checkpoint: " + m_strEntry + " missing, entry list kept");
+        bAll = false;
+    }
+    // 5. The statistics (a file that cannot be read changes nothing).
+    bAll = CStatistics::GetInstance()->ImportText(m_strStats) && bAll;
+    // 6. The scoreboard (without a board nothing is read).
+    bAll = RegularFileExists(m_strScoreBoard) && bAll;
+    Scoreboard().ImportScoreBoard(m_strScoreBoard);
+    // 7. The race format starts the stint again.
+    if (g_pEngine)
+        if (std::shared_ptr<CRaceManagerBase> pFormat = g_pEngine->GetRaceManagerShared()) pFormat->StartOfStint();
+    return bAll;
+}
+
+// ---------------------------------------------------------------- description
+
+std::string CCheckPoint::DescribeHeader(const std::string& strHeader)
+{
+    const std::string strDate = CUtil::GetKeyValue(strHeader, "Date=");
+    const std::string strTime = CUtil::GetKeyValue(strHeader, "Time=");
+    const std::string strRaceNo = CUtil::GetKeyValue(strHeader, "RaceNo=");
+    const std::string strRound = CUtil::GetKeyValue(strHeader, "Round=");
+    const std::string strHeat = CUtil::GetKeyValue(strHeader, "Heat=");
+    const std::string strStint = CUtil::GetKeyValue(strHeader, "Stint=");
+    const std::string strLastRound = CUtil::GetKeyValue(strHeader, "LastRound=");
+    const std::string strLastHeat = CUtil::GetKeyValue(strHeader, "LastHeat=");
+    const std::string strLastStint = CUtil::GetKeyValue(strHeader, "LastStint=");
+    // Nothing is left to resume from the position just run.
+    if (strRound == strLastRound && strHeat == strLastHeat && strStint == strLastStint) return std::string();
+    IAppContext& ctx = AppContext();
+    const std::string strGap = "   ";
+    return ctx.GetText(399) + "=" + strRaceNo + strGap + ctx.GetText(197) + "=" + strRound + strGap +
+           ctx.GetText(190) + "=" + strHeat + strGap + ctx.GetText(191) + "=" + strStint + strGap +
+           ctx.GetText(315) + "=" + strDate + "-" + strTime;
+}
+
+std::string CCheckPoint::GetDescription(int nSlot)
+{
+    TRACE_ENTER();
+    CTextFile file;
+    std::string strText;
+    if (!file.Open(SlotPath(kHeader, ResolveSlot(nSlot)), CTextFile::modeRead) || !file.ReadAll(strText))
+        return std::string();
+    return DescribeHeader(strText);
+}

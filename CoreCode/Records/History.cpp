@@ -1,0 +1,272 @@
+#include "CoreCode/Records/History.h"
+
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Records/HistoryViewer.h"
+#include "Network/PhoneServer.h"
+#include "Platform/Calendar.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::atomic<CHistory*> CHistory::s_pInstance{nullptr};
+
+namespace {
+std::mutex g_historyInstanceLock;
+
+const char kFileFilter[] = "History files|*.txt|All Files (*.*)|*.*||";
+const char kFolderKey[] = "History";
+
+// A tab, CR or LF inside a text would shift the columns of the line.
+std::string CleanField(const std::string& strText)
+{
+    std::string s = strText;
+    for (char& c : s)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+// The first word of the language setting (read once, on the creating thread).
+std::string LanguageWord()
+{
+    const std::string s = g_pSettings ? g_pSettings->Language.Get() : CDictionary::DefaultLanguage();
+    return s.substr(0, s.find(' '));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- flush clock
+
+bool CHistoryFlushClock::WaitNextSecond()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_bStarted || m_due + std::chrono::seconds(1) < now) m_due = now;  // no burst after a long stall
+    m_bStarted = true;
+    m_due += std::chrono::seconds(1);
+    m_wake.wait_until(lock, m_due, [this] { return m_bCancelled; });
+    return !m_bCancelled;
+}
+
+void CHistoryFlushClock::Cancel()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bCancelled = true;
+    }
+    m_wake.notify_all();
+}
+
+// ---------------------------------------------------------------- the log
+
+CHistory* CHistory::GetInstance()
+{
+    if (CHistory* p = s_pInstance.load()) return p;
+    std::lock_guard<std::mutex> guard(g_historyInstanceLock);
+    if (!s_pInstance.load()) {
+        CHistory* p = new CHistory();
+        s_pInstance.store(p);
+        CHistoryLogSeam::InstallIfNone(p);
+    }
+    return s_pInstance.load();
+}
+
+void CHistory::DestroyInstance()
+{
+    std::lock_guard<std::mutex> guard(g_historyInstanceLock);
+    CHistory* p = s_pInstance.exchange(nullptr);
+    if (!p) return;
+    CHistoryLogSeam::Remove(p);
+    delete p;
+}
+
+std::string CHistory::FilePath(const std::string& strDataPath, int nYear, int nMonth, int nDay)
+{
+    return strDataPath + CUtil::FormatC("History/%04d", nYear) +
+           CUtil::FormatC("/History%02d%02d%02d.txt", nYear % 100, nMonth, nDay);
+}
+
+std::string CHistory::TitleLine()
+{
+    // The viewer's 14 titles with their paddings, then the device time stamp's.
+    std::string strLine;
+    for (const structHistoryColumn& c : HistoryViewerColumns())
+        strLine += CUtil::PadRight(c.strHeading, c.nWidth) + '\t';
+    return strLine + AppContext().GetText(743) + "\r\n";
+}
+
+CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSync)
+    : m_pClock(pClock ? std::move(pClock) : std::make_unique<CHistoryFlushClock>()),
+      m_fnSync(fnSync ? std::move(fnSync) : SyncFunction(::fdatasync)),
+      m_fnLapLineSink(QueuePhoneLapLine)
+{
+    TRACE_ENTER();
+    // The titles need the dictionary, whose load may also rename the language.
+    CDictionary::GetInstance();
+    m_bEnglish = LanguageWord() == "English";
+
+    // 1. Today's file, with its missing folders.
+    const structLocalTime now = GetLocalTimeNow();
+    m_strPath = FilePath(AppContext().GetDataPath(), now.nYear, now.nMonth, now.nDay);
+    CUtil::CreateFolderPath(m_strPath.substr(0, m_strPath.rfind('/')));
+    // 2. Without a place for the file the program cannot keep its history:
+    //    the message is shown before the program ends.
+    struct stat st;
+    const bool bExists = ::lstat(m_strPath.c_str(), &st) == 0;
+    if (!bExists) {
+        const int fd = ::open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            BxMessageBox(WorkFileErrorText(m_strPath, errno), MB_OK | MB_ICONERROR);
+            EndProgramNow(1);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    // 3. Appending (UTF-16 when the file is), never through a link and only
+    //    to a plain file; when the file cannot be opened nothing is written.
+    if (bExists && !S_ISREG(st.st_mode)) {
+        TellNotWritten(S_ISDIR(st.st_mode) ? EISDIR : (S_ISLNK(st.st_mode) ? ELOOP : EINVAL));
+        return;
+    }
+    if (!m_file.Open(m_strPath, CTextFile::modeReadWrite | CTextFile::modeNoTruncate)) {
+        TellNotWritten(errno);
+        return;
+    }
+    // 4. The title line and the start event.
+    m_bOpen = true;
+    WriteText(TitleLine());
+    WriteEvent(AppContext().GetText(182), 0);
+    m_flusher = std::thread([this] { FlushThread(); });
+}
+
+void CHistory::TellNotWritten(int nError)
+{
+    TRACE_ENTER();
+    TraceLine("History: " + m_strPath + " cannot be opened: " + std::strerror(nError));
+    // A message window, once: the race goes on without its history.
+    UserPrompt().ShowMessageWindow("The race history is not being written.\n" + m_strPath + "\n" +
+                                   std::strerror(nError));
+}
+
+CHistory::~CHistory()
+{
+    TRACE_ENTER();
+    if (IsOpen()) WriteEvent(AppContext().GetText(183), 0);
+    // The flush thread goes before the file does.
+    m_pClock->Cancel();
+    if (m_flusher.joinable()) m_flusher.join();
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_file.IsOpen()) {
+        m_fnSync(m_file.Descriptor());
+        m_file.Close();
+    }
+    m_bOpen = false;
+}
+
+bool CHistory::IsOpen()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_bOpen;
+}
+
+bool CHistory::WriteText(const std::string& strText)
+{
+    // One write call for the line, at the end of the file.
+    if (!m_file.WriteString(strText)) return false;
+    m_bWritten.store(true);
+    return true;
+}
+
+std::string CHistory::AppendLine(const std::string& strRest)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_bOpen) return std::string();
+    // The time is taken under the lock, so lines stand in the order of their times.
+    const structLocalTime t = GetLocalTimeNow();
+    const std::string strLine =
+        ApplyHistorySeparator(CUtil::FormatC("%04d%02d%02d\t%02d%02d%02d.%03d", t.nYear, t.nMonth, t.nDay, t.nHour,
+                                             t.nMinute, t.nSecond, t.nMilliseconds) +
+                                  strRest,
+                              m_bEnglish);
+    return WriteText(strLine) ? strLine : std::string();
+}
+
+void CHistory::WriteEvent(const std::string& strText, double dDeviceTime)
+{
+    AppendLine(CUtil::FormatC("\t1\t%s\t\t\t\t\t\t\t\t\t\t\t%0.3f\r\n", CleanField(strText).c_str(), dDeviceTime));
+}
+
+void CHistory::WriteLap(const std::string& strDriver, const std::string& strComment, int nHeat, int nStint, int nLane,
+                        float fLaps, float fTotalLaps, float fLapTime, uint8_t bValid, int nRound, int nRaceId,
+                        double dDeviceTime)
+{
+    TRACE_ENTER();
+    const std::string strLine = AppendLine(CUtil::FormatC(
+        "\t0\t%s\t%s\t%d\t%d\t%d\t%s\t%s\t%s\t%d\t%d\t%d\t%0.3f\r\n", CleanField(strDriver).c_str(),
+        CleanField(strComment).c_str(), nHeat, nStint, nLane, CUtil::FormatLaps(fLaps, false).c_str(),
+        CUtil::FormatLaps(fTotalLaps, false).c_str(), CUtil::FormatLapTime(fLapTime).c_str(), bValid, nRound, nRaceId,
+        dDeviceTime));
+    if (!strLine.empty() && m_fnLapLineSink) m_fnLapLineSink(strLine);
+}
+
+void CHistory::FlushThread()
+{
+    // The line lock is not held while the disk works: writers never wait for it.
+    while (m_pClock->WaitNextSecond())
+        if (m_bWritten.exchange(false)) m_fnSync(m_file.Descriptor());
+}
+
+std::string CHistory::ChooseHistoryFile()
+{
+    return HistoryFileServices().ChooseFile(kFolderKey, AppContext().GetText(184), kFileFilter);
+}
+
+void CHistory::ShowHistoryFile()
+{
+    TRACE_ENTER();
+    IHistoryFileServices& services = HistoryFileServices();
+    const std::string strPath = ChooseHistoryFile();
+    if (strPath.empty()) return;
+    services.BeginWaitCursor();
+    services.RememberFileDialogFolder(strPath, kFolderKey);
+    std::string strText;
+    CTextFile file;
+    if (!file.Open(strPath, CTextFile::modeRead) || !file.ReadAll(strText)) {
+        services.EndWaitCursor();
+        BxMessageBox(AppContext().GetText(185));
+        return;
+    }
+    file.Close();
+    std::unique_ptr<IHistoryViewer> pViewer = services.CreateViewer();
+    if (pViewer) {
+        pViewer->AddTitle(strPath);
+        for (const structHistoryColumn& c : HistoryViewerColumns())
+            pViewer->AddColumn(c.nColumn, c.strHeading, c.nFlags, c.nWidth);
+        ForEachHistoryCell(strText, m_bEnglish, [&pViewer](int nRow, int nColumn, const std::string& strCell) {
+            pViewer->AddItem(nRow, nColumn, strCell);
+        });
+    }
+    // The viewer holds its own copy: the file's text is not kept while it is open.
+    std::string().swap(strText);
+    services.EndWaitCursor();
+    if (pViewer) pViewer->DoModal();
+}
+
+void CHistory::OpenInSpreadsheet()
+{
+    TRACE_ENTER();
+    IHistoryFileServices& services = HistoryFileServices();
+    const std::string strPath = ChooseHistoryFile();
+    if (strPath.empty()) return;
+    services.RememberFileDialogFolder(strPath, kFolderKey);
+    services.OpenInSpreadsheet(strPath);
+}

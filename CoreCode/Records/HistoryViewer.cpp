@@ -1,0 +1,120 @@
+#include "CoreCode/Records/HistoryViewer.h"
+
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "CoreCode/Foundation/FileDialogFolders.h"
+
+#include "CoreCode/Foundation/AppContext.h"
+
+namespace {
+// Columns of the viewer: the file's first 14.
+constexpr int kViewerColumns = 14;
+
+// A title cell (a heading row of the file) begins with a letter or the like.
+bool IsTitleCell(const std::string& s)
+{
+    return !s.empty() && static_cast<unsigned char>(s[0]) > '9';
+}
+
+// The characters of s at the positions given, those beyond its end left out.
+std::string Pick(const std::string& s, std::initializer_list<size_t> positions)
+{
+    std::string strOut;
+    for (size_t n : positions)
+        if (n < s.size()) strOut += s[n];
+    return strOut;
+}
+
+std::string ConvertDate(const std::string& s)
+{
+    if (IsTitleCell(s)) return s;
+    if (s.size() == 5 || s.size() == 6)  // yymmdd
+        return Pick(s, {0, 1}) + "/" + Pick(s, {2, 3}) + "/" + Pick(s, {4, 5});
+    if (s.size() > 6)  // yyyymmdd
+        return Pick(s, {0, 1, 2, 3}) + "/" + Pick(s, {4, 5}) + "/" + Pick(s, {6, 7});
+    return s;  // too short to be a date: shown as it stands
+}
+
+std::string ConvertTime(const std::string& s, bool bEnglish)
+{
+    if (IsTitleCell(s)) return s;
+    const std::string strHms = Pick(s, {0, 1}) + ":" + Pick(s, {2, 3}) + ":" + Pick(s, {4, 5});
+    if (s.size() == 5 || s.size() == 6) return strHms;                                       // hhmmss
+    if (s.size() >= 9) return strHms + (bEnglish ? "." : ",") + Pick(s, {7, 8, 9});  // hhmmss.mmm
+    return s;  // shown as it stands
+}
+
+std::string ConvertCell(int nColumn, const std::string& s, bool bEnglish)
+{
+    if (nColumn == 0) return ConvertDate(s);
+    if (nColumn == 1) return ConvertTime(s, bEnglish);
+    if (nColumn >= 8) return ApplyHistorySeparator(s, bEnglish);
+    return s;
+}
+}  // namespace
+
+std::vector<structHistoryColumn> HistoryViewerColumns()
+{
+    static const int kTexts[kViewerColumns] = {186, 187, 188, 50, 627, 190, 191, 16, 193, 194, 195, 196, 197, 399};
+    IAppContext& ctx = AppContext();
+    std::vector<structHistoryColumn> vecColumns;
+    for (int i = 0; i < kViewerColumns; ++i) {
+        const int nWidth = i == 0 ? 14 : i == 1 ? 18 : i == 3 ? 35 : i == 8 ? 6 : 0;
+        vecColumns.push_back({i, ctx.GetText(kTexts[i]), 1, nWidth});
+    }
+    return vecColumns;
+}
+
+std::string ApplyHistorySeparator(const std::string& strText, bool bEnglish)
+{
+    std::string s = strText;
+    const char cFrom = bEnglish ? ',' : '.';
+    const char cTo = bEnglish ? '.' : ',';
+    for (char& c : s)
+        if (c == cFrom) c = cTo;
+    return s;
+}
+
+std::vector<structHistoryCell> ConvertHistoryText(const std::string& strText, bool bEnglish)
+{
+    std::vector<structHistoryCell> vecCells;
+    ForEachHistoryCell(strText, bEnglish, [&vecCells](int nRow, int nColumn, const std::string& strCell) {
+        vecCells.push_back({nRow, nColumn, strCell});
+    });
+    return vecCells;
+}
+
+void ForEachHistoryCell(const std::string& strText, bool bEnglish,
+                        const std::function<void(int nRow, int nColumn, const std::string& strCell)>& fnCell)
+{
+    int nRow = 0, nColumn = 0;
+    std::string strCell;
+    auto addCell = [&]() {
+        if (nColumn < kViewerColumns) fnCell(nRow, nColumn, ConvertCell(nColumn, strCell, bEnglish));
+        strCell.clear();
+    };
+    for (char c : strText) {
+        if (c == '\r') continue;
+        if (c == '\t') {
+            addCell();
+            if (nColumn < kViewerColumns) ++nColumn;
+        } else if (c == '\n') {
+            addCell();
+            ++nRow;
+            nColumn = 0;
+        } else {
+            strCell += c;
+        }
+    }
+    // A last row without its line end.
+    if (!strCell.empty() || nColumn > 0) addCell();
+}
+
+void IHistoryFileServices::RememberFileDialogFolder(const std::string& strPath, const std::string& strKey)
+{
+    ::RememberFileDialogFolder(strPath, strKey);
+}
+
+void IHistoryFileServices::OpenInSpreadsheet(const std::string& strPath)
+{
+    CExternalProgram::GetInstance()->OpenInSpreadsheet(strPath);
+}

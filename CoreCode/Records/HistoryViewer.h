@@ -1,0 +1,94 @@
+// Looking at a history file: the conversion of a file's text into the cells
+// of the history viewer, and the seams to the windows and programs involved
+// (the file chooser, the viewer, the spreadsheet program). Until those are
+// installed, the chooser chooses nothing; folders are remembered and the
+// spreadsheet program started as everywhere else.
+#pragma once
+
+#include "CoreCode/Foundation/ProcessService.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One heading of the viewer: column (0-13), text, column flags, width in
+// characters the heading is padded to (0: not padded).
+struct structHistoryColumn
+{
+    int nColumn = 0;
+    std::string strHeading;
+    int nFlags = 0;
+    int nWidth = 0;
+};
+
+// One cell of the viewer (row and column from 0).
+struct structHistoryCell
+{
+    int nRow = 0;
+    int nColumn = 0;
+    std::string strText;
+    bool operator==(const structHistoryCell&) const = default;
+};
+
+// The 14 viewer columns (the device time stamp is not one), headed by the
+// translated titles of the history file.
+std::vector<structHistoryColumn> HistoryViewerColumns();
+
+// A history file's text as viewer cells: rows at LF (CR dropped), cells at
+// tabs, a last row without LF kept, cells beyond the 14th column left out.
+// Dates (yymmdd, yyyymmdd) and times (hhmmss, hhmmss.mmm) are made readable
+// and the number columns from the 9th on get the local decimal separator
+// (bEnglish: '.', else ','); title rows stay as they are.
+std::vector<structHistoryCell> ConvertHistoryText(const std::string& strText, bool bEnglish);
+// The same cells, each handed to fnCell as it is read (a day's file of a
+// long race holds millions: they are not gathered first).
+void ForEachHistoryCell(const std::string& strText, bool bEnglish,
+                        const std::function<void(int nRow, int nColumn, const std::string& strCell)>& fnCell);
+
+// The decimal-separator rule of the history: English turns every ',' into
+// '.', any other language every '.' into ','.
+std::string ApplyHistorySeparator(const std::string& strText, bool bEnglish);
+
+// The history viewer window as the log fills it, then runs it.
+class IHistoryViewer
+{
+public:
+    virtual ~IHistoryViewer() = default;
+    virtual void AddTitle(const std::string& strTitle) = 0;
+    // The heading is padded with blanks to nWidth characters.
+    virtual void AddColumn(int nColumn, const std::string& strHeading, int nFlags, int nWidth) = 0;
+    virtual void AddItem(int nRow, int nColumn, const std::string& strText) = 0;
+    // Shows the viewer and returns when the user closes it.
+    virtual int DoModal() = 0;
+};
+
+// Windows and outside programs the log reaches when the user looks at a file.
+class IHistoryFileServices
+{
+public:
+    virtual ~IHistoryFileServices() = default;
+    // The open-file dialog, started in the folder remembered under the key;
+    // the chosen path, empty when the user cancels.
+    virtual std::string ChooseFile(const std::string& /*strKey*/, const std::string& /*strTitle*/,
+                                   const std::string& /*strFilter*/)
+    {
+        return std::string();
+    }
+    // Remembers the chosen file's folder under the key.
+    virtual void RememberFileDialogFolder(const std::string& strPath, const std::string& strKey);
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
+    // A new viewer; null when no viewer can be shown.
+    virtual std::unique_ptr<IHistoryViewer> CreateViewer() { return nullptr; }
+    // Opens the file with the user's spreadsheet program (waited for).
+    virtual void OpenInSpreadsheet(const std::string& strPath);
+};
+
+// The process-wide services (never null: the do-nothing form until installed).
+class CHistoryFileServicesSeam : public CProcessService<CHistoryFileServicesSeam, IHistoryFileServices>
+{
+public:
+    static constexpr const char* kName = "HistoryFileServices";
+};
+inline IHistoryFileServices& HistoryFileServices() { return CHistoryFileServicesSeam::Get(); }

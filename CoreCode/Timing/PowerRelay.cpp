@@ -1,0 +1,282 @@
+#include "CoreCode/Timing/PowerRelay.h"
+
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+
+std::atomic<CPowerRelay*> CPowerRelay::s_pInstance{nullptr};
+
+namespace {
+std::mutex g_powerRelayInstanceLock;
+std::atomic<IPowerRelayDevice*> g_pDevice{nullptr};
+std::atomic<structLane*> g_pLanes{nullptr};
+
+// The lap-timer link as the relays' device. Without a link nothing is sent
+// and no acknowledge is awaited (nothing could answer).
+class CChronzetRelayDevice : public IPowerRelayDevice
+{
+public:
+    bool HasPowerMask() override
+    {
+        CChronzet* p = CChronzet::PeekInstance();
+        return p && p->HasPowerMask();
+    }
+    void SetMask(unsigned char nMask) override
+    {
+        if (CChronzet* p = CChronzet::PeekInstance()) p->SetMask(nMask);
+    }
+    void SendPowerOn() override
+    {
+        if (CChronzet* p = CChronzet::PeekInstance()) p->SendPowerOn();
+    }
+    void SendPowerOff() override
+    {
+        if (CChronzet* p = CChronzet::PeekInstance()) p->SendPowerOff();
+    }
+    double WaitPowerAck(bool& bMissing) override
+    {
+        bMissing = false;
+        CChronzet* p = CChronzet::PeekInstance();
+        return p ? p->WaitPowerAck(bMissing) : 0.0;
+    }
+};
+
+// Shown once the relay lock is released, on the GUI thread, never blocking
+// the thread that switched.
+void ReportMissingAck(bool bAckMissing)
+{
+    if (bAckMissing) BxNonModalMessage(CChronzet::AckMissingText());
+}
+
+}  // namespace
+
+CPowerRelay* CPowerRelay::GetInstance()
+{
+    CPowerRelay* p = s_pInstance.load(std::memory_order_acquire);
+    if (p) return p;
+    std::lock_guard<std::mutex> lock(g_powerRelayInstanceLock);
+    p = s_pInstance.load(std::memory_order_acquire);
+    if (!p) {
+        p = new CPowerRelay();
+        s_pInstance.store(p, std::memory_order_release);
+        CPowerRelaySwitchSeam::Install(p);
+    }
+    return p;
+}
+
+void CPowerRelay::DestroyInstance()
+{
+    std::lock_guard<std::mutex> lock(g_powerRelayInstanceLock);
+    delete s_pInstance.load(std::memory_order_acquire);
+}
+
+void CPowerRelay::SetDevice(IPowerRelayDevice* pDevice)
+{
+    g_pDevice.store(pDevice);
+}
+
+void CPowerRelay::SetLaneRecords(structLane* pLanes)
+{
+    g_pLanes.store(pLanes);
+}
+
+IPowerRelayDevice* CPowerRelay::PeekDevice()
+{
+    return g_pDevice.load();
+}
+
+structLane* CPowerRelay::PeekLaneRecords()
+{
+    return g_pLanes.load();
+}
+
+CPowerRelay::CPowerRelay()
+{
+    TRACE_ENTER();
+    // The device starts with every lane selected, whatever the setting says.
+    if (Device().HasPowerMask()) Device().SetMask(0xFF);
+}
+
+CPowerRelay::~CPowerRelay()
+{
+    TRACE_ENTER();
+    CPowerRelaySwitchSeam::Remove(this);
+    CPowerRelay* pThis = this;
+    s_pInstance.compare_exchange_strong(pThis, nullptr);
+}
+
+IPowerRelayDevice& CPowerRelay::Device()
+{
+    static CChronzetRelayDevice s_link;
+    IPowerRelayDevice* p = g_pDevice.load();
+    return p ? *p : s_link;
+}
+
+structLane* CPowerRelay::Lanes()
+{
+    if (structLane* p = g_pLanes.load()) return p;
+    return g_pEngine ? g_pEngine->m_lanes : nullptr;
+}
+
+void CPowerRelay::SetRelayMask(uint8_t nMask)
+{
+    if (nMask == m_nRelayMask.load()) return;
+    m_nRelayMask.store(nMask);
+    if (Device().HasPowerMask() && g_pSettings && g_pSettings->IndividualPowerRelay.Get()) Device().SetMask(nMask);
+}
+
+double CPowerRelay::Apply(bool bOn, bool& bAckMissing)
+{
+    TRACE_ENTER();
+    // Relays wired the other way round take the opposite command.
+    const bool bReversed = g_pSettings && g_pSettings->ReversedPowerRelay.Get();
+    if (bOn != bReversed)
+        Device().SendPowerOn();
+    else
+        Device().SendPowerOff();
+
+    const uint8_t nMask = m_nRelayMask.load();
+    if (structLane* pLanes = Lanes()) {
+        for (int i = 0; i < 8; ++i) {
+            if (!(nMask & (1u << i))) continue;
+            pLanes[i].bPowered = bOn ? 1 : 0;
+            pLanes[i].bPowerChanged = 1;
+        }
+    }
+
+    bool bMissing = false;
+    const double dTime = Device().WaitPowerAck(bMissing);
+    if (bMissing) bAckMissing = true;
+    HistoryLog().WriteEvent(CUtil::FormatC(bOn ? "PowerOn mask=%02x timestamp=%.3f" : "PowerOff mask=%02x timestamp=%.3f",
+                                           static_cast<unsigned>(nMask), dTime),
+                            dTime);
+    return dTime;
+}
+
+double CPowerRelay::PowerOn(uint8_t nMask, int nState)
+{
+    TRACE_ENTER();
+    bool bAckMissing = false;
+    double dTime;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (nMask != 0 || (g_pSettings && g_pSettings->IndividualPowerRelay.Get())) {
+            SetRelayMask(nMask);
+            dTime = Apply(true, bAckMissing);
+        } else {
+            // Without lane-by-lane relays a power-on of no lane switches the track off.
+            SetRelayMask(0);
+            dTime = Apply(false, bAckMissing);
+        }
+        m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() | nMask));
+        m_bPowerOn.store(1);
+        m_dPowerOffTime.store(0.0);
+        m_nPowerOffClock.store(0);
+        if (nState != ePowerKeepState) m_nState.store(nState);
+    }
+    ReportMissingAck(bAckMissing);
+    return dTime;
+}
+
+double CPowerRelay::PowerOff(uint8_t nMask, int nState)
+{
+    TRACE_ENTER();
+    bool bAckMissing = false;
+    double dTime;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        const uint8_t nPoweredBefore = m_nPoweredLanes.load();
+        SetRelayMask(nMask);
+        dTime = Apply(false, bAckMissing);
+        m_bPowerOn.store(0);
+        if (nPoweredBefore != 0) {
+            m_dPowerOffTime.store(dTime);
+            m_nPowerOffClock.store(CWatch::GetInstance()->GetRunningTime());
+        }
+        m_nPoweredLanes.store(static_cast<uint8_t>(nPoweredBefore & ~nMask));
+        if (nState != ePowerKeepState) m_nState.store(nState);
+    }
+    ReportMissingAck(bAckMissing);
+    return dTime;
+}
+
+double CPowerRelay::LanesOnInState1(uint8_t nMask, bool& bAckMissing)
+{
+    SetRelayMask(nMask);
+    m_nState.store(ePowerRacing);
+    const double dTime = Apply(true, bAckMissing);
+    m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() | nMask));
+    m_bPowerOn.store(1);
+    return dTime;
+}
+
+double CPowerRelay::LanesOnWhere(const std::function<bool(const structLane&)>& isPowered)
+{
+    bool bAckMissing = false;
+    double dTime;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        uint8_t nMask = 0;
+        if (structLane* pLanes = Lanes()) {
+            const int nLanes = TrackLaneCount();
+            for (int i = 0; i < nLanes; ++i)
+                if (isPowered(pLanes[i])) nMask = static_cast<uint8_t>(nMask | (1u << i));
+        }
+        dTime = LanesOnInState1(nMask, bAckMissing);
+    }
+    ReportMissingAck(bAckMissing);
+    return dTime;
+}
+
+double CPowerRelay::AllActiveLanesOn()
+{
+    TRACE_ENTER();
+    return LanesOnWhere([](const structLane& r) { return r.bCounting && !r.bStopAndGo; });
+}
+
+double CPowerRelay::OccupiedLanesOn()
+{
+    TRACE_ENTER();
+    return LanesOnWhere([](const structLane& r) { return r.nEntry != -1; });
+}
+
+void CPowerRelay::LaneOn(int nLane, bool bDefer)
+{
+    TRACE_ENTER();
+    BX_ASSERT(nLane >= 0 && nLane < 8, "nLane out of bounds");
+    const uint8_t nMask = static_cast<uint8_t>(1u << nLane);
+    bool bAckMissing = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (bDefer && !m_bPowerOn.load()) {
+            // The power is held off: the lane is powered when the track call ends.
+            TrackCallControl().AddPendingLanes(nMask);
+        } else {
+            SetRelayMask(nMask);
+            Apply(true, bAckMissing);
+            m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() | nMask));
+        }
+    }
+    ReportMissingAck(bAckMissing);
+}
+
+void CPowerRelay::LaneOff(int nLane)
+{
+    TRACE_ENTER();
+    BX_ASSERT(nLane >= 0 && nLane < 8, "nLane out of bounds");
+    const uint8_t nMask = static_cast<uint8_t>(1u << nLane);
+    bool bAckMissing = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        SetRelayMask(nMask);
+        Apply(false, bAckMissing);
+        m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() & ~nMask));
+    }
+    ReportMissingAck(bAckMissing);
+}

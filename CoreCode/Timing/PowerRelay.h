@@ -1,0 +1,107 @@
+// The track power relays: the one place through which the program switches
+// lane power. The relays sit in the lap-timer device, which takes a power-on
+// and a power-off command and, on devices that support it, a lane mask that
+// selects the lanes a power command acts on. CPowerRelay keeps which lanes are
+// powered, the power state that tells why the power is as it is, the moment of
+// the last power-off, and writes every switch into the history log.
+//
+// Threads: the GUI thread and the race clock's worker call in; one lock is
+// held for a whole switch, the wait of up to a second for the device's
+// acknowledge included. Nothing is ever shown while the lock is held: a
+// missing acknowledge is reported by a non-modal message, handed to the GUI
+// thread once the lock is released, so the other thread never waits on a
+// window.
+#pragma once
+
+#include "CoreCode/Engine/LaneRecord.h"
+#include "CoreCode/Timing/PowerRelaySwitch.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+enum EPowerState {
+    ePowerOff = 0,             // off, idle
+    ePowerRacing = 1,          // lanes powered for racing (also the warm-up)
+    ePowerTrackCallIdle = 2,   // held off by a track call begun with the power off
+    ePowerTrackCallRace = 3,   // held off by a track call begun during a race
+    ePowerDriveHome = 4,       // all lanes powered, laps not counted
+    ePowerTrackTest = 5,       // track test (lane power save)
+    ePowerKeepState = 6,       // not a state: a switch that keeps the stored one
+};
+
+// What the relays need of the lap-timer device.
+class IPowerRelayDevice
+{
+public:
+    virtual ~IPowerRelayDevice() = default;
+    virtual bool HasPowerMask() = 0;
+    virtual void SetMask(unsigned char nMask) = 0;
+    virtual void SendPowerOn() = 0;
+    virtual void SendPowerOff() = 0;
+    // The device time (seconds) of the acknowledge; 0 and bMissing set when
+    // none came in time. Shows nothing.
+    virtual double WaitPowerAck(bool& bMissing) = 0;
+};
+
+class CPowerRelay : public IPowerRelaySwitch
+{
+public:
+    // Creates the relays on first use and installs them as the process-wide
+    // power switch (the race clock's).
+    static CPowerRelay* GetInstance();
+    static CPowerRelay* PeekInstance() { return s_pInstance.load(std::memory_order_acquire); }
+    static void DestroyInstance();
+    // The device the relays switch through; null (the default) is the
+    // lap-timer link. Set before the relays are created (tests).
+    static void SetDevice(IPowerRelayDevice* pDevice);
+    // The nine lane records written and read; null (the default) is the
+    // engine's.
+    static void SetLaneRecords(structLane* pLanes);
+    // What SetDevice and SetLaneRecords installed (null: none).
+    static IPowerRelayDevice* PeekDevice();
+    static structLane* PeekLaneRecords();
+
+    ~CPowerRelay() override;
+    CPowerRelay(const CPowerRelay&) = delete;
+    CPowerRelay& operator=(const CPowerRelay&) = delete;
+
+    int GetState() const { return m_nState.load(); }
+    // Each returns the device time of the acknowledge (0 when none came).
+    double PowerOn(uint8_t nMask, int nState);
+    double PowerOff(uint8_t nMask, int nState) override;
+    double AllActiveLanesOn() override;
+    double OccupiedLanesOn();
+    void LaneOn(int nLane, bool bDefer);
+    void LaneOff(int nLane);
+
+    // Read by the engine's distance estimate and the power-saving services
+    // (which also store the powered lanes back).
+    double GetPowerOffTime() const { return m_dPowerOffTime.load(); }
+    uint32_t GetPowerOffClock() const { return m_nPowerOffClock.load(); }
+    uint8_t GetPoweredLanes() const { return m_nPoweredLanes.load(); }
+    void SetPoweredLanes(uint8_t nMask) { m_nPoweredLanes.store(nMask); }
+    uint8_t GetRelayMask() const { return m_nRelayMask.load(); }
+    bool IsPowerOnFlag() const { return m_bPowerOn.load() != 0; }
+
+private:
+    CPowerRelay();
+    IPowerRelayDevice& Device();
+    structLane* Lanes();
+    void SetRelayMask(uint8_t nMask);
+    double Apply(bool bOn, bool& bAckMissing);
+    double LanesOnInState1(uint8_t nMask, bool& bAckMissing);
+    // Powers, in state 1, the lanes below NumberOfLanes whose record passes the test.
+    double LanesOnWhere(const std::function<bool(const structLane&)>& isPowered);
+
+    static std::atomic<CPowerRelay*> s_pInstance;
+
+    std::recursive_mutex m_lock;
+    std::atomic<uint8_t> m_nRelayMask{0xFF};
+    std::atomic<uint8_t> m_bPowerOn{0};
+    std::atomic<double> m_dPowerOffTime{0.0};
+    std::atomic<uint32_t> m_nPowerOffClock{0};
+    std::atomic<uint8_t> m_nPoweredLanes{0};
+    std::atomic<int> m_nState{ePowerOff};
+};

@@ -1,0 +1,47 @@
+#include "CoreCode/Timing/RS232.h"
+
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+
+CRS232::~CRS232()
+{
+    m_port.Close();
+}
+
+bool CRS232::Open(const std::string& strPort)
+{
+    TRACE_ENTER();
+    switch (m_port.Open(strPort)) {
+    case CSerialPort::eOpened: return true;
+    case CSerialPort::eConfigFailed: BxMessageBox("RS232: Set State failed.", MB_OK); return false;
+    default: return false;  // missing, not permitted or held by another program
+    }
+}
+
+void CRS232::Close()
+{
+    TRACE_ENTER();
+    m_port.Close();
+}
+
+bool CRS232::ReadByte(unsigned char* pByte, const char* pszErrorText)
+{
+    CSerialPort::EIo eResult = m_port.Read(pByte);
+    if (eResult == CSerialPort::eDone) return true;
+    // A closed or lost port is not an error to show: IsOpen() now says so.
+    if (eResult == CSerialPort::eFailed && pszErrorText)
+        BxNonModalMessage("RS232 read: " + std::string(pszErrorText));
+    return false;
+}
+
+bool CRS232::WriteByte(unsigned char nByte, const char* pszErrorText)
+{
+    if (m_port.Write(nByte) == CSerialPort::eDone) return true;
+    if (pszErrorText) BxNonModalMessage("RS232 write: " + std::string(pszErrorText));
+    return false;
+}
+
+bool CRS232::IsOpen()
+{
+    return m_port.IsOpen();
+}

@@ -1,0 +1,134 @@
+#include "Dialogs/Common/ListCtrlEx.h"
+
+#include "Dialogs/Common/QtString.h"
+
+#include <QAbstractTableModel>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace {
+
+Qt::Alignment AlignmentOf(int nFormat)
+{
+    switch (nFormat & LVCFMT_JUSTIFYMASK) {
+    case LVCFMT_RIGHT: return Qt::AlignRight | Qt::AlignVCenter;
+    case LVCFMT_CENTER: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+}  // namespace
+
+// The table view's model: reads the report list directly, so a large list
+// is never copied into the view.
+class CReportListModel : public QAbstractTableModel
+{
+public:
+    CReportListModel(const CReportList& list, QObject* pParent) : QAbstractTableModel(pParent), m_list(list) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_list.GetItemCount(); }
+    int columnCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : m_list.GetColumnCount();
+    }
+    QVariant data(const QModelIndex& index, int nRole) const override
+    {
+        if (!index.isValid()) return {};
+        if (nRole == Qt::DisplayRole) return ToQString(m_list.ItemTextRef(index.row(), index.column()));
+        if (nRole == Qt::TextAlignmentRole) return QVariant(AlignmentOf(m_list.GetColumn(index.column()).nFormat));
+        return {};
+    }
+    QVariant headerData(int nSection, Qt::Orientation eOrientation, int nRole) const override
+    {
+        if (eOrientation != Qt::Horizontal || nSection < 0 || nSection >= m_list.GetColumnCount()) return {};
+        if (nRole == Qt::DisplayRole) return ToQString(m_list.GetColumn(nSection).strHeading);
+        if (nRole == Qt::TextAlignmentRole) return QVariant(AlignmentOf(m_list.GetColumn(nSection).nFormat));
+        return {};
+    }
+    void Reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void Changed(int nRow, int nColumn) { emit dataChanged(index(nRow, nColumn), index(nRow, nColumn)); }
+
+private:
+    const CReportList& m_list;
+};
+
+CListCtrlEx::CListCtrlEx(QWidget* pParent) : QTableView(pParent)
+{
+    m_pModel = new CReportListModel(*this, this);
+    setModel(m_pModel);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setStretchLastSection(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int n) { emit HeaderClicked(n); });
+    // A column the user widens keeps its width in the list (and on paper).
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int n, int, int nNew) {
+        if (m_bSyncingWidths) return;
+        m_bSyncingWidths = true;
+        SetColumnWidth(n, nNew);
+        m_bSyncingWidths = false;
+    });
+}
+
+CListCtrlEx::~CListCtrlEx() = default;
+
+int CListCtrlEx::GetStringWidth(const std::string& strText) const
+{
+    return QFontMetrics(font()).horizontalAdvance(ToQString(strText));
+}
+
+void CListCtrlEx::SetFullRowSelect(bool bOn)
+{
+    setSelectionBehavior(bOn ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void CListCtrlEx::OnListReset()
+{
+    if (m_bSyncingWidths) return;
+    m_pModel->Reset();
+    ApplyColumnWidths();
+}
+
+void CListCtrlEx::OnCellChanged(int nRow, int nColumn) { m_pModel->Changed(nRow, nColumn); }
+
+void CListCtrlEx::ApplyColumnWidths()
+{
+    m_bSyncingWidths = true;
+    for (int c = 0; c < GetColumnCount(); ++c) {
+        const int nWidth = GetColumn(c).nWidth;
+        setColumnHidden(c, nWidth == 0);
+        if (nWidth > 0) horizontalHeader()->resizeSection(c, nWidth);
+    }
+    m_bSyncingWidths = false;
+}
+
+structTreeCursor CListCtrlEx::TreeInsert(QTreeWidget& tree, QTreeWidgetItem* pParent, QTreeWidgetItem* pAfter,
+                                         int nImage, const std::string& strText)
+{
+    auto* pItem = new QTreeWidgetItem(QStringList{ToQString(strText)});
+    pItem->setData(0, Qt::UserRole, nImage);
+    pItem->setData(0, Qt::UserRole + 1, nImage);  // the selected image
+    if (pParent) {
+        const int nAt = pAfter ? pParent->indexOfChild(pAfter) : -1;
+        pParent->insertChild(nAt < 0 ? pParent->childCount() : nAt + 1, pItem);
+    } else {
+        const int nAt = pAfter ? tree.indexOfTopLevelItem(pAfter) : -1;
+        tree.insertTopLevelItem(nAt < 0 ? tree.topLevelItemCount() : nAt + 1, pItem);
+    }
+    return {pItem, &tree};
+}
+
+int CListCtrlEx::TreeImage(const structTreeCursor& cursor)
+{
+    if (!cursor.pItem) return -1;
+    const QVariant v = cursor.pItem->data(0, Qt::UserRole);
+    return v.isValid() ? v.toInt() : -1;
+}

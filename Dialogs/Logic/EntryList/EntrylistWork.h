@@ -1,0 +1,53 @@
+// The main window's entry-list work: open the entry dialog over the entry
+// list, and after OK write the grid back, complete the race setup and keep
+// the drivers-per-heat maximum. The window supplies the dialog through a
+// small factory, so the same work serves the Entry / Qualify button and a
+// linked copy's entry list.
+#pragma once
+
+#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
+
+#include <memory>
+#include <string>
+
+class CEngine;
+class CMainTick;
+class IRaceControlView;
+
+// The dialog's Reset button on the main window's tick.
+class CTickEntryDlgCommands : public IEntryDlgCommands
+{
+public:
+    explicit CTickEntryDlgCommands(CMainTick& tick) : m_tick(tick) {}
+    void OnButtonResetAll() override;
+
+private:
+    CMainTick& m_tick;
+};
+
+// An entry dialog as the main window runs it.
+class IEntryDialog
+{
+public:
+    virtual ~IEntryDialog() = default;
+    virtual CEntryDlgLogic& Logic() = 0;
+    // IDOK or IDCANCEL.
+    virtual int DoModal() = 0;
+};
+
+class IEntryDialogFactory
+{
+public:
+    virtual ~IEntryDialogFactory() = default;
+    virtual std::unique_ptr<IEntryDialog> CreateEntryDialog(IEntryDlgCommands& commands) = 0;
+};
+
+// Empties the entry list and writes every row with a driver as the next
+// entry, in one batch of the entry file.
+void WriteEntryGridBack(CEntryDlgLogic& dlg);
+
+// Runs the entry dialog (remote: loads the text and takes it at once) and
+// does the write-back after OK; returns IDOK or IDCANCEL. The engine's
+// entry-dialog-open flag is set while the dialog runs.
+int EntrylistActualWork(CEngine& engine, IRaceControlView& view, IEntryDialogFactory& factory,
+                        IEntryDlgCommands& commands, bool bRemote, const std::string& strText);

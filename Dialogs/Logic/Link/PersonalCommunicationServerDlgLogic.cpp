@@ -1,0 +1,69 @@
+#include "Dialogs/Logic/Link/PersonalCommunicationServerDlgLogic.h"
+
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "Network/LinkClient.h"
+#include "Network/PhoneServer.h"
+
+#include <qrcodegen.hpp>
+
+#include <algorithm>
+
+namespace {
+
+IPhoneServer* Front() { return g_pEngine ? g_pEngine->GetPhoneServer() : nullptr; }
+
+}  // namespace
+
+bool CPersonalCommunicationServerDlgLogic::IsListening()
+{
+    IPhoneServer* pFront = Front();
+    return pFront && pFront->IsPhoneServerListening();
+}
+
+CPersonalCommunicationServerDlgLogic::structState CPersonalCommunicationServerDlgLogic::ReadState()
+{
+    structState state;
+    state.bListening = IsListening();
+    state.strButton = DictionaryText(state.bListening ? 817 : 813);
+    state.crButton = state.bListening ? RGB(204, 255, 153) : RGB(200, 200, 200);
+    if (state.bListening) state.strAddress = "http://" + CLinkClient::GetLocalAddress() + ":8080";
+    IPhoneServer* pFront = Front();
+    state.strCount = CUtil::FormatC("%s: %d", DictionaryText(818).c_str(), pFront ? pFront->GetPhoneConnectionCount() : 0);
+    state.strLog = pFront ? pFront->GetPhoneServerLog() : std::string("<No data>");
+    return state;
+}
+
+void CPersonalCommunicationServerDlgLogic::OnBnClickedButtonStartStopServer()
+{
+    TRACE_ENTER();
+    if (g_pEngine) g_pEngine->StartStopCommunicationServer(!IsListening());
+}
+
+bool CPersonalCommunicationServerDlgLogic::NeedsRefresh(bool bShownListening)
+{
+    IPhoneServer* pFront = Front();
+    if (!pFront) return false;
+    return pFront->HasNewPhoneServerLog() || pFront->IsPhoneServerListening() != bShownListening;
+}
+
+std::string CPersonalCommunicationServerDlgLogic::HelpPath()
+{
+    return AppContext().GetProgramPath() + "BrexovantHelp/BrexovantHelp_PhoneServer.htm";
+}
+
+structQrModules CPersonalCommunicationServerDlgLogic::EncodeQr(const std::string& strText)
+{
+    const qrcodegen::QrCode code = qrcodegen::QrCode::encodeText(strText.c_str(), qrcodegen::QrCode::Ecc::MEDIUM);
+    structQrModules modules;
+    modules.n = code.getSize();
+    modules.arrDark.resize(static_cast<size_t>(modules.n) * modules.n);
+    for (int y = 0; y < modules.n; ++y)
+        for (int x = 0; x < modules.n; ++x) modules.arrDark[static_cast<size_t>(y) * modules.n + x] = code.getModule(x, y);
+    return modules;
+}
+
+int CPersonalCommunicationServerDlgLogic::ModuleSize(int nFrameSize, int n) { return std::max(1, nFrameSize / (n + 8)); }

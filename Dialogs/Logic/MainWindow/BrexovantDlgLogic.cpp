@@ -1,0 +1,779 @@
+#include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
+
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Engine/EngineInbox.h"
+#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/Records/TrackRecordStore.h"
+#include "CoreCode/Singletons/Simulation.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Common/ResizableLayout.h"
+#include "Dialogs/Logic/MainWindow/MainTick.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/PathUtil.h"
+#include "RaceManagers/RaceManagerBase.h"
+#include "Transfer/HTTP.h"
+#include "Transfer/Publish.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+const char* const g_arrFactorySetups[5] = {"Challenge Cup", "Club race", "Free Practice", "Quick And Dirty",
+                                           "Timed Practice"};
+
+// ---------------------------------------------------------------- logic
+
+CBrexovantDlgLogic::CBrexovantDlgLogic(IMainDlgSurface& surface, CEngine& engine, CMainDlgServices& services)
+    : m_surface(surface), m_engine(engine), m_services(services)
+{
+}
+
+CBrexovantDlgLogic::~CBrexovantDlgLogic()
+{
+    StopVersionCheck();
+}
+
+void CBrexovantDlgLogic::InitDialog()
+{
+    TRACE_ENTER();
+    // Default face of the display fields; an empty setting keeps the shipped face.
+    if (!g_pSettings->DefaultFont.Get().empty()) m_surface.SetDefaultFontName(g_pSettings->DefaultFont.Get());
+    // Button faces and the message area.
+    m_surface.SetButtonColors(IDC_HELP_BUTTON, 0, CLR_MAIN_HELP_FACE);
+    m_surface.SetButtonColors(IDC_START, 0, CLR_MAIN_START_FACE);
+    m_surface.SetButtonColors(IDC_RESET, 0, CLR_MAIN_RESET_FACE);
+    m_surface.SetBkColor(IDC_MESSAGE, CLR_MAIN_MESSAGE);
+    m_surface.SetSizing(IDC_MESSAGE, 1, -1);
+    m_surface.SetButtonColors(IDC_RACE_HISTORY, 0, CLR_MAIN_HISTORY);
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) m_surface.SetButtonColors(MainLaneIds(i).nSimulation, 0, CLR_MAIN_SIMULATION);
+
+    VersionAdjustment_FixMeUp();
+    // Shipped web files missing from the data folder are put there at every
+    // start, so the publisher and the web-site set-up find them.
+    CPublish::CopyShippedFiles(m_engine.GetProgramPath());
+    m_services.CreatePublisher();
+    m_engine.OpenTimingLink();
+    SetProgramTitel();
+    InitialStyling();
+    EnableZoneCorrection(false);
+    TrackTestButtonEnable(false);
+
+    // Race clock: time of day, remaining time or elapsed.
+    CWatch* pWatch = CWatch::GetInstance();
+    if (m_services.ShowsTimeOfDay()) pWatch->SetDisplayMode(CWatch::eDisplayWallClock);
+    else if (g_pSettings->RaceDurationStyle.Get() == 0) pWatch->SetDisplayMode(CWatch::eDisplayRemaining);
+    else pWatch->SetDisplayMode(CWatch::eDisplayElapsed);
+
+    m_services.CreateScoreBoard();
+    m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
+
+    // An interrupted race may be resumed from its latest checkpoint.
+    if (g_pSettings->RaceInProgress.Get()) {
+        if (BxMessageBox(DictionaryText(541), MB_OKCANCEL) == IDOK) {
+            m_services.RestoreCheckPoint(g_pSettings->CheckPointLatest.Get());
+            if (m_engine.GetRaceType() != eRaceTypeTimeSeller)
+                for (int i = 0; i < TrackLaneCount(); ++i) RefillTotalField(i);
+            SetupMainDisplay();
+            m_surface.SetTextColor(IDC_EVENT_TITLE, CLR_MAIN_RESTART);
+            m_surface.SetSizing(IDC_EVENT_TITLE, 2, -1);
+            m_surface.SetText(IDC_EVENT_TITLE, DictionaryText(542));
+        } else {
+            ResetFunction(true);
+            SetupMainDisplay();
+        }
+    } else {
+        ResetFunction(true);
+        SetupMainDisplay();
+    }
+
+    m_bHeatAndClassButtons = true;
+    if (m_engine.bSimulation) {
+        SetControlState(IDC_SIM_ON, CONTROL_ENABLED);
+        SetControlState(IDC_TRACK, CONTROL_ENABLED);
+        SetControlState(IDC_SIM_SETTINGS, CONTROL_ENABLED);
+    }
+    const std::string strLayout = g_pSettings->Layout.Get();
+    if (!strLayout.empty() && strLayout[0] == '2') RepositionButtons();
+}
+
+void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
+{
+    TRACE_ENTER();
+    const std::string strData = m_engine.GetDataPath();
+    if (!g_pSettings->FirstTime.Get()) {
+        m_services.OpenInBrowser(m_engine.GetProgramPath() + "BrexovantHelp/BrexovantHelp_Install.htm");
+        // The shipped setups go to the data folder's factory folder first. Each
+        // copy appears whole or not at all, and the first start counts as done
+        // only once they are in place: a program stopped half-way copies them
+        // at its next start.
+        std::error_code ec;
+        std::filesystem::create_directories(strData + "Setups/Factory setups", ec);
+        for (const char* pszName : g_arrFactorySetups) {
+            const std::string strTarget = strData + "Setups/Factory setups/" + pszName;
+            if (!std::filesystem::exists(strTarget, ec))
+                CopyFileIfMissing(m_engine.GetProgramPath() + "Setups/Factory setups/" + pszName, strTarget);
+            EnsureTemplateFromFactory("Setups/", pszName, "Setups/Factory setups/");
+        }
+        g_pSettings->FirstTime.Set(true);
+    }
+    // The shipped media the program shows from the data folder (the
+    // high-score list's waving flag) are put there when missing.
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(strData + "MultiMedia", ec);
+        for (const char* pszName : {"WavingFlag.gif"})
+            CopyFileIfMissing(m_engine.GetProgramPath() + "MultiMedia/" + pszName, strData + "MultiMedia/" + pszName);
+    }
+    while (g_pSettings->AutoConvertStep.Get() < 2) {
+        switch (g_pSettings->AutoConvertStep.Get()) {
+        case 0: {
+            std::error_code ec;
+            std::filesystem::rename(strData + "Results", strData + "WebMirror", ec);  // a failure is no matter
+            const std::string strFolder = g_pSettings->FTPAutoFilename.GetFolder();
+            if (!strFolder.empty()) {
+                g_pSettings->FTPHomePath.Set(strFolder);
+                g_pSettings->FTPAutoFilename.Set(g_pSettings->FTPAutoFilename.GetFileName());
+                BxMessageBox("Version update: Your ZeruRudado FTP logon data has been restructured.\n"
+                             "You might want to have a look at the WEB Publish dialog");
+            }
+            g_pSettings->AutoConvertStep.Set(1);
+            break;
+        }
+        case 1:
+            ResetWindowPlacement(PlacementStore(), m_engine.GetIniFileName(), "WEBPublishDlg");
+            g_pSettings->AutoConvertStep.Set(2);
+            break;
+        default:
+            // A negative step from a damaged file starts again from the beginning.
+            g_pSettings->AutoConvertStep.Set(0);
+            break;
+        }
+    }
+}
+
+bool CBrexovantDlgLogic::ConfirmExit()
+{
+    TRACE_ENTER();
+    return BxMessageBox(DictionaryText(69), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
+void CBrexovantDlgLogic::PostNcDestroy()
+{
+    TRACE_ENTER();
+    if (g_pSettings->ReversedPowerRelay.Get()) m_services.PowerOn(0xFF, 1);
+    else m_services.PowerOff(0xFF, 0);
+    m_engine.Shutdown();
+}
+
+// ---------------------------------------------------------------- display
+
+void CBrexovantDlgLogic::InitialStyling()
+{
+    TRACE_ENTER();
+    for (int nId : {IDC_TITLE_BACKGROUND, IDC_EVENT_TITLE, IDC_HEAT, IDC_CLASS, IDC_RACE_CLOCK, IDC_AMPM, IDC_RACE_STATE})
+        m_surface.SetBkColor(nId, CLR_MAIN_TITLE);
+    for (int nId : {IDC_HEAT, IDC_CLASS, IDC_RACE_CLOCK, IDC_RACE_STATE}) m_surface.SetSizing(nId, 1, -1);
+    m_surface.SetSizing(IDC_AMPM, 2, 2);
+    for (int nId : {IDC_HEADER_BACKGROUND, IDC_HEADER_LANE, IDC_HEADER_NAME, IDC_HEADER_POSITION, IDC_HEADER_LAPS,
+                    IDC_HEADER_TOTAL, IDC_HEADER_LAPTIME, IDC_HEADER_BEST})
+        m_surface.SetBkColor(nId, CLR_MAIN_HEADER);
+
+    const int nLanes = TrackLaneCount();
+    CLaneColours* pColours = CLaneColours::GetInstance();
+    CActiveLanes* pActive = CActiveLanes::GetInstance();
+    const bool bVelocity = g_pSettings->ShowVelocity.Get();
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        if (i >= nLanes) {
+            for (int nId : {ids.nRow, ids.nNumber, ids.nName, ids.nPosition, ids.nLaps, ids.nTotal, ids.nLapList,
+                            ids.nLapTime, ids.nBest, ids.nRecord, ids.nCancelBest, ids.nEraseRecord, ids.nSimulation})
+                SetControlState(nId, CONTROL_HIDDEN);
+            continue;
+        }
+        const COLORREF clrLane = static_cast<COLORREF>(pColours->GetColour(i));
+        for (int nId : {ids.nRow, ids.nNumber, ids.nPosition, ids.nName}) m_surface.SetBkColor(nId, clrLane);
+        m_surface.SetText(ids.nNumber, CUtil::FormatC("%d", i + 1));
+        m_surface.SetItalic(ids.nPosition, true);
+        LetRaceManagerDisplayName(std::string(), i);
+        for (int nId : {ids.nLaps, ids.nTotal}) {
+            m_surface.SetBkColor(nId, CLR_MAIN_REST);
+            m_surface.SetSizing(nId, 1, -1);
+        }
+        m_surface.SetBkColor(ids.nLapTime, CLR_MAIN_TIME);
+        m_surface.SetTextColor(ids.nLapTime, 0);
+        m_surface.SetSizing(ids.nLapTime, 1, -1);
+        m_surface.SetBkColor(ids.nLapList, CLR_MAIN_TIME);
+        m_surface.SetSizing(ids.nLapList, 2, 0);
+        m_surface.SetBold(ids.nLapList, true);
+        m_surface.SetSmallerSubLines(ids.nLapList, true);
+        SetControlState(ids.nLapList, CONTROL_HIDDEN);
+        m_surface.SetBkColor(ids.nBest, CLR_MAIN_TIME);
+        m_surface.SetSizing(ids.nBest, bVelocity ? 2 : 1, -1);
+        m_surface.SetTextColor(ids.nRecord, 0);
+        m_surface.SetBkColor(ids.nRecord, clrLane);
+        m_surface.SetSizing(ids.nRecord, 2, 14);
+        m_surface.SetBold(ids.nRecord, true);
+        m_surface.SetSmallerSubLines(ids.nRecord, true);
+        SetControlState(ids.nCancelBest, CONTROL_ENABLED);
+        if (m_engine.bSimulation) SetControlState(ids.nSimulation, CONTROL_ENABLED);
+        if (pActive->IsLaneInactive(i))
+            for (int nId : {ids.nLaps, ids.nTotal, ids.nLapTime, ids.nBest, ids.nLapList}) SetControlState(nId, CONTROL_HIDDEN);
+    }
+    SetControlState(IDC_MESSAGE, CONTROL_HIDDEN);
+    m_surface.SetSizing(IDC_EVENT_TITLE, 1, -1);
+    m_surface.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
+    // Fit widths count digits, the widest characters of times and counts.
+    // "Lane" is as wide as four of them, so fitted to four it would fill its
+    // field to the edge and run into "Name" beside it: it gets one more.
+    const struct { int nId, nText, nFit; } arrHeaders[] = {
+        {IDC_HEADER_LANE, 16, 5}, {IDC_HEADER_NAME, 17, 12}, {IDC_HEADER_POSITION, 18, 8},
+        {IDC_HEADER_LAPS, 19, 12}, {IDC_HEADER_BEST, 23, 11}};
+    for (const auto& h : arrHeaders) {
+        m_surface.SetText(h.nId, DictionaryText(h.nText));
+        m_surface.SetSizing(h.nId, 1, h.nFit);
+    }
+    m_surface.SetSizing(IDC_HEADER_TOTAL, 1, 12);
+    m_surface.SetSizing(IDC_HEADER_LAPTIME, 1, 12);
+    MainScreenTimeOrTimeListLayout();
+}
+
+void CBrexovantDlgLogic::HintSimulatedLaps()
+{
+    if (!m_engine.bSimulation || CSimulation::GetInstance()->bSimRunning.load()) return;
+    if (!m_bSimulatedLapsHint) {
+        m_strMessageBeforeHint = m_surface.GetText(IDC_MESSAGE);
+        m_bMessageShownBeforeHint = m_surface.IsControlVisible(IDC_MESSAGE);
+        m_bSimulatedLapsHint = true;
+    }
+    // The button's caption as the window shows it, on one line.
+    std::string strButton = DictionaryText(48);
+    std::replace(strButton.begin(), strButton.end(), '\n', ' ');
+    m_surface.SetText(IDC_MESSAGE, DictionaryText(680) + ": '" + strButton + "' starts the simulated laps");
+    SetControlState(IDC_MESSAGE, CONTROL_ENABLED);
+}
+
+void CBrexovantDlgLogic::EndSimulatedLapsHint()
+{
+    if (!m_bSimulatedLapsHint) return;
+    m_bSimulatedLapsHint = false;
+    m_surface.SetText(IDC_MESSAGE, m_strMessageBeforeHint);
+    SetControlState(IDC_MESSAGE, m_bMessageShownBeforeHint ? CONTROL_ENABLED : CONTROL_HIDDEN);
+}
+
+void CBrexovantDlgLogic::SetupMainDisplay()
+{
+    TRACE_ENTER();
+    m_bSimulatedLapsHint = false;
+    DisplayTrackRecords();
+    SetControlState(IDC_MESSAGE, CONTROL_HIDDEN);
+    m_surface.SetText(IDC_MESSAGE, std::string());
+    m_surface.SetSizing(IDC_MESSAGE, 1, -1);
+    m_surface.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
+    MainScreenTimeOrTimeListLayout();
+    m_services.FormatSetupMainDisplay(*this);
+    if (m_strPendingNotice.empty()) return;
+    // A notice goes above what the format shows there, a row for each line.
+    const std::string strShown = m_surface.IsControlVisible(IDC_MESSAGE) ? m_surface.GetText(IDC_MESSAGE) : std::string();
+    const std::string strText = strShown.empty() ? m_strPendingNotice : m_strPendingNotice + "\n" + strShown;
+    m_surface.SetSizing(IDC_MESSAGE, 1 + static_cast<int>(std::count(strText.begin(), strText.end(), '\n')), -1);
+    m_surface.SetText(IDC_MESSAGE, strText);
+    SetControlState(IDC_MESSAGE, CONTROL_ENABLED);
+    m_strPendingNotice.clear();
+}
+
+void CBrexovantDlgLogic::ApplyRaceSetup(int nChangeImpact)
+{
+    TRACE_ENTER();
+    SetProgramTitel();
+    // Only the class changed: its field and the records kept per class.
+    if (nChangeImpact == 2) {
+        m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
+        TrackRecordStore().Load();
+        DisplayTrackRecords();
+    }
+    // The best-lap fields take a second row for the speed.
+    const bool bVelocity = g_pSettings->ShowVelocity.Get();
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) m_surface.SetSizing(MainLaneIds(i).nBest, bVelocity ? 2 : 1, -1);
+    // The race itself changed: the format, a fresh race and its display.
+    if (nChangeImpact == 1) {
+        m_engine.SetRaceTypeByName(g_pSettings->RaceType.Get());
+        m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
+        TrackRecordStore().Load();
+        DisplayTrackRecords();
+        ResetFunction(true);
+        SetupMainDisplay();
+    }
+    // Always: the status line, the lane fields of the lanes in use and the
+    // scoreboard's headings follow the setup.
+    m_surface.SetText(IDC_HEAT, m_services.FormatStatusText());
+    m_surface.SetText(IDC_HEADER_BEST, DictionaryText(23));
+    CActiveLanes* pActive = CActiveLanes::GetInstance();
+    const bool bList = m_services.UsesTimeListLayout();
+    for (int i = 0; i < TrackLaneCount(); ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        if (pActive->IsLaneInactive(i)) {
+            for (int nId : {ids.nLaps, ids.nTotal, ids.nLapTime, ids.nBest, ids.nLapList})
+                SetControlState(nId, CONTROL_HIDDEN);
+            continue;
+        }
+        for (int nId : {ids.nLaps, ids.nBest}) SetControlState(nId, CONTROL_ENABLED);
+        SetControlState(ids.nLapList, bList ? CONTROL_ENABLED : CONTROL_HIDDEN);
+        SetControlState(ids.nTotal, bList ? CONTROL_HIDDEN : CONTROL_ENABLED);
+        SetControlState(ids.nLapTime, bList ? CONTROL_HIDDEN : CONTROL_ENABLED);
+    }
+    Scoreboard().UpdateAllScoreBoardHeadings();
+}
+
+void CBrexovantDlgLogic::LetRaceManagerDisplayName(const std::string& strName, int nLane)
+{
+    const int nEntry = nLane >= 0 && nLane < MAIN_DLG_LANES ? m_engine.GetLane(nLane).nEntry : -1;
+    DisplayName(nLane, m_services.GetDisplayName(nEntry, strName));
+}
+
+void CBrexovantDlgLogic::DisplayName(int nLane, const std::string& strText)
+{
+    BX_ASSERT(nLane >= 0 && nLane < MAIN_DLG_LANES, "nLane out of bounds");
+    const int nId = MainLaneIds(nLane).nName;
+    int nLines = 1;
+    const std::string strSplit = CEngine::SplitCaption(strText, 11, nLines);
+    m_surface.SetSizing(nId, nLines < 1 ? 1 : nLines, -1);
+    m_surface.SetVerticalCentre(nId, nLines <= 1);
+    m_surface.SetBold(nId, true);
+    m_surface.SetText(nId, strSplit);
+}
+
+void CBrexovantDlgLogic::ShowLapTime(int nLane, double dSeconds)
+{
+    BX_ASSERT(nLane >= 0 && nLane < MAIN_DLG_LANES, "nLane out of bounds");
+    const structMainLaneIds& ids = MainLaneIds(nLane);
+    const std::string strTime = CUtil::FormatLapTime(dSeconds);
+    m_surface.SetText(ids.nLapTime, strTime);
+    if (!m_services.UsesTimeListLayout()) return;
+
+    const structRect rc = m_surface.GetControlRect(ids.nLapList);
+    const int w = rc.Width(), h = rc.Height();
+    int nPerRow = 1;
+    size_t nMax = 1;
+    if (w > 8 * h) {
+        m_surface.SetSmallerSubLines(ids.nLapList, false);
+        m_surface.SetSizing(ids.nLapList, 1, 0);
+        if (h > 0) nPerRow = 25 * w / (60 * h);
+        if (nPerRow < 1) nPerRow = 1;
+        nMax = static_cast<size_t>(nPerRow);
+    } else {
+        m_surface.SetSmallerSubLines(ids.nLapList, true);
+        m_surface.SetSizing(ids.nLapList, 2, -1);
+        if (h > 0) nPerRow = 25 * w / (33 * h);
+        if (nPerRow < 1) nPerRow = 1;
+        nMax = 2 * static_cast<size_t>(nPerRow);
+    }
+    std::list<std::string>& lst = m_engine.GetLane(nLane).lstTexts;
+    lst.push_front(strTime);
+    while (lst.size() > nMax) lst.pop_back();
+    std::string strShown;
+    int n = 0;
+    for (const std::string& s : lst) {
+        if (n > 0) strShown += n == nPerRow ? "\n " : "  ";
+        strShown += s;
+        ++n;
+    }
+    m_surface.SetText(ids.nLapList, strShown);
+}
+
+bool CBrexovantDlgLogic::DisplayPositions(bool bForce)
+{
+    bool bChanged = false;
+    const bool bLive = m_services.HasLivePositions();
+    if (bLive && bForce) m_services.UpdateLanePositions();
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) {
+        std::string strText;
+        if (bLive) {
+            const int nPos = m_engine.GetLane(i).nPosition;
+            if (nPos <= 0) strText.clear();
+            else if (nPos > 8) strText = "-";
+            else strText = CUtil::FormatC("%d'", nPos);
+        }
+        const int nId = MainLaneIds(i).nPosition;
+        if (m_surface.GetText(nId) != strText) {
+            m_surface.SetText(nId, strText);
+            bChanged = true;
+        }
+    }
+    return bChanged;
+}
+
+void CBrexovantDlgLogic::DisplayTrackRecords()
+{
+    TRACE_ENTER();
+    CLaneColours* pColours = CLaneColours::GetInstance();
+    for (int i = 0; i < TrackLaneCount(); ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        const bool bNew = (m_engine.nNewTrackRecordMask >> i) & 1;
+        m_surface.SetBkColor(ids.nRecord, bNew ? CLR_MAIN_NEW_RECORD : static_cast<COLORREF>(pColours->GetColour(i)));
+        m_surface.SetSizing(ids.nRecord, 2, 17);
+        const structMainTrackRecord rec = m_services.GetFirstTrackRecord(i);
+        m_surface.SetText(ids.nRecord,
+                          rec.strDate.empty() ? std::string() : rec.strTimeText + " - " + rec.strDate + "\n" + rec.strName);
+        const bool bInvalid = (m_engine.nInvalidLapMask >> i) & 1;
+        for (int nId : {ids.nLapTime, ids.nLapList}) {
+            m_surface.SetBkColor(nId, bInvalid ? CLR_MAIN_INVALID : CLR_MAIN_TIME);
+            m_surface.SetTextColor(nId, 0);
+        }
+    }
+}
+
+void CBrexovantDlgLogic::CalculateAndShowDistance(bool bStore)
+{
+    if (g_pSettings->TrackSections.Get() < 2) return;
+    CDistanceMath* pMath = CDistanceMath::GetInstance();
+    const double dMaxFraction = m_engine.GetLastSectionFraction();
+    const bool bChallenge = g_pSettings->ChallengeMode.Get();
+    for (int i = 0; i < TrackLaneCount(); ++i) {
+        CEngine::structLane& lane = m_engine.GetLane(i);
+        const double dEst = m_services.EstimateSectionsAtPowerOff(i);
+        const double dStint = std::floor(lane.dStintLaps) + dEst;
+        double dHeat;
+        if (!bChallenge) {
+            dHeat = std::floor(lane.dHeatLaps) + dEst;
+        } else {
+            const double v = (lane.dHeatLaps - std::floor(lane.dHeatLaps)) + dEst;
+            if (v - dMaxFraction > static_cast<double>(0.005f))
+                dHeat = std::floor(lane.dHeatLaps + 1) + v - (1.0 / m_engine.GetSectionDivisor() + dMaxFraction);
+            else
+                dHeat = std::floor(lane.dHeatLaps) + v;
+        }
+        const double dDistance = pMath->Add(dHeat, lane.dCarriedDistance);
+        if (bStore) {
+            lane.dStintLaps = dStint;
+            lane.dHeatLaps = dHeat;
+            lane.dDistance = dDistance;
+        }
+        const structMainLaneIds& ids = MainLaneIds(i);
+        m_surface.SetText(ids.nLaps, CUtil::FormatLaps(dStint, false));
+        if (m_engine.GetRaceType() == eRaceTypeTimeSeller) continue;
+        if (EveryLaneDrivesTheLaps())
+            m_surface.SetText(ids.nTotal, lane.bCounting && lane.nFinishPlace > 0 ? CUtil::FormatRaceTime(lane.dStintRaceTime)
+                                                                                  : std::string());
+        else
+            m_surface.SetText(ids.nTotal, CUtil::FormatLaps(dDistance, false));
+    }
+}
+
+void CBrexovantDlgLogic::ClearPredictionOnMain()
+{
+    if (!m_engine.IsPredictionShown()) return;
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) m_surface.SetText(MainLaneIds(i).nRecord, std::string());
+}
+
+void CBrexovantDlgLogic::MainScreenTimeOrTimeListLayout()
+{
+    TRACE_ENTER();
+    CActiveLanes* pActive = CActiveLanes::GetInstance();
+    const bool bList = m_services.UsesTimeListLayout();
+    if (bList) {
+        m_surface.SetText(IDC_HEADER_TOTAL, DictionaryText(21));
+        m_surface.SetText(IDC_HEADER_LAPTIME, std::string());
+    } else {
+        m_surface.SetText(IDC_HEADER_LAPTIME, DictionaryText(21));
+        m_surface.SetText(IDC_HEADER_TOTAL, DictionaryText(EveryLaneDrivesTheLaps() ? 292 : 20));
+    }
+    for (int i = 0; i < TrackLaneCount(); ++i) {
+        if (pActive->IsLaneInactive(i)) continue;
+        const structMainLaneIds& ids = MainLaneIds(i);
+        if (bList) {
+            m_surface.SetBkColor(ids.nLapList, CLR_MAIN_TIME);
+            m_surface.SetTextColor(ids.nLapList, 0);
+            m_surface.SetText(ids.nLapList, "---");
+            SetControlState(ids.nLapList, CONTROL_ENABLED);
+            SetControlState(ids.nTotal, CONTROL_HIDDEN);
+            SetControlState(ids.nLapTime, CONTROL_HIDDEN);
+        } else {
+            m_surface.SetBkColor(ids.nLapTime, CLR_MAIN_TIME);
+            m_surface.SetTextColor(ids.nLapTime, 0);
+            m_surface.SetSizing(ids.nLapTime, 1, -1);
+            SetControlState(ids.nLapTime, CONTROL_ENABLED);
+            SetControlState(ids.nTotal, CONTROL_ENABLED);
+            SetControlState(ids.nLapList, CONTROL_HIDDEN);
+        }
+    }
+}
+
+void CBrexovantDlgLogic::ShowBestTimeCancelButton(bool bShow)
+{
+    for (int i = 0; i < MAIN_DLG_LANES; ++i)
+        SetControlState(MainLaneIds(i).nCancelBest, bShow && i < TrackLaneCount() ? CONTROL_ENABLED : CONTROL_HIDDEN);
+}
+
+void CBrexovantDlgLogic::GoStart()
+{
+    if (m_pTick) m_pTick->GoStart();
+}
+
+void CBrexovantDlgLogic::EnableZoneCorrection(bool bShow)
+{
+    if (bShow) {
+        SetControlState(IDC_ZONE_CORRECTION, CONTROL_ENABLED);
+        m_bZoneCorrectionBlink = true;
+        m_surface.SetButtonColors(IDC_ZONE_CORRECTION, 0, CLR_MAIN_ZONE_FACE);
+    } else {
+        SetControlState(IDC_ZONE_CORRECTION, CONTROL_HIDDEN);
+        m_surface.SetDefaultButtonColors(IDC_ZONE_CORRECTION);
+    }
+}
+
+void CBrexovantDlgLogic::TrackTestButtonEnable(bool bEnable)
+{
+    SetControlState(IDC_TRACK_TEST, bEnable ? CONTROL_ENABLED : CONTROL_HIDDEN);
+}
+
+void CBrexovantDlgLogic::SetProgramTitel()
+{
+    TRACE_ENTER();
+    ++m_nTitleNumber;
+    m_surface.SetWindowTitle(DictionaryText(742) + " " + CEngine::GetVersion() + " - " + g_pSettings->RacewayName.Get());
+    CheckForNewVersion();
+}
+
+void CBrexovantDlgLogic::CheckForNewVersion()
+{
+    TRACE_ENTER();
+    const std::string strHost = m_services.VersionCheckHost();
+    if (strHost.empty() || m_bVersionCheckStopped) return;
+    if (m_versionCheck.joinable()) {
+        // This title's check follows when the running one ends.
+        m_bVersionCheckAgain = true;
+        return;
+    }
+    m_bVersionCheckAgain = false;
+    m_pVersionHttp = std::make_unique<CHTTP>();
+    // The worker has its own copies and the session; it only posts its answer.
+    CHTTP* pHttp = m_pVersionHttp.get();
+    CEngineInbox* pInbox = &m_engine.Inbox();
+    std::weak_ptr<int> token = m_pVersionToken;
+    const unsigned nTitleNumber = m_nTitleNumber;
+    std::string strTitle = m_surface.GetWindowTitle();
+    m_versionCheck = std::thread([this, pHttp, pInbox, token, nTitleNumber, strHost, strTitle = std::move(strTitle)] {
+        std::string strBody;
+        const int nStatus = pHttp->GetWebFile(strBody, strHost, "BrexovantVersion.htm");
+        if (pHttp->IsCancelled()) return;
+        pInbox->Post([this, token, nTitleNumber, strTitle, nStatus, strBody = std::move(strBody)] {
+            if (token.lock()) OnVersionFetched(nTitleNumber, strTitle, nStatus, strBody);
+        });
+    });
+}
+
+void CBrexovantDlgLogic::OnVersionFetched(unsigned nTitleNumber, const std::string& strTitle, int nStatus,
+                                          const std::string& strBody)
+{
+    TRACE_ENTER();
+    // The worker posted this as its last step.
+    if (m_versionCheck.joinable()) m_versionCheck.join();
+    m_pVersionHttp.reset();
+    // An answer for an older title is stale; the notice goes only onto the
+    // title the check was started for.
+    std::string strVersion;
+    if (nStatus == 200 && nTitleNumber == m_nTitleNumber && m_surface.GetWindowTitle() == strTitle &&
+        ExtractPublishedVersion(strBody, strVersion) && IsNewerVersion(strVersion, CEngine::GetVersion()))
+        m_surface.SetWindowTitle(strTitle + DictionaryText(423) + " (" + strVersion + ")");
+    if (m_bVersionCheckAgain) CheckForNewVersion();
+}
+
+void CBrexovantDlgLogic::StopVersionCheck()
+{
+    TRACE_ENTER();
+    m_bVersionCheckStopped = true;
+    m_bVersionCheckAgain = false;
+    if (m_pVersionHttp) m_pVersionHttp->Cancel();
+    if (m_versionCheck.joinable()) m_versionCheck.join();
+    m_pVersionHttp.reset();
+}
+
+bool CBrexovantDlgLogic::ExtractPublishedVersion(const std::string& strBody, std::string& strVersion)
+{
+    static const std::string s_strMarker = "BrexovantVersion=";
+    strVersion.clear();
+    const size_t nPos = strBody.find(s_strMarker);
+    if (nPos == std::string::npos) return false;
+    const size_t nStart = nPos + s_strMarker.size();
+    size_t nEnd = nStart;
+    while (nEnd < strBody.size() && static_cast<signed char>(strBody[nEnd]) > 32) ++nEnd;
+    strVersion = strBody.substr(nStart, nEnd - nStart);
+    return true;
+}
+
+bool CBrexovantDlgLogic::IsNewerVersion(const std::string& strPublished, const std::string& strOwn)
+{
+    // One part's value: its leading digits, however many, compared without
+    // overflow as digit strings with the leading zeros dropped.
+    auto partValue = [](const std::string& strText, size_t& nPos) {
+        const size_t nEnd = strText.find('.', nPos);
+        const std::string strPart = strText.substr(nPos, nEnd == std::string::npos ? std::string::npos : nEnd - nPos);
+        nPos = nEnd == std::string::npos ? strText.size() + 1 : nEnd + 1;
+        size_t nDigits = 0;
+        while (nDigits < strPart.size() && strPart[nDigits] >= '0' && strPart[nDigits] <= '9') ++nDigits;
+        std::string strValue = strPart.substr(0, nDigits);
+        const size_t nFirst = strValue.find_first_not_of('0');
+        return nFirst == std::string::npos ? std::string() : strValue.substr(nFirst);
+    };
+    size_t nPublished = 0, nOwn = 0;
+    while (nPublished <= strPublished.size() || nOwn <= strOwn.size()) {
+        const std::string a = nPublished <= strPublished.size() ? partValue(strPublished, nPublished) : std::string();
+        const std::string b = nOwn <= strOwn.size() ? partValue(strOwn, nOwn) : std::string();
+        if (a.size() != b.size()) return a.size() > b.size();
+        if (a != b) return a > b;
+    }
+    return false;
+}
+
+void CBrexovantDlgLogic::RepositionButtons()
+{
+    TRACE_ENTER();
+    const int nLanes = TrackLaneCount();
+    if (nLanes >= MAIN_DLG_LANES) return;
+    const int nPitch = m_surface.GetControlRect(MainLaneIds(1).nRow).top - m_surface.GetControlRect(MainLaneIds(0).nRow).top - 1;
+    const int nOffset = (MAIN_DLG_LANES - nLanes) * nPitch;
+    for (int nId : MainBottomBarIds()) {
+        structRect rc = m_surface.GetControlRect(nId);
+        rc.top -= nOffset;
+        rc.bottom -= nOffset;
+        m_surface.MoveControl(nId, rc);
+    }
+    m_surface.ShrinkWindowHeight(nOffset);
+}
+
+void CBrexovantDlgLogic::SortOnColumn(int nColumn, bool bAscending)
+{
+    TRACE_ENTER();
+    const int nRows = m_surface.GetListRowCount();
+    if (nColumn < 0 || nColumn >= m_surface.GetListColumnCount()) return;
+    bool bSwapped = true;
+    while (bSwapped) {
+        bSwapped = false;
+        for (int nRow = 0; nRow + 1 < nRows; ++nRow) {
+            const double dUpper = ConvertCsTimeToNumber(m_surface.GetListText(nRow, nColumn));
+            const double dLower = ConvertCsTimeToNumber(m_surface.GetListText(nRow + 1, nColumn));
+            if (bAscending ? dUpper > dLower : dLower > dUpper) {
+                SwapRows(nRow, nRow + 1);
+                bSwapped = true;
+            }
+        }
+    }
+}
+
+void CBrexovantDlgLogic::SwapRows(int nRow1, int nRow2)
+{
+    for (int nColumn = 0; nColumn < m_surface.GetListColumnCount(); ++nColumn) {
+        const std::string strText = m_surface.GetListText(nRow1, nColumn);
+        m_surface.SetListText(nRow1, nColumn, m_surface.GetListText(nRow2, nColumn));
+        m_surface.SetListText(nRow2, nColumn, strText);
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+void CBrexovantDlgLogic::OnButtonStop2(bool bShow)
+{
+    TRACE_ENTER();
+    if (!m_services.PauseLanes()) return;
+    SetControlState(IDC_PAUSE, CONTROL_ENABLED);
+    SetControlState(IDC_START, CONTROL_ENABLED);
+    if (bShow) {
+        m_surface.SetTextColor(IDC_EVENT_TITLE, CLR_MAIN_RED_FLAG);
+        m_surface.SetText(IDC_EVENT_TITLE, DictionaryText(36));
+    } else {
+        m_surface.SetTextColor(IDC_EVENT_TITLE, 0);
+        m_surface.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
+    }
+}
+
+bool CBrexovantDlgLogic::ResetFunction(bool bAll)
+{
+    TRACE_ENTER();
+    if (!bAll) {
+        int nSlot = 0;
+        // The whole race can always be reset; the heat and the checkpoints
+        // as the format allows.
+        switch (m_services.RunResetDialog(1 | (m_services.GetResetChoices() & (2 | 4)), nSlot)) {
+        case 1: bAll = true; break;
+        case 2: break;
+        case 4: CheckPointRestart(0); return true;
+        case 5: CheckPointRestart(nSlot); return true;
+        default: return false;
+        }
+    }
+    if (m_services.IsPowerOnState()) {
+        m_services.PauseLanes();
+        if (m_engine.bSimulation) {
+            m_services.SimulationButton();
+            m_services.Pause100ms();
+            m_services.SimulationButton();
+        }
+    }
+    m_services.SetSimRestart();
+    m_surface.SetSizing(IDC_EVENT_TITLE, 1, -1);
+    if (bAll) {
+        g_pSettings->RaceInProgress.Set(false);
+        m_engine.ResetRace(true);
+        m_services.ResetScoreBoard();
+    } else {
+        m_engine.ResetHeat();
+        for (int i = 0; i < TrackLaneCount(); ++i) Scoreboard().SendLaneRecord(i, false);
+    }
+    for (int i = 0; i < TrackLaneCount(); ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        for (int nId : {ids.nLaps, ids.nTotal, ids.nLapTime, ids.nLapList, ids.nBest, ids.nPosition, ids.nRecord})
+            m_surface.SetText(nId, std::string());
+        m_surface.SetBkColor(ids.nBest, CLR_MAIN_TIME);
+    }
+    m_engine.nNewTrackRecordMask = 0;
+    m_surface.SetText(IDC_WARMUP, DictionaryText(29));
+    m_surface.SetText(IDC_WARMUP_SOUND, DictionaryText(426));
+    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
+    for (int nId : {IDC_START, IDC_PAUSE, IDC_RACE_SETUP, IDC_ENTRY, IDC_RESULT}) SetControlState(nId, CONTROL_ENABLED);
+    m_bHeatAndClassButtons = true;
+    m_bRaceLocked = false;
+    TrackTestButtonEnable(false);
+    EnableZoneCorrection(false);
+    m_surface.SetTextColor(IDC_EVENT_TITLE, 0);
+    m_surface.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
+    if (m_bWaitingOnOtherTracks) {
+        m_bWaitingOnOtherTracks = false;
+        CSyncState::GetInstance()->Reset();
+    }
+    return true;
+}
+
+void CBrexovantDlgLogic::RefillTotalField(int nLane)
+{
+    const CEngine::structLane& lane = m_engine.GetLane(nLane);
+    const int nId = MainLaneIds(nLane).nTotal;
+    if (EveryLaneDrivesTheLaps())
+        m_surface.SetText(nId, lane.nFinishPlace > 0 ? CUtil::FormatRaceTime(lane.dStintRaceTime) : std::string());
+    else
+        m_surface.SetText(nId, CUtil::FormatLaps(lane.dDistance, false));
+}
+
+void CBrexovantDlgLogic::CheckPointRestart(int nSlot)
+{
+    TRACE_ENTER();
+    m_services.RestoreCheckPoint(nSlot);
+    for (int i = 0; i < TrackLaneCount(); ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        RefillTotalField(i);
+        for (int nId : {ids.nLaps, ids.nLapTime, ids.nLapList}) m_surface.SetText(nId, std::string());
+        m_surface.SetBkColor(ids.nBest, CLR_MAIN_TIME);
+        m_surface.SetText(ids.nBest, std::string());
+    }
+    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
+}

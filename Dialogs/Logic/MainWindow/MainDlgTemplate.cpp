@@ -1,0 +1,118 @@
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+
+#include "CoreCode/Foundation/TraceLog.h"
+
+namespace {
+const structMainLaneIds g_arrLaneIds[MAIN_DLG_LANES] = {
+    {1000, 1055, 1008, 1051, 1009, 1028, 1043, 1010, 1011, 1017, 1115, 1106, 1087},
+    {1002, 1056, 1012, 1052, 1013, 1068, 1104, 1014, 1015, 1025, 1116, 1107, 1088},
+    {1003, 1057, 1016, 1053, 1018, 1069, 1105, 1023, 1020, 1026, 1117, 1108, 1089},
+    {1004, 1058, 1021, 1054, 1022, 1070, 1123, 1019, 1024, 1027, 1118, 1109, 1090},
+    {1030, 1059, 1034, 1063, 1038, 1071, 1124, 1075, 1079, 1083, 1119, 1110, 1091},
+    {1031, 1060, 1035, 1064, 1039, 1072, 1125, 1076, 1080, 1084, 1120, 1111, 1092},
+    {1032, 1061, 1036, 1065, 1040, 1073, 1126, 1077, 1081, 1085, 1121, 1112, 1093},
+    {1033, 1062, 1037, 1066, 1067, 1074, 1127, 1078, 1082, 1086, 1122, 1113, 1094},
+};
+
+using K = EControlKind;
+
+std::vector<structControlDef> BuildTable()
+{
+    std::vector<structControlDef> t;
+    auto add = [&t](int nId, K eKind, int x, int y, int cx, int cy, int nTextId, const char* psz, unsigned nStyle) {
+        t.push_back({nId, eKind, x, y, cx, cy, nTextId, psz, nStyle, NOANCHOR, NOANCHOR});
+    };
+    // Title area (y 0 to 19). Backgrounds come first so that the fields
+    // on them are drawn above.
+    add(IDC_TITLE_BACKGROUND, K::LargeField, 0, 0, 450, 20, 0, "", 0);
+    add(IDC_CLASS, K::LargeField, 1, 1, 112, 9, 0, "", BXS_VCENTER);
+    add(IDC_HEAT, K::LargeField, 1, 10, 112, 9, 0, "", BXS_VCENTER);
+    add(IDC_EVENT_TITLE, K::LargeField, 116, 1, 188, 18, 0, "", BXS_VCENTER);
+    add(IDC_RACE_STATE, K::LargeField, 310, 1, 56, 18, 0, "", BXS_VCENTER);
+    add(IDC_RACE_CLOCK, K::LargeField, 372, 1, 69, 18, 0, "", BXS_VCENTER);
+    add(IDC_AMPM, K::LargeField, 442, 1, 8, 18, 0, "", 0);
+    add(IDC_SIM_ON_UNUSED, K::PushButton, 0, 0, 1, 1, 0, "Sim On", BXS_HIDDEN);
+    // Header row (y 20).
+    add(IDC_HEADER_BACKGROUND, K::LargeField, 0, 20, 450, 8, 0, "", 0);
+    add(IDC_HEADER_LANE, K::LargeField, 1, 20, 23, 8, 16, nullptr, 0);
+    add(IDC_HEADER_NAME, K::LargeField, 24, 20, 59, 8, 17, nullptr, 0);
+    add(IDC_HEADER_POSITION, K::LargeField, 84, 20, 37, 8, 18, nullptr, 0);
+    add(IDC_HEADER_LAPS, K::LargeField, 121, 20, 57, 8, 19, nullptr, 0);
+    add(IDC_HEADER_TOTAL, K::LargeField, 183, 20, 62, 8, 20, nullptr, 0);
+    add(IDC_HEADER_LAPTIME, K::LargeField, 248, 20, 58, 8, 21, nullptr, 0);
+    add(IDC_HEADER_BEST, K::LargeField, 313, 20, 54, 8, 23, nullptr, 0);
+    add(IDC_TRACK_RECORD, K::PushButton, 372, 20, 70, 8, 24, nullptr, 0);
+    add(IDC_ERASE_ALL_RECORDS, K::PushButton, 442, 20, 8, 8, 0, ">", 0);
+    // Lane rows: lane 1 at y 28, each further lane 27 units lower.
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) {
+        const structMainLaneIds& ids = g_arrLaneIds[i];
+        const int y = MAIN_DLG_ROW_TOP + i * MAIN_DLG_ROW_PITCH;
+        add(ids.nRow, K::LargeField, 0, y, 450, 26, 0, "", 0);
+        add(ids.nNumber, K::LargeField, 1, y + 1, 16, 24, 0, "", BXS_VCENTER);
+        add(ids.nName, K::LargeField, 17, y + 1, 80, 24, 0, "", BXS_BOLD);
+        add(ids.nPosition, K::LargeField, 97, y + 1, 17, 24, 0, "", BXS_VCENTER);
+        add(ids.nLaps, K::LargeField, 114, y + 1, 64, 24, 0, "", BXS_VCENTER);
+        add(ids.nTotal, K::LargeField, 179, y + 1, 64, 24, 0, "", BXS_VCENTER);
+        add(ids.nLapList, K::LargeField, 179, y + 1, 129, 24, 0, "", BXS_BOLD | BXS_HIDDEN);
+        add(ids.nLapTime, K::LargeField, 244, y + 1, 64, 24, 0, "", BXS_VCENTER);
+        // The best-lap and track-record fields end where the lane's "<" and
+        // ">" buttons begin, so no text runs under a button.
+        add(ids.nBest, K::LargeField, 309, y + 1, 59, 24, 0, "", BXS_VCENTER);
+        add(ids.nRecord, K::LargeField, 376, y + 1, 66, 24, 0, "", BXS_BOLD);
+        add(ids.nCancelBest, K::PushButton, 368, y + 8, 8, 10, 0, "<", 0);
+        add(ids.nEraseRecord, K::PushButton, 442, y + 8, 8, 10, 0, ">", 0);
+    }
+    // Bottom bar (y 243 to 284).
+    add(IDC_BOTTOM_BACKGROUND, K::GroupBox, 0, 243, 450, 42, 0, "", 0);
+    add(IDC_RACE_SETUP, K::PushButton, 3, 247, 48, 18, 25, nullptr, 0);
+    add(IDC_ENTRY, K::PushButton, 53, 247, 52, 18, 26, nullptr, 0);
+    add(IDC_RESULT, K::PushButton, 107, 247, 40, 18, 27, nullptr, 0);
+    add(IDC_START, K::ColorButton, 149, 247, 48, 18, 42, nullptr, 0);
+    add(IDC_PAUSE, K::PushButton, 199, 247, 48, 18, 28, nullptr, BXS_DEFAULT);
+    add(IDC_WARMUP, K::PushButton, 249, 247, 40, 9, 29, nullptr, 0);
+    add(IDC_WARMUP_SOUND, K::PushButton, 249, 256, 40, 9, 426, nullptr, 0);
+    add(IDC_HELP_BUTTON, K::ColorButton, 291, 247, 34, 18, 4, nullptr, 0);
+    add(IDC_FACEBOOK, K::PushButton, 327, 247, 34, 18, 614, nullptr, 0);
+    add(IDC_RESET, K::ColorButton, 363, 247, 40, 18, 30, nullptr, 0);
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) {
+        static const char* const s_arrNumbers[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+        add(g_arrLaneIds[i].nSimulation, K::ColorButton, 405 + (i % 4) * 11, 247 + (i / 4) * 9, 10, 8, 0,
+            s_arrNumbers[i], BXS_HIDDEN);
+    }
+    // The second row is high enough for the two-line captions ("Zone\ncorrection", "Sim\nOn").
+    add(IDC_MESSAGE, K::LargeField, 3, 266, 116, 18, 0, "", BXS_HIDDEN);
+    add(IDC_BYE_ROUND, K::PushButton, 121, 266, 76, 18, 364, nullptr, BXS_HIDDEN);
+    add(IDC_RACE_HISTORY, K::ColorButton, 199, 266, 46, 18, 664, nullptr, 0);
+    add(IDC_MANUAL_LAP_CORRECTION, K::PushButton, 247, 266, 76, 18, 484, nullptr, 0);
+    add(IDC_TRACK_TEST, K::PushButton, 325, 266, 40, 18, 33, nullptr, 0);
+    add(IDC_ZONE_CORRECTION, K::ColorButton, 367, 266, 36, 18, 31, nullptr, BXS_HIDDEN | BXS_MULTILINE);
+    add(IDC_TRACK, K::PushButton, 404, 266, 20, 18, 57, nullptr, BXS_HIDDEN);
+    add(IDC_SIM_ON, K::ColorButton, 425, 266, 15, 18, 48, nullptr, BXS_HIDDEN | BXS_MULTILINE);
+    add(IDC_SIM_SETTINGS, K::PushButton, 442, 266, 8, 18, 0, "*", BXS_HIDDEN);
+    // The list that serves printing; never shown.
+    add(IDC_MAIN_LIST, K::ListCtrl, 0, 0, 100, 50, 0, nullptr, BXS_HIDDEN);
+    return t;
+}
+}  // namespace
+
+const structMainLaneIds& MainLaneIds(int nLane)
+{
+    BX_ASSERT(nLane >= 0 && nLane < MAIN_DLG_LANES, "nLane out of bounds");
+    return g_arrLaneIds[nLane];
+}
+
+const std::vector<int>& MainBottomBarIds()
+{
+    static const std::vector<int> s_ids = {
+        IDC_BOTTOM_BACKGROUND, IDC_RACE_SETUP, IDC_ENTRY, IDC_RESULT, IDC_START, IDC_PAUSE, IDC_WARMUP,
+        IDC_WARMUP_SOUND, IDC_HELP_BUTTON, IDC_RESET, IDC_FACEBOOK, IDC_MESSAGE, IDC_ZONE_CORRECTION, IDC_BYE_ROUND,
+        1087, 1088, 1089, 1090, 1091, 1092, 1093, 1094, IDC_TRACK, IDC_SIM_ON, IDC_SIM_SETTINGS,
+        IDC_MANUAL_LAP_CORRECTION, IDC_TRACK_TEST, IDC_RACE_HISTORY};
+    return s_ids;
+}
+
+const std::vector<structControlDef>& MainDlgControlTable()
+{
+    static const std::vector<structControlDef> s_table = BuildTable();
+    return s_table;
+}

@@ -1,0 +1,99 @@
+// The main window's 50 ms tick and its race-state machine, without a window
+// system. The window owns one CMainTick, forwards its timer to OnTimer and
+// its Start, Pause and Reset buttons to the commands below. The tick drains
+// the engine's inbox, polls the lanes, lets the race format do its per-tick
+// work, refreshes the lane fields and the race clock, advances the race-state
+// machine when the clock has run out, runs the blinkers and hands control to
+// the scoreboard's tick.
+#pragma once
+
+#include "Dialogs/Logic/MainWindow/RaceControlSeams.h"
+
+#include <string>
+
+class CEngine;
+
+// The single-shot timer that carries the tick: armed for one period at a
+// time, killed at the start of every tick and armed again at its end.
+class ITickTimer
+{
+public:
+    virtual ~ITickTimer() = default;
+    // Arms timer nId for nMilliseconds once; returns its handle (never 0).
+    virtual unsigned SetTimer(int nId, int nMilliseconds) = 0;
+    virtual void KillTimer(unsigned nHandle) = 0;
+};
+
+// Flags the tick shares with the window's other commands (the window's
+// logic keeps them); null members leave the flag with the tick.
+struct structMainTickFlags
+{
+    bool* pHeatAndClassButtons = nullptr;
+    bool* pRaceLocked = nullptr;
+    bool* pWaitingOnOtherTracks = nullptr;
+    bool* pZoneCorrectionBlink = nullptr;
+    bool* pLaneHighlightSweep = nullptr;
+};
+
+class CMainTick
+{
+public:
+    CMainTick(CEngine& engine, IRaceControlView& view, IRaceControlCore& core, IRaceControlServices& services,
+              ITickTimer& timer, const structMainTickFlags& flags = {});
+
+    // Arms the timer for the first time (the window's start-up).
+    void StartTimer();
+    // The timer message: true when it was the tick's own (handled), false
+    // when the id differs from the armed handle (left to the caller).
+    bool OnTimer(unsigned nId);
+    unsigned GetTimerHandle() const { return m_nTimerHandle; }
+
+    // ---- race-state machine (the tick calls it when the clock ran out)
+    void AdvanceRaceStateMachine();
+    void GoStart();
+    void StartOfStint();
+    void EndOfStint();
+
+    // ---- per-tick display
+    bool UpdateLaneDisplay();
+    bool UpdateBlinkers();
+    void ShowNonModalMessage(const std::string& strText);
+
+    // ---- race commands
+    void OnButtonStart();
+    void OnButtonPause();
+    void OnButtonResetAll();
+
+    // Headers 1159 and 1160 as at the start of a stint.
+    void SetLaneHeaders();
+
+private:
+    bool m_bOwnFlags[5] = {false, true, false, false, false};
+
+public:
+    // Flags of the window shared with its other commands.
+    bool& m_bWaitingOnOtherTracks;
+    bool& m_bHeatAndClassButtons;
+    bool& m_bRaceLocked;
+    bool& m_bZoneCorrectionBlink;
+    bool& m_bLaneHighlightSweep;
+    std::string m_strLastClock;
+
+    // Blinker state.
+    int m_nBlinkTicks = 0;
+    bool m_bZonePhase = true;
+    int m_nSweepTicks = 0;
+    int m_nSweepIndex = 0;
+
+private:
+    void ShowRaceState();
+    void PublishLanesToSimulation();
+    void RefreshLane(int nLane, bool& bChanged);
+
+    CEngine& m_engine;
+    IRaceControlView& m_view;
+    IRaceControlCore& m_core;
+    IRaceControlServices& m_services;
+    ITickTimer& m_timer;
+    unsigned m_nTimerHandle = 0;
+};

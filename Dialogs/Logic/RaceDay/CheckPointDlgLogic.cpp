@@ -1,0 +1,81 @@
+#include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
+
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ExternalProgram.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Records/CheckPoint.h"
+
+const structDlgTemplate& CheckPointDlgTemplate()
+{
+    static const structDlgTemplate s_template{
+        280, 118,
+        {
+            {IDC_CHECKPOINT_INSTRUCTION, EControlKind::Label, 10, 8, 260, 30, TXT_CHECKPOINT_INSTRUCTION, nullptr,
+             BXS_MULTILINE},
+            {IDC_COMBO_CHECKPOINTS, EControlKind::ComboBox, 10, 44, 260, 100, 0, "", 0},
+            {IDC_CHECKPOINT_MESSAGE, EControlKind::Label, 10, 64, 260, 20, 0, "", BXS_MULTILINE},
+            {IDOK, EControlKind::ColorButton, 40, 94, 50, 14, TXT_OK, nullptr, BXS_DEFAULT},
+            {IDC_CHECKPOINT_HELP, EControlKind::ColorButton, 115, 94, 50, 14, TXT_HELP, nullptr, 0},
+            {IDCANCEL, EControlKind::ColorButton, 190, 94, 50, 14, TXT_CANCEL, nullptr, 0},
+        }};
+    return s_template;
+}
+
+std::vector<int> CCheckPointDlgLogic::WalkOrder(int nLatest)
+{
+    // Backwards ten times from the latest; after 1 comes 10. A latest of 0
+    // (nothing saved yet) starts at 0 and goes on with 10; a latest outside
+    // the ring is taken as 0.
+    int nSlot = nLatest >= 0 && nLatest <= CCheckPoint::eSlots ? nLatest : 0;
+    std::vector<int> order;
+    for (int i = 0; i < CCheckPoint::eSlots; ++i) {
+        order.push_back(nSlot);
+        nSlot = nSlot <= 1 ? CCheckPoint::eSlots : nSlot - 1;
+    }
+    return order;
+}
+
+void CCheckPointDlgLogic::FindAvailableCheckpoints(ICheckPointDlgView& view)
+{
+    TRACE_ENTER();
+    view.ResetSlotList();
+    m_slots.clear();
+    for (int nSlot : WalkOrder(g_pSettings->CheckPointLatest.Get())) {
+        if (nSlot < 1) continue;
+        const std::string strDescription = GetDescription(nSlot);
+        if (strDescription.empty()) continue;
+        view.AddSlotText(strDescription);
+        m_slots.push_back(nSlot);
+    }
+    if (!m_slots.empty()) {
+        view.SelectSlotItem(0);
+        m_nSelectedSlot = m_slots.front();
+        return;
+    }
+    m_strMessage = AppContext().GetText(TXT_NO_CHECKPOINTS);
+    view.SetMessageText(m_strMessage);
+    view.SetControlState(IDC_COMBO_CHECKPOINTS, CONTROL_DISABLED);
+    view.SetControlState(IDOK, CONTROL_HIDDEN);
+}
+
+void CCheckPointDlgLogic::OnSelChange(int nIndex)
+{
+    if (nIndex >= 0 && nIndex < static_cast<int>(m_slots.size())) m_nSelectedSlot = m_slots[static_cast<size_t>(nIndex)];
+}
+
+void CCheckPointDlgLogic::OnHelp()
+{
+    TRACE_ENTER();
+    OpenInBrowser(AppContext().GetProgramPath() + CHECKPOINT_HELP_PAGE);
+}
+
+std::string CCheckPointDlgLogic::GetDescription(int nSlot)
+{
+    return CCheckPoint::GetInstance()->GetDescription(nSlot);
+}
+
+void CCheckPointDlgLogic::OpenInBrowser(const std::string& strPath)
+{
+    CExternalProgram::GetInstance()->OpenInBrowser(strPath);
+}

@@ -1,0 +1,139 @@
+#include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"
+
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/InputValidator.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
+
+#include <algorithm>
+
+namespace {
+using K = EControlKind;
+
+structControlDef SellerRow(int nId, K eKind, int x, int y, int cx, int cy, int nTextId, unsigned nStyle = 0)
+{
+    return {nId, eKind, x, y, cx, cy, nTextId, nTextId ? nullptr : "", nStyle, NOANCHOR, NOANCHOR};
+}
+
+// Our own words for a time that cannot be read.
+constexpr const char* INVALID_TIME_TEXT =
+    "The time cannot be read.\nEnter minutes and seconds (for example 5:00), or seconds alone.";
+}  // namespace
+
+const structDlgTemplate& TimeSellerDlgTemplate()
+{
+    static const structDlgTemplate s_template = [] {
+        structDlgTemplate t;
+        t.nWidth = 250;
+        t.nHeight = 176;
+        t.arrControls.push_back(SellerRow(IDC_SELL_SELECT_LABEL, K::Label, 10, 8, 110, 10, TXT_SELL_SELECT));
+        for (int i = 0; i < 8; ++i)
+            t.arrControls.push_back(SellerRow(IDC_SELL_LANE1 + i, K::CheckBox, 10, 22 + 14 * i, 110, 12, 0));
+        t.arrControls.push_back(SellerRow(IDC_SELL_ALL_LANES, K::CheckBox, 10, 138, 110, 12, TXT_SELL_ALL_LANES));
+        t.arrControls.push_back(SellerRow(IDC_SELL_TIME_LABEL, K::Label, 135, 8, 105, 10, TXT_SELL_TIME));
+        t.arrControls.push_back(SellerRow(IDC_SELL_TIME, K::Edit, 135, 20, 60, 13, 0));
+        t.arrControls.push_back(SellerRow(IDC_SELL_RESET, K::ColorButton, 200, 20, 40, 13, TXT_SELL_RESET));
+        const int arrIds[5] = {IDC_SELL_5MIN, IDC_SELL_10MIN, IDC_SELL_15MIN, IDC_SELL_30MIN, IDC_SELL_1HOUR};
+        for (int i = 0; i < 5; ++i)
+            t.arrControls.push_back(SellerRow(arrIds[i], K::PushButton, 135, 40 + 18 * i, 105, 15, TXT_SELL_5MIN + i));
+        t.arrControls.push_back(SellerRow(IDOK, K::ColorButton, 100, 156, 50, 14, TXT_OK, BXS_DEFAULT));
+        return t;
+    }();
+    return s_template;
+}
+
+std::string CTimeSellerDlgLogic::LaneCaption(int nLane)
+{
+    return CUtil::FormatC("%s %d (%s)", DictionaryText(16).c_str(), nLane + 1,
+                          CLaneColours::GetInstance()->GetColourName(nLane).c_str());
+}
+
+void CTimeSellerDlgLogic::OnTimeButton(int nMinutes)
+{
+    m_strTime = std::to_string(nMinutes) + ":00";
+}
+
+void CTimeSellerDlgLogic::OnSellAll()
+{
+    const int nLanes = TrackLaneCount();
+    for (int i = 0; i < nLanes; ++i) m_bLane[i] = 1;
+    m_bAllLanes = 0;
+}
+
+bool CTimeSellerDlgLogic::ReadSellTime(const std::string& strText, long& nSeconds)
+{
+    if (!CInputValidator::IsTimeText(strText)) return false;
+    long nTotal = 0;
+    long nPiece = 0;
+    bool bInPiece = false;
+    // Each piece, empty ones skipped, is one more base-60 place.
+    auto endPiece = [&]() {
+        if (!bInPiece) return true;
+        if (nTotal > (eMaxSeconds - nPiece) / 60) return false;
+        nTotal = nTotal * 60 + nPiece;
+        nPiece = 0;
+        bInPiece = false;
+        return true;
+    };
+    for (char c : strText) {
+        if (c == ':') {
+            if (!endPiece()) return false;
+            continue;
+        }
+        nPiece = nPiece * 10 + (c - '0');
+        if (nPiece > eMaxSeconds) return false;
+        bInPiece = true;
+    }
+    if (!endPiece()) return false;
+    nSeconds = nTotal;
+    return true;
+}
+
+bool CTimeSellerDlgLogic::OnOk(CEngine& engine)
+{
+    TRACE_ENTER();
+    if (m_strTime.empty()) return true;
+    long nSeconds = 0;
+    if (!ReadSellTime(m_strTime, nSeconds)) {
+        BxMessageBox(INVALID_TIME_TEXT);
+        return false;
+    }
+    CLaneCountdown* pCountdown = CLaneCountdown::GetInstance();
+    CPowerRelay* pRelay = CPowerRelay::GetInstance();
+    const double dNow = static_cast<double>(CWatch::GetInstance()->GetTime());
+    const int nLanes = TrackLaneCount();
+    for (int i = 0; i < nLanes; ++i) {
+        if (!m_bLane[i]) continue;
+        // The lane starts afresh for its customer.
+        CEngine::structLane& lane = engine.GetLane(i);
+        lane.dDetectionTime = dNow;
+        lane.dPreviousDetection = 0;
+        lane.nDetectionStamp = 0;
+        lane.nPreviousStamp = 0;
+        lane.dStintLaps = 0;
+        lane.dLastLap = NO_TIME;
+        lane.dBestLap = NO_TIME;
+        lane.nTimeSellerTicks = 0;
+        lane.bDistanceChanged = 1;
+        lane.bNewBest = 1;
+        if (nSeconds <= 0) {
+            pCountdown->SetSeconds(i, 0);
+            lane.bCounting = 0;
+            pRelay->LaneOff(i);
+        } else {
+            // Time sold on top of what is left; a lane holds at most eMaxSeconds.
+            const long nLeft = pCountdown->GetRemainingSeconds(i);
+            pCountdown->SetSeconds(i, static_cast<int>(std::min(eMaxSeconds, nLeft + nSeconds)));
+            lane.bCounting = 1;
+            pRelay->LaneOn(i, false);
+        }
+    }
+    return true;
+}

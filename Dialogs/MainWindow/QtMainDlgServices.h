@@ -1,0 +1,33 @@
+// The main window's services as the windowed program gives them: the
+// scoreboard window around the board, and the dialogs the main window's
+// commands run (reset, time seller, zone correction, track test), each modal
+// over the active window.
+#pragma once
+
+#include "Dialogs/Logic/MainWindow/MainDlgServices.h"
+#include "Dialogs/Results/ScoreBoardDlg.h"
+
+#include <memory>
+#include <string>
+
+class CQtMainDlgServices : public CMainDlgServices
+{
+public:
+    explicit CQtMainDlgServices(IScoreBoardWindowOpener* pOpener = nullptr) : m_pOpener(pOpener) {}
+    ~CQtMainDlgServices() override;
+    void CreateScoreBoard() override;
+    void CloseScoreBoard() override;
+    // The reset dialog (CResetDlg) with the heat and stint choices of the mask.
+    int RunResetDialog(int nChoices, int& nSlot) override;
+    // The time-seller dialog (CTimeSellerDlg).
+    void RunTimeSellerDialog() override;
+    // The zone-correction dialog (CZoneCorrectionDlg).
+    bool RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& logic) override;
+    // The track-test dialog (CTrackTestDlg).
+    bool RunTrackTestDialog(std::string& strMinLapTime) override;
+    CScoreBoardDlg* GetScoreBoardDlg() const { return m_pDlg.get(); }
+
+private:
+    IScoreBoardWindowOpener* m_pOpener;
+    std::unique_ptr<CScoreBoardDlg> m_pDlg;
+};

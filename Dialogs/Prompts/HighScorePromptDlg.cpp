@@ -1,0 +1,27 @@
+#include "Dialogs/Prompts/HighScorePromptDlg.h"
+
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/TraceLog.h"
+
+CHighScorePromptDlg::CHighScorePromptDlg(QWidget* pParent) : CTemplateDlg(HighScorePromptDlgTemplate(), pParent) {}
+
+bool CHighScorePromptDlg::OnInitDialog()
+{
+    TRACE_ENTER();
+    IAppContext& ctx = AppContext();
+    SetDlgItemText(IDOK, ctx.GetText(TXT_OK));
+    setWindowTitle(QString::fromStdString(ctx.GetText(TXT_HIGHSCORE_TITLE)));
+    SetDlgItemText(IDC_HIGHSCORE_CONGRATULATIONS, ctx.GetText(TXT_HIGHSCORE_CONGRATULATIONS));
+    SetDlgItemText(IDC_HIGHSCORE_ENTER_NAME, ctx.GetText(TXT_HIGHSCORE_ENTER_NAME));
+    SetDlgItemText(IDC_HIGHSCORE_LANE, m_strLaneText);
+    SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
+    SetDlgItemText(IDC_HIGHSCORE_NAME, m_strName);
+    GetDlgItem(IDC_HIGHSCORE_NAME)->setFocus();
+    return true;
+}
+
+void CHighScorePromptDlg::accept()
+{
+    m_strName = GetDlgItemText(IDC_HIGHSCORE_NAME);
+    CTemplateDlg::accept();
+}

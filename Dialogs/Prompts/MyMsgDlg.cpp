@@ -1,0 +1,63 @@
+#include "Dialogs/Prompts/MyMsgDlg.h"
+
+#include "CoreCode/Foundation/TraceLog.h"
+#include "Dialogs/Prompts/WindowStacking.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+CMyMsgDlg::CMyMsgDlg(std::shared_ptr<CMessageWindow> pHandle, QWidget* pOwner)
+    : CTemplateDlg(MyMsgDlgTemplate(), pOwner),
+      m_pHandle(pHandle ? std::move(pHandle) : std::make_shared<CMessageWindow>())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(QString());
+}
+
+CMyMsgDlg::~CMyMsgDlg()
+{
+    // However the window goes, its caller learns that it is gone.
+    m_pHandle->MarkClosed();
+}
+
+bool CMyMsgDlg::OnInitDialog()
+{
+    TRACE_ENTER();
+    m_bClosed = false;
+    SetDlgItemText(IDC_MYMSG_TEXT, m_strText);
+    SetButtonFace(IDOK, CLR_MYMSG_OK_FACE);
+    // The same place for every message window; the size stays.
+    move(MYMSG_DLG_LEFT, MYMSG_DLG_TOP);
+    return false;
+}
+
+void CMyMsgDlg::Create()
+{
+    TRACE_ENTER();
+    InitOnce();
+    // Shown while a modal dialog runs, it can still be read and closed.
+    StandOverRunningModal(this);
+    showNormal();
+    raise();
+    activateWindow();
+    // The owner may close the window from any thread; the closing itself is
+    // done on the GUI thread, and only while the window still exists.
+    QPointer<CMyMsgDlg> pGuard(this);
+    m_pHandle->SetCloser([pGuard]() {
+        QCoreApplication* pApp = QCoreApplication::instance();
+        if (!pApp) return;
+        QMetaObject::invokeMethod(pApp, [pGuard]() {
+            if (pGuard) pGuard->reject();
+        });
+    });
+}
+
+void CMyMsgDlg::done(int nResult)
+{
+    TRACE_ENTER();
+    // OK, Escape and the close box all dismiss the message.
+    m_bClosed = true;
+    m_pHandle->MarkClosed();
+    CTemplateDlg::done(nResult);
+}

@@ -1,0 +1,75 @@
+// Crash & Burn: a heat race by time in which the race clock calls a number
+// of track calls per stint by itself, evenly spread over the stint; each
+// ends after its duration of pause, or earlier by hand.
+#include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
+
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "RaceManagers/RaceSetupValues.h"
+#include "RaceManagers/RaceTypeOptionDialogs.h"
+
+#include <algorithm>
+
+void CRaceManagerCrashAndBurn::ShowRaceConfigDialog(CRaceSetupValues* pSetup)
+{
+    TRACE_ENTER();
+    if (!pSetup) return;
+    std::string strCalls = pSetup->strCrashAndBurnNumbersPerStint, strDuration = pSetup->strCrashAndBurnDuration;
+    if (!RaceTypeOptionDialogs().ShowCrashAndBurnDialog(strCalls, strDuration)) return;
+    pSetup->strCrashAndBurnNumbersPerStint = strCalls;
+    pSetup->strCrashAndBurnDuration = strDuration;
+}
+
+void CRaceManagerCrashAndBurn::StartOfStint()
+{
+    TRACE_ENTER();
+    CRaceManagerHeatRace::StartOfStint();
+    // The worker reads none of the settings: what the calls need is taken now.
+    const long nStintTime = std::clamp<long>(g_pSettings->StintTime.Get(), 0, 24L * 3600);
+    // A count below 0 counts as none (it would divide by zero).
+    const long nCalls = std::clamp<long>(g_pSettings->CrashAndBurnNumbersPerStint.Get(), 0, 3600);
+    const long nInterval = nStintTime / (nCalls + 1);
+    m_nInterval.store(static_cast<int>(nInterval));
+    m_nNextDue.store(static_cast<int>(nCalls * nInterval));
+    m_nDuration.store(static_cast<int>(std::clamp<long>(g_pSettings->CrashAndBurnDuration.Get(), 0, 24L * 3600)));
+    // A jump-start release armed by the heat race comes first; the first
+    // call is armed once it has run.
+    const bool bRelease = m_nArmedStartSound.load() == 5;
+    m_nReleasePending.store(bRelease ? 1 : 0);
+    if (!bRelease) CWatch::GetInstance()->SetPreEndAlarm(m_nNextDue.load());
+}
+
+void CRaceManagerCrashAndBurn::OnTrackCallEnd()
+{
+    CWatch::GetInstance()->SetPauseAlarm(CWatch::eUnset);
+}
+
+void CRaceManagerCrashAndBurn::OnPreEndAlarm()
+{
+    TRACE_ENTER();
+    CWatch* pWatch = CWatch::GetInstance();
+    if (m_nReleasePending.exchange(0) == 1) {
+        CRaceManagerHeatRace::OnPreEndAlarm();
+        pWatch->SetPreEndAlarm(m_nNextDue.load());
+        return;
+    }
+    // No call is due at the very end of the stint.
+    if (m_nNextDue.load() <= 0) return;
+    // 1. The call: power off, clock paused.
+    TrackCallControl().TrackCallStart(eTrackCallRaceFormat);
+    // 2. The next one, unless it would come in the last three seconds.
+    const int nNext = m_nNextDue.load() - m_nInterval.load();
+    m_nNextDue.store(nNext);
+    if (nNext > 3) pWatch->SetPreEndAlarm(nNext);
+    // 3. The call ends by itself after its duration of pause.
+    const int nDuration = m_nDuration.load();
+    if (nDuration > 0) pWatch->SetPauseAlarm(static_cast<uint32_t>(nDuration) * 1000u);
+}
+
+void CRaceManagerCrashAndBurn::OnTrackCallAlarm()
+{
+    TRACE_ENTER();
+    TrackCallControl().TrackCallEnd(eTrackCallRaceFormat);
+}

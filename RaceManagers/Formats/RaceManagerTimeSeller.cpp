@@ -1,0 +1,97 @@
+#include "RaceManagers/Formats/RaceManagerTimeSeller.h"
+#include "RaceManagers/RaceManagerDisplay.h"
+
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "RaceManagers/MainWindowSurface.h"
+
+#include <algorithm>
+
+std::string CRaceManagerTimeSeller::LaneName(int nLane)
+{
+    CLaneColours* pColours = CLaneColours::GetInstance();
+    if (g_pSettings->PreferNumbers.Get() || pColours->GetColourName(nLane) == "Custom")
+        return CUtil::FormatC("%s: %d", DictionaryText(16).c_str(), nLane + 1);
+    return pColours->GetColourNameTranslated(nLane);
+}
+
+void CRaceManagerTimeSeller::SetupMainDisplay(IMainWindowSurface* pMain)
+{
+    TRACE_ENTER();
+    if (!pMain || !g_pEngine) return;
+    CEngine& engine = *g_pEngine;
+    // 1. Buttons: Start sells time.
+    SetupMainButtons(pMain, 323);
+    // 2. The total fields show each lane's remaining time.
+    const int nLanes = TrackLaneCount();
+    pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(313));
+    pMain->SetFieldSizing(IDC_HEADER_TOTAL, 1, -1);
+    for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, 1, -1);
+    // 3.-4. Every lane idle, the format running at once with the clock stopped.
+    for (int i = 0; i < 8; ++i) engine.GetLane(i).bCounting = 0;
+    pMain->GoStart();
+    engine.SetRaceState(eRaceStateTimeSeller);
+    pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
+    CWatch::GetInstance()->Start(0, false, CWatch::eDisplayWallClock, false);
+    // 5. Lane names; no entries, no cars.
+    for (int i = 0; i < nLanes; ++i) {
+        CEngine::structLane& lane = engine.GetLane(i);
+        lane.nEntry = -1;
+        lane.nCarId = -1;
+        pMain->LetRaceManagerDisplayName(LaneName(i), i);
+    }
+}
+
+void CRaceManagerTimeSeller::OnTimerTick(IMainWindowSurface* pMain)
+{
+    if (!g_pEngine) return;
+    CLaneCountdown* pCountdown = CLaneCountdown::GetInstance();
+    const int nLanes = TrackLaneCount();
+    for (int i = 0; i < nLanes; ++i) {
+        CEngine::structLane& lane = g_pEngine->GetLane(i);
+        if (pMain) pMain->SetControlText(MainLaneIds(i).nTotal, pCountdown->FormatRemaining(i));
+        if (pCountdown->TakeExpired(i)) {
+            // Time is up: the lane stops at once.
+            CPowerRelay::GetInstance()->LaneOff(i);
+            lane.bCounting = 0;
+            lane.nTimeSellerTicks = eClearTicks;
+        }
+        if (lane.nTimeSellerTicks > 0 && --lane.nTimeSellerTicks == 0) {
+            // The finished customer's laps have been shown long enough.
+            lane.dStintLaps = 0;
+            lane.dLastLap = NO_TIME;
+            lane.dBestLap = NO_TIME;
+            lane.bDistanceChanged = 1;
+            lane.bNewBest = 1;
+        }
+    }
+}
+
+bool CRaceManagerTimeSeller::IsLaneInUse(int)
+{
+    return false;
+}
+
+double CRaceManagerTimeSeller::StartRaceClock()
+{
+    TRACE_ENTER();
+    if (g_pEngine) g_pEngine->SetRaceState(eRaceStateTimeSeller);
+    return CWatch::GetInstance()->Start(0, false, CWatch::eDisplayWallClock, true);
+}
+
+int CRaceManagerTimeSeller::GetEntryOnLane(int nLane, int, int)
+{
+    return nLane;
+}
+
+bool CRaceManagerTimeSeller::ResetsToFreePractice() { return true; }
+bool CRaceManagerTimeSeller::CountsTrackRecords() { return false; }
+bool CRaceManagerTimeSeller::SupportsJumpStartDetection() { return false; }
