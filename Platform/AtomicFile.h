@@ -31,6 +31,17 @@ using FileWriteStepHook = void (*)(EFileWriteStep eStep, const std::string& strT
 void SetFileWriteStepHook(FileWriteStepHook fnHook);
 void FileWriteStep(EFileWriteStep eStep, const std::string& strTarget);
 
+// A disk that fills up, for tests: before each write call to a file (whole
+// files and appended lines alike) the hook says how many of the bytes still
+// fit. A call with room for fewer writes those and returns their number, and
+// one with no room fails with ENOSPC, as a full disk answers. Without a hook
+// (the program) every byte fits.
+using FileSpaceHook = size_t (*)(const std::string& strTarget, size_t nBytes);
+void SetFileSpaceHook(FileSpaceHook fnHook);
+// One write call of up to nBytes to fd, the file written for strTarget
+// (through the hook); the result and errno as those of write(2).
+ssize_t WriteFileCall(int fd, const char* pData, size_t nBytes, const std::string& strTarget);
+
 // Creates a new temporary file beside the target, opens it for writing and
 // locks it (flock) so that a sweep of stale files leaves it alone; strTemp
 // receives its path. -1 (errno set) on failure.
