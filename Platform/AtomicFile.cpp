@@ -244,6 +244,13 @@ bool CWholeFileWriter::Commit(mode_t nMode, bool bReplace)
 
 bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarget, mode_t nMode)
 {
+    // An existing target costs no copy (the no-replace rename below still
+    // settles a target that appears while the copy is made).
+    struct stat st;
+    if (::lstat(strTarget.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
     int in = ::open(strSource.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     RemoveStaleTempFiles(strTarget);

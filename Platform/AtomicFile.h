@@ -105,8 +105,8 @@ private:
 };
 
 // Copies the source to the target through a temporary file. An existing target
-// is never replaced (false with errno EEXIST). On failure errno tells why and
-// nothing is left behind.
+// is never replaced and costs no copy (false with errno EEXIST). On failure
+// errno tells why and nothing is left behind.
 bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarget, mode_t nMode = 0644);
 
 // Puts the bytes in place of the target whole: written to a temporary file
