@@ -303,7 +303,7 @@ bool CCheckPoint::SetAsideDamagedFiles(bool& bHeaderDamaged)
                         ":\n" + file.pszKept + " stays as it was.\n";
     }
     if (!strDamaged.empty())
-        BxMessageBox("The checkpoint could not be restored completely: these files are damaged.\n" + strDamaged,
+        BxMessageBox("The checkpoint could not be restored completely: a damaged file replaces nothing.\n" + strDamaged,
                      MB_OK | MB_ICONWARNING);
     return !strDamaged.empty();
 }
