@@ -326,7 +326,9 @@ TEST_F(CheckPoint, DamagedFileReplacesNothingIsKeptAsBadAndNamed)
         EXPECT_EQ(ReadBytes(strDamaged + ".bad"), c.strBytes);
 
         EXPECT_EQ(CEntryList::GetInstance()->GetCount(), c.ePart == eEntry ? 2 : 12);
-        if (c.ePart == eEntry) EXPECT_EQ(ReadBytes(strEntryFile), strEntriesNow);
+        if (c.ePart == eEntry) {
+            EXPECT_EQ(ReadBytes(strEntryFile), strEntriesNow);
+        }
         EXPECT_EQ(g_pSettings->StintTime.Get(), c.ePart == eSetup ? 30 : 90);
         EXPECT_EQ(CStatistics::GetInstance()->GetAllRecords().size(), c.ePart == eStats ? 0u : 1u);
     }
