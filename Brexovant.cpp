@@ -16,7 +16,7 @@
 
 int main(int argc, char* argv[])
 {
-    // A log-out or shut-down closes the program as a confirmed exit does.
+    // A log-out, a shut-down or Ctrl+C closes the program as a confirmed exit does.
     InstallQuitSignals();
     QApplication app(argc, argv);
     // Numbers are written and read in the "C" form whatever the desktop's locale.
@@ -26,6 +26,7 @@ int main(int argc, char* argv[])
     QFont::insertSubstitution("Arial", "Liberation Sans");
     QFont::insertSubstitution("Microsoft Sans Serif", "Liberation Sans");
     QApplication::setWindowIcon(QIcon(QString::fromStdString(ProgramResourcePath() + "Icons/128.png")));
+    int nExitCode = 0;
     {
         // The windows' services and openers; the title's check for a newer
         // version asks the maker's server.
@@ -34,7 +35,12 @@ int main(int argc, char* argv[])
         std::unique_ptr<CBrexovantDlg> pDlg = wiring.CreateMainWindow(std::vector<std::string>(argv, argv + argc));
         CBrexovantDlg* pMain = pDlg.get();
         CQuitSignalWatcher quitSignals(pMain, [pMain] { pMain->CloseWithoutQuestion(); });
+        // A setup that needs a restart closes the program through the same steps.
+        CScopedService<CProgramCloseSeam> programCloseInstalled(&quitSignals);
         pDlg->exec();
+        nExitCode = quitSignals.ExitCode();
+        // The main window and its engine go (the history's end line, every
+        // file closed) before the process ends with the code.
     }
-    return 0;
+    return nExitCode;
 }

@@ -14,6 +14,7 @@ const char kTempTail[] = "XXXXXX";
 const size_t kTempTailSize = sizeof kTempTail - 1;
 
 std::atomic<FileWriteStepHook> g_fnStepHook{nullptr};
+std::atomic<FileSpaceHook> g_fnSpaceHook{nullptr};
 
 std::string TempPrefix(const std::string& strTarget)
 {
@@ -25,10 +26,10 @@ bool IsTempTailChar(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool WriteAllBytes(int fd, const char* p, size_t n)
+bool WriteAllBytes(int fd, const char* p, size_t n, const std::string& strTarget)
 {
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+        ssize_t w = WriteFileCall(fd, p, n, strTarget);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
             if (w == 0) errno = EIO;
@@ -60,6 +61,24 @@ void SetFileWriteStepHook(FileWriteStepHook fnHook)
 void FileWriteStep(EFileWriteStep eStep, const std::string& strTarget)
 {
     if (FileWriteStepHook fn = g_fnStepHook.load()) fn(eStep, strTarget);
+}
+
+void SetFileSpaceHook(FileSpaceHook fnHook)
+{
+    g_fnSpaceHook.store(fnHook);
+}
+
+ssize_t WriteFileCall(int fd, const char* pData, size_t nBytes, const std::string& strTarget)
+{
+    if (FileSpaceHook fn = g_fnSpaceHook.load()) {
+        const size_t nRoom = fn(strTarget, nBytes);
+        if (nRoom == 0 && nBytes > 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (nRoom < nBytes) nBytes = nRoom;
+    }
+    return ::write(fd, pData, nBytes);
 }
 
 std::string FolderOf(const std::string& strPath)
@@ -190,7 +209,7 @@ bool CWholeFileWriter::Open()
 bool CWholeFileWriter::Write(const char* pData, size_t nSize)
 {
     if (m_fd < 0) return false;
-    return WriteAllBytes(m_fd, pData, nSize) || Fail();
+    return WriteAllBytes(m_fd, pData, nSize, m_strTarget) || Fail();
 }
 
 bool CWholeFileWriter::WriteWhole(const std::string& strData)
@@ -225,6 +244,13 @@ bool CWholeFileWriter::Commit(mode_t nMode, bool bReplace)
 
 bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarget, mode_t nMode)
 {
+    // An existing target costs no copy (the no-replace rename below still
+    // settles a target that appears while the copy is made).
+    struct stat st;
+    if (::lstat(strTarget.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
     int in = ::open(strSource.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     RemoveStaleTempFiles(strTarget);

@@ -31,6 +31,17 @@ using FileWriteStepHook = void (*)(EFileWriteStep eStep, const std::string& strT
 void SetFileWriteStepHook(FileWriteStepHook fnHook);
 void FileWriteStep(EFileWriteStep eStep, const std::string& strTarget);
 
+// A disk that fills up, for tests: before each write call to a file (whole
+// files and appended lines alike) the hook says how many of the bytes still
+// fit. A call with room for fewer writes those and returns their number, and
+// one with no room fails with ENOSPC, as a full disk answers. Without a hook
+// (the program) every byte fits.
+using FileSpaceHook = size_t (*)(const std::string& strTarget, size_t nBytes);
+void SetFileSpaceHook(FileSpaceHook fnHook);
+// One write call of up to nBytes to fd, the file written for strTarget
+// (through the hook); the result and errno as those of write(2).
+ssize_t WriteFileCall(int fd, const char* pData, size_t nBytes, const std::string& strTarget);
+
 // Creates a new temporary file beside the target, opens it for writing and
 // locks it (flock) so that a sweep of stale files leaves it alone; strTemp
 // receives its path. -1 (errno set) on failure.
@@ -94,8 +105,8 @@ private:
 };
 
 // Copies the source to the target through a temporary file. An existing target
-// is never replaced (false with errno EEXIST). On failure errno tells why and
-// nothing is left behind.
+// is never replaced and costs no copy (false with errno EEXIST). On failure
+// errno tells why and nothing is left behind.
 bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarget, mode_t nMode = 0644);
 
 // Puts the bytes in place of the target whole: written to a temporary file

@@ -10,7 +10,9 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <netdb.h>
@@ -180,6 +182,30 @@ bool KnownHostLine(LIBSSH2_KNOWNHOSTS* pHosts, libssh2_knownhost* pHost, std::st
 
 }  // namespace
 
+std::string CSFTP::KnownHostsFault(_LIBSSH2_SESSION* pSession, const std::string& strFile)
+{
+    std::string strText;
+    if (!ReadFileBytes(strFile, strText)) return std::strerror(errno);
+    // The first line the library does not take, counted from 1.
+    LIBSSH2_KNOWNHOSTS* pHosts = libssh2_knownhost_init(pSession);
+    if (!pHosts) return "it could not be checked";
+    std::string strFault = "it holds no host line that can be read";
+    int nLine = 0;
+    for (size_t nStart = 0; nStart < strText.size();) {
+        const size_t nEnd = std::min(strText.find('\n', nStart), strText.size());
+        ++nLine;
+        const std::string strLine = strText.substr(nStart, nEnd - nStart);
+        if (strLine.find('\0') != std::string::npos ||
+            libssh2_knownhost_readline(pHosts, strLine.data(), strLine.size(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
+            strFault = "line " + std::to_string(nLine) + " is no host line (host names, key type, key)";
+            break;
+        }
+        nStart = nEnd + 1;
+    }
+    libssh2_knownhost_free(pHosts);
+    return strFault;
+}
+
 CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std::string& strFile,
                                            const std::string& strServer, int nPort, const std::string& strKey,
                                            int nKeyType, const std::string& strFingerprint, std::string& strTrace)
@@ -198,9 +224,9 @@ CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std
     // A missing file is an empty list.
     if (::access(strFile.c_str(), F_OK) == 0 &&
         libssh2_knownhost_readfile(pHosts, strFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
-        strTrace = "HostKey list unreadable: " + strFile;
+        strTrace = "HostKey list unreadable: " + strFile + ": " + KnownHostsFault(pSession, strFile);
         libssh2_knownhost_free(pHosts);
-        return eResult;
+        return eHostListDamaged;
     }
     const int nMask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW;
     libssh2_knownhost* pFound = nullptr;
@@ -256,6 +282,12 @@ bool CSFTP::CheckHostKey(const structServerAddress& server)
                               " presented a host key that differs from the one recorded earlier, so the "
                               "connection was refused. If the server's key was changed on purpose, remove its "
                               "line from " + strFile + " and connect again.");
+    } else if (eCheck == eHostListDamaged) {
+        if (FirstWarningFor("list " + strFile))
+            BxNonModalMessage("The list of known SFTP servers " + strFile + " is damaged: " +
+                              KnownHostsFault(m_pSession, strFile) +
+                              ". No server's key can be checked, so the connection was refused. Correct or "
+                              "remove that line and connect again (a server without a line is recorded anew).");
     }
     return eCheck == eHostKnown || eCheck == eHostRecorded;
 }

@@ -67,7 +67,8 @@ public:
     static std::string KnownHostsPath();
 
     // What the check of a server's host key found.
-    enum EHostKeyCheck { eHostKnown, eHostRecorded, eHostKeyChanged, eHostKeyUnchecked };
+    // eHostListDamaged: the file exists but cannot be read as a list.
+    enum EHostKeyCheck { eHostKnown, eHostRecorded, eHostKeyChanged, eHostKeyUnchecked, eHostListDamaged };
     // Checks the key strServer presented on nPort (its bytes and the SSH
     // library's host key type) against the known-hosts file strFile, through
     // a session of the SSH library that need not be connected. A host seen
@@ -77,6 +78,9 @@ public:
     static EHostKeyCheck CheckKnownHost(_LIBSSH2_SESSION* pSession, const std::string& strFile,
                                         const std::string& strServer, int nPort, const std::string& strKey,
                                         int nKeyType, const std::string& strFingerprint, std::string& strTrace);
+    // What is wrong with a known-hosts file the SSH library does not read:
+    // the system's reason, or the first line that is no host line.
+    static std::string KnownHostsFault(_LIBSSH2_SESSION* pSession, const std::string& strFile);
     // The host as the known-hosts file names it: "[host]:port" off port 22.
     static std::string KnownHostName(const std::string& strServer, int nPort);
 

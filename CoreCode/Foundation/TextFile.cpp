@@ -155,12 +155,25 @@ bool CTextFile::WriteString(const std::string& strText)
     const std::string strConverted = m_bWide ? Utf8ToUtf16Le(strText) : std::string();
     const std::string& strBytes = m_bWide ? strConverted : strText;
     FileWriteStep(EFileWriteStep::Appending, m_strPath);
+    // Where the text begins: a text the disk takes only in part is cut off
+    // again, so the next one does not continue a broken line.
+    struct stat st;
+    const bool bKnownEnd = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
     // One write call for the whole text; the loop only serves a partial write.
     size_t nDone = 0;
     while (nDone < strBytes.size()) {
-        const ssize_t n = ::write(m_fd, strBytes.data() + nDone, strBytes.size() - nDone);
+        const ssize_t n = WriteFileCall(m_fd, strBytes.data() + nDone, strBytes.size() - nDone, m_strPath);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            const int nError = n == 0 ? EIO : errno;
+            if (nDone > 0 && bKnownEnd) {
+                int nCut;
+                do nCut = ::ftruncate(m_fd, st.st_size);
+                while (nCut != 0 && errno == EINTR);
+            }
+            errno = nError;
+            return false;
+        }
         nDone += static_cast<size_t>(n);
     }
     return true;
@@ -209,7 +222,19 @@ bool CTextFile::EnsureFileExists(const std::string& strPath)
 std::string WorkFileErrorText(const std::string& strPath, int nError)
 {
     IAppContext& ctx = AppContext();
-    return ctx.GetText(242) + " " + ToNativePath(strPath) + ".\n\n" + std::strerror(nError) + "\n\n" + ctx.GetText(738);
+    const std::string strText = ctx.GetText(242) + " " + ToNativePath(strPath) + ".\n\n" + std::strerror(nError);
+    // A disk that is full or refuses writes is the whole story: the question
+    // of a second running copy would point the director the wrong way.
+    switch (nError) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS:
+    case EIO:
+        return strText;
+    default:
+        return strText + "\n\n" + ctx.GetText(738);
+    }
 }
 
 bool WriteTextFile(const std::string& strPath, const std::string& strText, bool bQuiet)

@@ -27,7 +27,9 @@ public:
     bool Open(const std::string& strPath, unsigned nFlags);
     bool ReadAll(std::string& strText);
     // Appends the text with one write call: in UTF-16 when the file begins
-    // with 0xFF (the wide mode), else as it is.
+    // with 0xFF (the wide mode), else as it is. The text lands whole or not
+    // at all: when the disk takes only a part (full), that part is cut off
+    // again and false returned with errno telling why.
     bool WriteString(const std::string& strText);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
@@ -53,7 +55,8 @@ private:
 // user (texts 242 and 738) and returns false.
 bool WriteTextFile(const std::string& strPath, const std::string& strText, bool bQuiet);
 // What WriteTextFile tells when the file cannot be written: text 242, the
-// path, the system's reason and text 738.
+// path, the system's reason and text 738; for a disk that is full or refuses
+// writes (ENOSPC, EDQUOT, EFBIG, EROFS, EIO) the reason alone, without 738.
 std::string WorkFileErrorText(const std::string& strPath, int nError);
 // The whole file as UTF-8 text; empty when it cannot be opened.
 std::string ReadWholeTextFile(const std::string& strPath);

@@ -13,8 +13,10 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
+#include "Platform/PathUtil.h"
 #include "RaceManagers/RaceManagerBase.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -62,6 +64,27 @@ bool ReadBytes(const std::string& strPath, std::string& strBytes)
     if (!in) return false;
     strBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+// Whether a file of the slot holds what it should: the header its position
+// keys, the setup and the entry copy settings text (the INI layer's test),
+// the statistics and the scoreboard text. NUL bytes are never text.
+bool SlotFileReadsWell(const std::string& strPath, bool bIni, bool bHeader)
+{
+    std::string strBytes;
+    if (!ReadFileBytes(strPath, strBytes)) return true;  // unreadable: left as a missing file
+    if (strBytes.find('\0') != std::string::npos) return false;
+    if (bIni) return !IniGetFault(strPath).bNoSettings;
+    if (bHeader) {
+        for (const char* pszKey : {"Round=", "Heat=", "Stint="}) {
+            const size_t nAt = strBytes.find(pszKey);
+            const size_t nValue = nAt + std::char_traits<char>::length(pszKey);
+            if (nAt == std::string::npos || nValue >= strBytes.size() ||
+                !(std::isdigit(static_cast<unsigned char>(strBytes[nValue])) || strBytes[nValue] == '-'))
+                return false;
+        }
+    }
+    return true;
 }
 
 // A slot the setting names, or the latest for 0.
@@ -215,8 +238,13 @@ bool CCheckPoint::Restore(int nSlot)
     TRACE_ENTER();
     // 1. The slot.
     SetSlot(ResolveSlot(nSlot));
+    // Before anything is replaced, each file must read as what it holds; a
+    // damaged one is kept as NAME.bad and counts as missing, so what it would
+    // have replaced stays as it is.
+    bool bHeaderDamaged = false;
+    bool bAll = !SetAsideDamagedFiles(bHeaderDamaged);
     // 2. The race position.
-    bool bAll = ReadHeader();
+    if (!bHeaderDamaged) bAll = ReadHeader() && bAll;
     // 3. The race setup. A file that is not there leaves the setup as it is
     // (read from nothing, every race option would fall back to its default).
     if (RegularFileExists(m_strSetup)) {
@@ -246,6 +274,38 @@ bool CCheckPoint::Restore(int nSlot)
     if (g_pEngine)
         if (std::shared_ptr<CRaceManagerBase> pFormat = g_pEngine->GetRaceManagerShared()) pFormat->StartOfStint();
     return bAll;
+}
+
+bool CCheckPoint::SetAsideDamagedFiles(bool& bHeaderDamaged)
+{
+    struct structSlotFile
+    {
+        const std::string& strPath;
+        bool bIni, bHeader;
+        const char* pszKept;
+    };
+    const structSlotFile files[] = {
+        {m_strHeader, false, true, "The race position"},
+        {m_strSetup, true, false, "The race setup"},
+        {m_strEntry, true, false, "The entry list"},
+        {m_strStats, false, false, "The statistics"},
+        {m_strScoreBoard, false, false, "The scoreboard"},
+    };
+    std::string strDamaged;
+    bHeaderDamaged = false;
+    for (const structSlotFile& file : files) {
+        if (!RegularFileExists(file.strPath) || SlotFileReadsWell(file.strPath, file.bIni, file.bHeader)) continue;
+        const std::string strBad = BadCopyPath(file.strPath);
+        const bool bKept = std::rename(file.strPath.c_str(), strBad.c_str()) == 0;
+        TraceLine("Checkpoint: " + file.strPath + " damaged" + (bKept ? ", kept as .bad" : ""));
+        if (file.bHeader) bHeaderDamaged = true;
+        strDamaged += "\n" + ToNativePath(file.strPath) + (bKept ? " (kept as " + ToNativePath(strBad) + ")" : "") +
+                        ":\n" + file.pszKept + " stays as it was.\n";
+    }
+    if (!strDamaged.empty())
+        BxMessageBox("The checkpoint could not be restored completely: a damaged file replaces nothing.\n" + strDamaged,
+                     MB_OK | MB_ICONWARNING);
+    return !strDamaged.empty();
 }
 
 // ---------------------------------------------------------------- description

@@ -35,8 +35,11 @@ public:
     // 1); true when all five files were written and the slot became the latest.
     bool Save();
     // Restores everything from a slot (1-10, 0: the latest) and starts the
-    // stint again; false when a file of the slot was missing or unreadable
-    // (what could be read was restored all the same).
+    // stint again; false when a file of the slot was missing, unreadable or
+    // damaged (what could be read was restored all the same). Each file is
+    // checked first: a damaged one (NUL bytes, no settings text, a header
+    // without its position) replaces nothing, is kept as NAME.bad and named
+    // to the user in one message box.
     bool Restore(int nSlot);
     // One line describing the slot (0: the latest), or the empty text when it
     // holds nothing that can be resumed.
@@ -71,6 +74,9 @@ public:
 
 private:
     explicit CCheckPoint(const std::string& strFolder);
+    // Sets the slot's damaged files aside (NAME.bad) and names them to the
+    // user; true when there was one, bHeaderDamaged when the header was.
+    bool SetAsideDamagedFiles(bool& bHeaderDamaged);
     ~CCheckPoint() = default;
 
     static CCheckPoint* s_pInstance;

@@ -143,7 +143,10 @@ CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSy
     }
     // 4. The title line and the start event.
     m_bOpen = true;
-    WriteText(TitleLine());
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        WriteText(TitleLine());
+    }
     WriteEvent(AppContext().GetText(182), 0);
     m_flusher = std::thread([this] { FlushThread(); });
 }
@@ -151,7 +154,7 @@ CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSy
 void CHistory::TellNotWritten(int nError)
 {
     TRACE_ENTER();
-    TraceLine("History: " + m_strPath + " cannot be opened: " + std::strerror(nError));
+    TraceLine("History: " + m_strPath + " is not being written: " + std::strerror(nError));
     // A message window, once: the race goes on without its history.
     UserPrompt().ShowMessageWindow("The race history is not being written.\n" + m_strPath + "\n" +
                                    std::strerror(nError));
@@ -180,24 +183,46 @@ bool CHistory::IsOpen()
 
 bool CHistory::WriteText(const std::string& strText)
 {
-    // One write call for the line, at the end of the file.
-    if (!m_file.WriteString(strText)) return false;
+    // One write call for the line, at the end of the file; a line the disk
+    // takes only in part is cut off again (the file stays as it was).
+    if (!m_file.WriteString(strText)) {
+        const int nError = errno;
+        TraceLine("History: a line was not written: " + std::string(std::strerror(nError)));
+        // The first failure of the run is told (outside the line lock).
+        if (!m_bWriteFailed) {
+            m_bWriteFailed = true;
+            m_nWriteError = nError;
+        }
+        return false;
+    }
     m_bWritten.store(true);
     return true;
 }
 
 std::string CHistory::AppendLine(const std::string& strRest)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_bOpen) return std::string();
-    // The time is taken under the lock, so lines stand in the order of their times.
-    const structLocalTime t = GetLocalTimeNow();
-    const std::string strLine =
-        ApplyHistorySeparator(CUtil::FormatC("%04d%02d%02d\t%02d%02d%02d.%03d", t.nYear, t.nMonth, t.nDay, t.nHour,
-                                             t.nMinute, t.nSecond, t.nMilliseconds) +
-                                  strRest,
-                              m_bEnglish);
-    return WriteText(strLine) ? strLine : std::string();
+    std::string strWritten;
+    bool bTell = false;
+    int nError = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_bOpen) return std::string();
+        // The time is taken under the lock, so lines stand in the order of their times.
+        const structLocalTime t = GetLocalTimeNow();
+        const std::string strLine =
+            ApplyHistorySeparator(CUtil::FormatC("%04d%02d%02d\t%02d%02d%02d.%03d", t.nYear, t.nMonth, t.nDay,
+                                                 t.nHour, t.nMinute, t.nSecond, t.nMilliseconds) +
+                                      strRest,
+                                  m_bEnglish);
+        if (WriteText(strLine)) strWritten = strLine;
+        bTell = m_bWriteFailed && !m_bWriteFailureTold;
+        if (bTell) {
+            m_bWriteFailureTold = true;
+            nError = m_nWriteError;
+        }
+    }
+    if (bTell) TellNotWritten(nError);
+    return strWritten;
 }
 
 void CHistory::WriteEvent(const std::string& strText, double dDeviceTime)

@@ -10,8 +10,11 @@
 //
 // A day's file that exists but cannot be opened (a folder, a link, no
 // permission) leaves the history off for the run; the user is told once in a
-// message window. Only a data folder that cannot hold the file ends the
-// program (exit code 1, after the message).
+// message window. A line the disk does not take (full) is cut off again, so
+// the file keeps only whole lines, and the user is told once per run in the
+// same way; later lines are tried again and land whole when there is room.
+// Only a data folder that cannot hold the file ends the program (exit code 1,
+// after the message).
 #pragma once
 
 #include "CoreCode/Foundation/TextFile.h"
@@ -105,8 +108,10 @@ private:
     // separator rule and appends the line; returns the line written (empty
     // when nothing was written).
     std::string AppendLine(const std::string& strRest);
+    // Under the line lock.
     bool WriteText(const std::string& strText);
-    // The file exists but cannot be opened: the user is told in a message window.
+    // The file cannot be opened, or a line could not be written (a full
+    // disk): the user is told in a message window, once per run.
     void TellNotWritten(int nError);
     std::string ChooseHistoryFile();
     void FlushThread();
@@ -118,6 +123,10 @@ private:
     std::mutex m_lock;  // the open flag, every write, the close
     CTextFile m_file;
     bool m_bOpen = false;
+    // A line that could not be written: the first error, and whether it was told.
+    bool m_bWriteFailed = false;
+    bool m_bWriteFailureTold = false;
+    int m_nWriteError = 0;
     std::atomic<bool> m_bWritten{false};
     std::unique_ptr<IHistoryFlushClock> m_pClock;
     SyncFunction m_fnSync;

@@ -12,14 +12,17 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-const int kSignals[] = {SIGTERM, SIGHUP};
+const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+const size_t kSignalCount = std::size(kSignals);
 int g_fdRead = -1, g_fdWrite = -1;
-struct sigaction g_previous[2];
-bool g_bInstalled[2] = {false, false};
+struct sigaction g_previous[kSignalCount];
+bool g_bInstalled[kSignalCount] = {};
 // Set once a watcher runs: before, the program has nothing a close would
 // keep, and a signal acts as it did before the installation.
 std::atomic<bool> g_bWatched{false};
@@ -77,7 +80,7 @@ void UninstallQuitSignals()
     if (g_fdRead < 0) return;
     for (size_t i = 0; i < std::size(kSignals); ++i)
         if (g_bInstalled[i]) ::sigaction(kSignals[i], &g_previous[i], nullptr);
-    g_bInstalled[0] = g_bInstalled[1] = false;
+    for (bool& bInstalled : g_bInstalled) bInstalled = false;
     g_bWatched = false;
     ::close(g_fdRead);
     ::close(g_fdWrite);
@@ -104,8 +107,21 @@ void CQuitSignalWatcher::OnSignal()
     while (::read(g_fdRead, buf, sizeof buf) > 0) {
     }
     if (m_bQuitting) return;
-    m_bQuitting = true;
     TraceLine("quit signal: the program closes");
+    BeginClosing();
+}
+
+void CQuitSignalWatcher::CloseProgram(int nExitCode)
+{
+    if (m_bQuitting) return;
+    TraceLine("the program closes itself, exit code " + std::to_string(nExitCode));
+    m_nExitCode = nExitCode;
+    BeginClosing();
+}
+
+void CQuitSignalWatcher::BeginClosing()
+{
+    m_bQuitting = true;
     QTimer::singleShot(0, this, [this] { CloseStep(); });
 }
 
@@ -120,7 +136,7 @@ void CQuitSignalWatcher::CloseStep()
         // A window that does not close: every event loop ends, and the
         // program's shut-down runs as the main window's run returns.
         TraceLine("quit signal: a window did not close, the event loops end");
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(m_nExitCode);
         return;
     }
     // The next step first: closing a window may ask a question, whose loop

@@ -8,6 +8,7 @@
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "MainDlgFakes.h"
 #include "PhoneClient.h"
+#include "Platform/AtomicFile.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <cstdlib>
@@ -258,6 +260,15 @@ TEST_F(MainDlgLogicTest, EveryStartPutsTheWavingFlagInTheDataFolderWhenMissing)
     std::filesystem::remove(strFlag);
     dlg.VersionAdjustment_FixMeUp();
     EXPECT_EQ(ReadBytes(strFlag), strShipped);
+    // A flag in place costs no copy made and thrown away.
+    static std::atomic<int> s_nFlagCopies{0};
+    s_nFlagCopies = 0;
+    SetFileWriteStepHook([](EFileWriteStep eStep, const std::string& strTarget) {
+        if (eStep == EFileWriteStep::TempCreated && NameOf(strTarget) == "WavingFlag.gif") ++s_nFlagCopies;
+    });
+    dlg.VersionAdjustment_FixMeUp();
+    SetFileWriteStepHook(nullptr);
+    EXPECT_EQ(s_nFlagCopies.load(), 0);
     EXPECT_TRUE(m_services.m_arrBrowsed.empty());
     EXPECT_EQ(m_prompt.Count(), 0u);
 }

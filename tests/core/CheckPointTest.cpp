@@ -276,6 +276,64 @@ TEST_F(CheckPoint, MissingFilesLeaveWhatIsStored)
     EXPECT_EQ(g_pSettings->Heat.Get(), 2);  // the header was read
 }
 
+TEST_F(CheckPoint, DamagedFileReplacesNothingIsKeptAsBadAndNamed)
+{
+    // Random bytes (with NULs), text with no settings, a header without its
+    // position: the part the file would replace stays, every other part is
+    // restored, the file is kept as NAME.bad and named in one box.
+    std::string strRandom(4096, '\0');
+    std::mt19937 random(88);
+    for (char& c : strRandom) c = static_cast<char>(random());
+    enum EPart { eHeader, eSetup, eEntry, eStats, eScoreBoard };  // what the file would replace
+    const struct
+    {
+        const char* pszFile;
+        EPart ePart;
+        std::string strBytes;
+    } cases[] = {
+        {"CheckPointEntry", eEntry, strRandom},
+        {"CheckPointEntry", eEntry, "Nobody here\r\nat all\r\n"},
+        {"CheckPointSetup", eSetup, strRandom},
+        {"CheckPointHeader", eHeader, strRandom},
+        {"CheckPointHeader", eHeader, "Date=26/05/14\r\nRaceNo=7\r\n"},
+        {"CheckPointStats", eStats, strRandom},
+        {"CheckPointScoreBoard", eScoreBoard, strRandom},
+    };
+    const std::string strEntryFile = CEntryList::GetInstance()->GetPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pszFile) + " of " + std::to_string(c.strBytes.size()) + " bytes");
+        AddEntries(12, "Then ");
+        CStatistics::GetInstance()->Clear();
+        CStatistics::GetInstance()->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
+        g_pSettings->StintTime.Set(90);
+        ASSERT_TRUE(m_pCheckPoint->Save());
+        const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+        const std::string strDamaged = Slot(c.pszFile, nSlot);
+        WriteBytes(strDamaged, c.strBytes);
+
+        AddEntries(2, "Now ");
+        const std::string strEntriesNow = ReadBytes(strEntryFile);
+        CStatistics::GetInstance()->Clear();
+        g_pSettings->StintTime.Set(30);
+        m_bed.m_prompt.Clear();
+        EXPECT_FALSE(m_pCheckPoint->Restore(0));
+
+        const std::vector<structPromptCall> calls = m_bed.m_prompt.Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_NE(calls[0].strText.find(strDamaged + " (kept as " + strDamaged + ".bad)"), std::string::npos)
+            << calls[0].strText;
+        EXPECT_FALSE(Exists(strDamaged));
+        EXPECT_EQ(ReadBytes(strDamaged + ".bad"), c.strBytes);
+
+        EXPECT_EQ(CEntryList::GetInstance()->GetCount(), c.ePart == eEntry ? 2 : 12);
+        if (c.ePart == eEntry) {
+            EXPECT_EQ(ReadBytes(strEntryFile), strEntriesNow);
+        }
+        EXPECT_EQ(g_pSettings->StintTime.Get(), c.ePart == eSetup ? 30 : 90);
+        EXPECT_EQ(CStatistics::GetInstance()->GetAllRecords().size(), c.ePart == eStats ? 0u : 1u);
+    }
+}
+
 TEST_F(CheckPoint, FailedSaveKeepsTheLatestAndOffersNoHalfSlot)
 {
     ASSERT_TRUE(m_pCheckPoint->Save());

@@ -8,6 +8,7 @@
 #include "CoreCode/Records/HistoryViewer.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "EngineTestBed.h"
+#include "FullDisk.h"
 #include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "Platform/TextCodec.h"
@@ -252,6 +253,35 @@ TEST_F(HistoryFixture, ADayFileThatCannotBeOpenedLeavesTheHistoryOffAndSaysSo)
 
 // A day's file begun in UTF-16 (with its byte-order mark) gets its lines in
 // UTF-16 too, so the program's own reader reads it back whole.
+TEST_F(HistoryFixture, AFullDiskLeavesOnlyWholeLinesAndIsToldOnce)
+{
+    auto pLog = MakeLog();
+    const std::string strBefore = ReadBytes(TodayFile());
+    const auto Event = [](const std::string& strText) {
+        return "20260514\t210411.123\t1\t" + strText + "\t\t\t\t\t\t\t\t\t\t\t0.000\r\n";
+    };
+    {
+        // Room for the first ten bytes of the next line, then none.
+        CFullDisk disk("History260514.txt", 10);
+        pLog->WriteEvent("PowerOff", 0);
+        for (int nLane = 1; nLane <= 4; ++nLane) pLog->WriteEvent("End Result=" + std::to_string(nLane), 0);
+        EXPECT_EQ(ReadBytes(TodayFile()), strBefore);
+        // Space comes back: the next line stands on its own.
+        disk.SetRoom(-1);
+        pLog->WriteEvent("after", 0);
+        EXPECT_EQ(ReadBytes(TodayFile()), strBefore + Event("after"));
+        disk.SetRoom(0);
+        pLog->WriteEvent("full again", 0);
+    }
+    pLog.reset();
+    EXPECT_EQ(ReadBytes(TodayFile()), strBefore + Event("after") + kEnd);
+    const auto calls = m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].eKind, EPromptKind::MessageWindow);
+    EXPECT_EQ(calls[0].strText, "The race history is not being written.\n" + TodayFile() + "\nNo space left on device");
+    m_prompt.CloseMessageWindows();
+}
+
 TEST_F(HistoryFixture, ADayFileInUtf16GetsUtf16Lines)
 {
     std::filesystem::create_directories(m_dir.File("History/2026"));

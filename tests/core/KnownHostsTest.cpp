@@ -8,7 +8,9 @@
 #include <libssh2.h>
 
 #include <csignal>
+#include <cstdio>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,8 +128,41 @@ TEST(KnownHosts, WhatTheCheckFindsAndWhatItLeavesInTheFile)
     }
     // A list that cannot be read is neither trusted nor replaced.
     WriteBytes(strFile, "a host without a key\n");
-    EXPECT_EQ(Check(session, strFile, "10.0.0.1", Key(1)), CSFTP::eHostKeyUnchecked);
+    EXPECT_EQ(Check(session, strFile, "10.0.0.1", Key(1)), CSFTP::eHostListDamaged);
     EXPECT_EQ(ReadBytes(strFile), "a host without a key\n");
+}
+
+TEST(KnownHosts, ADamagedListIsNamedWithWhatIsWrong)
+{
+    CTempDir dir;
+    const std::string strFile = dir.File("known_hosts");
+    CSession session;
+    ASSERT_EQ(Check(session, strFile, "10.0.0.1", Key(1)), CSFTP::eHostRecorded);
+    const std::string strGood = ReadBytes(strFile);
+    const struct
+    {
+        const char* pszWhat;
+        std::string strBytes;
+        const char* pszFault;
+    } cases[] = {
+        {"a line without its key", strGood + "# a comment\n\n10.0.0.2 ssh-ed25519\n" + strGood,
+         "line 4 is no host line (host names, key type, key)"},
+        {"a word alone", "garbage\n" + strGood, "line 1 is no host line (host names, key type, key)"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(strFile, c.strBytes);
+        std::string strTrace;
+        EXPECT_EQ(CSFTP::CheckKnownHost(session.p, strFile, "10.0.0.1", 22, Key(1), LIBSSH2_HOSTKEY_TYPE_ED25519,
+                                        "SHA256:x", strTrace),
+                  CSFTP::eHostListDamaged)
+            << c.pszWhat;
+        EXPECT_EQ(strTrace, "HostKey list unreadable: " + strFile + ": " + c.pszFault) << c.pszWhat;
+        EXPECT_EQ(ReadBytes(strFile), c.strBytes) << c.pszWhat;
+    }
+    // A folder in the file's place: the system's reason.
+    std::remove(strFile.c_str());
+    ASSERT_EQ(::mkdir(strFile.c_str(), 0700), 0);
+    EXPECT_EQ(CSFTP::KnownHostsFault(session.p, strFile), "Is a directory");
 }
 
 TEST(KnownHosts, RecordingAHostKeepsEveryLineTheFileHad)

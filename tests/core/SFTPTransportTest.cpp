@@ -391,6 +391,29 @@ TEST_F(SFTPTransportTest, HostKeysAreRecordedThenChecked)
     EXPECT_EQ(ReadBytes(strKnown), strRecorded);
 }
 
+TEST_F(SFTPTransportTest, ADamagedHostListRefusesAndNamesTheFileAndItsLine)
+{
+    const std::string strKnown = CSFTP::KnownHostsPath();
+    const std::string strDamaged = "# servers\n[127.0.0.1]:" + std::to_string(m_server.Port()) + " ssh-ed25519\n";
+    WriteBytes(strKnown, strDamaged);
+    const size_t nLogMark = m_server.Log().size();
+    for (int i = 0; i < 2; ++i) {
+        CSFTP sftp(m_server.Port());
+        EXPECT_FALSE(LogonByKey(sftp));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_server.Log().substr(nLogMark).find("Accepted"), std::string::npos);
+    EXPECT_EQ(ReadBytes(strKnown), strDamaged);
+    // Told once, with the file and its faulty line.
+    const std::vector<structPromptCall> calls = m_foundation.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].bNonModal);
+    EXPECT_EQ(calls[0].strText, "The list of known SFTP servers " + strKnown +
+                                    " is damaged: line 2 is no host line (host names, key type, key). No server's "
+                                    "key can be checked, so the connection was refused. Correct or remove that "
+                                    "line and connect again (a server without a line is recorded anew).");
+}
+
 TEST_F(SFTPTransportTest, AStalledServerEndsWithinTheLimitsAndCancelEndsATransfer)
 {
     {

@@ -4,6 +4,7 @@
 // the openers and the restart that ends the program with exit code 8.
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/ProgramClose.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
@@ -765,6 +766,41 @@ TEST_F(SetupDlgLogic, RestartAfterTrackSetupEndsTheProgramWithExitCode8)
     EXPECT_EXIT(m_pLogic->OnTrackSetup(), testing::ExitedWithCode(RESTART_EXIT_CODE), "");
     CProgramSettings after(Ini());
     EXPECT_EQ(after.NumberOfLanes.Get(), 4);
+}
+
+// In the program the restart goes through the program's close (the windows
+// closed, the usual shut-down, then exit code 8): the close's Cancel of this
+// dialog ends it without a word, and OK does the same.
+TEST_F(SetupDlgLogic, RestartGoesThroughTheProgramsClose)
+{
+    struct CRecordingClose : IProgramClose
+    {
+        void CloseProgram(int nCode) override { codes.push_back(nCode); }
+        std::vector<int> codes;
+    };
+    for (const bool bOk : {false, true}) {
+        SCOPED_TRACE(bOk ? "then OK" : "then Cancel");
+        m_pLogic.reset();
+        m_pLive.reset();
+        m_view = CFakeSetupView();
+        m_f.m_prompt.Clear();
+        OpenAndInit("[TrkSetup]\r\nNumberOfLanes=8\r\n");
+        CRecordingClose close;
+        CScopedService<CProgramCloseSeam> closeInstalled(&close);
+        m_openers.bTrackRestart = true;
+        m_openers.onTrackSetup = [this] { m_pLive->NumberOfLanes.Set(4); };
+        m_pLogic->bRealExit = true;
+        m_pLogic->OnTrackSetup();
+        EXPECT_EQ(close.codes, (std::vector<int>{RESTART_EXIT_CODE}));
+        EXPECT_EQ(m_view.nEnd, 0);
+        if (bOk) m_pLogic->OnBnClickedOk();
+        else m_pLogic->OnBnClickedCancel();
+        EXPECT_EQ(m_view.nEnd, IDCANCEL);
+        EXPECT_EQ(close.codes, (std::vector<int>{RESTART_EXIT_CODE}));
+        ASSERT_EQ(m_f.m_prompt.Count(), 1u);
+        EXPECT_EQ(m_f.m_prompt.Calls()[0].strText, CDictionaryText(199));
+        EXPECT_EQ(CProgramSettings(Ini()).NumberOfLanes.Get(), 4);
+    }
 }
 
 // Race type, event and intermission typed, then a track setup that needs a

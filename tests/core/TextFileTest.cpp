@@ -1,5 +1,6 @@
 #include "CoreCode/Foundation/RegistryReader.h"
 #include "CoreCode/Foundation/TextFile.h"
+#include "FullDisk.h"
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
 #include "TestSupport.h"
@@ -77,6 +78,23 @@ TEST(TextFile, WriteTextFileCreatesTruncatesAndReportsFailure)
     WriteBytes(f.m_dir.File("e.ini"), "keep");
     EXPECT_TRUE(CTextFile::EnsureFileExists(f.m_dir.File("e.ini")));
     EXPECT_EQ(ReadBytes(f.m_dir.File("e.ini")), "keep");
+}
+
+// A full disk is told with the system's reason alone: the question about a
+// second running copy belongs to other failures only.
+TEST(TextFile, AFullDiskIsToldAsAFullDisk)
+{
+    CFoundationFixture f;
+    const std::string path = f.m_dir.File("CheckPointHeader_01.txt");
+    WriteBytes(path, "old");
+    {
+        CFullDisk disk("CheckPointHeader_01.txt", 2);
+        EXPECT_FALSE(WriteTextFile(path, "Date=26/05/14\r\n", false));
+    }
+    EXPECT_EQ(ReadBytes(path), "old");
+    auto calls = f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText, "Unable to generate the work file " + path + ".\n\nNo space left on device");
 }
 
 // A file written whole goes in beside its place and is renamed over it: it

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (eCheck != CSFTP::eHostRecorded) {
         if (ReadAll(FilePath()) != strFile) std::abort();
         // A list that cannot be read never lets a key through.
-        if (nBefore < 0 && eCheck != CSFTP::eHostKeyUnchecked) std::abort();
+        if (nBefore < 0 && eCheck != CSFTP::eHostListDamaged) std::abort();
         return 0;
     }
     if (nBefore < 0) std::abort();

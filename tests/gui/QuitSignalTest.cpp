@@ -1,9 +1,11 @@
-// SIGTERM and SIGHUP close the program as a confirmed exit does: first the
-// watcher over windows in this process (a window over the main window, one
-// whose cancel asks a question, a second signal), then the real program on a
-// pseudo-terminal lap timer, sent each signal while it runs.
+// SIGTERM, SIGHUP and SIGINT close the program as a confirmed exit does, and
+// so does the program's own close for a restart: first the watcher over
+// windows in this process (a window over the main window, one whose cancel
+// asks a question, a second signal, a close with an exit code), then the
+// real program on a pseudo-terminal lap timer, sent each signal while it runs.
 #include "Dialogs/MainWindow/QuitSignals.h"
 
+#include "CoreCode/Foundation/ProgramClose.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Prompts/QtUserPrompt.h"
 #include "Platform/IniFile.h"
@@ -90,6 +92,38 @@ TEST(QuitSignals, WindowsOverTheMainWindowCloseFirstThenItClosesWithoutItsQuesti
     EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
 
+TEST(QuitSignals, TheProgramsOwnCloseTakesTheSameStepsAndGivesItsExitCode)
+{
+    ASSERT_TRUE(InstallQuitSignals());
+    {
+        QDialog main;
+        int nClosed = 0;
+        CQuitSignalWatcher watcher(&main, [&] {
+            ++nClosed;
+            main.QDialog::reject();
+        });
+        CScopedService<CProgramCloseSeam> programCloseInstalled(&watcher);
+        QDialog over(&main);
+        QTimer::singleShot(0, &main, [&] {
+            // A setup over the main window asks for the restart; a second
+            // close and a signal while it closes change nothing.
+            QTimer::singleShot(50, &over, [&] {
+                ProgramClose().CloseProgram(8);
+                ProgramClose().CloseProgram(3);
+                ::raise(SIGINT);
+            });
+            over.exec();
+        });
+        main.exec();
+        EXPECT_TRUE(watcher.IsQuitting());
+        EXPECT_EQ(watcher.ExitCode(), 8);
+        EXPECT_EQ(nClosed, 1);
+        EXPECT_FALSE(over.isVisible());
+        EXPECT_FALSE(main.isVisible());
+    }
+    UninstallQuitSignals();
+}
+
 TEST(QuitSignals, BeforeTheWatcherASignalActsAsBeforeAndAnIgnoredOneStaysIgnored)
 {
     struct Case
@@ -150,6 +184,7 @@ public:
         sigemptyset(&setDefault);
         sigaddset(&setDefault, SIGTERM);
         sigaddset(&setDefault, SIGHUP);
+        sigaddset(&setDefault, SIGINT);
         posix_spawnattr_setsigdefault(&attributes, &setDefault);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         const int nError = ::posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), environ);
@@ -194,9 +229,9 @@ std::string HistoryText(const std::string& strData)
 }
 }  // namespace
 
-TEST(QuitSignals, TheProgramClosesAsAConfirmedExitOnTermAndHangUp)
+TEST(QuitSignals, TheProgramClosesAsAConfirmedExitOnTermHangUpAndInterrupt)
 {
-    for (int nSignal : {SIGTERM, SIGHUP}) {
+    for (int nSignal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(nSignal);
         CTempDir data, runtime;
         CPtyDevice device;

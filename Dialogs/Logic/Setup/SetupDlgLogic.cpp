@@ -6,6 +6,7 @@
 #include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/FileDialogFolders.h"
 #include "CoreCode/Foundation/InputValidator.h"
+#include "CoreCode/Foundation/ProgramClose.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -295,10 +296,7 @@ uint32_t CSetupDlgLogic::GetTime() { return CWatch::GetInstance()->GetTime(); }
 
 void CSetupDlgLogic::EndProcessForRestart(int nExitCode)
 {
-    // Every setting is on disk already (each write replaces its file) and the
-    // logs are written line by line; the threads still run, so no destructor
-    // may run now.
-    _exit(nExitCode);
+    ProgramClose().CloseProgram(nExitCode);
 }
 
 int CSetupDlgLogic::NumberOfLanes() const { return m_live.NumberOfLanes.Get(); }
@@ -970,6 +968,7 @@ void CSetupDlgLogic::RestartNow()
     // restarted program does not offer the old race back.
     if (m_nChangeImpact == 1) m_live.RaceInProgress.Set(false);
     BxMessageBox(DictionaryText(199), MB_OK);
+    m_bClosingForRestart = true;
     EndProcessForRestart(RESTART_EXIT_CODE);
 }
 
@@ -1010,6 +1009,12 @@ void CSetupDlgLogic::OnBnClickedFacebook() { Openers().OpenFacebookPage(); }
 
 void CSetupDlgLogic::OnBnClickedCancel()
 {
+    if (m_bClosingForRestart) {
+        // The program closes: the dialog goes without a word.
+        View().KillTimer(RANDOM_QUAL_TIMER);
+        View().EndDialog(IDCANCEL);
+        return;
+    }
     if (m_bRestartPending) {
         // The director was told: Cancel leaves the changes and closes.
         m_nChangeImpact = 0;
@@ -1042,6 +1047,10 @@ bool CSetupDlgLogic::ValidateAllFields()
 void CSetupDlgLogic::OnBnClickedOkWithOption(int nOption)
 {
     TRACE_ENTER();
+    if (m_bClosingForRestart) {
+        OnBnClickedCancel();
+        return;
+    }
     // 1.
     UpdateData(true);
     if (!Commit(nOption)) return;

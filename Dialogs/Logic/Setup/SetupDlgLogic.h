@@ -422,8 +422,8 @@ protected:
     virtual int CountActiveLanes();
     virtual bool IsLinkActive();
     virtual uint32_t GetTime();
-    // Ends the program at once after the restart message (no destructor
-    // runs while the program's threads still work).
+    // Closes the program after the restart message (ProgramClose(): the
+    // usual shut-down, then the exit code); the dialog is closed with it.
     virtual void EndProcessForRestart(int nExitCode);
     // Opening step 20: a received setup applied and confirmed at once.
     virtual void OnRemoteSetupAtOpening();
@@ -462,4 +462,6 @@ private:
     // The working copy as the controls showed it at opening.
     CSetupDlgData m_dataAtOpening;
     bool m_bRestartPending = false;
+    // The restart was asked for: the program is closing, and so is this dialog.
+    bool m_bClosingForRestart = false;
 };

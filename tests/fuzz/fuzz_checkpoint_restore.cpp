@@ -1,0 +1,121 @@
+// A whole checkpoint slot from outside: the input is the slot's five files
+// (header, setup, entry copy, statistics, scoreboard) separated by "@@@@\n";
+// a part left out is a missing file. Restoring never crashes; a file with
+// NUL bytes is refused; a file it refuses is kept byte for byte as NAME.bad
+// and named in one box, and when the entry copy is refused the entry list
+// and BrexovantEntry.ini stay as they were. A restore that reports itself
+// complete refused nothing.
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "FuzzTempDir.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/IniFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Boxes are counted and kept, not written out.
+class CQuietPrompt : public CStdErrPrompt
+{
+public:
+    int MessageBox(const std::string& strText, const std::string&, unsigned nFlags) override
+    {
+        m_boxes.push_back(strText);
+        return DefaultAnswer(nFlags);
+    }
+    std::vector<std::string> m_boxes;
+};
+
+const char kEntries[] = "[Entry0]\r\nDriver=Ann\r\n[Entry1]\r\nDriver=Bob\r\n[Entry2]\r\nDriver=Cid\r\n";
+
+std::string ReadAll(const std::string& strPath)
+{
+    std::string strBytes;
+    ReadFileBytes(strPath, strBytes);
+    return strBytes;
+}
+
+void WriteAll(const std::string& strPath, const std::string& strBytes)
+{
+    if (FILE* f = std::fopen(strPath.c_str(), "wb")) {
+        std::fwrite(strBytes.data(), 1, strBytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static CQuietPrompt* s_pPrompt = nullptr;
+    static CDefaultAppContext* s_pContext = [] {
+        CDefaultAppContext* pContext = new CDefaultAppContext(FuzzTempDir("fuzz_restore"));
+        CAppContextSeam::Install(pContext);
+        s_pPrompt = new CQuietPrompt();
+        CUserPromptSeam::Install(s_pPrompt);
+        g_pSettings = new CProgramSettings(pContext->GetIniFileName());
+        return pContext;
+    }();
+    // The entry list as the race has it now.
+    const std::string strEntryFile = s_pContext->GetDataPath() + "BrexovantEntry.ini";
+    WriteAll(strEntryFile, kEntries);
+    IniForgetCache();
+    CEntryList::DestroyInstance();
+    const int nCountBefore = CEntryList::GetInstance()->GetCount();
+    const std::string strEntryBefore = ReadAll(strEntryFile);
+
+    // The slot's files.
+    CCheckPoint* pCheckPoint = CCheckPoint::GetInstance();
+    pCheckPoint->SetSlot(1);
+    const std::string paths[] = {pCheckPoint->GetHeaderPath(), pCheckPoint->GetSetupPath(),
+                                 pCheckPoint->GetEntryPath(), pCheckPoint->GetStatsPath(),
+                                 pCheckPoint->GetScoreBoardPath()};
+    const std::string strInput(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> parts;
+    for (size_t nStart = 0; parts.size() < 5;) {
+        const size_t nEnd = strInput.find("@@@@\n", nStart);
+        parts.push_back(strInput.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart));
+        if (nEnd == std::string::npos) break;
+        nStart = nEnd + 5;
+    }
+    for (size_t i = 0; i < 5; ++i) {
+        std::remove(paths[i].c_str());
+        std::remove(BadCopyPath(paths[i]).c_str());
+        if (i < parts.size()) WriteAll(paths[i], parts[i]);
+    }
+
+    s_pPrompt->m_boxes.clear();
+    const bool bComplete = pCheckPoint->Restore(1);
+
+    size_t nRefused = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (::access(BadCopyPath(paths[i]).c_str(), F_OK) != 0) continue;
+        ++nRefused;
+        if (ReadAll(BadCopyPath(paths[i])) != parts[i]) std::abort();
+        if (::access(paths[i].c_str(), F_OK) == 0) std::abort();
+        bool bNamed = false;
+        for (const std::string& strBox : s_pPrompt->m_boxes) bNamed |= strBox.find(paths[i]) != std::string::npos;
+        if (!bNamed) std::abort();
+    }
+    if (bComplete && nRefused > 0) std::abort();
+    // NUL bytes are never text: such a file is always refused.
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].find('\0') != std::string::npos && ::access(BadCopyPath(paths[i]).c_str(), F_OK) != 0)
+            std::abort();
+    if (parts.size() > 2 && ::access(BadCopyPath(paths[2]).c_str(), F_OK) == 0) {
+        if (CEntryList::GetInstance()->GetCount() != nCountBefore) std::abort();
+        if (ReadAll(strEntryFile) != strEntryBefore) std::abort();
+    }
+    if (g_pSettings->Round.Get() < 0 || g_pSettings->Heat.Get() < 0 || g_pSettings->Stint.Get() < 0) std::abort();
+    return 0;
+}
