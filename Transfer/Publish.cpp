@@ -334,7 +334,8 @@ std::string CPublish::LogonFailureText(const WebPublishParams& params)
 std::unique_ptr<IFileTransfer> CPublish::OpenWebSession(const WebPublishParams& params)
 {
     TRACE_ENTER();
-    std::unique_ptr<IFileTransfer> pTransfer(CreateFileTransfer());
+    // The transport the record shows, stored or not.
+    std::unique_ptr<IFileTransfer> pTransfer(CreateFileTransfer(params.sftp != 0));
     if (!pTransfer->Logon(params.ftpServer, params.ftpUserId, params.ftpPassword, params.privateKeyFile)) {
         BxMessageBox(LogonFailureText(params), MB_OK);
         return nullptr;

@@ -136,7 +136,8 @@ public:
     // The wizard's first box when the logon data are incomplete.
     static std::string WelcomeText(const std::string& strLanguageName);
 
-    // A new transfer session logged on with the record's values, its trace
+    // A new transfer session of the record's kind (FTP or SFTP, as the
+    // window shows it) logged on with the record's values, its trace
     // on whatever the setting says; null after telling the user of a refused
     // logon.
     static std::unique_ptr<IFileTransfer> OpenWebSession(const WebPublishParams& params);

@@ -310,6 +310,89 @@ TEST_F(PcWebSyncTest, TheSiteSharedFilesAreCountedAndSentLikeThePages)
     EXPECT_EQ(Texts(), (std::vector<std::string>{"PC and Website is in sync - No work nessesary."}));
 }
 
+// A site the index pages on the PC describe: every page an index links goes
+// up, also one published by hand ("_" in front); an index page the program
+// writes replaces the server's older copy, after the pages it links; a site
+// without a start page or live page gets them. Pages nothing links keep
+// their rule, and nothing outside the site is followed.
+TEST_F(PcWebSyncTest, TheSiteGetsEveryPageItsIndexLinksAndTheCurrentIndexPages)
+{
+    const std::string strIndex =
+        "<html><!--INSERTPOINT-DO NOT DELETE-->\n"
+        "<a href=\"Statistics/2026/_Result00002_R1.htm\" class=\"result\">R2</a>\n"
+        "<a href='Statistics/2026/_Track_Record00002_R1.htm?x=1'>T2</a>\n"
+        "<a href=\"Statistics/2026/Result00001_R1.htm\">R1</a>\n"
+        "<a href=\"http://example.org/_Elsewhere.htm\">out</a> <a href=\"../_Above.htm\">up</a>\n"
+        "<a href=\"Statistics/2026/_Gone.htm\">not on the PC</a></html>";
+    PutLocal("BrexovantResultLink.htm", strIndex);
+    PutLocal("Statistics/2026/_Result00002_R1.htm", "result 2");
+    PutLocal("Statistics/2026/_Track_Record00002_R1.htm", "records 2");
+    PutLocal("Statistics/2026/Result00001_R1.htm", "result 1");
+    PutLocal("Statistics/2026/_Draft.htm", "draft");
+    PutLocal("ZeruRudado.htm", "live page");
+    WriteBytes(m_foundation.m_dir.Path() + "_Above.htm", "above");
+    fs::create_directories(m_foundation.m_dir.Path() + "MultiMedia");
+    WriteBytes(m_foundation.m_dir.Path() + "MultiMedia/ZeruRudadoLoader.htm", "start page");
+    // The server has the first result and the index as it was then.
+    const std::string strHome = "/home/site/ZeruRudado/";
+    m_fake.AddFile(strHome + "BrexovantResultLink.htm", "<html><a href=\"Statistics/2026/Result00001_R1.htm\"></html>");
+    m_fake.AddFile(strHome + "Statistics/2026/Result00001_R1.htm", "result 1");
+    m_foundation.m_prompt.QueueAnswer(IDOK);
+    CPcWebSync sync;
+    sync.Run(WebPublishParams::FromSettings(), &m_status);
+
+    EXPECT_EQ(std::set<std::string>(sync.missingOnWeb.begin(), sync.missingOnWeb.end()),
+              (std::set<std::string>{"Statistics/2026/_Result00002_R1.htm",
+                                     "Statistics/2026/_Track_Record00002_R1.htm"}));
+    EXPECT_TRUE(sync.missingOnDisk.empty());
+    EXPECT_EQ(sync.replaceOnWeb, (std::vector<CPcWebSync::structOwnPage>{
+                                     {"BrexovantResultLink.htm", Mirror() + "BrexovantResultLink.htm"},
+                                     {"index.htm", m_foundation.m_dir.Path() + "MultiMedia/ZeruRudadoLoader.htm"},
+                                     {"ZeruRudado.htm", Mirror() + "ZeruRudado.htm"}}));
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("0 files are missing on the PC.\n2 files are missing on your Website.\n3 index pages "
+                              "differ on your Website and will be replaced by the PC's.\n"),
+              std::string::npos)
+        << Texts()[0];
+    EXPECT_EQ(m_fake.FileContent(strHome + "Statistics/2026/_Result00002_R1.htm"), "result 2");
+    EXPECT_EQ(m_fake.FileContent(strHome + "Statistics/2026/_Track_Record00002_R1.htm"), "records 2");
+    EXPECT_EQ(m_fake.FileContent(strHome + "BrexovantResultLink.htm"), strIndex);
+    EXPECT_EQ(m_fake.FileContent(strHome + "index.htm"), "start page");
+    EXPECT_EQ(m_fake.FileContent(strHome + "ZeruRudado.htm"), "live page");
+    EXPECT_FALSE(m_fake.HasFile(strHome + "Statistics/2026/_Draft.htm"));
+    EXPECT_FALSE(m_fake.HasFile("/home/site/_Above.htm"));
+    // The index went up after the pages it links.
+    const std::vector<std::string> copies = Copies();
+    const auto index = std::find(copies.begin(), copies.end(), "SendFile /ZeruRudado/BrexovantResultLink.htm");
+    const auto page = std::find(copies.begin(), copies.end(), "SendFile /ZeruRudado/Statistics/2026/_Result00002_R1.htm");
+    ASSERT_NE(index, copies.end());
+    EXPECT_LT(page, index);
+
+    // Both sides now agree: nothing to do, and the linked pages stay counted.
+    m_foundation.m_prompt.Clear();
+    CPcWebSync again;
+    again.Run(WebPublishParams::FromSettings(), &m_status);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"PC and Website is in sync - No work nessesary."}));
+}
+
+// PC-Web Sync pressed with SFTP ticked but not yet stored goes by SFTP, and
+// the other way round: the transport the window shows.
+TEST_F(PcWebSyncTest, TheRunGoesByTheTransportTheWindowShows)
+{
+    std::vector<bool> kinds;
+    SetFileTransferFactory([&](bool bSFTP) -> IFileTransfer* {
+        kinds.push_back(bSFTP);
+        return new CSharedFakeSession(m_fake);
+    });
+    for (bool bStored : {false, true}) {
+        g_pSettings->SFTP.Set(bStored);
+        WebPublishParams params = WebPublishParams::FromSettings();
+        params.sftp = bStored ? 0 : 1;
+        CPcWebSync().Run(params, &m_status);
+    }
+    EXPECT_EQ(kinds, (std::vector<bool>{true, false}));
+}
+
 TEST_F(PcWebSyncTest, AFolderThatCannotBeMadeStopsTheCopiesToTheWeb)
 {
     PutLocal("A.htm", "a");
