@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -551,6 +552,12 @@ protected:
         return params;
     }
     std::string Template(const std::string& strName) { return ReadBytes(m_foundation.m_dir.Path() + "MultiMedia/" + strName); }
+    std::string Banner() { return m_foundation.m_dir.Path() + "MultiMedia/YourLogo.png"; }
+    // What the wizard says while the stand-in picture program has the banner.
+    std::string BannerWait()
+    {
+        return CPublish::BannerWaitText(fs::path(BREXOVANT_ARG_RECORDER).filename().string(), Banner());
+    }
 
     std::unique_ptr<CPublish> m_pPublisher;
     CTempDir m_tools;
@@ -635,15 +642,17 @@ TEST_F(WebSetupWizardTest, HomePathQuestionBannerAndLoaderPageOfEachMode)
         std::vector<std::string> expected;
         if (c.nAnswer) expected.push_back(kHomeQuestion);
         expected.push_back(kPaintText);
+        expected.push_back(BannerWait());
         expected.push_back(kCompletion);
         EXPECT_EQ(Boxes(), expected);
         if (c.nAnswer) {
             EXPECT_EQ(m_foundation.m_prompt.Calls()[0].nFlags & MB_TYPEMASK, unsigned(MB_YESNO));
         }
-        // The banner went to the picture program as its one argument.
-        EXPECT_EQ(ReadBytes(m_tools.File("runs.txt")).find("arg=" + m_foundation.m_dir.Path() + "MultiMedia/YourLogo.png\nend\n") !=
-                      std::string::npos,
-                  true);
+        // The banner went to the picture program as its one argument (the
+        // wizard does not wait for the program).
+        EXPECT_TRUE(WaitUntil([&] {
+            return ReadBytes(m_tools.File("runs.txt")).find("arg=" + Banner() + "\nend\n") != std::string::npos;
+        }));
         // The site stands in the corrected home; its start page is the mode's loader.
         const std::string strHome = "/home/site/" + std::string(c.pszResult);
         EXPECT_EQ(m_fake.FileContent(strHome + "index.htm"), Template(c.pszLoader));
@@ -653,18 +662,45 @@ TEST_F(WebSetupWizardTest, HomePathQuestionBannerAndLoaderPageOfEachMode)
         // No embed step outside the live-stream mode.
         EXPECT_EQ(Template("ZeruRudadoLoaderUStream.htm"), strUStream);
     }
-    // Without a picture program the wizard goes on after the message.
+    // Without a picture program the wizard says so and goes on.
     SetPictureProgram(false);
     m_foundation.m_prompt.Clear();
     fs::remove(m_tools.File("runs.txt"));
     WebPublishParams params = Record("ZeruRudado/", 2);
     params.liveStreamEmbedCode = "<iframe src=\"live\" width=\"1\" height=\"2\"></iframe>";
     CPublish::WebPublishWizard(params);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{kPaintText, kCompletion}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{CPublish::NoPictureProgramText(Banner()), kCompletion}));
     EXPECT_FALSE(fs::exists(m_tools.File("runs.txt")));
     // The live-stream mode fits the codes into its loader page and sends it as the start page.
     EXPECT_NE(Template("ZeruRudadoLoaderUStream.htm").find("src=\"live\""), std::string::npos);
     EXPECT_EQ(m_fake.FileContent("/home/site/ZeruRudado/index.htm"), Template("ZeruRudadoLoaderUStream.htm"));
+}
+
+// A picture program that stays (its window closed, its process lingering)
+// holds nothing up: the wizard says what it waits for, the director's OK.
+TEST_F(WebSetupWizardTest, APictureProgramThatStaysOpenDoesNotHoldTheWizard)
+{
+    const std::string strPaint = m_tools.Path() + "bin/lingering-paint";
+    WriteBytes(strPaint, "#!/bin/sh\necho $$ > \"" + m_tools.File("paint.pid") + "\"\nexec sleep 120\n");
+    fs::permissions(strPaint, fs::perms::owner_all);
+    WriteBytes(m_tools.Path() + "share/applications/bxpaint.desktop",
+               "[Desktop Entry]\nName=Paint\nExec=\"" + strPaint + "\" %f\n");
+    std::atomic<bool> bDone{false};
+    WebPublishParams params = Record("ZeruRudado/", 0);
+    std::thread wizard([&] {
+        CPublish::WebPublishWizard(params);
+        bDone = true;
+    });
+    const bool bEnded = WaitUntil([&] { return bDone.load(); }, 30000);
+    // The stand-in goes, whatever the outcome, so the thread can end.
+    WaitUntil([&] { return fs::exists(m_tools.File("paint.pid")); }, 5000);
+    const int nPid = std::atoi(ReadBytes(m_tools.File("paint.pid")).c_str());
+    if (nPid > 0) ::kill(nPid, SIGKILL);
+    wizard.join();
+    ASSERT_TRUE(bEnded) << "the wizard waited for the picture program";
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           kPaintText, CPublish::BannerWaitText("lingering-paint", Banner()), kCompletion}));
+    EXPECT_EQ(m_fake.FileContent("/home/site/ZeruRudado/YourLogo.png"), Template("YourLogo.png"));
 }
 
 TEST_F(WebSetupWizardTest, AFailedStepEndsTheSetUpAndKeepsTheInterval)
@@ -732,7 +768,7 @@ TEST_F(WebSetupWizardTest, TheSiteArrivesInOrderOnARealServer)
     params.webSite = "www.example-raceway.org";
     params.webCamMode = 1;
     CPublish::WebPublishWizard(params);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{kPaintText, kCompletion}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{kPaintText, BannerWait(), kCompletion}));
     EXPECT_EQ(params.updateInterval, 5000);
     const std::string strRemote = work.Path() + "root/ZeruRudado/";
     EXPECT_TRUE(fs::is_directory(strRemote + "Statistics/2026"));
@@ -826,7 +862,7 @@ TEST_F(WebSetupWizardTest, JobsRunBesideTheTickAndEndWithinTheTransportsLimits)
         EXPECT_GE(nWizardTicks, 20);
         EXPECT_LT(nWizardGapMs, 500);
         // The worker's questions were answered; the record comes back unchanged in its interval.
-        EXPECT_EQ(Boxes(), (std::vector<std::string>{kPaintText, CPublish::LogonFailureText(record)}));
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{kPaintText, BannerWait(), CPublish::LogonFailureText(record)}));
         EXPECT_EQ(done->updateInterval, 2500);
         EXPECT_TRUE(statusLines.empty());
     }
