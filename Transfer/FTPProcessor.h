@@ -119,7 +119,8 @@ public:
     // Units kept for a server that did not answer (or while suspended).
     size_t HeldCount();
     // The worker asks a server that did not answer again after nFirstMs,
-    // doubling the wait after each further refusal up to nLongestMs.
+    // doubling the wait after each further refusal up to nLongestMs (10 s and
+    // 60 s unless set).
     void SetProbeIntervals(int nFirstMs, int nLongestMs);
 
     static constexpr size_t kMaxHeld = 1000;
@@ -193,7 +194,7 @@ private:
     std::chrono::steady_clock::time_point m_nextProbe;
     int m_nProbeWaitMs = 0;
     std::atomic<int> m_nProbeFirstMs{10000};
-    std::atomic<int> m_nProbeLongestMs{300000};
+    std::atomic<int> m_nProbeLongestMs{60000};
     // The director was told of the suspension, and of the resumption (worker).
     bool m_bToldSuspended = false;
     bool m_bToldResumed = false;
