@@ -85,8 +85,9 @@ std::string CPcWebSync::ReportText() const
     strText += szCounts + pDictionary->Get(804) + "\n";
     if (!replaceOnWeb.empty()) {
         std::snprintf(szCounts, sizeof szCounts, "%d ", static_cast<int>(replaceOnWeb.size()));
-        strText += szCounts + std::string(replaceOnWeb.size() == 1 ? "index page differs" : "index pages differ") +
-                   " on your Website and will be replaced by the PC's.\n";
+        strText += szCounts +
+                   std::string(replaceOnWeb.size() == 1 ? "index page is" : "index pages are") +
+                   " missing or out of date on your Website and will be sent from the PC.\n";
     }
     strText += "\n" + pDictionary->Get(805) + "\n\n";
     strText += FormatFileList("Missing Disk files:", missingOnDisk, 15);
@@ -94,7 +95,7 @@ std::string CPcWebSync::ReportText() const
     if (!replaceOnWeb.empty()) {
         std::vector<std::string> names;
         for (const structOwnPage& page : replaceOnWeb) names.push_back(page.strName);
-        strText += FormatFileList("Web files to replace:", names, 15);
+        strText += FormatFileList("Index pages to send:", names, 15);
     }
     return strText;
 }

@@ -352,7 +352,10 @@ TEST_F(PcWebSyncTest, TheSiteGetsEveryPageItsIndexLinksAndTheCurrentIndexPages)
                                      {"ZeruRudado.htm", Mirror() + "ZeruRudado.htm"}}));
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_NE(Texts()[0].find("0 files are missing on the PC.\n2 files are missing on your Website.\n3 index pages "
-                              "differ on your Website and will be replaced by the PC's.\n"),
+                              "are missing or out of date on your Website and will be sent from the PC.\n"),
+              std::string::npos)
+        << Texts()[0];
+    EXPECT_NE(Texts()[0].find("Index pages to send:\nBrexovantResultLink.htm\nindex.htm\nZeruRudado.htm\n"),
               std::string::npos)
         << Texts()[0];
     EXPECT_EQ(m_fake.FileContent(strHome + "Statistics/2026/_Result00002_R1.htm"), "result 2");
