@@ -509,7 +509,9 @@ TEST_F(ClubEveningSite, ByFtpAServerStoppedThroughTheRaceEndLosesNoPage)
     CFTPProcessor* pQueue = CFTPProcessor::GetInstance();
     pQueue->SetProbeIntervals(500, 1000);
     ASSERT_NO_FATAL_FAILURE(RunHeatRace([&](int nStint) {
-        if (nStint == 1) ASSERT_TRUE(m_ftp.Process().Signal(SIGSTOP));
+        if (nStint == 1) {
+            ASSERT_TRUE(m_ftp.Process().Signal(SIGSTOP));
+        }
     }));
     PublishRaceEnd(true);
     // Everything the race end published waits in the queue's keeping.
