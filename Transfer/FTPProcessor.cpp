@@ -4,15 +4,18 @@
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
 #include "Transfer/FileTransfer.h"
 #include "Transfer/Publish.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,12 +73,19 @@ void CFTPProcessor::DestroyInstance()
 
 CFTPProcessor::CFTPProcessor()
 {
-    pTransfer = CreateFileTransfer();
-    if (g_pSettings) {
-        pTransfer->SetTrace(g_pSettings->FTPTrace.Get());
-        pTransfer->SetPassive(g_pSettings->FTPPassive.Get());
-    }
     RefreshSettings();
+    m_bLogonChanged = false;
+    m_bTransportSFTP = Settings().bSFTP;
+    pTransfer = CreateFileTransfer(m_bTransportSFTP);
+    // Trace and data-connection mode are read once, for every transport
+    // this queue builds.
+    if (g_pSettings) {
+        m_bTrace = g_pSettings->FTPTrace.Get();
+        m_bPassive = g_pSettings->FTPPassive.Get();
+    }
+    pTransfer->SetTrace(m_bTrace);
+    pTransfer->SetPassive(m_bPassive);
+    m_nProbeWaitMs = m_nProbeFirstMs.load();
 }
 
 CFTPProcessor::~CFTPProcessor()
@@ -104,13 +114,64 @@ void CFTPProcessor::RefreshSettings()
     settings.strKeyFile = g_pSettings->SFTP_PrivateKeyFile.Get();
     settings.bEnable = g_pSettings->FTPEnable.Get();
     settings.bAutoDisable = g_pSettings->FTPAutoDisable.Get();
+    settings.bSFTP = g_pSettings->SFTP.Get();
+    settings.strHomePath = g_pSettings->FTPHomePath.Get();
     SetSettings(settings);
 }
 
 void CFTPProcessor::SetSettings(const structUploadSettings& settings)
 {
-    std::lock_guard<std::mutex> lock(m_settingsLock);
-    m_settings = settings;
+    bool bLogonChanged = false;
+    std::string strOldHome;
+    bool bHomeChanged = false;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsLock);
+        if (m_bSettingsSet) {
+            bLogonChanged = settings.bEnable != m_settings.bEnable || settings.bSFTP != m_settings.bSFTP || settings.strServer != m_settings.strServer ||
+                            settings.strUser != m_settings.strUser || settings.strPassword != m_settings.strPassword ||
+                            settings.strKeyFile != m_settings.strKeyFile;
+            bHomeChanged = settings.strHomePath != m_settings.strHomePath;
+            strOldHome = m_settings.strHomePath;
+        }
+        m_settings = settings;
+        m_bSettingsSet = true;
+    }
+    if (bHomeChanged) {
+        // Units still waiting were meant for the site's home: they follow it.
+        // (Done here, before any unit for the new home can be added.)
+        auto rebase = [&](std::deque<_ftpWorkUnit>& units) {
+            for (_ftpWorkUnit& unit : units)
+                if (unit.strRemoteHome.compare(0, strOldHome.size(), strOldHome) == 0)
+                    unit.strRemoteHome = settings.strHomePath + unit.strRemoteHome.substr(strOldHome.size());
+        };
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        rebase(m_queue);
+        rebase(m_held);
+        bLogonChanged = true;
+    }
+    if (bLogonChanged) {
+        m_bLogonChanged = true;
+        hEvent.Set();
+    }
+}
+
+void CFTPProcessor::Restart()
+{
+    bSuspended = false;
+    m_bRestart = true;
+    hEvent.Set();
+}
+
+size_t CFTPProcessor::HeldCount()
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return m_held.size();
+}
+
+void CFTPProcessor::SetProbeIntervals(int nFirstMs, int nLongestMs)
+{
+    m_nProbeFirstMs = nFirstMs;
+    m_nProbeLongestMs = std::max(nFirstMs, nLongestMs);
 }
 
 structUploadSettings CFTPProcessor::Settings()
@@ -119,11 +180,44 @@ structUploadSettings CFTPProcessor::Settings()
     return m_settings;
 }
 
+namespace {
+bool SamePage(const _ftpWorkUnit& a, const _ftpWorkUnit& b)
+{
+    return a.strRemoteHome == b.strRemoteHome && a.strRemoteName == b.strRemoteName;
+}
+
+// An older version of a page that a newer one replaces; a local file that was
+// to go after its upload goes now, unless the newer version sends it.
+void Supersede(const _ftpWorkUnit& older, const _ftpWorkUnit& newer)
+{
+    if (older.bFreeText && !older.strLocalName.empty() &&
+        older.strLocalDir + older.strLocalName != newer.strLocalDir + newer.strLocalName)
+        ::unlink((older.strLocalDir + older.strLocalName).c_str());
+}
+
+// Removes the waiting version of the unit's page from the units.
+void RemoveOlderVersion(std::deque<_ftpWorkUnit>& units, const _ftpWorkUnit& unit)
+{
+    for (auto it = units.begin(); it != units.end(); ++it) {
+        if (SamePage(*it, unit)) {
+            Supersede(*it, unit);
+            units.erase(it);
+            return;
+        }
+    }
+}
+
+std::string PageName(const _ftpWorkUnit& unit) { return unit.strRemoteHome + unit.strRemoteName; }
+}  // namespace
+
 void CFTPProcessor::AddWorkUnit(_ftpWorkUnit unit)
 {
     RefreshSettings();
     {
+        // A page queued again goes out once, in its newest version, after
+        // what was queued before it.
         std::lock_guard<std::mutex> lock(m_queueLock);
+        if (unit.nKind == 0 || unit.nKind == 1) RemoveOlderVersion(m_queue, unit);
         m_queue.push_back(std::move(unit));
     }
     hEvent.Set();
@@ -163,7 +257,10 @@ void CFTPProcessor::Stop()
     // A transfer in progress gives up; the worker then sees the stop. A
     // logon clears a cancel, so it is repeated until the worker has ended.
     while (m_worker.joinable() && !m_bWorkerDone.load()) {
-        if (pTransfer) pTransfer->Cancel();
+        {
+            std::lock_guard<std::mutex> transport(m_transportLock);
+            if (pTransfer) pTransfer->Cancel();
+        }
         std::unique_lock<std::mutex> done(m_doneLock);
         m_doneChanged.wait_for(done, std::chrono::milliseconds(20), [this] { return m_bWorkerDone.load(); });
     }
@@ -221,10 +318,19 @@ void CFTPProcessor::WorkerThread()
     hEvent.Reset();
     while (nState.load() == 0) {
         CarryOutDisconnectRequests();
+        ApplySettingsChange();
+        if (m_bRestart.exchange(false)) {
+            // The director restarted: the kept units go out now, and a new
+            // failure is told again.
+            m_bToldSuspended = false;
+            m_bToldResumed = false;
+            ReleaseHeld();
+        }
         while (nState.load() == 0 && !QueueEmpty()) {
             while (!bReady.load() && PauseUnlessStopping(kReadyStepMs)) {
             }
             if (nState.load() != 0) break;
+            ApplySettingsChange();
             _ftpWorkUnit unit;
             if (!TakeUnit(unit)) break;
             if (unit.nKind == 0 || unit.nKind == 1) TransferWorkUnit(unit, unit.nKind == 1);
@@ -235,6 +341,8 @@ void CFTPProcessor::WorkerThread()
             CarryOutDisconnectRequests();
         }
         if (nState.load() != 0) break;
+        ProbeIfDue();
+        if (!QueueEmpty() || m_bRestart.load()) continue;
         hEvent.Wait(kWaitMs);
         hEvent.Reset();
     }
@@ -253,6 +361,7 @@ void CFTPProcessor::TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace)
     // file whole, or the local file is looked at.
     std::string strLocal;
     bool bDeleteAfter = false;
+    bool bLocalMissing = false;
     {
         auto engineLock = LockEngineIfRunning();
         if (unit.pText && !unit.pText->empty() && unit.strLocalName.empty()) {
@@ -265,20 +374,31 @@ void CFTPProcessor::TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace)
             strLocal = unit.strLocalDir + unit.strLocalName;
             bDeleteAfter = unit.bFreeText;
             struct stat st;
-            (void)::stat(strLocal.c_str(), &st);
+            bLocalMissing = ::stat(strLocal.c_str(), &st) != 0;
         }
     }
+    // The mirror's copy needs no lock: the page is in hand.
+    if (unit.pText && !unit.strMirrorCopy.empty() && !ReplaceFileWhole(unit.strMirrorCopy, *unit.pText))
+        TraceLine("could not keep the mirror's copy " + unit.strMirrorCopy);
 
-    // 2. Nothing goes out while suspended or switched off.
+    // 2. Nothing goes out while switched off; while suspended the unit is
+    // kept for later.
     const structUploadSettings settings = Settings();
-    if (!bSuspended.load() && settings.bEnable) {
+    if (settings.bEnable && bSuspended.load()) {
+        if (!bLocalMissing) {
+            Hold(unit, false);
+            return;
+        }
+    } else if (settings.bEnable) {
         // 3. The name it is sent under.
         const std::string strSendName = bReplace ? "Upload" + unit.strRemoteName : unit.strRemoteName;
         // 4. Up to four attempts, each after the first from a fresh session.
         bool bOk = false;
+        bool bLoggedOn = false;
         int nAttempt = 0;
         for (; nAttempt < kAttempts && nState.load() == 0; ++nAttempt) {
-            bOk = EnsureLoggedOn(unit.strRemoteHome) && pTransfer->SendFile(strLocal, strSendName);
+            bLoggedOn = EnsureLoggedOn(unit.strRemoteHome);
+            bOk = bLoggedOn && pTransfer->SendFile(strLocal, strSendName);
             if (bOk && bReplace) {
                 pTransfer->DeleteFile(unit.strRemoteName);
                 bOk = pTransfer->RenameFile(strSendName, unit.strRemoteName);
@@ -293,14 +413,173 @@ void CFTPProcessor::TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace)
                 CloseSession();
             }
         }
-        // 5. A unit that keeps failing suspends uploading when asked to, and
-        // says so once; the worker never waits for the user.
-        if (!bOk && nAttempt >= kAttempts && Settings().bAutoDisable && !bSuspended.exchange(true))
-            BxNonModalMessage(AppContext().GetText(686));
+        if (bOk) {
+            // A page went out: a later failure is told again.
+            m_bToldSuspended = false;
+        } else {
+            // 5. A unit that keeps failing suspends uploading when asked to,
+            // and says so once; the worker never waits for the user. The unit
+            // is kept: it goes out when the server answers again.
+            const bool bSuspending =
+                nAttempt >= kAttempts && Settings().bAutoDisable && !bSuspended.exchange(true);
+            if (!bLocalMissing) Hold(unit, bLoggedOn);
+            if (bSuspending && !m_bToldSuspended) {
+                m_bToldSuspended = true;
+                m_bToldResumed = false;
+                BxNonModalMessage(SuspendedText(HeldCount()));
+            }
+            if (!bLocalMissing) return;
+        }
     }
 
-    // 6. A file unit's local file goes, sent or not.
+    // 6. A file unit's local file goes, sent or not (a kept unit keeps it).
     if (bDeleteAfter) ::unlink(strLocal.c_str());
+}
+
+std::string CFTPProcessor::SuspendedText(size_t nKept)
+{
+    return AppContext().GetText(686) + "\n\nNo page is lost: the " + std::to_string(nKept) +
+           (nKept == 1 ? " page" : " pages") +
+           " waiting (and every page published meanwhile) are kept and go out by themselves as soon as the "
+           "server answers again, or when you press '" +
+           AppContext().GetText(687) + "'.";
+}
+
+std::string CFTPProcessor::ResumedText(size_t nKept)
+{
+    return "The web server answers again: uploading has resumed.\n" + std::to_string(nKept) +
+           (nKept == 1 ? " page" : " pages") + " kept while it did not answer " + (nKept == 1 ? "is" : "are") +
+           " being sent now.";
+}
+
+std::string CFTPProcessor::RefusedText(const std::string& strPage, const std::string& strLocal)
+{
+    return "The web server would not take the page '" + strPage + "' (tried " + std::to_string(kMaxRefusals) +
+           " times), so it is no longer sent.\nIt stays on this PC (" + strLocal +
+           "); 'PC-Web Sync' in the WEB Publish window sends it once the server takes it.";
+}
+
+void CFTPProcessor::Hold(_ftpWorkUnit unit, bool bRefused)
+{
+    if (bRefused && ++unit.nRefusals >= kMaxRefusals) {
+        TraceLine("upload queue: the server refused " + PageName(unit) + "; given up");
+        // A page sent as text (the live page) is sent anew by its next update.
+        if (unit.strLocalName.empty()) return;
+        BxNonModalMessage(RefusedText(PageName(unit), unit.strLocalDir + unit.strLocalName));
+        if (unit.bFreeText && !unit.strLocalName.empty()) ::unlink((unit.strLocalDir + unit.strLocalName).c_str());
+        return;
+    }
+    std::optional<_ftpWorkUnit> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        RemoveOlderVersion(m_held, unit);
+        m_held.push_back(std::move(unit));
+        if (m_held.size() > kMaxHeld) {
+            dropped = std::move(m_held.front());
+            m_held.pop_front();
+        }
+    }
+    if (dropped) {
+        TraceLine("upload queue: more than " + std::to_string(kMaxHeld) + " pages kept; the oldest, " +
+                  PageName(*dropped) + ", is left to PC-Web Sync");
+        if (dropped->bFreeText && !dropped->strLocalName.empty())
+            ::unlink((dropped->strLocalDir + dropped->strLocalName).c_str());
+    }
+    ScheduleProbe(false);
+}
+
+size_t CFTPProcessor::ReleaseHeld()
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    const size_t nCount = m_held.size();
+    // Kept units were published before anything queued now; a page queued
+    // again since keeps only its newer version.
+    while (!m_held.empty()) {
+        _ftpWorkUnit unit = std::move(m_held.back());
+        m_held.pop_back();
+        const auto newer =
+            std::find_if(m_queue.begin(), m_queue.end(), [&](const _ftpWorkUnit& q) { return SamePage(q, unit); });
+        if (newer != m_queue.end()) {
+            Supersede(unit, *newer);
+            continue;
+        }
+        m_queue.push_front(std::move(unit));
+    }
+    m_bProbeScheduled = false;
+    return nCount;
+}
+
+void CFTPProcessor::ScheduleProbe(bool bNow)
+{
+    if (bNow) {
+        m_nProbeWaitMs = m_nProbeFirstMs.load();
+        m_nextProbe = std::chrono::steady_clock::now();
+        m_bProbeScheduled = true;
+        return;
+    }
+    if (m_bProbeScheduled) return;
+    m_nextProbe = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nProbeWaitMs);
+    m_bProbeScheduled = true;
+}
+
+void CFTPProcessor::ProbeIfDue()
+{
+    std::string strHome;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (m_held.empty()) {
+            m_bProbeScheduled = false;
+            return;
+        }
+        strHome = m_held.front().strRemoteHome;
+    }
+    if (!m_bProbeScheduled) ScheduleProbe(false);
+    if (nState.load() != 0 || std::chrono::steady_clock::now() < m_nextProbe) return;
+    const structUploadSettings settings = Settings();
+    // Nothing to ask with: the settings' change asks at once.
+    bool bAnswers = false;
+    if (settings.bEnable && !settings.strServer.empty() && !settings.strUser.empty()) {
+        CloseSession();
+        bAnswers = EnsureLoggedOn(strHome);
+        if (!bAnswers || !bUploadKeep.load() || bUploadClose.load()) CloseSession();
+    }
+    if (!bAnswers) {
+        m_nProbeWaitMs = std::min(m_nProbeWaitMs * 2, m_nProbeLongestMs.load());
+        m_nextProbe = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nProbeWaitMs);
+        return;
+    }
+    m_nProbeWaitMs = m_nProbeFirstMs.load();
+    const bool bWasSuspended = bSuspended.exchange(false);
+    const size_t nKept = ReleaseHeld();
+    TraceLine("upload queue: the server answers again; " + std::to_string(nKept) + " kept pages go out");
+    if (bWasSuspended && m_bToldSuspended && !m_bToldResumed) {
+        m_bToldResumed = true;
+        BxNonModalMessage(ResumedText(nKept));
+    }
+}
+
+void CFTPProcessor::ApplySettingsChange()
+{
+    if (!m_bLogonChanged.exchange(false)) return;
+    const structUploadSettings settings = Settings();
+    // The open session belongs to the old server or account.
+    CloseSession();
+    if (settings.bSFTP != m_bTransportSFTP) {
+        IFileTransfer* pNew = CreateFileTransfer(settings.bSFTP);
+        pNew->SetTrace(m_bTrace);
+        pNew->SetPassive(m_bPassive);
+        IFileTransfer* pOld = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_transportLock);
+            pOld = pTransfer;
+            pTransfer = pNew;
+        }
+        delete pOld;
+        m_bTransportSFTP = settings.bSFTP;
+        TraceLine(std::string("upload queue: uploads now go by ") + (settings.bSFTP ? "SFTP" : "FTP"));
+    }
+    // Kept units are tried with the new settings at once.
+    ScheduleProbe(true);
 }
 
 bool CFTPProcessor::EnsureLoggedOn(const std::string& strRemoteHome, bool bRetry)

@@ -9,12 +9,23 @@
 // send always reads one complete version. The GUI thread never touches the
 // transport: a disconnect is a request that the worker carries out between
 // units, never in the middle of one.
+//
+// No page is lost to a server that does not answer: a unit that fails all
+// its attempts, and every unit taken while uploading is suspended, is kept
+// (the newest version of each page, at most kMaxHeld pages). The kept units
+// go out again, oldest first and before anything queued later, when the
+// publishing window restarts the queue or when the worker, asking the server
+// again now and then, finds that it answers. A change of the transport
+// (FTP or SFTP) or of the logon data takes effect between two units: the
+// worker closes its session, builds the transport anew when the kind
+// changed, and asks the server at once.
 #pragma once
 
 #include "CoreCode/Foundation/ProcessService.h"
 #include "Platform/BxEvent.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -33,6 +44,11 @@ struct _ftpWorkUnit
     std::string strRemoteHome;                 // relative to the logon folder, '/'-separated
     std::string strRemoteName;
     bool bFreeText = false;  // file unit: the local file is deleted after the attempt
+    // A text unit's page is also put in place whole here by the worker: the
+    // local mirror's copy of a page that only goes out as text (empty: none).
+    std::string strMirrorCopy;
+    // How often the server answered but would not take this unit (worker only).
+    int nRefusals = 0;
 };
 
 // What the worker reads of the settings: a copy the GUI thread refreshes.
@@ -41,6 +57,8 @@ struct structUploadSettings
     std::string strServer, strUser, strPassword, strKeyFile;
     bool bEnable = true;
     bool bAutoDisable = true;
+    bool bSFTP = false;       // the transport the worker uses
+    std::string strHomePath;  // ScoreBoard/FTPHomePath: where the queued units were meant to go
 };
 
 // What the producers of uploads ask of the queue: the publisher, the live
@@ -89,12 +107,34 @@ public:
     // Ends the worker: stop requested, a transfer in progress cancelled, the
     // worker joined. Only after it returns may the processor be deleted.
     void Stop();
-    // Copies the upload settings from the settings store (GUI thread).
+    // Copies the upload settings from the settings store (GUI thread). A
+    // changed transport or logon takes effect before the next unit; units
+    // waiting for the old home folder are moved below the new one.
     void RefreshSettings();
     void SetSettings(const structUploadSettings& settings);
 
+    // The publishing window's restart: the suspension is lifted and the kept
+    // units go out again at once.
+    void Restart();
+    // Units kept for a server that did not answer (or while suspended).
+    size_t HeldCount();
+    // The worker asks a server that did not answer again after nFirstMs,
+    // doubling the wait after each further refusal up to nLongestMs (10 s and
+    // 60 s unless set).
+    void SetProbeIntervals(int nFirstMs, int nLongestMs);
+
+    static constexpr size_t kMaxHeld = 1000;
+    // A page the server took the logon for but refused this often is given up
+    // (it stays in the local mirror, and the director is told).
+    static constexpr int kMaxRefusals = 3;
+
     // The scratch file every text unit is written to before its upload.
     static std::string ScratchPath();
+    // What the director is told: uploading suspended (with the kept pages),
+    // resumed by itself, and a page the server would not take.
+    static std::string SuspendedText(size_t nKept);
+    static std::string ResumedText(size_t nKept);
+    static std::string RefusedText(const std::string& strPage, const std::string& strLocal);
 
     std::atomic<bool> bReady{true};
     std::atomic<bool> bSuspended{false};
@@ -110,6 +150,17 @@ protected:
 private:
     void StartWorker();
     void WorkerThread();
+    // Keeps a unit that could not go (bRefused: the server answered but would
+    // not take it); its older version goes.
+    void Hold(_ftpWorkUnit unit, bool bRefused);
+    // The kept units back at the front of the queue, in their order; how many.
+    size_t ReleaseHeld();
+    // While units are kept: asks the server once its wait has passed; when it
+    // answers, the suspension ends and the kept units go out.
+    void ProbeIfDue();
+    void ScheduleProbe(bool bNow);
+    // A changed transport or logon, between units (worker).
+    void ApplySettingsChange();
     bool TakeUnit(_ftpWorkUnit& unit);
     bool QueueEmpty();
     void TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace);
@@ -121,16 +172,32 @@ private:
 
     static std::atomic<CFTPProcessor*> s_pInstance;
 
-    IFileTransfer* pTransfer = nullptr;
+    IFileTransfer* pTransfer = nullptr;  // replaced by the worker only, under m_transportLock
+    std::mutex m_transportLock;           // the pointer against Stop's Cancel
+    bool m_bTransportSFTP = false;        // worker
+    bool m_bTrace = false, m_bPassive = true;
     CBxEvent hEvent{CBxEvent::eManualReset, false};
     std::mutex m_queueLock;
     std::deque<_ftpWorkUnit> m_queue;  // in at the back, out at the front
+    std::deque<_ftpWorkUnit> m_held;   // kept units, oldest first (under m_queueLock)
     bool m_bBusy = false;              // a unit is in progress (under m_queueLock)
     std::string strHomeDir;            // worker only
     std::atomic<bool> m_bDisconnectRequest{false};
     std::atomic<bool> m_bIdleDisconnectRequest{false};
     std::mutex m_settingsLock;
     structUploadSettings m_settings;
+    bool m_bSettingsSet = false;
+    std::atomic<bool> m_bLogonChanged{false};
+    std::atomic<bool> m_bRestart{false};
+    // The next question to a server that did not answer (worker).
+    bool m_bProbeScheduled = false;
+    std::chrono::steady_clock::time_point m_nextProbe;
+    int m_nProbeWaitMs = 0;
+    std::atomic<int> m_nProbeFirstMs{10000};
+    std::atomic<int> m_nProbeLongestMs{60000};
+    // The director was told of the suspension, and of the resumption (worker).
+    bool m_bToldSuspended = false;
+    bool m_bToldResumed = false;
     std::mutex m_stopLock;
     std::atomic<bool> m_bWorkerDone{false};
     std::mutex m_doneLock;

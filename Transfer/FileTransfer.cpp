@@ -20,9 +20,13 @@ IFileTransfer* CreateStandardTransport(bool bSFTP)
 
 IFileTransfer* CreateFileTransfer()
 {
-    TRACE_ENTER();
     // The flag is an atomic: safe to read from the upload worker.
-    const bool bSFTP = g_pSettings && g_pSettings->SFTP.Get();
+    return CreateFileTransfer(g_pSettings && g_pSettings->SFTP.Get());
+}
+
+IFileTransfer* CreateFileTransfer(bool bSFTP)
+{
+    TRACE_ENTER();
     FileTransferFactory factory;
     {
         std::lock_guard<std::mutex> lock(g_transferFactoryLock);

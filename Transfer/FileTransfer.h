@@ -58,6 +58,9 @@ public:
 // the SFTP transport when it is on, else CFTP. The caller owns it. A new
 // transport is disconnected, traces nothing and is in passive mode.
 IFileTransfer* CreateFileTransfer();
+// A new transport of the kind given (SFTP when bSFTP), whatever the setting
+// says: for a record not stored yet, or a setting read earlier.
+IFileTransfer* CreateFileTransfer(bool bSFTP);
 
 // How CreateFileTransfer makes a transport of the chosen kind. Replaceable
 // so that tests reach servers on other ports; an empty one restores the

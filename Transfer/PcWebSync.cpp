@@ -2,6 +2,7 @@
 
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -35,6 +37,22 @@ std::string Replaced(std::string strText, char cFrom, char cTo)
     std::replace(strText.begin(), strText.end(), cFrom, cTo);
     return strText;
 }
+
+bool Contains(const std::vector<std::string>& list, const std::string& strName)
+{
+    return std::find(list.begin(), list.end(), strName) != list.end();
+}
+
+bool IsSitePage(const std::string& strName)
+{
+    for (const char* pszPage : kSitePages)
+        if (strName == pszPage) return true;
+    return false;
+}
+
+const char kResultIndexStart[] = "BrexovantResultLink";
+const char kStartPage[] = "index.htm";
+const char kLivePage[] = "ZeruRudado.htm";
 }  // namespace
 
 // ---------------------------------------------------------------- the run
@@ -64,9 +82,21 @@ std::string CPcWebSync::ReportText() const
     std::snprintf(szCounts, sizeof szCounts, "%d ", static_cast<int>(missingOnDisk.size()));
     std::string strText = szCounts + pDictionary->Get(803) + "\n";
     std::snprintf(szCounts, sizeof szCounts, "%d ", static_cast<int>(missingOnWeb.size()));
-    strText += szCounts + pDictionary->Get(804) + "\n\n" + pDictionary->Get(805) + "\n\n";
+    strText += szCounts + pDictionary->Get(804) + "\n";
+    if (!replaceOnWeb.empty()) {
+        std::snprintf(szCounts, sizeof szCounts, "%d ", static_cast<int>(replaceOnWeb.size()));
+        strText += szCounts +
+                   std::string(replaceOnWeb.size() == 1 ? "index page is" : "index pages are") +
+                   " missing or out of date on your Website and will be sent from the PC.\n";
+    }
+    strText += "\n" + pDictionary->Get(805) + "\n\n";
     strText += FormatFileList("Missing Disk files:", missingOnDisk, 15);
     strText += FormatFileList("Missing Web files:", missingOnWeb, 15);
+    if (!replaceOnWeb.empty()) {
+        std::vector<std::string> names;
+        for (const structOwnPage& page : replaceOnWeb) names.push_back(page.strName);
+        strText += FormatFileList("Index pages to send:", names, 15);
+    }
     return strText;
 }
 
@@ -76,10 +106,93 @@ bool CPcWebSync::Compare(IFileTransfer* pTransfer, const WebPublishParams& param
     // The mirror holds the shared files the pages use, so that they are
     // counted (and sent) like the pages.
     CPublish::EnsureSharedFilesInMirror();
-    ListLocalFiles(CPublish::GetLocalWebMirrorPath(), std::string(), localFiles);
+    const std::string strMirror = CPublish::GetLocalWebMirrorPath();
+    ListLocalFiles(strMirror, std::string(), localFiles);
+    // What the site's index pages link takes part, whatever its name.
+    AddLinkedPages(strMirror);
     ListWebFiles(pTransfer, params.storedHomePath, std::string(), webFiles);
     BuildMissingLists();
-    return !missingOnDisk.empty() || !missingOnWeb.empty();
+    FindOutdatedOwnPages(pTransfer, params);
+    return !missingOnDisk.empty() || !missingOnWeb.empty() || !replaceOnWeb.empty();
+}
+
+bool CPcWebSync::IsResultIndexPage(const std::string& strName)
+{
+    const std::string strStart = kResultIndexStart;
+    return strName.find_first_of("/\\") == std::string::npos && strName.size() >= strStart.size() + 4 &&
+           strName.compare(0, strStart.size(), strStart) == 0 &&
+           strName.compare(strName.size() - 4, 4, ".htm") == 0;
+}
+
+std::vector<std::string> CPcWebSync::LinkedNames(const std::string& strIndexPage)
+{
+    static const std::regex kLink(R"re(\bhref\s*=\s*["']([^"']*)["'])re", std::regex::icase);
+    std::vector<std::string> names;
+    for (std::sregex_iterator it(strIndexPage.begin(), strIndexPage.end(), kLink), end; it != end; ++it) {
+        std::string strRef = (*it)[1].str();
+        strRef = strRef.substr(0, strRef.find_first_of("?#"));
+        // Only a page of this site, below the index: no address of another
+        // site or scheme, no absolute path, nothing above the home.
+        if (strRef.empty() || strRef[0] == '/' || strRef.find(':') != std::string::npos) continue;
+        const std::string strName = fs::path(strRef).lexically_normal().generic_string();
+        if (strName.empty() || strName == "." || strName.rfind("..", 0) == 0 || Contains(names, strName)) continue;
+        names.push_back(strName);
+    }
+    return names;
+}
+
+void CPcWebSync::AddLinkedPages(const std::string& strMirror)
+{
+    linkedPages.clear();
+    std::vector<std::string> indexPages;
+    for (const std::string& strName : localFiles)
+        if (IsResultIndexPage(strName)) indexPages.push_back(strName);
+    for (const std::string& strIndex : indexPages) {
+        for (const std::string& strName : LinkedNames(ReadWholeTextFile(strMirror + strIndex))) {
+            // The site's own pages go their own way (FindOutdatedOwnPages).
+            if (IsSitePage(strName) || !IsSafeRelativeName(strName)) continue;
+            const std::string strPath = PathInsideMirror(strMirror, strName);
+            std::error_code ec;
+            if (strPath.empty() || !fs::is_regular_file(fs::symlink_status(strPath, ec))) continue;
+            if (!Contains(linkedPages, strName)) linkedPages.push_back(strName);
+            const std::string strLocal = Replaced(strName, '/', '\\');
+            if (!Contains(localFiles, strLocal)) localFiles.push_back(strLocal);
+        }
+    }
+}
+
+void CPcWebSync::FindOutdatedOwnPages(IFileTransfer* pTransfer, const WebPublishParams& params)
+{
+    TRACE_ENTER();
+    replaceOnWeb.clear();
+    const std::string strMirror = CPublish::GetLocalWebMirrorPath();
+    const std::string strScratch = AppContext().GetDataPath() + "PcWebSyncCompare.tmp";
+    // The server's copy against the local file; a copy that cannot be read
+    // counts as the same, so nothing is replaced on a guess.
+    auto differs = [&](const std::string& strLocal, const std::string& strName) {
+        std::error_code ec;
+        fs::remove(strScratch, ec);
+        const bool bGot = pTransfer->GetFile("/" + params.storedHomePath + strName, strScratch);
+        const bool bDiffers = bGot && ReadWholeTextFile(strScratch) != ReadWholeTextFile(strLocal);
+        fs::remove(strScratch, ec);
+        return bDiffers;
+    };
+    auto isFile = [](const std::string& strPath) {
+        std::error_code ec;
+        return fs::is_regular_file(strPath, ec);
+    };
+    // The result index pages the server has in another version.
+    for (const std::string& strName : localFiles)
+        if (IsResultIndexPage(strName) && Contains(webFiles, strName) && differs(strMirror + strName, strName))
+            replaceOnWeb.push_back({strName, strMirror + strName});
+    // The site's start page: the loader page of the web-cam mode.
+    const std::string strLoader =
+        AppContext().GetDataPath() + "MultiMedia/" + CPublish::LoaderPageFor(params.webCamMode);
+    if (isFile(strLoader) && (!Contains(m_webListing, kStartPage) || differs(strLoader, kStartPage)))
+        replaceOnWeb.push_back({kStartPage, strLoader});
+    // The live page's last copy, for a site that has none yet.
+    if (isFile(strMirror + kLivePage) && !Contains(m_webListing, kLivePage))
+        replaceOnWeb.push_back({kLivePage, strMirror + kLivePage});
 }
 
 // ---------------------------------------------------------------- the lists
@@ -113,7 +226,8 @@ void CPcWebSync::ListWebFiles(IFileTransfer* pTransfer, const std::string& strHo
     std::vector<std::string> vecNames;
     pTransfer->ListFiles(vecNames, true);
     for (const std::string& strName : vecNames)
-        if (!IsExcluded(strName)) list.push_back(strName);
+        if (!IsExcluded(strName) || Contains(linkedPages, strName)) list.push_back(strName);
+    m_webListing = std::move(vecNames);
 }
 
 bool CPcWebSync::IsSharedSiteFile(const std::string& strName)
@@ -130,9 +244,7 @@ bool CPcWebSync::IsExcluded(const std::string& strName)
     const size_t nLeaf = strName.find_last_of("/\\");
     if (strName.compare(nLeaf == std::string::npos ? 0 : nLeaf + 1, 1, "_") == 0) return true;
     if (strName.size() <= 4 ? strName != ".htm" : strName.compare(strName.size() - 4, 4, ".htm") != 0) return true;
-    for (const char* pszPage : kSitePages)
-        if (strName == pszPage) return true;
-    return false;
+    return IsSitePage(strName);
 }
 
 void CPcWebSync::FindMissing(std::vector<std::string>& result, const std::vector<std::string>& source,
@@ -176,7 +288,9 @@ void CPcWebSync::Synchronise(IFileTransfer* pTransfer, const WebPublishParams& p
     TRACE_ENTER();
     // The copies to the web use the lists made before any download.
     CopyToDisk(pTransfer, missingOnDisk, params.storedHomePath, CPublish::GetLocalWebMirrorPath());
-    CopyToWeb(pTransfer, missingOnWeb, CPublish::GetLocalWebMirrorPath(), params.storedHomePath);
+    // The index pages last, once the pages they link are there.
+    if (CopyToWeb(pTransfer, missingOnWeb, CPublish::GetLocalWebMirrorPath(), params.storedHomePath))
+        ReplaceOnWeb(pTransfer, replaceOnWeb, params.storedHomePath);
     SetStatus(std::string());
 }
 
@@ -208,7 +322,7 @@ void CPcWebSync::CopyToDisk(IFileTransfer* pTransfer, const std::vector<std::str
     }
 }
 
-void CPcWebSync::CopyToWeb(IFileTransfer* pTransfer, const std::vector<std::string>& list, const std::string& strMirror,
+bool CPcWebSync::CopyToWeb(IFileTransfer* pTransfer, const std::vector<std::string>& list, const std::string& strMirror,
                            const std::string& strHome)
 {
     TRACE_ENTER();
@@ -218,15 +332,30 @@ void CPcWebSync::CopyToWeb(IFileTransfer* pTransfer, const std::vector<std::stri
             TraceLine("CopyToWeb: refused the local name '" + Printable(strEntry) + "'");
             continue;
         }
-        const std::string strRemote = "/" + strHome + strEntry;
-        const std::string strFolder = strRemote.substr(0, strRemote.rfind('/'));
-        if (!CPublish::BuildRecursiveFTPDirectory(pTransfer, strFolder, false)) {
-            BxMessageBox("Unable to build FTP directory:" + strFolder, MB_OK);
-            return;
-        }
-        SetStatus(StatusText("To Web:", strRemote, '/'));
-        pTransfer->SendFile(strLocal, strRemote);
+        if (!SendToWeb(pTransfer, strLocal, "/" + strHome + strEntry)) return false;
     }
+    return true;
+}
+
+bool CPcWebSync::ReplaceOnWeb(IFileTransfer* pTransfer, const std::vector<structOwnPage>& list,
+                              const std::string& strHome)
+{
+    TRACE_ENTER();
+    for (const structOwnPage& page : list)
+        if (!SendToWeb(pTransfer, page.strLocal, "/" + strHome + page.strName)) return false;
+    return true;
+}
+
+bool CPcWebSync::SendToWeb(IFileTransfer* pTransfer, const std::string& strLocal, const std::string& strRemote)
+{
+    const std::string strFolder = strRemote.substr(0, strRemote.rfind('/'));
+    if (!CPublish::BuildRecursiveFTPDirectory(pTransfer, strFolder, false)) {
+        BxMessageBox("Unable to build FTP directory:" + strFolder, MB_OK);
+        return false;
+    }
+    SetStatus(StatusText("To Web:", strRemote, '/'));
+    pTransfer->SendFile(strLocal, strRemote);
+    return true;
 }
 
 // ---------------------------------------------------------------- helpers

@@ -1,7 +1,12 @@
 // The PC-to-web synchronisation: lists the published pages of the local
 // mirror and of the site on the server, tells the user how many are missing
 // on each side, and on confirmation copies every missing page to the side
-// that lacks it. Pages are only added, never deleted or overwritten.
+// that lacks it. Pages are only added, never deleted; the one exception are
+// the pages the program writes itself (the result index pages and the site's
+// start page), which replace the server's copy when it differs, so that the
+// site's index always links every page it has. Every page a result index in
+// the mirror links takes part, also one whose name begins with "_" (published
+// by hand), and a new site gets its start page and the live page's last copy.
 //
 // Network work: the publishing window runs it off the GUI thread; its boxes
 // go through the user-prompt service and its status lines through
@@ -37,13 +42,38 @@ public:
     // mirror the server lacks ('/' form).
     std::vector<std::string> missingOnDisk;
     std::vector<std::string> missingOnWeb;
+    // The pages the program writes itself that the server holds in another
+    // version (the site's start and live pages also when it lacks them): the
+    // name below the home ('/' form) and the local file it is sent from.
+    struct structOwnPage
+    {
+        std::string strName;
+        std::string strLocal;
+        bool operator==(const structOwnPage&) const = default;
+    };
+    std::vector<structOwnPage> replaceOnWeb;
+    // The pages the mirror's result index pages link ('/' form below the home).
+    std::vector<std::string> linkedPages;
     // Whose status line shows the copying; not owned (null: none).
     IWebStatusLine* dialog = nullptr;
 
     // The whole run: logon, compare, report, copy on OK, disconnect.
     void Run(WebPublishParams params, IWebStatusLine* pDialog);
-    // Fills the four lists; true when a page is missing on either side.
+    // Fills the lists; true when a page is missing on either side or one of
+    // the program's own pages is out of date on the server.
     bool Compare(IFileTransfer* pTransfer, const WebPublishParams& params);
+    // The pages the mirror's result index pages link that the mirror holds,
+    // into linkedPages and (when not listed yet) localFiles.
+    void AddLinkedPages(const std::string& strMirror);
+    // The result index pages (the mirror's "BrexovantResultLink*.htm"), the
+    // site's start page (the loader page of the web-cam mode) and the live
+    // page's last copy, checked against the server's: into replaceOnWeb.
+    void FindOutdatedOwnPages(IFileTransfer* pTransfer, const WebPublishParams& params);
+    // A name of the mirror's home folder that is a result index page.
+    static bool IsResultIndexPage(const std::string& strName);
+    // The pages a result index links, as names below the home ('/' form):
+    // relative references only, each once, in the page's order.
+    static std::vector<std::string> LinkedNames(const std::string& strIndexPage);
     void ListLocalFiles(const std::string& strRoot, const std::string& strRelative, std::vector<std::string>& list);
     void ListWebFiles(IFileTransfer* pTransfer, const std::string& strHome, const std::string& strRelative,
                       std::vector<std::string>& list);
@@ -63,10 +93,14 @@ public:
     // The report shown before the copies.
     std::string ReportText() const;
     void Synchronise(IFileTransfer* pTransfer, const WebPublishParams& params);
-    void CopyToWeb(IFileTransfer* pTransfer, const std::vector<std::string>& list, const std::string& strMirror,
+    // False when a folder could not be made (the remaining pages are not sent).
+    bool CopyToWeb(IFileTransfer* pTransfer, const std::vector<std::string>& list, const std::string& strMirror,
                    const std::string& strHome);
     void CopyToDisk(IFileTransfer* pTransfer, const std::vector<std::string>& list, const std::string& strHome,
                     const std::string& strMirror);
+    // Sends each own page over the server's copy; false when a folder could
+    // not be made (the remaining pages are not sent).
+    bool ReplaceOnWeb(IFileTransfer* pTransfer, const std::vector<structOwnPage>& list, const std::string& strHome);
 
     // A relative page name fit to be joined to the mirror: no empty, "." or
     // ".." level, no leading separator, no drive prefix, no control
@@ -81,4 +115,10 @@ public:
 
 private:
     void SetStatus(const std::string& strText);
+    // One local file to a remote path "/" + home + name: the folders made,
+    // the status line, the send. False when the folder could not be made.
+    bool SendToWeb(IFileTransfer* pTransfer, const std::string& strLocal, const std::string& strRemote);
+
+    // Every name the server listed below the home, taking part or not.
+    std::vector<std::string> m_webListing;
 };

@@ -334,7 +334,8 @@ std::string CPublish::LogonFailureText(const WebPublishParams& params)
 std::unique_ptr<IFileTransfer> CPublish::OpenWebSession(const WebPublishParams& params)
 {
     TRACE_ENTER();
-    std::unique_ptr<IFileTransfer> pTransfer(CreateFileTransfer());
+    // The transport the record shows, stored or not.
+    std::unique_ptr<IFileTransfer> pTransfer(CreateFileTransfer(params.sftp != 0));
     if (!pTransfer->Logon(params.ftpServer, params.ftpUserId, params.ftpPassword, params.privateKeyFile)) {
         BxMessageBox(LogonFailureText(params), MB_OK);
         return nullptr;
@@ -447,6 +448,21 @@ void CPublish::EnsureSharedFilesInMirror()
         EnsureTemplateFromFactory(GetWebMirrorFolderName(), strFile, "MultiMedia/");
 }
 
+std::string CPublish::BannerWaitText(const std::string& strProgram, const std::string& strBanner)
+{
+    return "Your banner is open in " + strProgram + ":\n    " + strBanner +
+           "\n\nPaint it there and save it, then press OK: the wizard goes on and sends the banner as it is saved.\n"
+           "You need not close " +
+           strProgram + " first.";
+}
+
+std::string CPublish::NoPictureProgramText(const std::string& strBanner)
+{
+    return "Your raceway banner is the picture\n    " + strBanner +
+           "\n\nNo picture program is set for PNG pictures on this computer, so the wizard goes on and sends the "
+           "banner as it is.\nTo change it later, paint it with any picture program and run the wizard again.";
+}
+
 std::string CPublish::WelcomeText(const std::string& strLanguageName)
 {
     const std::string strNote = strLanguageName == "English" ? "" : "(Unfortunately this is in English only.)\n";
@@ -486,14 +502,22 @@ void CPublish::WebPublishWizard(WebPublishParams& params)
         params.ftpHomePath = kStandardHome;
     for (char& c : params.ftpHomePath)
         if (c == '\\') c = '/';
-    // 3. The banner, painted with the desktop's picture program (waited for);
-    // without one the user can replace the picture by hand.
-    BxMessageBox("Please paint your Raceway banner with your raceway name and address\nor any other decoration you "
-                 "would like.\nWhen you end this message, PAINT will load.",
-                 MB_OK);
+    // 3. The banner, painted with the desktop's picture program. The wizard
+    // waits for the director's word, never for the program: one that stays
+    // open (or lingers after its window was closed) cannot hold it up.
     const std::string strBanner = DataPath() + "MultiMedia/YourLogo.png";
-    if (!CExternalProgram::GetInstance()->OpenWithProgramForType("image/png", strBanner, true))
+    CExternalProgram* pPrograms = CExternalProgram::GetInstance();
+    const std::vector<std::string> vecPaint = pPrograms->DefaultProgramForType("image/png", strBanner);
+    if (vecPaint.empty()) {
         TraceLine("no picture program is associated with PNG images");
+        BxMessageBox(NoPictureProgramText(strBanner), MB_OK);
+    } else {
+        BxMessageBox("Please paint your Raceway banner with your raceway name and address\nor any other decoration "
+                     "you would like.\nWhen you end this message, PAINT will load.",
+                     MB_OK);
+        if (pPrograms->OpenWithProgramForType("image/png", strBanner, false))
+            BxMessageBox(BannerWaitText(std::filesystem::path(vecPaint[0]).filename().string(), strBanner), MB_OK);
+    }
     // 4. The embed codes of the live-stream mode.
     if (params.webCamMode == 2) {
         UpdateZeruRudadoLoaderUStreamWithLiveStream(params);

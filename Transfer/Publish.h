@@ -135,8 +135,13 @@ public:
     static const char* LoaderPageFor(int nWebCamMode);
     // The wizard's first box when the logon data are incomplete.
     static std::string WelcomeText(const std::string& strLanguageName);
+    // The banner step: what the wizard waits for while the picture program
+    // has the banner, and what it does without one.
+    static std::string BannerWaitText(const std::string& strProgram, const std::string& strBanner);
+    static std::string NoPictureProgramText(const std::string& strBanner);
 
-    // A new transfer session logged on with the record's values, its trace
+    // A new transfer session of the record's kind (FTP or SFTP, as the
+    // window shows it) logged on with the record's values, its trace
     // on whatever the setting says; null after telling the user of a refused
     // logon.
     static std::unique_ptr<IFileTransfer> OpenWebSession(const WebPublishParams& params);

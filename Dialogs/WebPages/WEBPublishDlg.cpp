@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 
 CWEBPublishDlg::CWEBPublishDlg(QWidget* pParent) : CResizableDlg(pParent)
 {
@@ -54,6 +55,11 @@ CWEBPublishDlg::CWEBPublishDlg(QWidget* pParent) : CResizableDlg(pParent)
     if (auto* pList = Controls().ItemAs<QComboBox>(IDC_WEB_INTERVAL))
         connect(pList, qOverload<int>(&QComboBox::activated), this,
                 [this](int nIndex) { m_logic.OnCbnSelchangeComboSendToFtp(nIndex); });
+    // The upload state follows the queue while the dialog is open (a flag
+    // read once a second).
+    m_pQueueWatch = new QTimer(this);
+    m_pQueueWatch->setInterval(1000);
+    connect(m_pQueueWatch, &QTimer::timeout, this, [this] { ShowQueueState(); });
 }
 
 CWEBPublishDlg::~CWEBPublishDlg()
@@ -111,6 +117,7 @@ bool CWEBPublishDlg::OnInitDialog()
     // 6. Placement, then the record into the controls.
     LoadWindowPlacement(ctx.GetIniFileName(), WEBPUBLISH_PLACEMENT_SECTION);
     DataExchange(false);
+    m_pQueueWatch->start();
     return true;
 }
 
@@ -150,6 +157,14 @@ void CWEBPublishDlg::ShowEnableFace(const structFtpEnableFace& face)
         p->setText(ToQString(AppContext().GetText(face.nText)));
         p->SetColor(RGB(0, 0, 0), face.face);
     }
+}
+
+void CWEBPublishDlg::ShowQueueState()
+{
+    if (m_bJobRunning) return;
+    const bool bSuspended = CWEBPublishDlgLogic::IsQueueSuspended();
+    SetControlState(IDC_WEB_FTP_RESTART, bSuspended ? 5 : 4);
+    ShowEnableFace(CWEBPublishDlgLogic::FtpEnableFace());
 }
 
 void CWEBPublishDlg::ApplyFieldStates()
@@ -224,7 +239,8 @@ void CWEBPublishDlg::OnBnClickedButtonFTPRestart()
     TRACE_ENTER();
     DataExchange(true);
     m_logic.OnBnClickedButtonFTPRestart();
-    // The enable button keeps its text until the dialog is opened again.
+    // The enable button shows the queue's new state within a second (the
+    // queue may suspend again at once when the server still does not answer).
     SetControlState(IDC_WEB_FTP_RESTART, 4);
     DataExchange(false);
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+class QTimer;
+
 class CWebPublishJob;
 
 class CWEBPublishDlg : public CResizableDlg, public IWebStatusLine
@@ -50,6 +52,9 @@ private:
     // The controls into the record (bSave) or the record into the controls.
     void DataExchange(bool bSave);
     void ShowEnableFace(const structFtpEnableFace& face);
+    // The enable button's face and the restart button as the upload queue
+    // stands now: it may suspend or resume while the dialog is open.
+    void ShowQueueState();
     void ApplyFieldStates();
     // Disables the dialog with the wait cursor until EndJob.
     void BeginJob();
@@ -59,4 +64,5 @@ private:
     std::unique_ptr<CWebPublishJob> m_pJob;
     bool m_bInitDone = false;
     bool m_bJobRunning = false;
+    QTimer* m_pQueueWatch = nullptr;
 };

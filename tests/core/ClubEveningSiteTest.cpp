@@ -9,6 +9,11 @@
 // to a file on the server, and every style sheet and picture each page
 // names must be there. Last, headless Chromium loads the index and the pages
 // over HTTP: the style sheet applies and no picture fails to load.
+//
+// A longer evening loses no page either: a server stopped (SIGSTOP) through
+// the race end and resumed, a switch from FTP to SFTP between two heats
+// followed by an unattended race end, and a second site built by PC-Web Sync
+// alone each end with every page the index links on the server.
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/Util.h"
 #include "Dialogs/Logic/Common/ReportList.h"
@@ -23,9 +28,11 @@
 #include "HeatRaceHarness.h"
 #include "SshServer.h"
 #include "TestHttpServer.h"
+#include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransfer.h"
 #include "Transfer/PcWebSync.h"
+#include "Transfer/SFTP.h"
 #include "Transfer/Publish.h"
 #include "WebDriverClient.h"
 
@@ -33,8 +40,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -180,11 +189,13 @@ protected:
     void TearDown() override
     {
         CFTPProcessor::DestroyInstance();
+        SetFileTransferFactory({});
         if (m_pEngine) m_pEngine->m_pScoreboard = nullptr;
         m_pBoard.reset();
         m_pPublisher.reset();
         CPublish::ResetRunState();
         m_ftp.Stop();
+        m_secondFtp.Stop();
         m_ssh.Stop();
         CHeatRaceHarness::TearDown();
     }
@@ -223,8 +234,9 @@ protected:
         m_web.AcceptDialogData();  // OK
     }
 
-    // Four drivers, one heat of four stints on the simulator.
-    void RunHeatRace()
+    // Four drivers, one heat of four stints on the simulator; afterStint
+    // runs after each stint but the last (1, 2, 3).
+    void RunHeatRace(const std::function<void(int)>& afterStint = {})
     {
         AddHeat(1, 4);
         ShowRace();
@@ -234,6 +246,8 @@ protected:
             std::vector<int> laps(4);
             for (int k = 0; k < 4; ++k) laps[k] = passes[m_pEngine->GetLane(k).nEntry];
             DriveStint(laps);
+            if (HasFatalFailure()) return;
+            if (afterStint && s < 4) afterStint(s);
             if (HasFatalFailure()) return;
         }
         ASSERT_TRUE(Race().IsRaceOver());
@@ -288,6 +302,21 @@ protected:
     void RunEvening(bool bSFTP, const std::string& strServer, const std::string& strUser,
                     const std::string& strPassword, const std::string& strRoot, ESetUp eSetUp, bool bAutoPublish,
                     size_t nIndexLinks);
+    // Its steps: the publishing window and the site's set-up; the race end's
+    // pages; the visitor's and the browser's look at the site (from the
+    // start page too when bStartPage). With bStalled the server stopped
+    // answering once: the director was told so once, and told when uploading
+    // resumed; otherwise no box spoke of a suspension.
+    void StartEvening(bool bSFTP, const std::string& strServer, const std::string& strUser,
+                      const std::string& strPassword, const std::string& strRoot, ESetUp eSetUp, bool bAutoPublish);
+    void PublishRaceEnd(bool bAutoPublish)
+    {
+        PublishResults(bAutoPublish);
+        PublishStatistics(bAutoPublish);
+    }
+    void CheckSite(const std::string& strRoot, bool bStartPage, bool bAutoPublish, size_t nIndexLinks,
+                   bool bStalled = false);
+    std::string ServerAddress(int nPort) { return "127.0.0.1:" + std::to_string(nPort); }
 
     std::unique_ptr<CPublish> m_pPublisher;
     std::unique_ptr<CScoreBoardDlgLogic> m_pBoard;
@@ -296,12 +325,23 @@ protected:
     CScopedService<CFTPPromptRunnerSeam> m_fTPPromptRunnerInstalled{&m_promptRunner};
     CTempDir m_work;
     CPyFtpServer m_ftp;
+    CPyFtpServer m_secondFtp;
     CSshServer m_ssh;
 };
 
 void ClubEveningSite::RunEvening(bool bSFTP, const std::string& strServer, const std::string& strUser,
                                  const std::string& strPassword, const std::string& strRoot, ESetUp eSetUp,
                                  bool bAutoPublish, size_t nIndexLinks)
+{
+    ASSERT_NO_FATAL_FAILURE(StartEvening(bSFTP, strServer, strUser, strPassword, strRoot, eSetUp, bAutoPublish));
+    ASSERT_NO_FATAL_FAILURE(RunHeatRace());
+    PublishRaceEnd(bAutoPublish);
+    CheckSite(strRoot, eSetUp == ESetUp::Wizard, bAutoPublish, nIndexLinks);
+}
+
+void ClubEveningSite::StartEvening(bool bSFTP, const std::string& strServer, const std::string& strUser,
+                                   const std::string& strPassword, const std::string& strRoot, ESetUp eSetUp,
+                                   bool bAutoPublish)
 {
     // The publishing window: the server with its port, the home folder, then
     // the set-up.
@@ -313,18 +353,18 @@ void ClubEveningSite::RunEvening(bool bSFTP, const std::string& strServer, const
     CFTPProcessor::GetInstance();
     m_promptRunner.edit = [](structFTPPromptData&) {};
     g_pSettings->AutoPublish.Set(bAutoPublish);
+}
 
-    ASSERT_NO_FATAL_FAILURE(RunHeatRace());
-    PublishResults(bAutoPublish);
-    PublishStatistics(bAutoPublish);
-
+void ClubEveningSite::CheckSite(const std::string& strRoot, bool bStartPage, bool bAutoPublish, size_t nIndexLinks,
+                                bool bStalled)
+{
     // The visitor's walk, once the queue has sent the index as the mirror
     // holds it (with every link) and each page it links.
     const std::string strYear = CPublish::GetYear4Digit();
     const std::string strMirrorIndex = ReadBytes(CPublish::GetLocalWebMirrorPath() + "BrexovantResultLink.htm");
     ASSERT_EQ(CountOf(strMirrorIndex, "<a href=\"Statistics/" + strYear + "/"), nIndexLinks) << strMirrorIndex;
     std::vector<std::string> starts = {"club/BrexovantResultLink.htm"};
-    if (eSetUp == ESetUp::Wizard) starts.push_back("club/index.htm");
+    if (bStartPage) starts.push_back("club/index.htm");
     std::vector<std::string> missing;
     std::set<std::string> pages;
     auto walk = [&] {
@@ -353,11 +393,16 @@ void ClubEveningSite::RunEvening(bool bSFTP, const std::string& strServer, const
     EXPECT_EQ(std::count_if(pages.begin(), pages.end(),
                             [&](const std::string& p) { return p.rfind("club/Statistics/" + strYear + "/", 0) == 0; }),
               static_cast<long>(nIndexLinks));
-    if (eSetUp == ESetUp::Wizard) {
+    if (bStartPage) {
         EXPECT_TRUE(pages.count("club/ZeruRudado.htm")) << "the live page";
     }
-    for (const structPromptCall& call : m_bed.m_prompt.Calls())
-        EXPECT_EQ(call.strText.find("suspended"), std::string::npos) << call.strText;
+    size_t nSuspended = 0, nResumed = 0;
+    for (const structPromptCall& call : m_bed.m_prompt.Calls()) {
+        nSuspended += call.strText.find("suspended") != std::string::npos;
+        nResumed += call.strText.rfind("The web server answers again", 0) == 0;
+    }
+    EXPECT_EQ(nSuspended, bStalled ? 1u : 0u) << Join(PromptTexts());
+    EXPECT_EQ(nResumed, bStalled ? 1u : 0u) << Join(PromptTexts());
 
     // The pages by their names: "_" in front while automatic publishing is off.
     const std::string strPrefix = bAutoPublish ? "" : "_";
@@ -407,7 +452,7 @@ void ClubEveningSite::RunEvening(bool bSFTP, const std::string& strServer, const
     EXPECT_EQ(browser.Execute(strAllLoaded), "\"ok\"");
     EXPECT_EQ(browser.Execute(computed("table.live th", "backgroundColor")), "\"rgb(48, 96, 160)\"");
     Picture(browser, "records");
-    if (eSetUp == ESetUp::Wizard) {
+    if (bStartPage) {
         // The site's start page with the live page in its frame.
         ASSERT_TRUE(browser.Open(strSite + "index.htm"));
         EXPECT_EQ(browser.Execute(strAllLoaded), "\"ok\"");
@@ -441,6 +486,95 @@ TEST_F(ClubEveningSite, BySftpOnItsOwnPortSetUpByPcWebSyncAndPublishedUnattended
     // records and the batch of four statistics pages.
     RunEvening(true, "127.0.0.1:" + std::to_string(m_ssh.Port()), m_ssh.User(), m_ssh.Password(),
                m_ssh.Home() + "/", ESetUp::PcWebSync, true, 6);
+}
+
+// The FTP server stops during the race and answers again only after the
+// unattended run published the race end: the director is told once that
+// uploading is suspended and that no page is lost, and once that it resumed;
+// then every page the index links is on the server.
+TEST_F(ClubEveningSite, ByFtpAServerStoppedThroughTheRaceEndLosesNoPage)
+{
+    const std::string strWhy = CPyFtpServer::WhyUnavailable();
+    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    // Short transport limits and a quick second question to the server.
+    SetFileTransferFactory([](bool bSFTP) -> IFileTransfer* {
+        if (bSFTP) return new CSFTP(CSFTP::eDefaultPort, 1, 2);
+        return new CFTP(CFTP::eDefaultPort, 1, 2);
+    });
+    const std::string strRoot = m_work.Path() + "root/";
+    fs::create_directories(strRoot);
+    ASSERT_TRUE(m_ftp.Start(strRoot, "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false));
+    ASSERT_NO_FATAL_FAILURE(
+        StartEvening(false, ServerAddress(m_ftp.Port()), "club", "Pit-Lane-7", strRoot, ESetUp::Wizard, true));
+    CFTPProcessor* pQueue = CFTPProcessor::GetInstance();
+    pQueue->SetProbeIntervals(500, 1000);
+    ASSERT_NO_FATAL_FAILURE(RunHeatRace([&](int nStint) {
+        if (nStint == 1) {
+            ASSERT_TRUE(m_ftp.Process().Signal(SIGSTOP));
+        }
+    }));
+    PublishRaceEnd(true);
+    // Everything the race end published waits in the queue's keeping.
+    ASSERT_TRUE(WaitUntil([&] { return pQueue->bSuspended.load() && pQueue->IsIdle(); }, 120000))
+        << Join(PromptTexts());
+    EXPECT_GE(pQueue->HeldCount(), 7u);
+    EXPECT_NE(ReadBytes(strRoot + "club/BrexovantResultLink.htm"),
+              ReadBytes(CPublish::GetLocalWebMirrorPath() + "BrexovantResultLink.htm"));
+    ASSERT_TRUE(m_ftp.Process().Signal(SIGCONT));
+    CheckSite(strRoot, true, true, 6, true);
+    EXPECT_FALSE(pQueue->bSuspended.load());
+    EXPECT_EQ(pQueue->HeldCount(), 0u);
+}
+
+// The club moves its site from FTP to SFTP (the same host, the same folder)
+// between two stints: the window's OK is enough, and the unattended race end
+// goes out by SFTP with nothing lost and no box.
+TEST_F(ClubEveningSite, AChangeFromFtpToSftpMidEveningThenAnUnattendedRaceEnd)
+{
+    for (const std::string& strWhy : {CPyFtpServer::WhyUnavailable(), CSshServer::WhyUnavailable()})
+        if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!CSshServer::HasPasswordAccount()) GTEST_SKIP() << "needs root for a test account";
+    ASSERT_TRUE(m_ssh.Start(m_work.Path())) << m_ssh.Log();
+    // One host, two ways in: the FTP server serves the SSH account's home.
+    const std::string strRoot = m_ssh.Home() + "/";
+    ASSERT_TRUE(m_ftp.Start(strRoot, "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false));
+    ASSERT_NO_FATAL_FAILURE(
+        StartEvening(false, ServerAddress(m_ftp.Port()), "club", "Pit-Lane-7", strRoot, ESetUp::Wizard, true));
+    ASSERT_NO_FATAL_FAILURE(RunHeatRace([&](int nStint) {
+        if (nStint != 2) return;
+        ASSERT_TRUE(WaitUntil([] { return CFTPProcessor::GetInstance()->IsIdle(); }));
+        // What FTP made belongs to the account, as on the club's host.
+        m_ssh.GiveHomeToAccount();
+        // WEB Publish: SFTP ticked, the SSH server, OK. FTP then goes away.
+        EnterLogon(true, ServerAddress(m_ssh.Port()), m_ssh.User(), m_ssh.Password());
+        m_ftp.Stop();
+    }));
+    // With the FTP server gone, the race end can only go by SFTP.
+    PublishRaceEnd(true);
+    CheckSite(strRoot, true, true, 6);
+}
+
+// A second site, empty, built by PC-Web Sync alone from what the PC has after
+// an evening published by hand: its start page, the hand-published result
+// and record pages its index links, the live page.
+TEST_F(ClubEveningSite, ASecondSiteBuiltByPcWebSyncAlone)
+{
+    const std::string strWhy = CPyFtpServer::WhyUnavailable();
+    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    fs::create_directories(m_work.Path() + "root");
+    fs::create_directories(m_work.Path() + "second");
+    ASSERT_TRUE(m_ftp.Start(m_work.Path() + "root", "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(m_secondFtp.Start(m_work.Path() + "second", "club", "Pit-Lane-7", m_work.Path() + "second.log", false));
+    ASSERT_NO_FATAL_FAILURE(StartEvening(false, ServerAddress(m_ftp.Port()), "club", "Pit-Lane-7",
+                                         m_work.Path() + "root/", ESetUp::Wizard, false));
+    ASSERT_NO_FATAL_FAILURE(RunHeatRace());
+    PublishRaceEnd(false);
+    ASSERT_TRUE(WaitUntil([] { return CFTPProcessor::GetInstance()->IsIdle(); }, 120000));
+    // The new site: its logon in the window, then PC-Web Sync, OK to the report.
+    EnterLogon(false, ServerAddress(m_secondFtp.Port()), "club", "Pit-Lane-7");
+    m_bed.m_prompt.QueueAnswer(IDOK);
+    CPcWebSync().Run(m_web.Params(), nullptr);
+    CheckSite(m_work.Path() + "second/", true, false, 4);
 }
 
 }  // namespace ClubEveningSiteTests

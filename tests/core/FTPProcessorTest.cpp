@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -138,16 +139,27 @@ TEST_F(FTPProcessorTest, AScratchPageThatCannotBeWrittenIsToldWithoutWaitingAndI
     EXPECT_EQ(shown[0].strText, WorkFileErrorText(CFTPProcessor::ScratchPath(), ENOTDIR));
 }
 
-TEST_F(FTPProcessorTest, AnEmptyServerSuspendsSilentlyAndLaterUnitsAreDropped)
+TEST_F(FTPProcessorTest, AnEmptyServerSuspendsSilentlyAndTheUnitsWaitForOne)
 {
     g_pSettings->FTPServer.Set(std::string());
     CFTPProcessor* pQueue = Queue();
     pQueue->AddWorkUnit(TextUnit("A.htm", "page A"));
     ASSERT_TRUE(WaitUntil([&] { return pQueue->bSuspended.load(); }));
-    g_pSettings->FTPServer.Set(std::string("ftp.example.com"));
     pQueue->AddWorkUnit(FileUnit("B.htm", "page B", 0, true));
-    ASSERT_TRUE(WaitUntil([&] { return !Exists("B.htm"); }));
+    ASSERT_TRUE(WaitUntil([&] { return pQueue->HeldCount() == 2; }));
     EXPECT_TRUE(m_pFake->Calls().empty());
+    EXPECT_TRUE(Exists("B.htm"));
+    // The server given: the kept units go out first, in their order.
+    g_pSettings->FTPServer.Set(std::string("ftp.example.com"));
+    pQueue->AddWorkUnit(TextUnit("C.htm", "page C"));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFake->HasFile("/home/site/C.htm"); }));
+    std::vector<std::string> sends;
+    for (const std::string& s : m_pFake->Calls())
+        if (s.rfind("SendFile", 0) == 0) sends.push_back(s);
+    EXPECT_EQ(sends, (std::vector<std::string>{"SendFile A.htm", "SendFile B.htm", "SendFile C.htm"}));
+    EXPECT_EQ(m_pFake->FileContent("/home/site/B.htm"), "page B");
+    EXPECT_FALSE(Exists("B.htm"));
+    EXPECT_FALSE(pQueue->bSuspended.load());
     EXPECT_EQ(m_foundation.m_prompt.Count(), 0u);
 }
 
@@ -174,13 +186,104 @@ TEST_F(FTPProcessorTest, FourFailuresSuspendOnceWhenAskedElseTheNextUnitIsTried)
         EXPECT_EQ(CountCalls(calls, "Logon"), bAutoDisable ? 4 : 6);
         EXPECT_EQ(m_pFake->HasFile("/home/site/C.htm"), !bAutoDisable);
         EXPECT_EQ(pQueue->bSuspended.load(), bAutoDisable);
+        // Nothing is dropped: the failed page (and, while suspended, every
+        // later one) is kept for the server's return.
+        EXPECT_EQ(pQueue->HeldCount(), bAutoDisable ? 3u : 1u);
         const auto shown = m_foundation.m_prompt.Calls();
         ASSERT_EQ(shown.size(), bAutoDisable ? 1u : 0u);
         if (bAutoDisable) {
             EXPECT_TRUE(shown[0].bNonModal);
-            EXPECT_EQ(shown[0].strText, AppContext().GetText(686));
+            EXPECT_EQ(shown[0].strText, CFTPProcessor::SuspendedText(1));
+            EXPECT_EQ(shown[0].strText.rfind(AppContext().GetText(686), 0), 0u);
         }
     }
+}
+
+// A server that stops answering loses no page: what could not go is kept,
+// the newest version of each page once, and goes out in its order when the
+// window restarts the queue or when the server, asked again, answers.
+TEST_F(FTPProcessorTest, KeptPagesGoOutInOrderOnRestartOrWhenTheServerAnswersAgain)
+{
+    for (bool bRestart : {true, false}) {
+        SCOPED_TRACE(bRestart ? "restart" : "server answers again");
+        CFTPProcessor::DestroyInstance();
+        m_foundation.m_prompt.Clear();
+        CFTPProcessor* pQueue = Queue();
+        pQueue->SetProbeIntervals(bRestart ? 600000 : 100, bRestart ? 600000 : 200);
+        // Down for the first unit's four logons; without a restart the
+        // queue asks again by itself.
+        m_pFake->FailNext(CFakeTransfer::eLogon, 4);
+        pQueue->AddWorkUnit(TextUnit("Index.htm", "index 1"));
+        ASSERT_TRUE(WaitUntil([&] { return pQueue->bSuspended.load(); }));
+        pQueue->AddWorkUnit(FileUnit("Result.htm", "result", 0, true));
+        pQueue->AddWorkUnit(TextUnit("Index.htm", "index 2"));
+        pQueue->AddWorkUnit(TextUnit("Stats.htm", "stats", 0, "Statistics"));
+        if (bRestart) {
+            ASSERT_TRUE(WaitUntil([&] { return pQueue->HeldCount() == 3; }));
+            EXPECT_TRUE(Exists("Result.htm"));
+            m_pFake->ClearCalls();
+            pQueue->Restart();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return m_pFake->HasFile("/home/site/Statistics/Stats.htm"); }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return pQueue->IsIdle(); }));
+        std::vector<std::string> sends;
+        for (const std::string& s : m_pFake->Calls())
+            if (s.rfind("SendFile", 0) == 0) sends.push_back(s);
+        EXPECT_EQ(sends, (std::vector<std::string>{"SendFile Result.htm", "SendFile Index.htm", "SendFile Stats.htm"}));
+        EXPECT_EQ(m_pFake->FileContent("/home/site/Index.htm"), "index 2");
+        EXPECT_EQ(m_pFake->FileContent("/home/site/Result.htm"), "result");
+        EXPECT_FALSE(Exists("Result.htm"));
+        EXPECT_FALSE(pQueue->bSuspended.load());
+        EXPECT_EQ(pQueue->HeldCount(), 0u);
+        std::vector<std::string> texts;
+        for (const auto& call : m_foundation.m_prompt.Calls()) texts.push_back(call.strText);
+        std::vector<std::string> expected = {CFTPProcessor::SuspendedText(1)};
+        if (!bRestart) expected.push_back(CFTPProcessor::ResumedText(3));
+        EXPECT_EQ(texts, expected);
+    }
+}
+
+// The transport (FTP or SFTP) and the server follow the settings between two
+// units, without a restart of the program.
+TEST_F(FTPProcessorTest, AChangedTransportOrServerTakesEffectAtTheNextUnit)
+{
+    std::mutex lock;
+    std::vector<bool> kinds;
+    std::vector<CFakeTransfer*> fakes;
+    SetFileTransferFactory([&](bool bSFTP) -> IFileTransfer* {
+        std::lock_guard<std::mutex> guard(lock);
+        kinds.push_back(bSFTP);
+        fakes.push_back(
+            new CFakeTransfer(bSFTP ? "/home/sftp" : "/home/ftp", bSFTP ? "ssh.example.com" : "ftp.example.com"));
+        return fakes.back();
+    });
+    // The nth transport made, once it exists, holds the file.
+    auto sent = [&](size_t n, const std::string& strPath) {
+        std::lock_guard<std::mutex> guard(lock);
+        return fakes.size() == n + 1 && fakes[n]->HasFile(strPath);
+    };
+    CFTPProcessor* pQueue = Queue();
+    pQueue->bUploadKeep = true;
+    pQueue->AddWorkUnit(TextUnit("A.htm", "a"));
+    ASSERT_TRUE(WaitUntil([&] { return sent(0, "/home/ftp/A.htm"); }));
+    // The window's OK: SFTP to another server.
+    g_pSettings->SFTP.Set(true);
+    g_pSettings->FTPServer.Set(std::string("ssh.example.com"));
+    pQueue->AddWorkUnit(TextUnit("B.htm", "b"));
+    ASSERT_TRUE(WaitUntil([&] { return sent(1, "/home/sftp/B.htm"); }));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(kinds, (std::vector<bool>{false, true}));
+    }
+    EXPECT_FALSE(pQueue->bSuspended.load());
+    EXPECT_EQ(m_foundation.m_prompt.Count(), 0u);
+    // Back to FTP: the pages go there again.
+    g_pSettings->SFTP.Set(false);
+    g_pSettings->FTPServer.Set(std::string("ftp.example.com"));
+    pQueue->AddWorkUnit(TextUnit("C.htm", "c"));
+    ASSERT_TRUE(WaitUntil([&] { return sent(2, "/home/ftp/C.htm"); }));
+    pQueue->Stop();
+    EXPECT_EQ(kinds, (std::vector<bool>{false, true, false}));
 }
 
 TEST_F(FTPProcessorTest, TheSessionFollowsTheUploadFlagsAndTheRemoteFolder)

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -310,6 +311,92 @@ TEST_F(PcWebSyncTest, TheSiteSharedFilesAreCountedAndSentLikeThePages)
     EXPECT_EQ(Texts(), (std::vector<std::string>{"PC and Website is in sync - No work nessesary."}));
 }
 
+// A site the index pages on the PC describe: every page an index links goes
+// up, also one published by hand ("_" in front); an index page the program
+// writes replaces the server's older copy, after the pages it links; a site
+// without a start page or live page gets them. Pages nothing links keep
+// their rule, and nothing outside the site is followed.
+TEST_F(PcWebSyncTest, TheSiteGetsEveryPageItsIndexLinksAndTheCurrentIndexPages)
+{
+    const std::string strIndex =
+        "<html><!--INSERTPOINT-DO NOT DELETE-->\n"
+        "<a href=\"Statistics/2026/_Result00002_R1.htm\" class=\"result\">R2</a>\n"
+        "<a href='Statistics/2026/_Track_Record00002_R1.htm?x=1'>T2</a>\n"
+        "<a href=\"Statistics/2026/Result00001_R1.htm\">R1</a>\n"
+        "<a href=\"http://example.org/_Elsewhere.htm\">out</a> <a href=\"../_Above.htm\">up</a>\n"
+        "<a href=\"Statistics/2026/_Gone.htm\">not on the PC</a></html>";
+    PutLocal("BrexovantResultLink.htm", strIndex);
+    PutLocal("Statistics/2026/_Result00002_R1.htm", "result 2");
+    PutLocal("Statistics/2026/_Track_Record00002_R1.htm", "records 2");
+    PutLocal("Statistics/2026/Result00001_R1.htm", "result 1");
+    PutLocal("Statistics/2026/_Draft.htm", "draft");
+    PutLocal("ZeruRudado.htm", "live page");
+    WriteBytes(m_foundation.m_dir.Path() + "_Above.htm", "above");
+    fs::create_directories(m_foundation.m_dir.Path() + "MultiMedia");
+    WriteBytes(m_foundation.m_dir.Path() + "MultiMedia/ZeruRudadoLoader.htm", "start page");
+    // The server has the first result and the index as it was then.
+    const std::string strHome = "/home/site/ZeruRudado/";
+    m_fake.AddFile(strHome + "BrexovantResultLink.htm", "<html><a href=\"Statistics/2026/Result00001_R1.htm\"></html>");
+    m_fake.AddFile(strHome + "Statistics/2026/Result00001_R1.htm", "result 1");
+    m_foundation.m_prompt.QueueAnswer(IDOK);
+    CPcWebSync sync;
+    sync.Run(WebPublishParams::FromSettings(), &m_status);
+
+    EXPECT_EQ(std::set<std::string>(sync.missingOnWeb.begin(), sync.missingOnWeb.end()),
+              (std::set<std::string>{"Statistics/2026/_Result00002_R1.htm",
+                                     "Statistics/2026/_Track_Record00002_R1.htm"}));
+    EXPECT_TRUE(sync.missingOnDisk.empty());
+    EXPECT_EQ(sync.replaceOnWeb, (std::vector<CPcWebSync::structOwnPage>{
+                                     {"BrexovantResultLink.htm", Mirror() + "BrexovantResultLink.htm"},
+                                     {"index.htm", m_foundation.m_dir.Path() + "MultiMedia/ZeruRudadoLoader.htm"},
+                                     {"ZeruRudado.htm", Mirror() + "ZeruRudado.htm"}}));
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("0 files are missing on the PC.\n2 files are missing on your Website.\n3 index pages "
+                              "are missing or out of date on your Website and will be sent from the PC.\n"),
+              std::string::npos)
+        << Texts()[0];
+    EXPECT_NE(Texts()[0].find("Index pages to send:\nBrexovantResultLink.htm\nindex.htm\nZeruRudado.htm\n"),
+              std::string::npos)
+        << Texts()[0];
+    EXPECT_EQ(m_fake.FileContent(strHome + "Statistics/2026/_Result00002_R1.htm"), "result 2");
+    EXPECT_EQ(m_fake.FileContent(strHome + "Statistics/2026/_Track_Record00002_R1.htm"), "records 2");
+    EXPECT_EQ(m_fake.FileContent(strHome + "BrexovantResultLink.htm"), strIndex);
+    EXPECT_EQ(m_fake.FileContent(strHome + "index.htm"), "start page");
+    EXPECT_EQ(m_fake.FileContent(strHome + "ZeruRudado.htm"), "live page");
+    EXPECT_FALSE(m_fake.HasFile(strHome + "Statistics/2026/_Draft.htm"));
+    EXPECT_FALSE(m_fake.HasFile("/home/site/_Above.htm"));
+    // The index went up after the pages it links.
+    const std::vector<std::string> copies = Copies();
+    const auto index = std::find(copies.begin(), copies.end(), "SendFile /ZeruRudado/BrexovantResultLink.htm");
+    const auto page = std::find(copies.begin(), copies.end(), "SendFile /ZeruRudado/Statistics/2026/_Result00002_R1.htm");
+    ASSERT_NE(index, copies.end());
+    EXPECT_LT(page, index);
+
+    // Both sides now agree: nothing to do, and the linked pages stay counted.
+    m_foundation.m_prompt.Clear();
+    CPcWebSync again;
+    again.Run(WebPublishParams::FromSettings(), &m_status);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"PC and Website is in sync - No work nessesary."}));
+}
+
+// PC-Web Sync pressed with SFTP ticked but not yet stored goes by SFTP, and
+// the other way round: the transport the window shows.
+TEST_F(PcWebSyncTest, TheRunGoesByTheTransportTheWindowShows)
+{
+    std::vector<bool> kinds;
+    SetFileTransferFactory([&](bool bSFTP) -> IFileTransfer* {
+        kinds.push_back(bSFTP);
+        return new CSharedFakeSession(m_fake);
+    });
+    for (bool bStored : {false, true}) {
+        g_pSettings->SFTP.Set(bStored);
+        WebPublishParams params = WebPublishParams::FromSettings();
+        params.sftp = bStored ? 0 : 1;
+        CPcWebSync().Run(params, &m_status);
+    }
+    EXPECT_EQ(kinds, (std::vector<bool>{true, false}));
+}
+
 TEST_F(PcWebSyncTest, AFolderThatCannotBeMadeStopsTheCopiesToTheWeb)
 {
     PutLocal("A.htm", "a");
@@ -468,6 +555,12 @@ protected:
         return params;
     }
     std::string Template(const std::string& strName) { return ReadBytes(m_foundation.m_dir.Path() + "MultiMedia/" + strName); }
+    std::string Banner() { return m_foundation.m_dir.Path() + "MultiMedia/YourLogo.png"; }
+    // What the wizard says while the stand-in picture program has the banner.
+    std::string BannerWait()
+    {
+        return CPublish::BannerWaitText(fs::path(BREXOVANT_ARG_RECORDER).filename().string(), Banner());
+    }
 
     std::unique_ptr<CPublish> m_pPublisher;
     CTempDir m_tools;
@@ -552,15 +645,17 @@ TEST_F(WebSetupWizardTest, HomePathQuestionBannerAndLoaderPageOfEachMode)
         std::vector<std::string> expected;
         if (c.nAnswer) expected.push_back(kHomeQuestion);
         expected.push_back(kPaintText);
+        expected.push_back(BannerWait());
         expected.push_back(kCompletion);
         EXPECT_EQ(Boxes(), expected);
         if (c.nAnswer) {
             EXPECT_EQ(m_foundation.m_prompt.Calls()[0].nFlags & MB_TYPEMASK, unsigned(MB_YESNO));
         }
-        // The banner went to the picture program as its one argument.
-        EXPECT_EQ(ReadBytes(m_tools.File("runs.txt")).find("arg=" + m_foundation.m_dir.Path() + "MultiMedia/YourLogo.png\nend\n") !=
-                      std::string::npos,
-                  true);
+        // The banner went to the picture program as its one argument (the
+        // wizard does not wait for the program).
+        EXPECT_TRUE(WaitUntil([&] {
+            return ReadBytes(m_tools.File("runs.txt")).find("arg=" + Banner() + "\nend\n") != std::string::npos;
+        }));
         // The site stands in the corrected home; its start page is the mode's loader.
         const std::string strHome = "/home/site/" + std::string(c.pszResult);
         EXPECT_EQ(m_fake.FileContent(strHome + "index.htm"), Template(c.pszLoader));
@@ -570,18 +665,45 @@ TEST_F(WebSetupWizardTest, HomePathQuestionBannerAndLoaderPageOfEachMode)
         // No embed step outside the live-stream mode.
         EXPECT_EQ(Template("ZeruRudadoLoaderUStream.htm"), strUStream);
     }
-    // Without a picture program the wizard goes on after the message.
+    // Without a picture program the wizard says so and goes on.
     SetPictureProgram(false);
     m_foundation.m_prompt.Clear();
     fs::remove(m_tools.File("runs.txt"));
     WebPublishParams params = Record("ZeruRudado/", 2);
     params.liveStreamEmbedCode = "<iframe src=\"live\" width=\"1\" height=\"2\"></iframe>";
     CPublish::WebPublishWizard(params);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{kPaintText, kCompletion}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{CPublish::NoPictureProgramText(Banner()), kCompletion}));
     EXPECT_FALSE(fs::exists(m_tools.File("runs.txt")));
     // The live-stream mode fits the codes into its loader page and sends it as the start page.
     EXPECT_NE(Template("ZeruRudadoLoaderUStream.htm").find("src=\"live\""), std::string::npos);
     EXPECT_EQ(m_fake.FileContent("/home/site/ZeruRudado/index.htm"), Template("ZeruRudadoLoaderUStream.htm"));
+}
+
+// A picture program that stays (its window closed, its process lingering)
+// holds nothing up: the wizard says what it waits for, the director's OK.
+TEST_F(WebSetupWizardTest, APictureProgramThatStaysOpenDoesNotHoldTheWizard)
+{
+    const std::string strPaint = m_tools.Path() + "bin/lingering-paint";
+    WriteBytes(strPaint, "#!/bin/sh\necho $$ > \"" + m_tools.File("paint.pid") + "\"\nexec sleep 120\n");
+    fs::permissions(strPaint, fs::perms::owner_all);
+    WriteBytes(m_tools.Path() + "share/applications/bxpaint.desktop",
+               "[Desktop Entry]\nName=Paint\nExec=\"" + strPaint + "\" %f\n");
+    std::atomic<bool> bDone{false};
+    WebPublishParams params = Record("ZeruRudado/", 0);
+    std::thread wizard([&] {
+        CPublish::WebPublishWizard(params);
+        bDone = true;
+    });
+    const bool bEnded = WaitUntil([&] { return bDone.load(); }, 30000);
+    // The stand-in goes, whatever the outcome, so the thread can end.
+    WaitUntil([&] { return fs::exists(m_tools.File("paint.pid")); }, 5000);
+    const int nPid = std::atoi(ReadBytes(m_tools.File("paint.pid")).c_str());
+    if (nPid > 0) ::kill(nPid, SIGKILL);
+    wizard.join();
+    ASSERT_TRUE(bEnded) << "the wizard waited for the picture program";
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           kPaintText, CPublish::BannerWaitText("lingering-paint", Banner()), kCompletion}));
+    EXPECT_EQ(m_fake.FileContent("/home/site/ZeruRudado/YourLogo.png"), Template("YourLogo.png"));
 }
 
 TEST_F(WebSetupWizardTest, AFailedStepEndsTheSetUpAndKeepsTheInterval)
@@ -649,7 +771,7 @@ TEST_F(WebSetupWizardTest, TheSiteArrivesInOrderOnARealServer)
     params.webSite = "www.example-raceway.org";
     params.webCamMode = 1;
     CPublish::WebPublishWizard(params);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{kPaintText, kCompletion}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{kPaintText, BannerWait(), kCompletion}));
     EXPECT_EQ(params.updateInterval, 5000);
     const std::string strRemote = work.Path() + "root/ZeruRudado/";
     EXPECT_TRUE(fs::is_directory(strRemote + "Statistics/2026"));
@@ -743,7 +865,7 @@ TEST_F(WebSetupWizardTest, JobsRunBesideTheTickAndEndWithinTheTransportsLimits)
         EXPECT_GE(nWizardTicks, 20);
         EXPECT_LT(nWizardGapMs, 500);
         // The worker's questions were answered; the record comes back unchanged in its interval.
-        EXPECT_EQ(Boxes(), (std::vector<std::string>{kPaintText, CPublish::LogonFailureText(record)}));
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{kPaintText, BannerWait(), CPublish::LogonFailureText(record)}));
         EXPECT_EQ(done->updateInterval, 2500);
         EXPECT_TRUE(statusLines.empty());
     }

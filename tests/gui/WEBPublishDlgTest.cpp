@@ -2,8 +2,9 @@
 // password masked, an interval outside the list shown as "(No)", the embed
 // codes hidden without live stream, the key file disabled without SFTP),
 // stores a normalised home path and the untouched interval on OK, toggles
-// the FTP enable button and restarts a suspended queue while the button
-// keeps its text. A picture of the dialog goes to the artifacts.
+// the FTP enable button and restarts a suspended queue, its buttons
+// following the queue's state while it stays open. A picture of the dialog
+// goes to the artifacts.
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "Dialogs/WebPages/WEBPublishDlg.h"
@@ -104,6 +105,13 @@ TEST_F(WEBPublishWindow, EnableToggleAndRestartOfASuspendedQueue)
         EXPECT_FALSE(CFTPProcessor::GetInstance()->bSuspended.load());
         EXPECT_FALSE(pDlg->GetDlgItem(IDC_WEB_FTP_RESTART)->isEnabled());
         EXPECT_EQ(pEnable->text().toStdString(), Txt(825));
+        // While the window stays open its buttons follow the queue: running
+        // again, then suspended again (the server still does not answer).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pEnable->text().toStdString() == Txt(740); }, 5000));
+        CFTPProcessor::GetInstance()->bSuspended = true;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pDlg->GetDlgItem(IDC_WEB_FTP_RESTART)->isEnabled(); }, 5000));
+        EXPECT_EQ(pEnable->text().toStdString(), Txt(825));
+        QTest::mouseClick(Item<QAbstractButton>(pDlg, IDC_WEB_FTP_RESTART), Qt::LeftButton);
         QTest::mouseClick(pEnable, Qt::LeftButton);
         EXPECT_EQ(pEnable->text().toStdString(), Txt(741));
         EXPECT_FALSE(g_pSettings->FTPEnable.Get());

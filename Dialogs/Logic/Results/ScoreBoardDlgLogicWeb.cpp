@@ -18,6 +18,7 @@
 #include "Platform/RandomSource.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/FTPProcessor.h"
+#include "Transfer/Publish.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,10 @@ void CScoreBoardDlgLogic::SendScoreboardToFTPProcessor(const std::string& strPag
     page.strRemoteHome = strRemoteFolder;
     page.strRemoteName = strRemoteName;
     page.bFreeText = true;
+    // The site's live page also stays in the local mirror (written by the
+    // upload worker), so that PC-Web Sync can give a new site its copy.
+    if (strRemoteName == "ZeruRudado.htm" && g_pSettings && strRemoteFolder == g_pSettings->FTPHomePath.Get())
+        page.strMirrorCopy = CPublish::GetLocalWebMirrorPath() + strRemoteName;
     queue.AddWorkUnit(std::move(page));
     // 3. A unit that is not to keep the session starts from a fresh one.
     if (!m_bKeepConnection || m_bCloseAfterTransfer) queue.Disconnect();

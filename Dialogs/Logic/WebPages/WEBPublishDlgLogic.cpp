@@ -217,6 +217,8 @@ structFtpEnableFace CWEBPublishDlgLogic::OnBnClickedButtonFTPEnable()
     if (!g_pSettings) return FtpEnableFaceFor(false);
     const bool bNow = !g_pSettings->FTPEnable.Get();
     g_pSettings->FTPEnable.Set(bNow);
+    // The queue sends (or holds back) from its next unit on.
+    RefreshUploadQueue();
     return FtpEnableFaceFor(bNow);
 }
 
@@ -224,8 +226,8 @@ void CWEBPublishDlgLogic::OnBnClickedButtonFTPRestart()
 {
     TRACE_ENTER();
     AcceptDialogData();
-    // The queue picks up its next item normally.
-    if (CFTPProcessor* pQueue = CFTPProcessor::GetInstance()) pQueue->bSuspended = false;
+    // The queue picks up its next item normally, the pages it kept first.
+    if (CFTPProcessor* pQueue = CFTPProcessor::GetInstance()) pQueue->Restart();
 }
 
 void CWEBPublishDlgLogic::SetPrivateKeyFile(const std::string& strPath)

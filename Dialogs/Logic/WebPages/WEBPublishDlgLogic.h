@@ -115,8 +115,9 @@ public:
     static bool IsQueueSuspended();
     // Stores the record, then toggles FTPEnable at once; the new face.
     structFtpEnableFace OnBnClickedButtonFTPEnable();
-    // Stores the record and clears the queue's suspended flag (the enable
-    // button keeps its text until the window is opened again).
+    // Stores the record and restarts the queue: the suspension is lifted and
+    // the pages it kept go out first (the window shows the queue's state as
+    // it changes).
     void OnBnClickedButtonFTPRestart();
     // The chosen key file: into the record and the setting at once.
     void SetPrivateKeyFile(const std::string& strPath);
