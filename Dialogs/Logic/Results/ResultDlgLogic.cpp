@@ -390,10 +390,15 @@ void CResultDlgLogic::SetupPrint(CPrintListLayout& print, int nListFontSize) con
     print.SetListFontSize(nListFontSize);
     print.SetCornerText(0, g_pSettings->RaceClass.Get());
     print.SetCornerText(1, g_pSettings->RacewayName.Get());
-    print.SetCornerText(2, CUtil::FormatC("%s=%d %s=%d %s=%d", AppContext().GetText(197).c_str(),
-                                          static_cast<int>(g_pSettings->Round.Get()), AppContext().GetText(190).c_str(),
-                                          static_cast<int>(g_pSettings->Heat.Get()), AppContext().GetText(191).c_str(),
-                                          static_cast<int>(g_pSettings->Stint.Get())));
+    // The stint whose results the page holds: the one raced last (the
+    // settings already name the next once a stint has ended).
+    const bool bRaced = g_pEngine && g_pEngine->GetHeat() > 0 && g_pEngine->GetStint() > 0;
+    const int nRound = bRaced ? g_pEngine->GetRound() : static_cast<int>(g_pSettings->Round.Get());
+    const int nHeat = bRaced ? g_pEngine->GetHeat() : static_cast<int>(g_pSettings->Heat.Get());
+    const int nStint = bRaced ? g_pEngine->GetStint() : static_cast<int>(g_pSettings->Stint.Get());
+    print.SetCornerText(2, CUtil::FormatC("%s=%d %s=%d %s=%d", AppContext().GetText(197).c_str(), nRound,
+                                          AppContext().GetText(190).c_str(), nHeat, AppContext().GetText(191).c_str(),
+                                          nStint));
     print.SetCornerText(3, g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
     print.SetSubTitle(g_pSettings->Event.Get());
     // Widths from the texts, shrunk to the page when wider.
