@@ -594,3 +594,24 @@ TEST_F(MainDlgRace, APrintedResultNamesTheStintItShows)
 }
 
 }  // namespace MainDlgRaceTests
+
+namespace MainDlgRaceTests {
+
+// The first start of a new race leaves the checkpoints of the race before
+// behind: a resume never goes back to them.
+TEST_F(MainDlgRace, TheFirstStartOfANewRaceLeavesTheOldCheckpointsBehind)
+{
+    DriveStint(0, 2);
+    CCheckPoint* pCheckPoint = CCheckPoint::GetInstance();
+    ASSERT_FALSE(pCheckPoint->DescribeResume(0).empty());
+    g_pSettings->Round.Set(1);
+    g_pSettings->Heat.Set(1);
+    g_pSettings->Stint.Set(1);
+    m_pLogic->SetupMainDisplay();
+    m_pCommands->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    EXPECT_EQ(pCheckPoint->DescribeResume(0), std::string());
+    RunOut();
+}
+
+}  // namespace MainDlgRaceTests
