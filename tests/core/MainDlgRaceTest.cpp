@@ -8,6 +8,7 @@
 #include "CoreCode/Foundation/RaceTime.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
 #include "CoreCode/RaceControl/TrackCall.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Singletons/Chronzet.h"
@@ -612,6 +613,28 @@ TEST_F(MainDlgRace, TheFirstStartOfANewRaceLeavesTheOldCheckpointsBehind)
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
     EXPECT_EQ(pCheckPoint->DescribeResume(0), std::string());
     RunOut();
+}
+
+}  // namespace MainDlgRaceTests
+
+namespace MainDlgRaceTests {
+
+// The time seller holds the race setup (and the entry list and result) only
+// while sold time runs: once it has run out the setup may change the format.
+TEST_F(MainDlgRace, TheTimeSellerHoldsTheRaceSetupOnlyWhileTimeRuns)
+{
+    m_pEngine->SetRaceType(eRaceTypeTimeSeller);
+    m_pLogic->SetupMainDisplay();
+    m_services.fnSellTime = [] { CLaneCountdown::GetInstance()->SetSeconds(1, 5); };
+    m_pCommands->OnButtonStart();
+    Tick();
+    EXPECT_TRUE(m_pLogic->m_bRaceLocked);
+    EXPECT_FALSE(m_surface[IDC_ENTRY].bEnabled);
+    Step(6000);
+    Tick();
+    EXPECT_FALSE(m_pLogic->m_bRaceLocked);
+    EXPECT_TRUE(m_surface[IDC_ENTRY].bEnabled);
+    EXPECT_TRUE(m_surface[IDC_RESULT].bEnabled);
 }
 
 }  // namespace MainDlgRaceTests

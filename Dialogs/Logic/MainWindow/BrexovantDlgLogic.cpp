@@ -700,6 +700,14 @@ void CBrexovantDlgLogic::OnButtonStop2(bool bShow)
     }
 }
 
+void CBrexovantDlgLogic::SetRaceLocked(bool bLocked)
+{
+    if (m_bRaceLocked == bLocked) return;
+    m_bRaceLocked = bLocked;
+    m_bHeatAndClassButtons = !bLocked;
+    for (int nId : {IDC_ENTRY, IDC_RESULT}) SetControlState(nId, bLocked ? CONTROL_DISABLED : CONTROL_ENABLED);
+}
+
 bool CBrexovantDlgLogic::ResetFunction(bool bAll)
 {
     TRACE_ENTER();
