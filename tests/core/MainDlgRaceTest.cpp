@@ -9,6 +9,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceControl/LaneCountdown.h"
+#include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/RaceControl/TrackCall.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Singletons/Chronzet.h"
@@ -20,6 +21,7 @@
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 #include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
+#include "Dialogs/Logic/RaceDay/StartDlgLogic.h"
 #include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "EngineTestBed.h"
@@ -635,6 +637,58 @@ TEST_F(MainDlgRace, TheTimeSellerHoldsTheRaceSetupOnlyWhileTimeRuns)
     EXPECT_FALSE(m_pLogic->m_bRaceLocked);
     EXPECT_TRUE(m_surface[IDC_ENTRY].bEnabled);
     EXPECT_TRUE(m_surface[IDC_RESULT].bEnabled);
+}
+
+}  // namespace MainDlgRaceTests
+
+namespace MainDlgRaceTests {
+
+namespace {
+// The start lights' window run step by step at once.
+class CStepThroughStartLights : public IStartSequence, public IStartDlgView
+{
+public:
+    bool CanShowLights() override { return true; }
+    void StartDialogGo(bool bResume) override
+    {
+        CStartDlgLogic logic;
+        logic.StartDialogGo(bResume, [this](CStartDlgLogic& l) {
+            m_nResult = 0;
+            l.OnInitDialog(*this);
+            for (int n = 0; n < 50 && m_nResult == 0; ++n) l.OnTimer(*this);
+            return m_nResult;
+        });
+    }
+    void SetStepTimer(int) override {}
+    void Redraw() override {}
+    void EndDialog(int nResult) override { m_nResult = nResult; }
+    void Wait(int) override {}
+
+private:
+    int m_nResult = 0;
+};
+}  // namespace
+
+// With the start lights the power comes on at go, and a car's first passing
+// after it counts one lap from the power-on, as with the direct start (no
+// lights), also in a driver's first stint.
+TEST_F(MainDlgRace, TheFirstPassingAfterTheStartLightsCountsALap)
+{
+    CStepThroughStartLights lights;
+    CScopedService<CStartSequenceSeam> lightsInstalled(&lights);
+    for (const int nMode : {0, 1, 4}) {
+        SCOPED_TRACE(nMode);
+        g_pSettings->StartSound.Set(nMode);
+        m_pLogic->ResetFunction(true);
+        m_pLogic->SetupMainDisplay();
+        m_pCommands->OnButtonStart();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        Tick();
+        Step(4000);
+        EXPECT_TRUE(Pass(0));
+        EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 1.0);
+        RunOut();
+    }
 }
 
 }  // namespace MainDlgRaceTests
