@@ -38,6 +38,10 @@ public:
     // Whether a click on the heat or class field of the title area opens the
     // race setup (the end display of a format sets it).
     virtual void SetHeatAndClassButtons(bool /*bOn*/) {}
+    // Whether a race runs that the race setup may not change under it (the
+    // race type, rounds and heats then stay as they are); entry list and
+    // result follow.
+    virtual void SetRaceLocked(bool /*bLocked*/) {}
     // Starts the heat or practice at once, as the race-state machine does
     // when an intermission ends (power off, lanes armed, clock started).
     virtual void GoStart() {}

@@ -330,6 +330,34 @@ std::string CCheckPoint::DescribeHeader(const std::string& strHeader)
            ctx.GetText(315) + "=" + strDate + "-" + strTime;
 }
 
+std::string CCheckPoint::DescribeResume(int nSlot)
+{
+    TRACE_ENTER();
+    const int nResolved = ResolveSlot(nSlot);
+    const std::string strLine = GetDescription(nResolved);
+    if (strLine.empty()) return strLine;
+    const std::string strRaceType = GetPrivateProfileString("Options", "RaceType", "", SlotPath(kSetup, nResolved));
+    return strRaceType.empty() ? strLine : strRaceType + "\n" + strLine;
+}
+
+void CCheckPoint::SetAsidePreviousRace()
+{
+    TRACE_ENTER();
+    // Without its header a slot is never offered; the header is kept beside
+    // the slots under another name.
+    bool bMoved = false;
+    for (int nSlot = 1; nSlot <= eSlots; ++nSlot) {
+        const std::string strHeader = SlotPath(kHeader, nSlot);
+        if (!RegularFileExists(strHeader)) continue;
+        const std::string strAside = m_strFolder + "PreviousRace_" + kHeader + CUtil::FormatC("_%02d.txt", nSlot);
+        if (std::rename(strHeader.c_str(), strAside.c_str()) == 0)
+            bMoved = true;
+        else
+            TraceLine("Checkpoint: " + strHeader + " could not be set aside");
+    }
+    if (bMoved) SyncFolder(FolderOf(m_strFolder + kHeader));
+}
+
 std::string CCheckPoint::GetDescription(int nSlot)
 {
     TRACE_ENTER();

@@ -44,6 +44,13 @@ public:
     // One line describing the slot (0: the latest), or the empty text when it
     // holds nothing that can be resumed.
     std::string GetDescription(int nSlot);
+    // What a resume from the slot (0: the latest) goes back to: the race type
+    // on one line, the description on the next; empty when nothing can be
+    // resumed from it.
+    std::string DescribeResume(int nSlot);
+    // A new race begins: the slots of the race before are no longer offered
+    // (their headers are renamed "PreviousRace_...", the files stay).
+    void SetAsidePreviousRace();
 
     // The slot whose files the paths below name.
     void SetSlot(int nSlot);

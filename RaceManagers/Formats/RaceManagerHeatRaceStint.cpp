@@ -11,6 +11,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Prediction.h"
@@ -69,7 +70,11 @@ void CRaceManagerHeatRace::StartOfStint()
         pEngine->IncrementRaceNumber();
         pEngine->bRecordThisHeat = 0;
         settings.RaceInProgress.Set(true);
-        if (nRound == 1) CPrediction::GetInstance()->Reset();
+        if (nRound == 1) {
+            CPrediction::GetInstance()->Reset();
+            // A new race: a resume never goes back to the race before.
+            CCheckPoint::GetInstance()->SetAsidePreviousRace();
+        }
     }
 
     // 6. Each lane's driver and where he stands in this round.

@@ -560,6 +560,20 @@ std::string CRaceManagerQualifying::GetQualResultText(int nEntry)
 void CRaceManagerQualifying::ShowLiveQualResult(IMainWindowSurface* pMain, int nEntry, const std::string& strBestLap)
 {
     if (IsLapMode()) return;
+    // On every lane at once the run's best is the best of its lanes, not
+    // the lane that set a best last.
+    if (g_pSettings->QualLane.Get() <= 0 && g_pEngine && nEntry >= 0) {
+        double dRunBest = NO_TIME;
+        const int nLanes = TrackLaneCount();
+        for (int i = 0; i < nLanes; ++i) {
+            const CEngine::structLane& lane = g_pEngine->GetLane(i);
+            if (lane.nEntry == nEntry && IsTimePresent(lane.dBestLap)) dRunBest = std::min(dRunBest, lane.dBestLap);
+        }
+        if (IsTimePresent(dRunBest)) {
+            ShowPole(pMain, nEntry, CUtil::FormatLapTime(dRunBest));
+            return;
+        }
+    }
     ShowPole(pMain, nEntry, strBestLap);
 }
 

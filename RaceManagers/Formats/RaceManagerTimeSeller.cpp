@@ -55,8 +55,10 @@ void CRaceManagerTimeSeller::OnTimerTick(IMainWindowSurface* pMain)
     if (!g_pEngine) return;
     CLaneCountdown* pCountdown = CLaneCountdown::GetInstance();
     const int nLanes = TrackLaneCount();
+    bool bTimeRuns = false;
     for (int i = 0; i < nLanes; ++i) {
         CEngine::structLane& lane = g_pEngine->GetLane(i);
+        bTimeRuns = bTimeRuns || pCountdown->GetRemainingSeconds(i) > 0;
         if (pMain) pMain->SetControlText(MainLaneIds(i).nTotal, pCountdown->FormatRemaining(i));
         if (pCountdown->TakeExpired(i)) {
             // Time is up: the lane stops at once.
@@ -73,6 +75,8 @@ void CRaceManagerTimeSeller::OnTimerTick(IMainWindowSurface* pMain)
             lane.bNewBest = 1;
         }
     }
+    // The race setup is held only while sold time runs.
+    if (pMain) pMain->SetRaceLocked(bTimeRuns);
 }
 
 bool CRaceManagerTimeSeller::IsLaneInUse(int)

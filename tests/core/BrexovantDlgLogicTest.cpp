@@ -3,6 +3,7 @@
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
@@ -380,16 +381,26 @@ TEST_F(MainDlgLogicTest, ExitQuestionAndPowerAtTheEnd)
     EXPECT_EQ(m_services.m_strPower, "on FF 1;");
 }
 
+// The offer names what it goes back to; once the director declined it (a
+// new race), the checkpoints of that race are no longer offered, though
+// their files stay.
 TEST_F(MainDlgLogicTest, ResumeOfferRestoresOrResets)
 {
     const std::string strIni = "[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=2\r\nRaceInProgress=1\r\n"
                                "CheckPointLatest=3\r\n";
+    // Slot 3: race 7 stopped after round 1, heat 1, stint 1.
+    std::filesystem::create_directories(m_data.File("CheckPoint"));
+    const std::string strHeader = CCheckPoint::FormatHeader(2026, 5, 14, 21, 4, 11, 7, 1, 2, 1, 1, 1, 1);
+    WriteBytes(m_data.File("CheckPoint/CheckPointHeader_03.txt"), strHeader);
+    WriteBytes(m_data.File("CheckPoint/CheckPointSetup_03.txt"), "[Options]\r\nRaceType=Heat race\r\n");
     {
         CBrexovantDlgLogic& dlg = Make(strIni);
         m_prompt.QueueAnswer(IDOK);
         dlg.InitDialog();
         ASSERT_GE(m_prompt.Count(), 1u);
-        EXPECT_EQ(m_prompt.Calls()[0].strText, Text(541));
+        EXPECT_EQ(m_prompt.Calls()[0].strText,
+                  Text(541) + "\n\nHeat race\n" + Text(399) + "=7   " + Text(197) + "=1   " + Text(190) + "=2   " +
+                      Text(191) + "=1   " + Text(315) + "=26/05/14-21:04:11");
         EXPECT_EQ(m_services.m_arrRestored, std::vector<int>{3});
         EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, Text(542));
         EXPECT_EQ(m_surface[IDC_EVENT_TITLE].clrText, COLORREF(CLR_MAIN_RESTART));
@@ -405,6 +416,18 @@ TEST_F(MainDlgLogicTest, ResumeOfferRestoresOrResets)
     EXPECT_TRUE(m_services.m_arrRestored.empty());
     EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
     EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, m_pEngine->GetEventTitle());
+
+    // The next race was stopped before any checkpoint of its own: nothing is
+    // offered, the race before is not brought back.
+    TearDown();
+    SetUp();
+    const size_t nPrompts = m_prompt.Count();
+    Make(strIni).InitDialog();
+    for (size_t n = nPrompts; n < m_prompt.Count(); ++n)
+        EXPECT_EQ(m_prompt.Calls()[n].strText.find(Text(541)), std::string::npos);
+    EXPECT_TRUE(m_services.m_arrRestored.empty());
+    EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
+    EXPECT_TRUE(std::filesystem::exists(m_data.File("CheckPoint/PreviousRace_CheckPointHeader_03.txt")));
 }
 
 TEST_F(MainDlgLogicTest, StartUpShowsTheBaseDisplay)

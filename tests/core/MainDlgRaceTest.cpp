@@ -5,8 +5,11 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/RaceTime.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
+#include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/RaceControl/TrackCall.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Singletons/Chronzet.h"
@@ -14,10 +17,13 @@
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 #include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
+#include "Dialogs/Logic/RaceDay/StartDlgLogic.h"
 #include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
+#include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "EngineTestBed.h"
 #include "HeatRaceHarness.h"
 #include "LapFakes.h"
@@ -62,6 +68,19 @@ public:
     }
     int nStateDuringBox = -1;
     std::vector<bool> arrPoweredDuringBox;
+};
+
+// A prompt whose first box stays open while the race goes on (what the
+// window's event loop runs meanwhile), then is answered.
+class CRaceGoesOnPrompt : public CRecordingPrompt
+{
+public:
+    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) override
+    {
+        if (std::function<void()> fn = std::exchange(fnWhileOpen, nullptr)) fn();
+        return CRecordingPrompt::MessageBox(strText, strCaption, nFlags);
+    }
+    std::function<void()> fnWhileOpen;
 };
 
 class MainDlgRace : public CMainDlgRaceHarness
@@ -163,6 +182,79 @@ TEST_F(MainDlgRace, StartSpaceLapKeyAndHeatReset)
     // The heat starts again from Start.
     m_pCommands->OnButtonStart();
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+}
+
+// Shift+F1 a second before the flag: while the question stands the stint
+// ends (its result written, the race moved on), and with the next stint
+// started too. The Yes that comes afterwards is refused with text 81 and
+// changes nothing, so that the lane field, the result, the carried total and
+// the history agree; the same for Alt+Shift+F1 in a race to all laps.
+TEST_F(MainDlgRace, ACorrectionAnsweredAfterTheFlagChangesNothing)
+{
+    struct structCase
+    {
+        const char* pszName;
+        bool bTerminate;    // Alt+Shift+F1 (race to all laps) in place of Shift+F1
+        bool bNextStarted;  // the next stint started before the answer
+    };
+    for (const structCase c : {structCase{"stint over", false, false}, structCase{"next stint racing", false, true},
+                               structCase{"all laps: stint over", true, false}}) {
+        SCOPED_TRACE(c.pszName);
+        g_pSettings->RaceDurationStyle.Set(c.bTerminate ? 3 : 0);
+        g_pSettings->StintTime.Set(c.bTerminate ? 3 : 60);
+        m_pLogic->ResetFunction(true);
+        g_pSettings->Heat.Set(2);
+        m_pLogic->SetupMainDisplay();
+        m_pCommands->OnButtonStart();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        Tick();
+        Step(4000);
+        ASSERT_TRUE(Pass(0));
+        const int nEntry = m_pEngine->GetLane(0).nEntry;
+        ASSERT_GE(nEntry, 0);
+
+        CRaceGoesOnPrompt prompt;
+        CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
+        std::string strResult, strLaps;
+        double dLaps = 0;
+        prompt.fnWhileOpen = [&] {
+            if (c.bTerminate) {
+                // Every lane reaches the three laps; the stint ends.
+                for (int n = 0; n < 3; ++n) {
+                    Step(2000);
+                    PassCountingLanes();
+                }
+                for (int n = 0; n < 100 && m_pEngine->GetRaceState() != eRaceStateManual; ++n) {
+                    Step(100);
+                    Tick();
+                }
+            } else {
+                Step(54000);
+                RunOut();
+            }
+            ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateManual);
+            ASSERT_EQ(g_pSettings->Stint.Get(), 2);
+            if (c.bNextStarted) {
+                m_pCommands->OnButtonStart();
+                ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+            }
+            strResult = CEntryList::GetInstance()->GetRaceResult(nEntry, 1);
+            dLaps = m_pEngine->GetLane(0).dStintLaps;
+            strLaps = Laps(0);
+            prompt.QueueAnswer(IDYES);
+        };
+        m_history.log.Clear();
+        EXPECT_EQ(Press(c.bTerminate ? HOTKEY_MOD_ALT | HOTKEY_MOD_SHIFT : HOTKEY_MOD_SHIFT, HOTKEY_F1), 1);
+
+        ASSERT_EQ(prompt.Count(), 2u);
+        EXPECT_EQ(prompt.Calls()[1].strText, CDictionary::GetInstance()->Get(81));
+        EXPECT_EQ(CEntryList::GetInstance()->GetRaceResult(nEntry, 1), strResult);
+        EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, dLaps);
+        EXPECT_EQ(Laps(0), strLaps);
+        EXPECT_NE(m_pEngine->GetLane(0).nFinishPlace, 9);
+        EXPECT_FALSE(Has(m_history.log, "Manual: Track[1]=1 @0.000"));
+        if (m_pEngine->GetRaceState() == eRaceStateRacing) RunOut();
+    }
 }
 
 TEST_F(MainDlgRace, ZoneCorrection)
@@ -448,6 +540,155 @@ TEST_F(MainDlgRace, ZoneCorrectionOfTheLastQualifyingRun)
     m_pCommands->OnBnClickedButtonZoneCorrection();
     EXPECT_EQ(arrOffered, (std::vector<std::string>{"D1=" + CUtil::FormatLaps(dDriven, true), "", "", ""}));
     EXPECT_EQ(pEntries->GetQualResult(0, 0), CUtil::FormatLaps(3.5, false));
+}
+
+}  // namespace MainDlgRaceTests
+
+namespace MainDlgRaceTests {
+
+// A qualifying run on every lane at once: the pole line shows the run's best
+// lap, also when another lane sets a slower best of its own afterwards.
+TEST_F(MainDlgRace, AnyLaneQualifyingPoleShowsTheRunsBest)
+{
+    g_pSettings->QualMode.Set(0);
+    g_pSettings->QualLane.Set(0);
+    g_pSettings->QualIntermission.Set(0);
+    g_pSettings->QualTime.Set(60);
+    m_pEngine->SetRaceType(eRaceTypeQualifying);
+    m_pLogic->SetupMainDisplay();
+    m_pCommands->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    Tick();
+    const int nEntry = m_pEngine->GetLane(0).nEntry;
+    ASSERT_GE(nEntry, 0);
+    ASSERT_EQ(m_pEngine->GetLane(1).nEntry, nEntry);
+    Step(6000);
+    ASSERT_TRUE(Pass(0));
+    ASSERT_TRUE(Pass(1));
+    Step(3000);
+    ASSERT_TRUE(Pass(0));  // the run's best, 3 s on lane 1
+    Step(2000);
+    ASSERT_TRUE(Pass(1));  // lane 2's own best, 5 s
+    ASSERT_TRUE(IsTimePresent(m_pEngine->GetLane(1).dBestLap));
+    EXPECT_EQ(m_surface[IDC_MESSAGE].strText,
+              CDictionary::GetInstance()->Get(47) +
+                  CUtil::FormatC(" %5.3f - %s", m_pEngine->GetLane(0).dBestLap,
+                                 CEntryList::GetInstance()->GetDriver(nEntry).c_str()));
+    EXPECT_LT(m_pEngine->GetLane(0).dBestLap, m_pEngine->GetLane(1).dBestLap);
+    RunOut();
+}
+
+}  // namespace MainDlgRaceTests
+
+namespace MainDlgRaceTests {
+
+// The result printed after a stint names that stint, though the race has
+// moved on to the next one.
+TEST_F(MainDlgRace, APrintedResultNamesTheStintItShows)
+{
+    DriveStint(0, 2);
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateManual);
+    ASSERT_FALSE(g_pSettings->Heat.Get() == 2 && g_pSettings->Stint.Get() == 1);  // the race moved on
+    CResultDlgLogic page;
+    CPrintListLayout print;
+    page.SetupPrint(print, 16);
+    const CDictionary* pDict = CDictionary::GetInstance();
+    EXPECT_EQ(print.GetCornerText(2), pDict->Get(197) + "=1 " + pDict->Get(190) + "=2 " + pDict->Get(191) + "=1");
+}
+
+}  // namespace MainDlgRaceTests
+
+namespace MainDlgRaceTests {
+
+// The first start of a new race leaves the checkpoints of the race before
+// behind: a resume never goes back to them.
+TEST_F(MainDlgRace, TheFirstStartOfANewRaceLeavesTheOldCheckpointsBehind)
+{
+    DriveStint(0, 2);
+    CCheckPoint* pCheckPoint = CCheckPoint::GetInstance();
+    ASSERT_FALSE(pCheckPoint->DescribeResume(0).empty());
+    g_pSettings->Round.Set(1);
+    g_pSettings->Heat.Set(1);
+    g_pSettings->Stint.Set(1);
+    m_pLogic->SetupMainDisplay();
+    m_pCommands->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    EXPECT_EQ(pCheckPoint->DescribeResume(0), std::string());
+    RunOut();
+}
+
+}  // namespace MainDlgRaceTests
+
+namespace MainDlgRaceTests {
+
+// The time seller holds the race setup (and the entry list and result) only
+// while sold time runs: once it has run out the setup may change the format.
+TEST_F(MainDlgRace, TheTimeSellerHoldsTheRaceSetupOnlyWhileTimeRuns)
+{
+    m_pEngine->SetRaceType(eRaceTypeTimeSeller);
+    m_pLogic->SetupMainDisplay();
+    m_services.fnSellTime = [] { CLaneCountdown::GetInstance()->SetSeconds(1, 5); };
+    m_pCommands->OnButtonStart();
+    Tick();
+    EXPECT_TRUE(m_pLogic->m_bRaceLocked);
+    EXPECT_FALSE(m_surface[IDC_ENTRY].bEnabled);
+    Step(6000);
+    Tick();
+    EXPECT_FALSE(m_pLogic->m_bRaceLocked);
+    EXPECT_TRUE(m_surface[IDC_ENTRY].bEnabled);
+    EXPECT_TRUE(m_surface[IDC_RESULT].bEnabled);
+}
+
+}  // namespace MainDlgRaceTests
+
+namespace MainDlgRaceTests {
+
+namespace {
+// The start lights' window run step by step at once.
+class CStepThroughStartLights : public IStartSequence, public IStartDlgView
+{
+public:
+    bool CanShowLights() override { return true; }
+    void StartDialogGo(bool bResume) override
+    {
+        CStartDlgLogic logic;
+        logic.StartDialogGo(bResume, [this](CStartDlgLogic& l) {
+            m_nResult = 0;
+            l.OnInitDialog(*this);
+            for (int n = 0; n < 50 && m_nResult == 0; ++n) l.OnTimer(*this);
+            return m_nResult;
+        });
+    }
+    void SetStepTimer(int) override {}
+    void Redraw() override {}
+    void EndDialog(int nResult) override { m_nResult = nResult; }
+    void Wait(int) override {}
+
+private:
+    int m_nResult = 0;
+};
+}  // namespace
+
+// With the start lights the power comes on at go, and a car's first passing
+// after it counts one lap from the power-on, as with the direct start (no
+// lights), also in a driver's first stint.
+TEST_F(MainDlgRace, TheFirstPassingAfterTheStartLightsCountsALap)
+{
+    CStepThroughStartLights lights;
+    CScopedService<CStartSequenceSeam> lightsInstalled(&lights);
+    for (const int nMode : {0, 1, 4}) {
+        SCOPED_TRACE(nMode);
+        g_pSettings->StartSound.Set(nMode);
+        m_pLogic->ResetFunction(true);
+        m_pLogic->SetupMainDisplay();
+        m_pCommands->OnButtonStart();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        Tick();
+        Step(4000);
+        EXPECT_TRUE(Pass(0));
+        EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 1.0);
+        RunOut();
+    }
 }
 
 }  // namespace MainDlgRaceTests

@@ -226,6 +226,34 @@ TEST_F(RaceDay, TheSimpleRaceWritesItsResult)
     }
 }
 
+// US Nationals after its final: the finalists rank by the final, the
+// semi-finalists who did not reach it by the semi, a driver out after the
+// heats by his heat; a driver who raced no stage has no position.
+TEST_F(RaceDay, USNationalsGivesEveryDriverWhoRacedAStageAPlace)
+{
+    FourLanes(eRaceTypeUSNationals);
+    AddHeatEntries(1, 5);
+    AddHeatEntries(2, 5);
+    CEntryList& entries = *CEntryList::GetInstance();
+    // Stage results in rounds 1 (heats), 3 (semi) and 4 (final); laps.
+    struct structStages
+    {
+        int nEntry;
+        double dHeat, dSemi, dFinal;
+    };
+    for (const structStages& e : {structStages{0, 9, 20, 7}, structStages{1, 8, 19, 10}, structStages{2, 0, 18, 8},
+                                  structStages{3, 7, 17, 9}, structStages{4, 6, 16, 0}, structStages{5, 5, 14, 0},
+                                  structStages{6, 0, 15, 0}, structStages{7, 4, 13, 0}, structStages{8, 3, 0, 0}}) {
+        for (const auto& [nRound, dLaps] : {std::pair{1, e.dHeat}, std::pair{3, e.dSemi}, std::pair{4, e.dFinal}})
+            if (dLaps > 0) entries.SetRaceResult(e.nEntry, CUtil::FormatLaps(dLaps, true), nRound);
+    }
+    m_pEngine->SetRound(4);
+    std::vector<std::string> shown;
+    for (const structShownRow& row : ShownResult()) shown.push_back(row.strPos + "|" + row.strDriver);
+    EXPECT_EQ(shown, (std::vector<std::string>{"  1|D2", "  2|D4", "  3|D3", "  4|D1", "  5|D5", "  6|D7", "  7|D6",
+                                               "  8|D8", "  9|D9", "|D10"}));
+}
+
 // The ISRA team race after its qualification by most laps with two drivers:
 // the qualifying laps become lead laps when the race type is chosen, stay
 // through the reset that follows the change (and through a reset of the whole

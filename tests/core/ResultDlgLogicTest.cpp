@@ -391,6 +391,9 @@ TEST_F(ResultDlgLogicTest, DiplomaNumberHelpPageAndPrintSettingsFollowThePage)
     g_pSettings->Round.Set(2);
     g_pSettings->Heat.Set(3);
     g_pSettings->Stint.Set(4);
+    m_bed.m_pEngine->SetRound(2);
+    m_bed.m_pEngine->SetHeat(3);
+    m_bed.m_pEngine->SetStint(4);
     CPrintListLayout print;
     m_logic.SetupPrint(print, 13);
     EXPECT_EQ(print.GetOrientation(), 2);

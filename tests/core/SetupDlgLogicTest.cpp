@@ -494,6 +494,21 @@ TEST_F(SetupDlgLogic, FormatChoiceReplacesAnEditedMaxRoundAndUSNationalsShowsFou
     EXPECT_EQ(Stored("MaxRound"), "6");
 }
 
+// Another format starts at round 1, heat 1, stint 1; going back to the
+// stored format shows where its race stands.
+TEST_F(SetupDlgLogic, FormatChoiceStartsAnotherFormatAtItsBeginning)
+{
+    OpenAndInit("[Options]\r\nRaceType=Heat race\r\nRound=2\r\nHeat=3\r\nStint=4\r\n");
+    const auto Position = [this] {
+        return m_view.texts[IDC_RS_ROUND] + "/" + m_view.texts[IDC_RS_HEAT] + "/" + m_view.texts[IDC_RS_STINT];
+    };
+    EXPECT_EQ(Position(), "2/3/4");
+    ChooseRaceType(eRaceTypeBestOfRounds);
+    EXPECT_EQ(Position(), "1/1/1");
+    ChooseRaceType(eRaceTypeHeatRace);
+    EXPECT_EQ(Position(), "2/3/4");
+}
+
 TEST_F(SetupDlgLogic, SpinControlsStepAndClamp)
 {
     OpenAndInit("[Options]\r\nMaxRound=2\r\nRound=15\r\nHeat=256\r\nStint=1\r\nMinLapTime=59.95\r\n");

@@ -108,11 +108,13 @@ TEST_F(TrackCallWindow, RemoteSwitchStopsAndRestartsTheRaceThroughTheLights)
     EXPECT_EQ(m_nLightWindows, 1);
     EXPECT_DOUBLE_EQ(Lane(0).dLastPassing, 10.0);
 
-    // The first passing after go is skipped; the next is a lap.
+    // The power came on at go: the first passing is a lap from the power-on,
+    // the next one a lap from the first.
     Pass(0, 11000);
     Pass(0, 14000);
     ASSERT_TRUE(WaitFor([&] { return Lane(0).dLastPassing == 14.0; })) << Lane(0).dLastPassing;
-    EXPECT_DOUBLE_EQ(Lane(0).dLastLap, 4.0);
+    EXPECT_DOUBLE_EQ(Lane(0).dLastLap, 3.0);
+    EXPECT_DOUBLE_EQ(Lane(0).dStintLaps, 2.0);
 
     // The switch reports 'D', which this mode takes as the call's start.
     m_device.nAckTicks = 15000;

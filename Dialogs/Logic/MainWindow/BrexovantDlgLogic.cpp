@@ -78,9 +78,12 @@ void CBrexovantDlgLogic::InitDialog()
     m_services.CreateScoreBoard();
     m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
 
-    // An interrupted race may be resumed from its latest checkpoint.
-    if (g_pSettings->RaceInProgress.Get()) {
-        if (BxMessageBox(DictionaryText(541), MB_OKCANCEL) == IDOK) {
+    // An interrupted race may be resumed from its latest checkpoint, when one
+    // of this race is there; the offer says what it goes back to.
+    const std::string strResume =
+        g_pSettings->RaceInProgress.Get() ? m_services.DescribeResume(g_pSettings->CheckPointLatest.Get()) : std::string();
+    if (!strResume.empty()) {
+        if (BxMessageBox(DictionaryText(541) + "\n\n" + strResume, MB_OKCANCEL) == IDOK) {
             m_services.RestoreCheckPoint(g_pSettings->CheckPointLatest.Get());
             if (m_engine.GetRaceType() != eRaceTypeTimeSeller)
                 for (int i = 0; i < TrackLaneCount(); ++i) RefillTotalField(i);
@@ -697,6 +700,14 @@ void CBrexovantDlgLogic::OnButtonStop2(bool bShow)
     }
 }
 
+void CBrexovantDlgLogic::SetRaceLocked(bool bLocked)
+{
+    if (m_bRaceLocked == bLocked) return;
+    m_bRaceLocked = bLocked;
+    m_bHeatAndClassButtons = !bLocked;
+    for (int nId : {IDC_ENTRY, IDC_RESULT}) SetControlState(nId, bLocked ? CONTROL_DISABLED : CONTROL_ENABLED);
+}
+
 bool CBrexovantDlgLogic::ResetFunction(bool bAll)
 {
     TRACE_ENTER();
@@ -725,6 +736,7 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
     if (bAll) {
         g_pSettings->RaceInProgress.Set(false);
         m_engine.ResetRace(true);
+        m_services.SetAsideCheckPoints();
         m_services.ResetScoreBoard();
     } else {
         m_engine.ResetHeat();

@@ -127,6 +127,7 @@ public:
     void OnButtonStop2(bool bShow) override;
     void SetLaneHighlightSweep(bool bOn) override { m_bLaneHighlightSweep = bOn; }
     void SetHeatAndClassButtons(bool bOn) override { m_bHeatAndClassButtons = bOn; }
+    void SetRaceLocked(bool bLocked) override;
     // The race-state machine's start of a heat (nothing before the window
     // has handed its tick over).
     void GoStart() override;

@@ -129,6 +129,24 @@ int CMainDlgCommands::OnHotKey(int nId)
 
 // ---------------------------------------------------------------- lap corrections
 
+CMainDlgCommands::structStintMark CMainDlgCommands::StintMark() const
+{
+    return {m_engine.GetRaceState(), m_engine.GetRound(), m_engine.GetHeat(), m_engine.GetStint(),
+            g_pSettings->RaceNumber.Get()};
+}
+
+// A question stays open while the race goes on: the stint can end, or the
+// next start, before the answer comes. The answer holds only for the stint
+// it was asked in; otherwise it is refused as a key in that state would be.
+bool CMainDlgCommands::AskInTheSameStint(const std::string& strQuestion, unsigned nFlags)
+{
+    const structStintMark asked = StintMark();
+    if (BxMessageBox(strQuestion, nFlags) != IDYES) return false;
+    if (StintMark() == asked) return true;
+    BxMessageBox(DictionaryText(81));
+    return false;
+}
+
 void CMainDlgCommands::OnButtonLapChange(int nLane, int nDelta, bool bNoConfirmation)
 {
     TRACE_ENTER();
@@ -143,7 +161,7 @@ void CMainDlgCommands::OnButtonLapChange(int nLane, int nDelta, bool bNoConfirma
         const int nWhat = nDelta > 0 ? 79 : nDelta < 0 ? 137 : 138;
         const std::string strQuestion = DictionaryText(78) + std::to_string(nLane + 1) + DictionaryText(nWhat) + "  " + DictionaryText(80);
         const unsigned nFlags = MB_YESNO | (nDelta == 0 ? static_cast<unsigned>(MB_DEFBUTTON2) : 0u);
-        if (BxMessageBox(strQuestion, nFlags) != IDYES) return;
+        if (!AskInTheSameStint(strQuestion, nFlags)) return;
     }
     OnButtonLapChange2(nLane, nDelta);
 }
@@ -215,7 +233,7 @@ void CMainDlgCommands::TerminateCountOnLane(int nLane)
     if (nLane < 0 || nLane >= TrackLaneCount()) return;
     if (!EveryLaneDrivesTheLaps() || m_engine.GetRaceState() != eRaceStateRacing) return;
     const std::string strQuestion = DictionaryText(327) + std::to_string(nLane + 1) + "\n  " + DictionaryText(80);
-    if (BxMessageBox(strQuestion, MB_YESNO | MB_DEFBUTTON2) != IDYES) return;
+    if (!AskInTheSameStint(strQuestion, MB_YESNO | MB_DEFBUTTON2)) return;
     CEngine::structLane& lane = m_engine.GetLane(nLane);
     lane.nFinishPlace = 9;
     lane.dStintRaceTime = 3600.0;

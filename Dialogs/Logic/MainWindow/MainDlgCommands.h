@@ -9,6 +9,7 @@
 #include "Platform/HotKeyService.h"
 
 #include <cstdint>
+#include <string>
 
 // Hot-key ids (F1 to F8 stand for lanes 1 to 8; the id adds the lane 0-7).
 enum : int {
@@ -73,6 +74,17 @@ public:
     void OnBnClickedButtonFacebook();
 
 private:
+    // Where the race stood: a correction asked in one stint is not applied in another.
+    struct structStintMark
+    {
+        int nState, nRound, nHeat, nStint;
+        long nRace;
+        bool operator==(const structStintMark&) const = default;
+    };
+    structStintMark StintMark() const;
+    // A Yes/No question; true on Yes given while the race still stands where it was asked.
+    bool AskInTheSameStint(const std::string& strQuestion, unsigned nFlags);
+
     CBrexovantDlgLogic& m_logic;
     CEngine& m_engine;
     IMainDlgSurface& m_surface;

@@ -63,6 +63,8 @@ void CMainDlgServices::OpenInBrowser(const std::string& strPath) { CExternalProg
 void CMainDlgServices::OpenFacebookPage() { CExternalProgram::GetInstance()->OpenFacebookPage(); }
 
 void CMainDlgServices::RestoreCheckPoint(int nSlot) { CCheckPoint::GetInstance()->Restore(nSlot); }
+std::string CMainDlgServices::DescribeResume(int nSlot) { return CCheckPoint::GetInstance()->DescribeResume(nSlot); }
+void CMainDlgServices::SetAsideCheckPoints() { CCheckPoint::GetInstance()->SetAsidePreviousRace(); }
 
 bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }
 

@@ -84,6 +84,10 @@ public:
     // ---- checkpoints, track records, scoreboard, publisher
     // Restores the checkpoint of the slot (0: the latest).
     virtual void RestoreCheckPoint(int nSlot);
+    // What a resume from the slot goes back to (empty: nothing to resume).
+    virtual std::string DescribeResume(int nSlot);
+    // A new race begins: the checkpoints of the race before are no longer offered.
+    virtual void SetAsideCheckPoints();
     virtual structMainTrackRecord GetFirstTrackRecord(int nLane);
     // The scoreboard: made at start-up and handed to the engine; the engine's
     // pointer is cleared before it goes; a reset posts the removal of this

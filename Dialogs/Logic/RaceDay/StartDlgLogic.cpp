@@ -115,12 +115,15 @@ bool CStartDlgLogic::PrepareStart(bool bResume)
             if (g_pSettings && (g_pSettings->Stint.Get() == 1 || g_pSettings->ChallengeMode.Get()))
                 m_bJumpStartDetection = true;
             CNoLightsStartSequence::ArmLanes();
-        }
-        for (int i = 0; i < 8; ++i) {
-            structLane& r = pEngine->m_lanes[i];
-            // The car's first passing does not count as a lap.
-            if (m_bJumpStartDetection || CEntryList::GetInstance()->GetTimeRacedValue(r.nEntry) == 0)
-                r.bSkipNextHit = 1;
+            // The cars wait behind their sensors, the lanes counting from the
+            // first light: a car's first passing starts its timing and does
+            // not count as a lap. In the other starts the power comes on at
+            // go and the first passing is a lap from the power-on.
+            for (int i = 0; i < 8; ++i) {
+                structLane& r = pEngine->m_lanes[i];
+                if (m_bJumpStartDetection || CEntryList::GetInstance()->GetTimeRacedValue(r.nEntry) == 0)
+                    r.bSkipNextHit = 1;
+            }
         }
     }
     if (m_nMode == 4) {

@@ -15,6 +15,7 @@
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 #include "Transfer/Publish.h"
 
 #include <algorithm>
@@ -147,6 +148,13 @@ void CResultDlgLogic::InitialSort(CReportList& list, CRaceManagerBase* pFormat)
         return;
     }
     const bool bPerRound = pFormat->HasResultsPerRound();
+    if (bPerRound && g_pEngine && g_pEngine->GetRaceType() == eRaceTypeUSNationals) {
+        // Every stage raced so far counts: its columns from the first.
+        for (int n = eResultRaceResult; n <= nLogical; ++n)
+            if (const int nColumn = m_colManager.GetPhysCol(n, true); nColumn >= 0) m_arrResultColumns.push_back(nColumn);
+        SortOnLastStage(list, pFormat->IsResultSortDescending());
+        return;
+    }
     for (int n = bPerRound ? nLogical : eResultRaceResult; n <= (bPerRound ? nLogical : eResultCombined - 1); ++n)
         if (const int nColumn = m_colManager.GetPhysCol(n, true); nColumn >= 0) m_arrResultColumns.push_back(nColumn);
     const int nPhysical = m_colManager.GetPhysCol(nLogical, true);
@@ -209,6 +217,34 @@ void CResultDlgLogic::SortOnColumn(CReportList& list, int nPhysical, bool bDesce
         if (bA != bB) return bA;
         if (!bA) return false;
         return bDescending ? arrValues[a] > arrValues[b] : arrValues[a] < arrValues[b];
+    });
+    list.ReorderRows(arrOrder);
+    ReNumber(list, eResultPos);
+}
+
+void CResultDlgLogic::SortOnLastStage(CReportList& list, bool bDescending)
+{
+    TRACE_ENTER();
+    const int nRows = list.GetItemCount();
+    std::vector<int> arrOrder(nRows);
+    // Per row the last stage with a result (-1: none) and that result.
+    std::vector<int> arrStage(nRows, -1);
+    std::vector<double> arrValue(nRows, 0.0);
+    for (int r = 0; r < nRows; ++r) {
+        arrOrder[r] = r;
+        for (int k = static_cast<int>(m_arrResultColumns.size()) - 1; k >= 0; --k) {
+            const double d = ConvertCsTimeToNumber(list.ItemTextRef(r, m_arrResultColumns[static_cast<size_t>(k)]));
+            if (d > 0) {
+                arrStage[r] = k;
+                arrValue[r] = d;
+                break;
+            }
+        }
+    }
+    std::stable_sort(arrOrder.begin(), arrOrder.end(), [&](int a, int b) {
+        if (arrStage[a] != arrStage[b]) return arrStage[a] > arrStage[b];
+        if (arrStage[a] < 0) return false;
+        return bDescending ? arrValue[a] > arrValue[b] : arrValue[a] < arrValue[b];
     });
     list.ReorderRows(arrOrder);
     ReNumber(list, eResultPos);
@@ -390,10 +426,15 @@ void CResultDlgLogic::SetupPrint(CPrintListLayout& print, int nListFontSize) con
     print.SetListFontSize(nListFontSize);
     print.SetCornerText(0, g_pSettings->RaceClass.Get());
     print.SetCornerText(1, g_pSettings->RacewayName.Get());
-    print.SetCornerText(2, CUtil::FormatC("%s=%d %s=%d %s=%d", AppContext().GetText(197).c_str(),
-                                          static_cast<int>(g_pSettings->Round.Get()), AppContext().GetText(190).c_str(),
-                                          static_cast<int>(g_pSettings->Heat.Get()), AppContext().GetText(191).c_str(),
-                                          static_cast<int>(g_pSettings->Stint.Get())));
+    // The stint whose results the page holds: the one raced last (the
+    // settings already name the next once a stint has ended).
+    const bool bRaced = g_pEngine && g_pEngine->GetHeat() > 0 && g_pEngine->GetStint() > 0;
+    const int nRound = bRaced ? g_pEngine->GetRound() : static_cast<int>(g_pSettings->Round.Get());
+    const int nHeat = bRaced ? g_pEngine->GetHeat() : static_cast<int>(g_pSettings->Heat.Get());
+    const int nStint = bRaced ? g_pEngine->GetStint() : static_cast<int>(g_pSettings->Stint.Get());
+    print.SetCornerText(2, CUtil::FormatC("%s=%d %s=%d %s=%d", AppContext().GetText(197).c_str(), nRound,
+                                          AppContext().GetText(190).c_str(), nHeat, AppContext().GetText(191).c_str(),
+                                          nStint));
     print.SetCornerText(3, g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
     print.SetSubTitle(g_pSettings->Event.Get());
     // Widths from the texts, shrunk to the page when wider.

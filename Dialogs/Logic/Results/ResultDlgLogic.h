@@ -115,6 +115,10 @@ public:
     // column, stepping left over cells empty in both rows but never left of
     // the first round column.
     void SortOnColumnPromoting(CReportList& list, int nPhysical, bool bDescending);
+    // The sort of a staged event (US Nationals) over its stage columns: who
+    // raced a later stage ranks above who went out before it, and drivers out
+    // at the same stage rank by their result in it.
+    void SortOnLastStage(CReportList& list, bool bDescending);
     // Positions "%3d" 1, 2, 3 ... down the list in the logical column; on a
     // result page ranked by its format, a row without a result gets none.
     void ReNumber(CReportList& list, int nLogical);

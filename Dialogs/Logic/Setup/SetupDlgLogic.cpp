@@ -823,6 +823,11 @@ void CSetupDlgLogic::RaceTypeChosen(bool bKeepMaxRound)
             m_data.m_strMaxRound = IntText(pManager->GetNumberOfRounds());
         else
             m_data.m_strMaxRound = IntText(m_live.MaxRound.Get());
+        // Another format starts at its beginning; the stored one where it stands.
+        const bool bStoredType = nType == CUtil::RaceTypeFromEnglish(m_live.RaceType.Get());
+        m_data.m_strRound = bStoredType ? IntText(m_live.Round.Get()) : "1";
+        m_data.m_strHeat = bStoredType ? IntText(m_live.Heat.Get()) : "1";
+        m_data.m_strStint = bStoredType ? IntText(m_live.Stint.Get()) : "1";
     }
     // 5.
     pManager.reset();
