@@ -376,6 +376,72 @@ TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
     EXPECT_EQ(Status(HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
 }
 
+namespace {
+// A connection from a loopback address of its own (127.0.0.N) that sends
+// nothing; -1 when it cannot be made.
+int IdleConnectionFrom(int nHost, unsigned short nPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7F000000u | static_cast<std::uint32_t>(nHost));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(nPort);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The server closed the connection within nMs.
+bool ClosedWithin(int fd, int nMs)
+{
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, nMs) <= 0) return false;
+    char c = 0;
+    return ::read(fd, &c, 1) <= 0;
+}
+}  // namespace
+
+TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
+{
+    CTempDir program;
+    const std::string strRoot = program.Path() + "PersonalCommunicationServer/";
+    fs::create_directories(strRoot);
+    WriteBytes(strRoot + "index.html", "<html>phones</html>");
+    CServedContext context(m_foundation.m_dir.Path(), program.Path());
+    CScopedService<CAppContextSeam> appContextInstalled(&context);
+    ASSERT_TRUE(StartAndWait());
+    for (int i = 0; i < 200 && HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n") == "(no connection)"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // Nine from one address: the oldest of them gives way to the ninth.
+    std::vector<int> idle;
+    for (int i = 0; i < 9; ++i) {
+        idle.push_back(IdleConnectionFrom(2, m_nHttp));
+        ASSERT_GE(idle.back(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(ClosedWithin(idle[0], 500));
+    EXPECT_FALSE(ClosedWithin(idle[1], 50));
+    // Eight more addresses of eight each fill the server's 64 places.
+    for (int nHost = 3; nHost <= 9; ++nHost)
+        for (int i = 0; i < 8; ++i) {
+            idle.push_back(IdleConnectionFrom(nHost, m_nHttp));
+            ASSERT_GE(idle.back(), 0);
+        }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A phone still gets the page: the oldest waiting connection gives way.
+    EXPECT_EQ(Status(HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(ClosedWithin(idle[1], 500));
+    EXPECT_FALSE(ClosedWithin(idle[2], 50));
+    for (int fd : idle) ::close(fd);
+}
+
 TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)
 {
     ASSERT_TRUE(StartAndWait());
