@@ -411,7 +411,14 @@ private:
                 std::error_code endpointError;
                 const asio::ip::tcp::endpoint peer = pConnection->socket.remote_endpoint(endpointError);
                 if (!endpointError) pConnection->address = peer.address();
-                if (endpointError || !MakeHttpRoom(pConnection->address)) {
+                const bool bOpen = !endpointError && ReadWhatArrived(*pConnection);
+                if (bOpen && HasRequestLine(*pConnection)) {
+                    // A phone's whole request, there before its turn came:
+                    // answered at once, never waiting, never given way.
+                    ++m_nHttpConnections;
+                    pConnection->bCounted = true;
+                    AnswerHttpRequest(pConnection, strRoot);
+                } else if (!bOpen || !MakeHttpRoom(pConnection->address)) {
                     std::error_code ignored;
                     pConnection->socket.close(ignored);
                 } else {
@@ -443,13 +450,36 @@ private:
                                        return;
                                    }
                                    m_httpUnanswered.remove(pConnection);
-                                   std::string strLine(asio::buffers_begin(pConnection->buffer.data()),
-                                                       asio::buffers_end(pConnection->buffer.data()));
-                                   const structHttpDecision decision = DecideHttpRequest(strLine, strRoot);
-                                   Respond(pConnection, decision.nStatus == 200
-                                                            ? HttpFileResponse(decision.strFile)
-                                                            : HttpErrorResponse(decision.nStatus, decision.strReason));
+                                   AnswerHttpRequest(pConnection, strRoot);
                                });
+    }
+
+    // HTTP thread: what the peer has sent so far, without waiting; false when
+    // it has closed or failed.
+    static bool ReadWhatArrived(structHttpConnection& connection)
+    {
+        std::error_code ec;
+        connection.socket.non_blocking(true, ec);
+        if (ec) return false;
+        const std::size_t n = connection.socket.read_some(connection.buffer.prepare(kMaxHttpRequestLine), ec);
+        connection.buffer.commit(n);
+        return !ec || ec == asio::error::would_block || ec == asio::error::try_again;
+    }
+
+    static bool HasRequestLine(const structHttpConnection& connection)
+    {
+        const std::string strSoFar(asio::buffers_begin(connection.buffer.data()),
+                                   asio::buffers_end(connection.buffer.data()));
+        return strSoFar.find("\r\n") != std::string::npos;
+    }
+
+    void AnswerHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection, const std::string& strRoot)
+    {
+        std::string strLine(asio::buffers_begin(pConnection->buffer.data()),
+                            asio::buffers_end(pConnection->buffer.data()));
+        const structHttpDecision decision = DecideHttpRequest(strLine, strRoot);
+        Respond(pConnection, decision.nStatus == 200 ? HttpFileResponse(decision.strFile)
+                                                     : HttpErrorResponse(decision.nStatus, decision.strReason));
     }
 
     void Respond(const std::shared_ptr<structHttpConnection>& pConnection, std::string strResponse)

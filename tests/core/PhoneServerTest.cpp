@@ -435,10 +435,13 @@ TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
             ASSERT_GE(idle.back(), 0);
         }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // A phone still gets the page: the oldest waiting connection gives way.
-    EXPECT_EQ(Status(HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
+    // One more waits: the oldest waiting connection gives way to it.
+    idle.push_back(IdleConnectionFrom(10, m_nHttp));
+    ASSERT_GE(idle.back(), 0);
     EXPECT_TRUE(ClosedWithin(idle[1], 500));
     EXPECT_FALSE(ClosedWithin(idle[2], 50));
+    // A phone still gets the page.
+    EXPECT_EQ(Status(HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
     for (int fd : idle) ::close(fd);
 }
 
