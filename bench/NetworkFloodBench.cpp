@@ -20,6 +20,7 @@
 //
 // The phases last BREXOVANT_FLOOD_SECONDS seconds each (default 3; the
 // figures for the record are taken with 30).
+#include "../tests/support/LoopbackFrom.h"
 #include "../tests/support/MainTickFakes.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
@@ -354,25 +355,6 @@ private:
     std::string m_strProgram;
 };
 
-// A connection from 127.0.0.N to the port; -1 when it cannot be made.
-int FloodConnectFrom(int nHost, unsigned short nPort)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(0x7F000000u | static_cast<std::uint32_t>(nHost));
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(nPort);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // 256 connections from 32 addresses that send "GET /" and no line end,
 // each reopened as soon as the server closes it.
 class CIdleHolders
@@ -392,7 +374,7 @@ private:
         constexpr int kHolders = 256;
         std::vector<int> fds(kHolders, -1);
         auto open = [&](int i) {
-            fds[i] = FloodConnectFrom(2 + i % 32, nPort);
+            fds[i] = ConnectFromLoopbackHost(2 + i % 32, nPort);
             if (fds[i] >= 0) {
                 (void)!::send(fds[i], "GET /", 5, MSG_NOSIGNAL);
                 nOpened.fetch_add(1);

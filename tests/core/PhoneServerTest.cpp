@@ -1,6 +1,7 @@
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "Network/PhoneMessages.h"
 #include "Network/PhoneServer.h"
+#include "LoopbackFrom.h"
 #include "PhoneClient.h"
 #include "TestSupport.h"
 #include "WebDriverClient.h"
@@ -377,26 +378,6 @@ TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
 }
 
 namespace {
-// A connection from a loopback address of its own (127.0.0.N) that sends
-// nothing; -1 when it cannot be made.
-int IdleConnectionFrom(int nHost, unsigned short nPort)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(0x7F000000u | static_cast<std::uint32_t>(nHost));
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(nPort);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The server closed the connection within nMs.
 bool ClosedWithin(int fd, int nMs)
 {
@@ -422,7 +403,7 @@ TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
     // Nine from one address: the oldest of them gives way to the ninth.
     std::vector<int> idle;
     for (int i = 0; i < 9; ++i) {
-        idle.push_back(IdleConnectionFrom(2, m_nHttp));
+        idle.push_back(ConnectFromLoopbackHost(2, m_nHttp));
         ASSERT_GE(idle.back(), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -431,12 +412,12 @@ TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
     // Eight more addresses of eight each fill the server's 64 places.
     for (int nHost = 3; nHost <= 9; ++nHost)
         for (int i = 0; i < 8; ++i) {
-            idle.push_back(IdleConnectionFrom(nHost, m_nHttp));
+            idle.push_back(ConnectFromLoopbackHost(nHost, m_nHttp));
             ASSERT_GE(idle.back(), 0);
         }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // One more waits: the oldest waiting connection gives way to it.
-    idle.push_back(IdleConnectionFrom(10, m_nHttp));
+    idle.push_back(ConnectFromLoopbackHost(10, m_nHttp));
     ASSERT_GE(idle.back(), 0);
     EXPECT_TRUE(ClosedWithin(idle[1], 500));
     EXPECT_FALSE(ClosedWithin(idle[2], 50));
