@@ -355,4 +355,22 @@ TEST_F(LinkConnectionTest, APeerOverItsShareOfTheQueueIsDroppedWithWhatItHadWait
                             "connection ends");
 }
 
+TEST_F(LinkConnectionTest, APeerThatDoesNotReadEndsItsConnectionOnceItsSendQueueIsFull)
+{
+    Connect({"hold"}, ELinkSide::eClientSide);
+    CQueuedSend& send = *m_pConnection->pSendQueue;
+    const Bytes big = EncodeRemoteCommand(eREMOTE_COMMAND_DRIVER_ENTRY_DATA, std::string(60000, 'e'));
+    // What the socket takes, then the queue's share (4 MB): the push over it
+    // ends the connection; later pushes are refused without a word.
+    int nPushed = 0;
+    while (nPushed < 1000 && send.Push(big.data(), static_cast<std::uint32_t>(big.size()))) ++nPushed;
+    EXPECT_LT(nPushed, 1000);
+    EXPECT_FALSE(send.Push(big.data(), static_cast<std::uint32_t>(big.size())));
+    ASSERT_TRUE(WaitUntil([&] { return !m_pConnection->IsAlive(); }));
+    EXPECT_TRUE(send.IsEmpty());
+    EXPECT_EQ(m_log.GetLastLines(2), "\r\nConnection (" + std::to_string(m_pConnection->nOrigin) +
+                                         ") does not read what is sent to it (8192 messages or 4 MB waiting) - "
+                                         "the connection ends");
+}
+
 }  // namespace LinkConnectionTests
