@@ -91,22 +91,32 @@ std::uint32_t ReadLinkFrame(ILinkByteSource& source, std::uint8_t* pBuffer, std:
 }
 
 ELinkInward PassLinkMessageInward(std::uint8_t* pMessage, std::uint32_t nLength, ELinkSide eSide,
-                                  std::atomic<bool>& bSignedOn, std::int32_t nOrigin, CQueue& target)
+                                  std::atomic<bool>& bSignedOn, std::int32_t nOrigin, CQueue& target,
+                                  const structQueueShare& share)
 {
     TRACE_ENTER();
     if (nLength < static_cast<std::uint32_t>(structLinkMessage::eHeaderSize)) return ELinkInward::eRejected;
     // 1. The sign-on gate: a peer acts only after its sign-on was checked.
     const std::int32_t eCmd = ReadInt32LE(pMessage + 8);
     if (!bSignedOn.load() && !PassesBeforeSignOn(eSide, eCmd)) return ELinkInward::eHeldBack;
-    // 2. The checks of the command.
-    if (!CheckLinkMessage(pMessage, nLength)) return ELinkInward::eRejected;
-    // 3. The arrival connection as origin, and a copy into the target.
+    // 2. The arrival connection as origin (a rejection's line names it),
+    // then the checks of the command.
     structLinkMessage::SetOrigin(pMessage, nLength, nOrigin);
+    if (!CheckLinkMessage(pMessage, nLength)) return ELinkInward::eRejected;
+    // 3. A copy into the target within the connection's share.
+    if (!target.PushShared(nOrigin, pMessage, nLength, share)) return ELinkInward::eOverShare;
     // The client's gate opens as the OK goes in, before anything behind it is read.
     if (eSide == ELinkSide::eClientSide && eCmd == eCMD_SIGNON_OK) bSignedOn.store(true);
-    target.Push(pMessage, nLength);
     return ELinkInward::eDelivered;
 }
+
+namespace {
+// "4096 messages or 2 MB" of a share.
+std::string ShareText(const structQueueShare& share)
+{
+    return std::to_string(share.nMessages) + " messages or " + std::to_string(share.nBytes / (1024 * 1024)) + " MB";
+}
+}  // namespace
 
 // ---------------------------------------------------------------- receive side
 
@@ -143,8 +153,9 @@ private:
     size_t m_nEnd = 0;
 };
 
-CQueuedRecv::CQueuedRecv(int nSocket_, CQueue* pTarget_, ELinkSide eSide, std::int32_t nOrigin)
-    : nSocket(nSocket_), pTarget(pTarget_ ? pTarget_ : this), m_eSide(eSide), m_nOrigin(nOrigin)
+CQueuedRecv::CQueuedRecv(int nSocket_, CQueue* pTarget_, ELinkSide eSide, std::int32_t nOrigin,
+                         const structQueueShare& share)
+    : nSocket(nSocket_), pTarget(pTarget_ ? pTarget_ : this), m_eSide(eSide), m_nOrigin(nOrigin), m_share(share)
 {
     m_thread = std::thread(ReceiveThread, this);
 }
@@ -152,32 +163,81 @@ CQueuedRecv::CQueuedRecv(int nSocket_, CQueue* pTarget_, ELinkSide eSide, std::i
 CQueuedRecv::~CQueuedRecv()
 {
     TRACE_ENTER();
-    // The thread's blocking receive returns on the shut-down.
-    m_bStopping.store(true);
+    // The thread's blocking receive returns on the shut-down; one waiting for
+    // the answer to its sign-on wakes.
+    {
+        std::lock_guard<std::mutex> lock(m_answerLock);
+        m_bStopping.store(true);
+    }
+    m_answerEvent.notify_all();
     ShutdownSocket(nSocket);
     if (m_thread.joinable()) m_thread.join();
     Clear();
 }
 
+void CQueuedRecv::AcceptSignOn()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_answerLock);
+        bSignedOn.store(true);
+    }
+    m_answerEvent.notify_all();
+}
+
+void CQueuedRecv::RefuseSignOn()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_answerLock);
+        m_bRefused.store(true);
+    }
+    m_answerEvent.notify_all();
+}
+
+bool CQueuedRecv::WaitForSignOnAnswer()
+{
+    std::unique_lock<std::mutex> lock(m_answerLock);
+    m_bAwaitingAnswer.store(true);
+    m_answerEvent.wait(lock, [this] { return bSignedOn.load() || m_bRefused.load() || m_bStopping.load(); });
+    m_bAwaitingAnswer.store(false);
+    return bSignedOn.load() && !m_bRefused.load() && !m_bStopping.load();
+}
+
 void CQueuedRecv::ReceiveThread(CQueuedRecv* pQueue)
 {
     TRACE_ENTER();
+    CQueuedRecv& q = *pQueue;
     std::vector<std::uint8_t> buffer(structLinkMessage::eMaxLength);
-    CSocketSource source(*pQueue);
+    CSocketSource source(q);
     for (;;) {
-        const std::uint32_t nLength = ReadLinkFrame(source, buffer.data(), pQueue->m_nOrigin);
-        if (nLength == 0) break;
-        PassLinkMessageInward(buffer.data(), nLength, pQueue->m_eSide, pQueue->bSignedOn, pQueue->m_nOrigin,
-                              *pQueue->pTarget);
+        const std::uint32_t nLength = ReadLinkFrame(source, buffer.data(), q.m_nOrigin);
+        if (nLength == 0 || q.m_bRefused.load()) break;
+        const bool bWasSignedOn = q.bSignedOn.load();
+        const ELinkInward eInward =
+            PassLinkMessageInward(buffer.data(), nLength, q.m_eSide, q.bSignedOn, q.m_nOrigin, *q.pTarget, q.m_share);
+        if (eInward == ELinkInward::eOverShare) {
+            // A flood: the connection ends, and what it has waiting goes with it.
+            q.pTarget->DiscardFrom(q.m_nOrigin);
+            LinkLog().Add("Connection (" + std::to_string(q.m_nOrigin) + ") sent more than its share of the link "
+                              "queue (" + ShareText(q.m_share) + " waiting) - the connection ends",
+                          1);
+            break;
+        }
+        // One sign-on, then nothing more until the server has answered it.
+        if (eInward == ELinkInward::eDelivered && q.m_eSide == ELinkSide::eServerSide && !bWasSignedOn &&
+            ReadInt32LE(buffer.data() + 8) == eCMD_SIGNON && !q.WaitForSignOnAnswer())
+            break;
     }
     // The send thread's pending or next send fails on the shut-down socket.
-    ShutdownSocket(pQueue->nSocket);
-    pQueue->bAlive.store(false);
+    // A refused connection's socket is the send side's: it closes it once
+    // the refusal is out.
+    if (!q.m_bRefused.load()) ShutdownSocket(q.nSocket);
+    q.bAlive.store(false);
 }
 
 // ---------------------------------------------------------------- send side
 
-CQueuedSend::CQueuedSend(int nSocket_, bool bSignedOnAtStart) : nSocket(nSocket_), bSignedOn(bSignedOnAtStart)
+CQueuedSend::CQueuedSend(int nSocket_, ELinkSide eSide, std::int32_t nOrigin, const structQueueShare& share)
+    : nSocket(nSocket_), bSignedOn(eSide == ELinkSide::eClientSide), m_nOrigin(nOrigin), m_share(share)
 {
     m_thread = std::thread(SendThread, this);
 }
@@ -194,7 +254,7 @@ CQueuedSend::~CQueuedSend()
 bool CQueuedSend::Push(const void* pData, std::uint32_t nLength)
 {
     TRACE_ENTER();
-    if (!bAlive.load()) return false;
+    if (!bAlive.load() || m_bLastQueued.load() || m_bOverShare.load()) return false;
     const auto* pBytes = static_cast<const std::uint8_t*>(pData);
     if (!pBytes || nLength < static_cast<std::uint32_t>(structLinkMessage::eHeaderSize) ||
         static_cast<std::uint32_t>(ReadInt32LE(pBytes)) != nLength) {
@@ -209,19 +269,48 @@ bool CQueuedSend::Push(const void* pData, std::uint32_t nLength)
                       1);
         return false;
     }
+    if (GetCount() + 1 > m_share.nMessages || GetBytes() + nLength > m_share.nBytes) {
+        // The peer does not read: its connection ends (the shut-down also
+        // releases a send that waits for it).
+        if (!m_bOverShare.exchange(true)) {
+            LinkLog().Add("Connection (" + std::to_string(m_nOrigin) + ") does not read what is sent to it (" +
+                              ShareText(m_share) + " waiting) - the connection ends",
+                          1);
+            Clear();
+            SignalStop();
+            ShutdownSocket(nSocket);
+        }
+        return false;
+    }
     return CQueue::Push(pData, nLength);
+}
+
+bool CQueuedSend::PushLast(const void* pData, std::uint32_t nLength)
+{
+    TRACE_ENTER();
+    if (!Push(pData, nLength)) return false;
+    // Pushes come from one thread (the window's): nothing can come between
+    // the last message and the mark. The stop wakes the thread, which still
+    // sends what is queued.
+    m_bLastQueued.store(true);
+    SignalStop();
+    return true;
 }
 
 void CQueuedSend::SendThread(CQueuedSend* pQueue)
 {
     TRACE_ENTER();
     for (;;) {
-        // 1./2. Stop wins over data.
-        if (pQueue->WaitForDataOrStop(-1) == eWaitStop) break;
+        // 1./2. Stop wins over data, except that the last message and what
+        // is queued before it still go out.
+        if (pQueue->WaitForDataOrStop(-1) == eWaitStop && !pQueue->m_bLastQueued.load()) break;
         // 3. The oldest message; held back before sign-on unless it answers one.
         std::uint32_t nLength = 0;
         std::uint8_t* pMessage = pQueue->Pop(&nLength);
-        if (!pMessage) continue;
+        if (!pMessage) {
+            if (pQueue->m_bLastQueued.load()) break;
+            continue;
+        }
         const std::int32_t eCmd = ReadInt32LE(pMessage + 8);
         if (!pQueue->bSignedOn.load() && eCmd != eCMD_SIGNON && eCmd != eCMD_SIGNON_FAIL_WRONG_PASSWORD &&
             eCmd != eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION) {
@@ -239,15 +328,15 @@ void CQueuedSend::SendThread(CQueuedSend* pQueue)
 
 // ---------------------------------------------------------------- connection
 
-CLinkConnection::CLinkConnection(int nSocket_, CQueue* pTarget, ELinkSide eSide_)
+CLinkConnection::CLinkConnection(int nSocket_, CQueue* pTarget, ELinkSide eSide_, const structQueueShare& share)
     : nSocket(nSocket_), nOrigin(NextLinkOriginId()), eSide(eSide_)
 {
     TRACE_ENTER();
     nPingSentAt = NowStamp();
     nLastReceivedAt = nPingSentAt;
-    pRecvQueue = std::make_unique<CQueuedRecv>(nSocket, pTarget, eSide, nOrigin);
+    pRecvQueue = std::make_unique<CQueuedRecv>(nSocket, pTarget, eSide, nOrigin, share);
     // A client's connection sends from the moment it is made.
-    pSendQueue = std::make_unique<CQueuedSend>(nSocket, eSide == ELinkSide::eClientSide);
+    pSendQueue = std::make_unique<CQueuedSend>(nSocket, eSide, nOrigin);
 }
 
 CLinkConnection::~CLinkConnection()
@@ -261,6 +350,12 @@ CLinkConnection::~CLinkConnection()
 void CLinkConnection::SetSignedOn()
 {
     bSignedOn = true;
-    pRecvQueue->bSignedOn.store(true);
     pSendQueue->bSignedOn.store(true);
+    pRecvQueue->AcceptSignOn();
+}
+
+void CLinkConnection::Refuse(const std::uint8_t* pAnswer, std::uint32_t nLength)
+{
+    pSendQueue->PushLast(pAnswer, nLength);
+    pRecvQueue->RefuseSignOn();
 }

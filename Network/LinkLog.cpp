@@ -111,8 +111,55 @@ void CLinkLog::Add(const std::string& strText, int nLevel)
     const bool bServerRunning = LinkRuntime().IsServerRunning();
     const std::string strLine = BlankControlCharacters(strText);
     std::lock_guard<std::mutex> guard(m_lock);
+    AddLocked(strLine, nLevel, bServerRunning);
+}
+
+void CLinkLog::AddLocked(const std::string& strLine, int nLevel, bool bServerRunning)
+{
     if (nLevel == 1) m_ring.Add(strLine);
     if (bServerRunning) WriteToFileLocked(strLine);
+}
+
+void CLinkLog::WriteSumLocked(const structRepeat& repeat, bool bServerRunning)
+{
+    if (repeat.nCount == 0) return;
+    AddLocked(repeat.strLast + " [" + std::to_string(repeat.nCount) + " more like this within 1 s]", repeat.nLevel,
+              bServerRunning);
+}
+
+void CLinkLog::AddRepeated(std::int32_t nOrigin, const std::string& strKind, const std::string& strText, int nLevel)
+{
+    TRACE_ENTER();
+    const bool bServerRunning = LinkRuntime().IsServerRunning();
+    std::string strLine = BlankControlCharacters(strText);
+    std::lock_guard<std::mutex> guard(m_lock);
+    const std::uint32_t nNow = m_fnStamp();
+    auto [it, bNew] = m_repeats.try_emplace({nOrigin, strKind});
+    structRepeat& repeat = it->second;
+    if (!bNew && nNow - repeat.nSince < eRepeatWindowMs) {
+        ++repeat.nCount;
+        repeat.strLast = std::move(strLine);
+        repeat.nLevel = nLevel;
+        return;
+    }
+    if (!bNew) WriteSumLocked(repeat, bServerRunning);
+    AddLocked(strLine, nLevel, bServerRunning);
+    repeat = structRepeat{nNow, 0, std::string(), nLevel};
+}
+
+void CLinkLog::FlushRepeated()
+{
+    const bool bServerRunning = LinkRuntime().IsServerRunning();
+    std::lock_guard<std::mutex> guard(m_lock);
+    const std::uint32_t nNow = m_fnStamp();
+    for (auto it = m_repeats.begin(); it != m_repeats.end();) {
+        if (nNow - it->second.nSince < eRepeatWindowMs) {
+            ++it;
+            continue;
+        }
+        WriteSumLocked(it->second, bServerRunning);
+        it = m_repeats.erase(it);
+    }
 }
 
 std::string CLinkLog::GetLastLines(int n)

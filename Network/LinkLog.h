@@ -2,8 +2,11 @@
 // level-1 lines for the connection window and, while the link server runs,
 // appends every line of every level to the link log file of the data folder,
 // "ServerLog/<yyyy>/ServerLog<yymmdd>.txt" (named by the date of its first
-// line, then kept open for the rest of the process). The chat window's lines
-// are CChatLog's (ChatLog.h).
+// line, then kept open for the rest of the process). Lines a connection may
+// repeat without end (a trace of each relayed message, a rejected message)
+// are summed up: the first of each second is written, and when the second is
+// over one line with the count of the rest. The chat window's lines are
+// CChatLog's (ChatLog.h).
 #pragma once
 
 #include "CoreCode/LinkMessages/LinkSeams.h"
@@ -11,8 +14,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 // Control characters replaced by a blank: a text from a peer (a client
 // name, a chat line) cannot start a line of its own in a log.
@@ -61,6 +66,12 @@ public:
     // Level 1 lines go into the ring; every line goes to the file while the
     // link server runs. Any thread.
     void Add(const std::string& strText, int nLevel) override;
+    // The first line of a connection's kind in a second is written; the
+    // rest of that second are counted, and written as one line ("... [N
+    // more like this within 1 s]") by the first line or flush after it.
+    void AddRepeated(std::int32_t nOrigin, const std::string& strKind, const std::string& strText,
+                     int nLevel) override;
+    void FlushRepeated() override;
     std::string GetLastLines(int n);
     // Empties the ring; returns an empty text.
     std::string Clear();
@@ -79,7 +90,20 @@ public:
     // data folder + "ServerLog/<yyyy>/ServerLog<yymmdd>.txt"
     static std::string FilePath(const std::string& strDataPath, int nYear, int nMonth, int nDay);
 
+    enum { eRepeatWindowMs = 1000 };
+
 private:
+    // The lines of one connection's kind in the current second.
+    struct structRepeat
+    {
+        std::uint32_t nSince = 0;  // stamp of the line written
+        std::uint32_t nCount = 0;  // lines not written since
+        std::string strLast;       // the newest of them, cleaned
+        int nLevel = 0;
+    };
+    void AddLocked(const std::string& strLine, int nLevel, bool bServerRunning);
+    // The sum of a second's unwritten lines, when there were any.
+    void WriteSumLocked(const structRepeat& repeat, bool bServerRunning);
     void WriteToFileLocked(const std::string& strText);
 
     std::mutex m_lock;  // the ring and the file
@@ -88,6 +112,7 @@ private:
     int m_fdLogFile = -1;
     std::string m_strFilePath;
     StampSource m_fnStamp;
+    std::map<std::pair<std::int32_t, std::string>, structRepeat> m_repeats;
 
     static std::atomic<CLinkLog*> s_pInstance;
 };

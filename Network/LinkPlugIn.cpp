@@ -61,6 +61,12 @@ std::string CLinkPlugIn::GetServerName()
     return p ? p->GetServerName() : std::string();
 }
 
+std::string CLinkPlugIn::GetSignedOnName(int nOrigin)
+{
+    CLinkServer* p = CLinkServer::PeekInstance();
+    return p ? p->GetClientName(nOrigin) : std::string();
+}
+
 void CLinkPlugIn::ClientOnMessage(const std::uint8_t* pMessage, std::uint32_t nLength)
 {
     if (CLinkClient* p = CLinkClient::PeekInstance()) p->OnMessage(pMessage, nLength);

@@ -19,6 +19,7 @@ public:
     int GetClientSocket() override;
     std::string GetClientName() override;
     std::string GetServerName() override;
+    std::string GetSignedOnName(int nOrigin) override;
 
     void ClientOnMessage(const std::uint8_t* pMessage, std::uint32_t nLength) override;
     void ServerHandleMessage(const std::uint8_t* pMessage, std::uint32_t nLength) override;

@@ -106,10 +106,12 @@ bool AcceptRemoteCommand(std::int32_t nSubCommand, int nOrigin)
     }
     if (!bRunning && nSubCommand != eREMOTE_COMMAND_RESET_ALL && nSubCommand != eREMOTE_COMMAND_START)
         strWhy = "the link no longer runs";
-    LinkLog().Add(LinkCommandName(eCMD_CSTRING, nSubCommand) + " from connection " + std::to_string(nOrigin) +
-                      " ignored: " + strWhy,
-                  1);
-    CChatLog::GetInstance()->Add("(" + strWhat + " from connection " + std::to_string(nOrigin) +
-                                 " not applied: " + strWhy + ")");
+    // The sender by the track name it signed on with, where this copy knows it.
+    const std::string strName = LinkRuntime().GetSignedOnName(nOrigin);
+    const std::string strSender = strName.empty() ? "connection " + std::to_string(nOrigin)
+                                                  : "track \"" + strName + "\" (connection " +
+                                                        std::to_string(nOrigin) + ")";
+    LinkLog().Add(LinkCommandName(eCMD_CSTRING, nSubCommand) + " from " + strSender + " ignored: " + strWhy, 1);
+    CChatLog::GetInstance()->Add("(" + strWhat + " from " + strSender + " not applied: " + strWhy + ")");
     return false;
 }

@@ -249,6 +249,13 @@ std::string CLinkServer::CommandName(const std::uint8_t* pMessage, std::uint32_t
     return LinkMessageName(pMessage, nLength);
 }
 
+std::string CLinkServer::GetClientName(std::int32_t nOrigin)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    const CLinkConnection* pConn = FindConnection(nOrigin);
+    return pConn && pConn->bSignedOn ? pConn->strClientName : std::string();
+}
+
 CLinkConnection* CLinkServer::FindConnection(std::int32_t nOrigin)
 {
     for (structEntry& e : connections)
@@ -268,10 +275,13 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
     std::int32_t nSubCommand = 0;
     if (header.eCmd == eCMD_CSTRING && nBytes >= 16) nSubCommand = ReadInt32LE(pBytes + 12);
 
-    // 1. Trace.
-    Log(FormatLogLine("=Trace= eCmd(%d)=%s nOrigin=%d nLength=%d", header.eCmd, CommandName(pBytes, nBytes).c_str(),
-               header.nOrigin, header.nLength),
-        0);
+    // 1. Trace: summed up per connection and command, so a peer's flood
+    // cannot grow the log with it.
+    const std::string strName = CommandName(pBytes, nBytes);
+    LinkLog().AddRepeated(header.nOrigin, "=Trace= " + strName,
+                          FormatLogLine("=Trace= eCmd(%d)=%s nOrigin=%d nLength=%d", header.eCmd, strName.c_str(),
+                                        header.nOrigin, header.nLength),
+                          0);
     // 2. Chat lines go to the chat log.
     if (header.eCmd == eCMD_CHAT) {
         structChatMessage chat;
@@ -319,10 +329,12 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
             case eCMD_SYNC_READY:
             case eCMD_SYNC_NOTREADY:
                 pConn->bSyncReady = header.eCmd == eCMD_SYNC_READY;
-                Log(Prefix() + FormatLogLine(pConn->bSyncReady ? "ServerSync(%d - %s): Client is ready"
-                                                        : "ServerSync(%d - %s): Client is not ready",
-                                      pConn->nOrigin, pConn->strClientName.c_str()),
-                    1);
+                LinkLog().AddRepeated(pConn->nOrigin, strName,
+                                      Prefix() + FormatLogLine(pConn->bSyncReady
+                                                                   ? "ServerSync(%d - %s): Client is ready"
+                                                                   : "ServerSync(%d - %s): Client is not ready",
+                                                               pConn->nOrigin, pConn->strClientName.c_str()),
+                                      1);
                 bChanged = true;
                 break;
             case eCMD_PING:
@@ -331,9 +343,11 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
             case eCMD_PING_ACKNOWLEDGE: {
                 pConn->bPingPending = false;
                 const bool bLoud = nBytes > 12 && pBytes[12] == 0;
-                Log(Prefix() + FormatLogLine("PING Acknowledge from (%d - %s): %d milliSec.", header.nOrigin,
-                                      pConn->strClientName.c_str(),
-                                      static_cast<int>(Now() - static_cast<std::uint32_t>(pConn->nPingSentAt))),
+                LinkLog().AddRepeated(
+                    header.nOrigin, strName,
+                    Prefix() + FormatLogLine("PING Acknowledge from (%d - %s): %d milliSec.", header.nOrigin,
+                                             pConn->strClientName.c_str(),
+                                             static_cast<int>(Now() - static_cast<std::uint32_t>(pConn->nPingSentAt))),
                     bLoud ? 1 : 0);
                 break;
             }
@@ -397,8 +411,9 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     WriteInt32LE(pMessage + 8, eAnswer);
     WriteInt32LE(pMessage + 4, 0);
     if (eAnswer != eCMD_SIGNON_OK) {
-        // 4. Refused: the answer goes out, the connection goes after a while.
-        pConn->pSendQueue->Push(pMessage, nLength);
+        // 4. Refused: the answer goes out as the connection's last message and
+        // its own threads close it; the list lets it go after a while.
+        pConn->Refuse(pMessage, nLength);
         pConn->strClientName = signOn.strClientName;
         pConn->nRemoveAt = static_cast<std::int32_t>(Now() + m_limits.nRefusedRemoveMs);
         if (pConn->nRemoveAt == 0) pConn->nRemoveAt = 1;
@@ -419,7 +434,9 @@ void CLinkServer::RemoveDeadConnections()
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     for (size_t i = 0; i < connections.size();) {
         CLinkConnection* pConn = connections[i].pConnection.get();
-        if (pConn->pRecvQueue && pConn->pSendQueue && !pConn->IsAlive()) {
+        // A refused one has closed itself after its answer; it leaves the
+        // list at its time (Housekeeping).
+        if (pConn->pRecvQueue && pConn->pSendQueue && !pConn->IsAlive() && pConn->nRemoveAt == 0) {
             // Its tracks are forgotten on the GUI thread, which owns the
             // multi-track list (the accept thread sweeps too).
             m_removedOrigins.push_back(pConn->nOrigin);
@@ -501,6 +518,8 @@ void CLinkServer::Housekeeping()
     }
     if (bDeadSeen) RemoveDeadConnections();
     ForgetTracksOfRemovedConnections();
+    // 4. The sums of the repeated lines whose second is over.
+    LinkLog().FlushRepeated();
 }
 
 void CLinkServer::CheckSignOnDeadline()
@@ -536,7 +555,10 @@ void CLinkServer::AnswerPing(CLinkConnection* pConn, bool bSilent)
     pConn->nPingSentAt = static_cast<std::int32_t>(Now());
     const std::vector<std::uint8_t> ack = EncodeBareCommand(eCMD_PING_ACKNOWLEDGE, bSilent ? 1 : 0);
     pConn->pSendQueue->Push(ack.data(), static_cast<std::uint32_t>(ack.size()));
-    Log(Prefix() + FormatLogLine("Responding to PING from (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()),
+    // A peer decides how often it pings: its answers' lines are summed up.
+    LinkLog().AddRepeated(
+        pConn->nOrigin, "Responding to PING",
+        Prefix() + FormatLogLine("Responding to PING from (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()),
         bSilent ? 0 : 1);
 }
 

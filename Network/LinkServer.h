@@ -84,6 +84,9 @@ public:
 
     // The name of a message as the trace line shows it.
     static std::string CommandName(const std::uint8_t* pMessage, std::uint32_t nLength);
+    // The client name the connection of that origin signed on with; empty
+    // when there is no such connection or it has not signed on.
+    std::string GetClientName(std::int32_t nOrigin);
 
 private:
     struct structEntry

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <deque>
 #include <future>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,8 +34,12 @@ namespace {
 using WsServer = websocketpp::server<websocketpp::config::asio>;
 using Handle = websocketpp::connection_hdl;
 
-// At most this many HTTP connections at a time.
+// At most this many HTTP connections at a time, and this many unanswered of
+// one address. A phone sends its request at once; a connection that waits
+// for its request line is the one that gives way to a newer one: the
+// address's oldest beyond its cap, the server's oldest when it is full.
 constexpr int kMaxHttpConnections = 64;
+constexpr int kMaxHttpUnansweredPerAddress = 8;
 // A stop job that does not run within this time is given up on.
 constexpr auto kStopJobLimit = std::chrono::seconds(3);
 // How long a stop waits for the phones to answer the close.
@@ -328,7 +333,49 @@ private:
         asio::ip::tcp::socket socket;
         asio::steady_timer timer;
         asio::streambuf buffer;
+        asio::ip::address address;
+        bool bCounted = false;  // in m_nHttpConnections
     };
+    using HttpConnectionPtr = std::shared_ptr<structHttpConnection>;
+
+    // HTTP thread: the connection no longer counts, and no longer waits for
+    // its request line.
+    void ForgetHttpConnection(const HttpConnectionPtr& pConnection)
+    {
+        if (pConnection->bCounted) {
+            pConnection->bCounted = false;
+            --m_nHttpConnections;
+        }
+        m_httpUnanswered.remove(pConnection);
+    }
+
+    // HTTP thread: the oldest connection still waiting for its request line
+    // (of the address, or of any when none is given) is closed.
+    bool CloseOldestUnanswered(const asio::ip::address* pAddress)
+    {
+        for (const HttpConnectionPtr& pOldest : m_httpUnanswered) {
+            if (pAddress && pOldest->address != *pAddress) continue;
+            const HttpConnectionPtr pKeep = pOldest;
+            ForgetHttpConnection(pKeep);
+            std::error_code ignored;
+            pKeep->timer.cancel();
+            pKeep->socket.close(ignored);
+            return true;
+        }
+        return false;
+    }
+
+    // HTTP thread: makes room for a new connection of the address; false
+    // when every place is taken by a request being answered.
+    bool MakeHttpRoom(const asio::ip::address& address)
+    {
+        int nOfAddress = 0;
+        for (const HttpConnectionPtr& p : m_httpUnanswered)
+            if (p->address == address) ++nOfAddress;
+        if (nOfAddress >= kMaxHttpUnansweredPerAddress) CloseOldestUnanswered(&address);
+        if (m_nHttpConnections < kMaxHttpConnections) return true;
+        return CloseOldestUnanswered(nullptr);
+    }
 
     void HttpThread()
     {
@@ -361,7 +408,17 @@ private:
         auto pConnection = std::make_shared<structHttpConnection>(m_httpLoop);
         m_pAcceptor->async_accept(pConnection->socket, [this, pConnection, strRoot](const std::error_code& ec) {
             if (!ec) {
-                if (m_nHttpConnections >= kMaxHttpConnections) {
+                std::error_code endpointError;
+                const asio::ip::tcp::endpoint peer = pConnection->socket.remote_endpoint(endpointError);
+                if (!endpointError) pConnection->address = peer.address();
+                const bool bOpen = !endpointError && ReadWhatArrived(*pConnection);
+                if (bOpen && HasRequestLine(*pConnection)) {
+                    // A phone's whole request, there before its turn came:
+                    // answered at once, never waiting, never given way.
+                    ++m_nHttpConnections;
+                    pConnection->bCounted = true;
+                    AnswerHttpRequest(pConnection, strRoot);
+                } else if (!bOpen || !MakeHttpRoom(pConnection->address)) {
                     std::error_code ignored;
                     pConnection->socket.close(ignored);
                 } else {
@@ -375,6 +432,8 @@ private:
     void ReadHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection, const std::string& strRoot)
     {
         ++m_nHttpConnections;
+        pConnection->bCounted = true;
+        m_httpUnanswered.push_back(pConnection);
         // A phone that never finishes its request line is closed.
         pConnection->timer.expires_after(m_httpIdleLimit);
         pConnection->timer.async_wait([pConnection](const std::error_code& ec) {
@@ -386,17 +445,41 @@ private:
                                [this, pConnection, strRoot](const std::error_code& ec, std::size_t) {
                                    pConnection->timer.cancel();
                                    if (ec) {
-                                       // Failed, too long or timed out: closed without an answer.
-                                       --m_nHttpConnections;
+                                       // Failed, too long, timed out or given way: closed without an answer.
+                                       ForgetHttpConnection(pConnection);
                                        return;
                                    }
-                                   std::string strLine(asio::buffers_begin(pConnection->buffer.data()),
-                                                       asio::buffers_end(pConnection->buffer.data()));
-                                   const structHttpDecision decision = DecideHttpRequest(strLine, strRoot);
-                                   Respond(pConnection, decision.nStatus == 200
-                                                            ? HttpFileResponse(decision.strFile)
-                                                            : HttpErrorResponse(decision.nStatus, decision.strReason));
+                                   m_httpUnanswered.remove(pConnection);
+                                   AnswerHttpRequest(pConnection, strRoot);
                                });
+    }
+
+    // HTTP thread: what the peer has sent so far, without waiting; false when
+    // it has closed or failed.
+    static bool ReadWhatArrived(structHttpConnection& connection)
+    {
+        std::error_code ec;
+        connection.socket.non_blocking(true, ec);
+        if (ec) return false;
+        const std::size_t n = connection.socket.read_some(connection.buffer.prepare(kMaxHttpRequestLine), ec);
+        connection.buffer.commit(n);
+        return !ec || ec == asio::error::would_block || ec == asio::error::try_again;
+    }
+
+    static bool HasRequestLine(const structHttpConnection& connection)
+    {
+        const std::string strSoFar(asio::buffers_begin(connection.buffer.data()),
+                                   asio::buffers_end(connection.buffer.data()));
+        return strSoFar.find("\r\n") != std::string::npos;
+    }
+
+    void AnswerHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection, const std::string& strRoot)
+    {
+        std::string strLine(asio::buffers_begin(pConnection->buffer.data()),
+                            asio::buffers_end(pConnection->buffer.data()));
+        const structHttpDecision decision = DecideHttpRequest(strLine, strRoot);
+        Respond(pConnection, decision.nStatus == 200 ? HttpFileResponse(decision.strFile)
+                                                     : HttpErrorResponse(decision.nStatus, decision.strReason));
     }
 
     void Respond(const std::shared_ptr<structHttpConnection>& pConnection, std::string strResponse)
@@ -407,7 +490,7 @@ private:
                               std::error_code ignored;
                               pConnection->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
                               pConnection->socket.close(ignored);
-                              --m_nHttpConnections;
+                              ForgetHttpConnection(pConnection);
                           });
     }
 
@@ -423,6 +506,7 @@ private:
     std::unique_ptr<asio::ip::tcp::acceptor> m_pAcceptor;
     std::thread m_httpThread;
     int m_nHttpConnections = 0;  // on the HTTP thread only
+    std::list<HttpConnectionPtr> m_httpUnanswered;  // oldest first; on the HTTP thread only
 
     std::mutex m_connectionLock;
     std::set<Handle, std::owner_less<Handle>> m_connections;

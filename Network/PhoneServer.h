@@ -33,9 +33,9 @@ public:
 // The ports are the phones' (8765 WebSocket, 8080 HTTP); tests use others.
 // A phone whose unsent data grows beyond nMaxBuffered bytes counts as one
 // whose send failed. A phone's HTTP request line must arrive within
-// nHttpIdleMs milliseconds.
+// nHttpIdleMs milliseconds (a phone sends it at once with its headers).
 IPhoneServer* CreatePhoneServer(unsigned short nWebSocketPort = 8765, unsigned short nHttpPort = 8080,
-                                std::size_t nMaxBuffered = 1 << 20, int nHttpIdleMs = 10000);
+                                std::size_t nMaxBuffered = 1 << 20, int nHttpIdleMs = 3000);
 void DestroyPhoneServer(IPhoneServer* pServer);
 void StartPhoneServer(IPhoneServer* pServer, const std::string& strAddress);
 void StopPhoneServer(IPhoneServer* pServer);

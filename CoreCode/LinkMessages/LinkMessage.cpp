@@ -157,7 +157,11 @@ void ReportRejectedLinkMessage(const std::string& strReason, const std::uint8_t*
     TRACE_ENTER();
     char szTail[96];
     std::snprintf(szTail, sizeof szTail, " (%zu bytes)", nBytes);
-    LinkLog().Add("Link message rejected: " + strReason + " - " + LinkMessageName(pBytes, nBytes) + szTail, 1);
+    // A peer can send the same fault without end: summed up per connection.
+    const std::int32_t nOrigin =
+        pBytes && nBytes >= static_cast<size_t>(structLinkMessage::eHeaderSize) ? ReadInt32LE(pBytes + 4) : 0;
+    LinkLog().AddRepeated(nOrigin, "Link message rejected: " + strReason,
+                          "Link message rejected: " + strReason + " - " + LinkMessageName(pBytes, nBytes) + szTail, 1);
     if (pstrError) *pstrError = strReason;
 }
 

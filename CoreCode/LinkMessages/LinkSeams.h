@@ -22,6 +22,13 @@ public:
     virtual std::string GetClientName() = 0;
     // The server's computer name.
     virtual std::string GetServerName() = 0;
+    // The track name the connection of nOrigin signed on with at this copy's
+    // server; empty when it is unknown (no server, not signed on).
+    virtual std::string GetSignedOnName(int nOrigin)
+    {
+        (void)nOrigin;
+        return std::string();
+    }
 };
 
 // The link log: level 1 lines are also shown in the link dialog.
@@ -30,6 +37,18 @@ class ILinkLog
 public:
     virtual ~ILinkLog() = default;
     virtual void Add(const std::string& strText, int nLevel) = 0;
+    // A line that a connection (nOrigin; 0 for this copy) may repeat without
+    // end, of one kind (strKind: a command's name, a reason): the link log
+    // writes the first of a second and sums up the rest. This form writes
+    // every line.
+    virtual void AddRepeated(std::int32_t nOrigin, const std::string& strKind, const std::string& strText, int nLevel)
+    {
+        (void)nOrigin;
+        (void)strKind;
+        Add(strText, nLevel);
+    }
+    // Writes the sum of every kind whose second is over (once per tick).
+    virtual void FlushRepeated() {}
 };
 
 // The link settings of section "ScoreBoard".

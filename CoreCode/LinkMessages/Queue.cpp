@@ -7,25 +7,80 @@
 #include <cstring>
 
 namespace {
+// In front of a block's data: its producer, then its byte count.
+constexpr size_t kProducerSize = sizeof(std::int32_t);
 constexpr size_t kCountSize = sizeof(std::uint32_t);
+constexpr size_t kPrefixSize = kProducerSize + kCountSize;
+
+std::int32_t BlockProducer(const std::uint8_t* pBlock)
+{
+    std::int32_t nProducer = 0;
+    std::memcpy(&nProducer, pBlock, kProducerSize);
+    return nProducer;
 }
+
+std::uint32_t BlockCount(const std::uint8_t* pBlock)
+{
+    std::uint32_t nLength = 0;
+    std::memcpy(&nLength, pBlock + kProducerSize, kCountSize);
+    return nLength;
+}
+}  // namespace
 
 CQueue::~CQueue()
 {
     Clear();
 }
 
+std::uint8_t* CQueue::MakeBlock(std::int32_t nProducer, const void* pData, std::uint32_t nLength)
+{
+    auto* pBlock = static_cast<std::uint8_t*>(AllocOrDie(kPrefixSize + static_cast<size_t>(nLength)));
+    std::memcpy(pBlock, &nProducer, kProducerSize);
+    std::memcpy(pBlock + kProducerSize, &nLength, kCountSize);
+    if (nLength > 0) std::memcpy(pBlock + kPrefixSize, pData, nLength);
+    return pBlock;
+}
+
+void CQueue::AppendLocked(std::uint8_t* pBlock, std::int32_t nProducer, std::uint32_t nLength)
+{
+    m_blocks.push_back(pBlock);
+    m_nBytes += nLength;
+    if (nProducer != 0) {
+        structWaiting& waiting = m_waiting[nProducer];
+        ++waiting.nMessages;
+        waiting.nBytes += nLength;
+    }
+    m_bDataSignalled = true;
+}
+
 bool CQueue::Push(const void* pData, std::uint32_t nLength)
 {
     TRACE_ENTER();
     // Allocation and copy happen before the lock is taken.
-    auto* pBlock = static_cast<std::uint8_t*>(AllocOrDie(kCountSize + static_cast<size_t>(nLength)));
-    std::memcpy(pBlock, &nLength, kCountSize);
-    if (nLength > 0) std::memcpy(pBlock + kCountSize, pData, nLength);
+    std::uint8_t* pBlock = MakeBlock(0, pData, nLength);
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_blocks.push_back(pBlock);
-        m_bDataSignalled = true;
+        AppendLocked(pBlock, 0, nLength);
+    }
+    m_dataEvent.notify_all();
+    return true;
+}
+
+bool CQueue::PushShared(std::int32_t nProducer, const void* pData, std::uint32_t nLength,
+                        const structQueueShare& share)
+{
+    TRACE_ENTER();
+    std::uint8_t* pBlock = MakeBlock(nProducer, pData, nLength);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto it = m_waiting.find(nProducer);
+        const size_t nMessages = it == m_waiting.end() ? 0 : it->second.nMessages;
+        const size_t nBytes = it == m_waiting.end() ? 0 : it->second.nBytes;
+        if (nMessages + 1 > share.nMessages || nBytes + nLength > share.nBytes) {
+            std::free(pBlock);
+            return false;
+        }
+        AppendLocked(pBlock, nProducer, nLength);
     }
     m_dataEvent.notify_all();
     return true;
@@ -40,23 +95,58 @@ std::uint8_t* CQueue::Pop(std::uint32_t* pnLength)
         if (m_blocks.empty()) return nullptr;
         pBlock = m_blocks.front();
         m_blocks.pop_front();
+        const std::uint32_t nLength = BlockCount(pBlock);
+        m_nBytes -= nLength;
+        const auto it = m_waiting.find(BlockProducer(pBlock));
+        if (it != m_waiting.end()) {
+            it->second.nBytes -= nLength;
+            if (--it->second.nMessages == 0) m_waiting.erase(it);
+        }
         if (m_blocks.empty()) m_bDataSignalled = false;
     }
-    if (pnLength) std::memcpy(pnLength, pBlock, kCountSize);
-    return pBlock + kCountSize;
+    if (pnLength) *pnLength = BlockCount(pBlock);
+    return pBlock + kPrefixSize;
+}
+
+size_t CQueue::DiscardFrom(std::int32_t nProducer)
+{
+    TRACE_ENTER();
+    std::deque<std::uint8_t*> discarded;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (nProducer == 0 || m_waiting.erase(nProducer) == 0) return 0;
+        std::deque<std::uint8_t*> kept;
+        for (std::uint8_t* pBlock : m_blocks) {
+            if (BlockProducer(pBlock) == nProducer) {
+                m_nBytes -= BlockCount(pBlock);
+                discarded.push_back(pBlock);
+            } else {
+                kept.push_back(pBlock);
+            }
+        }
+        m_blocks.swap(kept);
+        if (m_blocks.empty()) m_bDataSignalled = false;
+    }
+    for (std::uint8_t* pBlock : discarded) std::free(pBlock);
+    return discarded.size();
+}
+
+size_t CQueue::GetCountFrom(std::int32_t nProducer)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_waiting.find(nProducer);
+    return it == m_waiting.end() ? 0 : it->second.nMessages;
 }
 
 void CQueue::FreeBlock(std::uint8_t* pData)
 {
     if (!pData) return;
-    std::free(pData - kCountSize);
+    std::free(pData - kPrefixSize);
 }
 
 std::uint32_t CQueue::BlockLength(const std::uint8_t* pData)
 {
-    std::uint32_t nLength = 0;
-    if (pData) std::memcpy(&nLength, pData - kCountSize, kCountSize);
-    return nLength;
+    return pData ? BlockCount(pData - kPrefixSize) : 0;
 }
 
 bool CQueue::IsEmpty()
@@ -71,6 +161,12 @@ size_t CQueue::GetCount()
     return m_blocks.size();
 }
 
+size_t CQueue::GetBytes()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_nBytes;
+}
+
 void CQueue::Clear()
 {
     TRACE_ENTER();
@@ -79,6 +175,8 @@ void CQueue::Clear()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         blocks.swap(m_blocks);
+        m_nBytes = 0;
+        m_waiting.clear();
         m_bDataSignalled = false;
     }
     for (std::uint8_t* pBlock : blocks) std::free(pBlock);

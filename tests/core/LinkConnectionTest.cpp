@@ -78,14 +78,15 @@ protected:
     }
 
     // Starts the peer with its steps and connects our side to it.
-    void Connect(const std::vector<std::string>& vecSteps, ELinkSide eSide)
+    void Connect(const std::vector<std::string>& vecSteps, ELinkSide eSide,
+                 const structQueueShare& share = kLinkQueueShare)
     {
         std::vector<std::string> args = {BREXOVANT_LINK_PEER, "{port}"};
         args.insert(args.end(), vecSteps.begin(), vecSteps.end());
         ASSERT_TRUE(m_peer.Start(args));
         const int fd = ConnectTcp4("127.0.0.1", m_peer.Port());
         ASSERT_GE(fd, 0);
-        m_pConnection = std::make_unique<CLinkConnection>(fd, &m_target, eSide);
+        m_pConnection = std::make_unique<CLinkConnection>(fd, &m_target, eSide, share);
         ASSERT_NE(m_pConnection->nOrigin, 0);
     }
 
@@ -190,10 +191,13 @@ TEST_F(LinkConnectionTest, AMessageWrittenInPiecesArrivesWhole)
              "send:" + strSecondHex.substr(0, 4), "sleep:40", "send:" + strSecondHex.substr(4), "hold"},
             ELinkSide::eServerSide);
 
-    ASSERT_TRUE(WaitDelivered(2));
+    ASSERT_TRUE(WaitDelivered(1));
     Bytes expected = signOn;
     structLinkMessage::SetOrigin(expected.data(), expected.size(), m_pConnection->nOrigin);
     EXPECT_EQ(Delivered()[0], expected);
+    // The next is read once the sign-on is answered.
+    m_pConnection->SetSignedOn();
+    ASSERT_TRUE(WaitDelivered(2));
     EXPECT_EQ(Cmd(Delivered()[1]), eCMD_SIGNON);
     EXPECT_TRUE(m_pConnection->pRecvQueue->bAlive.load());
 }
@@ -231,12 +235,14 @@ TEST_F(LinkConnectionTest, BeforeSignOnAServerSideConnectionPassesOnlySignOnAndS
     const Bytes stream = Concat({EncodeChatMessage("early"), EncodeBareCommand(eCMD_PING), Row(1),
                                  SignOn(eCMD_SIGNON), EncodeRemoteCommand(eREMOTE_COMMAND_START, ""),
                                  EncodeBareCommand(eCMD_SYNC_READY), EncodeSignOn(eCMD_SIGNON, "", "Track C", "1.01")});
-    Connect({"send:" + HexText(stream), "recvmsg", "hold"}, ELinkSide::eServerSide);
+    Connect({"send:" + HexText(stream), "recvmsg", "recvmsg", "drain", "hold"}, ELinkSide::eServerSide);
 
-    // Only the two sign-ons come in; everything between them is dropped.
-    ASSERT_TRUE(WaitDelivered(2));
+    // Only the first sign-on comes in (what came before it is dropped), and
+    // nothing behind it is read until it is answered.
+    ASSERT_TRUE(WaitDelivered(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(DeliveredCommands(), (std::vector<std::int32_t>{eCMD_SIGNON, eCMD_SIGNON}));
+    EXPECT_EQ(DeliveredCommands(), (std::vector<std::int32_t>{eCMD_SIGNON}));
+    EXPECT_TRUE(m_pConnection->pRecvQueue->IsAwaitingSignOnAnswer());
     // Dropped without a word.
     EXPECT_EQ(m_log.GetLastLines(50), "");
 
@@ -248,6 +254,15 @@ TEST_F(LinkConnectionTest, BeforeSignOnAServerSideConnectionPassesOnlySignOnAndS
     ASSERT_TRUE(m_peer.WaitForOutput("msg "));
     EXPECT_EQ(PeerMessage(0), refusal);
     EXPECT_TRUE(m_pConnection->pSendQueue->IsEmpty());
+
+    // The server's refusal: it goes out as the last message, and the
+    // connection's own threads end it; what waited unread stays unread.
+    const Bytes refusal2 = SignOn(eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION);
+    m_pConnection->Refuse(refusal2.data(), static_cast<std::uint32_t>(refusal2.size()));
+    ASSERT_TRUE(WaitUntil([&] { return !m_pConnection->IsAlive(); }));
+    ASSERT_TRUE(m_peer.WaitForOutput("eof 0"));
+    EXPECT_EQ(PeerMessage(1), refusal2);
+    EXPECT_EQ(DeliveredCommands(), (std::vector<std::int32_t>{eCMD_SIGNON}));
 }
 
 TEST_F(LinkConnectionTest, AClientSideConnectionPassesOnlyTheSignOnAnswersUntilTheOkArrives)
@@ -302,7 +317,10 @@ TEST_F(LinkConnectionTest, PushRefusesWhatNoLinkedCopyAcceptsAndEverythingAfterT
 
 TEST_F(LinkConnectionTest, DeletingAConnectionWhosePeerKeepsSendingReturnsAndClosesTheSocketOnce)
 {
-    Connect({"flood:" + HexText(Concat({EncodeChatMessage("flood"), Row(4)})), "hold"}, ELinkSide::eServerSide);
+    // A share with no bound: the flood goes on until the connection is deleted.
+    const structQueueShare unbounded{SIZE_MAX, SIZE_MAX};
+    Connect({"flood:" + HexText(Concat({EncodeChatMessage("flood"), Row(4)})), "hold"}, ELinkSide::eServerSide,
+            unbounded);
     m_pConnection->SetSignedOn();
     ASSERT_TRUE(WaitDelivered(200));
 
@@ -316,6 +334,43 @@ TEST_F(LinkConnectionTest, DeletingAConnectionWhosePeerKeepsSendingReturnsAndClo
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
     EXPECT_EQ(errno, EBADF);
     EXPECT_TRUE(m_peer.WaitForOutput("flood-ended"));
+}
+
+TEST_F(LinkConnectionTest, APeerOverItsShareOfTheQueueIsDroppedWithWhatItHadWaitingAndOneLine)
+{
+    // Nobody drains the queue, as when the window's thread is busy: the
+    // flood fills the connection's share, and the connection ends.
+    const Bytes local = Row(7);
+    ASSERT_TRUE(m_target.Push(local.data(), static_cast<std::uint32_t>(local.size())));
+    Connect({"flood:" + HexText(Concat({EncodeChatMessage("flood"), Row(4)})), "hold"}, ELinkSide::eServerSide,
+            structQueueShare{64, 1 << 20});
+    m_pConnection->SetSignedOn();
+    ASSERT_TRUE(WaitUntil([&] { return !m_pConnection->pRecvQueue->bAlive.load(); }));
+    EXPECT_FALSE(m_pConnection->IsAlive());
+    // What it had waiting went with it; what others queued stays.
+    EXPECT_EQ(m_target.GetCountFrom(m_pConnection->nOrigin), 0u);
+    EXPECT_EQ(DeliveredCommands(), (std::vector<std::int32_t>{eCMD_SCOREBOARD_DATA}));
+    EXPECT_EQ(m_log.GetLastLines(2), "\r\nConnection (" + std::to_string(m_pConnection->nOrigin) +
+                            ") sent more than its share of the link queue (64 messages or 1 MB waiting) - the "
+                            "connection ends");
+}
+
+TEST_F(LinkConnectionTest, APeerThatDoesNotReadEndsItsConnectionOnceItsSendQueueIsFull)
+{
+    Connect({"hold"}, ELinkSide::eClientSide);
+    CQueuedSend& send = *m_pConnection->pSendQueue;
+    const Bytes big = EncodeRemoteCommand(eREMOTE_COMMAND_DRIVER_ENTRY_DATA, std::string(60000, 'e'));
+    // What the socket takes, then the queue's share (4 MB): the push over it
+    // ends the connection; later pushes are refused without a word.
+    int nPushed = 0;
+    while (nPushed < 1000 && send.Push(big.data(), static_cast<std::uint32_t>(big.size()))) ++nPushed;
+    EXPECT_LT(nPushed, 1000);
+    EXPECT_FALSE(send.Push(big.data(), static_cast<std::uint32_t>(big.size())));
+    ASSERT_TRUE(WaitUntil([&] { return !m_pConnection->IsAlive(); }));
+    EXPECT_TRUE(send.IsEmpty());
+    EXPECT_EQ(m_log.GetLastLines(2), "\r\nConnection (" + std::to_string(m_pConnection->nOrigin) +
+                                         ") does not read what is sent to it (8192 messages or 4 MB waiting) - "
+                                         "the connection ends");
 }
 
 }  // namespace LinkConnectionTests

@@ -181,6 +181,38 @@ TEST_F(LinkLogFileTest, LinesOfEveryLevelGoToTheDatedFileWithTheirStampsWhileThe
     EXPECT_EQ(m_log.GetLastLines(3), "\r\nbefore\r\nuser line");
 }
 
+TEST_F(LinkLogFileTest, ALineAConnectionRepeatsIsWrittenOnceASecondWithTheCountOfTheRest)
+{
+    m_runtime.bServer = true;
+    // Connection 7 floods one kind; connection 8's line of that kind and
+    // 7's line of another kind are written as they come.
+    for (int i = 0; i < 1000; ++i) {
+        m_nStamp = 100 + i / 2;
+        m_log.AddRepeated(7, "=Trace= eCMD_CHAT", "chat " + std::to_string(i), 0);
+        if (i == 10) m_log.AddRepeated(8, "=Trace= eCMD_CHAT", "chat of 8", 0);
+        if (i == 20) m_log.AddRepeated(7, "rejected", "rejected of 7", 1);
+    }
+    // Within the second nothing is summed up yet.
+    m_nStamp = 1099;
+    m_log.FlushRepeated();
+    // The second is over: the sum of 7's chat, once; 8's single line has no sum.
+    m_nStamp = 1100;
+    m_log.FlushRepeated();
+    m_log.FlushRepeated();
+    // The next line of the kind begins a new second.
+    m_log.AddRepeated(7, "=Trace= eCMD_CHAT", "chat again", 0);
+    m_log.AddRepeated(7, "=Trace= eCMD_CHAT", "chat again 2", 0);
+    m_nStamp = 2100;
+    m_log.FlushRepeated();
+    EXPECT_EQ(ReadBytes(FileOf(2026, 3, 7)), "09:05:02..100 - chat 0\r\n"
+                                             "09:05:02..105 - chat of 8\r\n"
+                                             "09:05:02..110 - rejected of 7\r\n"
+                                             "09:05:02..1100 - chat 999 [999 more like this within 1 s]\r\n"
+                                             "09:05:02..1100 - chat again\r\n"
+                                             "09:05:02..2100 - chat again 2 [1 more like this within 1 s]\r\n");
+    EXPECT_EQ(m_log.GetLastLines(2), "\r\nrejected of 7");
+}
+
 TEST_F(LinkLogFileTest, ALaterServerRunWritesIntoTheSameFileEvenOnTheNextDay)
 {
     m_runtime.bServer = true;

@@ -102,6 +102,51 @@ TEST(QueueTest, ClearEmptiesAndAWaiterWakesOnAPushFromAnotherThread)
     queue.Push("w", 1);  // left in the queue: freed by its destructor
 }
 
+TEST(QueueTest, EachProducerFillsOnlyItsShareAndItsBlocksCanBeDiscarded)
+{
+    CQueue queue;
+    const structQueueShare share{3, 100};
+    const std::uint8_t bytes[60] = {};
+    struct Push
+    {
+        std::int32_t nProducer;
+        std::uint32_t nLength;
+        bool bQueued;
+    };
+    // Three messages or 100 bytes each, whichever comes first; this copy's
+    // own pushes (producer 0, Push) count for nobody.
+    for (const Push& p : std::vector<Push>{{1, 10, true},
+                                           {1, 10, true},
+                                           {2, 60, true},
+                                           {1, 10, true},
+                                           {1, 1, false},   // a fourth message
+                                           {2, 41, false},  // 101 bytes
+                                           {2, 40, true}}) {
+        SCOPED_TRACE(std::to_string(p.nProducer) + "/" + std::to_string(p.nLength));
+        EXPECT_EQ(queue.PushShared(p.nProducer, bytes, p.nLength, share), p.bQueued);
+    }
+    ASSERT_TRUE(queue.Push(bytes, 5));
+    EXPECT_EQ(queue.GetCount(), 6u);
+    EXPECT_EQ(queue.GetBytes(), 135u);
+    EXPECT_EQ(queue.GetCountFrom(1), 3u);
+    // A popped block frees its place in the share.
+    std::uint32_t nLength = 0;
+    CQueue::FreeBlock(queue.Pop(&nLength));
+    EXPECT_EQ(nLength, 10u);
+    EXPECT_TRUE(queue.PushShared(1, bytes, 10, share));
+    // Discarding one producer keeps the others' blocks in their order.
+    EXPECT_EQ(queue.DiscardFrom(1), 3u);
+    EXPECT_EQ(queue.DiscardFrom(1), 0u);
+    std::vector<std::uint32_t> lengths;
+    while (std::uint8_t* p = queue.Pop(&nLength)) {
+        lengths.push_back(nLength);
+        CQueue::FreeBlock(p);
+    }
+    EXPECT_EQ(lengths, (std::vector<std::uint32_t>{60, 40, 5}));
+    EXPECT_EQ(queue.GetBytes(), 0u);
+    EXPECT_TRUE(queue.PushShared(2, bytes, 60, share));
+}
+
 TEST(QueueTest, TheStopEventWinsOverTheDataEventAndWakesAWaiter)
 {
     CQueue queue;

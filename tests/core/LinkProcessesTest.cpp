@@ -331,10 +331,12 @@ TEST_F(LinkProcessesTest, EntryListAndRaceSetupAreObeyedOnlyWhereTheModeSharesTh
             ASSERT_TRUE(WaitForCount(*p, "entrylist", nRound));
             EXPECT_EQ(Count(*p, "obeyed entrylist"), nEntryObeyed);
             EXPECT_EQ(Count(*p, "ignored entrylist"), nRound - nEntryObeyed);
-            // Each one dropped is said in the link log and in the chat window.
-            EXPECT_EQ(CountLines(*p, {"log1 eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA from connection ", " ignored: "}),
+            // Each one dropped is said in the link log and in the chat window;
+            // the server names the sender by the track it signed on as.
+            const std::string strFrom = p == &s ? "from track \"C1\" (connection " : "from connection ";
+            EXPECT_EQ(CountLines(*p, {"log1 eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA " + strFrom, " ignored: "}),
                       nRound - nEntryObeyed);
-            EXPECT_EQ(CountLines(*p, {"chatline (Entry list from connection ", " not applied: "}), nRound - nEntryObeyed);
+            EXPECT_EQ(CountLines(*p, {"chatline (Entry list " + strFrom, " not applied: "}), nRound - nEntryObeyed);
         }
         for (CPeerProcess* p : {&c1, &c2}) {
             ASSERT_TRUE(WaitForCount(*p, "racesetup", nRound));

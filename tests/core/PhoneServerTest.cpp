@@ -1,6 +1,7 @@
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "Network/PhoneMessages.h"
 #include "Network/PhoneServer.h"
+#include "LoopbackFrom.h"
 #include "PhoneClient.h"
 #include "TestSupport.h"
 #include "WebDriverClient.h"
@@ -374,6 +375,55 @@ TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
     EXPECT_EQ(HttpExchange(m_nHttp, "GET /index.html"), "");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
     EXPECT_EQ(Status(HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
+}
+
+namespace {
+// The server closed the connection within nMs.
+bool ClosedWithin(int fd, int nMs)
+{
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, nMs) <= 0) return false;
+    char c = 0;
+    return ::read(fd, &c, 1) <= 0;
+}
+}  // namespace
+
+TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
+{
+    CTempDir program;
+    const std::string strRoot = program.Path() + "PersonalCommunicationServer/";
+    fs::create_directories(strRoot);
+    WriteBytes(strRoot + "index.html", "<html>phones</html>");
+    CServedContext context(m_foundation.m_dir.Path(), program.Path());
+    CScopedService<CAppContextSeam> appContextInstalled(&context);
+    ASSERT_TRUE(StartAndWait());
+    for (int i = 0; i < 200 && HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n") == "(no connection)"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // Nine from one address: the oldest of them gives way to the ninth.
+    std::vector<int> idle;
+    for (int i = 0; i < 9; ++i) {
+        idle.push_back(ConnectFromLoopbackHost(2, m_nHttp));
+        ASSERT_GE(idle.back(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(ClosedWithin(idle[0], 500));
+    EXPECT_FALSE(ClosedWithin(idle[1], 50));
+    // Eight more addresses of eight each fill the server's 64 places.
+    for (int nHost = 3; nHost <= 9; ++nHost)
+        for (int i = 0; i < 8; ++i) {
+            idle.push_back(ConnectFromLoopbackHost(nHost, m_nHttp));
+            ASSERT_GE(idle.back(), 0);
+        }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // One more waits: the oldest waiting connection gives way to it.
+    idle.push_back(ConnectFromLoopbackHost(10, m_nHttp));
+    ASSERT_GE(idle.back(), 0);
+    EXPECT_TRUE(ClosedWithin(idle[1], 500));
+    EXPECT_FALSE(ClosedWithin(idle[2], 50));
+    // A phone still gets the page.
+    EXPECT_EQ(Status(HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
+    for (int fd : idle) ::close(fd);
 }
 
 TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)

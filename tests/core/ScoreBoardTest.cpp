@@ -722,6 +722,19 @@ TEST_F(ScoreBoard, MessagePostedWhileDrainingIsAppliedInTheSameTick)
     EXPECT_EQ(Column(eSBColPosition), std::vector<std::string>{"  1"});
 }
 
+TEST_F(ScoreBoard, AFloodIsTakenAFewHundredMessagesATickInItsOrder)
+{
+    // A linked copy's flood of rows: one tick takes its bound, the next tick the rest.
+    const int nFlood = CScoreBoardDlgLogic::eMaxMessagesPerTick + 44;
+    for (int i = 0; i < nFlood; ++i) PostRow("Row" + std::to_string(i), 4, 1.0 + i);
+    m_pBoard->ScoreboardTimerTick();
+    EXPECT_EQ(m_pBoard->GetRowCount(), CScoreBoardDlgLogic::eMaxMessagesPerTick);
+    EXPECT_FALSE(CLinkOutbox::GetInstance()->IsEmpty());
+    m_pBoard->ScoreboardTimerTick();
+    EXPECT_EQ(m_pBoard->GetRowCount(), nFlood);
+    EXPECT_TRUE(CLinkOutbox::GetInstance()->IsEmpty());
+}
+
 // ---------------------------------------------------------------- order
 
 TEST_F(ScoreBoard, SortRenumberAndDelta)

@@ -241,16 +241,20 @@ TEST_F(WEBConnectDlgLogicTest, AutoWithoutServerFallsBackToTheServerRole)
 TEST_F(WEBConnectDlgLogicTest, EmptyPasswordRefusesTheServerAndStoresNoConnection)
 {
     // Out of the box: no password, no server address. "Connect as SERVER"
-    // and "Auto connect" (whose client finds no server) end the same way.
+    // and "Auto connect" end the same way; Auto tries no client either, also
+    // with a server address (no server signs on a copy without the password).
+    for (const char* pszServers : {"", "127.0.0.1"})
     for (int nButton : {2, 1}) {
-        SCOPED_TRACE(nButton);
+        SCOPED_TRACE(std::to_string(nButton) + " " + pszServers);
         g_pSettings->Password.Set("");
-        g_pSettings->ServerName.Set("");
+        g_pSettings->ServerName.Set(pszServers);
         m_view = CRecordingView();
+        m_link.calls.clear();
         m_pLogic = std::make_unique<CWEBConnectDlgLogic>(&m_link);
         m_pLogic->SetView(&m_view);
         Press(nButton);
-        if (nButton == 1) m_link.Answer(false);
+        EXPECT_FALSE(m_link.IsWaiting());
+        for (const std::string& strCall : m_link.calls) EXPECT_EQ(strCall.rfind("StartClient", 0), std::string::npos);
         ASSERT_EQ(m_view.messages.size(), 1u);
         EXPECT_EQ(m_view.messages[0], "The link server needs a password. Type the password agreed with the other "
                                       "tracks in the field \"Password\", then connect again.");

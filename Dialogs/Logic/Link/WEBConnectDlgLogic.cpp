@@ -260,6 +260,12 @@ void CWEBConnectDlgLogic::OnBnClickedRadioAutoConnect()
 {
     TRACE_ENTER();
     if (!Validate()) return;
+    // Auto may become the server, and no server signs on a copy without the
+    // password: without one it is asked for here, as for the server.
+    if (g_pSettings && g_pSettings->Password.Get().empty()) {
+        AskForServerPassword();
+        return;
+    }
     if (g_pSettings) g_pSettings->RemoteConnectionType.Set(4);
     nConnectionType = 1;
     OnBnClickedRadioClientConnect();

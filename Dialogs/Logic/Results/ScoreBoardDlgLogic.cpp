@@ -270,11 +270,14 @@ void CScoreBoardDlgLogic::Tick(bool bCheckPoint)
     }
     // 1. The timed upload of the live-timing page.
     TimedUpload();
-    // 2. Every queued message, also those posted while the queue drains:
-    // to the link's client and server, then here, then freed.
+    // 2. The queued messages, also those posted while the queue drains, up
+    // to the tick's number (the rest wait for the next tick): to the link's
+    // client and server, then here, then freed.
     CLinkOutbox* pOutbox = CLinkOutbox::GetInstance();
     std::uint32_t nLength = 0;
-    while (std::uint8_t* pMessage = pOutbox->PopMessage(&nLength)) {
+    for (int nTaken = 0; nTaken < eMaxMessagesPerTick; ++nTaken) {
+        std::uint8_t* pMessage = pOutbox->PopMessage(&nLength);
+        if (!pMessage) break;
         HandMessageToLink(pMessage, nLength);
         Dispatch(pMessage, nLength, bCheckPoint);
         pOutbox->FreeMessage(pMessage);

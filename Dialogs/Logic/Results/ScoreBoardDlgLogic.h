@@ -117,6 +117,9 @@ public:
     void UpdateAllScoreBoardHeadings() override;
 
     // ---- the tick
+    // The messages one tick takes from the link message queue at most: a
+    // flood from a linked copy delays messages, never the window's thread.
+    enum { eMaxMessagesPerTick = 256 };
     void ScoreboardTimerTick() override;
     // As the tick, except that the entry list, the race setup and the start
     // that linked copies send wait for the next regular tick, which runs

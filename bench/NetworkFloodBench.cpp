@@ -1,0 +1,517 @@
+// What the network can do to a race.
+//
+// BM_LinkFloodDuringARace: a race runs (eight lanes, a lap on each every
+// tick), the window's thread is stood in for by a loop that runs the main
+// tick and the scoreboard's tick every 50 ms, and the link server runs with
+// one signed-on copy that reads everything relayed to it. In four phases of
+// the same length, measured in one run: no flood; a peer that never signs on
+// and sends sign-ons with a wrong password back to back (reconnecting
+// whenever it is closed); no flood again; a signed-on peer that sends chat
+// lines back to back (signing on again whenever it is dropped). Reported: the
+// p99 of the gap between two main ticks and of the window thread's work per
+// tick in each flood against the two quiet phases, resident memory growth
+// and link-log growth over each flood.
+//
+// BM_PhonePageBesideIdleConnections: 100 phones load the phone page and
+// then receive 500 laps, first alone, then while 256 connections from 32
+// addresses hold the HTTP port with "GET /" and no line end (reopened
+// whenever the server closes them). Reported: the loads that succeeded and
+// the lap p99 with the idle connections against without.
+//
+// The phases last BREXOVANT_FLOOD_SECONDS seconds each (default 3; the
+// figures for the record are taken with 30).
+#include "../tests/support/LoopbackFrom.h"
+#include "../tests/support/MainTickFakes.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "Network/LinkServer.h"
+#include "Network/PhoneServer.h"
+#include "PhoneFleet.h"
+#include "Platform/TcpSocket.h"
+#include "RaceManagers/RaceManagerBase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+using FloodClock = std::chrono::steady_clock;
+
+int FloodSeconds()
+{
+    const char* psz = std::getenv("BREXOVANT_FLOOD_SECONDS");
+    const int n = psz ? std::atoi(psz) : 0;
+    return n > 0 ? n : 3;
+}
+
+double FloodResidentMB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long nPages = 0, nResident = 0;
+    statm >> nPages >> nResident;
+    return static_cast<double>(nResident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+std::uintmax_t FloodFolderBytes(const std::string& strDir)
+{
+    std::error_code ec;
+    std::uintmax_t n = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(strDir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) n += it->file_size(ec);
+    return n;
+}
+
+double FloodPercentile(std::vector<double> values, double dQ)
+{
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(dQ * static_cast<double>(values.size() - 1))];
+}
+
+// Writes every byte, waiting while the peer does not read; false when the
+// connection fails or bStop is set meanwhile.
+bool FloodSendBytes(int fd, const std::vector<std::uint8_t>& bytes, const std::atomic<bool>& bStop)
+{
+    size_t nDone = 0;
+    while (nDone < bytes.size()) {
+        if (bStop.load()) return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const ssize_t n = ::send(fd, bytes.data() + nDone, bytes.size() - nDone, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) return false;
+        nDone += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads what arrives for up to nMs; false when the peer closed.
+bool FloodReadSome(int fd, int nMs, size_t* pnBytes = nullptr)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, nMs) <= 0) return true;
+    char buffer[65536];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    if (pnBytes) *pnBytes += static_cast<size_t>(n);
+    return true;
+}
+
+// Many copies of one message in one buffer: the peer writes them back to back.
+std::vector<std::uint8_t> FloodRepeated(const std::vector<std::uint8_t>& message, size_t nBytes)
+{
+    std::vector<std::uint8_t> out;
+    while (out.size() + message.size() <= nBytes) out.insert(out.end(), message.begin(), message.end());
+    return out;
+}
+
+// A peer on its own thread: bSignOn false sends wrong sign-ons from the
+// start; true signs on with the password and sends chat lines.
+class CFlooder
+{
+public:
+    CFlooder(int nPort, bool bSignOn) : m_thread([this, nPort, bSignOn] { Run(nPort, bSignOn); }) {}
+    ~CFlooder()
+    {
+        m_bStop.store(true);
+        m_thread.join();
+    }
+    std::atomic<std::uint64_t> nMessages{0};
+    std::atomic<int> nConnections{0};
+
+private:
+    void Run(int nPort, bool bSignOn)
+    {
+        const std::vector<std::uint8_t> wrong = EncodeSignOn(eCMD_SIGNON, "wrong", "Intruder", "1.01");
+        const std::vector<std::uint8_t> burst =
+            bSignOn ? FloodRepeated(EncodeChatMessage("flood flood flood flood"), 60000) : FloodRepeated(wrong, 60000);
+        const std::vector<std::uint8_t> one = bSignOn ? EncodeChatMessage("flood flood flood flood") : wrong;
+        const std::uint64_t nPerBurst = burst.size() / one.size();
+        while (!m_bStop.load()) {
+            const int fd = ConnectTcp4("127.0.0.1", nPort);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            nConnections.fetch_add(1);
+            bool bOpen = true;
+            if (bSignOn) {
+                const std::vector<std::uint8_t> signOn = EncodeSignOn(eCMD_SIGNON, "pw", "Flooder", "1.01");
+                bOpen = FloodSendBytes(fd, signOn, m_bStop);
+                // Its answer has the sign-on's length.
+                size_t nRead = 0;
+                for (int i = 0; bOpen && nRead < signOn.size() && i < 400 && !m_bStop.load(); ++i)
+                    bOpen = FloodReadSome(fd, 10, &nRead);
+            }
+            while (bOpen && !m_bStop.load()) {
+                bOpen = FloodSendBytes(fd, burst, m_bStop);
+                if (bOpen) nMessages.fetch_add(nPerBurst);
+            }
+            CloseSocket(fd);
+        }
+    }
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+// A linked copy that signs on and reads everything sent to it.
+class CReader
+{
+public:
+    explicit CReader(int nPort) : m_thread([this, nPort] { Run(nPort); }) {}
+    ~CReader()
+    {
+        m_bStop.store(true);
+        m_thread.join();
+    }
+    std::atomic<size_t> nBytes{0};
+
+private:
+    void Run(int nPort)
+    {
+        const int fd = ConnectTcp4("127.0.0.1", nPort);
+        if (fd < 0) return;
+        FloodSendBytes(fd, EncodeSignOn(eCMD_SIGNON, "pw", "Reader", "1.01"), m_bStop);
+        size_t n = 0;
+        while (!m_bStop.load() && FloodReadSome(fd, 20, &n)) nBytes.store(n);
+        CloseSocket(fd);
+    }
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+struct structPhase
+{
+    std::vector<double> gaps, work;
+    double dRssGrowthMB = 0.0;
+    double dLogGrowthKB = 0.0;
+};
+
+void BM_LinkFloodDuringARace(benchmark::State& state)
+{
+    char szDir[] = "/tmp/brexovant-flood-XXXXXX";
+    if (!::mkdtemp(szDir)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string strDir = szDir;
+    const auto phaseLength = std::chrono::seconds(FloodSeconds());
+    for (auto _ : state) {
+        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
+        auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        pEngine->SetRaceType(eRaceTypeFreePractice);
+        g_pSettings->COM_A.Set("(None)");
+        g_pSettings->NumberOfLanes.Set(8);
+        pEngine->OpenTimingLink();
+        CChronzet* pLink = CChronzet::GetInstance();
+        CFakeTickView view;
+        CFakeTickServices services;
+        services.nPowerState = 1;
+        CFakeTickTimer timer;
+        CEngineRaceControlCore core(*pEngine);
+        CMainTick tick(*pEngine, view, core, services, timer);
+        auto pBoard = std::make_unique<CScoreBoardDlgLogic>(*pEngine);
+        pEngine->m_pScoreboard = pBoard.get();
+        tick.StartTimer();
+        for (int i = 0; i < 8; ++i) pEngine->m_lanes[i].bCounting = 1;
+        CWatch::GetInstance()->Start(3600.0, false, CWatch::eDisplayRemaining, false);
+        pEngine->SetRaceState(eRaceStateRacing);
+
+        CLinkServer* pServer = CLinkServer::GetInstance();
+        pServer->SetBindAddress("127.0.0.1");
+        pServer->Start(CLinkOutbox::GetInstance()->GetQueue(), "Club", "pw", 0);
+        for (int i = 0; i < 500 && pServer->GetListenPort() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const int nPort = pServer->GetListenPort();
+
+        double dTime = 1.0;
+        FloodClock::time_point last = FloodClock::now();
+        // The window's thread for one phase: a main tick and a scoreboard
+        // tick every 50 ms, each main tick with a lap on every lane.
+        auto runPhase = [&](structPhase& phase) {
+            const double dRss = FloodResidentMB();
+            const std::uintmax_t nLog = FloodFolderBytes(strDir + "/ServerLog");
+            const FloodClock::time_point end = FloodClock::now() + phaseLength;
+            FloodClock::time_point next = FloodClock::now();
+            while (FloodClock::now() < end) {
+                next += std::chrono::milliseconds(50);
+                std::this_thread::sleep_until(next);
+                const FloodClock::time_point start = FloodClock::now();
+                phase.gaps.push_back(std::chrono::duration<double, std::milli>(start - last).count());
+                last = start;
+                for (int i = 0; i < 8; ++i) pLink->PushCounterMsg(i, static_cast<char>('1' + i), dTime + 0.01 * i);
+                dTime += 4.0;
+                tick.OnTimer(tick.GetTimerHandle());
+                pBoard->ScoreboardTimerTick();
+                phase.work.push_back(std::chrono::duration<double, std::milli>(FloodClock::now() - start).count());
+                // A tick that ran late is not made up for.
+                if (FloodClock::now() > next) next = FloodClock::now();
+            }
+            phase.dRssGrowthMB = FloodResidentMB() - dRss;
+            phase.dLogGrowthKB = static_cast<double>(FloodFolderBytes(strDir + "/ServerLog") - nLog) / 1024.0;
+        };
+
+        structPhase quiet1, unsignedFlood, quiet2, signedFlood;
+        std::uint64_t nUnsignedSent = 0, nSignedSent = 0;
+        int nUnsignedConnections = 0, nSignedConnections = 0;
+        size_t nRelayedBytes = 0;
+        {
+            CReader reader(nPort);
+            runPhase(quiet1);
+            {
+                CFlooder flooder(nPort, false);
+                runPhase(unsignedFlood);
+                nUnsignedSent = flooder.nMessages.load();
+                nUnsignedConnections = flooder.nConnections.load();
+            }
+            runPhase(quiet2);
+            {
+                CFlooder flooder(nPort, true);
+                runPhase(signedFlood);
+                nSignedSent = flooder.nMessages.load();
+                nSignedConnections = flooder.nConnections.load();
+            }
+            nRelayedBytes = reader.nBytes.load();
+        }
+        pServer->Stop();
+        CLinkServer::DestroyInstance();
+        pEngine->m_pScoreboard = nullptr;
+        pBoard.reset();
+        pEngine.reset();
+        CEngine::SetRaceManagerFactory(nullptr);
+
+        std::vector<double> quietGaps = quiet1.gaps, quietWork = quiet1.work;
+        quietGaps.insert(quietGaps.end(), quiet2.gaps.begin(), quiet2.gaps.end());
+        quietWork.insert(quietWork.end(), quiet2.work.begin(), quiet2.work.end());
+        const double dQuietGap = FloodPercentile(quietGaps, 0.99), dQuietWork = FloodPercentile(quietWork, 0.99);
+        auto report = [&](const std::string& strName, const structPhase& phase) {
+            const double dGap = FloodPercentile(phase.gaps, 0.99), dWork = FloodPercentile(phase.work, 0.99);
+            state.counters[strName + "_tick_gap_p99_ms"] = dGap;
+            state.counters[strName + "_tick_gap_p99_ratio"] = dQuietGap > 0 ? dGap / dQuietGap : 0.0;
+            state.counters[strName + "_tick_work_p99_ms"] = dWork;
+            state.counters[strName + "_tick_work_p99_ratio"] = dQuietWork > 0 ? dWork / dQuietWork : 0.0;
+            state.counters[strName + "_tick_gap_max_ms"] = phase.gaps.empty() ? 0.0 : *std::max_element(phase.gaps.begin(), phase.gaps.end());
+            state.counters[strName + "_rss_growth_MB"] = phase.dRssGrowthMB;
+            state.counters[strName + "_log_growth_KB"] = phase.dLogGrowthKB;
+        };
+        state.counters["quiet_tick_gap_p99_ms"] = dQuietGap;
+        state.counters["quiet_tick_work_p99_ms"] = dQuietWork;
+        report("unsigned", unsignedFlood);
+        report("signed", signedFlood);
+        state.counters["unsigned_sent"] = static_cast<double>(nUnsignedSent);
+        state.counters["unsigned_connections"] = nUnsignedConnections;
+        state.counters["signed_sent"] = static_cast<double>(nSignedSent);
+        state.counters["signed_connections"] = nSignedConnections;
+        state.counters["relayed_KB"] = static_cast<double>(nRelayedBytes) / 1024.0;
+        state.counters["phase_s"] = static_cast<double>(phaseLength.count());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(strDir, ec);
+}
+BENCHMARK(BM_LinkFloodDuringARace)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// ---------------------------------------------------------------- phones
+
+unsigned short FloodFreePort()
+{
+    const int fd = ListenTcp4("127.0.0.1", 0);
+    const unsigned short n = static_cast<unsigned short>(LocalPort(fd));
+    CloseSocket(fd);
+    return n;
+}
+
+// The phone page's folder in a folder of the benchmark's own.
+class CPageContext : public CDefaultAppContext
+{
+public:
+    explicit CPageContext(std::string strProgram) : m_strProgram(std::move(strProgram)) {}
+    std::string GetProgramPath() override { return m_strProgram; }
+
+private:
+    std::string m_strProgram;
+};
+
+// 256 connections from 32 addresses that send "GET /" and no line end,
+// each reopened as soon as the server closes it.
+class CIdleHolders
+{
+public:
+    explicit CIdleHolders(unsigned short nPort) : m_thread([this, nPort] { Run(nPort); }) {}
+    ~CIdleHolders()
+    {
+        m_bStop.store(true);
+        m_thread.join();
+    }
+    std::atomic<int> nOpened{0};
+
+private:
+    void Run(unsigned short nPort)
+    {
+        constexpr int kHolders = 256;
+        std::vector<int> fds(kHolders, -1);
+        auto open = [&](int i) {
+            fds[i] = ConnectFromLoopbackHost(2 + i % 32, nPort);
+            if (fds[i] >= 0) {
+                (void)!::send(fds[i], "GET /", 5, MSG_NOSIGNAL);
+                nOpened.fetch_add(1);
+            }
+        };
+        for (int i = 0; i < kHolders; ++i) open(i);
+        while (!m_bStop.load()) {
+            std::vector<pollfd> polls;
+            for (int fd : fds) polls.push_back(pollfd{fd, POLLIN, 0});
+            ::poll(polls.data(), polls.size(), 20);
+            for (int i = 0; i < kHolders; ++i) {
+                if (fds[i] >= 0 && !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                if (fds[i] >= 0) ::close(fds[i]);
+                open(i);
+            }
+        }
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
+    }
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+bool FloodLoadPage(unsigned short nPort)
+{
+    const int fd = ConnectTcp4("127.0.0.1", nPort);
+    if (fd < 0) return false;
+    const std::string strRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    bool bOk = SendAll(fd, strRequest.data(), strRequest.size());
+    std::string strAnswer;
+    char buffer[4096];
+    while (bOk) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) break;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        strAnswer.append(buffer, static_cast<size_t>(n));
+    }
+    CloseSocket(fd);
+    return strAnswer.rfind("HTTP/1.1 200 OK", 0) == 0 && strAnswer.find("phones") != std::string::npos;
+}
+
+struct structPhoneRun
+{
+    int nLoaded = 0;
+    double dP99 = 0.0;
+    size_t nLaps = 0;
+};
+
+structPhoneRun HundredPhones(unsigned short nWs, unsigned short nHttp, IPhoneServer& server)
+{
+    constexpr int kPhones = 100, kLaps = 500;
+    structPhoneRun run;
+    std::vector<std::thread> loaders;
+    std::atomic<int> nLoaded{0};
+    for (int i = 0; i < kPhones; ++i)
+        loaders.emplace_back([&] {
+            if (FloodLoadPage(nHttp)) nLoaded.fetch_add(1);
+        });
+    for (std::thread& t : loaders) t.join();
+    run.nLoaded = nLoaded.load();
+
+    std::vector<FloodClock::time_point> queued(kLaps);
+    std::mutex lock;
+    std::vector<double> latencies;
+    CPhoneFleet phones(kPhones, nWs, [&](int, const std::string& s) {
+        const auto now = FloodClock::now();
+        const auto pos = s.find("\"driver\":\"lap");
+        if (pos == std::string::npos) return;
+        const int nLap = std::atoi(s.c_str() + pos + 13);
+        if (nLap < 0 || nLap >= kLaps) return;
+        std::lock_guard<std::mutex> guard(lock);
+        latencies.push_back(std::chrono::duration<double, std::milli>(now - queued[nLap]).count());
+    });
+    for (int i = 0; i < 1000 && phones.OpenCount() < kPhones; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < kLaps; ++i) {
+        queued[i] = FloodClock::now();
+        server.QueueLapLine("20261214\t181500.123\t0\tlap" + std::to_string(i) +
+                            "\tGT\t1\t1\t1\t12\t12,5\t4,321\t1\t1\t7\t1234,567\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (latencies.size() >= size_t(kPhones) * kLaps) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    phones.Stop();
+    std::lock_guard<std::mutex> guard(lock);
+    run.nLaps = latencies.size();
+    run.dP99 = FloodPercentile(latencies, 0.99);
+    return run;
+}
+
+void BM_PhonePageBesideIdleConnections(benchmark::State& state)
+{
+    char szDir[] = "/tmp/brexovant-phones-XXXXXX";
+    if (!::mkdtemp(szDir)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string strProgram = std::string(szDir) + "/";
+    std::filesystem::create_directories(strProgram + "PersonalCommunicationServer");
+    std::ofstream(strProgram + "PersonalCommunicationServer/index.html") << "<html>phones</html>";
+    CPageContext context(strProgram);
+    CScopedService<CAppContextSeam> contextInstalled(&context);
+    const unsigned short nWs = FloodFreePort(), nHttp = FloodFreePort();
+    std::unique_ptr<IPhoneServer, void (*)(IPhoneServer*)> server(CreatePhoneServer(nWs, nHttp), DestroyPhoneServer);
+    server->Start("127.0.0.1");
+    for (int i = 0; i < 500 && !server->IsPhoneServerListening(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (auto _ : state) {
+        const structPhoneRun alone = HundredPhones(nWs, nHttp, *server);
+        structPhoneRun beside;
+        int nIdleOpened = 0;
+        {
+            CIdleHolders holders(nHttp);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            beside = HundredPhones(nWs, nHttp, *server);
+            nIdleOpened = holders.nOpened.load();
+        }
+        state.counters["alone_loads_ok"] = alone.nLoaded;
+        state.counters["alone_lap_p99_ms"] = alone.dP99;
+        state.counters["alone_laps"] = static_cast<double>(alone.nLaps);
+        state.counters["idle_loads_ok"] = beside.nLoaded;
+        state.counters["idle_lap_p99_ms"] = beside.dP99;
+        state.counters["idle_laps"] = static_cast<double>(beside.nLaps);
+        state.counters["idle_lap_p99_ratio"] = alone.dP99 > 0 ? beside.dP99 / alone.dP99 : 0.0;
+        state.counters["idle_connections_opened"] = nIdleOpened;
+    }
+    server->Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(szDir, ec);
+}
+BENCHMARK(BM_PhonePageBesideIdleConnections)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
