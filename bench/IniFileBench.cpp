@@ -132,7 +132,7 @@ BENCHMARK(BM_IniCachedRead);
 // Each iteration writes with all three in a rotating order and times each
 // alone; the counters are the mean times and how many times longer QSettings
 // and GKeyFile take than our layer (>1: ours is faster). A library that was
-// not found at build time shows 0.
+// not found at build time is left out.
 namespace {
 struct structIniWay
 {
