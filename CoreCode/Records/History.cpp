@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +259,10 @@ void CHistory::ShowHistoryFile()
     std::string().swap(strText);
     services.EndWaitCursor();
     if (pViewer) pViewer->DoModal();
+    // A long race's day is tens of megabytes: what the viewer held goes back
+    // to the system, not only to the heap, when it closes.
+    pViewer.reset();
+    malloc_trim(0);
 }
 
 void CHistory::OpenInSpreadsheet()

@@ -114,6 +114,9 @@ TEST_F(HistoryDlgTest, ABusyDaysFileKeepsEveryRowInItsPlace)
     // The viewer reads its rows from the file's one copy: the memory it takes
     // from the file's reading to its window grows with the file's size, not
     // with a copy of every cell.
+    // (Once on a small file first: what Qt keeps after a first window is not the viewer's.)
+    WriteBytes(m_dir.File("Small.txt"), kTitleLine);
+    Show(m_dir.File("Small.txt"), [](CHistoryDlg&) {});
     const long nBeforeKb = MemoryKb("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     Show(m_dir.File("Busy.txt"), [&](CHistoryDlg& dlg) {
@@ -157,6 +160,9 @@ TEST_F(HistoryDlgTest, ABusyDaysFileKeepsEveryRowInItsPlace)
             dlg.grab().save(QString::fromStdString(std::string(pszArtifacts) + "/history-viewer.png"));
         }
     });
+    // Closed, it gives its memory back.
+    EXPECT_LT((MemoryKb("VmRSS:") - nBeforeKb) * 1024.0 / static_cast<double>(strFile.size()), 0.5)
+        << "times the file's size kept after closing";
 }
 
 TEST_F(HistoryDlgTest, HeadingClicksSortTheColumnsThatAllowIt)
