@@ -100,6 +100,7 @@ public:
         return m_engine.IsDigitalSystem();
     }
     int FindLaneForCar(int nCar) override { return m_engine.FindLaneForCar(nCar); }
+    void OnLaneHitQueued() override { m_engine.OnLaneHitQueued(); }
 
 private:
     CEngine& m_engine;

@@ -11,6 +11,7 @@
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "RaceManagers/RaceType.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -185,6 +186,16 @@ public:
     // Calls other threads make on the GUI thread and wait for; the thread
     // that built the engine is the GUI thread.
     CGuiThreadCallQueue& GuiCalls() { return *m_pGuiCalls; }
+    // Laps taken in as they arrive. The window's waker is called on the
+    // lap-timer reader thread when a passing was queued and no wake is
+    // pending; it only hands a call to the GUI thread, which takes the wake
+    // (TakeLapWake) before it polls the lanes. Null: laps wait for the tick.
+    void SetLapWaker(std::function<void()> fnWaker);
+    void TakeLapWake() { m_bLapWakePending.store(false); }
+    // A passing was queued (the lap-timer reader thread; any thread).
+    void OnLaneHitQueued();
+    // Passings wait in the lap-timer link's queues.
+    bool LaneHitsQueued();
     // The engine lock (held by the background upload while it transfers).
     std::recursive_mutex& Lock() { return m_lock; }
 
@@ -227,6 +238,9 @@ private:
     std::unique_ptr<CGuiThreadCallQueue> m_pGuiCalls;
     std::shared_ptr<CRaceManagerBase> m_pRaceManager;  // replaced under m_managerLock
     std::mutex m_managerLock;
+    std::mutex m_lapWakerLock;
+    std::function<void()> m_fnLapWaker;  // under m_lapWakerLock
+    std::atomic<bool> m_bLapWakePending{false};
     IPhoneServer* m_pPhoneServer = nullptr;
     std::unique_ptr<CQrSocketServer> m_pQrServer;
     std::deque<std::string> m_heldQrTexts;  // GUI thread only

@@ -65,6 +65,28 @@ void CEngine::ConnectRaceManagerAlarms(bool bConnect)
     CRaceManagerAlarmsSeam::Install(bConnect ? &s_forwarder : nullptr);
 }
 
+void CEngine::SetLapWaker(std::function<void()> fnWaker)
+{
+    std::lock_guard<std::mutex> lock(m_lapWakerLock);
+    m_fnLapWaker = std::move(fnWaker);
+    m_bLapWakePending.store(false);
+}
+
+void CEngine::OnLaneHitQueued()
+{
+    // One wake at a time: the GUI thread takes it before it polls, so a
+    // passing queued meanwhile asks for the next.
+    if (m_bLapWakePending.exchange(true)) return;
+    std::lock_guard<std::mutex> lock(m_lapWakerLock);
+    if (m_fnLapWaker) m_fnLapWaker();
+}
+
+bool CEngine::LaneHitsQueued()
+{
+    CChronzet* pLink = CChronzet::PeekInstance();
+    return pLink && pLink->HasQueuedHits();
+}
+
 void CEngine::PollLanes()
 {
     CChronzet* pLink = CChronzet::PeekInstance();

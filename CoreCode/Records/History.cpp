@@ -7,6 +7,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Records/HistoryFileTable.h"
 #include "CoreCode/Records/HistoryViewer.h"
 #include "Network/PhoneServer.h"
 #include "Platform/Calendar.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,14 +278,16 @@ void CHistory::ShowHistoryFile()
         pViewer->AddTitle(strPath);
         for (const structHistoryColumn& c : HistoryViewerColumns())
             pViewer->AddColumn(c.nColumn, c.strHeading, c.nFlags, c.nWidth);
-        ForEachHistoryCell(strText, m_bEnglish, [&pViewer](int nRow, int nColumn, const std::string& strCell) {
-            pViewer->AddItem(nRow, nColumn, strCell);
-        });
+        // The file's text goes to the viewer as it was read, not copied.
+        pViewer->AddRows(std::make_unique<CHistoryFileTable>(std::move(strText), m_bEnglish));
     }
-    // The viewer holds its own copy: the file's text is not kept while it is open.
     std::string().swap(strText);
     services.EndWaitCursor();
     if (pViewer) pViewer->DoModal();
+    // A long race's day is tens of megabytes: what the viewer held goes back
+    // to the system, not only to the heap, when it closes.
+    pViewer.reset();
+    malloc_trim(0);
 }
 
 void CHistory::OpenInSpreadsheet()

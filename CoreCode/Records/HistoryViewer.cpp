@@ -1,9 +1,11 @@
 #include "CoreCode/Records/HistoryViewer.h"
 
+#include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/FileDialogFolders.h"
+#include "CoreCode/Records/HistoryFileTable.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include <algorithm>
 
 namespace {
 // Columns of the viewer: the file's first 14.
@@ -83,30 +85,56 @@ std::vector<structHistoryCell> ConvertHistoryText(const std::string& strText, bo
     return vecCells;
 }
 
+int HistoryLineCellCount(std::string_view strLine)
+{
+    int nCells = 1;
+    for (char c : strLine)
+        if (c == '\t' && ++nCells == kViewerColumns) break;
+    return nCells;
+}
+
+std::string HistoryLineCell(std::string_view strLine, int nColumn, bool bEnglish)
+{
+    if (nColumn < 0 || nColumn >= kViewerColumns) return std::string();
+    size_t nStart = 0;
+    for (int c = 0; c < nColumn; ++c) {
+        const size_t nTab = strLine.find('\t', nStart);
+        if (nTab == std::string_view::npos) return std::string();
+        nStart = nTab + 1;
+    }
+    const size_t nEnd = std::min(strLine.find('\t', nStart), strLine.size());
+    std::string strCell;
+    strCell.reserve(nEnd - nStart);
+    for (size_t i = nStart; i < nEnd; ++i)
+        if (strLine[i] != '\r') strCell += strLine[i];  // CR is dropped wherever it stands
+    return ConvertCell(nColumn, strCell, bEnglish);
+}
+
 void ForEachHistoryCell(const std::string& strText, bool bEnglish,
                         const std::function<void(int nRow, int nColumn, const std::string& strCell)>& fnCell)
 {
-    int nRow = 0, nColumn = 0;
-    std::string strCell;
-    auto addCell = [&]() {
-        if (nColumn < kViewerColumns) fnCell(nRow, nColumn, ConvertCell(nColumn, strCell, bEnglish));
-        strCell.clear();
-    };
-    for (char c : strText) {
-        if (c == '\r') continue;
-        if (c == '\t') {
-            addCell();
-            if (nColumn < kViewerColumns) ++nColumn;
-        } else if (c == '\n') {
-            addCell();
-            ++nRow;
-            nColumn = 0;
-        } else {
-            strCell += c;
-        }
+    const std::string_view text(strText);
+    int nRow = 0;
+    size_t nStart = 0;
+    while (nStart < text.size()) {
+        size_t nEnd = text.find('\n', nStart);
+        const bool bLast = nEnd == std::string_view::npos;
+        if (bLast) nEnd = text.size();
+        const std::string_view line = text.substr(nStart, nEnd - nStart);
+        // A last row without its line end counts when it holds more than CRs.
+        if (bLast && line.find_first_not_of('\r') == std::string_view::npos) break;
+        const int nCells = HistoryLineCellCount(line);
+        for (int c = 0; c < nCells; ++c) fnCell(nRow, c, HistoryLineCell(line, c, bEnglish));
+        ++nRow;
+        nStart = nEnd + 1;
     }
-    // A last row without its line end.
-    if (!strCell.empty() || nColumn > 0) addCell();
+}
+
+void IHistoryViewer::AddRows(std::unique_ptr<CHistoryFileTable> pTable)
+{
+    if (!pTable) return;
+    for (int r = 0; r < pTable->GetRowCount(); ++r)
+        for (int c = 0; c < pTable->GetCellCount(r); ++c) AddItem(r, c, pTable->GetCellText(r, c));
 }
 
 void IHistoryFileServices::RememberFileDialogFolder(const std::string& strPath, const std::string& strKey)

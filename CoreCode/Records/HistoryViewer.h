@@ -10,7 +10,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class CHistoryFileTable;
 
 // One heading of the viewer: column (0-13), text, column flags, width in
 // characters the heading is padded to (0: not padded).
@@ -46,6 +49,11 @@ std::vector<structHistoryCell> ConvertHistoryText(const std::string& strText, bo
 void ForEachHistoryCell(const std::string& strText, bool bEnglish,
                         const std::function<void(int nRow, int nColumn, const std::string& strCell)>& fnCell);
 
+// One line of a history file (without its LF) as the viewer's cells: how
+// many (at most 14) and the text of one as shown (empty beyond them).
+int HistoryLineCellCount(std::string_view strLine);
+std::string HistoryLineCell(std::string_view strLine, int nColumn, bool bEnglish);
+
 // The decimal-separator rule of the history: English turns every ',' into
 // '.', any other language every '.' into ','.
 std::string ApplyHistorySeparator(const std::string& strText, bool bEnglish);
@@ -59,6 +67,9 @@ public:
     // The heading is padded with blanks to nWidth characters.
     virtual void AddColumn(int nColumn, const std::string& strHeading, int nFlags, int nWidth) = 0;
     virtual void AddItem(int nRow, int nColumn, const std::string& strText) = 0;
+    // A whole file's rows at once; a viewer that keeps the table shows its
+    // cells from it. By default each cell is added with AddItem.
+    virtual void AddRows(std::unique_ptr<CHistoryFileTable> pTable);
     // Shows the viewer and returns when the user closes it.
     virtual int DoModal() = 0;
 };

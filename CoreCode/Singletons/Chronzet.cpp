@@ -372,8 +372,19 @@ void CChronzet::PushCounterMsg(int nChannel, char cKind, double dTime)
     hit.cKind = cKind;
     hit.dTime = dTime;
     hit.nStamp = static_cast<int32_t>(CWatch::GetInstance()->GetRunningTime());
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_queues[m_laneMap[nChannel]].push_back(hit);
+    }
+    ChronzetHost().OnLaneHitQueued();
+}
+
+bool CChronzet::HasQueuedHits()
+{
     std::lock_guard<std::mutex> lock(m_queueLock);
-    m_queues[m_laneMap[nChannel]].push_back(hit);
+    for (const std::deque<structLaneHit>& q : m_queues)
+        if (!q.empty()) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- commands

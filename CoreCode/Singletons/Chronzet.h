@@ -85,7 +85,10 @@ public:
     void Close();
 
     bool PopLaneEvent(int nChannel);
+    // Queues a passing and tells the host (IChronzetHost::OnLaneHitQueued).
     void PushCounterMsg(int nChannel, char cKind, double dTime);
+    // A passing waits in any channel's queue.
+    bool HasQueuedHits();
 
     void SetBlindTime(int nMilliseconds);
     void SendPowerOn();

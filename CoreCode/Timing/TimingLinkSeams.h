@@ -22,6 +22,9 @@ public:
         (void)nCar;
         return -1;
     }
+    // A passing was queued for the GUI thread (the reader thread; any
+    // thread that queues one).
+    virtual void OnLaneHitQueued() {}
     // The link runs on the simulator (the engine's bSimulation).
     virtual void SetSimulation(bool bOn) { (void)bOn; }
 };

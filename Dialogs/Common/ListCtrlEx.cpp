@@ -25,7 +25,11 @@ class CReportListModel : public QAbstractTableModel
 {
 public:
     CReportListModel(const CReportList& list, QObject* pParent) : QAbstractTableModel(pParent), m_list(list) {}
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_list.GetItemCount(); }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        if (parent.isValid()) return 0;
+        return m_pRows ? m_pRows->GetRowCount() : m_list.GetItemCount();
+    }
     int columnCount(const QModelIndex& parent) const override
     {
         return parent.isValid() ? 0 : m_list.GetColumnCount();
@@ -33,7 +37,10 @@ public:
     QVariant data(const QModelIndex& index, int nRole) const override
     {
         if (!index.isValid()) return {};
-        if (nRole == Qt::DisplayRole) return ToQString(m_list.ItemTextRef(index.row(), index.column()));
+        if (nRole == Qt::DisplayRole) {
+            if (m_pRows) return ToQString(m_pRows->GetCellText(index.row(), index.column()));
+            return ToQString(m_list.ItemTextRef(index.row(), index.column()));
+        }
         if (nRole == Qt::TextAlignmentRole) return QVariant(AlignmentOf(m_list.GetColumn(index.column()).nFormat));
         return {};
     }
@@ -50,9 +57,11 @@ public:
         endResetModel();
     }
     void Changed(int nRow, int nColumn) { emit dataChanged(index(nRow, nColumn), index(nRow, nColumn)); }
+    void SetRowSource(const IReportRowSource* pRows) { m_pRows = pRows; }
 
 private:
     const CReportList& m_list;
+    const IReportRowSource* m_pRows = nullptr;
 };
 
 CListCtrlEx::CListCtrlEx(QWidget* pParent) : QTableView(pParent)
@@ -88,6 +97,19 @@ int CListCtrlEx::GetStringWidth(const std::string& strText) const
 void CListCtrlEx::SetFullRowSelect(bool bOn)
 {
     setSelectionBehavior(bOn ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void CListCtrlEx::SetRowSource(const IReportRowSource* pSource)
+{
+    m_pModel->SetRowSource(pSource);
+    RowSourceChanged();
+}
+
+void CListCtrlEx::RowSourceChanged()
+{
+    // A reset forgets the header's widths: they are put back from the list.
+    m_pModel->Reset();
+    ApplyColumnWidths();
 }
 
 void CListCtrlEx::OnListReset()

@@ -30,6 +30,10 @@ public:
     int GetStringWidth(const std::string& strText) const override;
     void SetGridLines(bool bOn) { setShowGrid(bOn); }
     void SetFullRowSelect(bool bOn);
+    // Shows the source's rows in place of the list's own (null: the list's);
+    // RowSourceChanged after the source's rows changed or moved.
+    void SetRowSource(const IReportRowSource* pSource);
+    void RowSourceChanged();
 
     // Inserts a tree item under pParent (null: at the top) after pAfter
     // (null: as the last), with the image as its image and selected image

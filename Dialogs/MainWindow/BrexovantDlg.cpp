@@ -83,6 +83,8 @@ CBrexovantDlg::~CBrexovantDlg()
     // The version check's worker is called off and joined before anything
     // it reaches (trace ring, inbox) can go.
     m_pLogic->StopVersionCheck();
+    // No lap is taken in from here on.
+    TakeLapsOnArrival(false);
     // A thread waiting for this thread is released; nothing more is queued here.
     m_pEngine->GuiCalls().Shutdown();
     CStartSequenceSeam::RemoveInstalled();
@@ -179,7 +181,26 @@ bool CBrexovantDlg::OnInitDialog()
     });
     m_pCommands->EnableHotKeys(true);
     m_pTick->StartTimer();
+    TakeLapsOnArrival(true);
     return true;
+}
+
+void CBrexovantDlg::TakeLapsOnArrival(bool bOn)
+{
+    m_bTakeLaps = bOn;
+    if (!bOn) {
+        m_pEngine->SetLapWaker(nullptr);
+        return;
+    }
+    // The reader thread only posts a call; the lap is taken in here.
+    m_pEngine->SetLapWaker([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_bTakeLaps) m_pTick->OnLapsArrived();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void CBrexovantDlg::OptionsActualWork(bool bRemote, const std::string& strRemoteSetupText)

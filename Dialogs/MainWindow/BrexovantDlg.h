@@ -39,6 +39,9 @@ public:
     // The 50 ms tick and the race commands (Start, Pause, Reset).
     CMainTick& Tick() { return *m_pTick; }
     CEngine& Engine() { return *m_pEngine; }
+    // A lap reaches its lane field as it arrives (on from OnInitDialog), or
+    // off: at the next tick.
+    void TakeLapsOnArrival(bool bOn);
     // Warm-up, hot keys and the lane commands.
     CMainDlgCommands& Commands() { return *m_pCommands; }
 
@@ -108,6 +111,8 @@ private:
     std::unique_ptr<CEngine> m_pEngine;
     class IRaceSetupOpeners* m_pRaceSetupOpeners = nullptr;
     bool m_bRaceSetupOpen = false;
+    // Laps are taken in as they arrive (set once the window runs).
+    bool m_bTakeLaps = false;
     std::unique_ptr<CMainDlgServices> m_pOwnServices;
     CMainDlgServices* m_pServices = nullptr;
     std::unique_ptr<CBrexovantDlgLogic> m_pLogic;

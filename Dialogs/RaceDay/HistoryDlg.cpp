@@ -59,6 +59,7 @@ bool CHistoryDlg::OnInitDialog()
     // 3. Columns and cells in the order they came.
     m_cells.FillList(*m_pList);
     m_cells.ReleaseCells();
+    if (m_cells.HasRows()) m_pList->SetRowSource(&m_cells);
     // 4. Title, texts and faces.
     setWindowTitle(QString::fromStdString(m_cells.GetTitle()));
     IAppContext& ctx = AppContext();
@@ -103,11 +104,17 @@ void CHistoryDlg::OnHeaderClicked(int nColumn)
 {
     TRACE_ENTER();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_cells.OnHeaderClicked(*m_pList, nColumn);
+    if (!m_cells.HasRows()) m_cells.OnHeaderClicked(*m_pList, nColumn);
+    else if (m_cells.OnHeaderClicked(nColumn)) m_pList->RowSourceChanged();
     QApplication::restoreOverrideCursor();
 }
 
-void CHistoryDlg::SortOnColumn(int nColumn, bool bDescending) { m_cells.SortOnColumn(*m_pList, nColumn, bDescending); }
+void CHistoryDlg::SortOnColumn(int nColumn, bool bDescending)
+{
+    if (!m_cells.HasRows()) return m_cells.SortOnColumn(*m_pList, nColumn, bDescending);
+    m_cells.SortOnColumn(nColumn, bDescending);
+    m_pList->RowSourceChanged();
+}
 
 // ---------------------------------------------------------------- the log's windows
 

@@ -1,5 +1,6 @@
 // The history viewer: one day's history file as a resizable table whose
-// rows sort on a heading click where the column allows it; OK keeps the
+// rows sort on a heading click where the column allows it (a file's rows are
+// read from one copy of its text as they are shown); OK keeps the
 // window's placement, Help opens the viewer's help page. Also the windows
 // and programs the history log reaches when the user looks at a file.
 #pragma once
@@ -38,6 +39,8 @@ public:
     {
         m_cells.AddItem(nRow, nColumn, strText);
     }
+    // The list shows the table's rows as they scroll into view.
+    void AddRows(std::unique_ptr<CHistoryFileTable> pRows) override { m_cells.AddRows(std::move(pRows)); }
     int DoModal() override;
 
     bool OnInitDialog() override;

@@ -1,12 +1,15 @@
 // The history viewer's cell store and sorting, and the numeric cell
 // comparison of the statistics grid.
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Records/HistoryFileTable.h"
 #include "CoreCode/Records/HistoryViewer.h"
 #include "Dialogs/Logic/RaceDay/HistoryCellStore.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,26 @@ CHistoryCellStore TwoColumns(int nFlags, const std::vector<std::string>& times)
         cells.AddItem(static_cast<int>(r), 1, "r" + std::to_string(r));
     }
     return cells;
+}
+
+// The same times as a file's rows (lap time column 10, the tag as the driver
+// in column 3), shown from the file's table.
+constexpr int kTableTime = 10, kTableTag = 3;
+CHistoryCellStore TableColumns(int nFlags, const std::vector<std::string>& times)
+{
+    CHistoryCellStore cells;
+    for (int c = 0; c < 14; ++c) cells.AddColumn(c, "c", c == kTableTime ? nFlags : HISTORY_COL_NOSORT, 0);
+    std::string strText;
+    for (size_t r = 0; r < times.size(); ++r) strText += "\t\t\tr" + std::to_string(r) + "\t\t\t\t\t\t\t" + times[r] + "\r\n";
+    cells.AddRows(std::make_unique<CHistoryFileTable>(std::move(strText), true));
+    return cells;
+}
+
+std::vector<std::string> Column(const CHistoryCellStore& rows, int nColumn)
+{
+    std::vector<std::string> v;
+    for (int r = 0; r < rows.GetRowCount(); ++r) v.push_back(rows.GetCellText(r, nColumn));
+    return v;
 }
 }  // namespace
 
@@ -85,6 +108,19 @@ TEST(HistoryDlgLogicTest, NumericAndByteOrderSorts)
         // The tag column does not sort.
         EXPECT_FALSE(cells.OnHeaderClicked(list, 1));
         EXPECT_EQ(Column(list, 1), tags2);
+
+        // A file's rows sort in its table, the same way.
+        CHistoryCellStore rows = TableColumns(c.nFlags, {"10.25", "1:02.000", "9.5", "10.25"});
+        EXPECT_TRUE(rows.OnHeaderClicked(kTableTime));
+        EXPECT_EQ(Column(rows, kTableTime), c.first);
+        const std::vector<std::string> rowTags = Column(rows, kTableTag);
+        EXPECT_LT(std::find(rowTags.begin(), rowTags.end(), "r0"), std::find(rowTags.begin(), rowTags.end(), "r3"));
+        EXPECT_TRUE(rows.OnHeaderClicked(kTableTime));
+        EXPECT_EQ(Column(rows, kTableTime), c.second);
+        const std::vector<std::string> rowTags2 = Column(rows, kTableTag);
+        EXPECT_LT(std::find(rowTags2.begin(), rowTags2.end(), "r0"), std::find(rowTags2.begin(), rowTags2.end(), "r3"));
+        EXPECT_FALSE(rows.OnHeaderClicked(kTableTag));
+        EXPECT_EQ(Column(rows, kTableTag), rowTags2);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Records/History.h"
+#include "CoreCode/Records/HistoryFileTable.h"
 #include "CoreCode/Records/HistoryViewer.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "EngineTestBed.h"
@@ -576,11 +577,20 @@ TEST(HistoryViewer, ConversionOfAFilesText)
          {{0, 0, "a"}, {0, 1, "b"}, {0, 2, "c"}, {0, 3, "d"}, {0, 4, "e"}, {0, 5, "f"}, {0, 6, "g"}, {0, 7, "h"},
           {0, 8, "i"}, {0, 9, "j"}, {0, 10, "k"}, {0, 11, "l"}, {0, 12, "m"}, {0, 13, "n"}}},
         {"an empty line is an empty row", "a\n\nb\n", true, {{0, 0, "a"}, {1, 0, ""}, {2, 0, "b"}}},
+        {"a CR is dropped wherever it stands", "a\rb\t2\r10411\r\n", true, {{0, 0, "ab"}, {0, 1, "21:04:11"}}},
+        {"a last row of CRs alone is none", "a\r\n\r\r", true, {{0, 0, "a"}}},
         {"nothing", "", true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ConvertHistoryText(c.text, c.bEnglish), c.expected);
+        // The viewer's table over the file's one copy cuts the same cells.
+        const CHistoryFileTable table(std::string(c.text), c.bEnglish);
+        Cells fromTable;
+        for (int r = 0; r < table.GetRowCount(); ++r)
+            for (int n = 0; n < table.GetCellCount(r); ++n) fromTable.push_back({r, n, table.GetCellText(r, n)});
+        EXPECT_EQ(fromTable, c.expected);
+        EXPECT_EQ(table.GetCellText(table.GetRowCount(), 0), "");
     }
 }
 }  // namespace

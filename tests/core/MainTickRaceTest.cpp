@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace MainTickRaceTests {
@@ -196,6 +198,70 @@ TEST_P(MainTickRace, LapsReachTheLaneFields)
         EXPECT_EQ(Field(0, &structMainLaneIds::nLaps), "  4");
     }
     EXPECT_EQ(m_prompt.Count(), 0u);
+}
+
+// A passing reaches its lane field as it arrives: the link wakes the GUI
+// thread (here the test, running what was handed to it) and the lap is taken
+// in without a tick; the tick's other work waits for the tick. Passings that
+// come together on one lane each get a wake of their own.
+TEST_P(MainTickRace, LapsReachTheLaneFieldsAsTheyArrive)
+{
+    std::mutex lock;
+    std::condition_variable posted;
+    int nWakes = 0;
+    m_pEngine->SetLapWaker([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        ++nWakes;
+        posted.notify_all();
+    });
+    // Runs one call the link handed to the GUI thread; false when none came.
+    auto runWake = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!posted.wait_for(guard, std::chrono::seconds(5), [&] { return nWakes > 0; })) return false;
+        --nWakes;
+        guard.unlock();
+        m_pTick->OnLapsArrived();
+        return true;
+    };
+    m_pTick->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    const uint32_t t0 = static_cast<uint32_t>(std::lround(m_pEngine->GetLane(0).dPreviousDetection * 1000.0));
+    const int nScoreboardTicks = m_services.nScoreboardTicks;
+    const int nRepaints = m_view.nRepaints;
+    if (GetParam() == ELink::PseudoTerminal) {
+        // Two passings of lane 1 in one burst, one of lane 2.
+        ASSERT_TRUE(m_device.Send(CPtyDevice::Report('1', t0 + 1000) + CPtyDevice::Report('2', t0 + 1500) +
+                                  CPtyDevice::Report('1', t0 + 5321)));
+    } else {
+        m_pClock->Step(1000);
+        ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+        CChronzet::GetInstance()->SimulateLaneNow(0);
+        CChronzet::GetInstance()->SimulateLaneNow(1);
+        // Lane 1's second passing a lap later (at once it would be too short a lap).
+        m_pClock->Step(4000);
+        ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+        CChronzet::GetInstance()->SimulateLaneNow(0);
+    }
+    // However the passings are spread over wakes, each is taken in without a tick.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((m_pEngine->GetLane(0).dStintLaps < 2 || m_pEngine->GetLane(1).dStintLaps < 1) &&
+           std::chrono::steady_clock::now() < deadline)
+        if (!runWake()) break;
+    EXPECT_EQ(Field(0, &structMainLaneIds::nLaps), "  2");
+    EXPECT_EQ(Field(1, &structMainLaneIds::nLaps), "  1");
+    EXPECT_EQ(m_view.F(FakeLaneIds(0).nLaps).clrBk, 0x99FFCCu);
+    if (GetParam() == ELink::PseudoTerminal) {
+        EXPECT_EQ(Field(0, &structMainLaneIds::nLapTime), "4.321");
+        EXPECT_EQ(Field(1, &structMainLaneIds::nLapTime), "1.500");
+    }
+    EXPECT_GT(m_view.nRepaints, nRepaints);
+    // The tick's own work did not run: no scoreboard tick, the glow not counted down.
+    EXPECT_EQ(m_services.nScoreboardTicks, nScoreboardTicks);
+    EXPECT_EQ(m_pEngine->GetLane(0).nAuxCounter, 2);
+    Tick();
+    EXPECT_EQ(m_services.nScoreboardTicks, nScoreboardTicks + 1);
+    EXPECT_EQ(m_pEngine->GetLane(0).nAuxCounter, 1);
+    m_pEngine->SetLapWaker(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MainTickRace, testing::Values(ELink::PseudoTerminal, ELink::Simulator),

@@ -135,6 +135,53 @@ TEST_F(MainTickTest, TickOrderTimerAndQueue)
     EXPECT_FALSE(m_pTick->OnTimer(nHandle));
 }
 
+// A lap taken in as it arrives: only between ticks of a running timer. Before
+// the first tick, inside a tick and inside itself the passing waits for the
+// next tick; the tick waits while a window opened by a lap's work stands.
+TEST_F(MainTickTest, LapsOnArrivalOnlyBetweenTicks)
+{
+    m_pTick->OnLapsArrived();
+    EXPECT_EQ(m_core.nPolls, 0) << "before the timer runs";
+    m_pTick->StartTimer();
+    m_pTick->OnLapsArrived();
+    EXPECT_EQ(m_core.nPolls, 1);
+    EXPECT_EQ(m_core.nFormatTicks, 0);
+    EXPECT_EQ(m_services.nScoreboardTicks, 0);
+    // Inside the tick's poll (a window the tick opened runs its own loop).
+    int nNested = 0;
+    m_core.onPoll = [&] {
+        if (nNested++ == 0) m_pTick->OnLapsArrived();
+    };
+    Tick();
+    EXPECT_EQ(m_core.nPolls, 2);
+    // Inside a lap's own work: neither another lap nor the tick runs.
+    nNested = 0;
+    unsigned nTicked = 0;
+    m_core.onPoll = [&] {
+        if (nNested++ > 0) return;
+        m_pTick->OnLapsArrived();
+        nTicked = m_pTick->OnTimer(m_pTick->GetTimerHandle()) ? 1 : 0;
+    };
+    m_pTick->OnLapsArrived();
+    EXPECT_EQ(m_core.nPolls, 3);
+    EXPECT_EQ(nTicked, 1u) << "the tick is its own";
+    EXPECT_EQ(m_core.nFormatTicks, 1) << "only the one tick above ran the format's tick";
+    EXPECT_NE(m_pTick->GetTimerHandle(), 0u) << "and the timer runs on";
+
+    // A wake left to the tick is still taken: the next passing wakes again.
+    int nWakes = 0;
+    m_pEngine->SetLapWaker([&] { ++nWakes; });
+    m_core.onPoll = [&] {
+        m_pEngine->OnLaneHitQueued();
+        m_pTick->OnLapsArrived();
+    };
+    Tick();
+    m_core.onPoll = nullptr;
+    m_pEngine->OnLaneHitQueued();
+    EXPECT_EQ(nWakes, 2);
+    m_pEngine->SetLapWaker(nullptr);
+}
+
 // The race-state machine, one step per case, with the clock run out.
 TEST_F(MainTickTest, StateTransitions)
 {

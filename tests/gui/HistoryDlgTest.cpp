@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace HistoryDlgTests {
@@ -30,6 +32,17 @@ namespace {
 const char kTitleLine[] =
     "Date          \tTime              \tType\tDriver                             \tComment\tHeat\tStint\tLane\t"
     "Laps  \tTotlaps\tLapTime\tValid\tRound\tRaceId\tHW Timestamp\r\n";
+
+// A figure of this process's memory in kB ("VmRSS:", the resident size, or
+// "VmHWM:", its peak).
+long MemoryKb(const char* pszField)
+{
+    std::ifstream status("/proc/self/status");
+    std::string strLine;
+    while (std::getline(status, strLine))
+        if (strLine.rfind(pszField, 0) == 0) return std::stol(strLine.substr(std::strlen(pszField)));
+    return 0;
+}
 
 // The viewer's windows with a fixed file chosen.
 class CChosenFileServices : public CQtHistoryFileServices
@@ -98,23 +111,43 @@ TEST_F(HistoryDlgTest, ABusyDaysFileKeepsEveryRowInItsPlace)
         strFile += "20260514\t210411.123\t0\tD" + std::to_string(i) + "\t\t1\t1\t" + std::to_string(i % 8 + 1) +
                    "\t" + std::to_string(i) + "\t" + std::to_string(i) + "\t4.5\t1\t1\t1\t1.000\r\n";
     WriteBytes(m_dir.File("Busy.txt"), strFile);
-    Show(m_dir.File("Busy.txt"), [](CHistoryDlg& dlg) {
+    // The viewer reads its rows from the file's one copy: the memory it takes
+    // from the file's reading to its window grows with the file's size, not
+    // with a copy of every cell.
+    // (Once on a small file first: what Qt keeps after a first window is not the viewer's.)
+    WriteBytes(m_dir.File("Small.txt"), kTitleLine);
+    Show(m_dir.File("Small.txt"), [](CHistoryDlg&) {});
+    const long nBeforeKb = MemoryKb("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    Show(m_dir.File("Busy.txt"), [&](CHistoryDlg& dlg) {
+        const double dGrowth = (MemoryKb("VmHWM:") - nBeforeKb) * 1024.0 / static_cast<double>(strFile.size());
+        EXPECT_LT(dGrowth, 5.0) << "times the file's size";
         CListCtrlEx* pList = dlg.List();
+        // What the list shows, row by row.
+        auto text = [pList](int nRow, int nColumn) {
+            return pList->model()->data(pList->model()->index(nRow, nColumn)).toString().toStdString();
+        };
         EXPECT_EQ(dlg.windowTitle().toStdString().find("Busy.txt") != std::string::npos, true);
         ASSERT_EQ(pList->GetColumnCount(), 14);
-        ASSERT_EQ(pList->GetItemCount(), 70001);  // the title line and every lap
-        EXPECT_EQ(pList->GetItemText(0, 3).substr(0, 6), "Driver");
-        EXPECT_EQ(pList->GetItemText(65535, 3), "D65535");
-        EXPECT_EQ(pList->GetItemText(65536, 3), "D65536");
-        EXPECT_EQ(pList->GetItemText(70000, 3), "D70000");
+        ASSERT_EQ(pList->model()->columnCount(), 14);
+        ASSERT_EQ(pList->model()->rowCount(), 70001);  // the title line and every lap
+        EXPECT_EQ(text(0, 3).substr(0, 6), "Driver");
+        EXPECT_EQ(text(65535, 3), "D65535");
+        EXPECT_EQ(text(65536, 3), "D65536");
+        EXPECT_EQ(text(70000, 3), "D70000");
+        EXPECT_EQ(text(70000, 0), "2026/05/14");
+        EXPECT_EQ(text(70000, 1), "21:04:11.123");
+        EXPECT_EQ(text(70000, 10), "4.5");
         EXPECT_EQ(pList->model()->data(pList->model()->index(65536, 3)).toString(), QStringLiteral("D65536"));
         EXPECT_EQ(pList->model()->headerData(3, Qt::Horizontal).toString().trimmed(), QStringLiteral("Driver"));
         // The log's columns do not sort: a heading click changes nothing.
         QHeaderView* pHeader = pList->horizontalHeader();
         const int x = pHeader->sectionViewportPosition(3) + 5;
         QTest::mouseClick(pHeader->viewport(), Qt::LeftButton, {}, QPoint(x, pHeader->height() / 2));
-        EXPECT_EQ(pList->GetItemText(1, 3), "D1");
-        EXPECT_EQ(pList->GetItemText(70000, 3), "D70000");
+        EXPECT_EQ(text(1, 3), "D1");
+        EXPECT_EQ(text(70000, 3), "D70000");
+        // Each heading as wide as its padded text and a margin.
+        EXPECT_EQ(pHeader->sectionSize(3), pList->GetStringWidth(pList->GetColumn(3).strHeading) + 15);
         // Texts and faces of the buttons.
         auto* pOk = dlg.Controls().ItemAs<CColorButton>(IDOK);
         ASSERT_NE(pOk, nullptr);
@@ -127,6 +160,9 @@ TEST_F(HistoryDlgTest, ABusyDaysFileKeepsEveryRowInItsPlace)
             dlg.grab().save(QString::fromStdString(std::string(pszArtifacts) + "/history-viewer.png"));
         }
     });
+    // Closed, it gives its memory back.
+    EXPECT_LT((MemoryKb("VmRSS:") - nBeforeKb) * 1024.0 / static_cast<double>(strFile.size()), 0.5)
+        << "times the file's size kept after closing";
 }
 
 TEST_F(HistoryDlgTest, HeadingClicksSortTheColumnsThatAllowIt)

@@ -43,6 +43,12 @@ void CMainTick::StartTimer()
 bool CMainTick::OnTimer(unsigned nId)
 {
     if (nId == 0 || nId != m_nTimerHandle) return false;
+    // A window opened while a lap was taken in holds the tick, as a window
+    // opened by the tick does.
+    if (m_bInLapWake) {
+        m_nTimerHandle = m_timer.SetTimer(IDT_MAIN_TICK, MAIN_TICK_MS);
+        return true;
+    }
 
     // 1. A long tick must never queue a second one.
     m_timer.KillTimer(m_nTimerHandle);
@@ -85,9 +91,31 @@ bool CMainTick::OnTimer(unsigned nId)
     // 8. The scoreboard's tick.
     m_services.ScoreboardTimerTick();
 
-    // 9. The next tick.
+    // 9. The next tick; passings a burst left behind go at once.
     m_nTimerHandle = m_timer.SetTimer(IDT_MAIN_TICK, MAIN_TICK_MS);
+    if (m_engine.LaneHitsQueued()) m_engine.OnLaneHitQueued();
     return true;
+}
+
+void CMainTick::OnLapsArrived()
+{
+    // The wake is taken first, so the next passing asks for another even
+    // when this one is left to the tick.
+    m_engine.TakeLapWake();
+    if (m_nTimerHandle == 0 || m_bInLapWake) return;
+    m_bInLapWake = true;
+    // The tick's steps 2 and 4 for the lanes' passings, in its order: the
+    // lanes polled (one passing each), then each lane's fields and the
+    // positions, then the repaint.
+    m_core.PollLanes();
+    bool bChanged = false;
+    const int nLanes = TrackLaneCount();
+    for (int i = 0; i < nLanes; ++i) RefreshLaneLap(i, bChanged);
+    bChanged = m_view.DisplayPositions(false) || bChanged;
+    if (bChanged) m_view.UpdateData();
+    m_bInLapWake = false;
+    // A burst left more than one passing on a lane: the next goes at once too.
+    if (m_engine.LaneHitsQueued()) m_engine.OnLaneHitQueued();
 }
 
 void CMainTick::PublishLanesToSimulation()
@@ -100,18 +128,10 @@ void CMainTick::PublishLanesToSimulation()
     }
 }
 
-void CMainTick::RefreshLane(int i, bool& bChanged)
+void CMainTick::RefreshLaneLap(int i, bool& bChanged)
 {
     CEngine::structLane& lane = m_engine.GetLane(i);
     const structMainLaneIds& ids = MainLaneIds(i);
-
-    // 1. The glow of the laps field counts down while the lanes race.
-    if (lane.nAuxCounter > 0 && m_services.GetPowerState() == 1) {
-        if (--lane.nAuxCounter == 0) {
-            m_view.SetBkColor(ids.nLaps, CLR_MAIN_REST);
-            m_view.SetBkColor(ids.nBest, CLR_MAIN_TIME);
-        }
-    }
 
     // 2. A new lap or distance.
     if (lane.bDistanceChanged) {
@@ -139,12 +159,6 @@ void CMainTick::RefreshLane(int i, bool& bChanged)
         bChanged = true;
     }
 
-    // 3. Some formats send the lane's record again every so often.
-    if (m_core.ResendsLaneRecordsWhileRacing() && lane.bCounting && m_core.IsPowerOnState() &&
-        !m_services.IsTrackCallActive()) {
-        if (--lane.nResendCountdown <= 0) m_services.SendLaneRecord(i, false);
-    }
-
     // 4. A new best lap; no time at all shows as "---" with no speed.
     if (lane.bNewBest) {
         std::string strBest;
@@ -167,6 +181,29 @@ void CMainTick::RefreshLane(int i, bool& bChanged)
         m_view.DisplayTrackRecords();
         bChanged = true;
         lane.bMarksChanged = 0;
+    }
+}
+
+void CMainTick::RefreshLane(int i, bool& bChanged)
+{
+    CEngine::structLane& lane = m_engine.GetLane(i);
+    const structMainLaneIds& ids = MainLaneIds(i);
+
+    // 1. The glow of the laps field counts down while the lanes race.
+    if (lane.nAuxCounter > 0 && m_services.GetPowerState() == 1) {
+        if (--lane.nAuxCounter == 0) {
+            m_view.SetBkColor(ids.nLaps, CLR_MAIN_REST);
+            m_view.SetBkColor(ids.nBest, CLR_MAIN_TIME);
+        }
+    }
+
+    // 2, 4 and 5: what a lap changed (also taken in as a lap arrives).
+    RefreshLaneLap(i, bChanged);
+
+    // 3. Some formats send the lane's record again every so often.
+    if (m_core.ResendsLaneRecordsWhileRacing() && lane.bCounting && m_core.IsPowerOnState() &&
+        !m_services.IsTrackCallActive()) {
+        if (--lane.nResendCountdown <= 0) m_services.SendLaneRecord(i, false);
     }
 
     // 6. The simulation buttons follow the lane power.

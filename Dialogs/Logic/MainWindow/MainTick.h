@@ -47,6 +47,12 @@ public:
     // when the id differs from the armed handle (left to the caller).
     bool OnTimer(unsigned nId);
     unsigned GetTimerHandle() const { return m_nTimerHandle; }
+    // A passing arrived (the engine's lap waker, on the GUI thread): the
+    // lanes are polled and the lane fields refreshed as the tick does for a
+    // lap, at once; everything else waits for the tick. Only between ticks
+    // of a running timer: before the first, inside a tick (or a window it
+    // opened) and inside itself it leaves the passing to the next tick.
+    void OnLapsArrived();
 
     // ---- race-state machine (the tick calls it when the clock ran out)
     void AdvanceRaceStateMachine();
@@ -89,6 +95,8 @@ private:
     void ShowRaceState();
     void PublishLanesToSimulation();
     void RefreshLane(int nLane, bool& bChanged);
+    // The part of a lane's refresh a lap causes (new lap, best lap, marks).
+    void RefreshLaneLap(int nLane, bool& bChanged);
 
     CEngine& m_engine;
     IRaceControlView& m_view;
@@ -96,4 +104,5 @@ private:
     IRaceControlServices& m_services;
     ITickTimer& m_timer;
     unsigned m_nTimerHandle = 0;
+    bool m_bInLapWake = false;
 };

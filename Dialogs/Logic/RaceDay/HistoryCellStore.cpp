@@ -47,15 +47,44 @@ int CHistoryCellStore::ColumnFlags(int nColumn) const
     return HISTORY_COL_NOSORT;  // not one of ours: nothing to sort
 }
 
+std::string CHistoryCellStore::GetCellText(int nRow, int nColumn) const
+{
+    return m_pRows ? m_pRows->GetCellText(nRow, nColumn) : std::string();
+}
+
+bool CHistoryCellStore::TakeHeaderClick(int nColumn, bool& bDescending)
+{
+    if (ColumnFlags(nColumn) & HISTORY_COL_NOSORT) return false;
+    uint8_t& nDir = m_arrSortDir.at(nColumn);
+    bDescending = nDir != 0;
+    nDir = bDescending ? 0 : 1;
+    return true;
+}
+
 bool CHistoryCellStore::OnHeaderClicked(CReportList& list, int nColumn)
 {
     TRACE_ENTER();
-    if (ColumnFlags(nColumn) & HISTORY_COL_NOSORT) return false;
-    uint8_t& nDir = m_arrSortDir.at(nColumn);
-    const bool bDescending = nDir != 0;
-    nDir = bDescending ? 0 : 1;
+    bool bDescending = false;
+    if (!TakeHeaderClick(nColumn, bDescending)) return false;
     SortOnColumn(list, nColumn, bDescending);
     return true;
+}
+
+bool CHistoryCellStore::OnHeaderClicked(int nColumn)
+{
+    TRACE_ENTER();
+    bool bDescending = false;
+    if (!TakeHeaderClick(nColumn, bDescending)) return false;
+    SortOnColumn(nColumn, bDescending);
+    return true;
+}
+
+void CHistoryCellStore::SortOnColumn(int nColumn, bool bDescending)
+{
+    TRACE_ENTER();
+    BX_ASSERT(nColumn <= 13, "Invalid col");
+    if (!m_pRows || nColumn < 0 || nColumn > m_nMaxColumn) return;
+    m_pRows->SortOnColumn(nColumn, (ColumnFlags(nColumn) & HISTORY_COL_NUMERIC) != 0, bDescending);
 }
 
 void CHistoryCellStore::SortOnColumn(CReportList& list, int nColumn, bool bDescending) const

@@ -1,12 +1,16 @@
 // The history viewer's cells and sorting, free of any window: the viewer is
 // filled with a title, its columns and its cells, puts them into its list
-// when it opens, and sorts the list on a heading click. Also the numeric
-// cell comparison of the statistics grid.
+// when it opens, and sorts the list on a heading click. A whole file's rows
+// come as one table instead: the list then holds the headings and shows the
+// table's rows, which sort in the table. Also the numeric cell comparison of
+// the statistics grid.
 #pragma once
 
+#include "CoreCode/Records/HistoryFileTable.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,13 +20,19 @@ enum : int {
     HISTORY_COL_NUMERIC = 0x02,  // sorted as numbers (race times by their value)
 };
 
-class CHistoryCellStore
+class CHistoryCellStore : public IReportRowSource
 {
 public:
     void AddTitle(const std::string& strTitle) { m_strTitle = strTitle; }
     // The heading is padded with blanks to nWidth characters.
     void AddColumn(int nColumn, const std::string& strHeading, int nFlags, int nWidth);
     void AddItem(int nRow, int nColumn, const std::string& strText);
+    // A whole file's rows, kept as they are (not cell by cell).
+    void AddRows(std::unique_ptr<CHistoryFileTable> pRows) { m_pRows = std::move(pRows); }
+    bool HasRows() const { return m_pRows != nullptr; }
+    // The table's rows in their present order (none without a table).
+    int GetRowCount() const override { return m_pRows ? m_pRows->GetRowCount() : 0; }
+    std::string GetCellText(int nRow, int nColumn) const override;
 
     const std::string& GetTitle() const { return m_strTitle; }
     int GetMaxColumn() const { return m_nMaxColumn; }
@@ -40,9 +50,15 @@ public:
     bool OnHeaderClicked(CReportList& list, int nColumn);
     // Sorts the list's rows on the column; equal rows keep their order.
     void SortOnColumn(CReportList& list, int nColumn, bool bDescending) const;
+    // The same for the table's rows.
+    bool OnHeaderClicked(int nColumn);
+    void SortOnColumn(int nColumn, bool bDescending);
 
 private:
     int ColumnFlags(int nColumn) const;
+    // A heading click on a column that sorts flips its direction: true with
+    // the direction to sort in.
+    bool TakeHeaderClick(int nColumn, bool& bDescending);
 
     std::string m_strTitle;
     std::vector<std::string> m_arrTexts;
@@ -54,6 +70,7 @@ private:
     std::vector<int> m_arrColNumbers;    // the column number of each registration
     int m_nMaxColumn = 0;
     int m_nMaxRow = 0;
+    std::unique_ptr<CHistoryFileTable> m_pRows;
 };
 
 // Compares two cells of the statistics grid as numbers (race times by their
