@@ -4,6 +4,7 @@
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/ProgramWiring.h"
 #include "Dialogs/MainWindow/QuitSignals.h"
+#include "Platform/FileWriteQueue.h"
 #include "Platform/PathUtil.h"
 
 #include <QApplication>
@@ -27,6 +28,9 @@ int main(int argc, char* argv[])
     QFont::insertSubstitution("Microsoft Sans Serif", "Liberation Sans");
     QApplication::setWindowIcon(QIcon(QString::fromStdString(ProgramResourcePath() + "Icons/128.png")));
     {
+        // Settings, records and checkpoints are written behind the window's
+        // thread; everything handed over is written before the program ends.
+        CScopedFileWriteWorker fileWrites;
         // The windows' services and openers; the title's check for a newer
         // version asks the maker's server.
         CProgramWiring wiring(BREXOVANT_VERSION_HOST);

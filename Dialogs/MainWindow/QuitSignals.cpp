@@ -16,10 +16,11 @@
 #include <unistd.h>
 
 namespace {
-const int kSignals[] = {SIGTERM, SIGHUP};
+const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr size_t kSignalCount = std::size(kSignals);
 int g_fdRead = -1, g_fdWrite = -1;
-struct sigaction g_previous[2];
-bool g_bInstalled[2] = {false, false};
+struct sigaction g_previous[kSignalCount];
+bool g_bInstalled[kSignalCount] = {};
 // Set once a watcher runs: before, the program has nothing a close would
 // keep, and a signal acts as it did before the installation.
 std::atomic<bool> g_bWatched{false};
@@ -77,7 +78,7 @@ void UninstallQuitSignals()
     if (g_fdRead < 0) return;
     for (size_t i = 0; i < std::size(kSignals); ++i)
         if (g_bInstalled[i]) ::sigaction(kSignals[i], &g_previous[i], nullptr);
-    g_bInstalled[0] = g_bInstalled[1] = false;
+    std::fill(std::begin(g_bInstalled), std::end(g_bInstalled), false);
     g_bWatched = false;
     ::close(g_fdRead);
     ::close(g_fdWrite);

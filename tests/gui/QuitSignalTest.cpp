@@ -1,4 +1,4 @@
-// SIGTERM and SIGHUP close the program as a confirmed exit does: first the
+// SIGTERM, SIGHUP and SIGINT close the program as a confirmed exit does: first the
 // watcher over windows in this process (a window over the main window, one
 // whose cancel asks a question, a second signal), then the real program on a
 // pseudo-terminal lap timer, sent each signal while it runs.
@@ -103,6 +103,7 @@ TEST(QuitSignals, BeforeTheWatcherASignalActsAsBeforeAndAnIgnoredOneStaysIgnored
         {"SIGTERM in the start-up ends the program", SIGTERM, false, true},
         {"SIGHUP in the start-up ends the program", SIGHUP, false, true},
         {"SIGHUP under nohup stays ignored", SIGHUP, true, false},
+        {"SIGINT in the start-up ends the program", SIGINT, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -150,6 +151,7 @@ public:
         sigemptyset(&setDefault);
         sigaddset(&setDefault, SIGTERM);
         sigaddset(&setDefault, SIGHUP);
+        sigaddset(&setDefault, SIGINT);
         posix_spawnattr_setsigdefault(&attributes, &setDefault);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         const int nError = ::posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), environ);
@@ -196,7 +198,7 @@ std::string HistoryText(const std::string& strData)
 
 TEST(QuitSignals, TheProgramClosesAsAConfirmedExitOnTermAndHangUp)
 {
-    for (int nSignal : {SIGTERM, SIGHUP}) {
+    for (int nSignal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(nSignal);
         CTempDir data, runtime;
         CPtyDevice device;

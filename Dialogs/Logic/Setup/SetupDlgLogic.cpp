@@ -20,6 +20,7 @@
 #include "Dialogs/Logic/Common/UserErrorReport.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Dialogs/Logic/Setup/SetupDlgValidation.h"
+#include "Platform/FileWriteQueue.h"
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 #include "Platform/RandomSource.h"
@@ -295,9 +296,11 @@ uint32_t CSetupDlgLogic::GetTime() { return CWatch::GetInstance()->GetTime(); }
 
 void CSetupDlgLogic::EndProcessForRestart(int nExitCode)
 {
-    // Every setting is on disk already (each write replaces its file) and the
-    // logs are written line by line; the threads still run, so no destructor
-    // may run now.
+    // The files handed to the file-write worker are put on the disk first
+    // (every other setting is there already: each write replaces its file)
+    // and the logs are written line by line; the threads still run, so no
+    // destructor may run now.
+    DrainFileWrites();
     _exit(nExitCode);
 }
 
