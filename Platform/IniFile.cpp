@@ -688,6 +688,17 @@ void IniSetPrivate(const std::string& strFile)
     g_privateFiles.insert(ToNativePath(strFile));
 }
 
+void IniWaitUntilWritten(const std::string& strFile)
+{
+    const std::string strPath = ToNativePath(strFile);
+    {
+        std::lock_guard<std::mutex> lock(g_iniLock);
+        const auto it = g_files.find(strPath);
+        if (it == g_files.end() || it->second->nPending == 0) return;
+    }
+    DrainFileWrites();
+}
+
 void IniForgetCache()
 {
     std::lock_guard<std::mutex> lock(g_iniLock);

@@ -128,6 +128,11 @@ IniNoticeHandler SetIniNoticeHandler(IniNoticeHandler fnHandler);
 // Marks a file as holding a secret: it is (re)written with mode 0600 from now on.
 void IniSetPrivate(const std::string& strFile);
 
+// Returns once the replaces of the file handed to the file-write worker are
+// done (at once when none is on its way, and on the worker itself): for a
+// reader of the file's bytes, which then reads what was written.
+void IniWaitUntilWritten(const std::string& strFile);
+
 // Drops every cached file (tests; a batch in progress keeps its file).
 void IniForgetCache();
 

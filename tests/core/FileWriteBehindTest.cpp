@@ -3,6 +3,7 @@
 // in order, and a write that fails there is told once; the end of a stint and
 // a checkpoint put every file in place once, none on the window's thread.
 #include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "EngineTestBed.h"
@@ -29,17 +30,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every file put in place while it lives: its name and whether the rename
-// ran on the thread that made the recorder. A checkpoint's header waits a
-// while on the disk before its rename when asked to.
+// ran on the thread that made the recorder. The files of one name's start
+// wait a while on the disk before their rename when asked to.
 std::mutex g_renamesLock;
 std::vector<std::pair<std::string, bool>> g_renames;
 std::thread::id g_callerThread;
-bool g_bSlowHeader = false;
+std::string g_strSlowPrefix;  // files whose rename waits a while on the worker
 
 void RecordRename(EFileWriteStep eStep, const std::string& strTarget)
 {
     const std::string strName = NameOf(strTarget);
-    if (eStep == EFileWriteStep::Synced && g_bSlowHeader && strName.rfind("CheckPointHeader", 0) == 0)
+    if (eStep == EFileWriteStep::Synced && !g_strSlowPrefix.empty() && strName.rfind(g_strSlowPrefix, 0) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (eStep != EFileWriteStep::Renamed) return;
     std::lock_guard<std::mutex> lock(g_renamesLock);
@@ -49,18 +50,18 @@ void RecordRename(EFileWriteStep eStep, const std::string& strTarget)
 class CRenameRecorder
 {
 public:
-    explicit CRenameRecorder(bool bSlowHeader = false)
+    explicit CRenameRecorder(const std::string& strSlowPrefix = std::string())
     {
         std::lock_guard<std::mutex> lock(g_renamesLock);
         g_renames.clear();
         g_callerThread = std::this_thread::get_id();
-        g_bSlowHeader = bSlowHeader;
+        g_strSlowPrefix = strSlowPrefix;
         SetFileWriteStepHook(&RecordRename);
     }
     ~CRenameRecorder()
     {
         SetFileWriteStepHook(nullptr);
-        g_bSlowHeader = false;
+        g_strSlowPrefix.clear();
     }
     // The renames so far, by file name; fails for one made on the caller's thread.
     std::map<std::string, int> CountOffTheCaller()
@@ -120,6 +121,18 @@ TEST(FileWriteBehind, AFailedWriteIsToldOnce)
     EXPECT_EQ(GetPrivateProfileString("Race", "Round", "none", strFile), "none");
 }
 
+// A setup saved through the settings layer and read back as text at once (as
+// the race setup sent to linked copies is) reads what was written.
+TEST(FileWriteBehind, ATextReaderWaitsForTheReplaceOnItsWay)
+{
+    CTempDir dir;
+    const std::string strFile = dir.File("Setup.ini");
+    CScopedFileWriteWorker worker;
+    CRenameRecorder renames("Setup.ini");
+    EXPECT_TRUE(WritePrivateProfileString("Options", "RaceClass", "Open", strFile));
+    EXPECT_EQ(ReadWholeTextFile(strFile), "[Options]\r\nRaceClass=Open\r\n");
+}
+
 class StintEndBehind : public CHeatRaceHarness
 {
 };
@@ -161,7 +174,7 @@ TEST_F(CheckPointBehind, ADescriptionWaitsForTheSaveHandedOver)
 {
     g_pSettings->Round.Set(2);
     CScopedFileWriteWorker worker;
-    CRenameRecorder renames(true);
+    CRenameRecorder renames("CheckPointHeader");
     ASSERT_TRUE(CCheckPoint::GetInstance()->Save());
     EXPECT_NE(CCheckPoint::GetInstance()->GetDescription(0), "");
 }
