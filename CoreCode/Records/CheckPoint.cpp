@@ -17,11 +17,9 @@
 #include "Platform/IniFile.h"
 #include "RaceManagers/RaceManagerBase.h"
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 
 CCheckPoint* CCheckPoint::s_pInstance = nullptr;
 
@@ -147,33 +145,34 @@ bool CCheckPoint::Save()
 
     // Each file is put in place whole, once, by the file-write worker (or at
     // once without one); the header last, and only when the slot is whole.
-    auto pResult = std::make_shared<std::atomic<int>>(-1);  // -1: not yet written, 0: failed, 1: written
-    const std::thread::id caller = std::this_thread::get_id();
     const std::string strSetupPath = m_strSetup, strEntryPath = m_strEntry, strStatsPath = m_strStats,
                       strBoardPath = m_strScoreBoard, strHeaderPath = m_strHeader;
-    FileWriteQueue().Queue([=, strEntry = std::move(strEntry), strStats = std::move(strStats),
-                            strBoard = std::move(strBoard), strHeader = std::move(strHeader)] {
+    auto fnWrite = [=, strEntry = std::move(strEntry), strStats = std::move(strStats), strBoard = std::move(strBoard),
+                    strHeader = std::move(strHeader)] {
         // The setup's replace was handed over before this work, so it is done.
         bool bOk = IniGetFault(strSetupPath).nWriteError == 0 && RegularFileExists(strSetupPath);
         bOk = bEntryCopied && WriteTextFile(strEntryPath, strEntry, false) && bOk;
         bOk = WriteTextFile(strStatsPath, strStats, false) && bOk;
         bOk = WriteTextFile(strBoardPath, strBoard, false) && bOk;
-        if (bOk) {
-            bOk = WriteTextFile(strHeaderPath, strHeader, false);
-        } else {
-            TraceLine("Checkpoint: " + CUtil::FormatC("slot %d left incomplete", nSlot));
-        }
-        pResult->store(bOk ? 1 : 0);
-        // Written behind: the slot named the latest meanwhile is not whole,
-        // so the latest goes back to the slot before it.
-        if (!bOk && std::this_thread::get_id() != caller)
+        if (bOk) return WriteTextFile(strHeaderPath, strHeader, false);
+        TraceLine("Checkpoint: " + CUtil::FormatC("slot %d left incomplete", nSlot));
+        return false;
+    };
+    IFileWriteQueue& queue = FileWriteQueue();
+    if (!queue.IsBehind()) {
+        // 7. Written at once: only a whole slot becomes the latest.
+        if (!fnWrite()) return false;
+    } else {
+        // 7. Written behind: a slot that could not be written whole is the
+        // latest no longer, the slot before it is again.
+        queue.Queue([fnWrite = std::move(fnWrite), nSlot, nPrevious] {
+            if (fnWrite()) return;
             WindowHandOff().Post([nSlot, nPrevious] {
                 if (g_pSettings && static_cast<int>(g_pSettings->CheckPointLatest.Get()) == nSlot)
                     g_pSettings->CheckPointLatest.Set(nPrevious);
             });
-    });
-    // 7. Written at once and failed: the latest stays where it was.
-    if (pResult->load() == 0) return false;
+        });
+    }
     g_pSettings->CheckPointLatest.Set(nSlot);
     return true;
 }

@@ -12,12 +12,14 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr size_t kSignalCount = std::size(kSignals);
+const size_t kSignalCount = std::size(kSignals);
 int g_fdRead = -1, g_fdWrite = -1;
 struct sigaction g_previous[kSignalCount];
 bool g_bInstalled[kSignalCount] = {};
@@ -78,7 +80,7 @@ void UninstallQuitSignals()
     if (g_fdRead < 0) return;
     for (size_t i = 0; i < std::size(kSignals); ++i)
         if (g_bInstalled[i]) ::sigaction(kSignals[i], &g_previous[i], nullptr);
-    std::fill(std::begin(g_bInstalled), std::end(g_bInstalled), false);
+    for (bool& bInstalled : g_bInstalled) bInstalled = false;
     g_bWatched = false;
     ::close(g_fdRead);
     ::close(g_fdWrite);

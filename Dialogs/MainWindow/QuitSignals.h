@@ -1,11 +1,10 @@
 // SIGTERM and SIGHUP (a desktop log-out, a system shut-down) and SIGINT
-// (Ctrl+C in the terminal it was started from) end the program as a normal
-// close does, without asking: the windows over the main window
+// (Ctrl+C in the terminal that started it) end the program as a normal close
+// does, without asking: the windows over the main window
 // are closed as their Cancel closes them (a question one of them asks gets
 // the answer its box gives when closed), then the main window closes without
 // its exit question, and the usual shut-down follows (race clock and
-// lap-timer link stopped, files flushed and closed, the files handed to the
-// file-write worker written, the history's end line).
+// lap-timer link stopped, files flushed and closed, the history's end line).
 //
 // The signal handler only writes a byte into a pipe; the GUI thread's event
 // loop watches the pipe and does the closing. A second signal while the

@@ -1,4 +1,4 @@
-// SIGTERM, SIGHUP and SIGINT close the program as a confirmed exit does: first the
+// SIGTERM and SIGHUP close the program as a confirmed exit does: first the
 // watcher over windows in this process (a window over the main window, one
 // whose cancel asks a question, a second signal), then the real program on a
 // pseudo-terminal lap timer, sent each signal while it runs.
@@ -196,7 +196,7 @@ std::string HistoryText(const std::string& strData)
 }
 }  // namespace
 
-TEST(QuitSignals, TheProgramClosesAsAConfirmedExitOnTermAndHangUp)
+TEST(QuitSignals, TheProgramClosesAsAConfirmedExitOnTermHangUpAndInterrupt)
 {
     for (int nSignal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(nSignal);
