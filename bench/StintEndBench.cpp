@@ -53,7 +53,7 @@ std::unique_ptr<CEngine> MakeHeatRaceEngine(const std::string& strData)
 }
 
 // 350 entries in heats of 8, and 350 statistics records of every lane.
-void FillLargestRace()
+void FillLargestHeatRace()
 {
     CEntryList* pList = CEntryList::GetInstance();
     if (pList->GetCount() != CEntryList::eMaxEntries) {
@@ -96,7 +96,7 @@ static void BM_StintEndDiskAtOnceBehindAndMemory(benchmark::State& state)
             std::optional<CScopedFileWriteWorker> worker;
             if (nForm == eDiskBehind) worker.emplace();
             std::unique_ptr<CEngine> pEngine = MakeHeatRaceEngine(arrFolders[nForm]);
-            FillLargestRace();
+            FillLargestHeatRace();
             pEngine->StartOfStint();
             for (int k = 0; k < 8; ++k) {
                 pEngine->m_lanes[k].dStintLaps = 20 + k;
