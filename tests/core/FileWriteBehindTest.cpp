@@ -4,6 +4,7 @@
 // a checkpoint put every file in place once, none on the window's thread.
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "EngineTestBed.h"
@@ -17,10 +18,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace FileWriteBehindTests {
@@ -131,6 +135,26 @@ TEST(FileWriteBehind, ATextReaderWaitsForTheReplaceOnItsWay)
     CRenameRecorder renames("Setup.ini");
     EXPECT_TRUE(WritePrivateProfileString("Options", "RaceClass", "Open", strFile));
     EXPECT_EQ(ReadWholeTextFile(strFile), "[Options]\r\nRaceClass=Open\r\n");
+}
+
+// A program that ends at once (a fatal check) writes what it handed over first.
+TEST(FileWriteBehind, AnEndAtOnceWritesWhatWasHandedOver)
+{
+    CTempDir dir;
+    const std::string strFile = dir.File("Settings.ini");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        new CScopedFileWriteWorker;  // still running when the process ends
+        CRenameRecorder renames("Settings.ini");
+        WritePrivateProfileString("Race", "Round", "4", strFile);
+        EndProgramNow(0);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    EXPECT_EQ(ReadBytes(strFile), "[Race]\r\nRound=4\r\n");
 }
 
 class StintEndBehind : public CHeatRaceHarness
