@@ -302,13 +302,30 @@ void DropLinesWithNul(structIniData& data)
 // (over a symbolic link too: the link is replaced, not followed). A file that
 // could not be read as settings is kept beside it first. 0, or the errno of
 // the step that failed.
-int ReplaceFile(structIniData& data, const std::string& strPath)
+// The mode a replace gives the file: its own, 0644 for a new one, 0600 for a
+// private one.
+mode_t ReplaceMode(const std::string& strPath, bool bPrivate)
 {
-    if (int nError = CheckReplaceAllowed(strPath)) return nError;
     mode_t nMode = 0644;
     struct stat st;
     if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) nMode = st.st_mode & 07777;
-    if (g_privateFiles.count(strPath)) nMode = 0600;
+    return bPrivate ? 0600 : nMode;
+}
+
+// Puts the bytes in place of the file whole; 0 (and the new file's identity),
+// or the errno of the step that failed.
+int PutBytesInPlace(const std::string& strPath, const std::string& strBytes, mode_t nMode, structIdentity& id)
+{
+    CWholeFileWriter writer(strPath);
+    if (!writer.Open() || !writer.WriteWhole(strBytes) || !writer.Commit(nMode)) return writer.Error();
+    id = IdentityOf(writer.Stat());
+    return 0;
+}
+
+int ReplaceFile(structIniData& data, const std::string& strPath)
+{
+    if (int nError = CheckReplaceAllowed(strPath)) return nError;
+    const mode_t nMode = ReplaceMode(strPath, g_privateFiles.count(strPath) != 0);
     if (!data.bTempsSwept) {
         RemoveStaleTempFiles(strPath);
         data.bTempsSwept = true;
@@ -319,9 +336,9 @@ int ReplaceFile(structIniData& data, const std::string& strPath)
         data.bNoticeDue = true;
         DropLinesWithNul(data);  // what the reader understood stays
     }
-    CWholeFileWriter writer(strPath);
-    if (!writer.Open() || !writer.WriteWhole(Serialize(data)) || !writer.Commit(nMode)) return writer.Error();
-    data.id = IdentityOf(writer.Stat());
+    structIdentity id;
+    if (int nError = PutBytesInPlace(strPath, Serialize(data), nMode, id)) return nError;
+    data.id = id;
     data.bJunk = false;
     return 0;
 }
@@ -477,14 +494,9 @@ private:
 void ReplaceBehind(const std::string& strPath, const std::string& strBytes, bool bPrivate, bool bSweep)
 {
     int nError = CheckReplaceAllowed(strPath);
-    mode_t nMode = 0644;
-    struct stat st;
-    if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) nMode = st.st_mode & 07777;
-    if (bPrivate) nMode = 0600;
     if (nError == 0 && bSweep) RemoveStaleTempFiles(strPath);
-    CWholeFileWriter writer(strPath);
-    if (nError == 0 && (!writer.Open() || !writer.WriteWhole(strBytes) || !writer.Commit(nMode)))
-        nError = writer.Error();
+    structIdentity id;
+    if (nError == 0) nError = PutBytesInPlace(strPath, strBytes, ReplaceMode(strPath, bPrivate), id);
     CNoticeAfterUnlock notice;
     std::lock_guard<std::mutex> lock(g_iniLock);
     auto it = g_files.find(strPath);
@@ -493,7 +505,7 @@ void ReplaceBehind(const std::string& strPath, const std::string& strBytes, bool
     if (data.nPending > 0) --data.nPending;
     data.nWriteError = nError;
     if (nError == 0) {
-        data.id = IdentityOf(writer.Stat());
+        data.id = id;
     } else {
         data.bNoticeDue = true;
         // As after a replace that failed at once: the disk is the truth.
