@@ -4,6 +4,7 @@
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/ProgramWiring.h"
 #include "Dialogs/MainWindow/QuitSignals.h"
+#include "Platform/FileWriteQueue.h"
 #include "Platform/PathUtil.h"
 
 #include <QApplication>
@@ -28,6 +29,9 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QString::fromStdString(ProgramResourcePath() + "Icons/128.png")));
     int nExitCode = 0;
     {
+        // Settings, records and checkpoints are written behind the window's
+        // thread; everything handed over is written before the program ends.
+        CScopedFileWriteWorker fileWrites;
         // The windows' services and openers; the title's check for a newer
         // version asks the maker's server.
         CProgramWiring wiring(BREXOVANT_VERSION_HOST);

@@ -1,6 +1,7 @@
 #include "Platform/IniFile.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/FileWriteQueue.h"
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
 
@@ -78,6 +79,9 @@ struct structIniData
     bool bJunk = false;
     bool bBadKept = false;     // a bad copy was kept during this run
     bool bNoticeDue = false;   // the notice handler has not heard of it yet
+    // Replaces handed to the file-write worker and not yet done: the cache
+    // holds what they write, so the file on disk is not read meanwhile.
+    int nPending = 0;
 };
 
 std::mutex g_iniLock;
@@ -263,7 +267,7 @@ structIniData& Fresh(const std::string& strPath)
 {
     std::unique_ptr<structIniData>& p = g_files[strPath];
     if (!p) p = std::make_unique<structIniData>();
-    if (p->bDirty) return *p;
+    if (p->bDirty || p->nPending > 0) return *p;
     if (!p->bLoaded || !(StatIdentity(strPath) == p->id)) Load(*p, strPath);
     return *p;
 }
@@ -298,13 +302,30 @@ void DropLinesWithNul(structIniData& data)
 // (over a symbolic link too: the link is replaced, not followed). A file that
 // could not be read as settings is kept beside it first. 0, or the errno of
 // the step that failed.
-int ReplaceFile(structIniData& data, const std::string& strPath)
+// The mode a replace gives the file: its own, 0644 for a new one, 0600 for a
+// private one.
+mode_t ReplaceMode(const std::string& strPath, bool bPrivate)
 {
-    if (int nError = CheckReplaceAllowed(strPath)) return nError;
     mode_t nMode = 0644;
     struct stat st;
     if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) nMode = st.st_mode & 07777;
-    if (g_privateFiles.count(strPath)) nMode = 0600;
+    return bPrivate ? 0600 : nMode;
+}
+
+// Puts the bytes in place of the file whole; 0 (and the new file's identity),
+// or the errno of the step that failed.
+int PutBytesInPlace(const std::string& strPath, const std::string& strBytes, mode_t nMode, structIdentity& id)
+{
+    CWholeFileWriter writer(strPath);
+    if (!writer.Open() || !writer.WriteWhole(strBytes) || !writer.Commit(nMode)) return writer.Error();
+    id = IdentityOf(writer.Stat());
+    return 0;
+}
+
+int ReplaceFile(structIniData& data, const std::string& strPath)
+{
+    if (int nError = CheckReplaceAllowed(strPath)) return nError;
+    const mode_t nMode = ReplaceMode(strPath, g_privateFiles.count(strPath) != 0);
     if (!data.bTempsSwept) {
         RemoveStaleTempFiles(strPath);
         data.bTempsSwept = true;
@@ -315,16 +336,20 @@ int ReplaceFile(structIniData& data, const std::string& strPath)
         data.bNoticeDue = true;
         DropLinesWithNul(data);  // what the reader understood stays
     }
-    CWholeFileWriter writer(strPath);
-    if (!writer.Open() || !writer.WriteWhole(Serialize(data)) || !writer.Commit(nMode)) return writer.Error();
-    data.id = IdentityOf(writer.Stat());
+    structIdentity id;
+    if (int nError = PutBytesInPlace(strPath, Serialize(data), nMode, id)) return nError;
+    data.id = id;
     data.bJunk = false;
     return 0;
 }
 
-// Replaces the file with the cached content.
+bool CommitBehind(structIniData& data, const std::string& strPath);
+
+// Replaces the file with the cached content: behind the caller when the
+// file-write worker runs, else at once.
 bool Commit(structIniData& data, const std::string& strPath)
 {
+    if (data.nReadError == 0 && !data.bJunk && CommitBehind(data, strPath)) return true;
     const int nError = data.nReadError != 0 ? data.nReadError : ReplaceFile(data, strPath);
     data.bDirty = false;
     data.nWriteError = nError;
@@ -463,6 +488,52 @@ private:
     std::string m_strPath;
 };
 
+// The worker's half of a replace handed over by CommitBehind: the bytes
+// copied then are put in place, and the cache learns the new file's identity
+// (or the failure, which the notice handler hears of).
+void ReplaceBehind(const std::string& strPath, const std::string& strBytes, bool bPrivate, bool bSweep)
+{
+    int nError = CheckReplaceAllowed(strPath);
+    if (nError == 0 && bSweep) RemoveStaleTempFiles(strPath);
+    structIdentity id;
+    if (nError == 0) nError = PutBytesInPlace(strPath, strBytes, ReplaceMode(strPath, bPrivate), id);
+    CNoticeAfterUnlock notice;
+    std::lock_guard<std::mutex> lock(g_iniLock);
+    auto it = g_files.find(strPath);
+    if (it == g_files.end()) return;
+    structIniData& data = *it->second;
+    if (data.nPending > 0) --data.nPending;
+    data.nWriteError = nError;
+    if (nError == 0) {
+        data.id = id;
+    } else {
+        data.bNoticeDue = true;
+        // As after a replace that failed at once: the disk is the truth.
+        if (data.nPending == 0 && !data.bDirty) data.bLoaded = false;
+    }
+    notice.Take(data, strPath);
+}
+
+// Hands the replace to the file-write worker with a copy of the content;
+// false (nothing changed) when no worker takes it. Under the layer's lock,
+// so replaces of one file are handed over in the order they were made.
+bool CommitBehind(structIniData& data, const std::string& strPath)
+{
+    IFileWriteQueue& queue = FileWriteQueue();
+    if (!queue.IsBehind()) return false;
+    const bool bPrivate = g_privateFiles.count(strPath) != 0;
+    const bool bSweep = !data.bTempsSwept;
+    if (!queue.QueueBehind([strPath, strBytes = Serialize(data), bPrivate, bSweep] {
+            ReplaceBehind(strPath, strBytes, bPrivate, bSweep);
+        }))
+        return false;
+    data.bTempsSwept = true;
+    data.bDirty = false;
+    data.bCanonical = true;
+    ++data.nPending;
+    return true;
+}
+
 bool IsReadOnlyHere(const std::string& strPath)
 {
     const auto range = g_readOnly.equal_range(strPath);
@@ -477,6 +548,8 @@ bool FlushLocked(const std::string& strPath)
     if (data.nReadError != 0) return false;
     bool bOk = true;
     if (data.bDirty) bOk = Commit(data, strPath);
+    // A replace is put on the disk as it is made: the worker's too.
+    if (data.nPending > 0) return bOk;
     if (data.id.bExists) bOk = SyncToDisk(strPath) && bOk;
     return bOk;
 }
@@ -511,6 +584,16 @@ std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const 
             if (!line.strKeyLower.empty()) pairs.emplace_back(std::string(KeyOf(line.strText)), ValueOf(line.strText));
     }
     return pairs;
+}
+
+bool GetPrivateProfileText(const std::string& strFile, std::string& strText)
+{
+    const std::string strPath = ToNativePath(strFile);
+    std::lock_guard<std::mutex> lock(g_iniLock);
+    structIniData& data = Fresh(strPath);
+    if (data.nReadError != 0 || !(data.id.bExists || data.nPending > 0 || data.bDirty)) return false;
+    strText = Serialize(data);
+    return true;
 }
 
 int GetPrivateProfileInt(const std::string& strSection, const std::string& strKey, int nDefault,
@@ -617,11 +700,22 @@ void IniSetPrivate(const std::string& strFile)
     g_privateFiles.insert(ToNativePath(strFile));
 }
 
+void IniWaitUntilWritten(const std::string& strFile)
+{
+    const std::string strPath = ToNativePath(strFile);
+    {
+        std::lock_guard<std::mutex> lock(g_iniLock);
+        const auto it = g_files.find(strPath);
+        if (it == g_files.end() || it->second->nPending == 0) return;
+    }
+    DrainFileWrites();
+}
+
 void IniForgetCache()
 {
     std::lock_guard<std::mutex> lock(g_iniLock);
     for (auto it = g_files.begin(); it != g_files.end();) {
-        if (it->second->nBatch > 0) ++it;
+        if (it->second->nBatch > 0 || it->second->nPending > 0) ++it;
         else it = g_files.erase(it);
     }
 }

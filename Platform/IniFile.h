@@ -31,6 +31,12 @@
 // any moment leaves the old or the new file. Writes that change nothing leave
 // the file alone. A file that is a symbolic link is replaced, not followed.
 //
+// While the program's file-write worker runs (FileWriteQueue.h), a replace is
+// handed to it with a copy of the content and the write returns at once: the
+// replaces of a file land in the order they were made, each still whole and
+// on the disk, and reads through this layer see the new content meanwhile.
+// A replace that fails there is told to the notice handler (on the worker).
+//
 // A file that holds no settings the reader understands (NUL bytes, or text
 // without any section) is kept as NAME.bad beside it before its first replace,
 // which leaves out its lines with NUL bytes.
@@ -72,6 +78,11 @@ int GetPrivateProfileInt(const std::string& strSection, const std::string& strKe
 // key would check the file each time.
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const std::string& strSection,
                                                                           const std::string& strFile);
+
+// The whole file as this layer holds it (the content of its last write, also
+// one still on its way to the disk), in the form a replace writes; false when
+// the file exists but cannot be read, or neither exists nor is being written.
+bool GetPrivateProfileText(const std::string& strFile, std::string& strText);
 
 // The private-profile write, with the classic null forms:
 //   section, key, value      set the key (created when missing);
@@ -116,6 +127,11 @@ IniNoticeHandler SetIniNoticeHandler(IniNoticeHandler fnHandler);
 
 // Marks a file as holding a secret: it is (re)written with mode 0600 from now on.
 void IniSetPrivate(const std::string& strFile);
+
+// Returns once the replaces of the file handed to the file-write worker are
+// done (at once when none is on its way, and on the worker itself): for a
+// reader of the file's bytes, which then reads what was written.
+void IniWaitUntilWritten(const std::string& strFile);
 
 // Drops every cached file (tests; a batch in progress keeps its file).
 void IniForgetCache();

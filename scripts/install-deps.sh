@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-base-dev libasio-dev libwebsocketpp-dev nlohmann-json3-dev
   libqrcodegencpp-dev libssh2-1-dev libcurl4-openssl-dev libespeak-ng-dev
   libasound2-dev libsndfile1-dev
+  # the INI benchmark times GKeyFile beside our layer
+  libglib2.0-dev
   # fonts, locales
   fonts-liberation2 fonts-dejavu-core locales
   # the desktop launcher the program hands files and pages to

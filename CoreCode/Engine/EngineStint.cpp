@@ -12,9 +12,11 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "Platform/IniFile.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>
+#include <optional>
 
 void CEngine::StartOfStint()
 {
@@ -27,6 +29,11 @@ int CEngine::EndOfStint()
 {
     TRACE_ENTER();
     m_nStintState = 2;
+    // The settings the end of a stint changes (the race position, the latest
+    // checkpoint) land in one replace of the settings file, after the
+    // checkpoint's files.
+    std::optional<CIniBatch> batch;
+    if (g_pSettings) batch.emplace(g_pSettings->GetIniFile());
     return m_pRaceManager->EndOfStint();
 }
 

@@ -41,6 +41,8 @@ public:
     // when the file could not be written (the writer has told the user).
     // Without a board the file is written empty, so a checkpoint is whole.
     virtual bool ExportScoreBoard(const std::string& strPath);
+    // The text such a file holds (empty without a board).
+    virtual std::string GetScoreBoardText() const { return std::string(); }
     // Removes this copy's rows and posts one row per line of such a file;
     // false, and nothing posted, when the file cannot be opened. Without a
     // board nothing is read.

@@ -4,8 +4,8 @@
 
 void CImmediateProgramClose::CloseProgram(int nExitCode)
 {
-    // Every setting is on disk already (each write replaces its file) and the
-    // logs are written line by line; the threads still run, so no destructor
-    // may run now.
+    // EndProgramNow first puts on the disk what was handed to the file-write
+    // worker; the logs are written line by line. The threads still run, so no
+    // destructor may run now.
     EndProgramNow(nExitCode);
 }

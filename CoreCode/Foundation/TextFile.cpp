@@ -104,6 +104,8 @@ bool CTextFile::Open(const std::string& strPath, unsigned nFlags)
     if (bWrite || bReadWrite) nOpen |= O_APPEND | O_NOFOLLOW;
     if (bCreate) nOpen |= O_CREAT;
     if (bTruncate) nOpen |= O_TRUNC;
+    // A settings file read as text is read as last written.
+    if (!bWrite && !bReadWrite) IniWaitUntilWritten(m_strPath);
     m_fd = ::open(m_strPath.c_str(), nOpen | O_CLOEXEC, 0644);
     if (m_fd < 0) return false;
     if (!bWrite) {

@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Platform/Calendar.h"
+#include "Platform/FileWriteQueue.h"
 #include "Platform/TextCodec.h"
 
 #include <cstdio>
@@ -195,6 +196,9 @@ void TraceLine(const std::string& strText)
 
 void EndProgramNow(int nCode)
 {
+    // What was handed to the file-write worker is written first (at once on
+    // the worker itself).
+    DrainFileWrites();
     std::fflush(nullptr);
     std::_Exit(nCode);
 }

@@ -2,6 +2,7 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Engine/WindowHandOff.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
@@ -12,14 +13,13 @@
 #include "CoreCode/Singletons/Statistics.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Calendar.h"
+#include "Platform/FileWriteQueue.h"
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 
@@ -32,38 +32,10 @@ const char* const kEntry = "CheckPointEntry";
 const char* const kStats = "CheckPointStats";
 const char* const kScoreBoard = "CheckPointScoreBoard";
 
-// Where a file of the slot is written before it is renamed into place.
-std::string TempPath(const std::string& strPath)
-{
-    return strPath + ".tmp";
-}
-
 bool RegularFileExists(const std::string& strPath)
 {
     struct stat st{};
     return ::stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Renames the written temporary file over the slot's file (the temporary
-// file is on the disk already; the folder follows the rename).
-bool PutInPlace(const std::string& strPath)
-{
-    const std::string strTemp = TempPath(strPath);
-    if (RegularFileExists(strTemp) && std::rename(strTemp.c_str(), strPath.c_str()) == 0) {
-        SyncFolder(FolderOf(strPath));
-        return true;
-    }
-    TraceLine("Checkpoint: " + strPath + " could not be written");
-    std::remove(strTemp.c_str());
-    return false;
-}
-
-bool ReadBytes(const std::string& strPath, std::string& strBytes)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in) return false;
-    strBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // Whether a file of the slot holds what it should: the header its position
@@ -145,64 +117,85 @@ std::string CCheckPoint::FormatHeader(int nYear, int nMonth, int nDay, int nHour
                           nLastStint);
 }
 
+std::string CCheckPoint::CurrentHeaderText()
+{
+    const structLocalTime now = GetLocalTimeNow();
+    CEngine* pEngine = g_pEngine;
+    return FormatHeader(now.nYear, now.nMonth, now.nDay, now.nHour, now.nMinute, now.nSecond,
+                        g_pSettings->RaceNumber.Get(), g_pSettings->Round.Get(), g_pSettings->Heat.Get(),
+                        g_pSettings->Stint.Get(), pEngine ? pEngine->GetRound() : 0, pEngine ? pEngine->GetHeat() : 0,
+                        pEngine ? pEngine->GetStint() : 0);
+}
+
 bool CCheckPoint::WriteHeader()
 {
     TRACE_ENTER();
-    const structLocalTime now = GetLocalTimeNow();
-    CEngine* pEngine = g_pEngine;
-    const std::string strText =
-        FormatHeader(now.nYear, now.nMonth, now.nDay, now.nHour, now.nMinute, now.nSecond,
-                     g_pSettings->RaceNumber.Get(), g_pSettings->Round.Get(), g_pSettings->Heat.Get(),
-                     g_pSettings->Stint.Get(), pEngine ? pEngine->GetRound() : 0, pEngine ? pEngine->GetHeat() : 0,
-                     pEngine ? pEngine->GetStint() : 0);
-    return WriteTextFile(TempPath(m_strHeader), strText, false) && PutInPlace(m_strHeader);
+    return WriteTextFile(m_strHeader, CurrentHeaderText(), false);
 }
 
 bool CCheckPoint::Save()
 {
     TRACE_ENTER();
     // 1. The slot after the latest.
-    const int nSlot = NextSlot(g_pSettings->CheckPointLatest.Get());
+    const int nPrevious = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+    const int nSlot = NextSlot(nPrevious);
     // 2. Its five paths.
     SetSlot(nSlot);
     // Until the new header is in place the slot is not offered.
     std::remove(m_strHeader.c_str());
-    bool bOk = true;
 
-    // 3. The race setup, on disk before it is renamed into place.
-    const std::string strSetupTemp = TempPath(m_strSetup);
-    std::remove(strSetupTemp.c_str());
-    g_pSettings->SaveRaceSetup(strSetupTemp);
-    CProgramSettings::FlushFile(strSetupTemp);
-    bOk = PutInPlace(m_strSetup) && bOk;
+    // 3. The race setup, written anew through the settings layer (behind
+    // this thread when the file-write worker runs, in order with the rest).
+    std::remove(m_strSetup.c_str());
+    g_pSettings->SaveRaceSetup(m_strSetup);
 
-    // 4. The entry file as it is, read under the entry list's lock.
+    // 4.-6. Copies of the entry file as the settings layer holds it (read
+    // under the entry list's lock), the statistics and the scoreboard, after
+    // one tick has put every queued row on it; the header's text.
+    std::string strEntry;
+    bool bEntryCopied = false;
     {
         CEntryList* pList = CEntryList::GetInstance();
-        std::string strBytes;
-        bool bCopied = false;
-        {
-            CEntryList::CScopedLock lock(*pList);
-            bCopied = ReadBytes(pList->GetPath(), strBytes);
-        }
-        bCopied = bCopied && ReplaceFileWhole(TempPath(m_strEntry), strBytes);
-        bOk = bCopied && PutInPlace(m_strEntry) && bOk;
+        CEntryList::CScopedLock lock(*pList);
+        bEntryCopied = GetPrivateProfileText(pList->GetPath(), strEntry);
     }
-
-    // 5. The statistics.
-    bOk = CStatistics::GetInstance()->ExportText(TempPath(m_strStats)) && PutInPlace(m_strStats) && bOk;
-
-    // 6. The scoreboard, after one tick has put every queued row on it.
+    if (!bEntryCopied) TraceLine("Checkpoint: the entry file could not be read");
+    std::string strStats = CStatistics::GetInstance()->GetExportText();
     IScoreboard& board = Scoreboard();
     board.CheckPointTimerTick();
-    bOk = board.ExportScoreBoard(TempPath(m_strScoreBoard)) && PutInPlace(m_strScoreBoard) && bOk;
+    std::string strBoard = board.GetScoreBoardText();
+    std::string strHeader = CurrentHeaderText();
 
-    // 7. The header last: only a whole slot gets one and becomes the latest.
-    if (!bOk) {
+    // Each file is put in place whole, once, by the file-write worker (or at
+    // once without one); the header last, and only when the slot is whole.
+    const std::string strSetupPath = m_strSetup, strEntryPath = m_strEntry, strStatsPath = m_strStats,
+                      strBoardPath = m_strScoreBoard, strHeaderPath = m_strHeader;
+    auto fnWrite = [=, strEntry = std::move(strEntry), strStats = std::move(strStats), strBoard = std::move(strBoard),
+                    strHeader = std::move(strHeader)] {
+        // The setup's replace was handed over before this work, so it is done.
+        bool bOk = IniGetFault(strSetupPath).nWriteError == 0 && RegularFileExists(strSetupPath);
+        bOk = bEntryCopied && WriteTextFile(strEntryPath, strEntry, false) && bOk;
+        bOk = WriteTextFile(strStatsPath, strStats, false) && bOk;
+        bOk = WriteTextFile(strBoardPath, strBoard, false) && bOk;
+        if (bOk) return WriteTextFile(strHeaderPath, strHeader, false);
         TraceLine("Checkpoint: " + CUtil::FormatC("slot %d left incomplete", nSlot));
         return false;
+    };
+    IFileWriteQueue& queue = FileWriteQueue();
+    if (!queue.IsBehind()) {
+        // 7. Written at once: only a whole slot becomes the latest.
+        if (!fnWrite()) return false;
+    } else {
+        // 7. Written behind: a slot that could not be written whole is the
+        // latest no longer, the slot before it is again.
+        queue.Queue([fnWrite = std::move(fnWrite), nSlot, nPrevious] {
+            if (fnWrite()) return;
+            WindowHandOff().Post([nSlot, nPrevious] {
+                if (g_pSettings && static_cast<int>(g_pSettings->CheckPointLatest.Get()) == nSlot)
+                    g_pSettings->CheckPointLatest.Set(nPrevious);
+            });
+        });
     }
-    if (!WriteHeader()) return false;
     g_pSettings->CheckPointLatest.Set(nSlot);
     return true;
 }
@@ -236,6 +229,8 @@ bool CCheckPoint::ReadHeader()
 bool CCheckPoint::Restore(int nSlot)
 {
     TRACE_ENTER();
+    // A save still being written is read whole.
+    DrainFileWrites();
     // 1. The slot.
     SetSlot(ResolveSlot(nSlot));
     // Before anything is replaced, each file must read as what it holds; a
@@ -343,6 +338,8 @@ std::string CCheckPoint::DescribeResume(int nSlot)
 void CCheckPoint::SetAsidePreviousRace()
 {
     TRACE_ENTER();
+    // A save still on its way would put a header back after this.
+    DrainFileWrites();
     // Without its header a slot is never offered; the header is kept beside
     // the slots under another name.
     bool bMoved = false;
@@ -361,6 +358,7 @@ void CCheckPoint::SetAsidePreviousRace()
 std::string CCheckPoint::GetDescription(int nSlot)
 {
     TRACE_ENTER();
+    DrainFileWrites();
     CTextFile file;
     std::string strText;
     if (!file.Open(SlotPath(kHeader, ResolveSlot(nSlot)), CTextFile::modeRead) || !file.ReadAll(strText))

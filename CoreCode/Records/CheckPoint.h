@@ -11,11 +11,15 @@
 //   CheckPointScoreBoard  the scoreboard rows as the board exports them
 // PgmSetup/CheckPointLatest names the slot written last (0: none yet).
 //
-// A save writes each file to a temporary file beside it and renames it into
-// place; the slot's old header goes first and the new header comes last, and
-// CheckPointLatest moves on only once all five are in place. A save cut short
+// A save takes a copy of what it writes and puts each file in place whole
+// (AtomicFile.h), once, through the file-write worker (FileWriteQueue.h) when
+// the program runs one, so the GUI thread never waits for the disk. The
+// slot's old header goes first and the new header comes last, only when the
+// other four are in place; CheckPointLatest is written after them, and goes
+// back to the slot before when a file could not be written. A save cut short
 // leaves the latest slot whole and the half-written slot without a header,
-// which is never offered. GUI thread only.
+// which is never offered. Restoring and describing wait until a save handed
+// over is written. GUI thread only.
 #pragma once
 
 #include <string>
@@ -57,6 +61,8 @@ public:
     // The header of the current slot (from the settings, the engine and the
     // calendar clock); false when it could not be written (the user was told).
     bool WriteHeader();
+    // The header's text for the position now.
+    static std::string CurrentHeaderText();
     // Reads the header of the current slot into the engine and the settings;
     // false (and the user told) when it cannot be opened.
     bool ReadHeader();

@@ -136,17 +136,15 @@ void CTrackRecord::RenameRecord(int nLane, int nPlace, const std::string& strNam
 
 void CTrackRecord::WriteLane(int nLane)
 {
-    {
-        CIniBatch batch(m_strPath);
-        for (int nPlace = 0; nPlace < ePlaces; ++nPlace) {
-            const std::string strPrefix = KeyPrefix(nLane, nPlace);
-            const structPlace& p = m_places[nPlace][nLane];
-            WritePrivateProfileString(kRecordsSection, strPrefix + "1Lap_Name", p.strName, m_strPath);
-            WritePrivateProfileString(kRecordsSection, strPrefix + "1Lap_Date", p.strDate, m_strPath);
-            WritePrivateProfileString(kRecordsSection, strPrefix + "1Lap_Time", p.strTimeText, m_strPath);
-        }
+    // One replace, put on the disk as it is made.
+    CIniBatch batch(m_strPath);
+    for (int nPlace = 0; nPlace < ePlaces; ++nPlace) {
+        const std::string strPrefix = KeyPrefix(nLane, nPlace);
+        const structPlace& p = m_places[nPlace][nLane];
+        WritePrivateProfileString(kRecordsSection, strPrefix + "1Lap_Name", p.strName, m_strPath);
+        WritePrivateProfileString(kRecordsSection, strPrefix + "1Lap_Date", p.strDate, m_strPath);
+        WritePrivateProfileString(kRecordsSection, strPrefix + "1Lap_Time", p.strTimeText, m_strPath);
     }
-    FlushPrivateProfile(m_strPath);
 }
 
 double CTrackRecord::GetTime(int nLane, int nPlace)

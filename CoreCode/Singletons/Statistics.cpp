@@ -398,6 +398,11 @@ void CStatistics::Clear()
 bool CStatistics::ExportText(const std::string& strPath)
 {
     TRACE_ENTER();
+    return WriteTextFile(strPath, GetExportText(), false);
+}
+
+std::string CStatistics::GetExportText() const
+{
     const int nLanes = TrackLaneCount();
     std::string strText;
     strText.reserve(m_records.size() * nLanes * 96);
@@ -409,7 +414,7 @@ bool CStatistics::ExportText(const std::string& strPath)
                                       r.strComment.c_str(), r.bRecordFlag[nLane]);
         }
     }
-    return WriteTextFile(strPath, strText, false);
+    return strText;
 }
 
 bool CStatistics::ImportText(const std::string& strPath)

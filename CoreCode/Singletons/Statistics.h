@@ -104,6 +104,8 @@ public:
 
     // The text form: one line per record and lane below NumberOfLanes.
     bool ExportText(const std::string& strPath);
+    // The text ExportText writes.
+    std::string GetExportText() const;
     // Replaces every record by those of the file; false (and nothing
     // changed) when the file cannot be read. Lines whose lane or start lane
     // lies outside 0-7 are left out.

@@ -341,14 +341,14 @@ TEST_F(CheckPoint, FailedSaveKeepsTheLatestAndOffersNoHalfSlot)
     ASSERT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
     // Slot 3 from ten saves ago, and its statistics can no longer be written.
     WriteBytes(Slot("CheckPointHeader", 3), Header(Position(1, 2, 1, 1, 1, 2)));
-    fs::create_directory(Slot("CheckPointStats", 3) + ".tmp");
+    fs::create_directory(Slot("CheckPointStats", 3));
     EXPECT_FALSE(m_pCheckPoint->Save());
     EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
     EXPECT_FALSE(Exists(Slot("CheckPointHeader", 3)));
     EXPECT_EQ(m_pCheckPoint->GetDescription(3), "");
     // The writer told the user.
     ASSERT_GE(m_bed.m_prompt.Count(), 1u);
-    EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("CheckPointStats_03.txt.tmp"), std::string::npos);
+    EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("CheckPointStats_03.txt"), std::string::npos);
 }
 
 TEST(CheckPointRoundTrip, WholeRaceIntoAnotherEngine)

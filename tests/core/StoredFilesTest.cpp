@@ -58,9 +58,8 @@ struct structFileKind
     bool bAppend;          // appended to, not replaced
     std::function<void(const std::string& strData)> prepare;  // the files before the engine starts
     std::function<void()> write;                              // the program's write, in the child
-    // The name the write's steps carry when it is not the file's own (a
-    // checkpoint's file is written beside its slot first, and renamed into
-    // the slot only once the whole slot is written).
+    // Set for a file of a checkpoint slot: the name its write's steps carry
+    // (a slot cut short must have no header).
     std::string strStepName = std::string();
     // For content that differs from run to run (an error report holds the
     // trace): what makes it the new content; else it equals the whole run's.
@@ -146,7 +145,7 @@ std::vector<structFileKind> FileKinds()
          [](const std::string& d) {
              WriteBytes(d + "BrexovantEntry.ini", "[EntryList]\r\nNoOfEntries=1\r\nDriver000=Ann\r\n");
          },
-         [] { CCheckPoint::GetInstance()->Save(); }, "CheckPointEntry_01.txt.tmp"},
+         [] { CCheckPoint::GetInstance()->Save(); }, "CheckPointEntry_01.txt"},
         {"history", "History/2026/History260514.txt", true, [](const std::string&) {},
          [] {
              for (int i = 0; i < 5; ++i) HistoryLog().WriteEvent("Event " + std::to_string(i), i);
@@ -236,7 +235,8 @@ TEST(StoredFiles, AKillAtAnyStepOfAWriteLeavesTheOldOrTheNewFile)
                 EXPECT_TRUE(WholeLines(strText)) << strText;
             } else {
                 EXPECT_TRUE(strFound == strOld || isNew(strFound)) << "found: " << strFound.substr(0, 200);
-                const bool bInPlace = eStep == EFileWriteStep::Renamed && kind.strStepName.empty();
+                const bool bInPlace = eStep == EFileWriteStep::Renamed &&
+                                      (kind.strStepName.empty() || kind.strStepName == NameOf(kind.strPath));
                 EXPECT_EQ(isNew(strFound), bInPlace);
                 // A slot cut short is not offered: it has no header.
                 if (!kind.strStepName.empty()) {

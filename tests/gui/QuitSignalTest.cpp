@@ -137,6 +137,7 @@ TEST(QuitSignals, BeforeTheWatcherASignalActsAsBeforeAndAnIgnoredOneStaysIgnored
         {"SIGTERM in the start-up ends the program", SIGTERM, false, true},
         {"SIGHUP in the start-up ends the program", SIGHUP, false, true},
         {"SIGHUP under nohup stays ignored", SIGHUP, true, false},
+        {"SIGINT in the start-up ends the program", SIGINT, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);

@@ -146,7 +146,7 @@ public:
     bool ExportScoreBoard(const std::string& strPath) override;
     bool ImportScoreBoard(const std::string& strPath) override;
     // The rows as the file holds them.
-    std::string GetScoreBoardText() const;
+    std::string GetScoreBoardText() const override;
     // The records the lines of such a text make (cells 0, 2, 13 and 14 are
     // not read; heat from nHeat); a line whose cells are all empty makes none.
     static std::vector<structScoreboardRecord> ParseScoreBoardText(const std::string& strText, int nHeat);

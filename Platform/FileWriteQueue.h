@@ -1,0 +1,103 @@
+// Files written behind the caller: work that writes files (each put in place
+// whole, AtomicFile.h) handed to one worker thread, which runs it in the
+// order it was handed over. The caller takes a copy of what it writes before
+// it hands the work over, so the worker never reads what the caller goes on
+// changing. The GUI thread hands its settings, records and checkpoint files
+// over this way and never waits for a disk.
+//
+// Until a worker is installed the default form runs the work at once on the
+// caller's thread (tests, tools, a program with no worker). The program
+// installs a CFileWriteWorker for its run; before it ends (also by _exit, for
+// a restart or a fatal error) it waits until the work handed over is done.
+#pragma once
+
+#include "CoreCode/Foundation/ProcessService.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class IFileWriteQueue
+{
+public:
+    virtual ~IFileWriteQueue() = default;
+    // Runs the work after every piece handed over before it (the default
+    // form: now, on this thread). The work reports its own failures.
+    virtual void Queue(std::function<void()> fnWork) { fnWork(); }
+    // Hands the work to the worker and returns true, or returns false and
+    // leaves it undone when no worker takes work (the default form, a worker
+    // that has ended). Never runs the work on this thread, so a caller may
+    // hold a lock the work takes.
+    virtual bool QueueBehind(std::function<void()> /*fnWork*/) { return false; }
+    // Returns once every piece handed over before is done (at once on the
+    // worker's own thread, and in the default form).
+    virtual void WaitUntilDone() {}
+    // Whether work runs behind the caller.
+    virtual bool IsBehind() const { return false; }
+};
+
+// The process-wide queue (never null: the default form until a worker is installed).
+// The program installs its worker for the whole run (CScopedFileWriteWorker).
+class CFileWriteQueueSeam : public CProcessService<CFileWriteQueueSeam, IFileWriteQueue>
+{
+public:
+    static constexpr const char* kName = "FileWriteQueue";
+};
+inline IFileWriteQueue& FileWriteQueue() { return CFileWriteQueueSeam::Get(); }
+
+// The worker: one thread that runs the work in order. Its destructor runs
+// what was handed over before it returns; work handed over after that runs
+// on the caller's thread.
+class CFileWriteWorker : public IFileWriteQueue
+{
+public:
+    CFileWriteWorker();
+    ~CFileWriteWorker() override;
+    CFileWriteWorker(const CFileWriteWorker&) = delete;
+    CFileWriteWorker& operator=(const CFileWriteWorker&) = delete;
+
+    void Queue(std::function<void()> fnWork) override;
+    bool QueueBehind(std::function<void()> fnWork) override;
+    void WaitUntilDone() override;
+    bool IsBehind() const override { return true; }
+    // Holds the worker before its next piece of work until Release (tests:
+    // the work handed over meanwhile waits, in order).
+    void Hold();
+    void Release();
+
+private:
+    void Run();
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;   // work came, the hold ended, or the worker stops
+    std::condition_variable m_idle;   // a piece of work is done
+    std::deque<std::function<void()>> m_work;
+    bool m_bBusy = false;
+    bool m_bHeld = false;
+    bool m_bStop = false;
+    bool m_bExited = false;  // the worker ran its last piece of work
+    std::thread::id m_workerId;
+    std::thread m_thread;
+};
+
+// The program's worker, installed while it lives; its end (and Drain) waits
+// until every write handed over is done.
+class CScopedFileWriteWorker
+{
+public:
+    CScopedFileWriteWorker();
+    ~CScopedFileWriteWorker();
+    CScopedFileWriteWorker(const CScopedFileWriteWorker&) = delete;
+    CScopedFileWriteWorker& operator=(const CScopedFileWriteWorker&) = delete;
+    CFileWriteWorker& Worker() { return m_worker; }
+
+private:
+    CFileWriteWorker m_worker;
+    IFileWriteQueue* m_pPrevious = nullptr;
+};
+
+// Waits until every write handed over so far is done (before a program ends
+// by _exit or a signal; at once without a worker).
+inline void DrainFileWrites() { FileWriteQueue().WaitUntilDone(); }
