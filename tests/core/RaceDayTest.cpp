@@ -261,9 +261,10 @@ TEST_F(RaceDay, USNationalsGivesEveryDriverWhoRacedAStageAPlace)
 // US Nationals from stage to stage through the main window, the heats
 // assigned in the entry dialog: as the heats end, the lanes show the bump
 // heat's drivers (the four just below the heat qualifiers) before any Start;
-// lanes the director then changes stay at Start; and a Start after the
-// checkpoint of that stage change (which holds the heats' assignment) starts
-// the bump heat's drivers, not the heats'.
+// the program resumed from the checkpoint of that stage change (which holds
+// the heats' assignment) shows them too; lanes the director then changes stay
+// at Start; and after a restart from that checkpoint, Start starts the bump
+// heat's drivers, not the heats'.
 TEST_F(RaceDay, EachUSNationalsStageIsShownAndStartedWithItsOwnDrivers)
 {
     FourLanes(eRaceTypeUSNationals);
@@ -335,14 +336,22 @@ TEST_F(RaceDay, EachUSNationalsStageIsShownAndStartedWithItsOwnDrivers)
     EXPECT_EQ(ShownNames(), bumpHeat);
     const int nStageChange = static_cast<int>(g_pSettings->CheckPointLatest.Get());
 
+    // The program stops here; started again, it resumes from that checkpoint.
+    RestartProgram();
+    m_bed.m_prompt.QueueAnswer(IDOK);
+    m_pLogic->InitDialog();
+    ASSERT_EQ(g_pSettings->Round.Get(), 2);
+    EXPECT_EQ(ShownNames(), bumpHeat);
+
     // The director swaps the first two lanes of the bump heat; Start keeps them.
     const int nFirst = m_pEngine->GetLane(0).nEntry, nSecond = m_pEngine->GetLane(1).nEntry;
     ASSERT_TRUE(nFirst >= 0 && nSecond >= 0);
     {
-        CEntryList::CWriteBatch batch(entries);
-        const std::string strFirstLane = entries.GetLane(nFirst);
-        entries.SetLane(nFirst, entries.GetLane(nSecond));
-        entries.SetLane(nSecond, strFirstLane);
+        CEntryList& list = *CEntryList::GetInstance();
+        CEntryList::CWriteBatch batch(list);
+        const std::string strFirstLane = list.GetLane(nFirst);
+        list.SetLane(nFirst, list.GetLane(nSecond));
+        list.SetLane(nSecond, strFirstLane);
     }
     m_pCommands->OnButtonStart();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);

@@ -123,7 +123,7 @@ int EntrylistActualWork(CEngine& engine, IRaceControlView& view, IEntryDialogFac
     return nResult;
 }
 
-bool AssignStageHeats(CEngine& engine, IRaceControlView& view, bool bOnlyWhenUnassigned)
+bool AssignStageHeats(CEngine& engine, bool bOnlyWhenUnassigned)
 {
     TRACE_ENTER();
     const long nStage = g_pSettings->USNationals_Stage.Get();
@@ -162,6 +162,5 @@ bool AssignStageHeats(CEngine& engine, IRaceControlView& view, bool bOnlyWhenUna
         }
     }
     TraceLine(CUtil::FormatC("US Nationals: the heats and lanes of stage %ld assigned", nStage));
-    view.CompleteSetup(false, true);
     return true;
 }

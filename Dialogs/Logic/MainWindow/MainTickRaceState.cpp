@@ -310,7 +310,7 @@ void CMainTick::EndOfStint()
             m_services.AutoPublish(0, false);
             // A new US Nationals stage: its heats and lanes at once, so that
             // the lanes show its drivers.
-            AssignStageHeats(m_engine, m_view, false);
+            if (AssignStageHeats(m_engine, false)) m_view.CompleteSetup(false, true);
         }
         m_view.SetupMainDisplay();
         break;
@@ -327,8 +327,9 @@ void CMainTick::OnButtonStart()
     const int nState = m_engine.GetRaceState();
     if (nState == eRaceStateRunOut || nState == eRaceStateStintEnded || nState == eRaceStateWaitOtherTracks) return;
     // A US Nationals stage starts with its own drivers: heats not assigned
-    // for it (a checkpoint of the stage change) are assigned first.
-    if (g_pSettings->Heat.Get() == 1 && g_pSettings->Stint.Get() == 1) AssignStageHeats(m_engine, m_view, true);
+    // for it are assigned first.
+    if (g_pSettings->Heat.Get() == 1 && g_pSettings->Stint.Get() == 1 && AssignStageHeats(m_engine, true))
+        m_view.CompleteSetup(false, true);
     if (m_services.GetPowerState() != 0) m_services.PowerOff(0xFF, 0);
     BroadcastRemoteStart();
     CWatch* pWatch = CWatch::GetInstance();
