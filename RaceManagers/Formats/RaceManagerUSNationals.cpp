@@ -49,6 +49,15 @@ void CRaceManagerUSNationals::ShowRaceConfigDialog(CRaceSetupValues*)
 void CRaceManagerUSNationals::StartOfStint()
 {
     TRACE_ENTER();
+    // The stage follows the round. The checkpoint written as a stage ends
+    // holds the next round but still the stage that ended; a race restored
+    // from it goes on with the stage of its round. A race done stays done.
+    const long nRound = g_pSettings->Round.Get();
+    const int nStage = CurrentStage();
+    if (nStage >= 0 && nStage != eStageDone && nRound >= 1 && nRound <= eStages && nStage != nRound - 1) {
+        TraceLine(CUtil::FormatC("US Nationals: stage %d follows round %ld", static_cast<int>(nRound - 1), nRound));
+        g_pSettings->USNationals_Stage.Set(nRound - 1);
+    }
     if (g_pSettings->Stint.Get() == 1) {
         CEntryList* pEntries = CEntryList::GetInstance();
         CEntryList::CWriteBatch batch(*pEntries);

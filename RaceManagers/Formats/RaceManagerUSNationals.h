@@ -26,6 +26,7 @@ public:
     // The option dialog edits the USNationals_ settings itself.
     void ShowRaceConfigDialog(CRaceSetupValues* pSetup) override;
     // At the first stint of a heat every entry's time raced starts empty.
+    // The stage is set to follow the round where it does not.
     void StartOfStint() override;
     // The stage follows the round; the end of the race is the last stage.
     int EndOfStint() override;

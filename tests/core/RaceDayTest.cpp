@@ -8,6 +8,8 @@
 #include "CoreCode/Records/TrackRecord.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
+#include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "HeatRaceHarness.h"
@@ -20,8 +22,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RaceDayTests {
@@ -252,6 +256,119 @@ TEST_F(RaceDay, USNationalsGivesEveryDriverWhoRacedAStageAPlace)
     for (const structShownRow& row : ShownResult()) shown.push_back(row.strPos + "|" + row.strDriver);
     EXPECT_EQ(shown, (std::vector<std::string>{"  1|D2", "  2|D4", "  3|D3", "  4|D1", "  5|D5", "  6|D7", "  7|D6",
                                                "  8|D8", "  9|D9", "|D10"}));
+}
+
+// US Nationals from stage to stage through the main window, the heats
+// assigned in the entry dialog: as the heats end, the lanes show the bump
+// heat's drivers (the four just below the heat qualifiers) before any Start;
+// the program resumed from the checkpoint of that stage change (which holds
+// the heats' assignment) shows them too; lanes the director then changes stay
+// at Start; and after a restart from that checkpoint, Start starts the bump
+// heat's drivers, not the heats'.
+TEST_F(RaceDay, EachUSNationalsStageIsShownAndStartedWithItsOwnDrivers)
+{
+    FourLanes(eRaceTypeUSNationals);
+    g_pSettings->MinLapTime.Set(0.5);
+    g_pSettings->MaxDriversPerHeat.Set(4);
+    g_pSettings->USNationals_Stage.Set(0);
+    g_pSettings->USNationals_QToSemi.Set(2);
+    g_pSettings->USNationals_HeatsToSemi.Set(4);
+    g_pSettings->USNationals_HeatsToBunpHeat.Set(4);
+    g_pSettings->USNationals_BumpHeatToSemi.Set(2);
+    g_pSettings->USNationals_SemiToFinal.Set(4);
+    // D1 qualified best, D10 worst: D1 and D2 wait for the semi.
+    CEntryList& entries = *CEntryList::GetInstance();
+    {
+        CEntryList::CWriteBatch batch(entries);
+        for (int i = 0; i < 10; ++i) {
+            entries.SetCount(i + 1, false);
+            entries.SetDriver(i, "D" + std::to_string(i + 1));
+            entries.SetQualResult(i, CUtil::FormatLapTime(2.0 + i / 10.0), 0);
+        }
+    }
+    OpenMainWindow();
+    {
+        CReportList list;
+        CNullEntryDlgSurface surface;
+        CEntryDlgLogic dlg(list, surface);
+        dlg.Setup();
+        dlg.OnInitDialog();
+        WriteEntryGridBack(dlg);
+    }
+    m_pLogic->CompleteSetup(false, true);
+    // Laps per stint of each heat driver: the heats rank D3, D10, D4, D9
+    // (to the semi), then D5, D8, D6, D7 (the bump heat).
+    const std::vector<std::pair<std::string, int>> lapsOf = {{"D3", 8}, {"D10", 7}, {"D4", 6}, {"D9", 5},
+                                                             {"D5", 4}, {"D8", 3},  {"D6", 2}, {"D7", 1}};
+    auto Driver = [&](int nLane) { return m_pEngine->GetDriverName(m_pEngine->GetLane(nLane).nEntry); };
+    auto OnTheLanes = [&](const std::function<std::string(int)>& fnText) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 4; ++i)
+            if (!fnText(i).empty()) names.push_back(fnText(i));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto ShownNames = [&] { return OnTheLanes([&](int i) { return m_surface[MainLaneIds(i).nName].strText; }); };
+    auto Racing = [&] { return OnTheLanes([&](int i) { return m_pEngine->GetLane(i).bCounting ? Driver(i) : ""; }); };
+
+    int nStints = 0;
+    for (; g_pSettings->Round.Get() == 1 && nStints < 12; ++nStints) {
+        ASSERT_TRUE(StartEnabled());
+        m_pCommands->OnButtonStart();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        for (const std::string& strDriver : Racing())
+            EXPECT_TRUE(strDriver != "D1" && strDriver != "D2") << strDriver;
+        for (int nPass = 1; nPass <= 8; ++nPass) {
+            Step(1000);
+            for (int i = 0; i < 4; ++i) {
+                const auto it = std::find_if(lapsOf.begin(), lapsOf.end(),
+                                             [&](const auto& e) { return e.first == Driver(i); });
+                if (m_pEngine->GetLane(i).bCounting && it != lapsOf.end() && it->second >= nPass)
+                    ASSERT_TRUE(Pass(i));
+            }
+        }
+        RunOut();
+    }
+    // Two heats of four, four stints each.
+    EXPECT_EQ(nStints, 8);
+    ASSERT_EQ(g_pSettings->USNationals_Stage.Get(), 1);
+    const std::vector<std::string> bumpHeat = {"D5", "D6", "D7", "D8"};
+    EXPECT_EQ(ShownNames(), bumpHeat);
+    const int nStageChange = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+
+    // The program stops here; started again, it resumes from that checkpoint.
+    RestartProgram();
+    m_bed.m_prompt.QueueAnswer(IDOK);
+    m_pLogic->InitDialog();
+    ASSERT_EQ(g_pSettings->Round.Get(), 2);
+    EXPECT_EQ(ShownNames(), bumpHeat);
+
+    // The director swaps the first two lanes of the bump heat; Start keeps them.
+    const int nFirst = m_pEngine->GetLane(0).nEntry, nSecond = m_pEngine->GetLane(1).nEntry;
+    ASSERT_TRUE(nFirst >= 0 && nSecond >= 0);
+    {
+        CEntryList& list = *CEntryList::GetInstance();
+        CEntryList::CWriteBatch batch(list);
+        const std::string strFirstLane = list.GetLane(nFirst);
+        list.SetLane(nFirst, list.GetLane(nSecond));
+        list.SetLane(nSecond, strFirstLane);
+    }
+    m_pCommands->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    EXPECT_EQ(m_pEngine->GetLane(0).nEntry, nSecond);
+    EXPECT_EQ(m_pEngine->GetLane(1).nEntry, nFirst);
+    EXPECT_EQ(Racing(), bumpHeat);
+    RunOut();
+
+    // Back to the checkpoint written as the heats ended; Start runs the bump heat.
+    m_pLogic->CheckPointRestart(nStageChange);
+    ASSERT_EQ(g_pSettings->Round.Get(), 2);
+    ASSERT_TRUE(StartEnabled());
+    m_pCommands->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    EXPECT_EQ(Racing(), bumpHeat);
+    EXPECT_EQ(ShownNames(), bumpHeat);
+    RunOut();
 }
 
 // The ISRA team race after its qualification by most laps with two drivers:
@@ -506,6 +623,16 @@ TEST_P(RaceDayEveryFormat, RunsToItsFinalResultWhichRanksOnlyDriversWhoRaced)
     g_pSettings->CrashAndBurnDuration.Set(1);
     g_pSettings->MaxRound.Set(run.nType == eRaceTypeBestOfRounds ? 2 : 1);
     g_pSettings->USNationals_Stage.Set(0);
+    // US Nationals: the two best qualifiers wait for the semi, four of the
+    // heats go to the semi and four to the bump heat, two of which reach
+    // the semi; four race the final. Each stage is assigned as it comes:
+    // two heats of four, one of four, two of four, one of four (24 stints).
+    for (auto [pSetting, nValue] : {std::pair{&g_pSettings->USNationals_QToSemi, 2},
+                                    std::pair{&g_pSettings->USNationals_HeatsToSemi, 4},
+                                    std::pair{&g_pSettings->USNationals_HeatsToBunpHeat, 4},
+                                    std::pair{&g_pSettings->USNationals_BumpHeatToSemi, 2},
+                                    std::pair{&g_pSettings->USNationals_SemiToFinal, 4}})
+        pSetting->Set(nValue);
     CEntryList& entries = *CEntryList::GetInstance();
     if (run.nType == eRaceTypeMoveUpHeatRace) {
         // Heats of the seeding size, the last (first to race) of four.
@@ -602,7 +729,7 @@ INSTANTIATE_TEST_SUITE_P(
                     structFormatRun{"TimeSeller", eRaceTypeTimeSeller, 0, false},
                     structFormatRun{"HighScore", eRaceTypeHighScoreList, 1, true},
                     structFormatRun{"Q1Q2Q3", eRaceTypeQ1Q2Q3, 16, true},
-                    structFormatRun{"USNationals", eRaceTypeUSNationals, 40, true}),
+                    structFormatRun{"USNationals", eRaceTypeUSNationals, 24, true}),
     [](const testing::TestParamInfo<structFormatRun>& info) { return std::string(info.param.pszName); });
 
 }  // namespace RaceDayTests

@@ -321,8 +321,9 @@ TEST_F(USNationalsGrid, MaxRoundWhileCurrent)
 }
 
 namespace {
-// Four drivers in one heat on four lanes: each stage is one round of four
-// stints.
+// Four drivers in one heat on four lanes, all four in every stage (the bump
+// heat takes them all, and all of it reaches the semi): each stage is one
+// round of four stints.
 class USNationalsRace : public CHeatRaceHarness
 {
 protected:
@@ -332,9 +333,9 @@ protected:
         m_pEngine->SetRaceType(eRaceTypeUSNationals);
         AddHeat(1, 4);
         g_pSettings->USNationals_QToSemi.Set(0);
-        g_pSettings->USNationals_HeatsToSemi.Set(4);
-        g_pSettings->USNationals_HeatsToBunpHeat.Set(0);
-        g_pSettings->USNationals_BumpHeatToSemi.Set(0);
+        g_pSettings->USNationals_HeatsToSemi.Set(0);
+        g_pSettings->USNationals_HeatsToBunpHeat.Set(4);
+        g_pSettings->USNationals_BumpHeatToSemi.Set(4);
         g_pSettings->USNationals_SemiToFinal.Set(4);
         g_pSettings->USNationals_Stage.Set(0);
     }

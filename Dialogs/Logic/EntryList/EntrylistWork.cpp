@@ -4,16 +4,54 @@
 #include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Prediction.h"
 #include "Dialogs/Logic/Common/ColManager.h"
+#include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"
 #include "Dialogs/Logic/MainWindow/RaceControlSeams.h"
+#include "RaceManagers/Formats/RaceManagerUSNationals.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "RaceManagers/RaceType.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Whether the drivers with a heat in the entry list are exactly the drivers
+// the grid lets race (its rows not frozen); ghosts left out.
+bool RacingRowsHaveTheirHeats(CEntryDlgLogic& dlg)
+{
+    std::vector<std::string> racing, withHeat;
+    for (int nRow = 0; nRow < CEntryDlgLogic::eRows; ++nRow) {
+        const std::string strDriver = dlg.GetPreLoadData(nRow, eEntryDriver);
+        if (!strDriver.empty() && strDriver != GhostDriverName && !dlg.IsFrozen(nRow)) racing.push_back(strDriver);
+    }
+    const CEntryList* pEntries = CEntryList::GetInstance();
+    for (int i = 0; i < pEntries->GetCount(); ++i) {
+        const std::string strDriver = pEntries->GetDriver(i);
+        if (!strDriver.empty() && strDriver != GhostDriverName && !pEntries->GetHeat(i).empty())
+            withHeat.push_back(strDriver);
+    }
+    std::sort(racing.begin(), racing.end());
+    std::sort(withHeat.begin(), withHeat.end());
+    return racing == withHeat;
+}
+
+// A grid row by its cells other than heat and lane, which the stages' sorts
+// move together and the assignment leaves as they are.
+std::string RowWithoutHeatAndLane(CEntryDlgLogic& dlg, int nRow)
+{
+    std::string strKey;
+    for (int nLogical = 0; nLogical < CEntryDlgLogic::eColumns; ++nLogical)
+        if (nLogical != eEntryHeat && nLogical != eEntryLane) strKey += dlg.GetPreLoadData(nRow, nLogical) + '\t';
+    return strKey;
+}
+}  // namespace
 
 void CTickEntryDlgCommands::OnButtonResetAll() { m_tick.OnButtonResetAll(); }
 
@@ -83,4 +121,46 @@ int EntrylistActualWork(CEngine& engine, IRaceControlView& view, IEntryDialogFac
     // 5. OK or Cancel alike.
     engine.bEntryDialogOpen = 0;
     return nResult;
+}
+
+bool AssignStageHeats(CEngine& engine, bool bOnlyWhenUnassigned)
+{
+    TRACE_ENTER();
+    const long nStage = g_pSettings->USNationals_Stage.Get();
+    if (engine.GetRaceType() != eRaceTypeUSNationals || engine.bEntryDialogOpen ||
+        nStage < CRaceManagerUSNationals::eStageHeats || nStage > CRaceManagerUSNationals::eStageFinal)
+        return false;
+    // The grid as the entry dialog opens over it: the format replays its
+    // stages and assigns the current one.
+    CReportList list;
+    CNullEntryDlgSurface surface;
+    CEntryDlgLogic dlg(list, surface);
+    dlg.Setup();
+    CEntryList* pEntries = CEntryList::GetInstance();
+    const int nCount = std::min(pEntries->GetCount(), static_cast<int>(CEntryDlgLogic::eRows));
+    // Row i is entry i until the stages sort the rows.
+    std::vector<std::string> entryRows;
+    for (int i = 0; i < nCount; ++i) entryRows.push_back(RowWithoutHeatAndLane(dlg, i));
+    dlg.OnInitDialog();
+    if (bOnlyWhenUnassigned && RacingRowsHaveTheirHeats(dlg)) return false;
+    // Only each entry's heat and lane change: the list keeps its order and
+    // every field the grid does not show.
+    CPrediction::GetInstance()->SaveNames();
+    {
+        CEntryList::CWriteBatch batch(*pEntries);
+        std::vector<bool> done(entryRows.size(), false);
+        for (int nRow = 0; nRow < nCount; ++nRow) {
+            if (dlg.GetPreLoadData(nRow, eEntryDriver).empty()) continue;
+            const std::string strRow = RowWithoutHeatAndLane(dlg, nRow);
+            for (size_t i = 0; i < entryRows.size(); ++i) {
+                if (done[i] || entryRows[i] != strRow) continue;
+                done[i] = true;
+                pEntries->SetHeat(static_cast<int>(i), dlg.GetPreLoadData(nRow, eEntryHeat));
+                pEntries->SetLane(static_cast<int>(i), dlg.GetPreLoadData(nRow, eEntryLane));
+                break;
+            }
+        }
+    }
+    TraceLine(CUtil::FormatC("US Nationals: the heats and lanes of stage %ld assigned", nStage));
+    return true;
 }

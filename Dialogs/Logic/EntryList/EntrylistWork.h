@@ -51,3 +51,13 @@ void WriteEntryGridBack(CEntryDlgLogic& dlg);
 // entry-dialog-open flag is set while the dialog runs.
 int EntrylistActualWork(CEngine& engine, IRaceControlView& view, IEntryDialogFactory& factory,
                         IEntryDlgCommands& commands, bool bRemote, const std::string& strText);
+
+// A US Nationals stage's heats and lanes, assigned as the entry dialog
+// assigns them when it opens (the stages replayed, the current one assigned)
+// into the entries' heat and lane; nothing else of the list changes. The
+// caller then completes the setup, so that the main window shows and starts
+// the stage's drivers. With bOnlyWhenUnassigned the list stays as it is when
+// exactly the stage's drivers have a heat (heats and lanes the director set
+// stay). Nothing happens in another format, after the final or while the
+// entry dialog is open. True when heats and lanes were assigned.
+bool AssignStageHeats(CEngine& engine, bool bOnlyWhenUnassigned);

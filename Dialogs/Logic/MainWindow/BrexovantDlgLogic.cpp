@@ -17,6 +17,7 @@
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/Common/ResizableLayout.h"
+#include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Platform/AtomicFile.h"
@@ -85,6 +86,7 @@ void CBrexovantDlgLogic::InitDialog()
     if (!strResume.empty()) {
         if (BxMessageBox(DictionaryText(541) + "\n\n" + strResume, MB_OKCANCEL) == IDOK) {
             m_services.RestoreCheckPoint(g_pSettings->CheckPointLatest.Get());
+            ShowRestoredStage();
             if (m_engine.GetRaceType() != eRaceTypeTimeSeller)
                 for (int i = 0; i < TrackLaneCount(); ++i) RefillTotalField(i);
             SetupMainDisplay();
@@ -788,4 +790,12 @@ void CBrexovantDlgLogic::CheckPointRestart(int nSlot)
         m_surface.SetText(ids.nBest, std::string());
     }
     m_surface.SetText(IDC_PAUSE, DictionaryText(28));
+    ShowRestoredStage();
+}
+
+void CBrexovantDlgLogic::ShowRestoredStage()
+{
+    // The checkpoint written as a US Nationals stage ends holds the stage
+    // before's heats: the new stage's drivers are assigned and shown.
+    if (AssignStageHeats(m_engine, true)) CompleteSetup(false, true);
 }

@@ -134,6 +134,9 @@ public:
     void SetTick(CMainTick* pTick) { m_pTick = pTick; }
     bool ResetFunction(bool bAll);
     void CheckPointRestart(int nSlot);
+    // After a checkpoint is restored: a US Nationals stage whose heats are
+    // not assigned gets them, and the lanes show its drivers.
+    void ShowRestoredStage();
     // After the entry dialog or a format's new setup: the lanes take the
     // entries now on them, then the display follows.
     void CompleteSetup(bool bResetAll, bool bClearStint);

@@ -13,6 +13,7 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 
 void CMainTick::AdvanceRaceStateMachine()
@@ -305,7 +306,12 @@ void CMainTick::EndOfStint()
         m_view.SetupMainDisplay();
         break;
     default:
-        if (g_pSettings->Round.Get() != nRound) m_services.AutoPublish(0, false);
+        if (g_pSettings->Round.Get() != nRound) {
+            m_services.AutoPublish(0, false);
+            // A new US Nationals stage: its heats and lanes at once, so that
+            // the lanes show its drivers.
+            if (AssignStageHeats(m_engine, false)) m_view.CompleteSetup(false, true);
+        }
         m_view.SetupMainDisplay();
         break;
     }
@@ -320,6 +326,10 @@ void CMainTick::OnButtonStart()
     // the next stint up): a Start in its run-out would run it again.
     const int nState = m_engine.GetRaceState();
     if (nState == eRaceStateRunOut || nState == eRaceStateStintEnded || nState == eRaceStateWaitOtherTracks) return;
+    // A US Nationals stage starts with its own drivers: heats not assigned
+    // for it are assigned first.
+    if (g_pSettings->Heat.Get() == 1 && g_pSettings->Stint.Get() == 1 && AssignStageHeats(m_engine, true))
+        m_view.CompleteSetup(false, true);
     if (m_services.GetPowerState() != 0) m_services.PowerOff(0xFF, 0);
     BroadcastRemoteStart();
     CWatch* pWatch = CWatch::GetInstance();
