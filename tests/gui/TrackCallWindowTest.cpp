@@ -17,7 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTimer>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,19 @@ public:
     bool IsLaneInUse(int nLane) override { return nLane == 0 || nLane == 1; }
 };
 
+class CLightWindowCounter : public QObject
+{
+public:
+    int nShown = 0;
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Show && qobject_cast<CStartDlg*>(pObject)) ++nShown;
+        return false;
+    }
+};
+
 class TrackCallWindow : public testing::Test
 {
 protected:
@@ -65,17 +78,14 @@ protected:
         m_pDlg->show();
         QApplication::processEvents();
         m_pDlg->Engine().SetRaceType(eRaceTypeHeatRace);
-        // Counts the start-light windows that appear.
-        QObject::connect(&m_sampler, &QTimer::timeout, [this] {
-            const bool bShown = qobject_cast<CStartDlg*>(QApplication::activeModalWidget()) != nullptr;
-            if (bShown && !m_bLightsShown) ++m_nLightWindows;
-            m_bLightsShown = bShown;
-        });
-        m_sampler.start(20);
+        // Counts the start-light windows as they are shown: a lap now reaches
+        // the window as it arrives, so the time between two light windows can
+        // be shorter than any sampling period.
+        qApp->installEventFilter(&m_lightCounter);
     }
     void TearDown() override
     {
-        m_sampler.stop();
+        qApp->removeEventFilter(&m_lightCounter);
         m_pDlg.reset();
         CEngine::SetRaceManagerFactory(nullptr);
     }
@@ -88,9 +98,8 @@ protected:
     CRecordingPrompt m_prompt;
     CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     std::unique_ptr<CBrexovantDlg> m_pDlg;
-    QTimer m_sampler;
-    int m_nLightWindows = 0;
-    bool m_bLightsShown = false;
+    CLightWindowCounter m_lightCounter;
+    int& m_nLightWindows = m_lightCounter.nShown;
 };
 }  // namespace
 
