@@ -4,8 +4,9 @@
 // in order, one of the stream's own messages with the connection as origin,
 // and it ends by itself when the stream does.
 //
-// Input: byte 0 chooses the side (bit 0) and whether the connection is
-// signed on (bit 1); bytes 1-4 seed the write sizes; the rest is the stream.
+// Input: byte 0 chooses the side (bit 0), whether the connection is signed on
+// (bit 1) and whether a sign-on it waits on is accepted or refused (bit 2);
+// bytes 1-4 seed the write sizes; the rest is the stream.
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/Queue.h"
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 5) return 0;
     const ELinkSide eSide = (data[0] & 1) ? ELinkSide::eClientSide : ELinkSide::eServerSide;
     const bool bSignedOn = (data[0] & 2) != 0;
+    const bool bAcceptSignOn = (data[0] & 4) != 0;
     std::uint32_t nSeed = ReadUInt32LE(data + 1) | 1u;
     const std::uint8_t* pStream = data + 5;
     const size_t nStream = size - 5;
@@ -76,9 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             ::shutdown(fds[1], SHUT_WR);
         });
+        // The receive thread ends by itself at the end of the stream, or when
+        // a sign-on it waits on is refused; a sign-on is answered as the
+        // server answers it.
+        while (recv.bAlive.load()) {
+            if (recv.IsAwaitingSignOnAnswer()) {
+                if (bAcceptSignOn)
+                    recv.AcceptSignOn();
+                else
+                    recv.RefuseSignOn();
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        // A refused connection reads nothing more: the writer may still wait
+        // on a full socket.
+        ::shutdown(fds[0], SHUT_RDWR);
         writer.join();
-        // The receive thread ends by itself at the end of the stream.
-        while (recv.bAlive.load()) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     ::close(fds[0]);
     ::close(fds[1]);
