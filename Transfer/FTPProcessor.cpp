@@ -74,7 +74,6 @@ void CFTPProcessor::DestroyInstance()
 CFTPProcessor::CFTPProcessor()
 {
     RefreshSettings();
-    m_bLogonChanged = false;
     m_bTransportSFTP = Settings().bSFTP;
     pTransfer = CreateFileTransfer(m_bTransportSFTP);
     // Trace and data-connection mode are read once, for every transport
@@ -379,7 +378,7 @@ void CFTPProcessor::TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace)
     }
     // The mirror's copy needs no lock: the page is in hand.
     if (unit.pText && !unit.strMirrorCopy.empty() && !ReplaceFileWhole(unit.strMirrorCopy, *unit.pText))
-        TraceLine("could not keep the mirror's copy " + unit.strMirrorCopy);
+        ReportUnwritableFile(unit.strMirrorCopy, errno);
 
     // 2. Nothing goes out while switched off; while suspended the unit is
     // kept for later.
@@ -416,6 +415,7 @@ void CFTPProcessor::TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace)
         if (bOk) {
             // A page went out: a later failure is told again.
             m_bToldSuspended = false;
+            m_bToldRefused = false;
         } else {
             // 5. A unit that keeps failing suspends uploading when asked to,
             // and says so once; the worker never waits for the user. The unit
@@ -465,8 +465,13 @@ void CFTPProcessor::Hold(_ftpWorkUnit unit, bool bRefused)
         TraceLine("upload queue: the server refused " + PageName(unit) + "; given up");
         // A page sent as text (the live page) is sent anew by its next update.
         if (unit.strLocalName.empty()) return;
-        BxNonModalMessage(RefusedText(PageName(unit), unit.strLocalDir + unit.strLocalName));
-        if (unit.bFreeText && !unit.strLocalName.empty()) ::unlink((unit.strLocalDir + unit.strLocalName).c_str());
+        // Told once until a page goes out again: a server that refuses
+        // every page would otherwise open a window per page.
+        if (!m_bToldRefused) {
+            m_bToldRefused = true;
+            BxNonModalMessage(RefusedText(PageName(unit), unit.strLocalDir + unit.strLocalName));
+        }
+        if (unit.bFreeText) ::unlink((unit.strLocalDir + unit.strLocalName).c_str());
         return;
     }
     std::optional<_ftpWorkUnit> dropped;

@@ -197,6 +197,7 @@ private:
     std::atomic<int> m_nProbeLongestMs{60000};
     // The director was told of the suspension, and of the resumption (worker).
     bool m_bToldSuspended = false;
+    bool m_bToldRefused = false;  // a page given up was told; cleared when a page goes out
     bool m_bToldResumed = false;
     std::mutex m_stopLock;
     std::atomic<bool> m_bWorkerDone{false};

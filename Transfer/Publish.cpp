@@ -515,7 +515,7 @@ void CPublish::WebPublishWizard(WebPublishParams& params)
         BxMessageBox("Please paint your Raceway banner with your raceway name and address\nor any other decoration "
                      "you would like.\nWhen you end this message, PAINT will load.",
                      MB_OK);
-        if (pPrograms->OpenWithProgramForType("image/png", strBanner, false))
+        if (pPrograms->OpenWithProgram(vecPaint, strBanner, false))
             BxMessageBox(BannerWaitText(std::filesystem::path(vecPaint[0]).filename().string(), strBanner), MB_OK);
     }
     // 4. The embed codes of the live-stream mode.

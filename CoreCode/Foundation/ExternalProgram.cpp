@@ -347,12 +347,6 @@ bool CExternalProgram::OpenWithDefaultProgram(const std::string& strFile, bool b
     return OpenWithProgram(DefaultProgramFor(strFile), strFile, bWait);
 }
 
-bool CExternalProgram::OpenWithProgramForType(const std::string& strType, const std::string& strFile, bool bWait)
-{
-    TRACE_ENTER();
-    return OpenWithProgram(DefaultProgramForType(strType, strFile), strFile, bWait);
-}
-
 bool CExternalProgram::OpenWithProgram(const std::vector<std::string>& vecArgs, const std::string& strFile, bool bWait)
 {
     if (vecArgs.empty()) return false;

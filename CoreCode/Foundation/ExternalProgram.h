@@ -70,7 +70,9 @@ public:
     // The same for the desktop's program of a media type ("image/png"),
     // whatever the file holds now.
     std::vector<std::string> DefaultProgramForType(const std::string& strType, const std::string& strFile);
-    bool OpenWithProgramForType(const std::string& strType, const std::string& strFile, bool bWait);
+    // Runs a program's argument vector (one of the above) for the file,
+    // waited for as OpenWith does; false when there is none or it cannot start.
+    bool OpenWithProgram(const std::vector<std::string>& vecArgs, const std::string& strFile, bool bWait);
 
     // The text the race director confirms after a launcher handed the file on.
     static std::string ConfirmEditText(const std::string& strFile);
@@ -82,7 +84,5 @@ private:
     // Starts and, unless bViaShell, waits; false when the start failed (reported).
     bool Run(const std::vector<std::string>& vecArgs, const std::string& strFile, const std::string& strProgram,
              bool bViaShell);
-    // Runs a program's argument vector for the file; false when there is none.
-    bool OpenWithProgram(const std::vector<std::string>& vecArgs, const std::string& strFile, bool bWait);
     static CExternalProgram* s_pInstance;
 };

@@ -87,15 +87,13 @@ bool CWEBPublishDlg::OnInitDialog()
     ShowSizeGrip(false);
     m_logic.PopulateDialogData();
     IAppContext& ctx = AppContext();
-    // 2. The upload state.
-    ShowEnableFace(CWEBPublishDlgLogic::FtpEnableFace());
-    // 3. The interval list.
+    // 2. The interval list.
     if (auto* pList = Controls().ItemAs<QComboBox>(IDC_WEB_INTERVAL)) {
         pList->clear();
         for (int i = 0; i < CWEBPublishDlgLogic::INTERVAL_COUNT; ++i)
             pList->addItem(ToQString(ctx.GetText(CWEBPublishDlgLogic::IntervalText(i))));
     }
-    // 4. Faces and tooltips.
+    // 3. Faces and tooltips.
     auto face = [this](int nId, COLORREF clr) {
         if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(RGB(0, 0, 0), clr);
     };
@@ -108,13 +106,12 @@ bool CWEBPublishDlg::OnInitDialog()
         if (QWidget* p = GetDlgItem(nId)) p->setToolTip(ToQString(ctx.GetText(nText)));
     if (QWidget* p = GetDlgItem(IDC_WEB_SERVER))
         p->setToolTip(ToQString(ctx.GetText(411) + "\n" + WEB_SERVER_PORT_HINT));
-    const bool bSuspended = CWEBPublishDlgLogic::IsQueueSuspended();
-    if (QWidget* p = GetDlgItem(IDC_WEB_FTP_RESTART)) p->setToolTip(ToQString(ctx.GetText(bSuspended ? 688 : 829)));
-    // 5. Field states, the restart offered while suspended, no status line.
-    SetControlState(IDC_WEB_FTP_RESTART, bSuspended ? 5 : 4);
+    // 4. The upload state (the restart offered while suspended), field
+    // states, no status line.
+    ShowQueueState();
     ApplyFieldStates();
     SetStatusLine(std::string());
-    // 6. Placement, then the record into the controls.
+    // 5. Placement, then the record into the controls.
     LoadWindowPlacement(ctx.GetIniFileName(), WEBPUBLISH_PLACEMENT_SECTION);
     DataExchange(false);
     m_pQueueWatch->start();
@@ -164,6 +161,8 @@ void CWEBPublishDlg::ShowQueueState()
     if (m_bJobRunning) return;
     const bool bSuspended = CWEBPublishDlgLogic::IsQueueSuspended();
     SetControlState(IDC_WEB_FTP_RESTART, bSuspended ? 5 : 4);
+    if (QWidget* p = GetDlgItem(IDC_WEB_FTP_RESTART))
+        p->setToolTip(ToQString(AppContext().GetText(bSuspended ? 688 : 829)));
     ShowEnableFace(CWEBPublishDlgLogic::FtpEnableFace());
 }
 
