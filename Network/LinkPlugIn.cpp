@@ -1,5 +1,6 @@
 #include "Network/LinkPlugIn.h"
 
+#include "CoreCode/LinkMessages/LinkSeams.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkServer.h"
 
@@ -96,4 +97,6 @@ void CLinkPlugIn::OnScoreboardTick()
     }
     CLinkClient* pClient = CLinkClient::PeekInstance();
     if (pClient && pClient->IsRunning()) pClient->Watchdog();
+    // The sums of the repeated lines whose second is over, in either role.
+    LinkLog().FlushRepeated();
 }

@@ -518,8 +518,6 @@ void CLinkServer::Housekeeping()
     }
     if (bDeadSeen) RemoveDeadConnections();
     ForgetTracksOfRemovedConnections();
-    // 4. The sums of the repeated lines whose second is over.
-    LinkLog().FlushRepeated();
 }
 
 void CLinkServer::CheckSignOnDeadline()

@@ -40,6 +40,8 @@ using Handle = websocketpp::connection_hdl;
 // address's oldest beyond its cap, the server's oldest when it is full.
 constexpr int kMaxHttpConnections = 64;
 constexpr int kMaxHttpUnansweredPerAddress = 8;
+// How long a peer has to read the answer to its request.
+constexpr std::chrono::seconds kHttpAnswerLimit{30};
 // A stop job that does not run within this time is given up on.
 constexpr auto kStopJobLimit = std::chrono::seconds(3);
 // How long a stop waits for the phones to answer the close.
@@ -412,15 +414,15 @@ private:
                 const asio::ip::tcp::endpoint peer = pConnection->socket.remote_endpoint(endpointError);
                 if (!endpointError) pConnection->address = peer.address();
                 const bool bOpen = !endpointError && ReadWhatArrived(*pConnection);
-                if (bOpen && HasRequestLine(*pConnection)) {
+                if (!bOpen || !MakeHttpRoom(pConnection->address)) {
+                    std::error_code ignored;
+                    pConnection->socket.close(ignored);
+                } else if (HasRequestLine(*pConnection)) {
                     // A phone's whole request, there before its turn came:
                     // answered at once, never waiting, never given way.
                     ++m_nHttpConnections;
                     pConnection->bCounted = true;
                     AnswerHttpRequest(pConnection, strRoot);
-                } else if (!bOpen || !MakeHttpRoom(pConnection->address)) {
-                    std::error_code ignored;
-                    pConnection->socket.close(ignored);
                 } else {
                     ReadHttpRequest(pConnection, strRoot);
                 }
@@ -485,8 +487,16 @@ private:
     void Respond(const std::shared_ptr<structHttpConnection>& pConnection, std::string strResponse)
     {
         auto pText = std::make_shared<std::string>(std::move(strResponse));
+        // A peer that does not read its answer is closed: it holds a place.
+        pConnection->timer.expires_after(kHttpAnswerLimit);
+        pConnection->timer.async_wait([pConnection](const std::error_code& ec) {
+            if (ec) return;
+            std::error_code ignored;
+            pConnection->socket.close(ignored);
+        });
         asio::async_write(pConnection->socket, asio::buffer(*pText),
                           [this, pConnection, pText](const std::error_code&, std::size_t) {
+                              pConnection->timer.cancel();
                               std::error_code ignored;
                               pConnection->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
                               pConnection->socket.close(ignored);

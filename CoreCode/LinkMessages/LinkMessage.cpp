@@ -157,10 +157,11 @@ void ReportRejectedLinkMessage(const std::string& strReason, const std::uint8_t*
     TRACE_ENTER();
     char szTail[96];
     std::snprintf(szTail, sizeof szTail, " (%zu bytes)", nBytes);
-    // A peer can send the same fault without end: summed up per connection.
+    // A peer can send the same fault without end: summed up per connection,
+    // as one kind (the reason holds numbers the peer chooses).
     const std::int32_t nOrigin =
         pBytes && nBytes >= static_cast<size_t>(structLinkMessage::eHeaderSize) ? ReadInt32LE(pBytes + 4) : 0;
-    LinkLog().AddRepeated(nOrigin, "Link message rejected: " + strReason,
+    LinkLog().AddRepeated(nOrigin, "Link message rejected",
                           "Link message rejected: " + strReason + " - " + LinkMessageName(pBytes, nBytes) + szTail, 1);
     if (pstrError) *pstrError = strReason;
 }
