@@ -3,7 +3,9 @@
 // order it was handed over. The caller takes a copy of what it writes before
 // it hands the work over, so the worker never reads what the caller goes on
 // changing. The GUI thread hands its settings, records and checkpoint files
-// over this way and never waits for a disk.
+// over this way; it waits for the worker only where it reads back what it
+// handed over (a restore, the checkpoint chooser, a settings file read as
+// text).
 //
 // Until a worker is installed the default form runs the work at once on the
 // caller's thread (tests, tools, a program with no worker). The program

@@ -20,7 +20,7 @@ void IScoreboard::ScoreboardTimerTick()
 
 bool IScoreboard::ExportScoreBoard(const std::string& strPath)
 {
-    return WriteTextFile(strPath, std::string(), false);
+    return WriteTextFile(strPath, GetScoreBoardText(), false);
 }
 
 IScoreboard& Scoreboard()

@@ -37,10 +37,10 @@ public:
     virtual void CheckPointTimerTick() { ScoreboardTimerTick(); }
 
     // ---- the board as a text file (the checkpoint's copy of it)
-    // Every row as 15 cells, each followed by a TAB, and CR LF per row; false
-    // when the file could not be written (the writer has told the user).
-    // Without a board the file is written empty, so a checkpoint is whole.
-    virtual bool ExportScoreBoard(const std::string& strPath);
+    // Every row as 15 cells, each followed by a TAB, and CR LF per row (the
+    // text below; empty without a board); false when the file could not be
+    // written (the writer has told the user).
+    bool ExportScoreBoard(const std::string& strPath);
     // The text such a file holds (empty without a board).
     virtual std::string GetScoreBoardText() const { return std::string(); }
     // Removes this copy's rows and posts one row per line of such a file;

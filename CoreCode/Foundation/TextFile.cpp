@@ -239,7 +239,7 @@ std::string WorkFileErrorText(const std::string& strPath, int nError)
     }
 }
 
-bool WriteTextFile(const std::string& strPath, const std::string& strText, bool bQuiet)
+bool WriteTextFile(const std::string& strPath, const std::string& strText, bool bQuiet, int* pnError)
 {
     TRACE_ENTER();
     const std::string strNative = ToNativePath(strPath);
@@ -254,6 +254,7 @@ bool WriteTextFile(const std::string& strPath, const std::string& strText, bool 
         if (!writer.Open() || !writer.WriteWhole(strText) || !writer.Commit(nMode)) nError = writer.Error();
     }
     if (nError != 0 && !bQuiet) ReportWorkFileError(strNative, nError);
+    if (pnError) *pnError = nError;
     return nError == 0;
 }
 

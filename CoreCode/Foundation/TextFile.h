@@ -52,8 +52,9 @@ private:
 // Puts the text in place of the file whole (AtomicFile.h: a temporary file
 // beside it, put on the disk and renamed over it; a link is replaced, a file
 // the user may not write is refused). On failure, unless bQuiet, tells the
-// user (texts 242 and 738) and returns false.
-bool WriteTextFile(const std::string& strPath, const std::string& strText, bool bQuiet);
+// user (texts 242 and 738) and returns false; the system's reason goes to
+// *pnError when asked for.
+bool WriteTextFile(const std::string& strPath, const std::string& strText, bool bQuiet, int* pnError = nullptr);
 // What WriteTextFile tells when the file cannot be written: text 242, the
 // path, the system's reason and text 738; for a disk that is full or refuses
 // writes (ENOSPC, EDQUOT, EFBIG, EROFS, EIO) the reason alone, without 738.

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 CCheckPoint* CCheckPoint::s_pInstance = nullptr;
 
@@ -127,12 +128,6 @@ std::string CCheckPoint::CurrentHeaderText()
                         pEngine ? pEngine->GetStint() : 0);
 }
 
-bool CCheckPoint::WriteHeader()
-{
-    TRACE_ENTER();
-    return WriteTextFile(m_strHeader, CurrentHeaderText(), false);
-}
-
 bool CCheckPoint::Save()
 {
     TRACE_ENTER();
@@ -168,31 +163,53 @@ bool CCheckPoint::Save()
 
     // Each file is put in place whole, once, by the file-write worker (or at
     // once without one); the header last, and only when the slot is whole.
+    // The first file that could not be written is told on the GUI thread:
+    // the worker never waits for a message box.
     const std::string strSetupPath = m_strSetup, strEntryPath = m_strEntry, strStatsPath = m_strStats,
                       strBoardPath = m_strScoreBoard, strHeaderPath = m_strHeader;
+    struct structSlotFault
+    {
+        std::string strPath;
+        int nError = 0;
+    };
     auto fnWrite = [=, strEntry = std::move(strEntry), strStats = std::move(strStats), strBoard = std::move(strBoard),
-                    strHeader = std::move(strHeader)] {
+                    strHeader = std::move(strHeader)](structSlotFault& fault) {
+        auto write = [&fault](const std::string& strPath, const std::string& strText) {
+            int nError = 0;
+            if (WriteTextFile(strPath, strText, true, &nError)) return true;
+            if (fault.strPath.empty()) fault = {strPath, nError};
+            return false;
+        };
         // The setup's replace was handed over before this work, so it is done.
         bool bOk = IniGetFault(strSetupPath).nWriteError == 0 && RegularFileExists(strSetupPath);
-        bOk = bEntryCopied && WriteTextFile(strEntryPath, strEntry, false) && bOk;
-        bOk = WriteTextFile(strStatsPath, strStats, false) && bOk;
-        bOk = WriteTextFile(strBoardPath, strBoard, false) && bOk;
-        if (bOk) return WriteTextFile(strHeaderPath, strHeader, false);
+        bOk = bEntryCopied && write(strEntryPath, strEntry) && bOk;
+        bOk = write(strStatsPath, strStats) && bOk;
+        bOk = write(strBoardPath, strBoard) && bOk;
+        if (bOk) return write(strHeaderPath, strHeader);
         TraceLine("Checkpoint: " + CUtil::FormatC("slot %d left incomplete", nSlot));
         return false;
+    };
+    auto fnTell = [](const structSlotFault& fault) {
+        if (!fault.strPath.empty()) BxMessageBox(WorkFileErrorText(fault.strPath, fault.nError), MB_OK | MB_ICONERROR);
     };
     IFileWriteQueue& queue = FileWriteQueue();
     if (!queue.IsBehind()) {
         // 7. Written at once: only a whole slot becomes the latest.
-        if (!fnWrite()) return false;
+        structSlotFault fault;
+        if (!fnWrite(fault)) {
+            fnTell(fault);
+            return false;
+        }
     } else {
         // 7. Written behind: a slot that could not be written whole is the
         // latest no longer, the slot before it is again.
-        queue.Queue([fnWrite = std::move(fnWrite), nSlot, nPrevious] {
-            if (fnWrite()) return;
-            WindowHandOff().Post([nSlot, nPrevious] {
+        queue.Queue([fnWrite = std::move(fnWrite), fnTell, nSlot, nPrevious] {
+            structSlotFault fault;
+            if (fnWrite(fault)) return;
+            WindowHandOff().Post([fault, fnTell, nSlot, nPrevious] {
                 if (g_pSettings && static_cast<int>(g_pSettings->CheckPointLatest.Get()) == nSlot)
                     g_pSettings->CheckPointLatest.Set(nPrevious);
+                fnTell(fault);
             });
         });
     }
@@ -338,21 +355,25 @@ std::string CCheckPoint::DescribeResume(int nSlot)
 void CCheckPoint::SetAsidePreviousRace()
 {
     TRACE_ENTER();
-    // A save still on its way would put a header back after this.
-    DrainFileWrites();
     // Without its header a slot is never offered; the header is kept beside
-    // the slots under another name.
-    bool bMoved = false;
-    for (int nSlot = 1; nSlot <= eSlots; ++nSlot) {
-        const std::string strHeader = SlotPath(kHeader, nSlot);
-        if (!RegularFileExists(strHeader)) continue;
-        const std::string strAside = m_strFolder + "PreviousRace_" + kHeader + CUtil::FormatC("_%02d.txt", nSlot);
-        if (std::rename(strHeader.c_str(), strAside.c_str()) == 0)
-            bMoved = true;
-        else
-            TraceLine("Checkpoint: " + strHeader + " could not be set aside");
-    }
-    if (bMoved) SyncFolder(FolderOf(m_strFolder + kHeader));
+    // the slots under another name. Done in order with the saves handed to
+    // the file-write worker (a save on its way puts its header in place
+    // first), and never waiting for the disk on this thread.
+    std::vector<std::string> headers;
+    for (int nSlot = 1; nSlot <= eSlots; ++nSlot) headers.push_back(SlotPath(kHeader, nSlot));
+    FileWriteQueue().Queue([headers = std::move(headers), strFolder = m_strFolder] {
+        bool bMoved = false;
+        for (size_t i = 0; i < headers.size(); ++i) {
+            if (!RegularFileExists(headers[i])) continue;
+            const std::string strAside =
+                strFolder + "PreviousRace_" + kHeader + CUtil::FormatC("_%02d.txt", static_cast<int>(i) + 1);
+            if (std::rename(headers[i].c_str(), strAside.c_str()) == 0)
+                bMoved = true;
+            else
+                TraceLine("Checkpoint: " + headers[i] + " could not be set aside");
+        }
+        if (bMoved) SyncFolder(FolderOf(strFolder + kHeader));
+    });
 }
 
 std::string CCheckPoint::GetDescription(int nSlot)

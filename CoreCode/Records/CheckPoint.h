@@ -36,7 +36,10 @@ public:
     CCheckPoint& operator=(const CCheckPoint&) = delete;
 
     // Writes a new checkpoint into the slot after the latest (after 10 comes
-    // 1); true when all five files were written and the slot became the latest.
+    // 1) and makes it the latest; false when a file could not be written (the
+    // user told of the first). With the file-write worker running the files
+    // are handed over and true is returned; a slot that then cannot be
+    // written whole is told on the GUI thread and the latest goes back.
     bool Save();
     // Restores everything from a slot (1-10, 0: the latest) and starts the
     // stint again; false when a file of the slot was missing, unreadable or
@@ -58,10 +61,8 @@ public:
 
     // The slot whose files the paths below name.
     void SetSlot(int nSlot);
-    // The header of the current slot (from the settings, the engine and the
-    // calendar clock); false when it could not be written (the user was told).
-    bool WriteHeader();
-    // The header's text for the position now.
+    // The header's text for the position now (the settings, the engine and
+    // the calendar clock).
     static std::string CurrentHeaderText();
     // Reads the header of the current slot into the engine and the settings;
     // false (and the user told) when it cannot be opened.

@@ -476,12 +476,6 @@ std::string CScoreBoardDlgLogic::GetScoreBoardText() const
     return strText;
 }
 
-bool CScoreBoardDlgLogic::ExportScoreBoard(const std::string& strPath)
-{
-    TRACE_ENTER();
-    return WriteTextFile(strPath, GetScoreBoardText(), false);
-}
-
 std::vector<structScoreboardRecord> CScoreBoardDlgLogic::ParseScoreBoardText(const std::string& strText, int nHeat)
 {
     std::vector<structScoreboardRecord> records;

@@ -143,7 +143,6 @@ public:
     int GetPictureCounter() const { return m_nPictureCounter; }
 
     // ---- the board as a text file
-    bool ExportScoreBoard(const std::string& strPath) override;
     bool ImportScoreBoard(const std::string& strPath) override;
     // The rows as the file holds them.
     std::string GetScoreBoardText() const override;
