@@ -1,7 +1,7 @@
 #include "Network/LinkClient.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/WindowHandOff.h"
-#include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"

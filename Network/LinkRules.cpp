@@ -1,6 +1,6 @@
 #include "Network/LinkRules.h"
 
-#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"

@@ -3,8 +3,8 @@
 #include "RaceManagers/RaceManagerBase.h"
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 

@@ -1,6 +1,6 @@
 #include "RaceManagers/RaceSetupValues.h"
 
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 
 CRaceSetupValues CRaceSetupValues::FromSettings(const CProgramSettings& settings)
 {

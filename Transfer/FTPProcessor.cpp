@@ -2,10 +2,10 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
 #include "Transfer/FileTransfer.h"

@@ -1,7 +1,7 @@
 #include "Transfer/FileTransfer.h"
 
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Transfer/FTP.h"
 #include "Transfer/SFTP.h"
 

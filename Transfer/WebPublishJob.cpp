@@ -1,7 +1,7 @@
 #include "Transfer/WebPublishJob.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/TraceLog.h"
 
 CWebPublishJob::CWebPublishJob(Post post) : m_post(std::move(post))

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "Platform/IniFile.h"

@@ -3,9 +3,9 @@
 // GUI thread, so it has to be quick (goal: well under 100 ms).
 #include "BenchFolder.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
 

@@ -2,7 +2,7 @@
 // out and filled as the dialog opens, a numeric sort of 350 rows that stand
 // in reverse order, and the write-back of the whole grid after OK.
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"

@@ -5,7 +5,7 @@
 // rows is measured too (goal: under 10 ms), with its ratio to the text export
 // of the same list timed in the same run.
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "BenchFolder.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Statistics.h"
 
 #include <string>

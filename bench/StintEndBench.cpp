@@ -11,7 +11,7 @@
 // Reported: each form's mean in ms, each disk form minus the baseline and
 // its ratio to the baseline.
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "Platform/FileWriteQueue.h"

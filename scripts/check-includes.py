@@ -12,6 +12,10 @@ import sys
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
 PRODUCT = ["CoreCode", "RaceManagers", "Network", "Transfer", "Platform", "Dialogs", "Include"]
 CORE = ("CoreCode/", "RaceManagers/", "Network/", "Transfer/", "Platform/", "Dialogs/Logic/")
+# The foundation: the trace ring, texts and formats, the settings store, the
+# dictionary, and the desktop around the program (other programs, the file
+# dialogs' folders). It builds on Platform/ and nothing else of the program.
+FOUNDATION = ("CoreCode/Foundation/", "CoreCode/Settings/", "CoreCode/Dictionary/", "CoreCode/Desktop/")
 
 # The one header of the foundation our Linux layers may use: the template of
 # the process-wide services (it includes nothing of the program).
@@ -41,8 +45,8 @@ def broken_rule(source, target):
         if not target.startswith("Platform/") and target not in PLATFORM_MAY_USE:
             return "Platform/ includes only Platform/"
         return None
-    if source.startswith("CoreCode/Foundation/"):
-        if not target.startswith(("CoreCode/Foundation/", "Platform/")):
+    if source.startswith(FOUNDATION):
+        if not target.startswith(FOUNDATION + ("Platform/",)):
             return "the foundation includes only the foundation and Platform/"
         return None
     if source.startswith(CORE):

@@ -8,7 +8,7 @@
 #include "CoreCode/Engine/EngineInbox.h"
 #include "CoreCode/Engine/LaneRecord.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "RaceManagers/RaceType.h"
 
 #include <atomic>

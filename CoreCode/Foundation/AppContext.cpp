@@ -1,7 +1,7 @@
 #include "CoreCode/Foundation/AppContext.h"
 
 #include "BuildConfig.h"
-#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "Platform/PathUtil.h"
 
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // (The time-text parser and the password scrambler are in Util.cpp.)
 #include "CoreCode/Foundation/Util.h"
 
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
 

@@ -1,9 +1,9 @@
 #include "CoreCode/Lanes/ActiveLanes.h"
 
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 
 #include <mutex>
 

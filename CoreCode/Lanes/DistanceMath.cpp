@@ -1,7 +1,7 @@
 #include "CoreCode/Lanes/DistanceMath.h"
 
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 
 #include <cmath>
 #include <mutex>

@@ -1,10 +1,10 @@
 #include "CoreCode/Lanes/LaneColours.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
-#include "CoreCode/Foundation/SettingsDefaults.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Settings/SettingsDefaults.h"
 
 #include <mutex>
 

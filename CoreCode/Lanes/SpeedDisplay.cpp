@@ -1,9 +1,9 @@
 #include "CoreCode/Lanes/SpeedDisplay.h"
 
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 
 #include <charconv>
 #include <mutex>

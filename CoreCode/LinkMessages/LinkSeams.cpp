@@ -2,7 +2,7 @@
 
 #include "CoreCode/LinkMessages/LinkMessage.h"
 
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 
 namespace {
 // Items are found by key, so a store whose table lacks them reads as defaults.

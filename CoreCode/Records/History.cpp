@@ -1,14 +1,14 @@
 #include "CoreCode/Records/History.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Records/HistoryFileTable.h"
 #include "CoreCode/Records/HistoryViewer.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Network/PhoneServer.h"
 #include "Platform/Calendar.h"
 

@@ -1,8 +1,8 @@
 #include "CoreCode/Records/HistoryViewer.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
+#include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
-#include "CoreCode/Foundation/FileDialogFolders.h"
 #include "CoreCode/Records/HistoryFileTable.h"
 
 #include <algorithm>

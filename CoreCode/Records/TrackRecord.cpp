@@ -1,10 +1,10 @@
 #include "CoreCode/Records/TrackRecord.h"
 
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 

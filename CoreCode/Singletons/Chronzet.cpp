@@ -1,11 +1,11 @@
 #include "CoreCode/Singletons/Chronzet.h"
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
 #include "CoreCode/Timing/RS232.h"

@@ -2,11 +2,11 @@
 
 #include "CoreCode/Engine/LaneServicesHost.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/TextCodec.h"
 
 #include <charconv>

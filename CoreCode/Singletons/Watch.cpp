@@ -2,8 +2,8 @@
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Engine/LaneRecordsView.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
 #include "Platform/Calendar.h"
 #include "RaceManagers/RaceManagerAlarms.h"

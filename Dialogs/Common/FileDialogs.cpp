@@ -1,6 +1,6 @@
 #include "Dialogs/Common/FileDialogs.h"
 
-#include "CoreCode/Foundation/FileDialogFolders.h"
+#include "CoreCode/Desktop/FileDialogFolders.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #include "Dialogs/EntryList/EntryDlg.h"
 
+#include "CoreCode/Desktop/FileDialogFolders.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/FileDialogFolders.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Common/ColorButton.h"

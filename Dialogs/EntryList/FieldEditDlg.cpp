@@ -1,7 +1,7 @@
 #include "Dialogs/EntryList/FieldEditDlg.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Common/ColorButton.h"

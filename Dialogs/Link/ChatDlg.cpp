@@ -1,7 +1,7 @@
 #include "Dialogs/Link/ChatDlg.h"
 
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/QtString.h"
 #include "Dialogs/Link/WEBConnectDlg.h"
 

@@ -1,7 +1,7 @@
 #include "Dialogs/Link/PersonalCommunicationServerDlg.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/QtString.h"

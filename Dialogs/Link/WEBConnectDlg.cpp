@@ -1,10 +1,10 @@
 #include "Dialogs/Link/WEBConnectDlg.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/QtString.h"

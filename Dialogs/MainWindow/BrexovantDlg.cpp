@@ -1,10 +1,10 @@
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/GuiThreadCall.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Common/QtString.h"

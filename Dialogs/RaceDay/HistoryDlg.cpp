@@ -1,8 +1,8 @@
 #include "Dialogs/RaceDay/HistoryDlg.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
+#include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
-#include "CoreCode/Foundation/FileDialogFolders.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Common/ColorButton.h"

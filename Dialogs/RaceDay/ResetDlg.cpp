@@ -1,6 +1,6 @@
 #include "Dialogs/RaceDay/ResetDlg.h"
 
-#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/RaceDay/CheckPointDlg.h"
 

@@ -1,9 +1,9 @@
 #include "Dialogs/RaceDay/TimeSellerDlg.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

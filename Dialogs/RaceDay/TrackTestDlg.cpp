@@ -1,7 +1,7 @@
 #include "Dialogs/RaceDay/TrackTestDlg.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "Include/LargeField.h"

@@ -1,11 +1,11 @@
 #include "Dialogs/Results/ScoreBoardDlg.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"

@@ -1,9 +1,9 @@
 #include "Dialogs/Results/StatisticsDlg.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
+#include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
-#include "CoreCode/Foundation/FileDialogFolders.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Common/BxColor.h"

@@ -1,7 +1,7 @@
 #include "Dialogs/Setup/RaceTypeOptionDlgs.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/TraceLog.h"
 
 #include <QAbstractButton>

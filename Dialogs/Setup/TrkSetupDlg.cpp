@@ -1,10 +1,10 @@
 #include "Dialogs/Setup/TrkSetupDlg.h"
 
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/QtString.h"

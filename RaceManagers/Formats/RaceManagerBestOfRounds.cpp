@@ -1,11 +1,11 @@
 // Best of rounds: the heat race in which each entry's best round counts.
 #include "RaceManagers/Formats/RaceManagerBestOfRounds.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/ScoreboardSink.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/Common/ColManager.h"
 #include "RaceManagers/RaceSetupValues.h"

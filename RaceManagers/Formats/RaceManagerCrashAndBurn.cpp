@@ -3,9 +3,9 @@
 // ends after its duration of pause, or earlier by hand.
 #include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
 
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "RaceManagers/RaceSetupValues.h"
 #include "RaceManagers/RaceTypeOptionDialogs.h"

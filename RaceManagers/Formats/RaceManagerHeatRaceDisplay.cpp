@@ -3,16 +3,16 @@
 // result sort, zone correction, the setup warnings and the scoreboard reset.
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Engine/ScoreboardSink.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "RaceManagers/MainWindowSurface.h"

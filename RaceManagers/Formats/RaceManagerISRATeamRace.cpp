@@ -2,11 +2,11 @@
 // qualifying results.
 #include "RaceManagers/Formats/RaceManagerISRATeamRace.h"
 
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 
 CRaceManagerISRATeamRace::CRaceManagerISRATeamRace()

@@ -5,10 +5,10 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Platform/IniFile.h"
 #include "RaceManagers/RaceSetupValues.h"

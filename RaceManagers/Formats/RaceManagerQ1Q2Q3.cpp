@@ -3,13 +3,13 @@
 // message, the display between stages and the result page.
 #include "RaceManagers/Formats/RaceManagerQ1Q2Q3.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/Common/ColManager.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"

@@ -2,12 +2,12 @@
 // the heat race's stint and display operations that know about stages.
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/ColorRef.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/Common/ColManager.h"
 #include "Dialogs/Logic/Common/ControlTable.h"

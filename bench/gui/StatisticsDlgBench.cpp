@@ -8,8 +8,8 @@
 
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Statistics.h"
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "CoreCode/Engine/LaneServicesHost.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Lanes/SpeedDisplay.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Timing/Digital.h"
 #include "Platform/IniFile.h"

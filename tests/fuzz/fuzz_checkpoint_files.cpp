@@ -5,10 +5,10 @@
 // a record whose texts fit their fields, and that record survives the link
 // message's encoding unchanged.
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "FuzzTempDir.h"
 #include "Platform/IniFile.h"

@@ -6,9 +6,9 @@
 // and BrexovantEntry.ini stay as they were. A restore that reports itself
 // complete refused nothing.
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "FuzzTempDir.h"

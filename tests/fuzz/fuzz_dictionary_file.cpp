@@ -1,6 +1,6 @@
 // Translation files: whatever the bytes, the element parser stores at most
 // the count asked for, and texts written as elements read back unchanged.
-#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "Platform/TextCodec.h"
 
 #include <cstdint>

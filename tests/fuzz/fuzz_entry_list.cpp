@@ -2,7 +2,7 @@
 // fails and gives at most 350 entries; after a few changes of the list the
 // file still mirrors it (reading the file again gives the same list).
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "FuzzTempDir.h"
 #include "Platform/IniFile.h"

@@ -9,7 +9,7 @@
 //
 // Input: the race-setup file.
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"

@@ -4,7 +4,7 @@
 // again imports again (text that only differed in bytes the reader mends may
 // join two records, never add one).
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "FuzzTempDir.h"
 #include "Platform/IniFile.h"

@@ -13,12 +13,12 @@
 // Input: a byte choosing the page (and options), then parts separated by NUL.
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/Records/TrackRecordStore.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"

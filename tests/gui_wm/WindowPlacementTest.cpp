@@ -5,7 +5,7 @@
 // with the same frame.
 #include "PrivateDesktop.h"
 
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/QtMainDlgServices.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"

@@ -5,9 +5,9 @@
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"

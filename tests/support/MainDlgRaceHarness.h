@@ -8,8 +8,8 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/GuiThreadCall.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"

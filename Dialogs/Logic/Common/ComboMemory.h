@@ -3,7 +3,7 @@
 // from them. Also the item rules of the combo box with heading items.
 #pragma once
 
-#include "CoreCode/Foundation/PersistBase.h"
+#include "CoreCode/Settings/PersistBase.h"
 
 #include <array>
 #include <string>

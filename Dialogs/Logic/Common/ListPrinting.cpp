@@ -1,9 +1,9 @@
 #include "Dialogs/Logic/Common/ListPrinting.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 
 void SetRaceHeaderTexts(CPrintListLayout& print)
 {

@@ -1,10 +1,10 @@
 #include "Dialogs/Logic/Link/ChatDlgLogic.h"
 
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Link/WEBConnectDlgLogic.h"
 #include "Network/ChatLog.h"
 

@@ -1,15 +1,15 @@
 #include "Dialogs/Logic/Link/WEBConnectDlgLogic.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Network/LinkLog.h"
 #include "Platform/IniFile.h"
 

@@ -1,13 +1,13 @@
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "RaceManagers/RaceType.h"
 

@@ -3,9 +3,8 @@
 // the maker's social-network page.
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
@@ -13,6 +12,7 @@
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/RaceControl/LanePowerSave.h"
 #include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Simulation.h"

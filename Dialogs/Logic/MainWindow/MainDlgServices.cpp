@@ -1,8 +1,8 @@
 #include "Dialogs/Logic/MainWindow/MainDlgServices.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Engine/ScoreboardSink.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/Records/CheckPoint.h"

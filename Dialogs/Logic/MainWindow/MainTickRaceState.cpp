@@ -3,15 +3,15 @@
 // commands.
 #include "Dialogs/Logic/MainWindow/MainTick.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"

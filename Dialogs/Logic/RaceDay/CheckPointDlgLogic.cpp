@@ -1,10 +1,10 @@
 #include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 
 const structDlgTemplate& CheckPointDlgTemplate()
 {

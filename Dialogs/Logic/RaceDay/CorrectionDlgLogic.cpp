@@ -1,11 +1,11 @@
 #include "Dialogs/Logic/RaceDay/CorrectionDlgLogic.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 

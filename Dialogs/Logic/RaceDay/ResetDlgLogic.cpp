@@ -1,6 +1,6 @@
 #include "Dialogs/Logic/RaceDay/ResetDlgLogic.h"
 
-#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 
 const structDlgTemplate& ResetDlgTemplate()

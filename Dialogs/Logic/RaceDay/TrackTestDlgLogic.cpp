@@ -1,13 +1,13 @@
 #include "Dialogs/Logic/RaceDay/TrackTestDlgLogic.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/Dictionary.h"
 #include "CoreCode/Foundation/InputValidator.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceControl/LanePowerSave.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 
 #include <algorithm>
 #include <cstdlib>

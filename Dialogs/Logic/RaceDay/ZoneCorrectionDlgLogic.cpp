@@ -1,12 +1,12 @@
 #include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
 
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 
 #include <cmath>
 

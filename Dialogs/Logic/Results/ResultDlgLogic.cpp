@@ -1,9 +1,8 @@
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
@@ -12,6 +11,7 @@
 #include "CoreCode/Lanes/SpeedDisplay.h"
 #include "CoreCode/Records/History.h"
 #include "CoreCode/Records/TrackRecordStore.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "RaceManagers/RaceManagerBase.h"

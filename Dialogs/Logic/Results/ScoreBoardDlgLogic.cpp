@@ -3,7 +3,6 @@
 #include "CoreCode/Singletons/Prediction.h"
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
@@ -14,6 +13,7 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/MainWindow/MainDlgSurface.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"

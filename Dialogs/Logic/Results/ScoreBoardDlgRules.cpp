@@ -1,9 +1,9 @@
 #include "Dialogs/Logic/Results/ScoreBoardDlgRules.h"
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/IniFile.h"
 #include "RaceManagers/RaceManagerBase.h"
 

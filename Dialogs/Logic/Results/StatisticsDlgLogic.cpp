@@ -2,7 +2,6 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
@@ -11,6 +10,7 @@
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Lanes/SpeedDisplay.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"

@@ -1,9 +1,9 @@
 #include "Dialogs/Logic/Setup/SetupDlgValidation.h"
 
-#include "CoreCode/Foundation/Dictionary.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/InputValidator.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"
 #include "RaceManagers/RaceType.h"
 

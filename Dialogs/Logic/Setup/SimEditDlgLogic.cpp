@@ -1,11 +1,11 @@
 #include "Dialogs/Logic/Setup/SimEditDlgLogic.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
+#include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
-#include "CoreCode/Foundation/FileDialogFolders.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/IniFile.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include "Dialogs/Logic/Setup/TrkSetupDlgLogic.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
 #include "CoreCode/Foundation/InputValidator.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "Platform/IniFile.h"
 

@@ -1,10 +1,10 @@
 #include "Dialogs/Logic/Setup/USNationalsDlgLogic.h"
 
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/Dictionary.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Setup/RaceTypeTextsDlgLogic.h"
 #include "Platform/IniFile.h"
 

@@ -1,7 +1,7 @@
 #include "Dialogs/Logic/WebPages/FTPPromptDlgLogic.h"
 
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"

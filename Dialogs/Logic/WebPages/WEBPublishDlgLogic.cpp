@@ -1,10 +1,10 @@
 #include "Dialogs/Logic/WebPages/WEBPublishDlgLogic.h"
 
+#include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ExternalProgram.h"
-#include "CoreCode/Foundation/ProgramSettings.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "Transfer/FTPProcessor.h"

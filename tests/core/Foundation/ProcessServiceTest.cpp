@@ -1,0 +1,172 @@
+// The process-wide service: what is installed serves, else the default form;
+// the compare-and-swap forms install only where nothing is and remove only
+// their own object; a scoped installer puts back what it found; and every
+// service is listed in the registry under its name.
+#include "CoreCode/Foundation/ProcessService.h"
+
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Desktop/ExternalProgram.h"
+#include "CoreCode/Engine/LaneRecordsView.h"
+#include "CoreCode/Engine/LaneServicesHost.h"
+#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/Engine/WindowHandOff.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/RaceControl/SplashScreen.h"
+#include "CoreCode/RaceControl/StartSequence.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Records/HistoryViewer.h"
+#include "CoreCode/Records/TrackRecordStore.h"
+#include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Timing/PowerRelaySwitch.h"
+#include "CoreCode/Timing/TimingLinkSeams.h"
+#include "Dialogs/Logic/Common/Clipboard.h"
+#include "Dialogs/Logic/Common/ListPrinting.h"
+#include "Dialogs/Logic/Common/ResizableLayout.h"
+#include "Dialogs/Logic/Results/ResultDlgLogic.h"
+#include "Dialogs/Logic/Results/StatisticsDlgLogic.h"
+#include "Dialogs/Logic/WebPages/FTPPromptDlgLogic.h"
+#include "Platform/HotKeyService.h"
+#include "Platform/RandomSource.h"
+#include "RaceManagers/RaceManagerAlarms.h"
+#include "RaceManagers/RaceTypeOptionDialogs.h"
+#include "Transfer/FTPProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ProcessServiceTests {
+
+class IProbe
+{
+public:
+    virtual ~IProbe() = default;
+    virtual int Value() { return 0; }
+};
+
+class CValueProbe : public IProbe
+{
+public:
+    explicit CValueProbe(int nValue = 7) : m_nValue(nValue) {}
+    int Value() override { return m_nValue; }
+
+private:
+    int m_nValue;
+};
+
+class CProbeSeam : public CProcessService<CProbeSeam, IProbe>
+{
+public:
+    static constexpr const char* kName = "ProcessServiceTest probe";
+};
+
+TEST(ProcessService, TheInstalledObjectServesElseTheDefaultForm)
+{
+    CValueProbe one(1), two(2);
+    IProbe& defaultForm = CProbeSeam::Get();
+    EXPECT_EQ(defaultForm.Value(), 0);
+    EXPECT_EQ(CProbeSeam::Peek(), nullptr);
+    EXPECT_FALSE(CProbeSeam::IsInstalled());
+
+    EXPECT_EQ(CProbeSeam::Install(&one), nullptr);
+    EXPECT_EQ(&CProbeSeam::Get(), &one);
+    EXPECT_TRUE(CProbeSeam::IsInstalled());
+    EXPECT_EQ(CProbeSeam::Install(&two), &one);  // replaces, and says what it replaced
+    EXPECT_EQ(CProbeSeam::Get().Value(), 2);
+
+    CProbeSeam::RemoveInstalled();
+    EXPECT_EQ(CProbeSeam::Peek(), nullptr);
+    EXPECT_EQ(&CProbeSeam::Get(), &defaultForm);  // one default form, made once
+}
+
+TEST(ProcessService, InstallIfNoneKeepsWhatIsThereAndRemoveTakesOutOnlyItsOwnObject)
+{
+    CValueProbe mine(1), theirs(2);
+    EXPECT_TRUE(CProbeSeam::InstallIfNone(&mine));
+    EXPECT_FALSE(CProbeSeam::InstallIfNone(&theirs));
+    EXPECT_EQ(CProbeSeam::Peek(), &mine);
+
+    EXPECT_FALSE(CProbeSeam::Remove(&theirs));
+    EXPECT_FALSE(CProbeSeam::Remove(nullptr));
+    EXPECT_EQ(CProbeSeam::Peek(), &mine);
+    EXPECT_TRUE(CProbeSeam::Remove(&mine));
+    EXPECT_EQ(CProbeSeam::Peek(), nullptr);
+    EXPECT_FALSE(CProbeSeam::Remove(&mine));
+}
+
+TEST(ProcessService, ScopedInstallersPutBackWhatTheyFound)
+{
+    CValueProbe outer(1), inner(2);
+    {
+        CScopedService<CProbeSeam> outerInstalled(&outer);
+        EXPECT_EQ(CProbeSeam::Peek(), &outer);
+        {
+            CScopedService<CProbeSeam> innerInstalled(&inner);
+            EXPECT_EQ(CProbeSeam::Peek(), &inner);
+        }
+        EXPECT_EQ(CProbeSeam::Peek(), &outer);
+        // An object installed over it and taken out again: the scope's end
+        // still leaves the service as the scope found it.
+        CProbeSeam::Install(&inner);
+        CProbeSeam::RemoveInstalled();
+    }
+    EXPECT_EQ(CProbeSeam::Peek(), nullptr);
+}
+
+TEST(ProcessService, OnlyOneOfManyThreadsInstallsWhereNoneIs)
+{
+    std::vector<CValueProbe> probes(8);
+    std::vector<int> arrInstalled(probes.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < probes.size(); ++i)
+        threads.emplace_back([&, i] { arrInstalled[i] = CProbeSeam::InstallIfNone(&probes[i]) ? 1 : 0; });
+    for (std::thread& thread : threads) thread.join();
+    int nInstalled = 0;
+    for (size_t i = 0; i < probes.size(); ++i)
+        if (arrInstalled[i]) {
+            ++nInstalled;
+            EXPECT_EQ(CProbeSeam::Peek(), &probes[i]);
+        }
+    EXPECT_EQ(nInstalled, 1);
+    CProbeSeam::RemoveInstalled();
+}
+
+TEST(ProcessServiceRegistry, ListsEachServiceByNameWithWhatIsInstalledAndRemovesIt)
+{
+    const CProcessServiceEntry* pEntry = CProcessServiceRegistry::Find(CProbeSeam::kName);
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_STREQ(pEntry->Name(), "ProcessServiceTest probe");
+    EXPECT_FALSE(pEntry->IsInstalled());
+
+    CValueProbe probe;
+    CProbeSeam::Install(&probe);
+    EXPECT_EQ(pEntry->Installed(), static_cast<const void*>(static_cast<IProbe*>(&probe)));
+    pEntry->RemoveInstalled();
+    EXPECT_EQ(CProbeSeam::Peek(), nullptr);
+    EXPECT_EQ(CProcessServiceRegistry::Find("no such service"), nullptr);
+}
+
+// The program's seams, each listed once, before any test touched them.
+TEST(ProcessServiceRegistry, ListsEveryServiceOfTheProgramOnce)
+{
+    std::vector<std::string> vecNames;
+    for (const CProcessServiceEntry* pEntry : CProcessServiceRegistry::Entries()) vecNames.push_back(pEntry->Name());
+    for (const char* pszName :
+         {"AnnouncerQueue", "AppContext", "ChronzetHost", "Clipboard", "FTPPromptRunner", "GuiThreadCall",
+          "HistoryFileServices", "HistoryLog", "HotKeyService", "LaneRecordsView", "LaneServicesHost", "LapServices",
+          "LinkHandOver", "LinkLog", "LinkRuntime", "LinkSettings", "ListPrinting", "PlacementStore",
+          "PowerRelaySwitch", "RaceManagerAlarms", "RaceStateReceiver", "RaceTypeOptionDialogs", "RandomSource",
+          "ResultDlgOpener", "ResultDlgServices", "SplashScreen", "StartSequence", "StatisticsDlgServices",
+          "TrackCallControl", "TrackRecordStore", "UploadQueue", "UserPrompt", "WaitPump", "WindowHandOff"})
+        EXPECT_EQ(std::count(vecNames.begin(), vecNames.end(), pszName), 1) << pszName;
+    EXPECT_TRUE(std::is_sorted(vecNames.begin(), vecNames.end()));
+}
+
+}  // namespace ProcessServiceTests

@@ -1,0 +1,546 @@
+// Checkpoints against real files: the ring of ten slots, which slots are
+// offered and in what order, the header's bytes and description, a whole
+// race saved and restored into another engine over another data folder, slots
+// with missing files, a save that fails, and a saving process killed at
+// random moments.
+#include "CoreCode/Records/CheckPoint.h"
+
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "Dialogs/Logic/MainWindow/MainDlgServices.h"
+#include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
+#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "EngineTestBed.h"
+#include "Platform/Calendar.h"
+#include "Platform/IniFile.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace CheckPointTests {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Header(const std::string& strPosition)
+{
+    return "Date=26/05/14\r\nTime=21:04:11\r\nRaceNo=7\r\n" + strPosition;
+}
+
+// Round/Heat/Stint and the Last* values of a header.
+std::string Position(int r, int h, int s, int lr, int lh, int ls)
+{
+    return CUtil::FormatC("Round=%d\r\nHeat=%d\r\nStint=%d\r\nLastRound=%d\r\nLastHeat=%d\r\nLastStint=%d\r\n", r, h, s,
+                          lr, lh, ls);
+}
+
+bool Exists(const std::string& strPath)
+{
+    struct stat st{};
+    return ::stat(strPath.c_str(), &st) == 0;
+}
+
+std::set<std::string> FilesIn(const std::string& strFolder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(strFolder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class CheckPoint : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetCalendarSource([] {
+            structLocalTime t;
+            t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
+            return t;
+        });
+        m_bed.MakeEngine();
+        m_pCheckPoint = CCheckPoint::GetInstance();
+    }
+    void TearDown() override
+    {
+        m_bed.DestroyEngine();
+        SetCalendarSource(nullptr);
+    }
+    std::string Slot(const char* pszName, int nSlot) { return m_pCheckPoint->SlotPath(pszName, nSlot); }
+    void AddEntries(int nCount, const std::string& strPrefix)
+    {
+        CEntryList* pList = CEntryList::GetInstance();
+        CEntryList::CWriteBatch batch(*pList);
+        pList->SetCount(nCount, true);
+        for (int i = 0; i < nCount; ++i) {
+            pList->SetDriver(i, strPrefix + std::to_string(i));
+            pList->SetComment(i, "Club " + std::to_string(i % 3));
+            pList->SetHeat(i, std::to_string(1 + i / 4));
+            pList->SetLane(i, std::to_string(1 + i % 4));
+            pList->SetRaceResult(i, CUtil::FormatC("%d.25", 40 + i), 1);
+        }
+    }
+
+    CEngineTestBed m_bed{false};
+    CCheckPoint* m_pCheckPoint = nullptr;
+};
+
+class CFixedDescriptions : public CCheckPointDlgLogic
+{
+public:
+    std::set<int> m_usable;
+    std::vector<int> m_asked;
+
+protected:
+    std::string GetDescription(int nSlot) override
+    {
+        m_asked.push_back(nSlot);
+        return m_usable.count(nSlot) ? "slot " + std::to_string(nSlot) : std::string();
+    }
+};
+
+class CRecordingView : public ICheckPointDlgView
+{
+public:
+    void ResetSlotList() override { m_items.clear(); }
+    void AddSlotText(const std::string& strText) override { m_items.push_back(strText); }
+    void SelectSlotItem(int nIndex) override { m_nSelected = nIndex; }
+    void SetMessageText(const std::string& strText) override { m_strMessage = strText; }
+    void SetControlState(int nId, int nCode) override { m_states.emplace_back(nId, nCode); }
+    std::vector<std::string> m_items;
+    int m_nSelected = -1;
+    std::string m_strMessage;
+    std::vector<std::pair<int, int>> m_states;
+};
+
+}  // namespace
+
+TEST_F(CheckPoint, SaveAfterSlotTenWritesSlotOneWhole)
+{
+    g_pSettings->CheckPointLatest.Set(10);
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+    // The five files of slot 1 and nothing else (no temporary file is left).
+    EXPECT_EQ(FilesIn(m_pCheckPoint->GetFolder()),
+              (std::set<std::string>{"CheckPointHeader_01.txt", "CheckPointSetup_01.txt", "CheckPointEntry_01.txt",
+                                     "CheckPointStats_01.txt", "CheckPointScoreBoard_01.txt"}));
+    // A setting outside the ring starts it again at 1; 9 goes on to 10.
+    for (auto [nLatest, nNext] : {std::pair{0, 1}, {9, 10}, {57, 1}, {-3, 1}}) EXPECT_EQ(CCheckPoint::NextSlot(nLatest), nNext);
+}
+
+TEST_F(CheckPoint, HeaderBytesAndDescription)
+{
+    g_pSettings->RaceNumber.Set(7);
+    g_pSettings->Round.Set(1);
+    g_pSettings->Heat.Set(3);
+    g_pSettings->Stint.Set(2);
+    m_bed.m_pEngine->SetRound(1);
+    m_bed.m_pEngine->SetHeat(3);
+    m_bed.m_pEngine->SetStint(1);
+    g_pSettings->CheckPointLatest.Set(4);
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    EXPECT_EQ(ReadBytes(Slot("CheckPointHeader", 5)),
+              "Date=26/05/14\r\nTime=21:04:11\r\nRaceNo=7\r\nRound=1\r\nHeat=3\r\nStint=2\r\nLastRound=1\r\n"
+              "LastHeat=3\r\nLastStint=1\r\n");
+    EXPECT_EQ(m_pCheckPoint->GetDescription(0), "RaceId=7   Round=1   Heat=3   Stint=2   Time=26/05/14-21:04:11");
+    EXPECT_EQ(m_pCheckPoint->GetDescription(5), m_pCheckPoint->GetDescription(0));
+    // The position just run equals the one to go on from: nothing to resume.
+    WriteBytes(Slot("CheckPointHeader", 6), Header(Position(2, 1, 1, 2, 1, 1)));
+    EXPECT_EQ(m_pCheckPoint->GetDescription(6), "");
+    EXPECT_EQ(m_pCheckPoint->GetDescription(7), "");  // no header at all
+}
+
+TEST_F(CheckPoint, OfferedSlotsNewestFirst)
+{
+    // Usable slots 1, 2, 3 and 9; slot 4 has nothing to resume, the rest no header.
+    for (int nSlot : {1, 2, 3, 9}) WriteBytes(Slot("CheckPointHeader", nSlot), Header(Position(1, nSlot, 1, 1, 1, 2)));
+    WriteBytes(Slot("CheckPointHeader", 4), Header(Position(2, 1, 1, 2, 1, 1)));
+    g_pSettings->CheckPointLatest.Set(3);
+    CCheckPointDlgLogic logic;
+    CRecordingView view;
+    logic.FindAvailableCheckpoints(view);
+    EXPECT_EQ(logic.GetSlots(), (std::vector<int>{3, 2, 1, 9}));
+    ASSERT_EQ(view.m_items.size(), 4u);
+    EXPECT_EQ(view.m_items[0], m_pCheckPoint->GetDescription(3));
+    EXPECT_EQ(view.m_nSelected, 0);
+    EXPECT_EQ(logic.GetSelectedSlot(), 3);
+    EXPECT_TRUE(view.m_states.empty());
+    logic.OnSelChange(3);
+    EXPECT_EQ(logic.GetSelectedSlot(), 9);
+    logic.OnSelChange(4);  // no such entry
+    EXPECT_EQ(logic.GetSelectedSlot(), 9);
+
+    // The walk: ten slots backwards from the latest; 0 starts at 0 and goes on with 10.
+    EXPECT_EQ(CCheckPointDlgLogic::WalkOrder(3), (std::vector<int>{3, 2, 1, 10, 9, 8, 7, 6, 5, 4}));
+    EXPECT_EQ(CCheckPointDlgLogic::WalkOrder(10), (std::vector<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(CCheckPointDlgLogic::WalkOrder(0), (std::vector<int>{0, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
+    EXPECT_EQ(CCheckPointDlgLogic::WalkOrder(23), CCheckPointDlgLogic::WalkOrder(0));
+
+    // None usable: the message, the list disabled, no OK.
+    CFixedDescriptions none;
+    CRecordingView empty;
+    none.FindAvailableCheckpoints(empty);
+    EXPECT_EQ(none.m_asked, (std::vector<int>{3, 2, 1, 10, 9, 8, 7, 6, 5, 4}));
+    EXPECT_TRUE(empty.m_items.empty());
+    EXPECT_EQ(empty.m_strMessage, "There are no checkpoints available to restore - Please use the CANCEL button");
+    EXPECT_EQ(empty.m_states,
+              (std::vector<std::pair<int, int>>{{IDC_COMBO_CHECKPOINTS, CONTROL_DISABLED}, {IDOK, CONTROL_HIDDEN}}));
+}
+
+TEST_F(CheckPoint, RestoreOfSlotZeroUsesTheLatest)
+{
+    g_pSettings->Round.Set(5);
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    g_pSettings->Round.Set(6);
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    ASSERT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
+    g_pSettings->Round.Set(9);
+    EXPECT_TRUE(m_pCheckPoint->Restore(0));
+    EXPECT_EQ(g_pSettings->Round.Get(), 6);
+    EXPECT_EQ(m_bed.m_pEngine->GetRound(), 6);
+    EXPECT_TRUE(m_pCheckPoint->Restore(1));
+    EXPECT_EQ(g_pSettings->Round.Get(), 5);
+    // A restore leaves the latest alone.
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
+    // The main window's restore (start-up offer, checkpoint restart) is this one.
+    CMainDlgServices services;
+    services.RestoreCheckPoint(0);
+    EXPECT_EQ(g_pSettings->Round.Get(), 6);
+    EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
+}
+
+TEST_F(CheckPoint, HeaderKeysByFirstOccurrenceMissingOnesGiveZero)
+{
+    m_pCheckPoint->SetSlot(7);
+    WriteBytes(m_pCheckPoint->GetHeaderPath(), "Round=1\r\nHeat=3\r\nStint=2\r\nLastRound=4\r\nLastStint=5\r\n");
+    m_bed.m_pEngine->SetHeat(8);
+    ASSERT_TRUE(m_pCheckPoint->ReadHeader());
+    EXPECT_EQ(m_bed.m_pEngine->GetRound(), 4);
+    EXPECT_EQ(m_bed.m_pEngine->GetHeat(), 0);
+    EXPECT_EQ(m_bed.m_pEngine->GetStint(), 5);
+    EXPECT_EQ(g_pSettings->Round.Get(), 1);
+    EXPECT_EQ(g_pSettings->Heat.Get(), 3);
+    EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+}
+
+TEST_F(CheckPoint, MissingHeaderIsShownAndTheOtherFilesRestored)
+{
+    AddEntries(5, "Then ");
+    CStatistics::GetInstance()->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
+    g_pSettings->StintTime.Set(90);
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    std::remove(Slot("CheckPointHeader", 1).c_str());
+
+    AddEntries(2, "Now ");
+    CStatistics::GetInstance()->Clear();
+    g_pSettings->StintTime.Set(30);
+    EXPECT_FALSE(m_pCheckPoint->Restore(1));
+    const std::vector<structPromptCall> calls = m_bed.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText, "CheckPoint missing: " + Slot("CheckPointHeader", 1));
+    EXPECT_EQ(calls[0].nFlags & 0xF, static_cast<unsigned>(MB_OK));
+    EXPECT_EQ(CEntryList::GetInstance()->GetCount(), 5);
+    EXPECT_EQ(CEntryList::GetInstance()->GetDriver(4), "Then 4");
+    ASSERT_EQ(CStatistics::GetInstance()->GetAllRecords().size(), 1u);
+    EXPECT_EQ(CStatistics::GetInstance()->GetAllRecords()[0].strName, "Ann");
+    EXPECT_EQ(g_pSettings->StintTime.Get(), 90);
+}
+
+TEST_F(CheckPoint, MissingFilesLeaveWhatIsStored)
+{
+    // A slot with its header only: the setup and the entry list stay as they
+    // are (neither falls back to defaults nor is emptied).
+    AddEntries(4, "Kept ");
+    g_pSettings->StintTime.Set(75);
+    const std::string strEntryFile = CEntryList::GetInstance()->GetPath();
+    const std::string strBefore = ReadBytes(strEntryFile);
+    m_pCheckPoint->SetSlot(3);
+    WriteBytes(m_pCheckPoint->GetHeaderPath(), Header(Position(1, 2, 1, 1, 1, 2)));
+    EXPECT_FALSE(m_pCheckPoint->Restore(3));
+    EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
+    EXPECT_EQ(g_pSettings->StintTime.Get(), 75);
+    EXPECT_EQ(CEntryList::GetInstance()->GetCount(), 4);
+    EXPECT_EQ(ReadBytes(strEntryFile), strBefore);
+    EXPECT_EQ(g_pSettings->Heat.Get(), 2);  // the header was read
+}
+
+TEST_F(CheckPoint, DamagedFileReplacesNothingIsKeptAsBadAndNamed)
+{
+    // Random bytes (with NULs), text with no settings, a header without its
+    // position: the part the file would replace stays, every other part is
+    // restored, the file is kept as NAME.bad and named in one box.
+    std::string strRandom(4096, '\0');
+    std::mt19937 random(88);
+    for (char& c : strRandom) c = static_cast<char>(random());
+    enum EPart { eHeader, eSetup, eEntry, eStats, eScoreBoard };  // what the file would replace
+    const struct
+    {
+        const char* pszFile;
+        EPart ePart;
+        std::string strBytes;
+    } cases[] = {
+        {"CheckPointEntry", eEntry, strRandom},
+        {"CheckPointEntry", eEntry, "Nobody here\r\nat all\r\n"},
+        {"CheckPointSetup", eSetup, strRandom},
+        {"CheckPointHeader", eHeader, strRandom},
+        {"CheckPointHeader", eHeader, "Date=26/05/14\r\nRaceNo=7\r\n"},
+        {"CheckPointStats", eStats, strRandom},
+        {"CheckPointScoreBoard", eScoreBoard, strRandom},
+    };
+    const std::string strEntryFile = CEntryList::GetInstance()->GetPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pszFile) + " of " + std::to_string(c.strBytes.size()) + " bytes");
+        AddEntries(12, "Then ");
+        CStatistics::GetInstance()->Clear();
+        CStatistics::GetInstance()->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
+        g_pSettings->StintTime.Set(90);
+        ASSERT_TRUE(m_pCheckPoint->Save());
+        const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+        const std::string strDamaged = Slot(c.pszFile, nSlot);
+        WriteBytes(strDamaged, c.strBytes);
+
+        AddEntries(2, "Now ");
+        const std::string strEntriesNow = ReadBytes(strEntryFile);
+        CStatistics::GetInstance()->Clear();
+        g_pSettings->StintTime.Set(30);
+        m_bed.m_prompt.Clear();
+        EXPECT_FALSE(m_pCheckPoint->Restore(0));
+
+        const std::vector<structPromptCall> calls = m_bed.m_prompt.Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_NE(calls[0].strText.find(strDamaged + " (kept as " + strDamaged + ".bad)"), std::string::npos)
+            << calls[0].strText;
+        EXPECT_FALSE(Exists(strDamaged));
+        EXPECT_EQ(ReadBytes(strDamaged + ".bad"), c.strBytes);
+
+        EXPECT_EQ(CEntryList::GetInstance()->GetCount(), c.ePart == eEntry ? 2 : 12);
+        if (c.ePart == eEntry) {
+            EXPECT_EQ(ReadBytes(strEntryFile), strEntriesNow);
+        }
+        EXPECT_EQ(g_pSettings->StintTime.Get(), c.ePart == eSetup ? 30 : 90);
+        EXPECT_EQ(CStatistics::GetInstance()->GetAllRecords().size(), c.ePart == eStats ? 0u : 1u);
+    }
+}
+
+TEST_F(CheckPoint, FailedSaveKeepsTheLatestAndOffersNoHalfSlot)
+{
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    ASSERT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
+    // Slot 3 from ten saves ago, and its statistics can no longer be written.
+    WriteBytes(Slot("CheckPointHeader", 3), Header(Position(1, 2, 1, 1, 1, 2)));
+    fs::create_directory(Slot("CheckPointStats", 3));
+    EXPECT_FALSE(m_pCheckPoint->Save());
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
+    EXPECT_FALSE(Exists(Slot("CheckPointHeader", 3)));
+    EXPECT_EQ(m_pCheckPoint->GetDescription(3), "");
+    // The writer told the user.
+    ASSERT_GE(m_bed.m_prompt.Count(), 1u);
+    EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("CheckPointStats_03.txt"), std::string::npos);
+}
+
+TEST(CheckPointRoundTrip, WholeRaceIntoAnotherEngine)
+{
+    std::string strSetup, strStats;
+    std::vector<std::vector<std::string>> entries;
+    std::vector<StructStatRecord> records;
+    std::vector<std::array<std::string, eScoreBoardColumns>> rows;
+    CTempDir copy;
+    {
+        CEngineTestBed bed(false);
+        CEngine& engine = bed.MakeEngine();
+        CScoreBoardDlgLogic board(engine);
+        engine.m_pScoreboard = &board;
+        g_pSettings->NumberOfLanes.Set(8);
+        g_pSettings->RaceClass.Set("Open");
+        g_pSettings->StintTime.Set(123);
+        g_pSettings->MaxRound.Set(4);
+        g_pSettings->Round.Set(2);
+        g_pSettings->Heat.Set(3);
+        g_pSettings->Stint.Set(1);
+        engine.SetRound(2);
+        engine.SetHeat(2);
+        engine.SetStint(4);
+        CEntryList* pList = CEntryList::GetInstance();
+        {
+            CEntryList::CWriteBatch batch(*pList);
+            pList->SetCount(30, true);
+            for (int i = 0; i < 30; ++i) {
+                pList->SetDriver(i, "Driver " + std::to_string(i));
+                pList->SetCarID(i, std::to_string(100 + i));
+                pList->SetHeat(i, std::to_string(1 + i / 8));
+                pList->SetLane(i, std::to_string(1 + i % 8));
+                pList->SetRaceResult(i, CUtil::FormatC("%d.5", 20 + i), 1);
+            }
+        }
+        CStatistics* pStats = CStatistics::GetInstance();
+        for (int i = 0; i < 200; ++i)
+            pStats->AddResult("Racer " + std::to_string(i), "Club", i % 8, 1 + i % 5, 10.0f + i * 0.25f,
+                              10.0f + i * 0.25f, 0.0f, 4.0f + (i % 7) * 0.125f, i % 4 ? "" : "junior", 0);
+        structScoreboardRecord record;
+        record.strDriver = "Driver 3";
+        record.dScore = 17.25;
+        record.dTotalLaps = 17.25;
+        record.nLane = 4;
+        CLinkOutbox::GetInstance()->PostScoreboardRecord(record);  // still queued: the save's tick shows it
+
+        ASSERT_TRUE(CCheckPoint::GetInstance()->Save());
+        strSetup = ReadBytes(CCheckPoint::GetInstance()->GetSetupPath());
+        for (int i = 0; i < pList->GetCount(); ++i) {
+            entries.emplace_back();
+            for (int f = 0; f < CEntryList::eFieldCount; ++f) entries.back().push_back(pList->GetField(i, f));
+        }
+        records = pStats->GetAllRecords();
+        for (int i = 0; i < board.GetRowCount(); ++i) rows.push_back(board.GetRow(i).cells);
+        ASSERT_EQ(rows.size(), 1u);
+        fs::copy(CCheckPoint::GetInstance()->GetFolder(), copy.File("CheckPoint"));
+        engine.m_pScoreboard = nullptr;
+    }
+
+    CEngineTestBed bed(false);
+    fs::copy(copy.File("CheckPoint"), bed.m_data.File("CheckPoint"));
+    CEngine& engine = bed.MakeEngine("[PgmSetup]\r\nCheckPointLatest=1\r\n[TrkSetup]\r\nNumberOfLanes=8\r\n");
+    CScoreBoardDlgLogic board(engine);
+    engine.m_pScoreboard = &board;
+    CCheckPoint* pCheckPoint = CCheckPoint::GetInstance();
+    ASSERT_TRUE(pCheckPoint->Restore(0));
+    board.ScoreboardTimerTick();
+
+    // The settings.
+    const std::string strAgain = bed.m_data.File("Again.txt");
+    g_pSettings->SaveRaceSetup(strAgain);
+    EXPECT_EQ(ReadBytes(strAgain), strSetup);
+    EXPECT_EQ(g_pSettings->StintTime.Get(), 123);
+    EXPECT_EQ(g_pSettings->RaceClass.Get(), "Open");
+    EXPECT_EQ(engine.GetRound(), 2);
+    EXPECT_EQ(engine.GetHeat(), 3);
+    EXPECT_EQ(engine.GetStint(), 1);
+    // The entries.
+    CEntryList* pList = CEntryList::GetInstance();
+    ASSERT_EQ(pList->GetCount(), 30);
+    for (int i = 0; i < 30; ++i)
+        for (int f = 0; f < CEntryList::eFieldCount; ++f)
+            ASSERT_EQ(pList->GetField(i, f), entries[static_cast<size_t>(i)][static_cast<size_t>(f)]) << i << " " << f;
+    // The statistics.
+    const std::vector<StructStatRecord>& after = CStatistics::GetInstance()->GetAllRecords();
+    ASSERT_EQ(after.size(), records.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].strName, records[i].strName);
+        EXPECT_EQ(after[i].strComment, records[i].strComment);
+        EXPECT_EQ(after[i].nHeat, records[i].nHeat);
+        EXPECT_EQ(after[i].nStartLane, records[i].nStartLane);
+        for (int l = 0; l < 8; ++l) {
+            EXPECT_EQ(after[i].fLaneResult[l], records[i].fLaneResult[l]);
+            EXPECT_EQ(after[i].fBestLap[l], records[i].fBestLap[l]);
+        }
+    }
+    // The scoreboard.
+    ASSERT_EQ(board.GetRowCount(), 1);
+    EXPECT_EQ(board.GetCell(0, eSBColDriver), rows[0][eSBColDriver]);
+    EXPECT_EQ(board.GetCell(0, eSBColTotalLaps), rows[0][eSBColTotalLaps]);
+    EXPECT_EQ(board.GetCell(0, eSBColLane), "4");
+
+    // The entry file holds the restored list on its own ...
+    CEntryList::DestroyInstance();
+    IniForgetCache();
+    pList = CEntryList::GetInstance();
+    ASSERT_EQ(pList->GetCount(), 30);
+    EXPECT_EQ(pList->GetDriver(29), "Driver 29");
+    EXPECT_EQ(pList->GetRaceResult(7, 1), "27.5");
+    // ... and the next save copies it.
+    ASSERT_TRUE(pCheckPoint->Save());
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
+    EXPECT_EQ(ReadBytes(pCheckPoint->GetEntryPath()), ReadBytes(pList->GetPath()));
+    EXPECT_EQ(GetPrivateProfileString("EntryList", "Driver012", "", pCheckPoint->GetEntryPath()), "Driver 12");
+    engine.m_pScoreboard = nullptr;
+}
+
+// A process saving checkpoints in a loop is killed at random moments; each
+// save i has Round i in its header and its setup and "Driver i" first in its
+// entry file.
+TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
+{
+    CEngineTestBed bed(false);
+    std::mt19937 random(2026);
+    for (int nKill = 0; nKill < 20; ++nKill) {
+        SCOPED_TRACE(nKill);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            CEngine engine({"brexovant", "path=" + bed.m_data.Path()});
+            CEntryList* pList = CEntryList::GetInstance();
+            pList->SetCount(40, true);
+            // Every save's round differs from the round just run (1), or the
+            // slot would rightly not be offered: nothing left to resume.
+            for (int i = 1;; ++i) {
+                const int nRound = (nKill + 1) * 100000 + i;
+                g_pSettings->Round.Set(nRound);
+                pList->SetDriver(0, "Driver " + std::to_string(nRound));
+                if (!CCheckPoint::GetInstance()->Save()) ::_exit(4);
+                if (i == 1) {
+                    char c = 1;
+                    if (::write(fds[1], &c, 1) != 1) ::_exit(3);
+                }
+            }
+        }
+        ::close(fds[1]);
+        char c = 0;
+        ASSERT_EQ(::read(fds[0], &c, 1), 1);
+        ::close(fds[0]);
+        ::usleep(static_cast<useconds_t>(random() % 60000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended by itself: " << WEXITSTATUS(status);
+
+        CEngine& engine = bed.MakeEngine();
+        CCheckPoint* pCheckPoint = CCheckPoint::GetInstance();
+        const int nLatest = g_pSettings->CheckPointLatest.Get();
+        ASSERT_GE(nLatest, 1);
+        // Every slot offered is whole and of one save.
+        CCheckPointDlgLogic logic;
+        CRecordingView view;
+        logic.FindAvailableCheckpoints(view);
+        ASSERT_FALSE(logic.GetSlots().empty());
+        EXPECT_EQ(logic.GetSlots().front(), nLatest);
+        for (int nSlot : logic.GetSlots()) {
+            SCOPED_TRACE(nSlot);
+            pCheckPoint->SetSlot(nSlot);
+            for (const std::string* p : {&pCheckPoint->GetSetupPath(), &pCheckPoint->GetEntryPath(),
+                                         &pCheckPoint->GetStatsPath(), &pCheckPoint->GetScoreBoardPath()})
+                EXPECT_TRUE(Exists(*p)) << *p;
+            const int nRound = CUtil::GetKeyValueInt(ReadBytes(pCheckPoint->GetHeaderPath()), "Round=");
+            EXPECT_EQ(GetPrivateProfileInt("Options", "Round", -1, pCheckPoint->GetSetupPath()), nRound);
+            EXPECT_EQ(GetPrivateProfileString("EntryList", "Driver000", "", pCheckPoint->GetEntryPath()),
+                      "Driver " + std::to_string(nRound));
+        }
+        // The latest restores.
+        const int nRound = CUtil::GetKeyValueInt(ReadBytes(pCheckPoint->SlotPath("CheckPointHeader", nLatest)), "Round=");
+        EXPECT_EQ(nRound / 100000, nKill + 1) << "the latest slot is not of this process's saves";
+        EXPECT_TRUE(pCheckPoint->Restore(0));
+        EXPECT_EQ(bed.m_prompt.Count(), 0u);
+        EXPECT_EQ(g_pSettings->Round.Get(), nRound);
+        EXPECT_EQ(engine.GetRound(), nRound);
+        EXPECT_EQ(CEntryList::GetInstance()->GetDriver(0), "Driver " + std::to_string(nRound));
+        bed.DestroyEngine();
+        IniForgetCache();
+    }
+}
+
+}  // namespace CheckPointTests

@@ -1,0 +1,624 @@
+// The lap-timer link against the scripted transport (the test plays the
+// device), the simulator and a real pseudo-terminal.
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/ScriptedTransport.h"
+#include "CoreCode/Timing/TimingLinkSeams.h"
+#include "Platform/MillisecondTimer.h"
+#include "PtyDevice.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace ChronzetTests {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+
+class CRecordingHost : public IChronzetHost, public IAnnouncerQueue, public IHistoryLog
+{
+public:
+    bool OnDeviceFeaturesKnown() override { return bDigital; }
+    int FindLaneForCar(int nCar) override
+    {
+        for (int i = 0; i < 8; ++i)
+            if (cars[i] == nCar) return i;
+        return -1;
+    }
+    void SetSimulation(bool bOn) override { nSimulation = bOn ? 1 : 0; }
+    void WriteEvent(const std::string& strText, double dTime) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        events.push_back(strText);
+        (void)dTime;
+    }
+    void Add(const std::string& strItem) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        announced.push_back(strItem);
+    }
+    void AddSpeech(const std::string& strText) override { Add("say " + strText); }
+    std::vector<std::string> Events()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return events;
+    }
+    std::vector<std::string> Announced()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return announced;
+    }
+
+    std::atomic<bool> bDigital{false};
+    int cars[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::atomic<int> nSimulation{-1};
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> events, announced;
+};
+
+std::atomic<int> g_nExitCode{-1};
+void RecordExit(int nCode)
+{
+    g_nExitCode = nCode;
+}
+
+class ChronzetLink : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
+        g_pSettings = m_pStore.get();
+        // The race clock stands still: 5777 ms since its creation, 777 of
+        // them running.
+        SetMillisecondTimerFactory([this] {
+            auto p = std::make_unique<CManualMillisecondTimer>();
+            m_pTimer = p.get();
+            return p;
+        });
+        CWatch* pWatch = CWatch::GetInstance();
+        m_pTimer->Step(5000);
+        pWatch->Pause(false);
+        m_pTimer->Step(777);
+        CChronzet::SetExitFunction(RecordExit);
+        g_nExitCode = -1;
+        CChronzet::SetTransportFactory([this](const std::string& strPort) -> std::shared_ptr<CHardwareAccess> {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_tried.push_back(strPort);
+            if (strPort == CChronzet::SIMULATOR_PORT) return nullptr;  // the real simulator
+            if (!m_strGoodPort.empty() && strPort != m_strGoodPort) {
+                auto p = std::make_shared<CScriptedTransport>();
+                p->bFailOpen = true;
+                return p;
+            }
+            return m_pDevice;
+        });
+        g_pSettings->COM_A.Set("ttyUSB0");
+    }
+    void TearDown() override
+    {
+        delete m_pLink;
+        CDictionary::DestroyInstance();
+        g_pSettings = nullptr;
+        CChronzet::SetTransportFactory(nullptr);
+        CChronzet::SetPortLister(nullptr);
+        CChronzet::SetExitFunction(nullptr);
+        CWatch::DestroyInstance();
+        SetMillisecondTimerFactory(nullptr);
+    }
+
+    CChronzet& Link()
+    {
+        if (!m_pLink) m_pLink = CChronzet::GetInstance();
+        return *m_pLink;
+    }
+
+    // A fresh device for the next connect.
+    CScriptedTransport& NewDevice(const std::string& strBoot)
+    {
+        m_pDevice = std::make_shared<CScriptedTransport>();
+        m_pDevice->strBootReply = strBoot;
+        return *m_pDevice;
+    }
+
+    // Every command queued so far has been written once this returns: a
+    // marker mask goes through the same queue.
+    std::string WrittenAfterMarker(CScriptedTransport& device)
+    {
+        const std::string strMarker = ">M\xA5";
+        Link().SetMask(0xA5);
+        auto deadline = Clock::now() + milliseconds(2000);
+        std::string s = device.Written();
+        while (!s.ends_with(strMarker) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(milliseconds(1));
+            s = device.Written();
+        }
+        EXPECT_TRUE(s.ends_with(strMarker)) << s;
+        return s.ends_with(strMarker) ? s.substr(0, s.size() - 3) : s;
+    }
+
+    bool WaitPop(int nChannel, int nMilliseconds = 2000)
+    {
+        auto deadline = Clock::now() + milliseconds(nMilliseconds);
+        while (Clock::now() < deadline) {
+            if (Link().PopLaneEvent(nChannel)) return true;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return false;
+    }
+
+    // Nothing more arrives on any channel: a marker report on channel 8
+    // (which is never dropped) is the next thing out.
+    bool NothingQueuedBefore(CScriptedTransport& device)
+    {
+        device.FeedReport('A', 99);
+        bool bMarker = WaitPop(8) && m_lanes[8].dDetectionTime == 99.0 / 10000.0;
+        for (int i = 0; i < 9; ++i)
+            if (Link().PopLaneEvent(i)) return false;
+        return bMarker;
+    }
+
+    // The real serial port on a pseudo-terminal played as a 2.3 device.
+    bool OpenOnPseudoTerminal(CPtyDevice& device)
+    {
+        CChronzet::SetTransportFactory(nullptr);
+        if (!device.IsValid()) return false;
+        device.StartAnswering("> ChronzetII - 2.3\n");
+        g_pSettings->COM_A.Set(device.SlavePath());
+        return Link().Open(m_lanes, true);
+    }
+
+    std::vector<std::string> Tried()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_tried;
+    }
+
+    CFoundationFixture m_f;
+    std::unique_ptr<CProgramSettings> m_pStore;
+    CRecordingHost m_host;
+    CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_host};
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_host};
+    CScopedService<CChronzetHostSeam> m_chronzetHostInstalled{&m_host};
+    structLane m_lanes[LANE_RECORD_COUNT];
+    std::shared_ptr<CScriptedTransport> m_pDevice = std::make_shared<CScriptedTransport>();
+    std::string m_strGoodPort;
+    std::mutex m_lock;
+    std::vector<std::string> m_tried;
+    CChronzet* m_pLink = nullptr;
+    CManualMillisecondTimer* m_pTimer = nullptr;
+};
+}  // namespace
+
+TEST_F(ChronzetLink, VersionTable)
+{
+    struct Case {
+        const char* boot;
+        bool bConnects;
+        bool bVersion2, bDecoder, bMask, bLapRaces, bHigh;
+        long nTicks;
+    };
+    const std::vector<Case> cases = {
+        {"> ChronzetII - 2.4\n", true, true, false, true, true, true, 10000},
+        {"> ChronzetII - 2.3\n", true, true, false, true, true, false, 1000},
+        {"> ChronzetII - 1.5\n", true, false, false, true, true, false, 1000},
+        {"> ChronzetII - 1.4\n", true, false, false, true, false, false, 1000},
+        {"> ChronzetII - 1.3\n", true, false, false, false, false, false, 1000},
+        {"> ChronzetII - 3.0\n", true, true, true, true, true, false, 1000},
+        {"> ChronzetII - 4.0\n", true, true, true, true, true, true, 10000},
+        {"......> ChronzetII - 2.4-SIM\n", true, true, false, true, true, true, 10000},
+        {"> Chronzet - 2.4\n", false, false, false, false, false, false, 0},
+        {"> ChronzetII - 2\n", false, false, false, false, false, false, 0},  // no minor version
+    };
+    g_pSettings->Decoding.Set("SSD");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boot);
+        g_pSettings->TicksPerSec_A.Set(1234);
+        g_pSettings->ShowTimeWith4Decimals.Set(true);
+        CScriptedTransport& device = NewDevice(c.boot);
+        ASSERT_EQ(Link().Connect("ttyUSB0"), c.bConnects);
+        if (!c.bConnects) {
+            EXPECT_FALSE(device.IsOpen());
+            continue;
+        }
+        EXPECT_EQ(Link().IsVersion2(), c.bVersion2);
+        EXPECT_EQ(Link().SupportsDecoderModes(), c.bDecoder);
+        EXPECT_EQ(Link().HasPowerMask(), c.bMask);
+        EXPECT_EQ(Link().SupportsLapRaces(), c.bLapRaces);
+        EXPECT_EQ(Link().HasHighResolution(), c.bHigh);
+        EXPECT_EQ(g_pSettings->TicksPerSec_A.Get(), c.nTicks);
+        EXPECT_EQ(g_pSettings->ShowTimeWith4Decimals.Get(), c.bHigh);  // cleared for low resolution only
+        std::string expected = ">R";
+        if (c.bHigh) expected += ">Z";
+        if (c.bDecoder) expected += ">J\x12";
+        EXPECT_EQ(WrittenAfterMarker(device), expected);
+    }
+    EXPECT_EQ(m_host.nSimulation.load(), 0);
+}
+
+TEST_F(ChronzetLink, ReportsReachTheirQueues)
+{
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    CScriptedTransport& device = *m_pDevice;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int channel;
+        char kind;
+        double time;
+    };
+    const std::vector<Case> cases = {
+        {"lane 1", ">1" + CScriptedTransport::Count(12345), 0, '1', 12345 / 10000.0},
+        {"lane 8", ">8" + CScriptedTransport::Count(7), 7, '8', 7 / 10000.0},
+        {"noise before the report", std::string("xx\n\x01") + ">3" + CScriptedTransport::Count(1), 2, '3', 1 / 10000.0},
+        {"status report", std::string(">?\x3E") + ">2" + CScriptedTransport::Count(2), 1, '2', 2 / 10000.0},
+        {"16 ignored bytes hold a '>'", ">W" + std::string(16, '>') + ">4" + CScriptedTransport::Count(4), 3, '4',
+         4 / 10000.0},
+        {"unknown kind: its four bytes are dropped", ">x>1>1" + std::string(">5") + CScriptedTransport::Count(5), 4,
+         '5', 5 / 10000.0},
+        {"track call start", ">A" + CScriptedTransport::Count(50000), 8, 'A', 5.0},
+        {"track call end", ">D" + CScriptedTransport::Count(60000), 8, 'D', 6.0},
+        {"top bit set reads unsigned", ">6" + CScriptedTransport::Count(0x80000000u), 5, '6', 2147483648.0 / 10000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.Feed(c.bytes);
+        ASSERT_TRUE(WaitPop(c.channel));
+        EXPECT_EQ(m_lanes[c.channel].cKind, c.kind);
+        EXPECT_EQ(m_lanes[c.channel].dDetectionTime, c.time);
+        EXPECT_EQ(m_lanes[c.channel].nDetectionStamp, 777);
+        EXPECT_TRUE(NothingQueuedBefore(device));
+    }
+    EXPECT_EQ(Link().GetStatusByte(), 0x3E);
+    // The dropped report of unknown kind left its mark in the trace ring.
+    EXPECT_NE(g_pTraceLog->GetFullTrace().find("CChronzet::DropUnknownReport"), std::string::npos);
+    // Queues keep their order.
+    device.Feed(">1" + CScriptedTransport::Count(10) + ">1" + CScriptedTransport::Count(20));
+    ASSERT_TRUE(WaitPop(0));
+    EXPECT_EQ(m_lanes[0].dDetectionTime, 0.001);
+    ASSERT_TRUE(WaitPop(0));
+    EXPECT_EQ(m_lanes[0].dDetectionTime, 0.002);
+}
+
+TEST_F(ChronzetLink, TrackCallModeOneSwapsAAndD)
+{
+    g_pSettings->RemoteTrackCallMode.Set(1);
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    m_pDevice->FeedReport('A', 1);
+    ASSERT_TRUE(WaitPop(8));
+    EXPECT_EQ(m_lanes[8].cKind, 'D');
+    m_pDevice->FeedReport('D', 1);
+    ASSERT_TRUE(WaitPop(8));
+    EXPECT_EQ(m_lanes[8].cKind, 'A');
+    g_pSettings->RemoteTrackCallMode.Set(0);
+    m_pDevice->FeedReport('A', 1);
+    ASSERT_TRUE(WaitPop(8));
+    EXPECT_EQ(m_lanes[8].cKind, 'A');
+}
+
+TEST_F(ChronzetLink, ReversedLaneOrderUsesTheFlagsOfTheReportedLane)
+{
+    g_pSettings->ReverseIRSequence.Set(true);
+    g_pSettings->NumberOfLanes.Set(8);
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    EXPECT_EQ(Link().GetLaneMap(0), 7);
+    EXPECT_EQ(Link().GetLaneMap(7), 0);
+    EXPECT_EQ(Link().GetLaneMap(8), 8);
+
+    m_lanes[0].bSkipNextHit = 1;  // lane 1's flag drops the first report
+    m_pDevice->FeedReport('1', 100);
+    m_pDevice->FeedReport('1', 200);
+    ASSERT_TRUE(WaitPop(7));  // lands on lane 8
+    EXPECT_EQ(m_lanes[7].dDetectionTime, 0.02);
+    EXPECT_EQ(m_lanes[0].bSkipNextHit, 0);
+    EXPECT_TRUE(NothingQueuedBefore(*m_pDevice));
+
+    // The start watch marks lane 1 as hit and queues nothing.
+    m_lanes[0].bSkipNextHit = 1;
+    Link().bStartWatch = 1;
+    m_pDevice->FeedReport('1', 300);
+    EXPECT_TRUE(NothingQueuedBefore(*m_pDevice));
+    EXPECT_EQ(m_lanes[0].bHitSeen, 1);
+    EXPECT_EQ(m_lanes[0].bSkipNextHit, 0);
+    EXPECT_EQ(m_lanes[7].bHitSeen, 0);
+    Link().bStartWatch = 0;
+
+    // Counting off: lane reports are dropped, track-call reports are not.
+    Link().bCountLaps = 0;
+    m_pDevice->FeedReport('2', 300);
+    EXPECT_TRUE(NothingQueuedBefore(*m_pDevice));
+    Link().bCountLaps = 1;
+}
+
+TEST_F(ChronzetLink, DigitalCarsFindTheirLanes)
+{
+    m_host.bDigital = true;
+    m_host.cars[2] = 0;   // car 1 on lane 3
+    m_host.cars[5] = 9;   // car 10 ('b') on lane 6
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    m_pDevice->FeedReport('1', 10);
+    ASSERT_TRUE(WaitPop(2));
+    EXPECT_EQ(m_lanes[2].cKind, '1');
+    m_pDevice->FeedReport('b', 20);
+    ASSERT_TRUE(WaitPop(5));
+    EXPECT_EQ(m_lanes[5].cKind, 'b');
+    m_pDevice->FeedReport('2', 30);  // car 2 is on no lane
+    m_pDevice->FeedReport('a', 30);  // car 9 neither
+    EXPECT_TRUE(NothingQueuedBefore(*m_pDevice));
+    Link().SetDigitalSystem(false);  // Decoding changed to an analog mode
+    m_pDevice->FeedReport('b', 40);  // car reports outside a digital system
+    EXPECT_TRUE(NothingQueuedBefore(*m_pDevice));
+}
+
+TEST_F(ChronzetLink, BootLineOfSixtyFourCharactersTimesOut)
+{
+    std::string strLine = "ChronzetII - 2.4" + std::string(48, 'x');
+    ASSERT_EQ(strLine.size(), 64u);
+    NewDevice("> " + strLine + "\n");
+    auto t0 = Clock::now();
+    EXPECT_FALSE(Link().Connect("ttyUSB0"));
+    auto elapsed = Clock::now() - t0;
+    EXPECT_GE(elapsed, milliseconds(950));
+    EXPECT_LT(elapsed, milliseconds(5000));
+    EXPECT_EQ(Link().GetBootText(), strLine);  // the text keeps what was read
+    EXPECT_FALSE(m_pDevice->IsOpen());
+    EXPECT_FALSE(Link().IsReading());
+
+    // The command thread was restarted: the next connect works.
+    NewDevice("> ChronzetII - 2.3\n");
+    EXPECT_TRUE(Link().Connect("ttyUSB0"));
+    EXPECT_EQ(WrittenAfterMarker(*m_pDevice), ">R");
+}
+
+TEST_F(ChronzetLink, SecondBootLineIsAnUnexpectedReset)
+{
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    Link().SetMask(0x0F);
+    std::string before = WrittenAfterMarker(*m_pDevice);
+    EXPECT_EQ(before, ">R>Z>M\x0F");
+    m_f.m_prompt.Clear();
+    m_pDevice->Feed("> ChronzetII - 2.4\n");
+    // The remembered mask is the marker's; both it and 'Z' are sent again.
+    ASSERT_TRUE(m_pDevice->WaitWritten(before.size() + 3 + 5, 2000));
+    EXPECT_EQ(m_pDevice->Written().substr(before.size() + 3), std::string(">M\xA5>Z"));
+    EXPECT_EQ(m_host.Events(), std::vector<std::string>{"Unexpected Chronzet reset"});
+    EXPECT_EQ(m_host.Announced(), std::vector<std::string>{"..\\Common\\Buzzer.wav"});
+    auto calls = m_f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText, "Unexpected Chronzet reset");
+    EXPECT_TRUE(calls[0].bNonModal);
+}
+
+TEST_F(ChronzetLink, BlindTimeSendsTheLowSixteenBits)
+{
+    NewDevice("> ChronzetII - 2.3\n");
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    Link().SetBlindTime(70000);  // 0x11170
+    Link().SetBlindTime(500);
+    EXPECT_EQ(WrittenAfterMarker(*m_pDevice), std::string(">R>B\x11\x70>B\x01\xF4"));
+}
+
+TEST_F(ChronzetLink, PowerAcknowledge)
+{
+    m_pDevice->nAckTicks = 12345;
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    Link().SendPowerOn();
+    EXPECT_EQ(Link().WaitPowerAck(), 1.2345);
+    m_pDevice->nAckTicks = 20000;
+    Link().SendPowerOff();
+    EXPECT_EQ(Link().WaitPowerAck(), 2.0);
+    EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+    EXPECT_EQ(WrittenAfterMarker(*m_pDevice), ">R>Z>N>F");
+
+    // No acknowledge: the message and 0 after about a second.
+    m_pDevice->bAnswerPower = false;
+    Link().SendPowerOn();
+    auto t0 = Clock::now();
+    EXPECT_EQ(Link().WaitPowerAck(), 0.0);
+    auto elapsed = Clock::now() - t0;
+    EXPECT_GE(elapsed, milliseconds(950));
+    EXPECT_LT(elapsed, milliseconds(3000));
+    auto calls = m_f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText.rfind("Failure to receive PowerOn/PowerOff acknowledge from Chronzet.\n\n", 0), 0u);
+    EXPECT_FALSE(calls[0].bNonModal);
+    // The handshake is free again: the next power command does not wait.
+    m_pDevice->bAnswerPower = true;
+    t0 = Clock::now();
+    Link().SendPowerOff();
+    EXPECT_EQ(Link().WaitPowerAck(), 2.0);
+    EXPECT_LT(Clock::now() - t0, milliseconds(900));
+}
+
+TEST_F(ChronzetLink, PortSearchOrder)
+{
+    g_pSettings->COM_A.Set("COM3");
+    CChronzet::SetPortLister([] {
+        return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"};
+    });
+    m_strGoodPort = "/dev/ttyACM0";
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    EXPECT_EQ(Tried(), (std::vector<std::string>{"COM3", "/dev/ttyUSB0", "/dev/ttyACM0"}));
+    EXPECT_EQ(g_pSettings->COM_A.Get(), "/dev/ttyACM0");
+    EXPECT_EQ(m_pDevice->GetOpenedPort(), "/dev/ttyACM0");
+    EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+
+    // The ports offered to choose from: those present, then the simulator.
+    EXPECT_EQ(CChronzet::PortChoices(),
+              (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0", CChronzet::SIMULATOR_PORT}));
+    struct { const char* pszPort; const char* pszShown; } names[] = {
+        {"COM3", "COM3 (/dev/ttyS2)"}, {"ttyUSB1", "ttyUSB1 (/dev/ttyUSB1)"},
+        {"/dev/ttyACM0", "/dev/ttyACM0"}, {"(None)", "(None)"}};
+    for (const auto& n : names) EXPECT_EQ(CChronzet::PortDescription(n.pszPort), n.pszShown);
+
+    EXPECT_EQ(CChronzet::PortPath("COM3"), "/dev/ttyS2");
+    EXPECT_EQ(CChronzet::PortPath("ttyUSB1"), "/dev/ttyUSB1");
+    EXPECT_EQ(CChronzet::PortPath("/dev/serial/by-id/x"), "/dev/serial/by-id/x");
+    EXPECT_EQ(CChronzet::PortPath("COM0"), "/dev/COM0");
+}
+
+TEST_F(ChronzetLink, QuietOpenNeitherSearchesNorAsks)
+{
+    m_strGoodPort = "/dev/ttyACM0";
+    CChronzet::SetPortLister([] { return std::vector<std::string>{"/dev/ttyACM0"}; });
+    EXPECT_FALSE(Link().Open(m_lanes, true));
+    EXPECT_EQ(Tried(), std::vector<std::string>{"ttyUSB0"});
+    EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+}
+
+TEST_F(ChronzetLink, ComLockAndSimulationAnswers)
+{
+    struct Case {
+        const char* name;
+        bool bComLock;
+        int nAnswer;
+        bool bResult;
+        int nExit;
+        std::vector<std::string> tried;
+        const char* pszQuestion;  // names the port of the setting and the ports searched
+    };
+    const std::vector<Case> cases = {
+        {"locked port, OK: the simulator", true, IDOK, true, -1, {"COM1", "(None)"},
+         "The Chronzet-II device is connected to serial port COM1 (/dev/ttyS0)\n\n"
+         "Unable to OPEN serial communication.\nEnter SIMULATION mode ?"},
+        {"searched ports, OK: the simulator", false, IDOK, true, -1, {"COM1", "/dev/ttyUSB0", "(None)"},
+         "The Chronzet-II device is connected to serial port COM1 (/dev/ttyS0)\nAlso tried: /dev/ttyUSB0\n\n"
+         "Unable to OPEN serial communication.\nEnter SIMULATION mode ?"},
+        {"locked port, Cancel: the program ends with 8", true, IDCANCEL, false, 8, {"COM1"},
+         "The Chronzet-II device is connected to serial port COM1 (/dev/ttyS0)\n\n"
+         "Unable to OPEN serial communication.\nEnter SIMULATION mode ?"},
+    };
+    CChronzet::SetPortLister([] { return std::vector<std::string>{"/dev/ttyUSB0"}; });
+    m_strGoodPort = "nothing answers";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_tried.clear();
+        }
+        g_nExitCode = -1;
+        m_f.m_prompt.Clear();
+        m_host.nSimulation = -1;
+        g_pSettings->COM_A.Set("COM1");
+        g_pSettings->ComLock.Set(c.bComLock);
+        m_f.m_prompt.QueueAnswer(c.nAnswer);
+        EXPECT_EQ(Link().Open(m_lanes, false), c.bResult);
+        EXPECT_EQ(g_nExitCode.load(), c.nExit);
+        EXPECT_EQ(Tried(), c.tried);
+        auto calls = m_f.m_prompt.Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].strText, c.pszQuestion);
+        EXPECT_EQ(calls[0].nFlags & MB_TYPEMASK, static_cast<unsigned>(MB_OKCANCEL));
+        if (c.bResult) {
+            // The real simulator answered: version 2.4, high resolution.
+            EXPECT_EQ(Link().GetBootText(), "ChronzetII - 2.4-SIM");
+            EXPECT_EQ(g_pSettings->TicksPerSec_A.Get(), 10000);
+            EXPECT_EQ(m_host.nSimulation.load(), 1);
+            // No port answered: none is remembered, in the store or its file.
+            EXPECT_EQ(g_pSettings->COM_A.Get(), "COM1");
+            const std::string strFile = ReadBytes(m_f.m_dir.File("Brexovant.ini"));
+            EXPECT_NE(strFile.find("COM_A=COM1"), std::string::npos) << strFile;
+            EXPECT_EQ(strFile.find("ttyUSB0"), std::string::npos) << strFile;
+        }
+        Link().Close();
+    }
+}
+
+TEST_F(ChronzetLink, SimulatorEndToEnd)
+{
+    g_pSettings->COM_A.Set(CChronzet::SIMULATOR_PORT);
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    Link().SimulateLaneAt(2, 1);  // stamped now, whatever the milliseconds
+    ASSERT_TRUE(WaitPop(2));
+    EXPECT_EQ(m_lanes[2].cKind, '3');
+    Link().SimulatePower(true);
+    ASSERT_TRUE(WaitPop(8));
+    EXPECT_EQ(m_lanes[8].cKind, 'D');
+    Link().SendPowerOn();
+    EXPECT_EQ(Link().WaitPowerAck(), 5.777);  // 5777 ms x 10 ticks at 10000 per second
+    EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+}
+
+TEST_F(ChronzetLink, LostPortInTheMiddleOfAReport)
+{
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    ASSERT_TRUE(Link().IsReading());
+    m_pDevice->Feed(std::string(">1\x00\x00", 4));
+    ASSERT_TRUE(m_pDevice->WaitDrained(2000));
+    m_pDevice->Lose();
+    auto deadline = Clock::now() + milliseconds(2000);
+    while (Link().IsReading() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+    EXPECT_FALSE(Link().IsReading());
+    for (int i = 0; i < 9; ++i) EXPECT_FALSE(Link().PopLaneEvent(i));
+    EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+    Link().Close();  // after a lost port, close still works
+}
+
+// ---------------------------------------------------------------- real pseudo-terminal
+
+TEST_F(ChronzetLink, PseudoTerminalDecodesAwkwardTickCounts)
+{
+    CPtyDevice device;
+    ASSERT_TRUE(OpenOnPseudoTerminal(device));
+    EXPECT_EQ(g_pSettings->TicksPerSec_A.Get(), 1000);
+
+    const uint32_t counts[] = {0x3E0D0A11u, 0x13030AFFu, 0xFF3E3E3Eu, 0x0D0A0D0Au, 0x11131103u, 0x80000000u, 0xFFFFFFFFu};
+    for (uint32_t n : counts) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(device.Send(CPtyDevice::Report('4', n)));
+        ASSERT_TRUE(WaitPop(3));
+        EXPECT_EQ(m_lanes[3].dDetectionTime, static_cast<double>(n) / 1000.0);
+    }
+    EXPECT_EQ(m_lanes[3].dDetectionTime, 4294967.295);
+    ASSERT_TRUE(device.Send(CPtyDevice::Report('6', 2147483648u)));
+    ASSERT_TRUE(WaitPop(5));
+    EXPECT_EQ(m_lanes[5].dDetectionTime, 2147483.648);
+
+    // The device side goes away: the reader ends, no message.
+    device.CloseMaster();
+    auto deadline = Clock::now() + milliseconds(2000);
+    while (Link().IsReading() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+    EXPECT_FALSE(Link().IsReading());
+    EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+}
+
+TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
+{
+    CPtyDevice device;
+    ASSERT_TRUE(OpenOnPseudoTerminal(device));
+    auto waitEvents = [this](size_t nCount) {
+        const auto deadline = Clock::now() + milliseconds(10000);
+        while (m_host.Events().size() < nCount && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
+        return m_host.Events().size();
+    };
+    std::string strBoots;
+    for (int i = 0; i < 200; ++i) strBoots += "> ChronzetII - 2.3\n";
+    ASSERT_TRUE(device.Send(strBoots));
+    // Every restart is logged and handled; one box tells of them.
+    EXPECT_EQ(waitEvents(200), 200u);
+    EXPECT_EQ(m_f.m_prompt.OpenBoxes(), 1u);
+    EXPECT_EQ(m_f.m_prompt.Count(), 1u);
+    // Once the box is closed, the next restart shows one again.
+    m_f.m_prompt.CloseBoxes();
+    ASSERT_TRUE(device.Send("> ChronzetII - 2.3\n"));
+    EXPECT_EQ(waitEvents(201), 201u);
+    EXPECT_EQ(m_f.m_prompt.OpenBoxes(), 1u);
+    auto calls = m_f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].strText, "Unexpected Chronzet reset");
+    EXPECT_TRUE(calls[1].bNonModal);
+}
+
+}  // namespace ChronzetTests

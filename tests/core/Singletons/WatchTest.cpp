@@ -1,0 +1,592 @@
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Engine/LaneRecordsView.h"
+#include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/PowerRelaySwitch.h"
+#include "Platform/Calendar.h"
+#include "Platform/MillisecondTimer.h"
+#include "RaceManagers/RaceManagerAlarms.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace WatchTests {
+
+namespace {
+// Records every call the clock makes to the services around it, in order,
+// as short texts.
+class CRecorder : public IAnnouncerQueue, public IPowerRelaySwitch, public IRaceManagerAlarms
+{
+public:
+    void Add(const std::string& strItem) override { Log("sound " + strItem); }
+    void AddSpeech(const std::string& strText) override { Log("say " + strText); }
+    double PowerOff(uint8_t nMask, int nState) override
+    {
+        char sz[40];
+        std::snprintf(sz, sizeof(sz), "power off %02x %d", nMask, nState);
+        Log(sz);
+        return 12.5;
+    }
+    double AllActiveLanesOn() override
+    {
+        Log("power on");
+        return 7.25;
+    }
+    void OnPreEndAlarm() override { Log("pre-end"); }
+    void OnStopAndGoExpired(int nMask) override
+    {
+        char sz[40];
+        std::snprintf(sz, sizeof(sz), "stop-and-go %02x", nMask);
+        Log(sz);
+    }
+    void OnTrackCallAlarm() override { Log("track-call alarm"); }
+
+    std::vector<std::string> Events()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_events;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_events.clear();
+    }
+
+private:
+    void Log(const std::string& s)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_events.push_back(s);
+    }
+    std::mutex m_lock;
+    std::vector<std::string> m_events;
+};
+
+struct structFakeLane
+{
+    double dHeatLaps = 0, dStintLaps = 0;
+    int nEntry = -1, nFinishPlace = 0;
+};
+
+class CFakeLanes : public ILaneRecordsView
+{
+public:
+    structFakeLane lanes[8];
+    double GetHeatLaps(int n) override { return lanes[n].dHeatLaps; }
+    double GetStintLaps(int n) override { return lanes[n].dStintLaps; }
+    int GetEntry(int n) override { return lanes[n].nEntry; }
+    int GetFinishPlace(int n) override { return lanes[n].nFinishPlace; }
+};
+
+const uint32_t U = CWatch::eUnset;
+
+class WatchTest : public ::testing::Test, public CFoundationFixture
+{
+protected:
+    void SetUp() override
+    {
+        SetMillisecondTimerFactory([this] {
+            auto p = std::make_unique<CManualMillisecondTimer>();
+            m_pTimer = p.get();
+            return p;
+        });
+        m_pSettings = std::make_unique<CProgramSettings>(m_dir.File("Brexovant.ini"));
+        g_pSettings = m_pSettings.get();
+    }
+    void TearDown() override
+    {
+        CWatch::DestroyInstance();
+        SetMillisecondTimerFactory(nullptr);
+        SetCalendarSource(nullptr);
+        g_pSettings = nullptr;
+    }
+    // A fresh clock on a fresh hand-stepped timer, and an empty record.
+    CWatch& NewWatch()
+    {
+        CWatch::DestroyInstance();
+        CWatch* p = CWatch::GetInstance();
+        m_recorder.Clear();
+        return *p;
+    }
+    // Runs ticks and lets the worker handle what fired.
+    void Step(uint32_t nTicks)
+    {
+        m_pTimer->Step(nTicks);
+        ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+    }
+
+    CManualMillisecondTimer* m_pTimer = nullptr;
+    CRecorder m_recorder;
+    CScopedService<CRaceManagerAlarmsSeam> m_raceManagerAlarmsInstalled{&m_recorder};
+    CScopedService<CPowerRelaySwitchSeam> m_powerRelaySwitchInstalled{&m_recorder};
+    CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_recorder};
+    CFakeLanes m_lanes;
+    CScopedService<CLaneRecordsViewSeam> m_laneRecordsViewInstalled{&m_lanes};
+    std::unique_ptr<CProgramSettings> m_pSettings;
+};
+
+using Events = std::vector<std::string>;
+}  // namespace
+
+// The clock stepped by hand: each case sets the clock up, then steps it in
+// stages; after each stage the calls made so far must be exactly the ones
+// listed, and the stage's check must hold.
+TEST_F(WatchTest, HandSteppedCases)
+{
+    struct Stage {
+        uint32_t nTicks;
+        Events events;
+        std::function<void(CWatch&)> check;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CWatch&)> setup;
+        std::vector<Stage> stages;
+    };
+    const Events kOn = {"power on"};
+    const Events kOnOff = {"power on", "power off ff 0"};
+    const std::vector<Case> cases = {
+        {"120 s race with power: ends after exactly 120000 ms, power off, expired until the next start",
+         [](CWatch& w) { EXPECT_EQ(w.Start(120, false, 4, true), 7.25); },
+         {{119999, kOn, [](CWatch& w) {
+               EXPECT_FALSE(w.IsExpired());
+               EXPECT_EQ(w.GetRemainingSeconds(), 1);
+               EXPECT_TRUE(w.IsTimedRaceRunning());
+           }},
+          {1, kOnOff, [](CWatch& w) {
+               EXPECT_TRUE(w.IsExpired());
+               EXPECT_TRUE(w.IsPaused());
+               EXPECT_EQ(w.GetAlarm(0), CWatch::eFired);
+               EXPECT_EQ(w.GetRemainingSeconds(), 0);
+               EXPECT_EQ(w.GetRemainingTime(), 0.0);
+           }},
+          // Paused: the race time stands, the stamp goes on, the end is acted on once.
+          {5000, kOnOff, [](CWatch& w) {
+               EXPECT_TRUE(w.IsExpired());
+               EXPECT_EQ(w.GetRaceTime(), 120000u);
+               EXPECT_EQ(w.GetRunningTime(), 120000u);
+               EXPECT_EQ(w.GetTime(), 125000u);
+               // Stopping switches the power off again, as the clock had switched it on.
+               EXPECT_EQ(w.Start(0, false, 0, false), 12.5);
+               EXPECT_FALSE(w.IsExpired());
+               EXPECT_FALSE(w.IsRunning());
+           }},
+          {1000, {"power on", "power off ff 0", "power off ff 0"}, [](CWatch& w) {
+               EXPECT_EQ(w.Start(0, false, 0, false), 0.0);  // nothing switched any more
+           }}}},
+        {"after the end, a pause alarm still reaches the race format and the end is not acted on again",
+         [](CWatch& w) { w.Start(1, false, 4, true); },
+         {{1000, kOnOff, [](CWatch& w) { w.SetPauseAlarm(500); }},
+          {500, {"power on", "power off ff 0", "track-call alarm"}, [](CWatch& w) {
+               EXPECT_TRUE(w.IsExpired());
+               EXPECT_TRUE(w.IsPaused());
+               EXPECT_EQ(w.GetPausedTime(), 500u);
+           }}}},
+        {"race without power switching ends without touching the power",
+         [](CWatch& w) { EXPECT_EQ(w.Start(2.0, false, 4, false), 0.0); },
+         {{2000, {}, [](CWatch& w) { EXPECT_TRUE(w.IsExpired()); }}}},
+        {"race warnings for 45 s ring at 15 s and 35 s",
+         [](CWatch& w) {
+             w.Start(45, false, 4, false);
+             w.SetWarnings(45, true, false);
+             for (int i = 1; i <= 4; ++i) EXPECT_EQ(w.GetAlarm(i), U) << i;
+             EXPECT_EQ(w.GetAlarm(5), 15000u);
+             EXPECT_EQ(w.GetAlarm(6), 35000u);
+         },
+         {{14999, {}, nullptr},
+          {1, {"sound Warning30Sec.wav"}, nullptr},
+          {20000, {"sound Warning30Sec.wav", "sound Warning10Sec.wav"},
+           [](CWatch& w) { EXPECT_EQ(w.GetAlarm(6), U); }}}},
+        {"race warnings for 10 s: none; for 20 s only the 10 s warning",
+         [](CWatch& w) {
+             w.Start(10, false, 4, false);
+             w.SetWarnings(10, true, false);
+             for (int i = 1; i <= 6; ++i) EXPECT_EQ(w.GetAlarm(i), U) << i;
+             w.SetWarnings(20, true, false);
+             for (int i = 1; i <= 5; ++i) EXPECT_EQ(w.GetAlarm(i), U) << i;
+             EXPECT_EQ(w.GetAlarm(6), 10000u);
+         },
+         {{10000, {"sound Warning10Sec.wav"}, nullptr}}},
+        {"race warnings for 61 s set slots 4, 5 and 6",
+         [](CWatch& w) {
+             w.Start(61, false, 4, false);
+             w.SetWarnings(61, true, false);
+             EXPECT_EQ(w.GetAlarm(3), U);
+             EXPECT_EQ(w.GetAlarm(4), 1000u);
+             EXPECT_EQ(w.GetAlarm(5), 31000u);
+             EXPECT_EQ(w.GetAlarm(6), 51000u);
+         },
+         {{61000, {"sound Warning1Min.wav", "sound Warning30Sec.wav", "sound Warning10Sec.wav"}, nullptr}}},
+        {"intermission warnings for 200 s ring six times, the last one the bell",
+         [](CWatch& w) {
+             w.Start(200, false, 4, false);
+             w.SetWarnings(200, true, true);
+             const uint32_t expected[7] = {200000, 20000, 80000, 110000, 140000, 170000, 190000};
+             for (int i = 0; i <= 6; ++i) EXPECT_EQ(w.GetAlarm(i), expected[i]) << i;
+         },
+         {{200000,
+           {"sound Warning3Min.wav", "sound Warning2Min.wav", "sound Warning1Min30Sec.wav", "sound Warning1Min.wav",
+            "sound Warning30Sec.wav", "sound ..\\Common\\BoxingBell.wav"},
+           [](CWatch& w) { EXPECT_TRUE(w.IsExpired()); }}}},
+        {"intermission warnings for 150 s and 100 s; disabled clears them",
+         [](CWatch& w) {
+             w.Start(150, false, 4, false);
+             w.SetWarnings(150, true, true);
+             const uint32_t e150[6] = {U, 30000, 60000, 90000, 120000, 140000};
+             for (int i = 1; i <= 6; ++i) EXPECT_EQ(w.GetAlarm(i), e150[i - 1]) << i;
+             w.SetWarnings(100, true, true);  // slot 2 keeps its value
+             const uint32_t e100[6] = {U, 30000, 10000, 40000, 70000, 90000};
+             for (int i = 1; i <= 6; ++i) EXPECT_EQ(w.GetAlarm(i), e100[i - 1]) << i;
+             w.SetWarnings(100, false, false);
+             for (int i = 1; i <= 6; ++i) EXPECT_EQ(w.GetAlarm(i), U) << i;
+         },
+         {{150000, {}, nullptr}}},
+        {"pre-end alarm 5 s in a 60 s race fires at 55 s",
+         [](CWatch& w) {
+             w.Start(60, false, 4, false);
+             w.SetPreEndAlarm(5);
+             EXPECT_EQ(w.GetAlarm(7), 55000u);
+         },
+         {{54999, {}, nullptr}, {1, {"pre-end"}, [](CWatch& w) { EXPECT_EQ(w.GetAlarm(7), U); }}}},
+        {"pre-end alarm without an end time never fires",
+         [](CWatch& w) {
+             w.Start(30, true, 4, false);  // lap-based: no end time
+             w.SetPreEndAlarm(5);
+             EXPECT_EQ(w.GetAlarm(7), U);
+         },
+         {{100000, {}, nullptr}}},
+        {"remaining time texts: 59.001 s left shows 00:01:00",
+         [](CWatch& w) { w.Start(60, false, 4, false); },
+         {{999, {}, [](CWatch& w) {
+               EXPECT_EQ(w.GetRemainingSeconds(), 60);
+               EXPECT_DOUBLE_EQ(w.GetRemainingTime(), 59.001);
+               EXPECT_EQ(w.FormatClock(), "00:01:00");
+               EXPECT_EQ(w.GetClockText(), "00:01:00");
+               EXPECT_EQ(w.GetAmPmText(), "");
+           }},
+          {1, {}, [](CWatch& w) { EXPECT_EQ(w.FormatClock(), "00:00:59"); }},
+          {58999, {}, [](CWatch& w) { EXPECT_EQ(w.FormatClock(), "00:00:01"); }},
+          {1, {}, [](CWatch& w) {
+               EXPECT_EQ(w.FormatClock(), "00:00:00");
+               w.Start(3725.5, false, 4, false);
+               EXPECT_EQ(w.FormatClock(), "01:02:06");
+               w.SetDisplayMode(3);
+               EXPECT_EQ(w.FormatClock(), "00:00:00");
+           }},
+          {3661999, {}, [](CWatch& w) {
+               EXPECT_EQ(w.FormatClock(), "01:01:01");
+               w.SetDisplayMode(7);
+               EXPECT_EQ(w.FormatClock(), "");
+           }}}},
+        {"pause alarm of 3000 ms set while paused fires the track-call alarm after 3000 ms of pause",
+         [](CWatch& w) {
+             w.Start(60, false, 4, false);
+             w.Pause(true);
+             w.SetPauseAlarm(3000);
+         },
+         {{2999, {}, nullptr},
+          {1, {"track-call alarm"}, [](CWatch& w) {
+               EXPECT_EQ(w.GetPauseAlarm(), U);
+               EXPECT_EQ(w.Pause(false), 3000u);
+               EXPECT_EQ(w.GetRaceTime(), 0u);
+           }},
+          // Resuming cleared it: a pause alarm set while running does not count race time.
+          {10, {"track-call alarm"}, [](CWatch& w) {
+               EXPECT_EQ(w.GetRaceTime(), 10u);
+               w.SetPauseAlarm(5);
+           }},
+          {100, {"track-call alarm"}, [](CWatch& w) { EXPECT_EQ(w.GetPauseAlarm(), 5u); }}}},
+        {"lane alarms: slots outside 8-15 are ignored, two lanes expire in one call",
+         [](CWatch& w) {
+             w.Start(60, false, 4, false);
+             for (int nSlot : {7, 16, -1, 0}) {
+                 w.SetLaneAlarm(nSlot, 100);
+                 EXPECT_EQ(w.GetLaneAlarmRemaining(nSlot), 0u) << nSlot;
+             }
+             EXPECT_EQ(w.GetAlarm(7), U);
+             EXPECT_EQ(w.GetAlarm(0), 60000u);
+             w.ClearLaneAlarm(0);
+             EXPECT_EQ(w.GetAlarm(0), 60000u);
+             w.SetLaneAlarm(9, 5000);   // lane 2
+             w.SetLaneAlarm(12, 5000);  // lane 5
+             w.SetLaneAlarm(15, 8000);  // lane 8, cleared again below
+         },
+         {{1000, {}, [](CWatch& w) {
+               EXPECT_EQ(w.GetLaneAlarmRemaining(9), 4000u);
+               w.ClearLaneAlarm(15);
+               EXPECT_EQ(w.GetLaneAlarmRemaining(15), 0u);
+           }},
+          {4000, {"stop-and-go 12"}, [](CWatch& w) {
+               EXPECT_EQ(w.GetLaneAlarmRemaining(9), 0u);
+               EXPECT_EQ(w.GetAlarm(9), U);
+           }},
+          {10000, {"stop-and-go 12"}, nullptr}}},
+        {"ending the countdown now fires the end 10 ms into the race",
+         [](CWatch& w) {
+             w.Start(60, false, 4, true);
+             w.EndCountdownNow();
+             EXPECT_EQ(w.GetAlarm(0), 10u);
+         },
+         {{9, kOn, nullptr}, {1, kOnOff, [](CWatch& w) {
+               EXPECT_TRUE(w.IsExpired());
+               w.EndCountdownNow();  // fired counts as above 100: it is set again
+               EXPECT_EQ(w.GetAlarm(0), 10u);
+               w.Pause(false);
+           }},
+          {1, {"power on", "power off ff 0", "power off ff 0"}, nullptr}}},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWatch& w = NewWatch();
+        c.setup(w);
+        uint32_t nStepped = 0;
+        for (const Stage& s : c.stages) {
+            nStepped += s.nTicks;
+            SCOPED_TRACE("after " + std::to_string(nStepped) + " ticks");
+            Step(s.nTicks);
+            EXPECT_EQ(m_recorder.Events(), s.events);
+            if (s.check) s.check(w);
+        }
+    }
+}
+
+TEST_F(WatchTest, FreshClockAndPause)
+{
+    CWatch& w = NewWatch();
+    EXPECT_EQ(w.GetDisplayMode(), 2);
+    EXPECT_FALSE(w.IsRunning());
+    EXPECT_TRUE(w.IsPaused());
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(w.GetAlarm(i), U);
+    EXPECT_EQ(w.GetPauseAlarm(), U);
+    Step(250);
+    // Stopped: only the stamp and the paused time move.
+    EXPECT_EQ(w.GetTime(), 250u);
+    EXPECT_EQ(w.GetPausedTime(), 250u);
+    EXPECT_EQ(w.GetRunningTime(), 0u);
+    EXPECT_EQ(w.GetRaceTime(), 0u);
+    EXPECT_FALSE(w.IsExpired());
+
+    w.Start(10, false, 0, false);  // mode 0 keeps the display mode
+    EXPECT_EQ(w.GetDisplayMode(), 2);
+    Step(400);
+    EXPECT_EQ(w.Pause(true), 0u);
+    Step(70);
+    EXPECT_EQ(w.Pause(false), 70u);
+    Step(30);
+    EXPECT_EQ(w.GetRaceTime(), 430u);
+    EXPECT_EQ(w.GetRunningTime(), 430u);
+    EXPECT_EQ(w.GetTime(), 750u);
+    // A new start restarts the race time only.
+    w.Start(10, false, 3, false);
+    EXPECT_EQ(w.GetDisplayMode(), 3);
+    Step(5);
+    EXPECT_EQ(w.GetRaceTime(), 5u);
+    EXPECT_EQ(w.GetRunningTime(), 435u);
+    // A negative duration stops like 0.
+    w.Start(-3, false, 0, false);
+    EXPECT_FALSE(w.IsRunning());
+    EXPECT_EQ(w.GetAlarm(0), U);
+}
+
+TEST_F(WatchTest, LapRaceExpiryByDurationStyle)
+{
+    struct Case {
+        const char* name;
+        long nStyle;
+        long nLanes;
+        std::vector<std::pair<int, structFakeLane>> lanes;
+        bool bExpired;
+    };
+    const std::vector<Case> cases = {
+        {"style 1: a lane in use reaches the heat laps", 1, 4, {{3, {25, 0, 1, 0}}}, true},
+        {"style 1: just below the target", 1, 4, {{3, {24.9, 30, 1, 0}}}, false},
+        {"style 1: lanes beyond NumberOfLanes do not count", 1, 4, {{4, {30, 0, 1, 0}}}, false},
+        {"style 2: stint laps of any lane", 2, 4, {{6, {0, 25, 1, 0}}}, true},
+        {"style 2: heat laps do not count", 2, 8, {{0, {99, 24, 1, 0}}}, false},
+        {"style 3: a lane with an entry and no place yet", 3, 4, {{0, {0, 0, 5, 1}}, {1, {0, 0, 6, 0}}}, false},
+        {"style 3: every lane finished or empty", 3, 4, {{0, {0, 0, 5, 1}}, {1, {0, 0, 6, -1}}, {5, {0, 0, 2, 0}}}, true},
+        {"style 3: no lanes at all", 3, 0, {{0, {0, 0, 5, 0}}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWatch& w = NewWatch();
+        g_pSettings->RaceDurationStyle.Set(c.nStyle);
+        g_pSettings->NumberOfLanes.Set(c.nLanes);
+        m_lanes = CFakeLanes();
+        for (const auto& [nLane, lane] : c.lanes) m_lanes.lanes[nLane] = lane;
+        EXPECT_FALSE(w.IsExpired());  // not running
+        w.Start(25.7, true, 4, false);
+        EXPECT_EQ(w.GetLapTarget(), 25);
+        EXPECT_EQ(w.GetAlarm(0), U);
+        EXPECT_FALSE(w.IsTimedRaceRunning());
+        Step(100000);  // time alone never ends a lap race
+        EXPECT_EQ(w.IsExpired(), c.bExpired);
+        EXPECT_EQ(w.IsLapRaceExpired(), c.bExpired);
+        EXPECT_TRUE(m_recorder.Events().empty());
+    }
+}
+
+TEST_F(WatchTest, UnexpectedDurationStyleIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CWatch& w = NewWatch();
+            g_pSettings->RaceDurationStyle.Set(4);
+            w.Start(10, true, 4, false);
+            w.IsExpired();
+        },
+        ::testing::ExitedWithCode(8), "");
+}
+
+TEST_F(WatchTest, WallClockText)
+{
+    struct Case {
+        bool b12Hour;
+        int nHour;
+        const char* clock;
+        const char* ampm;
+        const char* stacked;
+    };
+    const std::vector<Case> cases = {
+        {false, 0, "00:07:09", "", ""},   {false, 13, "13:07:09", "", ""},
+        {true, 0, "00:07:09", "am", "A\nM"}, {true, 11, "11:07:09", "am", "A\nM"},
+        {true, 12, "12:07:09", "pm", "P\nM"}, {true, 13, "01:07:09", "pm", "P\nM"},
+        {true, 23, "11:07:09", "pm", "P\nM"},
+    };
+    CWatch& w = NewWatch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nHour) + (c.b12Hour ? " on the 12-hour clock" : ""));
+        g_pSettings->Key12HourClock.Set(c.b12Hour);
+        SetCalendarSource([&c] {
+            structLocalTime t;
+            t.nHour = c.nHour;
+            t.nMinute = 7;
+            t.nSecond = 9;
+            return t;
+        });
+        EXPECT_EQ(w.FormatClock(), c.clock);
+        EXPECT_EQ(w.GetClockText(), std::string(c.clock) + " " + c.ampm);
+        EXPECT_EQ(w.GetAmPmText(), c.stacked);
+    }
+    w.SetDisplayMode(3);
+    EXPECT_EQ(w.GetAmPmText(), "");
+}
+
+// A timer whose thread runs behind: ticks due before the start that run
+// after it are not race time.
+TEST_F(WatchTest, TicksDueBeforeTheStartAreNotRaceTime)
+{
+    class CLaggingTimer : public CManualMillisecondTimer
+    {
+    public:
+        uint64_t GetCurrentTick() const override { return CManualMillisecondTimer::GetCurrentTick() + 35; }
+    };
+    SetMillisecondTimerFactory([this] {
+        auto p = std::make_unique<CLaggingTimer>();
+        m_pTimer = p.get();
+        return p;
+    });
+    CWatch& w = NewWatch();
+    Step(100);
+    w.Start(2.0, false, 4, false);
+    Step(2000);
+    EXPECT_EQ(w.GetRaceTime(), 1965u);
+    EXPECT_EQ(w.GetRunningTime(), 2000u);
+    EXPECT_FALSE(w.IsExpired());
+    Step(35);
+    EXPECT_TRUE(w.IsExpired());
+    EXPECT_EQ(w.GetRaceTime(), 2000u);
+}
+
+// The real timer: a 2 s race never ends before 2 s of wall time and ends
+// well before 3 s, also while every core is kept busy.
+TEST_F(WatchTest, RealTimeTwoSecondRace)
+{
+    SetMillisecondTimerFactory(nullptr);
+    for (bool bLoaded : {false, true}) {
+        SCOPED_TRACE(bLoaded ? "all cores busy" : "idle");
+        std::atomic<bool> bStop{false};
+        std::vector<std::thread> busy;
+        if (bLoaded)
+            for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+                busy.emplace_back([&bStop] {
+                    volatile uint64_t n = 0;
+                    while (!bStop.load(std::memory_order_relaxed)) n = n + 1;
+                });
+        CWatch::DestroyInstance();
+        CWatch& w = *CWatch::GetInstance();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto t0 = std::chrono::steady_clock::now();
+        w.Start(2.0, false, 4, true);
+        while (!w.IsExpired() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const double dElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        bStop = true;
+        for (auto& t : busy) t.join();
+        EXPECT_TRUE(w.IsExpired());
+        EXPECT_GE(dElapsed, 2.0);
+        EXPECT_LT(dElapsed, 3.0);
+        EXPECT_TRUE(w.WaitForAlarmsHandled());
+        EXPECT_EQ(m_recorder.Events(), (Events{"power on", "power off ff 0"}));
+        EXPECT_GE(w.GetRaceTime(), 2000u);  // the worker pauses it a moment after the end
+        EXPECT_LT(w.GetRaceTime(), 3000u);
+        std::printf("2 s race (%s): ended after %.4f s\n", bLoaded ? "loaded" : "idle", dElapsed);
+        m_recorder.Clear();
+    }
+}
+
+// The real timer runs one tick per elapsed millisecond: after a stall of the
+// tick function it catches up, and it never runs ahead of the clock.
+TEST(MillisecondTimer, CatchesUpAfterStallAndNeverRunsAhead)
+{
+    struct structCtx {
+        std::atomic<uint64_t> nTicks{0};
+        std::atomic<bool> bStall{false};
+    } ctx;
+    CMonotonicMillisecondTimer timer;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(timer.Start(
+        [](void* p) {
+            auto* c = static_cast<structCtx*>(p);
+            c->nTicks.fetch_add(1);
+            if (c->bStall.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        },
+        &ctx));
+    EXPECT_FALSE(timer.Start([](void*) {}, nullptr));  // already running
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ctx.bStall = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const uint64_t nTicks = ctx.nTicks.load();
+    const double dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    timer.Stop();
+    const uint64_t nAfterStop = ctx.nTicks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ctx.nTicks.load(), nAfterStop);
+    EXPECT_LE(static_cast<double>(nTicks), dMs + 1.0);  // never ahead
+    EXPECT_GE(static_cast<double>(nTicks), dMs - 100.0);  // the 150 ms stall was made up
+    EXPECT_GE(timer.GetLargestBacklog(), 140u);
+    EXPECT_EQ(timer.GetThreadCpuNanoseconds(), -1);  // stopped
+}
+
+TEST(MillisecondTimer, ManualTimerTicksOnlyWhenStartedAndStepped)
+{
+    int n = 0;
+    CManualMillisecondTimer timer;
+    timer.Step(5);
+    EXPECT_EQ(n, 0);
+    ASSERT_TRUE(timer.Start([](void* p) { ++*static_cast<int*>(p); }, &n));
+    timer.Step(3);
+    EXPECT_EQ(n, 3);
+    timer.Stop();
+    timer.Step(3);
+    EXPECT_EQ(n, 3);
+}
+
+}  // namespace WatchTests
