@@ -26,13 +26,29 @@
 // order, so the list is whole when main() starts; the tests' guard walks it
 // to find a service a test left installed.
 //
+// A hook is a service whose interface is one function (a factory, the source
+// of the time of day, a step a test stops a write at): a class made from
+// CProcessHook, installed and listed as any service. Its default form is an
+// empty function unless the seam declares `static Function& DefaultForm();`
+// with the real one, so callers ask for it with Get() and call what they get
+// when it is not empty. CScopedHook owns the function it installs.
+//
+//     class CCalendarSourceHook : public CProcessHook<CCalendarSourceHook, structLocalTime()>
+//     {
+//     public:
+//         static constexpr const char* kName = "CalendarSource";
+//         static Function& DefaultForm();  // the system's local time
+//     };
+//
 // The header is kept valid C++17.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // One service as the registry sees it.
@@ -189,4 +205,28 @@ public:
 
 private:
     typename TSeam::Interface* m_pPrevious;
+};
+
+// The hook TSeam: a process-wide service whose interface is one function of
+// the signature TSignature.
+template <typename TSeam, typename TSignature>
+class CProcessHook : public CProcessService<TSeam, std::function<TSignature>>
+{
+public:
+    using Function = std::function<TSignature>;
+};
+
+// Installs a function as the hook TSeam for the installer's own lifetime,
+// owning it, and puts back what was installed before at its end.
+template <typename TSeam>
+class CScopedHook
+{
+public:
+    explicit CScopedHook(typename TSeam::Function fn) : m_fn(std::move(fn)), m_installed(&m_fn) {}
+    CScopedHook(const CScopedHook&) = delete;
+    CScopedHook& operator=(const CScopedHook&) = delete;
+
+private:
+    typename TSeam::Function m_fn;
+    CScopedService<TSeam> m_installed;
 };

@@ -138,6 +138,46 @@ TEST(ProcessService, OnlyOneOfManyThreadsInstallsWhereNoneIs)
     CProbeSeam::RemoveInstalled();
 }
 
+// Two hooks: one whose default form is empty, one with a real default.
+class CProbeHook : public CProcessHook<CProbeHook, int(int)>
+{
+public:
+    static constexpr const char* kName = "ProcessServiceTest hook";
+};
+class CDefaultedProbeHook : public CProcessHook<CDefaultedProbeHook, int(int)>
+{
+public:
+    static constexpr const char* kName = "ProcessServiceTest defaulted hook";
+    static Function& DefaultForm()
+    {
+        static Function s_fn = [](int n) { return -n; };
+        return s_fn;
+    }
+};
+
+TEST(ProcessHook, ScopedHooksServeOverTheDefaultFormAndAreListedAsServices)
+{
+    EXPECT_FALSE(CProbeHook::Get());
+    EXPECT_EQ(CDefaultedProbeHook::Get()(3), -3);
+    const CProcessServiceEntry* pEntry = CProcessServiceRegistry::Find(CProbeHook::kName);
+    ASSERT_NE(pEntry, nullptr);
+    {
+        CScopedHook<CProbeHook> outer([](int n) { return n + 1; });
+        CScopedHook<CDefaultedProbeHook> defaulted([](int n) { return n * 10; });
+        EXPECT_EQ(CProbeHook::Get()(1), 2);
+        EXPECT_EQ(CDefaultedProbeHook::Get()(3), 30);
+        EXPECT_TRUE(pEntry->IsInstalled());
+        {
+            CScopedHook<CProbeHook> inner([](int n) { return n + 2; });
+            EXPECT_EQ(CProbeHook::Get()(1), 3);
+        }
+        EXPECT_EQ(CProbeHook::Get()(1), 2);
+    }
+    EXPECT_FALSE(pEntry->IsInstalled());
+    EXPECT_FALSE(CProbeHook::Get());
+    EXPECT_EQ(CDefaultedProbeHook::Get()(3), -3);
+}
+
 TEST(ProcessServiceRegistry, ListsEachServiceByNameWithWhatIsInstalledAndRemovesIt)
 {
     const CProcessServiceEntry* pEntry = CProcessServiceRegistry::Find(CProbeSeam::kName);
