@@ -1,5 +1,6 @@
 #include "Network/PhoneMessages.h"
 
+#include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
 
 #include <nlohmann/json.hpp>
@@ -113,10 +114,9 @@ std::string BuildLapJson(const structLapLineRecord& r)
 
 std::string GetMimeType(const std::string& strPath)
 {
-    const std::string strName = fs::path(strPath).filename().string();
-    const auto dot = strName.rfind('.');
-    if (strName == "." || strName == ".." || dot == std::string::npos) return "application/octet-stream";
-    std::string strExt = strName.substr(dot);
+    const std::string strName = NameOf(strPath);
+    std::string strExt = ExtensionOf(strName);
+    if (strName == "." || strName == ".." || strExt.empty()) return "application/octet-stream";
     for (char& c : strExt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     static const std::pair<const char*, const char*> kTypes[] = {
         {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
