@@ -121,8 +121,7 @@ bool CPcWebSync::IsResultIndexPage(const std::string& strName)
 {
     const std::string strStart = kResultIndexStart;
     return strName.find_first_of("/\\") == std::string::npos && strName.size() >= strStart.size() + 4 &&
-           strName.compare(0, strStart.size(), strStart) == 0 &&
-           strName.compare(strName.size() - 4, 4, ".htm") == 0;
+           strName.starts_with(strStart) && strName.ends_with(".htm");
 }
 
 std::vector<std::string> CPcWebSync::LinkedNames(const std::string& strIndexPage)
@@ -243,7 +242,7 @@ bool CPcWebSync::IsExcluded(const std::string& strName)
     // A page kept off the web by its name, also in a sub-folder of the
     // server's listing (a page published by hand goes there under that name).
     if (NameOf(ToNativePath(strName)).starts_with('_')) return true;
-    if (strName.size() <= 4 ? strName != ".htm" : strName.compare(strName.size() - 4, 4, ".htm") != 0) return true;
+    if (!strName.ends_with(".htm")) return true;
     return IsSitePage(strName);
 }
 

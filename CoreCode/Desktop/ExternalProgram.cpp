@@ -309,7 +309,7 @@ std::vector<std::string> CExternalProgram::DefaultProgramForType(const std::stri
     std::string strEntry = CUtil::Trim(RunAndCapture({"xdg-mime", "query", "default", strType}));
     strEntry = strEntry.substr(0, strEntry.find_first_of(";\n"));
     // A desktop entry's plain name only.
-    if (strEntry.size() <= 8 || strEntry.compare(strEntry.size() - 8, 8, ".desktop") != 0 ||
+    if (strEntry.size() <= 8 || !strEntry.ends_with(".desktop") ||
         strEntry.find('/') != std::string::npos || strEntry[0] == '.')
         return {};
     std::vector<std::string> vecDirs;
