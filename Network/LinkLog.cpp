@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/Calendar.h"
+#include "Platform/PathUtil.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -213,7 +214,7 @@ void CLinkLog::WriteToFileLocked(const std::string& strText)
     if (!bFileOpen) {
         const structLocalTime today = GetLocalTimeNow();
         const std::string strPath = FilePath(AppContext().GetDataPath(), today.nYear, today.nMonth, today.nDay);
-        CUtil::CreateFolderPath(strPath.substr(0, strPath.rfind('/')));
+        CUtil::CreateFolderPath(FolderOf(strPath));
         const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) return;
         m_fdLogFile = fd;

@@ -429,26 +429,42 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     pConn->pSendQueue->Push(pMessage, nLength);
 }
 
-void CLinkServer::RemoveDeadConnections()
+std::vector<std::int32_t> CLinkServer::RemoveConnectionsWhere(const std::function<bool(const structEntry&)>& fnRemove,
+                                                              const char* pszWhich)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
+    std::vector<std::int32_t> removed;
     for (size_t i = 0; i < connections.size();) {
-        CLinkConnection* pConn = connections[i].pConnection.get();
-        // A refused one has closed itself after its answer; it leaves the
-        // list at its time (Housekeeping).
-        if (pConn->pRecvQueue && pConn->pSendQueue && !pConn->IsAlive() && pConn->nRemoveAt == 0) {
-            // Its tracks are forgotten on the GUI thread, which owns the
-            // multi-track list (the accept thread sweeps too).
-            m_removedOrigins.push_back(pConn->nOrigin);
-            Log(Prefix() + FormatLogLine("Dead connection is being removed. (%d - %s)", pConn->nOrigin,
-                                  pConn->strClientName.c_str()),
+        if (fnRemove(connections[i])) {
+            const CLinkConnection* pConn = connections[i].pConnection.get();
+            removed.push_back(pConn->nOrigin);
+            Log(Prefix() + FormatLogLine("%s connection is being removed. (%d - %s)", pszWhich, pConn->nOrigin,
+                                         pConn->strClientName.c_str()),
                 1);
             connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
-            bChanged = true;
         } else {
             ++i;
         }
     }
+    return removed;
+}
+
+void CLinkServer::RemoveDeadConnections()
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    // A refused one has closed itself after its answer; it leaves the list
+    // at its time (Housekeeping).
+    const std::vector<std::int32_t> removed = RemoveConnectionsWhere(
+        [](const structEntry& e) {
+            const CLinkConnection* pConn = e.pConnection.get();
+            return pConn->pRecvQueue && pConn->pSendQueue && !pConn->IsAlive() && pConn->nRemoveAt == 0;
+        },
+        "Dead");
+    if (removed.empty()) return;
+    // Their tracks are forgotten on the GUI thread, which owns the
+    // multi-track list (the accept thread sweeps too).
+    m_removedOrigins.insert(m_removedOrigins.end(), removed.begin(), removed.end());
+    bChanged = true;
 }
 
 void CLinkServer::ForgetTracksOfRemovedConnections()
@@ -463,19 +479,12 @@ void CLinkServer::ForgetTracksOfRemovedConnections()
 
 void CLinkServer::RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep)
 {
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
-    for (size_t i = 0; i < connections.size();) {
-        CLinkConnection* pConn = connections[i].pConnection.get();
-        if (pConn != pKeep && pConn->strClientName == strClientName) {
-            Log(Prefix() + FormatLogLine("Previous connection is being removed. (%d - %s)", pConn->nOrigin,
-                                  pConn->strClientName.c_str()),
-                1);
-            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
-            bChanged = true;
-        } else {
-            ++i;
-        }
-    }
+    const std::vector<std::int32_t> removed = RemoveConnectionsWhere(
+        [&](const structEntry& e) {
+            return e.pConnection.get() != pKeep && e.pConnection->strClientName == strClientName;
+        },
+        "Previous");
+    if (!removed.empty()) bChanged = true;
 }
 
 void CLinkServer::Housekeeping()
@@ -524,18 +533,12 @@ void CLinkServer::CheckSignOnDeadline()
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     const std::uint32_t nNow = Now();
-    for (size_t i = 0; i < connections.size();) {
-        structEntry& e = connections[i];
-        if (!e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&
-            TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs)) {
-            Log(Prefix() + FormatLogLine("Failed connection is being removed. (%d - %s)", e.pConnection->nOrigin,
-                                  e.pConnection->strClientName.c_str()),
-                1);
-            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
-    }
+    RemoveConnectionsWhere(
+        [&](const structEntry& e) {
+            return !e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&
+                   TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs);
+        },
+        "Failed");
 }
 
 void CLinkServer::SendPing(CLinkConnection* pConn, bool bSilent)

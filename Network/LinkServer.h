@@ -99,6 +99,10 @@ private:
     void CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn);
     void SendPing(CLinkConnection* pConn, bool bSilent);
     void AnswerPing(CLinkConnection* pConn, bool bSilent);
+    // Takes every connection fnRemove picks out of the list, each with the
+    // line "<pszWhich> connection is being removed."; returns their origins.
+    std::vector<std::int32_t> RemoveConnectionsWhere(const std::function<bool(const structEntry&)>& fnRemove,
+                                                     const char* pszWhich);
     // Takes the dead connections out of the list (GUI or accept thread);
     // their origins wait in m_removedOrigins.
     void RemoveDeadConnections();

@@ -1,5 +1,7 @@
 #include "Network/PhoneMessages.h"
 
+#include "CoreCode/Foundation/Util.h"
+#include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
 
 #include <nlohmann/json.hpp>
@@ -18,13 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string TrimWhitespace(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n\v\f");
-    if (b == std::string::npos) return std::string();
-    return s.substr(b, s.find_last_not_of(" \t\r\n\v\f") - b + 1);
-}
-
 std::string Json(const nlohmann::json& j)
 {
     // Compact, UTF-8 as it is; a byte that is not UTF-8 can never end the server.
@@ -61,8 +56,9 @@ structLapLineRecord ParseLapLine(const std::string& strLine)
     for (int i : {F::eTime, F::eLaps, F::eTotlaps, F::eLapTime, F::eHwTimestamp})
         for (char& c : record.arrFields[i])
             if (c == ',') c = '.';
+    // Every C white-space character goes from both ends, vertical tab and form feed too.
     for (int i : {F::eDriver, F::eComment, F::eHeat, F::eStint, F::eLaps, F::eTotlaps, F::eLapTime})
-        record.arrFields[i] = TrimWhitespace(record.arrFields[i]);
+        record.arrFields[i] = CUtil::Trim(record.arrFields[i], " \t\r\n\v\f");
     record.bIsRace = std::atoi(record.arrFields[F::eStint].c_str()) > 0;
     record.bValid = true;
     return record;
@@ -113,10 +109,9 @@ std::string BuildLapJson(const structLapLineRecord& r)
 
 std::string GetMimeType(const std::string& strPath)
 {
-    const std::string strName = fs::path(strPath).filename().string();
-    const auto dot = strName.rfind('.');
-    if (strName == "." || strName == ".." || dot == std::string::npos) return "application/octet-stream";
-    std::string strExt = strName.substr(dot);
+    const std::string strName = NameOf(strPath);
+    std::string strExt = ExtensionOf(strName);
+    if (strName == "." || strName == ".." || strExt.empty()) return "application/octet-stream";
     for (char& c : strExt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     static const std::pair<const char*, const char*> kTypes[] = {
         {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},

@@ -1,5 +1,7 @@
 #include "Platform/AtomicFile.h"
 
+#include "Platform/PathUtil.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -79,18 +81,6 @@ ssize_t WriteFileCall(int fd, const char* pData, size_t nBytes, const std::strin
         if (nRoom < nBytes) nBytes = nRoom;
     }
     return ::write(fd, pData, nBytes);
-}
-
-std::string FolderOf(const std::string& strPath)
-{
-    const size_t nSlash = strPath.find_last_of('/');
-    return nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash + 1);
-}
-
-std::string NameOf(const std::string& strPath)
-{
-    const size_t nSlash = strPath.find_last_of('/');
-    return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
 }
 
 int CreateTempBeside(const std::string& strTarget, std::string& strTemp)

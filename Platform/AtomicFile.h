@@ -14,10 +14,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// The folder part (with its '/') and the name part of a path.
-std::string FolderOf(const std::string& strPath);
-std::string NameOf(const std::string& strPath);
-
 // The steps of a write, for tests that stop a program at one of them (the
 // hook runs on the writing thread; without one nothing happens).
 enum class EFileWriteStep {

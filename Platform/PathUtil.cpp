@@ -11,6 +11,37 @@ std::string WithTrailingSlash(const std::string& strFolder)
     return s;
 }
 
+std::string FolderOf(const std::string& strPath)
+{
+    const size_t nSlash = strPath.find_last_of('/');
+    return nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash + 1);
+}
+
+std::string NameOf(const std::string& strPath)
+{
+    const size_t nSlash = strPath.find_last_of('/');
+    return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+}
+
+std::string FolderOfWithoutSlash(const std::string& strPath)
+{
+    const size_t nSlash = strPath.find_last_of('/');
+    return nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash);
+}
+
+std::string ExtensionOf(const std::string& strPath)
+{
+    const std::string strName = NameOf(strPath);
+    const size_t nDot = strName.find_last_of('.');
+    return nDot == std::string::npos ? std::string() : strName.substr(nDot);
+}
+
+std::string NameWithoutExtension(const std::string& strPath)
+{
+    const std::string strName = NameOf(strPath);
+    return strName.substr(0, strName.find_last_of('.'));
+}
+
 std::string ToNativePath(const std::string& strPath)
 {
     std::string s = strPath;
@@ -34,9 +65,7 @@ std::string ProgramResourcePath()
 
 std::string PlainFileName(const std::string& strName)
 {
-    std::string s = ToNativePath(strName);
-    auto pos = s.find_last_of('/');
-    if (pos != std::string::npos) s = s.substr(pos + 1);
+    const std::string s = NameOf(ToNativePath(strName));
     if (s == "." || s == "..") return std::string();
     for (char c : s)
         if (c == '\0') return std::string();

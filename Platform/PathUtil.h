@@ -5,6 +5,19 @@
 #include <string>
 
 std::string WithTrailingSlash(const std::string& strFolder);
+// The parts of a path around its last '/': the folder part with its '/'
+// ("a/b/c" -> "a/b/"; empty without a '/') and the name part ("a/b/c" ->
+// "c"; the whole path without a '/', empty after a closing '/').
+std::string FolderOf(const std::string& strPath);
+std::string NameOf(const std::string& strPath);
+// The folder part without its closing '/' ("a/b/c" -> "a/b", "/c" -> "";
+// empty without a '/').
+std::string FolderOfWithoutSlash(const std::string& strPath);
+// The name part from its last '.' on, with the '.' ("a/b.tar.gz" -> ".gz",
+// ".ini" -> ".ini"); empty when the name has no '.'.
+std::string ExtensionOf(const std::string& strPath);
+// The name part without its extension ("a/b.tar.gz" -> "b.tar", ".ini" -> "").
+std::string NameWithoutExtension(const std::string& strPath);
 // Turns every '\' into '/'.
 std::string ToNativePath(const std::string& strPath);
 // The folder with the shipped resources: Resources/ of the source tree when

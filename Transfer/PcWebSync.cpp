@@ -6,6 +6,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
+#include "Platform/PathUtil.h"
 #include "Transfer/FileTransfer.h"
 #include "Transfer/RemotePath.h"
 
@@ -120,8 +121,7 @@ bool CPcWebSync::IsResultIndexPage(const std::string& strName)
 {
     const std::string strStart = kResultIndexStart;
     return strName.find_first_of("/\\") == std::string::npos && strName.size() >= strStart.size() + 4 &&
-           strName.compare(0, strStart.size(), strStart) == 0 &&
-           strName.compare(strName.size() - 4, 4, ".htm") == 0;
+           strName.starts_with(strStart) && strName.ends_with(".htm");
 }
 
 std::vector<std::string> CPcWebSync::LinkedNames(const std::string& strIndexPage)
@@ -241,9 +241,8 @@ bool CPcWebSync::IsExcluded(const std::string& strName)
     if (IsSharedSiteFile(strName)) return false;
     // A page kept off the web by its name, also in a sub-folder of the
     // server's listing (a page published by hand goes there under that name).
-    const size_t nLeaf = strName.find_last_of("/\\");
-    if (strName.compare(nLeaf == std::string::npos ? 0 : nLeaf + 1, 1, "_") == 0) return true;
-    if (strName.size() <= 4 ? strName != ".htm" : strName.compare(strName.size() - 4, 4, ".htm") != 0) return true;
+    if (NameOf(ToNativePath(strName)).starts_with('_')) return true;
+    if (!strName.ends_with(".htm")) return true;
     return IsSitePage(strName);
 }
 
@@ -309,7 +308,7 @@ void CPcWebSync::CopyToDisk(IFileTransfer* pTransfer, const std::vector<std::str
             continue;
         }
         const std::string strRemote = "/" + strHome + Replaced(strEntry, '\\', '/');
-        CUtil::CreateFolderPath(strLocal.substr(0, strLocal.rfind('/') + 1));
+        CUtil::CreateFolderPath(FolderOf(strLocal));
         // The folders just made must not have led outside either.
         strLocal = PathInsideMirror(strMirror, strEntry);
         std::error_code ec;
@@ -348,7 +347,7 @@ bool CPcWebSync::ReplaceOnWeb(IFileTransfer* pTransfer, const std::vector<struct
 
 bool CPcWebSync::SendToWeb(IFileTransfer* pTransfer, const std::string& strLocal, const std::string& strRemote)
 {
-    const std::string strFolder = strRemote.substr(0, strRemote.rfind('/'));
+    const std::string strFolder = FolderOfWithoutSlash(strRemote);
     if (!CPublish::BuildRecursiveFTPDirectory(pTransfer, strFolder, false)) {
         BxMessageBox("Unable to build FTP directory:" + strFolder, MB_OK);
         return false;

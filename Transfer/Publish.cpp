@@ -435,7 +435,7 @@ std::vector<std::string> CPublish::SharedSiteFiles()
     const char* const* ppszFiles = SetupFiles(nCount);
     for (int i = 0; i < nCount; ++i) {
         const std::string strFile = ppszFiles[i];
-        if (strFile.size() < 4 || strFile.compare(strFile.size() - 4, 4, ".htm") != 0) vecFiles.push_back(strFile);
+        if (!strFile.ends_with(".htm")) vecFiles.push_back(strFile);
     }
     return vecFiles;
 }

@@ -45,12 +45,6 @@ std::string ConfiguredProgram(CPersistCString CProgramSettings::*pItem)
     return g_pSettings ? (g_pSettings->*pItem).Get() : std::string();
 }
 
-std::string BaseName(const std::string& strPath)
-{
-    const auto pos = strPath.rfind('/');
-    return pos == std::string::npos ? strPath : strPath.substr(pos + 1);
-}
-
 bool IsExecutableFile(const std::string& strPath)
 {
     struct stat st {};
@@ -158,7 +152,7 @@ bool CExternalProgram::Run(const std::vector<std::string>& vecArgs, const std::s
     // Waited for: the program's end, then (for a launcher) the race director's
     // word that the edit is done, then a file that has stopped changing.
     while (!HasProcessEnded(pid)) WaitPump().Pump(20);
-    if (BaseName(vecRun[0]) == "xdg-open" || std::chrono::steady_clock::now() - started < kQuickEnd)
+    if (NameOf(vecRun[0]) == "xdg-open" || std::chrono::steady_clock::now() - started < kQuickEnd)
         BxMessageBox(ConfirmEditText(strFile), MB_OK | MB_ICONINFORMATION);
     WaitForFileToSettle(strFile);
     return true;
@@ -315,7 +309,7 @@ std::vector<std::string> CExternalProgram::DefaultProgramForType(const std::stri
     std::string strEntry = CUtil::Trim(RunAndCapture({"xdg-mime", "query", "default", strType}));
     strEntry = strEntry.substr(0, strEntry.find_first_of(";\n"));
     // A desktop entry's plain name only.
-    if (strEntry.size() <= 8 || strEntry.compare(strEntry.size() - 8, 8, ".desktop") != 0 ||
+    if (strEntry.size() <= 8 || !strEntry.ends_with(".desktop") ||
         strEntry.find('/') != std::string::npos || strEntry[0] == '.')
         return {};
     std::vector<std::string> vecDirs;

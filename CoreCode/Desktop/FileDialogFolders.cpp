@@ -19,10 +19,7 @@ std::string FileDialogStartFolder(const std::string& strKey)
 void RememberFileDialogFolder(const std::string& strChosenPath, const std::string& strKey)
 {
     TRACE_ENTER();
-    const std::string strPath = ToNativePath(strChosenPath);
-    const auto pos = strPath.rfind('/');
-    const std::string strFolder = pos == std::string::npos ? std::string() : strPath.substr(0, pos + 1);
-    WritePrivateProfileString("Path", strKey, strFolder, AppContext().GetIniFileName());
+    WritePrivateProfileString("Path", strKey, FolderOf(ToNativePath(strChosenPath)), AppContext().GetIniFileName());
 }
 
 std::string FileDialogFilterToQt(const std::string& strFilter)

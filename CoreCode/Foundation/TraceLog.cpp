@@ -4,6 +4,7 @@
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
 #include "Platform/Calendar.h"
 #include "Platform/FileWriteQueue.h"
 #include "Platform/TextCodec.h"
@@ -144,10 +145,7 @@ std::string CTraceLog::HideSecrets(const std::string& strIniText)
         std::string strLine = strIniText.substr(nPos, nNext - nPos);
         size_t nEq = strLine.find('=');
         if (nEq != std::string::npos) {
-            std::string strKey = strLine.substr(0, nEq);
-            size_t a = strKey.find_first_not_of(" \t");
-            size_t b = strKey.find_last_not_of(" \t");
-            strKey = a == std::string::npos ? std::string() : strKey.substr(a, b - a + 1);
+            const std::string strKey = CUtil::Trim(strLine.substr(0, nEq), " \t");
             for (const char* pszSecret : kSecretKeys) {
                 if (EqualsNoCase(strKey, pszSecret)) {
                     std::string strEol = (!strLine.empty() && strLine.back() == '\n')

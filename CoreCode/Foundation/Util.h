@@ -86,8 +86,13 @@ public:
     static std::string FormatBestValue(double dValue);
     // Blanks appended up to nWidth characters.
     static std::string PadRight(const std::string& strText, int nWidth);
-    // The text without leading and trailing white space.
-    static std::string Trim(const std::string& strText);
+    // White space as the trims take it unless told otherwise: blank, tab, CR and LF.
+    static constexpr const char* kWhiteSpace = " \t\r\n";
+    // The text without the leading and trailing characters of pszChars;
+    // TrimLeft and TrimRight cut one end only.
+    static std::string Trim(const std::string& strText, const char* pszChars = kWhiteSpace);
+    static std::string TrimLeft(const std::string& strText, const char* pszChars = kWhiteSpace);
+    static std::string TrimRight(const std::string& strText, const char* pszChars = kWhiteSpace);
     // The text is empty or holds blanks (' ') only.
     static bool IsBlank(const std::string& strText);
     // Every occurrence of strFrom replaced by strTo, left to right; replaced

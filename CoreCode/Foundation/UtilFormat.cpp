@@ -288,11 +288,23 @@ std::string CUtil::HtmlEscape(const std::string& strText)
 
 bool CUtil::IsBlank(const std::string& strText) { return strText.find_first_not_of(' ') == std::string::npos; }
 
-std::string CUtil::Trim(const std::string& strText)
+std::string CUtil::Trim(const std::string& strText, const char* pszChars)
 {
-    const size_t nFirst = strText.find_first_not_of(" \t\r\n");
+    const size_t nFirst = strText.find_first_not_of(pszChars);
     if (nFirst == std::string::npos) return std::string();
-    return strText.substr(nFirst, strText.find_last_not_of(" \t\r\n") - nFirst + 1);
+    return strText.substr(nFirst, strText.find_last_not_of(pszChars) - nFirst + 1);
+}
+
+std::string CUtil::TrimLeft(const std::string& strText, const char* pszChars)
+{
+    const size_t nFirst = strText.find_first_not_of(pszChars);
+    return nFirst == std::string::npos ? std::string() : strText.substr(nFirst);
+}
+
+std::string CUtil::TrimRight(const std::string& strText, const char* pszChars)
+{
+    // No character to keep: npos + 1 is 0.
+    return strText.substr(0, strText.find_last_not_of(pszChars) + 1);
 }
 
 void CUtil::ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo)

@@ -11,6 +11,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Network/PhoneServer.h"
 #include "Platform/Calendar.h"
+#include "Platform/PathUtil.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -120,7 +121,7 @@ CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSy
     // 1. Today's file, with its missing folders.
     const structLocalTime now = GetLocalTimeNow();
     m_strPath = FilePath(AppContext().GetDataPath(), now.nYear, now.nMonth, now.nDay);
-    CUtil::CreateFolderPath(m_strPath.substr(0, m_strPath.rfind('/')));
+    CUtil::CreateFolderPath(FolderOf(m_strPath));
     // 2. Without a place for the file the program cannot keep its history:
     //    the message is shown before the program ends.
     struct stat st;

@@ -46,9 +46,7 @@ const std::string& MarkSettingsFile(const std::string& strIniFile)
 {
     const std::string strPath = ToNativePath(strIniFile);
     const std::string strSettings = ToNativePath(AppContext().GetIniFileName());
-    const size_t nSlash = strPath.find_last_of('/');
-    const std::string strName = nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
-    if (strPath == strSettings || strName == "Brexovant.ini") IniSetPrivate(strPath);
+    if (strPath == strSettings || NameOf(strPath) == "Brexovant.ini") IniSetPrivate(strPath);
     return strIniFile;
 }
 }  // namespace

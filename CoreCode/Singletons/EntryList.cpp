@@ -445,8 +445,7 @@ void CEntryList::SortByQualResult(int nStage, int nCount)
         if (bByNumber) {
             strResult = CUtil::FormatLaps(number[i], false);
         } else {
-            const size_t nStart = text[i].find_first_not_of(' ');
-            strResult = nStart == std::string::npos ? std::string() : text[i].substr(nStart);
+            strResult = CUtil::TrimLeft(text[i], " ");
             const size_t nBlank = strResult.find(' ');
             if (nBlank != std::string::npos) strResult.resize(nBlank);
         }

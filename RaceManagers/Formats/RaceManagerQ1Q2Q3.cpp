@@ -37,13 +37,6 @@ int DriversAmongFirst(int nLimit)
         if (!pEntries->GetDriver(i).empty()) ++nDrivers;
     return nDrivers;
 }
-
-std::string TrimRight(std::string str)
-{
-    const size_t nEnd = str.find_last_not_of(' ');
-    str.resize(nEnd == std::string::npos ? 0 : nEnd + 1);
-    return str;
-}
 }  // namespace
 
 CRaceManagerQ1Q2Q3::~CRaceManagerQ1Q2Q3()
@@ -291,7 +284,7 @@ void CRaceManagerQ1Q2Q3::BuildResultPage(IResultPageSink* pResult)
     if (!pResult || pResult->IsFilled()) return;
     pResult->AddTitle(DictionaryText(779));
     pResult->GetColManager().Setup(eReportResultPageQ1Q2Q3, 0);
-    const std::string strQualify = TrimRight(DictionaryText(51));
+    const std::string strQualify = CUtil::TrimRight(DictionaryText(51), " ");
     pResult->AddColumn(0, DictionaryText(49), 2, 0);
     pResult->AddColumn(1, DictionaryText(50), 0, 35);
     pResult->AddColumn(2, DictionaryText(627), 0, 0);

@@ -37,9 +37,9 @@ bool IsTimeMultiRound()
 // A number of a stored result; a missing one is no time.
 double PartValue(const std::string& strPart)
 {
-    const size_t i = strPart.find_first_not_of(' ');
-    if (i == std::string::npos) return NO_TIME;
-    return CUtil::ConvertCsTimeToNumber(strPart.substr(i));
+    const std::string strValue = CUtil::TrimLeft(strPart, " ");
+    if (strValue.empty()) return NO_TIME;
+    return CUtil::ConvertCsTimeToNumber(strValue);
 }
 
 // The format the engine runs, as a qualification (this one when it runs another).

@@ -30,9 +30,7 @@ std::string CleanScannedName(const std::string& strText)
     std::string strName = CUtil::Utf8ToAnsi(strText);
     for (char& c : strName)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    const size_t nFirst = strName.find_first_not_of(' ');
-    if (nFirst == std::string::npos) return std::string();
-    return strName.substr(nFirst, strName.find_last_not_of(' ') - nFirst + 1);
+    return CUtil::Trim(strName, " ");
 }
 
 // The scoreboard's rows follow the queue afresh.

@@ -117,6 +117,36 @@ public:
     // The screen's resolution the font sizes are given in.
     static constexpr int kScreenDpi = 96;
 
+private:
+    struct structPrintColumn;
+    struct structPageFrame;
+
+    // The steps of LayoutPages.
+    // The page size, the fonts in device pixels and the pen of a print.
+    structPageFrame PageFrame(const structPrintDevice& device) const;
+    // Headings, alignment and a width from the longest text (nWidthX a
+    // character); a hidden column gets no width.
+    static std::vector<structPrintColumn> MeasureColumns(const CReportList& list, int nRows, int nWidthX);
+    // Widths from the texts' pixel extents, shrunk to the page when asked.
+    void FitColumnsToText(std::vector<structPrintColumn>& arrColumns, const CReportList& list, int nRows,
+                          const structPageFrame& f, const IPrintTextMetrics& metrics, int nWidthX) const;
+    // The rows a page at a time, each page opened with its title block,
+    // headings and footer; a row that does not fit goes on the next page.
+    std::vector<structPrintPage> BreakIntoPages(const CReportList& list, int nRows, const std::string& strTitle,
+                                                const std::vector<structPrintColumn>& arrColumns,
+                                                const structPageFrame& f) const;
+    // The title block at the top of a page; returns where the headings go.
+    int AddTitleBlock(structPrintPage& page, const structPageFrame& f, const std::string& strTitle,
+                      const std::string& strPageText) const;
+    // The footer band; returns the height it takes from the rows.
+    int AddFooter(structPrintPage& page, const structPageFrame& f, const std::string& strPageText) const;
+    // One line of cells: the headings (row -1) or a list row; nLineTo is the
+    // bottom of the vertical lines.
+    void AddCells(structPrintPage& page, const CReportList& list, const std::vector<structPrintColumn>& arrColumns,
+                  const structPageFrame& f, int nRow, int y, int nLineTo) const;
+    // Background and text colour of a cell, CLR_PRINT_NONE where none is set.
+    std::pair<COLORREF, COLORREF> CellColors(int nRow, int nColumn) const;
+
 protected:
     int m_nOrientation = 0;
     int m_nPaperSize = 0;

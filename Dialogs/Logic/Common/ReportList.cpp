@@ -221,9 +221,7 @@ bool CReportList::PutItemReal(int nRow, int nColumn, double dValue, int nImage)
 std::string CReportList::FormatReal(double dValue)
 {
     std::string s = CUtil::FormatC("%10.6f", dValue);
-    const size_t nFirst = s.find_first_not_of(' ');
-    s = nFirst == std::string::npos ? std::string() : s.substr(nFirst);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    s = CUtil::Trim(s, " ");
     if (s.find('.') != std::string::npos)
         while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s += '0';

@@ -57,12 +57,9 @@ void ForEachHistoryLine(const std::string& strText, Fn fn)
 // Digits, with blanks around them.
 bool IsCountText(const std::string& strText)
 {
-    const size_t nFirst = strText.find_first_not_of(' ');
-    if (nFirst == std::string::npos) return false;
-    const size_t nLast = strText.find_last_not_of(' ');
-    for (size_t i = nFirst; i <= nLast; ++i)
-        if (strText[i] < '0' || strText[i] > '9') return false;
-    return true;
+    const std::string strCount = CUtil::Trim(strText, " ");
+    return !strCount.empty() &&
+           std::all_of(strCount.begin(), strCount.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 }  // namespace
 

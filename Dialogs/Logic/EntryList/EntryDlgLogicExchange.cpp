@@ -18,6 +18,7 @@
 #include "Dialogs/Logic/Common/Clipboard.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
+#include "Platform/PathUtil.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <filesystem>
@@ -147,11 +148,7 @@ void CEntryDlgLogic::OnBnClickedRemoteSetup()
 
 std::string CEntryDlgLogic::CatalogDriverName(const std::string& strPath)
 {
-    const size_t nSlash = strPath.rfind('/');
-    std::string strName = nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
-    const size_t nDot = strName.rfind('.');
-    if (nDot != std::string::npos) strName.erase(nDot);
-    return strName;
+    return NameWithoutExtension(strPath);
 }
 
 void CEntryDlgLogic::OnBnClickedButtonCatalog()

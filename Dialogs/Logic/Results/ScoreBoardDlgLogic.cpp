@@ -631,10 +631,7 @@ std::string CScoreBoardDlgLogic::GetLaneStandingText(int nLane) const
     const std::string strLane = CUtil::FormatC("%d", nLane);
     for (const structScoreBoardRow& row : m_rows) {
         if (row.cells[eSBColLane] != strLane || !row.cells[eSBColSource].empty()) continue;
-        const std::string& strPosition = row.cells[eSBColPosition];
-        const size_t nStart = strPosition.find_first_not_of(" \t\r\n");
-        const std::string strTrimmed = nStart == std::string::npos ? std::string() : strPosition.substr(nStart);
-        return "#" + strTrimmed + " - " + row.cells[eSBColScore];
+        return "#" + CUtil::TrimLeft(row.cells[eSBColPosition]) + " - " + row.cells[eSBColScore];
     }
     return std::string();
 }

@@ -12,6 +12,7 @@
 #include "CoreCode/Timing/Digital.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
 #include "Platform/IniFile.h"
+#include "Platform/PathUtil.h"
 
 #include <cstring>
 
@@ -114,10 +115,7 @@ std::string CPgmSetupDlgLogic::LanguageFromPath(const std::string& strPath)
 {
     // The folder of the file (the text before its last '/'), then that
     // folder's own name.
-    const size_t nSlash = strPath.rfind('/');
-    const std::string strFolder = nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash);
-    const size_t nParent = strFolder.rfind('/');
-    return nParent == std::string::npos ? strFolder : strFolder.substr(nParent + 1);
+    return NameOf(FolderOfWithoutSlash(strPath));
 }
 
 int CPgmSetupDlgLogic::LayoutIndex(const std::string& strStored, const std::vector<std::string>& arrItems)

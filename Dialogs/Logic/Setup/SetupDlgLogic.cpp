@@ -35,11 +35,6 @@
 namespace {
 
 std::string IntText(int n) { return CUtil::FormatC("%d", n); }
-std::string TrimLeft(const std::string& strText)
-{
-    const size_t nFirst = strText.find_first_not_of(" \t");
-    return nFirst == std::string::npos ? std::string() : strText.substr(nFirst);
-}
 
 const int TXT_ANY = 245;
 
@@ -241,7 +236,7 @@ void CSetupDlgData::TakeFromFormats()
     m_strCrashAndBurnDuration = strCrashAndBurnDuration;
 }
 
-int CSetupDlgData::RaceTypeNumber() const { return CUtil::RaceTypeFromText(TrimLeft(m_strRaceType)); }
+int CSetupDlgData::RaceTypeNumber() const { return CUtil::RaceTypeFromText(CUtil::TrimLeft(m_strRaceType, " \t")); }
 
 // ---- openers
 
@@ -809,7 +804,7 @@ void CSetupDlgLogic::RaceTypeChosen(bool bKeepMaxRound)
     TRACE_ENTER();
     // 1.
     UpdateData(true);
-    m_data.m_strRaceType = TrimLeft(m_data.m_strRaceType);
+    m_data.m_strRaceType = CUtil::TrimLeft(m_data.m_strRaceType, " \t");
     const int nType = m_data.RaceTypeNumber();
     // 2. A temporary manager of the chosen format.
     std::unique_ptr<CRaceManagerBase> pManager(CEngine::CreateRaceManager(nType));
@@ -1076,7 +1071,7 @@ bool CSetupDlgLogic::Commit(int nOption)
         return false;
     }
     // 3-5. The chosen format checks the setup on a temporary manager.
-    m_data.m_strRaceType = TrimLeft(m_data.m_strRaceType);
+    m_data.m_strRaceType = CUtil::TrimLeft(m_data.m_strRaceType, " \t");
     bool bAccepted = true;
     {
         std::unique_ptr<CRaceManagerBase> pManager(CEngine::CreateRaceManager(m_data.RaceTypeNumber()));

@@ -278,7 +278,7 @@ std::string CWEBPublishDlgLogic::HelpPath()
 std::string CWEBPublishDlgLogic::SavedIndexName(const std::string& strMirror, const std::string& strPage)
 {
     std::string strBase = strPage;
-    if (strBase.size() >= 4 && strBase.compare(strBase.size() - 4, 4, ".htm") == 0) strBase.resize(strBase.size() - 4);
+    if (strBase.ends_with(".htm")) strBase.resize(strBase.size() - 4);
     const structLocalTime t = GetLocalTimeNow();
     char szStamp[32];
     std::snprintf(szStamp, sizeof(szStamp), "%04d%02d%02d_%02d%02d%02d", t.nYear, t.nMonth, t.nDay, t.nHour, t.nMinute,

@@ -10,6 +10,7 @@
 #include "MainDlgFakes.h"
 #include "PhoneClient.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/PathUtil.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"

@@ -12,6 +12,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/FileWriteQueue.h"
 #include "Platform/IniFile.h"
+#include "Platform/PathUtil.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -19,6 +19,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
+#include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
 #include "TestSupport.h"
 
