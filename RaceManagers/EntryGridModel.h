@@ -10,6 +10,7 @@
 #include <vector>
 
 class IColManager;
+class IStagedEntryGrid;
 
 class IEntryGridModel
 {
@@ -36,4 +37,7 @@ public:
     virtual std::string GetMaxDriversText() = 0;
     // Shows or hides a control of the dialog (control-state codes 0, 4, 5).
     virtual void SetControlState(int nControlId, int nCode) = 0;
+    // What a staged format (US Nationals) needs of the grid beyond this
+    // (StagedEntryGrid.h); null when the grid offers none.
+    virtual IStagedEntryGrid* GetStagedGrid() { return nullptr; }
 };

@@ -13,8 +13,8 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "Dialogs/Logic/Common/ColManager.h"
 #include "RaceManagers/EntryGridModel.h"
+#include "RaceManagers/LogicalColumns.h"
 #include "RaceManagers/ResultPageSink.h"
 
 #include <algorithm>

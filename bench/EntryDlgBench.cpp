@@ -8,6 +8,7 @@
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "FiveRoundEntries.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RaceManagers/RaceType.h"
 
@@ -41,7 +42,6 @@ public:
         m_strDir = pszDir ? pszDir : "";
         if (m_strDir.empty()) return;
         ::setenv("XDG_RUNTIME_DIR", m_strDir.c_str(), 1);
-        CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CFiveRounds; });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
         FillFiveRoundEntries(true);
@@ -49,13 +49,13 @@ public:
     ~CEntryBench()
     {
         m_pEngine.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
         std::error_code ec;
         if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
     }
     bool Ready() const { return m_pEngine != nullptr; }
 
 private:
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) -> CRaceManagerBase* { return new CFiveRounds; }};
     std::string m_strDir;
     std::unique_ptr<CEngine> m_pEngine;
 };

@@ -6,6 +6,7 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "Platform/MillisecondTimer.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +35,7 @@ void RunLaps(benchmark::State& state, bool bLive)
     const std::string strDir = szDir;
     ::setenv("XDG_RUNTIME_DIR", strDir.c_str(), 1);
     SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
-    CEngine::SetRaceManagerFactory([bLive](int) -> CRaceManagerBase* {
+    CScopedHook<CRaceFormatFactoryHook> formats([bLive](int) -> CRaceManagerBase* {
         if (bLive) return new CLiveHeatRace();
         return new CRaceManagerBase();
     });
@@ -58,7 +59,6 @@ void RunLaps(benchmark::State& state, bool bLive)
         state.counters["laps/s"] = benchmark::Counter(static_cast<double>(nLaps), benchmark::Counter::kIsRate);
         pEngine.reset();
     }
-    CEngine::SetRaceManagerFactory(nullptr);
     SetMillisecondTimerFactory(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(strDir, ec);

@@ -18,6 +18,7 @@
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Platform/MillisecondTimer.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <benchmark/benchmark.h>
@@ -57,7 +58,7 @@ void BM_TickEightLanesRacing(benchmark::State& state)
     }
     SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
     {
-        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });  // the base behaviour
+        CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });  // the base behaviour
         auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
         pEngine->SetRaceType(eRaceTypeFreePractice);
         g_pSettings->COM_A.Set("(None)");
@@ -87,7 +88,6 @@ void BM_TickEightLanesRacing(benchmark::State& state)
         benchmark::DoNotOptimize(pEngine->m_lanes[7].dStintLaps);
         if (pEngine->m_lanes[7].dStintLaps < 1) state.SkipWithError("no laps counted");
         pEngine.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     SetMillisecondTimerFactory(nullptr);
     RemoveDir(strDir);
@@ -117,7 +117,7 @@ void BM_FrameToFieldLatency(benchmark::State& state)
     device.StartAnswering("> ChronzetII - 2.3\n");
     std::vector<double> samples;
     {
-        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });  // the base behaviour
+        CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });  // the base behaviour
         auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
         pEngine->SetRaceType(eRaceTypeFreePractice);
         g_pSettings->COM_A.Set(device.SlavePath());
@@ -168,7 +168,6 @@ void BM_FrameToFieldLatency(benchmark::State& state)
         bStop = true;
         ticker.join();
         pEngine.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     device.StopAnswering();
     RemoveDir(strDir);

@@ -34,6 +34,7 @@
 #include "Network/PhoneServer.h"
 #include "PhoneFleet.h"
 #include "Platform/TcpSocket.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <benchmark/benchmark.h>
@@ -221,7 +222,7 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
     const std::string strDir = szDir;
     const auto phaseLength = std::chrono::seconds(FloodSeconds());
     for (auto _ : state) {
-        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
+        CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
         auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
         pEngine->SetRaceType(eRaceTypeFreePractice);
         g_pSettings->COM_A.Set("(None)");
@@ -302,7 +303,6 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         pEngine->m_pScoreboard = nullptr;
         pBoard.reset();
         pEngine.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
 
         std::vector<double> quietGaps = quiet1.gaps, quietWork = quiet1.work;
         quietGaps.insert(quietGaps.end(), quiet2.gaps.begin(), quiet2.gaps.end());

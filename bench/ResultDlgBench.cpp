@@ -11,6 +11,7 @@
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/WebPages/ResultWebPages.h"
 #include "FiveRoundEntries.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RaceManagers/RaceType.h"
 
@@ -47,7 +48,6 @@ public:
         if (m_strDir.empty()) return;
         ::setenv("XDG_RUNTIME_DIR", m_strDir.c_str(), 1);
         CFiveRoundResults::s_bPerRound = bPerRound;
-        CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CFiveRoundResults; });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
         FillFiveRoundEntries(false);
@@ -55,7 +55,6 @@ public:
     ~CResultBench()
     {
         m_pEngine.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
         std::error_code ec;
         if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
     }
@@ -63,6 +62,7 @@ public:
     CRaceManagerBase* Format() { return m_pEngine->GetRaceManager(); }
 
 private:
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) -> CRaceManagerBase* { return new CFiveRoundResults; }};
     std::string m_strDir;
     std::unique_ptr<CEngine> m_pEngine;
 };

@@ -3,7 +3,8 @@
 
 Run from anywhere: check-includes.py [SOURCE_FOLDER]. Prints every include
 line that breaks a rule and exits 1 when there is one; CTest runs it as
-IncludeRules.
+IncludeRules, and its own tests (tests/tools/check_includes_test.py, the CTest
+case IncludeCheckTest) run it on small trees that break each rule.
 """
 import os
 import re
@@ -20,16 +21,10 @@ FOUNDATION = ("CoreCode/Foundation/", "CoreCode/Settings/", "CoreCode/Dictionary
 # The one header of the foundation our Linux layers may use: the template of
 # the process-wide services (it includes nothing of the program).
 PLATFORM_MAY_USE = {"CoreCode/Foundation/ProcessService.h"}
-# What the race formats use of the windows' logic: the main window's control
-# ids (the main-window surface is keyed by them), the logical columns of the
-# lists they fill, and, for US Nationals, the entry dialog whose stages it runs.
-FORMATS_MAY_USE = {
-    "Dialogs/Logic/MainWindow/MainDlgTemplate.h",
-    "Dialogs/Logic/Common/ColManager.h",
-    "Dialogs/Logic/Common/ControlTable.h",
-    "Dialogs/Logic/EntryList/EntryDlgLogic.h",
-    "Dialogs/Logic/EntryList/EntryDlgTemplate.h",
-}
+# The engine makes its formats through the race-format factory
+# (RaceManagers/RaceFormatFactory.h) and never names one.
+ENGINE = "CoreCode/Engine/"
+FORMATS = "RaceManagers/Formats/"
 
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 ANGLED = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
@@ -53,9 +48,9 @@ def broken_rule(source, target):
         if not target.startswith(CORE):
             return "the core never includes a window (Dialogs/ outside Dialogs/Logic/, Include/)"
         if target.startswith("Dialogs/Logic/") and not source.startswith("Dialogs/Logic/"):
-            if source.startswith("RaceManagers/") and target in FORMATS_MAY_USE:
-                return None
             return "the engine, services, formats, link and publishing never include a window's logic"
+        if source.startswith(ENGINE) and target.startswith(FORMATS):
+            return "the engine never includes a race format"
     return None
 
 

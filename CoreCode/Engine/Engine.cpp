@@ -53,23 +53,7 @@
 #include "Network/PhoneServerPorts.h"
 #include "Platform/PathUtil.h"
 #include "Platform/QrSocket.h"
-#include "RaceManagers/Formats/RaceManagerBestOfRounds.h"
-#include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
-#include "RaceManagers/Formats/RaceManagerHeatRace.h"
-#include "RaceManagers/Formats/RaceManagerHighScoreList.h"
-#include "RaceManagers/Formats/RaceManagerISRATeamRace.h"
-#include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
-#include "RaceManagers/Formats/RaceManagerNamedPractice.h"
-#include "RaceManagers/Formats/RaceManagerPractice.h"
-#include "RaceManagers/Formats/RaceManagerQ1Q2Q3.h"
-#include "RaceManagers/Formats/RaceManagerQualifying.h"
-#include "RaceManagers/Formats/RaceManagerQueuedPractice.h"
-#include "RaceManagers/Formats/RaceManagerSpeedway.h"
-#include "RaceManagers/Formats/RaceManagerTeamRace.h"
-#include "RaceManagers/Formats/RaceManagerTimeSeller.h"
-#include "RaceManagers/Formats/RaceManagerTimeTrial.h"
-#include "RaceManagers/Formats/RaceManagerTimedPractice.h"
-#include "RaceManagers/Formats/RaceManagerUSNationals.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/FTPProcessor.h"
 
@@ -77,14 +61,6 @@
 #include <cstdio>
 
 CEngine* g_pEngine = nullptr;
-
-namespace {
-std::function<CRaceManagerBase*(int)>& RaceManagerFactory()
-{
-    static std::function<CRaceManagerBase*(int)> s_factory;
-    return s_factory;
-}
-}  // namespace
 
 // What the lap-timer link's threads ask of the engine and its services.
 class CEngine::CHost : public IChronzetHost
@@ -381,37 +357,9 @@ std::string CEngine::SplitCaption(const std::string& strText, int nLimit, int& n
 
 CRaceManagerBase* CEngine::CreateRaceManager(int nType)
 {
-    if (RaceManagerFactory()) return RaceManagerFactory()(nType);
-    switch (nType) {
-    case eRaceTypeHeatRace: return new CRaceManagerHeatRace();
-    case eRaceTypeBestOfRounds: return new CRaceManagerBestOfRounds();
-    case eRaceTypeMoveUpHeatRace: return new CRaceManagerMoveUpHeatRace();
-    case eRaceTypeTeamRace: return new CRaceManagerTeamRace();
-    case eRaceTypeISRATeamRace: return new CRaceManagerISRATeamRace();
-    case eRaceTypeCrashAndBurn: return new CRaceManagerCrashAndBurn();
-    case eRaceTypeSpeedway: return new CRaceManagerSpeedway();
-    case eRaceTypeHighScoreList: return new CRaceManagerHighScoreList();
-    case eRaceTypeQualifying: return new CRaceManagerQualifying();
-    case eRaceTypeUSNationals: return new CRaceManagerUSNationals();
-    case eRaceTypeQ1Q2Q3: return new CRaceManagerQ1Q2Q3();
-    case eRaceTypeTimeSeller: return new CRaceManagerTimeSeller();
-    case eRaceTypeTimedPractice: return new CRaceManagerTimedPractice();
-    case eRaceTypeQueuedPractice: return new CRaceManagerQueuedPractice();
-    case eRaceTypeNamedPractice: return new CRaceManagerNamedPractice();
-    case eRaceTypeTimeTrial: return new CRaceManagerTimeTrial();
-    // Every other race type runs as free practice until its own format exists.
-    default: return new CRaceManagerPractice();
-    }
-}
-
-void CEngine::SetRaceManagerFactory(std::function<CRaceManagerBase*(int)> factory)
-{
-    RaceManagerFactory() = std::move(factory);
-}
-
-bool CEngine::HasRaceManagerFactory()
-{
-    return static_cast<bool>(RaceManagerFactory());
+    // An empty function installed is no factory: the formats' own serves.
+    const CRaceFormatFactoryHook::Function& factory = CRaceFormatFactoryHook::Get();
+    return factory ? factory(nType) : CRaceFormatFactoryHook::DefaultForm()(nType);
 }
 
 bool CEngine::SetRaceType(int nType)

@@ -80,10 +80,10 @@ public:
     static std::string DataPathFromArgs(const std::vector<std::string>& vecArgs, const std::string& strDefault);
 
     // Race type
+    // A new format of the race type (the caller owns it), made by the
+    // race-format factory (RaceManagers/RaceFormatFactory.h): any number no
+    // format has is free practice.
     static CRaceManagerBase* CreateRaceManager(int nType);
-    // Replaces the factory of race formats (tests; an empty function restores it).
-    static void SetRaceManagerFactory(std::function<CRaceManagerBase*(int)> factory);
-    static bool HasRaceManagerFactory();
     // Deletes every service in the shut-down order and leaves the seams they
     // and the engine installed (the settings store and the trace ring stay).
     // Each service's threads must have been stopped first.

@@ -7,7 +7,7 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "Dialogs/Logic/Common/ColManager.h"
+#include "RaceManagers/LogicalColumns.h"
 #include "RaceManagers/RaceSetupValues.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "RaceManagers/MainWindowIds.h"
 #include "RaceManagers/MainWindowSurface.h"
 #include "RaceManagers/RaceSetupValues.h"
 

@@ -17,7 +17,7 @@
 #include "CoreCode/Singletons/Prediction.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "RaceManagers/MainWindowIds.h"
 #include "RaceManagers/MainWindowSurface.h"
 
 #include <algorithm>

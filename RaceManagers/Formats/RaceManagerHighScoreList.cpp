@@ -19,7 +19,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Prediction.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "RaceManagers/MainWindowIds.h"
 #include "RaceManagers/MainWindowSurface.h"
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "Dialogs/Logic/Common/ColManager.h"
-#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "RaceManagers/LogicalColumns.h"
+#include "RaceManagers/MainWindowIds.h"
 #include "RaceManagers/MainWindowSurface.h"
 #include "RaceManagers/ResultPageSink.h"
 

@@ -13,8 +13,8 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "RaceManagers/Formats/RaceManagerPractice.h"
+#include "RaceManagers/MainWindowIds.h"
 #include "RaceManagers/MainWindowSurface.h"
 
 #include <algorithm>

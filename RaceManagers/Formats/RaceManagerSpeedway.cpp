@@ -1,6 +1,6 @@
 #include "RaceManagers/Formats/RaceManagerSpeedway.h"
 
-#include "Dialogs/Logic/Common/ColManager.h"
+#include "RaceManagers/LogicalColumns.h"
 
 int CRaceManagerSpeedway::GetResultSortColumn()
 {

@@ -13,7 +13,7 @@
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "Dialogs/Logic/Common/ColManager.h"
+#include "RaceManagers/LogicalColumns.h"
 #include "RaceManagers/RaceSetupValues.h"
 #include "RaceManagers/ResultPageSink.h"
 

@@ -10,7 +10,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
-#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "RaceManagers/MainWindowIds.h"
 #include "RaceManagers/MainWindowSurface.h"
 
 #include <algorithm>

@@ -9,13 +9,13 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "Dialogs/Logic/Common/ColManager.h"
-#include "Dialogs/Logic/Common/ControlTable.h"
-#include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
-#include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
+#include "RaceManagers/EntryGridModel.h"
+#include "RaceManagers/LogicalColumns.h"
 #include "RaceManagers/RaceTypeOptionDialogs.h"
+#include "RaceManagers/StagedEntryGrid.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -34,9 +34,10 @@ int CurrentStage()
     return nStage >= 0 && nStage < CRaceManagerUSNationals::eStages ? static_cast<int>(nStage) : -1;
 }
 
-CEntryDlgLogic* EntryDialog(IEntryGridModel* pEntry)
+// The grid's stages; null for none (no grid, or one without stages).
+IStagedEntryGrid* StagedGrid(IEntryGridModel* pEntry)
 {
-    return dynamic_cast<CEntryDlgLogic*>(pEntry);
+    return pEntry ? pEntry->GetStagedGrid() : nullptr;
 }
 }  // namespace
 
@@ -119,23 +120,23 @@ bool CRaceManagerUSNationals::GetRacingRows(int nStage, int nDrivers, long long&
     }
 }
 
-void CRaceManagerUSNationals::SetFreezeStatus(CEntryDlgLogic& dlg)
+void CRaceManagerUSNationals::SetFreezeStatus(IStagedEntryGrid& grid)
 {
     TRACE_ENTER();
-    const int nDrivers = std::min(dlg.GetNumberOfDriversWithoutGhosts(), static_cast<int>(CEntryDlgLogic::eRows));
+    const int nDrivers = grid.GetNumberOfDriversWithoutGhosts();
     long long nFirst = 0, nLast = 0;
     const bool bStage = GetRacingRows(CurrentStage(), nDrivers, nFirst, nLast);
-    dlg.ResetFreezeOnWholeList();
+    grid.ResetFreezeOnWholeList();
     if (!bStage) return;
     // The bounds are clipped to the last real driver; the rows before the
     // first and after the last racing row sit this stage out.
     const long long nFirstRow = std::min<long long>(nFirst, nDrivers - 1);
     const long long nLastRow = std::min<long long>(nLast, nDrivers - 1);
     for (int nRow = 0; nRow < nDrivers; ++nRow)
-        if (nRow < nFirstRow || nRow > nLastRow) dlg.SetFreeze(nRow, true);
+        if (nRow < nFirstRow || nRow > nLastRow) grid.SetFreeze(nRow, true);
 }
 
-void CRaceManagerUSNationals::SelectStage(CEntryDlgLogic& dlg, int nStage, bool bAssign)
+void CRaceManagerUSNationals::SelectStage(IEntryGridModel& grid, IStagedEntryGrid& stages, int nStage, bool bAssign)
 {
     TRACE_ENTER();
     if (nStage < 0 || nStage >= eStages) {
@@ -145,68 +146,62 @@ void CRaceManagerUSNationals::SelectStage(CEntryDlgLogic& dlg, int nStage, bool 
     // 1.-2.
     g_pSettings->USNationals_Stage.Set(nStage);
     g_pSettings->Round.Set(nStage + 1);
-    dlg.SetHeatLabel();
+    stages.SetHeatLabel();
     // 3. The order of the stage before: the heats go by the qualification;
     // the bump heat and the semi reorder only the rows that raced the stage
     // before; the final and after go by the stage before over all rows.
     const bool bHeats = nStage == eStageHeats;
     const int nLogical = bHeats ? eEntryQualResult : eEntryRaceResult + nStage - 1;
     const bool bDescending = bHeats ? g_pSettings->QualMode.Get() == 1 : IsResultInLaps();
-    const int nPhysical = dlg.GetColManager().GetPhysCol(nLogical, true);
+    const int nPhysical = grid.GetColManager().GetPhysCol(nLogical, true);
     if (nPhysical >= 0) {
-        if (nStage == eStageBumpHeat || nStage == eStageSemi) dlg.SortOnNonFrozenColumn(nPhysical, bDescending);
-        else dlg.SortOnColumn(nPhysical, bDescending);
+        if (nStage == eStageBumpHeat || nStage == eStageSemi) stages.SortOnNonFrozenColumn(nPhysical, bDescending);
+        else stages.SortOnColumn(nPhysical, bDescending);
     }
-    IEntryDlgSurface& surface = dlg.Surface();
-    surface.SetControlState(IDC_ENT_ASSIGN_HEATS, bHeats ? CONTROL_ENABLED : CONTROL_DISABLED);
-    if (bHeats) surface.SetButtonColors(IDC_ENT_ASSIGN_HEATS, 0, kAssignLiveFace);
-    else surface.SetButtonColors(IDC_ENT_ASSIGN_HEATS, kAssignGreyText, kAssignGreyFace);
+    if (bHeats) stages.SetAssignButton(true, 0, kAssignLiveFace);
+    else stages.SetAssignButton(false, kAssignGreyText, kAssignGreyFace);
     // 4.
-    SetFreezeStatus(dlg);
+    SetFreezeStatus(stages);
     // 5. The rows that race get their heats and lanes.
     if (bAssign) {
-        dlg.FindHeatDistribution();
-        dlg.OnBnClickedAssignHeatAndLanes();
+        stages.FindHeatDistribution();
+        stages.OnBnClickedAssignHeatAndLanes();
     }
 }
 
 void CRaceManagerUSNationals::InitEntryDialog(IEntryGridModel* pEntry)
 {
     TRACE_ENTER();
-    CEntryDlgLogic* pDlg = EntryDialog(pEntry);
-    if (!pDlg) return;
-    IEntryDlgSurface& surface = pDlg->Surface();
-    surface.ResetComboContent(IDC_ENT_USN_STAGE);
-    for (int nName : kStageNames) surface.AddComboString(IDC_ENT_USN_STAGE, DictionaryText(nName));
-    surface.SetControlState(IDC_ENT_USN_STAGE, CONTROL_ENABLED);
+    IStagedEntryGrid* pStages = StagedGrid(pEntry);
+    if (!pStages) return;
+    std::vector<std::string> vecNames;
+    for (int nName : kStageNames) vecNames.push_back(DictionaryText(nName));
     const int nStage = CurrentStage();
-    surface.SetComboSelection(IDC_ENT_USN_STAGE, nStage);
-    SetFreezeStatus(*pDlg);
-    pDlg->FindHeatDistribution();
-    for (int nId : {IDC_ENT_MAKE_GHOSTS, IDC_ENT_RANDOM, IDC_ENT_GOQUAL, IDC_ENT_GORACE, IDC_ENT_MIN_MARSHALS})
-        surface.SetControlState(nId, CONTROL_DISABLED);
+    pStages->ShowStageChoice(vecNames, nStage);
+    SetFreezeStatus(*pStages);
+    pStages->FindHeatDistribution();
+    pStages->DisableUnstagedControls();
     // Each stage's order builds on the one before: replay them all, and
     // assign heats and lanes for the current one only.
-    for (int s = 0; s <= nStage; ++s) SelectStage(*pDlg, s, s == nStage);
+    for (int s = 0; s <= nStage; ++s) SelectStage(*pEntry, *pStages, s, s == nStage);
 }
 
 void CRaceManagerUSNationals::UpdateEntryDialog(IEntryGridModel* pEntry)
 {
     TRACE_ENTER();
-    CEntryDlgLogic* pDlg = EntryDialog(pEntry);
-    if (pDlg) SelectStage(*pDlg, pDlg->Surface().GetComboSelection(IDC_ENT_USN_STAGE), true);
+    if (IStagedEntryGrid* pStages = StagedGrid(pEntry)) SelectStage(*pEntry, *pStages, pStages->GetChosenStage(), true);
 }
 
 void CRaceManagerUSNationals::AssignHeatsAndLanes(IEntryGridModel* pEntry)
 {
     TRACE_ENTER();
-    CEntryDlgLogic* pDlg = EntryDialog(pEntry);
-    if (!pDlg) {
+    IStagedEntryGrid* pStages = StagedGrid(pEntry);
+    if (!pStages) {
         CRaceManagerHeatRace::AssignHeatsAndLanes(pEntry);
         return;
     }
-    SetFreezeStatus(*pDlg);
-    AssignHeatsAndLanesLeavingOut(pEntry, [pDlg](int nRow) { return pDlg->IsFrozen(nRow); });
+    SetFreezeStatus(*pStages);
+    AssignHeatsAndLanesLeavingOut(pEntry, [pStages](int nRow) { return pStages->IsFrozen(nRow); });
 }
 
 std::string CRaceManagerUSNationals::GetStatusText()

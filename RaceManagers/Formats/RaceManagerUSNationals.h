@@ -11,7 +11,7 @@
 
 #include <string>
 
-class CEntryDlgLogic;
+class IStagedEntryGrid;
 
 class CRaceManagerUSNationals : public CRaceManagerHeatRace
 {
@@ -49,9 +49,9 @@ public:
     void OnDeactivate() override;
 
     // Freezes the rows of the grid that do not race in the current stage.
-    void SetFreezeStatus(CEntryDlgLogic& dlg);
+    void SetFreezeStatus(IStagedEntryGrid& grid);
     // Switches the grid to a stage: sort, freeze and (bAssign) heats and lanes.
-    void SelectStage(CEntryDlgLogic& dlg, int nStage, bool bAssign);
+    void SelectStage(IEntryGridModel& grid, IStagedEntryGrid& stages, int nStage, bool bAssign);
     // The first and last racing row of a stage (unclipped, 0-based) for
     // nDrivers real drivers; false for no stage.
     static bool GetRacingRows(int nStage, int nDrivers, long long& nFirst, long long& nLast);

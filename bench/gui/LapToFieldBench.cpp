@@ -19,6 +19,7 @@
 #include "CoreCode/Singletons/Chronzet.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Include/LargeField.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <QAbstractButton>
@@ -155,7 +156,7 @@ void BM_LapToLaneField(benchmark::State& state)
         std::fputs(strIni.c_str(), pFile);
         std::fclose(pFile);
     }
-    CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
+    CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
     std::array<std::vector<double>, 3> samples;  // bare, arrival, tick
     {
         auto pDlg = std::make_unique<CBrexovantDlg>(data.Args());
@@ -168,7 +169,6 @@ void BM_LapToLaneField(benchmark::State& state)
         if (!pField || !pStart || !RunUntil([] { return CChronzet::GetInstance()->IsReading(); }, 5000)) {
             state.SkipWithError("no lane field, start button or lap timer");
             pDlg.reset();
-            CEngine::SetRaceManagerFactory(nullptr);
             return;
         }
         CPaintClock fieldClock(pField);
@@ -215,7 +215,6 @@ void BM_LapToLaneField(benchmark::State& state)
         pDlg->TakeLapsOnArrival(true);
         pDlg.reset();
     }
-    CEngine::SetRaceManagerFactory(nullptr);
     device.StopAnswering();
     const char* arrNames[] = {"bare", "arrival", "tick"};
     for (size_t i = 0; i < samples.size(); ++i) {

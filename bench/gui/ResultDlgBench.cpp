@@ -11,6 +11,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Common/ListCtrlEx.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RaceManagers/RaceType.h"
 
@@ -36,7 +37,7 @@ void BM_OpenResultDialog(benchmark::State& state)
     if (!data.IsValid()) return state.SkipWithError("no temporary folder");
     CStdErrPrompt prompt;
     CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
-    CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CFiveRoundResults; });
+    CScopedHook<CRaceFormatFactoryHook> formats([](int) -> CRaceManagerBase* { return new CFiveRoundResults; });
     {
         CEngine engine(data.Args());
         engine.SetRaceType(eRaceTypeHeatRace);
@@ -53,7 +54,6 @@ void BM_OpenResultDialog(benchmark::State& state)
         }
         state.counters["rows"] = nRows;
     }
-    CEngine::SetRaceManagerFactory(nullptr);
 }
 BENCHMARK(BM_OpenResultDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

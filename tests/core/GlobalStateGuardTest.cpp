@@ -1,13 +1,14 @@
 // The guard of the program's globals: a test that leaves a seam, the clock
-// factory, a service and the runtime folder changed fails, and the next test
-// finds everything as it was. The two probes run only when this test starts
-// this test program again with them.
+// factory, a service, a hook (the race-format factory) and the runtime folder
+// changed fails, and the next test finds everything as it was. The two probes
+// run only when this test starts this test program again with them.
 #include "GlobalStateGuard.h"
 
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/Calendar.h"
 #include "Platform/MillisecondTimer.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ TEST(DISABLED_GuardProbe, A_LeavesGlobalsChanged)
     SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
     CWatch::GetInstance();
     ::setenv("XDG_RUNTIME_DIR", "/nowhere", 1);
+    static CRaceFormatFactoryHook::Function s_formats = [](int) -> CRaceManagerBase* { return nullptr; };
+    CRaceFormatFactoryHook::Install(&s_formats);
 }
 
 TEST(DISABLED_GuardProbe, B_FindsThemAsTheyWere)
@@ -36,6 +39,7 @@ TEST(DISABLED_GuardProbe, B_FindsThemAsTheyWere)
     EXPECT_EQ(dynamic_cast<CRecordingPrompt*>(&UserPrompt()), nullptr) << "the probe's prompt is still installed";
     const char* psz = std::getenv("XDG_RUNTIME_DIR");
     EXPECT_TRUE(psz == nullptr || std::string(psz) != "/nowhere");
+    EXPECT_FALSE(CRaceFormatFactoryHook::IsInstalled());
 }
 
 TEST(GlobalStateGuard, FailsATestThatLeavesGlobalsChangedAndPutsThemBack)
@@ -52,7 +56,7 @@ TEST(GlobalStateGuard, FailsATestThatLeavesGlobalsChangedAndPutsThemBack)
     const int nStatus = ::pclose(pPipe);
     EXPECT_NE(nStatus, 0) << strOutput;
     for (const char* pszExpected : {"left the program's globals changed", "UserPrompt:", "race-clock timer factory:",
-                                    "XDG_RUNTIME_DIR:", "[  FAILED  ] DISABLED_GuardProbe.A_LeavesGlobalsChanged",
+                                    "XDG_RUNTIME_DIR:", "RaceFormatFactory:", "[  FAILED  ] DISABLED_GuardProbe.A_LeavesGlobalsChanged",
                                     "[       OK ] DISABLED_GuardProbe.B_FindsThemAsTheyWere"})
         EXPECT_NE(strOutput.find(pszExpected), std::string::npos) << pszExpected << "\n" << strOutput;
 }

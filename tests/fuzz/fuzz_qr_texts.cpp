@@ -14,6 +14,7 @@
 #include "Platform/QrSocket.h"
 #include "Platform/TextCodec.h"
 #include "RaceManagers/Formats/RaceManagerQueuedPractice.h"
+#include "RaceManagers/RaceFormatFactory.h"
 
 #include <chrono>
 #include <cstdint>
@@ -47,13 +48,14 @@ struct structFuzzBed
     {
         strDir = FuzzTempDir("fuzz_qr_texts");
         ::setenv("XDG_RUNTIME_DIR", strDir.c_str(), 1);
-        CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
-            if (nType == eRaceTypeQueuedPractice) return new CKeepingQueuedPractice();
-            return new CRaceManagerBase();
-        });
         pEngine = new CEngine(std::vector<std::string>{"brexovant", "path=" + strDir});
         pEngine->SetRaceType(eRaceTypeQueuedPractice);
     }
+    // The engine's formats: queued practice that keeps what reaches it.
+    CScopedHook<CRaceFormatFactoryHook> formats{[](int nType) -> CRaceManagerBase* {
+        if (nType == eRaceTypeQueuedPractice) return new CKeepingQueuedPractice();
+        return new CRaceManagerBase();
+    }};
     std::string strDir;
     CEngine* pEngine = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
@@ -19,16 +20,7 @@
 class CMainWindowFixture : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // The window's own display over the plain format defaults.
-        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
-    }
-    void TearDown() override
-    {
-        m_pDlg.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
-    }
+    void TearDown() override { m_pDlg.reset(); }
     // The main window over the settings file strIni, initialised and shown.
     CBrexovantDlg& Open(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n",
                         CMainDlgServices* pServices = nullptr)
@@ -42,6 +34,8 @@ protected:
         return *m_pDlg;
     }
 
+    // The window's own display over the plain format defaults.
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRaceManagerBase(); }};
     CTempDir m_data;
     // The runtime folder of this test, put back when it ends.
     CRuntimeDir m_runtime;

@@ -8,6 +8,7 @@
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/QtMainDlgServices.h"
 #include "Dialogs/RaceDay/CorrectionDlg.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -35,15 +36,8 @@ bool WaitFramed(QWidget& w)
 class LapCorrectionWindow : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
-    }
-    void TearDown() override
-    {
-        CEngine::SetRaceManagerFactory(nullptr);
-        FrameReckoning().Forget();
-    }
+    void TearDown() override { FrameReckoning().Forget(); }
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRaceManagerBase(); }};
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;

@@ -11,6 +11,7 @@
 #include "Dialogs/Results/ScoreBoardDlg.h"
 #include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -82,7 +83,7 @@ TEST_F(WindowPlacement, RaceSetupOpenedTwentyTimesKeepsItsSizeAndPlace)
 {
     REQUIRE_DESKTOP();
     CEngineTestBed bed(false);
-    CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
+    CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
     bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n[Options]\r\nRaceType=Heat race\r\n");
     std::vector<structSeen> arrSeen;
     for (int i = 0; i < 20; ++i) {
@@ -96,7 +97,6 @@ TEST_F(WindowPlacement, RaceSetupOpenedTwentyTimesKeepsItsSizeAndPlace)
     }
     ExpectAllAlike(arrSeen);
     bed.DestroyEngine();
-    CEngine::SetRaceManagerFactory(nullptr);
 }
 
 TEST_F(WindowPlacement, MainWindowAndScoreboardKeepTheirSizeAndPlaceOverStarts)
@@ -106,7 +106,7 @@ TEST_F(WindowPlacement, MainWindowAndScoreboardKeepTheirSizeAndPlaceOverStarts)
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
     CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
-    CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
+    CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
     std::vector<structSeen> arrMain, arrBoard;
     for (int i = 0; i < 5; ++i) {
@@ -136,5 +136,4 @@ TEST_F(WindowPlacement, MainWindowAndScoreboardKeepTheirSizeAndPlaceOverStarts)
         SCOPED_TRACE("scoreboard");
         ExpectAllAlike(arrBoard);
     }
-    CEngine::SetRaceManagerFactory(nullptr);
 }

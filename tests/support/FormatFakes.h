@@ -1,14 +1,17 @@
 // A race format whose grid-shaping answers the test gives: rounds, qualifying
 // stages, round columns, results per round, heat race. Made the engine's
-// current format through the engine's format factory.
+// current format through the race-format factory, installed by the test.
 #pragma once
 
 #include "CoreCode/Engine/Engine.h"
 #include "EngineTestBed.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RaceManagers/RaceType.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 struct structFormatTraits
 {
@@ -33,27 +36,28 @@ private:
     structFormatTraits m_traits;
 };
 
-// Makes a format with these traits the engine's current one; the factory is
-// left installed until ResetFormat.
-inline void UseFormat(CEngine& engine, const structFormatTraits& traits)
-{
-    CEngine::SetRaceManagerFactory([=](int) -> CRaceManagerBase* { return new CTraitsFormat(traits); });
-    // A change of race type builds the format anew.
-    engine.SetRaceType(eRaceTypeQualifying);
-    engine.SetRaceType(eRaceTypeHeatRace);
-}
-
-inline void ResetFormat() { CEngine::SetRaceManagerFactory(nullptr); }
-
 // A test over an engine whose format the test chooses with UseFormat.
 class CFormatTest : public testing::Test
 {
 protected:
     void SetUp() override { m_bed.MakeEngine(); }
-    void TearDown() override
+    void TearDown() override { m_bed.DestroyEngine(); }
+
+    // Makes a format with these traits the engine's current one; the
+    // factory stays installed until ResetFormat or the end of the test.
+    void UseFormat(CEngine& engine, const structFormatTraits& traits)
     {
-        m_bed.DestroyEngine();
-        ResetFormat();
+        m_format.reset();
+        m_format.emplace([=](int) -> CRaceManagerBase* { return new CTraitsFormat(traits); });
+        // A change of race type builds the format anew.
+        engine.SetRaceType(eRaceTypeQualifying);
+        engine.SetRaceType(eRaceTypeHeatRace);
     }
+    // The program's formats again for the race types chosen from now on.
+    void ResetFormat() { m_format.reset(); }
+
     CEngineTestBed m_bed{false};
+
+private:
+    std::optional<CScopedHook<CRaceFormatFactoryHook>> m_format;
 };

@@ -74,8 +74,6 @@ CGlobalStateGuard::CGlobalStateGuard()
          [] { SetMillisecondTimerFactory(nullptr); }},
         {"calendar source", [] { return HasCalendarSource() ? "installed" : "none"; },
          [] { SetCalendarSource(nullptr); }},
-        {"race-format factory", [] { return CEngine::HasRaceManagerFactory() ? "installed" : "none"; },
-         [] { CEngine::SetRaceManagerFactory(nullptr); }},
         {"power-relay device", [] { return PointerText(CPowerRelay::PeekDevice()); },
          [] { CPowerRelay::SetDevice(nullptr); }},
         {"power-relay lane records", [] { return PointerText(CPowerRelay::PeekLaneRecords()); },

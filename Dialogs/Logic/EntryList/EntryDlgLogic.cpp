@@ -715,6 +715,31 @@ void CEntryDlgLogic::OnCbnSelchangeComboUSNStage()
     if (m_pFormat) m_pFormat->UpdateEntryDialog(this);
 }
 
+void CEntryDlgLogic::ShowStageChoice(const std::vector<std::string>& vecNames, int nSelected)
+{
+    m_surface.ResetComboContent(IDC_ENT_USN_STAGE);
+    for (const std::string& strName : vecNames) m_surface.AddComboString(IDC_ENT_USN_STAGE, strName);
+    m_surface.SetControlState(IDC_ENT_USN_STAGE, CONTROL_ENABLED);
+    m_surface.SetComboSelection(IDC_ENT_USN_STAGE, nSelected);
+}
+
+int CEntryDlgLogic::GetChosenStage() const
+{
+    return m_surface.GetComboSelection(IDC_ENT_USN_STAGE);
+}
+
+void CEntryDlgLogic::SetAssignButton(bool bLive, COLORREF clrText, COLORREF clrFace)
+{
+    m_surface.SetControlState(IDC_ENT_ASSIGN_HEATS, bLive ? CONTROL_ENABLED : CONTROL_DISABLED);
+    m_surface.SetButtonColors(IDC_ENT_ASSIGN_HEATS, clrText, clrFace);
+}
+
+void CEntryDlgLogic::DisableUnstagedControls()
+{
+    for (int nId : {IDC_ENT_MAKE_GHOSTS, IDC_ENT_RANDOM, IDC_ENT_GOQUAL, IDC_ENT_GORACE, IDC_ENT_MIN_MARSHALS})
+        m_surface.SetControlState(nId, CONTROL_DISABLED);
+}
+
 bool CEntryDlgLogic::OnOK()
 {
     TRACE_ENTER();

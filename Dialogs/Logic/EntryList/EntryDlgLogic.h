@@ -3,7 +3,7 @@
 // flags read by the main window after OK, the filling from the entry list
 // and the sorts. The window shows the list texts (a report list it hands
 // in) and implements the control surface; the race formats see this object
-// as the entry-grid model.
+// as the entry-grid model, and US Nationals also as the staged grid.
 //
 // Two stores are kept, as the dialog always has: the cell array (what is
 // read back into the entry list) and the list texts (what the grid shows).
@@ -15,6 +15,7 @@
 #include "CoreCode/Foundation/ColorRef.h"
 #include "Dialogs/Logic/Common/ColManager.h"
 #include "RaceManagers/EntryGridModel.h"
+#include "RaceManagers/StagedEntryGrid.h"
 
 #include <cstdint>
 #include <string>
@@ -136,7 +137,7 @@ enum : uint8_t {
     ENTRY_COL_NUMERIC = 0x02,  // sorted as numbers (race times by their value)
 };
 
-class CEntryDlgLogic : public IEntryGridModel
+class CEntryDlgLogic : public IEntryGridModel, public IStagedEntryGrid
 {
 public:
     enum { eRows = 350, eColumns = IColManager::eLogicalColumns };
@@ -158,6 +159,14 @@ public:
     int GetRowCount() override;
     std::string GetMaxDriversText() override { return m_strMaxDriversPerHeat; }
     void SetControlState(int nControlId, int nCode) override { m_surface.SetControlState(nControlId, nCode); }
+    IStagedEntryGrid* GetStagedGrid() override { return this; }
+
+    // ---- a staged format's view of the grid and its controls (the rows,
+    // sorts, heat label, distribution and assignment are below)
+    void ShowStageChoice(const std::vector<std::string>& vecNames, int nSelected) override;
+    int GetChosenStage() const override;
+    void SetAssignButton(bool bLive, COLORREF clrText, COLORREF clrFace) override;
+    void DisableUnstagedControls() override;
 
     // ---- start-up
     // Colours the buttons, lets the race format lay out the columns and
@@ -181,11 +190,11 @@ public:
     void SetListText(int nRow, int nPhysical, const std::string& strText);
 
     // ---- frozen rows
-    bool SetFreeze(int nRow, bool bFreeze);
-    bool IsFrozen(int nRow) const;
-    void ResetFreezeOnWholeList();
+    bool SetFreeze(int nRow, bool bFreeze) override;
+    bool IsFrozen(int nRow) const override;
+    void ResetFreezeOnWholeList() override;
     int GetFrozenCount() const { return m_nFrozen; }
-    int GetNumberOfDriversWithoutGhosts() const;
+    int GetNumberOfDriversWithoutGhosts() const override;
     int GetNoOfNonFrozenEntries() const { return GetNumberOfDriversWithoutGhosts() - m_nFrozen; }
 
     // Whether every entry with a driver has its result of the qualifying
@@ -193,8 +202,8 @@ public:
     bool IsAllQualified(int nStage) const;
 
     // ---- sorts of the rows up to the last one with a driver
-    void SortOnColumn(int nPhysical, bool bDescending);
-    void SortOnNonFrozenColumn(int nPhysical, bool bDescending);
+    void SortOnColumn(int nPhysical, bool bDescending) override;
+    void SortOnNonFrozenColumn(int nPhysical, bool bDescending) override;
     void SortOnColumnWithinHeat(int nPhysical, bool bDescending);
     void SortOnColumnQ123(int nQualResultPhysical, bool bDescending);
     // Swaps the list texts of two rows in every column with a heading.
@@ -220,7 +229,7 @@ public:
     bool OnBnClickedGoRace();
     void OnCbnSelchangeComboUSNStage();
     // The heat label: race type, Round, Heat and Stint.
-    void SetHeatLabel();
+    void SetHeatLabel() override;
     // The checks of OK in order; true when they pass and the dialog is to
     // end with OK (the window saves its placement).
     bool OnOK();
@@ -251,7 +260,7 @@ public:
     int CountDrivers();
     void CalcHeatDistribution();
     void DistributionKeyCalc();
-    virtual void FindHeatDistribution();
+    void FindHeatDistribution() override;
     void LoadHeatDistributionHistory();
     void SaveHeatDistributionHistory();
     const std::vector<HeatDistributionRecord>& GetHeatDistributionHistory() const { return m_arrHistory; }
@@ -263,7 +272,7 @@ public:
     void OnEnChangeEditMinMarshals();
     // The buttons: Assign heat and lanes, Assign multi track, Random heat
     // and lanes, Make ghosts and its "?".
-    void OnBnClickedAssignHeatAndLanes();
+    void OnBnClickedAssignHeatAndLanes() override;
     void OnBnClickedAssignTracks();
     void OnBnClickedRandom();
     void OnBnClickedMakeGhosts();

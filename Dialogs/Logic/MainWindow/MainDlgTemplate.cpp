@@ -1,19 +1,6 @@
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
-
 namespace {
-const structMainLaneIds g_arrLaneIds[MAIN_DLG_LANES] = {
-    {1000, 1055, 1008, 1051, 1009, 1028, 1043, 1010, 1011, 1017, 1115, 1106, 1087},
-    {1002, 1056, 1012, 1052, 1013, 1068, 1104, 1014, 1015, 1025, 1116, 1107, 1088},
-    {1003, 1057, 1016, 1053, 1018, 1069, 1105, 1023, 1020, 1026, 1117, 1108, 1089},
-    {1004, 1058, 1021, 1054, 1022, 1070, 1123, 1019, 1024, 1027, 1118, 1109, 1090},
-    {1030, 1059, 1034, 1063, 1038, 1071, 1124, 1075, 1079, 1083, 1119, 1110, 1091},
-    {1031, 1060, 1035, 1064, 1039, 1072, 1125, 1076, 1080, 1084, 1120, 1111, 1092},
-    {1032, 1061, 1036, 1065, 1040, 1073, 1126, 1077, 1081, 1085, 1121, 1112, 1093},
-    {1033, 1062, 1037, 1066, 1067, 1074, 1127, 1078, 1082, 1086, 1122, 1113, 1094},
-};
-
 using K = EControlKind;
 
 std::vector<structControlDef> BuildTable()
@@ -45,7 +32,7 @@ std::vector<structControlDef> BuildTable()
     add(IDC_ERASE_ALL_RECORDS, K::PushButton, 442, 20, 8, 8, 0, ">", 0);
     // Lane rows: lane 1 at y 28, each further lane 27 units lower.
     for (int i = 0; i < MAIN_DLG_LANES; ++i) {
-        const structMainLaneIds& ids = g_arrLaneIds[i];
+        const structMainLaneIds& ids = MainLaneIds(i);
         const int y = MAIN_DLG_ROW_TOP + i * MAIN_DLG_ROW_PITCH;
         add(ids.nRow, K::LargeField, 0, y, 450, 26, 0, "", 0);
         add(ids.nNumber, K::LargeField, 1, y + 1, 16, 24, 0, "", BXS_VCENTER);
@@ -76,7 +63,7 @@ std::vector<structControlDef> BuildTable()
     add(IDC_RESET, K::ColorButton, 363, 247, 40, 18, 30, nullptr, 0);
     for (int i = 0; i < MAIN_DLG_LANES; ++i) {
         static const char* const s_arrNumbers[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
-        add(g_arrLaneIds[i].nSimulation, K::ColorButton, 405 + (i % 4) * 11, 247 + (i / 4) * 9, 10, 8, 0,
+        add(MainLaneIds(i).nSimulation, K::ColorButton, 405 + (i % 4) * 11, 247 + (i / 4) * 9, 10, 8, 0,
             s_arrNumbers[i], BXS_HIDDEN);
     }
     // The second row is high enough for the two-line captions ("Zone\ncorrection", "Sim\nOn").
@@ -94,12 +81,6 @@ std::vector<structControlDef> BuildTable()
     return t;
 }
 }  // namespace
-
-const structMainLaneIds& MainLaneIds(int nLane)
-{
-    BX_ASSERT(nLane >= 0 && nLane < MAIN_DLG_LANES, "nLane out of bounds");
-    return g_arrLaneIds[nLane];
-}
 
 const std::vector<int>& MainBottomBarIds()
 {

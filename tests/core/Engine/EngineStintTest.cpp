@@ -13,6 +13,7 @@
 #include "CoreCode/Timing/PowerRelay.h"
 #include "EngineTestBed.h"
 #include "PtyDevice.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RelayFakes.h"
 #include "TestSupport.h"
@@ -87,7 +88,6 @@ class EngineStint : public testing::Test
 protected:
     void SetUp() override
     {
-        CEngine::SetRaceManagerFactory([](int) { return new CStintManager(); });
         CPowerRelay::SetDevice(&m_device);
         m_services.pAnnouncer = &m_announcer;
         m_bed.MakeEngine();
@@ -98,11 +98,11 @@ protected:
     {
         m_bed.DestroyEngine();
         CPowerRelay::SetDevice(nullptr);
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     CEngine& Engine() { return *m_pEngine; }
     CPowerRelay& Relay() { return *CPowerRelay::GetInstance(); }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CStintManager(); }};
     CEngineTestBed m_bed{false};
     CTempDir& m_data = m_bed.m_data;
     CRecordingPrompt& m_prompt = m_bed.m_prompt;
@@ -319,7 +319,7 @@ TEST_F(EngineStint, StartAndEndOfStint)
         EXPECT_EQ(pEntries->GetBestLane(i), bCleared ? "" : "3");
     }
 
-    CEngine::SetRaceManagerFactory([](int) { return new CEndManager(); });
+    CScopedHook<CRaceFormatFactoryHook> endFormat([](int) { return new CEndManager(); });
     e.SetRaceType(eRaceTypeTeamRace);
     EXPECT_EQ(e.EndOfStint(), 1);
     EXPECT_EQ(e.GetStintState(), 2);

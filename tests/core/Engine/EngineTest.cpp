@@ -8,6 +8,7 @@
 #include "Network/LinkClient.h"
 #include "Network/PhoneServer.h"
 #include "Platform/QrSocket.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
@@ -42,13 +43,9 @@ public:
 class EngineFixture : public testing::Test
 {
 protected:
-    void SetUp() override { CEngine::SetRaceManagerFactory([](int) { return new CRecordingManager(); }); }
-    void TearDown() override
-    {
-        m_bed.DestroyEngine();
-        CEngine::SetRaceManagerFactory(nullptr);
-    }
+    void TearDown() override { m_bed.DestroyEngine(); }
     CEngine& Make(const std::string& strIni = std::string()) { return m_bed.MakeEngine(strIni); }
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRecordingManager(); }};
     CEngineTestBed m_bed{false};
     CTempDir& m_runtime = m_bed.m_runtime;
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;

@@ -10,6 +10,7 @@
 #include "Platform/IniFile.h"
 #include "Platform/MillisecondTimer.h"
 #include "RaceManagers/MainWindowSurface.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerAlarms.h"
 #include "TestSupport.h"
 
@@ -38,7 +39,6 @@ protected:
     {
         CRecordingRaceManager::Traits() = {};
         CRecordingRaceManager::Calls().Clear();
-        CEngine::SetRaceManagerFactory([](int) { return new CRecordingRaceManager(); });
         m_bed.MakeEngine();
         CWatch::GetInstance();
         ASSERT_NE(m_pTimer, nullptr);
@@ -49,7 +49,6 @@ protected:
     {
         m_bed.DestroyEngine();
         CChronzet::SetTransportFactory(nullptr);
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     CEngine& Engine() { return *m_pEngine; }
     CEngine::structLane& Lane(int n) { return Engine().m_lanes[n]; }
@@ -94,6 +93,7 @@ protected:
         CRecordingRaceManager::Calls().Clear();
     }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRecordingRaceManager(); }};
     CEngineTestBed m_bed{true};
     CTempDir& m_data = m_bed.m_data;
     CRecordingPrompt& m_prompt = m_bed.m_prompt;
@@ -616,7 +616,7 @@ public:
 
 TEST_F(LapFixture, FormatReplacedDuringAnAlarmLivesUntilTheCallReturns)
 {
-    CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
+    CScopedHook<CRaceFormatFactoryHook> blockingFormat([](int nType) -> CRaceManagerBase* {
         if (nType == eRaceTypeHeatRace) return new CBlockingFormat();
         return new CRecordingRaceManager();
     });

@@ -344,9 +344,8 @@ TEST_F(EntryDlgEditTest, ClearAndResetButtons)
 
 TEST_F(EntryDlgEditTest, GoQualifyAndGoHeatRace)
 {
-    CEngine::SetRaceManagerFactory(nullptr);
     Open({{"Ann", "1"}});
-    CEngine::SetRaceManagerFactory(nullptr);
+    ResetFormat();
     m_surface.texts[IDC_ENT_MAX_DRIVERS] = "8";
     g_pSettings->RaceDurationStyle.Set(0);
     EXPECT_TRUE(m_pDlg->OnBnClickedGoqual());

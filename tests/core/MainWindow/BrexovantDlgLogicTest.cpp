@@ -11,6 +11,7 @@
 #include "PhoneClient.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
@@ -43,7 +44,6 @@ protected:
     {
         m_pLogic.reset();
         m_pEngine.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     // An engine over the data folder (with the settings given) and the logic over the fakes.
     CBrexovantDlgLogic& Make(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n")
@@ -433,7 +433,7 @@ TEST_F(MainDlgLogicTest, ResumeOfferRestoresOrResets)
 
 TEST_F(MainDlgLogicTest, StartUpShowsTheBaseDisplay)
 {
-    CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });  // the base behaviour
+    CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });  // the base behaviour
     CBrexovantDlgLogic& dlg = Make("[PgmSetup]\r\nCOM_A=(None)\r\nFirstTime=1\r\nAutoConvertStep=2\r\n"
                                    "[Options]\r\nRaceClass=GT12\r\n[TrkSetup]\r\nRacewayName=Club Track\r\n");
     dlg.InitDialog();

@@ -20,6 +20,7 @@
 #include "MainTickFakes.h"
 #include "Platform/Calendar.h"
 #include "Platform/HotKeyService.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
@@ -92,7 +93,6 @@ class MainDlgCommandsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CTableFormat(); });
         m_bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
         CWatch::GetInstance();
         m_services.pEngine = m_pEngine.get();
@@ -109,7 +109,6 @@ protected:
         m_pLogic.reset();
         m_bed.DestroyEngine();
         CWatch::DestroyInstance();
-        CEngine::SetRaceManagerFactory(nullptr);
         SetCalendarSource(nullptr);
     }
     void SetClock()
@@ -139,6 +138,7 @@ protected:
     std::string Field(int nLane, int structMainLaneIds::*pField) { return m_surface[MainLaneIds(nLane).*pField].strText; }
     std::vector<structPromptCall> Calls() { return m_bed.m_prompt.Calls(); }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CTableFormat(); }};
     CEngineTestBed m_bed{true};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CFakeSurface m_surface;

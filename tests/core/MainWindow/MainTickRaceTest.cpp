@@ -12,6 +12,7 @@
 #include "MainTickFakes.h"
 #include "Platform/MillisecondTimer.h"
 #include "PtyDevice.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
@@ -40,8 +41,6 @@ class MainTickRace : public testing::TestWithParam<ELink>
 protected:
     void SetUp() override
     {
-        // The base behaviour: Start races on a clock that runs out.
-        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
         m_bed.MakeEngine();
         CWatch::GetInstance();
         g_pSettings->NumberOfLanes.Set(2);
@@ -72,7 +71,6 @@ protected:
     {
         m_pTick.reset();
         m_bed.DestroyEngine();
-        CEngine::SetRaceManagerFactory(nullptr);
         CChronzet::SetTransportFactory(nullptr);
     }
     void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
@@ -105,6 +103,8 @@ protected:
     }
     std::string Field(int nLane, int structMainLaneIds::*pField) { return m_view.GetText(FakeLaneIds(nLane).*pField); }
 
+    // The base behaviour: Start races on a clock that runs out.
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRaceManagerBase(); }};
     CEngineTestBed m_bed{true};
     CTempDir& m_data = m_bed.m_data;
     CRecordingPrompt& m_prompt = m_bed.m_prompt;

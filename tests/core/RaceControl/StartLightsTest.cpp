@@ -11,6 +11,7 @@
 #include "Dialogs/Logic/RaceDay/StartDlgLogic.h"
 #include "EngineTestBed.h"
 #include "Platform/RandomSource.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
@@ -144,7 +145,6 @@ protected:
     void SetUp() override
     {
         CStartManager::s_bJumpStart = true;
-        CEngine::SetRaceManagerFactory([](int) { return new CStartManager(); });
         CPowerRelay::SetDevice(&m_device);
         m_announcer.pWindow = &m_window;
         m_bed.MakeEngine();
@@ -158,12 +158,12 @@ protected:
     {
         m_bed.DestroyEngine();
         CPowerRelay::SetDevice(nullptr);
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     CEngine& Engine() { return *m_bed.m_pEngine; }
     structLane& Lane(int i) { return Engine().m_lanes[i]; }
     std::vector<structStamped> Sounds() { return m_announcer.items; }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CStartManager(); }};
     CEngineTestBed m_bed{false};
     CRelayDevice m_device;
     CStampedAnnouncer m_announcer;

@@ -17,6 +17,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "EngineTestBed.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RelayFakes.h"
 #include "TestSupport.h"
@@ -115,7 +116,6 @@ class TrackCall : public testing::Test
 protected:
     void SetUp() override
     {
-        CEngine::SetRaceManagerFactory([](int) { return new CFourLaneManager(); });
         CPowerRelay::SetDevice(&m_device);
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
@@ -128,7 +128,6 @@ protected:
     {
         m_bed.DestroyEngine();
         CPowerRelay::SetDevice(nullptr);
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     CEngine& Engine() { return *m_bed.m_pEngine; }
     CPowerRelay& Relay() { return *CPowerRelay::GetInstance(); }
@@ -143,6 +142,7 @@ protected:
         m_device.Clear();
     }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CFourLaneManager(); }};
     CEngineTestBed m_bed{true};
     CScriptedRelayDevice m_device{true};
     CItems m_items;

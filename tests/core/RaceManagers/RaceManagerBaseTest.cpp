@@ -6,6 +6,7 @@
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "LapFakes.h"
 #include "RaceManagers/MainWindowSurface.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "SurfaceFakes.h"
 #include "TestSupport.h"
@@ -31,15 +32,12 @@ class RaceManagerBaseTest : public testing::Test
 protected:
     void SetUp() override
     {
-        // The base behaviour, which every format starts from.
-        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
         m_pEngine->SetRaceType(eRaceTypeFreePractice);
     }
     void TearDown() override
     {
         m_pEngine.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     CTempDir m_data;
     CRuntimeDir m_runtime;
@@ -49,6 +47,8 @@ protected:
     CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_services};
     CRecordingAnnouncer m_announcer;
     CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
+    // The base behaviour, which every format starts from.
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRaceManagerBase(); }};
     std::unique_ptr<CEngine> m_pEngine;
 };
 }  // namespace
@@ -185,7 +185,7 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
         return v;
     };
     // The formats of the program itself.
-    CEngine::SetRaceManagerFactory(nullptr);
+    CScopedHook<CRaceFormatFactoryHook> programFormats(CRaceFormatFactoryHook::DefaultForm());
     m_pEngine->SetRaceType(eRaceTypeHeatRace);
     m_pEngine->SetRaceType(eRaceTypeFreePractice);
     ASSERT_EQ(m_pEngine->GetRaceType(), eRaceTypeFreePractice);
@@ -233,7 +233,7 @@ TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
     CRuntimeDir runtime;
     CRecordingPrompt prompt;
     CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
-    CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
+    CScopedHook<CRaceFormatFactoryHook> formats([](int nType) -> CRaceManagerBase* {
         if (nType == eRaceTypeQualifying) return new CTimeResults();
         return new CRaceManagerBase();
     });
@@ -244,7 +244,6 @@ TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
         engine.SetRaceType(eRaceTypeQualifying);
         EXPECT_FALSE(CUtil::Environment().IsResultInLaps());
     }
-    CEngine::SetRaceManagerFactory(nullptr);
 }
 
 TEST_F(RaceManagerBaseTest, BaseMainDisplay)

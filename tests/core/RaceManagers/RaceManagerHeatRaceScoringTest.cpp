@@ -28,6 +28,7 @@
 #include "LinkFakes.h"
 #include "MainTickFakes.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceSetupValues.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
@@ -617,12 +618,11 @@ TEST_F(HeatRaceScoring, ResetChoicesZoneCorrectionAndSort)
     EXPECT_TRUE(Race().IsResultSortDescending());
     g_pSettings->RaceDurationStyle.Set(3);
     EXPECT_FALSE(Race().IsResultSortDescending());
-    CEngine::SetRaceManagerFactory([](int) { return new CPerHeatRace(); });
+    CScopedHook<CRaceFormatFactoryHook> perHeat([](int) { return new CPerHeatRace(); });
     m_pEngine->SetRaceType(eRaceTypeFreePractice);
     m_pEngine->SetRaceType(eRaceTypeHeatRace);
     m_pEngine->SetRound(2);
     EXPECT_EQ(Race().GetResultSortColumn(), 10) << "results per heat: the current round's column";
-    CEngine::SetRaceManagerFactory(nullptr);
 }
 
 TEST_F(HeatRaceScoring, SetupWarnings)

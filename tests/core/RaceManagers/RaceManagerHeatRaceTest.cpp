@@ -14,6 +14,7 @@
 #include "EngineTestBed.h"
 #include "MainTickFakes.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 #include "TestSupport.h"
@@ -41,10 +42,6 @@ class HeatRace : public testing::Test
 protected:
     void SetUp() override
     {
-        CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
-            if (nType == eRaceTypeHeatRace) return new CCountingHeatRace();
-            return new CRaceManagerBase();
-        });
         m_bed.MakeEngine();
         CWatch::GetInstance();
         g_pSettings->NumberOfLanes.Set(8);
@@ -53,7 +50,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     CRaceManagerHeatRace& Race() { return *static_cast<CRaceManagerHeatRace*>(m_pEngine->GetRaceManager()); }
     CEntryList& Entries() { return *CEntryList::GetInstance(); }
@@ -103,6 +99,10 @@ protected:
                 static_cast<int>(g_pSettings->Stint.Get())};
     }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int nType) -> CRaceManagerBase* {
+        if (nType == eRaceTypeHeatRace) return new CCountingHeatRace();
+        return new CRaceManagerBase();
+    }};
     CEngineTestBed m_bed{true};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
 };

@@ -11,6 +11,7 @@
 #include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
 #include "RaceManagers/Formats/RaceManagerISRATeamRace.h"
 #include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceSetupValues.h"
 #include "RaceManagers/RaceTypeOptionDialogs.h"
 
@@ -518,7 +519,7 @@ TEST(RaceManagerNotices, CurrentFormatHearsWhenItStartsAndStops)
     };
     CEngineTestBed bed(true);
     bed.MakeEngine();
-    CEngine::SetRaceManagerFactory([&log](int nType) { return new CNoticed(nType, log); });
+    CScopedHook<CRaceFormatFactoryHook> noticed([&log](int nType) { return new CNoticed(nType, log); });
     bed.m_pEngine->SetRaceType(eRaceTypeHeatRace);
     log.clear();
     bed.m_pEngine->SetRaceType(eRaceTypeSpeedway);
@@ -526,7 +527,6 @@ TEST(RaceManagerNotices, CurrentFormatHearsWhenItStartsAndStops)
     // A temporary manager of the setup dialog hears nothing.
     delete CEngine::CreateRaceManager(eRaceTypeTeamRace);
     bed.DestroyEngine();
-    CEngine::SetRaceManagerFactory(nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"activate 12 stored", "deactivate 5 settings", "delete 5", "delete 8",
                                              "deactivate 12 stored settings", "delete 12"}));
 }

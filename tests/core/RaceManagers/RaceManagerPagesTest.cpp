@@ -10,6 +10,7 @@
 #include "EngineTestBed.h"
 #include "GridFakes.h"
 #include "LinkFakes.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RaceManagers/RaceSetupValues.h"
 #include "TestSupport.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace RaceManagerPagesTests {
 
@@ -45,16 +47,13 @@ class RaceManagerPagesTest : public testing::Test
 {
 protected:
     void SetUp() override { m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice); }
-    void TearDown() override
-    {
-        m_bed.DestroyEngine();
-        CEngine::SetRaceManagerFactory(nullptr);
-    }
-    // Makes a format with these rounds the engine's current one.
+    void TearDown() override { m_bed.DestroyEngine(); }
+    // Makes a format with these rounds the engine's current one (the
+    // factory stays installed to the end of the test).
     void UseCurrentFormat(int nRounds, bool bPerRound)
     {
-        CEngine::SetRaceManagerFactory(
-            [=](int) -> CRaceManagerBase* { return new CRoundsManager(nRounds, bPerRound); });
+        m_formats.reset();
+        m_formats.emplace([=](int) -> CRaceManagerBase* { return new CRoundsManager(nRounds, bPerRound); });
         // A change of race type builds the format anew.
         m_bed.m_pEngine->SetRaceType(eRaceTypeQualifying);
         m_bed.m_pEngine->SetRaceType(eRaceTypeHeatRace);
@@ -79,6 +78,7 @@ protected:
         return drivers;
     }
 
+    std::optional<CScopedHook<CRaceFormatFactoryHook>> m_formats;
     CEngineTestBed m_bed{false};
     CRecordingPrompt& m_prompt = m_bed.m_prompt;
 };

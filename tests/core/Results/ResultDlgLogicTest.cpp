@@ -14,6 +14,7 @@
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "EngineTestBed.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
@@ -112,14 +113,9 @@ protected:
         CSortFormat::bPerRound = true;
         CSortFormat::nSortColumn = -1;
         CSortFormat::bDescending = false;
-        CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CSortFormat(); });
         m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice);
     }
-    ~ResultDlgLogicTest() override
-    {
-        m_bed.DestroyEngine();
-        CEngine::SetRaceManagerFactory(nullptr);
-    }
+    ~ResultDlgLogicTest() override { m_bed.DestroyEngine(); }
     // The format becomes current anew with these rounds.
     void UseFormat(int nRounds, bool bPerRound)
     {
@@ -148,6 +144,7 @@ protected:
 
     CFixedRecords m_records;
     CScopedService<CTrackRecordStoreSeam> m_trackRecordStoreInstalled{&m_records};
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) -> CRaceManagerBase* { return new CSortFormat(); }};
     CEngineTestBed m_bed{false};
     CRecordingServices m_services;
     CScopedService<CResultDlgServicesSeam> m_resultDlgServicesInstalled{&m_services};

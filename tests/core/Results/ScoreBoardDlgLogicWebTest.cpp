@@ -12,6 +12,7 @@
 #include "EngineTestBed.h"
 #include "Platform/Calendar.h"
 #include "Platform/RandomSource.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/FTPProcessor.h"
 
@@ -63,7 +64,6 @@ class LiveTimingPage : public testing::Test
 protected:
     void SetUp() override
     {
-        CEngine::SetRaceManagerFactory([](int) { return new CRoundsFormat(); });
         m_bed.MakeEngine();
         CWatch::GetInstance();
         ASSERT_NE(m_bed.m_pClock, nullptr);
@@ -84,7 +84,6 @@ protected:
         m_pBoard.reset();
         SetCalendarSource({});
         m_bed.DestroyEngine();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     void Templates(const std::string& strHeader, const std::string& strLine, const std::string& strEven,
                    const std::string& strFoot, const std::string& strHeaderCam = "CAM")
@@ -122,6 +121,7 @@ protected:
     }
     void Step(uint32_t nMs) { m_bed.m_pClock->Step(nMs); }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRoundsFormat(); }};
     CEngineTestBed m_bed{true};
     CRecordingQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};

@@ -25,6 +25,7 @@
 #include "MainTickFakes.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkLog.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
@@ -235,7 +236,6 @@ class ScoreBoard : public testing::Test
 protected:
     void SetUp() override
     {
-        CEngine::SetRaceManagerFactory([this](int) { return new CScriptedFormat(m_script); });
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
@@ -246,7 +246,6 @@ protected:
     {
         m_pBoard.reset();
         m_bed.DestroyEngine();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
 
     void Post(const std::vector<std::uint8_t>& message)
@@ -288,6 +287,7 @@ protected:
     }
 
     structFormatScript m_script;
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[this](int) { return new CScriptedFormat(m_script); }};
     CEngineTestBed m_bed{false};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CLinkFakesFixture m_link;
@@ -931,14 +931,10 @@ public:
 }  // namespace
 
 namespace {
-// Restores the factories after the engine is gone.
+// Restores the lap-timer transport's factory after the engine is gone.
 struct structFactoryGuard
 {
-    ~structFactoryGuard()
-    {
-        CChronzet::SetTransportFactory(nullptr);
-        CEngine::SetRaceManagerFactory(nullptr);
-    }
+    ~structFactoryGuard() { CChronzet::SetTransportFactory(nullptr); }
 };
 
 // A heat race of four drivers on the lap-timer simulator, driven through the
@@ -950,7 +946,6 @@ public:
     {
         script.bSendsLaneRecords = true;
         script.nStintEntries = 4;
-        CEngine::SetRaceManagerFactory([this](int) { return new CScriptedFormat(script); });
     }
     ~CSimulatorRace() { pTick.reset(); }
     // The engine with four lanes and four drivers (settings given first).
@@ -1017,6 +1012,7 @@ public:
 
     structFactoryGuard guard;
     structFormatScript script;
+    CScopedHook<CRaceFormatFactoryHook> formats{[this](int) { return new CScriptedFormat(script); }};
     CEngineTestBed bed{true};
     std::unique_ptr<CEngineRaceControlCore> pCore;
     CFakeTickView view;

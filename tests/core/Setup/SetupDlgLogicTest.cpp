@@ -12,6 +12,7 @@
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"
 #include "Platform/IniFile.h"
 #include "Platform/RandomSource.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
@@ -235,14 +236,6 @@ public:
 class SetupDlgLogic : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        CEngine::SetRaceManagerFactory([](int nType) { return new CRoundsFormat(nType); });
-    }
-    void TearDown() override
-    {
-        CEngine::SetRaceManagerFactory(nullptr);
-    }
     std::string Ini() const { return m_f.m_dir.File("Brexovant.ini"); }
     // A live store over the settings file (written first when given).
     CProgramSettings& Live(const std::string& strIni = std::string())
@@ -278,6 +271,7 @@ protected:
     }
     static std::string CDictionaryText(int n) { return CDictionary::GetInstance()->Get(n); }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int nType) { return new CRoundsFormat(nType); }};
     CFoundationFixture m_f;
     CScriptedRandomSource m_random;
     CScopedService<CRandomSourceSeam> m_randomSourceInstalled{&m_random};
@@ -925,7 +919,7 @@ TEST_F(SetupDlgLogic, AFailedFieldShowsItsMessageFocusesTheFieldAndShowsTheRewri
 // meant for a local operator (the low intermission).
 TEST_F(SetupDlgLogic, HeatRaceListsItsUnusualOptionsInOneQuestion)
 {
-    CEngine::SetRaceManagerFactory(nullptr);
+    CScopedHook<CRaceFormatFactoryHook> programFormats(CRaceFormatFactoryHook::DefaultForm());
     const char* const pszIni = "[TrkSetup]\r\nNumberOfLanes=4\r\nLaneRotation3=0\r\n"
                                "[Options]\r\nRaceType=Free practice\r\nEvent=Spring\r\n";
     CProgramSettings* const pGlobal = g_pSettings;
@@ -997,7 +991,7 @@ TEST_F(SetupDlgLogic, LoadingAFileMakesAndDropsOneManagerOfTheLoadedFormat)
     private:
         int m_nType;
     };
-    CEngine::SetRaceManagerFactory([](int nType) { return new CCountedFormat(nType); });
+    CScopedHook<CRaceFormatFactoryHook> countedFormats([](int nType) { return new CCountedFormat(nType); });
     OpenAndInit("[Options]\r\nRaceType=Free practice\r\n");
     const std::string strFile = m_f.m_dir.File("queue");
     WriteBytes(strFile, "[Options]\r\nRaceType=Queued practice\r\n");

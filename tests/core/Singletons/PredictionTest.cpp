@@ -5,6 +5,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "EngineTestBed.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RaceManagers/RaceType.h"
 
@@ -41,11 +42,6 @@ class PredictionTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CEngine::SetRaceManagerFactory([](int nType) -> CRaceManagerBase* {
-            if (nType == eRaceTypeHeatRace) return new CThreeRoundsFormat;
-            if (nType == eRaceTypeHighScoreList) return new CMonoFormat;
-            return new CRaceManagerBase;
-        });
         m_pEngine = &m_bed.MakeEngine();
         m_pEngine->SetRaceType(eRaceTypeFreePractice);
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
@@ -64,7 +60,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        CEngine::SetRaceManagerFactory({});
         EXPECT_EQ(CPrediction::PeekInstance(), nullptr);  // the engine deleted the service
     }
     // The race clock runs a 60 s stint and stands nMs into it.
@@ -91,6 +86,11 @@ protected:
         return d;
     }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int nType) -> CRaceManagerBase* {
+        if (nType == eRaceTypeHeatRace) return new CThreeRoundsFormat;
+        if (nType == eRaceTypeHighScoreList) return new CMonoFormat;
+        return new CRaceManagerBase;
+    }};
     CEngineTestBed m_bed{true};
     CEngine* m_pEngine = nullptr;
     CPrediction* m_pPrediction = nullptr;

@@ -15,6 +15,7 @@
 #include "FTPPromptFakes.h"
 #include "Platform/Calendar.h"
 #include "Platform/RandomSource.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
@@ -97,7 +98,6 @@ protected:
         ::tzset();
         CPageFormat::nRounds = 1;
         CPageFormat::bPerRound = true;
-        CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CPageFormat(); });
         m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice);
         SetCalendarSource([] {
             structLocalTime t;
@@ -126,7 +126,6 @@ protected:
         CPublish::ResetRunState();
         SetCalendarSource({});
         m_bed.DestroyEngine();
-        CEngine::SetRaceManagerFactory(nullptr);
         if (m_strOldTz) ::setenv("TZ", m_strOldTz->c_str(), 1);
         else ::unsetenv("TZ");
         ::tzset();
@@ -161,6 +160,7 @@ protected:
     std::optional<std::string> m_strOldTz;
     CFixedRecords m_records;
     CScopedService<CTrackRecordStoreSeam> m_trackRecordStoreInstalled{&m_records};
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) -> CRaceManagerBase* { return new CPageFormat(); }};
     CEngineTestBed m_bed{false};
     CRecordingQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};

@@ -19,6 +19,7 @@
 #include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "Include/LargeField.h"
 #include "MainWindowFixture.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
@@ -94,7 +95,7 @@ TEST_F(BrexovantDlgTest, OpensWithEightLaneRowsAndTheCaptions)
 // its display hands the start to the window's tick.
 TEST_F(BrexovantDlgTest, FreePracticeStartsWithTheWindow)
 {
-    CEngine::SetRaceManagerFactory(nullptr);
+    CScopedHook<CRaceFormatFactoryHook> programFormats(CRaceFormatFactoryHook::DefaultForm());
     CBrexovantDlg& dlg = Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
     CEngine& engine = dlg.Engine();
     ASSERT_EQ(engine.GetRaceType(), eRaceTypeFreePractice);
@@ -432,7 +433,7 @@ protected:
 
 TEST_F(BrexovantDlgButtonsTest, EveryButtonReachesItsHandler)
 {
-    CEngine::SetRaceManagerFactory([](int) { return new CByeRoundFormat(); });
+    CScopedHook<CRaceFormatFactoryHook> byeRoundFormat([](int) { return new CByeRoundFormat(); });
     CByeRoundFormat::s_arrByeRounds.clear();
     CBrexovantDlg& dlg = OpenRecorded();
     ASSERT_TRUE(dlg.Engine().bSimulation);

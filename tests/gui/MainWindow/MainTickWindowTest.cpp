@@ -17,6 +17,7 @@
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "LinkFakes.h"
 #include "Platform/HotKeyService.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
@@ -71,8 +72,6 @@ class MainTickWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        // The base behaviour: Start races on a clock that runs out.
-        CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
         WriteBytes(m_data.File("Brexovant.ini"),
                    "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nMinLapTime=0.05\r\n"
                    "StintTime=600\r\n");
@@ -84,10 +83,11 @@ protected:
     void TearDown() override
     {
         m_pDlg.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     std::string Field(int nId) { return m_pDlg->GetText(nId); }
 
+    // The base behaviour: Start races on a clock that runs out.
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRaceManagerBase(); }};
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;

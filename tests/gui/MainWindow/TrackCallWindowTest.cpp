@@ -11,6 +11,7 @@
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/RaceDay/StartDlg.h"
 #include "PtyDevice.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
@@ -68,7 +69,6 @@ protected:
         ASSERT_TRUE(m_device.IsValid());
         m_device.nAckTicks = 10000;
         m_device.StartAnswering("> ChronzetII - 2.3\n");
-        CEngine::SetRaceManagerFactory([](int) { return new CTwoLaneFormat(); });
         WriteBytes(m_data.File("Brexovant.ini"),
                    "[PgmSetup]\r\nCOM_A=" + m_device.SlavePath() +
                        "\r\n[TrkSetup]\r\nNumberOfLanes=2\r\nRemoteTrackCallMode=1\r\n[Options]\r\nMinLapTime=0.05\r\n"
@@ -87,11 +87,11 @@ protected:
     {
         qApp->removeEventFilter(&m_lightCounter);
         m_pDlg.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     structLane& Lane(int i) { return m_pDlg->Engine().m_lanes[i]; }
     void Pass(int nLane, uint32_t nMs) { ASSERT_TRUE(m_device.Send(CPtyDevice::Report(static_cast<char>('1' + nLane), nMs))); }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CTwoLaneFormat(); }};
     CPtyDevice m_device;
     CTempDir m_data;
     CRuntimeDir m_runtime;

@@ -10,6 +10,7 @@
 #include "Dialogs/Prompts/QtUserPrompt.h"
 #include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -58,7 +59,7 @@ void Settle()
 TEST(ModelessOverModal, PhoneServerWindowFromTheRaceSetupTakesClicksWhileTheSetupIsOpen)
 {
     CEngineTestBed bed(false);
-    CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });
+    CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
     bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n");
     bool bClosedByClick = false;
     {
@@ -80,7 +81,6 @@ TEST(ModelessOverModal, PhoneServerWindowFromTheRaceSetupTakesClicksWhileTheSetu
     EXPECT_TRUE(bClosedByClick);
     Settle();
     bed.DestroyEngine();
-    CEngine::SetRaceManagerFactory(nullptr);
 }
 
 TEST(ModelessOverModal, MessagesShownWhileAModalDialogRunsTakeClicks)

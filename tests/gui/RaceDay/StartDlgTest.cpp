@@ -7,6 +7,7 @@
 #include "CoreCode/RaceControl/StartSequence.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/RaceDay/StartDlg.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
@@ -43,7 +44,6 @@ class StartDlgWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        CEngine::SetRaceManagerFactory([](int) { return new CJumpStartFormat(); });
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
         m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
         m_pDlg->OnInitDialog();
@@ -54,7 +54,6 @@ protected:
     void TearDown() override
     {
         m_pDlg.reset();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
 
     // Runs a start through the installed sequence, sampling the light
@@ -93,6 +92,7 @@ protected:
         return QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
     }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CJumpStartFormat(); }};
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;

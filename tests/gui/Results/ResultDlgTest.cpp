@@ -16,6 +16,7 @@
 #include "EngineTestBed.h"
 #include "PdfListPrinting.h"
 #include "Platform/IniFile.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
@@ -93,7 +94,6 @@ protected:
     void SetUp() override
     {
         CPublishingFormat::bPublishes = true;
-        CEngine::SetRaceManagerFactory([](int) -> CRaceManagerBase* { return new CPublishingFormat(); });
         m_bed.MakeEngine().SetRaceType(eRaceTypeHeatRace);
         CEntryList* pEntries = CEntryList::GetInstance();
         pEntries->SetCount(3, true);
@@ -107,7 +107,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     // A result dialog filled by the current format and set up as on opening.
     std::unique_ptr<CResultDlg> MakeDlg()
@@ -126,6 +125,7 @@ protected:
     }
     std::string IniText() { return ReadBytes(AppContext().GetIniFileName()); }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) -> CRaceManagerBase* { return new CPublishingFormat(); }};
     CEngineTestBed m_bed{false};
     CRecordingHistoryServices m_history;
     CScopedService<CHistoryFileServicesSeam> m_historyFileServicesInstalled{&m_history};

@@ -15,6 +15,7 @@
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "EngineTestBed.h"
 #include "Network/LinkServer.h"
+#include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
@@ -81,14 +82,12 @@ class SetupDlgTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CEngine::SetRaceManagerFactory([](int nType) { return new CConfigFormat(nType); });
         m_bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n[Options]\r\nRaceType=Named practice\r\n");
     }
     void TearDown() override
     {
         m_pDlg.reset();
         m_bed.DestroyEngine();
-        CEngine::SetRaceManagerFactory(nullptr);
     }
     CSetupDlg& Open(bool bRaceRunning = false, bool bDebugLayout = true)
     {
@@ -106,6 +105,7 @@ protected:
         return m_pDlg->Controls().ItemAs<T>(nId);
     }
 
+    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int nType) { return new CConfigFormat(nType); }};
     CEngineTestBed m_bed{false};
     CPhoneOpeners m_openers;
     std::unique_ptr<CSetupDlg> m_pDlg;
