@@ -1,6 +1,5 @@
 #include "Dialogs/Logic/Setup/USNationalsDlgLogic.h"
 
-#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
@@ -54,21 +53,11 @@ void CUSNationalsDlgLogic::InitDialog(IDialogView& view)
 {
     TRACE_ENTER();
     view.SetTitle("US Nationals - Setup");
-    // 1. Captions and labels.
-    view.SetText(IDOK, DictionaryText(43));
-    view.SetText(IDCANCEL, DictionaryText(12));
-    view.SetText(IDC_USN_HELP, DictionaryText(4));
-    view.SetText(IDC_USN_LABEL_QUICK, DictionaryText(793));
-    view.SetText(IDC_USN_LABEL_QUAL, DictionaryText(794));
-    view.SetText(IDC_USN_LABEL_HEATS, DictionaryText(788));
-    view.SetText(IDC_USN_LABEL_BUMP, DictionaryText(789));
-    view.SetText(IDC_USN_LABEL_SEMI, DictionaryText(790));
-    view.SetText(IDC_USN_LABEL_FINAL, DictionaryText(791));
-    // 2. Faces.
+    // 1. Faces (the captions and labels come with the table).
     view.SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
     view.SetButtonFace(IDCANCEL, CLR_PROMPT_CANCEL_FACE);
     view.SetButtonFace(IDC_USN_HELP, CLR_PROMPT_HELP_FACE);
-    // 3. The first use stores the defaults for this track at once.
+    // 2. The first use stores the defaults for this track at once.
     CProgramSettings& s = *g_pSettings;
     if (s.USNationals_Stage.Get() == -1) {
         const structUSNationalsSizes d = SizesForLanes(s.NumberOfLanes.Get());
@@ -80,12 +69,12 @@ void CUSNationalsDlgLogic::InitDialog(IDialogView& view)
         s.USNationals_BumpHeatToSemi.Set(d.nBumpHeatToSemi);
         s.USNationals_SemiToFinal.Set(d.nSemiToFinal);
     }
-    // 4. The texts.
+    // 3. The texts.
     const long values[5] = {s.USNationals_QToSemi.Get(), s.USNationals_HeatsToSemi.Get(),
                             s.USNationals_HeatsToBunpHeat.Get(), s.USNationals_BumpHeatToSemi.Get(),
                             s.USNationals_SemiToFinal.Get()};
     for (int i = 0; i < 5; ++i) m_strText[i] = std::to_string(values[i]);
-    // 5.
+    // 4.
     CalculateSetup(view, true);
 }
 
