@@ -1,6 +1,5 @@
 #include "Dialogs/Logic/RaceDay/ResetDlgLogic.h"
 
-#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 
 const structDlgTemplate& ResetDlgTemplate()
@@ -21,11 +20,6 @@ const structDlgTemplate& ResetDlgTemplate()
 void CResetDlgLogic::InitDialog(IDialogView& view)
 {
     TRACE_ENTER();
-    view.SetText(IDC_RESET_NONE, DictionaryText(707));
-    view.SetText(IDC_RESET_CHECKPOINT, DictionaryText(773));
-    view.SetText(IDC_RESET_STINT, DictionaryText(708));
-    view.SetText(IDC_RESET_HEAT, DictionaryText(709));
-    view.SetText(IDC_RESET_ALL, DictionaryText(710));
     view.SetButtonFace(IDC_RESET_NONE, RGB(255, 204, 204));
     view.SetButtonFace(IDC_RESET_STINT, RGB(102, 255, 102));
     view.SetButtonFace(IDC_RESET_HEAT, RGB(153, 255, 153));

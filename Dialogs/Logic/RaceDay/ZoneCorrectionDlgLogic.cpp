@@ -27,8 +27,8 @@ const structDlgTemplate& ZoneCorrectionDlgTemplate()
         structDlgTemplate t{
             300, 226,
             {
-                {IDC_ZONE_HEADING_LAPS, K::Label, 186, 6, 40, 10, 0, "", BXS_CENTER},
-                {IDC_ZONE_HEADING_ZONES, K::Label, 236, 6, 40, 10, 0, "", BXS_CENTER},
+                {IDC_ZONE_HEADING_LAPS, K::Label, 186, 6, 40, 10, TXT_LAPS, nullptr, BXS_CENTER},
+                {IDC_ZONE_HEADING_ZONES, K::Label, 236, 6, 40, 10, TXT_ZONES, nullptr, BXS_CENTER},
             }};
         for (int i = 0; i < ZONE_CORRECTION_LANES; ++i) {
             const int y = 20 + i * 22;
@@ -68,11 +68,6 @@ void CZoneCorrectionDlgLogic::InitDialog(IDialogView& view)
 {
     TRACE_ENTER();
     view.SetTitle(ZONE_CORRECTION_DLG_CAPTION);
-    view.SetText(IDC_ZONE_HEADING_LAPS, DictionaryText(TXT_LAPS));
-    view.SetText(IDC_ZONE_HEADING_ZONES, DictionaryText(TXT_ZONES));
-    view.SetText(IDOK, DictionaryText(TXT_OK));
-    view.SetText(IDCANCEL, DictionaryText(TXT_CANCEL));
-    view.SetText(IDC_ZONE_RESET, DictionaryText(TXT_RESET));
     view.SetButtonFace(IDOK, RGB(204, 255, 204));
     view.SetButtonFace(IDCANCEL, RGB(255, 204, 204));
     view.SetButtonFace(IDC_ZONE_RESET, RGB(255, 153, 153));

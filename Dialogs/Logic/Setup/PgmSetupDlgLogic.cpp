@@ -171,7 +171,6 @@ void CPgmSetupDlgLogic::OnInitDialog(IPgmSetupDlgView& view)
     PopulateDialogData();
     view.SetText(IDC_PGM_BASE_FOLDER, "Base Folder: " + AppContext().GetDataPath());
     view.SetText(IDC_PGM_VERSION, "Brexovant " + AppContext().GetVersion());
-    view.SetText(IDC_SPACEBAR_INFO, std::string());
     // 2. The ports present to choose from; the decoder list, as the device allows.
     view.SetListItems(IDC_COMBO_PORT, CChronzet::PortChoices());
     ShowDecoderList(view);

@@ -61,24 +61,10 @@ void CRaceTypeTextsDlgLogic::InitDialog(IDialogView& view) const
     // 1. The caption is the format's name.
     const bool bCrash = m_eFormat == EFormat::CrashAndBurn;
     view.SetTitle(CUtil::RaceTypeToText(bCrash ? kFormatCrashAndBurn : kFormatMoveUp));
-    // 2. Labels and buttons.
-    if (bCrash) {
-        view.SetText(IDC_RTO_LABEL_FIRST, DictionaryText(623));
-        view.SetText(IDC_RTO_LABEL_SECOND, DictionaryText(624));
-        view.SetText(IDC_RTO_LABEL_INFO, DictionaryText(625));
-    } else {
-        view.SetText(IDC_RTO_LABEL_FIRST, DictionaryText(475));
-        view.SetText(IDC_RTO_LABEL_SECOND, DictionaryText(476));
-        view.SetText(IDC_RTO_LABEL_QUAL, DictionaryText(110));
-        view.SetText(IDC_RTO_LABEL_HEAT, DictionaryText(190));
-        view.SetText(IDC_RTO_LABEL_NEXTHEAT, DictionaryText(479));
-    }
-    view.SetText(IDOK, DictionaryText(43));
-    view.SetText(IDC_RTO_HELP, DictionaryText(4));
-    // 3. Faces.
+    // 2. Faces (the labels' and buttons' captions come with the format's table).
     view.SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
     view.SetButtonFace(IDC_RTO_HELP, CLR_PROMPT_HELP_FACE);
-    // 4. The texts.
+    // 3. The texts.
     view.SetText(IDC_RTO_FIRST, m_strFirst);
     view.SetText(IDC_RTO_SECOND, m_strSecond);
 }
