@@ -49,12 +49,8 @@ CFieldEditDlg::~CFieldEditDlg() = default;
 void CFieldEditDlg::OnInitDialog()
 {
     TRACE_ENTER();
-    // 1. Labels.
+    // 1. The driver (the other labels come with the table).
     m_controls.SetCaption(IDC_FE_DRIVER, ToQString(m_request.strDriver));
-    m_controls.SetCaption(IDC_FE_PROMPT, ToQString(DictionaryText(180)));
-    m_controls.SetCaption(IDC_FE_ESC_HINT, ToQString(DictionaryText(181)));
-    m_controls.SetCaption(IDC_FE_SITOUT, ToQString(DictionaryText(562)));
-    m_controls.SetCaption(IDC_FE_TIP, ToQString(DictionaryText(715)));
     // 2. The icons (a missing picture leaves the caption).
     const std::string strIcons = AppContext().GetProgramPath() + "Icons/";
     const std::pair<int, const char*> icons[] = {

@@ -8,11 +8,7 @@ CHighScorePromptDlg::CHighScorePromptDlg(QWidget* pParent) : CTemplateDlg(HighSc
 bool CHighScorePromptDlg::OnInitDialog()
 {
     TRACE_ENTER();
-    IAppContext& ctx = AppContext();
-    SetDlgItemText(IDOK, ctx.GetText(TXT_OK));
-    setWindowTitle(QString::fromStdString(ctx.GetText(TXT_HIGHSCORE_TITLE)));
-    SetDlgItemText(IDC_HIGHSCORE_CONGRATULATIONS, ctx.GetText(TXT_HIGHSCORE_CONGRATULATIONS));
-    SetDlgItemText(IDC_HIGHSCORE_ENTER_NAME, ctx.GetText(TXT_HIGHSCORE_ENTER_NAME));
+    setWindowTitle(QString::fromStdString(AppContext().GetText(TXT_HIGHSCORE_TITLE)));
     SetDlgItemText(IDC_HIGHSCORE_LANE, m_strLaneText);
     SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
     SetDlgItemText(IDC_HIGHSCORE_NAME, m_strName);

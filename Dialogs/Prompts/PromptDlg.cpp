@@ -1,6 +1,5 @@
 #include "Dialogs/Prompts/PromptDlg.h"
 
-#include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 
 CPromptDlg::CPromptDlg(QWidget* pParent) : CTemplateDlg(PromptDlgTemplate(), pParent) {}
@@ -8,8 +7,6 @@ CPromptDlg::CPromptDlg(QWidget* pParent) : CTemplateDlg(PromptDlgTemplate(), pPa
 bool CPromptDlg::OnInitDialog()
 {
     TRACE_ENTER();
-    SetDlgItemText(IDOK, AppContext().GetText(TXT_OK));
-    SetDlgItemText(IDCANCEL, AppContext().GetText(TXT_CANCEL));
     setWindowTitle(QString::fromStdString(m_strTitle));
     SetDlgItemText(IDC_PROMPT_TEXT, m_strPrompt);
     SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);

@@ -1,6 +1,5 @@
 #include "Dialogs/RaceDay/CheckPointDlg.h"
 
-#include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 
 #include <QAbstractButton>
@@ -23,12 +22,6 @@ CCheckPointDlg::~CCheckPointDlg() = default;
 bool CCheckPointDlg::OnInitDialog()
 {
     TRACE_ENTER();
-    IAppContext& ctx = AppContext();
-    SetDlgItemText(IDOK, ctx.GetText(TXT_OK));
-    SetDlgItemText(IDC_CHECKPOINT_HELP, ctx.GetText(TXT_HELP));
-    SetDlgItemText(IDCANCEL, ctx.GetText(TXT_CANCEL));
-    SetDlgItemText(IDC_CHECKPOINT_INSTRUCTION, ctx.GetText(TXT_CHECKPOINT_INSTRUCTION));
-    SetDlgItemText(IDC_CHECKPOINT_MESSAGE, std::string());
     SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
     SetButtonFace(IDC_CHECKPOINT_HELP, CLR_PROMPT_HELP_FACE);
     SetButtonFace(IDCANCEL, CLR_PROMPT_CANCEL_FACE);

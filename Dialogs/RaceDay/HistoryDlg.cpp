@@ -60,12 +60,8 @@ bool CHistoryDlg::OnInitDialog()
     m_cells.FillList(*m_pList);
     m_cells.ReleaseCells();
     if (m_cells.HasRows()) m_pList->SetRowSource(&m_cells);
-    // 4. Title, texts and faces.
+    // 4. Title and faces (the buttons' captions come with the table).
     setWindowTitle(QString::fromStdString(m_cells.GetTitle()));
-    IAppContext& ctx = AppContext();
-    Controls().SetCaption(IDC_HISTORY_HELP, QString::fromStdString(ctx.GetText(4)));
-    Controls().SetCaption(IDOK, QString::fromStdString(ctx.GetText(43)));
-    Controls().SetCaption(IDCANCEL, QString::fromStdString(ctx.GetText(12)));
     auto face = [this](int nId, COLORREF clr) {
         if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(RGB(0, 0, 0), clr);
     };
@@ -73,7 +69,7 @@ bool CHistoryDlg::OnInitDialog()
     face(IDCANCEL, CLR_CANCEL_FACE);
     face(IDC_HISTORY_HELP, CLR_HELP_FACE);
     // 5. Where the window was last time.
-    LoadWindowPlacement(ctx.GetIniFileName(), "HistoryDlg");
+    LoadWindowPlacement(AppContext().GetIniFileName(), "HistoryDlg");
     return true;
 }
 

@@ -39,13 +39,6 @@ bool CTimeSellerDlg::OnInitDialog()
         else
             Controls().SetControlState(IDC_SELL_LANE1 + i, CONTROL_HIDDEN);
     }
-    SetDlgItemText(IDC_SELL_TIME_LABEL, DictionaryText(TXT_SELL_TIME));
-    SetDlgItemText(IDC_SELL_RESET, DictionaryText(TXT_SELL_RESET));
-    const int arrIds[5] = {IDC_SELL_5MIN, IDC_SELL_10MIN, IDC_SELL_15MIN, IDC_SELL_30MIN, IDC_SELL_1HOUR};
-    for (int i = 0; i < 5; ++i) SetDlgItemText(arrIds[i], DictionaryText(TXT_SELL_5MIN + i));
-    SetDlgItemText(IDOK, DictionaryText(TXT_OK));
-    SetDlgItemText(IDC_SELL_SELECT_LABEL, DictionaryText(TXT_SELL_SELECT));
-    SetDlgItemText(IDC_SELL_ALL_LANES, DictionaryText(TXT_SELL_ALL_LANES));
     SetButtonFace(IDOK, CLR_SELL_OK_FACE);
     SetButtonFace(IDC_SELL_RESET, CLR_SELL_RESET_FACE);
     UpdateData(false);

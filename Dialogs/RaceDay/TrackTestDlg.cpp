@@ -34,11 +34,6 @@ bool CTrackTestDlg::OnInitDialog()
 {
     TRACE_ENTER();
     setWindowTitle(QString::fromStdString(DictionaryText(TXT_TRACKTEST_TITLE)));
-    SetDlgItemText(IDOK, DictionaryText(TXT_OK));
-    SetDlgItemText(IDC_TRACKTEST_INTRO, DictionaryText(TXT_TRACKTEST_INTRO));
-    SetDlgItemText(IDC_TRACKTEST_COUNTER_OFF, DictionaryText(TXT_TRACKTEST_COUNTER_OFF));
-    SetDlgItemText(IDC_TRACKTEST_WHEN_DONE, DictionaryText(TXT_TRACKTEST_WHEN_DONE));
-    SetDlgItemText(IDC_TRACKTEST_MINLAP_LABEL, DictionaryText(TXT_TRACKTEST_MINLAP));
     SetButtonFace(IDOK, CLR_TRACKTEST_OK_FACE);
     for (int i = 0; i < 8; ++i) {
         const int nId = IDC_TRACKTEST_LANE1 + i;

@@ -166,10 +166,8 @@ bool CScoreBoardDlg::OnInitDialog()
     SetUpReportListLayout(m_pList);
     // 4. The columns.
     InsertColumns();
-    // 5. Title and texts.
+    // 5. The title (the buttons' captions came with the table).
     setWindowTitle(ToQString(m_strTitle));
-    for (const structControlDef& row : ScoreBoardDlgControlTable())
-        if (row.nTextId) Controls().SetCaption(row.nId, ToQString(AppContext().GetText(row.nTextId)));
     // 6. Faces.
     auto face = [this](int nId, COLORREF clr) {
         if (auto* p = Controls().ItemAs<CColorButton>(nId)) p->SetColor(RGB(0, 0, 0), clr);

@@ -1,6 +1,5 @@
 #include "Dialogs/Setup/SimEditDlg.h"
 
-#include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/FileDialogs.h"
 #include "Dialogs/Common/QtString.h"
@@ -27,9 +26,6 @@ CSimEditDlg::~CSimEditDlg() = default;
 bool CSimEditDlg::OnInitDialog()
 {
     TRACE_ENTER();
-    IAppContext& ctx = AppContext();
-    SetDlgItemText(IDOK, ctx.GetText(TXT_OK));
-    SetDlgItemText(IDCANCEL, ctx.GetText(TXT_CANCEL));
     SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
     SetButtonFace(IDCANCEL, CLR_PROMPT_CANCEL_FACE);
     SetButtonFace(IDC_SIMEDIT_HELP, CLR_PROMPT_HELP_FACE);

@@ -2,14 +2,23 @@
 // background and face by id, and the title.
 #pragma once
 
+#include "Dialogs/Logic/Common/ControlTable.h"
 #include "Dialogs/Logic/Common/DialogView.h"
 
 #include <map>
 #include <string>
+#include <vector>
 
 class CRecordingDialogView : public IDialogView
 {
 public:
+    CRecordingDialogView() = default;
+    // Controls that start with the captions of the dialog's table, as the window's do.
+    explicit CRecordingDialogView(const std::vector<structControlDef>& arrTable)
+    {
+        for (const structControlDef& row : arrTable) texts[row.nId] = ControlCaption(row);
+    }
+
     void SetTitle(const std::string& s) override { strTitle = s; }
     void SetText(int nId, const std::string& s) override { texts[nId] = s; }
     std::string GetText(int nId) const override

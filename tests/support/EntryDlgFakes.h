@@ -1,9 +1,11 @@
 // The entry dialog's control surface as a recording: control states, texts
-// (which the dialog's edits read back), button faces, title, wait cursor and
-// focus, combo items and selections.
+// (which the dialog's edits read back; the controls start with the captions of
+// the dialog's table, as the window's do), button faces, title, wait cursor
+// and focus, combo items and selections.
 #pragma once
 
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
+#include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 
 #include <map>
 #include <string>
@@ -13,6 +15,10 @@
 class CRecordingEntrySurface : public IEntryDlgSurface
 {
 public:
+    CRecordingEntrySurface()
+    {
+        for (const structControlDef& row : EntryDlgControlTable()) texts[row.nId] = ControlCaption(row);
+    }
     void SetControlState(int nId, int nCode) override { states[nId] = nCode; }
     void SetText(int nId, const std::string& strText) override { texts[nId] = strText; }
     std::string GetText(int nId) const override

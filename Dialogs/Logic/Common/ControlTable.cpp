@@ -11,6 +11,11 @@ std::string ControlCaption(const structControlDef& def)
     return def.pszText ? std::string(def.pszText) : std::string();
 }
 
+void AppendRows(std::vector<structControlDef>& arrTable, std::initializer_list<structControlDef> rows)
+{
+    arrTable.insert(arrTable.end(), rows);
+}
+
 structDialogBaseUnits DialogBaseUnits(int nWidthOf52Letters, int nCellHeight)
 {
     structDialogBaseUnits units;

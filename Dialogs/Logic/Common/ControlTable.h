@@ -7,7 +7,9 @@
 
 #include "Dialogs/Logic/Common/ResizableLayout.h"
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 enum class EControlKind {
     PushButton,        // plain push button
@@ -57,6 +59,13 @@ struct structControlDef
 
 // The caption of a row: the dictionary text for its number, else its literal.
 std::string ControlCaption(const structControlDef& def);
+
+// A control table is one braced list of rows, in creation order (which is
+// also the tab order and the order in which they are drawn). Rows repeated
+// for each lane are added to it in the same row form, where they belong in
+// that order:
+//     AppendRows(table, {{ids.nName, K::LargeField, 17, y + 1, 80, 24, 0, "", BXS_BOLD}});
+void AppendRows(std::vector<structControlDef>& arrTable, std::initializer_list<structControlDef> rows);
 
 // Base units of a dialog font: x is the average width of "A".."Z" "a".."z"
 // (rounded half up), y the font's cell height.

@@ -282,8 +282,8 @@ bool CEntryDlgLogic::OnInitDialog()
     LoadHeatDistributionHistory();
     FindHeatDistribution();
     UpdateData(false);
-    // 6.-9.
-    SetControlTexts();
+    // 6.-9. The programs' buttons, the buttons' states, the heat label (the
+    // captions came with the table).
     if (g_pSettings->UserEntry.Get().empty()) m_surface.SetControlState(IDC_ENT_USER_PROGRAM, CONTROL_HIDDEN);
     if (g_pSettings->Excel.Get().empty()) m_surface.SetControlState(IDC_ENT_SPREADSHEET, CONTROL_HIDDEN);
     SetButtonStates();
@@ -316,22 +316,6 @@ void CEntryDlgLogic::UpdateData(bool bSaveAndValidate)
         if (bSaveAndValidate) *b.pText = m_surface.GetText(b.nId);
         else m_surface.SetText(b.nId, *b.pText);
     }
-}
-
-void CEntryDlgLogic::SetControlTexts()
-{
-    static const std::pair<int, int> texts[] = {
-        {IDC_ENT_LABEL_ENTRIES, 1},   {IDC_ENT_LABEL_DISTRIBUTION, 2}, {IDC_ENT_LABEL_MAX_DRIVERS, 3},
-        {IDC_ENT_LABEL_HELP, 4},      {IDC_ENT_HELP, 4},               {IDC_ENT_CATALOG, 5},
-        {IDC_ENT_CLEARALL, 6},        {IDC_ENT_CLEAR_BUT_NAME, 7},     {IDC_ENT_RANDOM, 8},
-        {IDC_ENT_ASSIGN_HEATS, 9},    {IDC_ENT_ASSIGN_TRACKS, 714},    {IDC_ENT_SAVE, 10},
-        {IDC_ENT_LOAD, 11},           {IDC_ENT_OK, 43},                {IDC_ENT_CANCEL, 12},
-        {IDC_ENT_GOQUAL, 13},         {IDC_ENT_GORACE, 14},            {IDC_ENT_RESET, 30},
-        {IDC_ENT_TO_CLIPBOARD, 424},  {IDC_ENT_FROM_CLIPBOARD, 425},   {IDC_ENT_PRINT, 472},
-        {IDC_ENT_SPREADSHEET, 545},   {IDC_ENT_USER_PROGRAM, 550},     {IDC_ENT_REMOTE_SETUP, 633},
-        {IDC_ENT_MAKE_GHOSTS, 700},   {IDC_ENT_LABEL_MIN_MARSHALS, 701},
-    };
-    for (const auto& [nId, nText] : texts) m_surface.SetText(nId, DictionaryText(nText));
 }
 
 void CEntryDlgLogic::SetButtonStates()

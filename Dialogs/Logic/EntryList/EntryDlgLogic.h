@@ -376,7 +376,6 @@ private:
     // The checks and the list-changed flag every sort starts with; the rows to sort.
     int BeginSort(int nPhysical);
     void CopyListToCells(int nRows);
-    void SetControlTexts();
     void SetButtonStates();
     void SortAsTheRaceStands();
     void ClearColumns(bool bKeepNames);

@@ -13,27 +13,30 @@ const std::vector<structControlDef>& FieldEditDlgControlTable()
 {
     using K = EControlKind;
     static const std::vector<structControlDef> table = [] {
-        std::vector<structControlDef> rows = {
-            {IDC_FE_ROW, K::LargeField, 7, 7, 40, 22, 0, ""},
-            {IDC_FE_DRIVER, K::Label, 52, 7, 180, 10, 0, ""},
-            {IDC_FE_PROMPT, K::Label, 52, 19, 180, 10, 180, nullptr},
-            {IDC_FE_EDIT, K::Edit, 7, 34, 180, 14, 0, ""},
-            {IDC_FE_COMBO, K::ComboBox, 7, 34, 180, 120, 0, nullptr},
-            {IDC_FE_MEM_PLUS, K::PushButton, 191, 34, 20, 14, 0, "M+"},
-            {IDC_FE_MEM_MINUS, K::PushButton, 213, 34, 20, 14, 0, "M-"},
-            {IDC_FE_TIP, K::Label, 7, 50, 226, 9, 715, nullptr},
+        std::vector<structControlDef> t = {
+            {IDC_FE_ROW, K::LargeField, 7, 7, 40, 22, 0, "", 0},
+            {IDC_FE_DRIVER, K::Label, 52, 7, 180, 10, 0, "", 0},
+            {IDC_FE_PROMPT, K::Label, 52, 19, 180, 10, 180, nullptr, 0},
+            {IDC_FE_EDIT, K::Edit, 7, 34, 180, 14, 0, "", 0},
+            {IDC_FE_COMBO, K::ComboBox, 7, 34, 180, 120, 0, nullptr, 0},
+            {IDC_FE_MEM_PLUS, K::PushButton, 191, 34, 20, 14, 0, "M+", 0},
+            {IDC_FE_MEM_MINUS, K::PushButton, 213, 34, 20, 14, 0, "M-", 0},
+            {IDC_FE_TIP, K::Label, 7, 50, 226, 9, 715, nullptr, 0},
             {IDC_FE_ENTER, K::PushButton, 7, 62, 42, 16, 0, "Enter", BXS_DEFAULT},
-            {IDC_FE_SKIP, K::PushButton, 53, 62, 42, 16, 0, "Skip"},
-            {IDC_FE_CLEAR, K::PushButton, 99, 62, 30, 16, 0, "C"},
-            {IDC_FE_CLEAR_ENTER, K::PushButton, 133, 62, 30, 16, 0, "Ce"},
-            {IDC_FE_HELP, K::ColorButton, 167, 62, 14, 16, 0, "?"},
-            {IDC_FE_SITOUT, K::Label, 7, 122, 60, 9, 562, nullptr},
-            {IDC_FE_ESC_HINT, K::Label, 7, 134, 226, 9, 181, nullptr},
+            {IDC_FE_SKIP, K::PushButton, 53, 62, 42, 16, 0, "Skip", 0},
+            {IDC_FE_CLEAR, K::PushButton, 99, 62, 30, 16, 0, "C", 0},
+            {IDC_FE_CLEAR_ENTER, K::PushButton, 133, 62, 30, 16, 0, "Ce", 0},
+            {IDC_FE_HELP, K::ColorButton, 167, 62, 14, 16, 0, "?", 0},
+            {IDC_FE_SITOUT, K::Label, 7, 122, 60, 9, 562, nullptr, 0},
+            {IDC_FE_ESC_HINT, K::Label, 7, 134, 226, 9, 181, nullptr, 0},
         };
         // Lanes 1..8 in one row, the round-robin places below them.
-        for (int k = 0; k < structFieldEditRequest::eLaneFlags; ++k)
-            rows.push_back({g_arrFieldEditLaneIds[k], K::LargeField, 7 + (k % 8) * 28, k < 8 ? 84 : 104, 26, 16, 0, ""});
-        return rows;
+        for (int k = 0; k < structFieldEditRequest::eLaneFlags; ++k) {
+            const int x = 7 + (k % 8) * 28;
+            const int y = k < 8 ? 84 : 104;
+            AppendRows(t, {{g_arrFieldEditLaneIds[k], K::LargeField, x, y, 26, 16, 0, "", 0}});
+        }
+        return t;
     }();
     return table;
 }

@@ -241,13 +241,10 @@ void CBrexovantDlgLogic::InitialStyling()
     // Fit widths count digits, the widest characters of times and counts.
     // "Lane" is as wide as four of them, so fitted to four it would fill its
     // field to the edge and run into "Name" beside it: it gets one more.
-    const struct { int nId, nText, nFit; } arrHeaders[] = {
-        {IDC_HEADER_LANE, 16, 5}, {IDC_HEADER_NAME, 17, 12}, {IDC_HEADER_POSITION, 18, 8},
-        {IDC_HEADER_LAPS, 19, 12}, {IDC_HEADER_BEST, 23, 11}};
-    for (const auto& h : arrHeaders) {
-        m_surface.SetText(h.nId, DictionaryText(h.nText));
-        m_surface.SetSizing(h.nId, 1, h.nFit);
-    }
+    const struct { int nId, nFit; } arrHeaders[] = {
+        {IDC_HEADER_LANE, 5}, {IDC_HEADER_NAME, 12}, {IDC_HEADER_POSITION, 8}, {IDC_HEADER_LAPS, 12},
+        {IDC_HEADER_BEST, 11}};
+    for (const auto& h : arrHeaders) m_surface.SetSizing(h.nId, 1, h.nFit);
     m_surface.SetSizing(IDC_HEADER_TOTAL, 1, 12);
     m_surface.SetSizing(IDC_HEADER_LAPTIME, 1, 12);
     MainScreenTimeOrTimeListLayout();

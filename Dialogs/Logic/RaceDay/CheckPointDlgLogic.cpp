@@ -8,16 +8,16 @@
 
 const structDlgTemplate& CheckPointDlgTemplate()
 {
+    using K = EControlKind;
     static const structDlgTemplate s_template{
         280, 118,
         {
-            {IDC_CHECKPOINT_INSTRUCTION, EControlKind::Label, 10, 8, 260, 30, TXT_CHECKPOINT_INSTRUCTION, nullptr,
-             BXS_MULTILINE},
-            {IDC_COMBO_CHECKPOINTS, EControlKind::ComboBox, 10, 44, 260, 100, 0, "", 0},
-            {IDC_CHECKPOINT_MESSAGE, EControlKind::Label, 10, 64, 260, 20, 0, "", BXS_MULTILINE},
-            {IDOK, EControlKind::ColorButton, 40, 94, 50, 14, TXT_OK, nullptr, BXS_DEFAULT},
-            {IDC_CHECKPOINT_HELP, EControlKind::ColorButton, 115, 94, 50, 14, TXT_HELP, nullptr, 0},
-            {IDCANCEL, EControlKind::ColorButton, 190, 94, 50, 14, TXT_CANCEL, nullptr, 0},
+            {IDC_CHECKPOINT_INSTRUCTION, K::Label, 10, 8, 260, 30, TXT_CHECKPOINT_INSTRUCTION, nullptr, BXS_MULTILINE},
+            {IDC_COMBO_CHECKPOINTS, K::ComboBox, 10, 44, 260, 100, 0, "", 0},
+            {IDC_CHECKPOINT_MESSAGE, K::Label, 10, 64, 260, 20, 0, "", BXS_MULTILINE},
+            {IDOK, K::ColorButton, 40, 94, 50, 14, TXT_OK, nullptr, BXS_DEFAULT},
+            {IDC_CHECKPOINT_HELP, K::ColorButton, 115, 94, 50, 14, TXT_HELP, nullptr, 0},
+            {IDCANCEL, K::ColorButton, 190, 94, 50, 14, TXT_CANCEL, nullptr, 0},
         }};
     return s_template;
 }

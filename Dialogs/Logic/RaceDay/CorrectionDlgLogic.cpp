@@ -24,33 +24,39 @@ enum : int {
 
 const structDlgTemplate& CorrectionDlgTemplate()
 {
+    using K = EControlKind;
     static const structDlgTemplate s_template = [] {
-        structDlgTemplate t;
-        t.nWidth = 330;
-        t.nHeight = 250;
+        structDlgTemplate t{330, 250, {}};
+        // Four groups side by side, a lane field for each lane in each; the
+        // stop-and-go group has the remaining time beside each lane.
         const int arrGroups[4] = {IDC_CORRECTION_GROUP_ADD, IDC_CORRECTION_GROUP_SUBTRACT, IDC_CORRECTION_GROUP_CLEAR,
                                   IDC_CORRECTION_GROUP_SNG};
+        // The stop-and-go group's caption is written with its state (InitDialog).
+        const int arrGroupTexts[4] = {TXT_ADD_A_LAP, TXT_SUBTRACT_A_LAP, TXT_CLEAR_COUNTER, 0};
         const int arrPictures[4] = {IDC_CORRECTION_PICTURE_ADD, IDC_CORRECTION_PICTURE_SUBTRACT,
                                     IDC_CORRECTION_PICTURE_CLEAR, IDC_CORRECTION_PICTURE_SNG};
         const int arrFirst[4] = {IDC_CORRECTION_PLUS1, IDC_CORRECTION_MINUS1, IDC_CORRECTION_RESET1,
                                  IDC_CORRECTION_SNG1};
         for (int g = 0; g < 4; ++g) {
             const int x = 7 + g * 80;
-            t.arrControls.push_back({arrGroups[g], EControlKind::GroupBox, x, 4, 76, 206, 0, "", 0});
-            t.arrControls.push_back({arrPictures[g], EControlKind::Label, x + 62, 14, 10, 10, 0, "", BXS_CENTER});
+            const int nText = arrGroupTexts[g];
+            AppendRows(t.arrControls, {
+                {arrGroups[g], K::GroupBox, x, 4, 76, 206, nText, nText ? nullptr : "", 0},
+                {arrPictures[g], K::Label, x + 62, 14, 10, 10, 0, "", BXS_CENTER},
+            });
             for (int i = 0; i < CORRECTION_LANES; ++i) {
                 const int y = 28 + i * 22;
                 const int cx = g == 3 ? 30 : 60;
-                t.arrControls.push_back(
-                    {arrFirst[g] + i, EControlKind::LargeField, x + 8, y, cx, 18, 0, "", BXS_HIDDEN});
+                AppendRows(t.arrControls, {{arrFirst[g] + i, K::LargeField, x + 8, y, cx, 18, 0, "", BXS_HIDDEN}});
                 if (g == 3)
-                    t.arrControls.push_back({CORRECTION_SNG_TIME_IDS[i], EControlKind::Label, x + 40, y + 4, 32, 10, 0,
-                                             "", BXS_HIDDEN | BXS_RIGHT});
+                    AppendRows(t.arrControls, {{CORRECTION_SNG_TIME_IDS[i], K::Label, x + 40, y + 4, 32, 10, 0, "",
+                                                BXS_HIDDEN | BXS_RIGHT}});
             }
         }
-        t.arrControls.push_back({IDC_CORRECTION_LEGEND, EControlKind::Label, 235, 214, 90, 10, 0,
-                                 "1'->x1       2'->x2       3'->x0", BXS_HIDDEN});
-        t.arrControls.push_back({IDOK, EControlKind::ColorButton, 140, 228, 50, 16, TXT_OK, nullptr, BXS_DEFAULT});
+        AppendRows(t.arrControls, {
+            {IDC_CORRECTION_LEGEND, K::Label, 235, 214, 90, 10, 0, "1'->x1       2'->x2       3'->x0", BXS_HIDDEN},
+            {IDOK, K::ColorButton, 140, 228, 50, 16, TXT_OK, nullptr, BXS_DEFAULT},
+        });
         return t;
     }();
     return s_template;
@@ -118,12 +124,10 @@ void CCorrectionDlgLogic::InitDialog()
 {
     TRACE_ENTER();
     m_view.SetTitle(DictionaryText(TXT_CORRECTION_TITLE));
-    m_view.SetText(IDOK, DictionaryText(TXT_OK));
-    m_view.SetText(IDC_CORRECTION_GROUP_ADD, DictionaryText(TXT_ADD_A_LAP));
-    m_view.SetText(IDC_CORRECTION_GROUP_SUBTRACT, DictionaryText(TXT_SUBTRACT_A_LAP));
-    m_view.SetText(IDC_CORRECTION_GROUP_CLEAR, DictionaryText(TXT_CLEAR_COUNTER));
+    // The stop-and-go caption is wider than its group, which shows only where
+    // the format offers the penalty; it stays out of the table until the
+    // group has room for it.
     m_view.SetText(IDC_CORRECTION_GROUP_SNG, DictionaryText(TXT_STOP_AND_GO));
-
     const int nOffered = IsStopAndGoOffered() ? CONTROL_ENABLED : CONTROL_HIDDEN;
     m_view.SetControlState(IDC_CORRECTION_GROUP_SNG, nOffered);
     m_view.SetControlState(IDC_CORRECTION_PICTURE_SNG, nOffered);

@@ -16,17 +16,18 @@
 
 const structDlgTemplate& FactoryDlgTemplate()
 {
+    using K = EControlKind;
     static const structDlgTemplate s_template{
         220, 150,
         {
-            {IDC_FACTORY_RELAY_TEST, EControlKind::PushButton, 10, 10, 95, 18, 0, "Relay test", 0},
-            {IDC_FACTORY_SOUNDS, EControlKind::PushButton, 115, 10, 95, 18, 0, "Test sounds", 0},
-            {IDC_FACTORY_VOICE, EControlKind::PushButton, 10, 34, 95, 18, 0, "SAPI Voice", 0},
-            {IDC_FACTORY_UNIT_TEST, EControlKind::PushButton, 115, 34, 95, 18, 0, "Unit Test", 0},
-            {IDC_FACTORY_STATUS, EControlKind::Label, 10, 62, 200, 12, 0, "", 0},
-            {IDC_FACTORY_LANGUAGE, EControlKind::Label, 10, 80, 200, 12, 0, "", 0},
-            {IDOK, EControlKind::ColorButton, 40, 124, 60, 16, TXT_OK, nullptr, BXS_DEFAULT},
-            {IDCANCEL, EControlKind::ColorButton, 120, 124, 60, 16, TXT_CANCEL, nullptr, 0},
+            {IDC_FACTORY_RELAY_TEST, K::PushButton, 10, 10, 95, 18, 0, "Relay test", 0},
+            {IDC_FACTORY_SOUNDS, K::PushButton, 115, 10, 95, 18, 0, "Test sounds", 0},
+            {IDC_FACTORY_VOICE, K::PushButton, 10, 34, 95, 18, 0, "SAPI Voice", 0},
+            {IDC_FACTORY_UNIT_TEST, K::PushButton, 115, 34, 95, 18, 0, "Unit Test", 0},
+            {IDC_FACTORY_STATUS, K::Label, 10, 62, 200, 12, 0, "", 0},
+            {IDC_FACTORY_LANGUAGE, K::Label, 10, 80, 200, 12, 0, "", 0},
+            {IDOK, K::ColorButton, 40, 124, 60, 16, TXT_OK, nullptr, BXS_DEFAULT},
+            {IDCANCEL, K::ColorButton, 120, 124, 60, 16, TXT_CANCEL, nullptr, 0},
         }};
     return s_template;
 }

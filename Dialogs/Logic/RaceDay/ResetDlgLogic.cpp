@@ -1,18 +1,18 @@
 #include "Dialogs/Logic/RaceDay/ResetDlgLogic.h"
 
-#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 
 const structDlgTemplate& ResetDlgTemplate()
 {
+    using K = EControlKind;
     static const structDlgTemplate s_template{
         200, 196,
         {
-            {IDC_RESET_NONE, EControlKind::ColorButton, 10, 8, 180, 30, 707, nullptr, BXS_MULTILINE | BXS_DEFAULT},
-            {IDC_RESET_STINT, EControlKind::ColorButton, 10, 44, 180, 30, 708, nullptr, BXS_MULTILINE},
-            {IDC_RESET_HEAT, EControlKind::ColorButton, 10, 80, 180, 30, 709, nullptr, BXS_MULTILINE},
-            {IDC_RESET_ALL, EControlKind::ColorButton, 10, 116, 180, 30, 710, nullptr, BXS_MULTILINE},
-            {IDC_RESET_CHECKPOINT, EControlKind::ColorButton, 10, 156, 180, 30, 773, nullptr, BXS_MULTILINE},
+            {IDC_RESET_NONE, K::ColorButton, 10, 8, 180, 30, 707, nullptr, BXS_MULTILINE | BXS_DEFAULT},
+            {IDC_RESET_STINT, K::ColorButton, 10, 44, 180, 30, 708, nullptr, BXS_MULTILINE},
+            {IDC_RESET_HEAT, K::ColorButton, 10, 80, 180, 30, 709, nullptr, BXS_MULTILINE},
+            {IDC_RESET_ALL, K::ColorButton, 10, 116, 180, 30, 710, nullptr, BXS_MULTILINE},
+            {IDC_RESET_CHECKPOINT, K::ColorButton, 10, 156, 180, 30, 773, nullptr, BXS_MULTILINE},
         }};
     return s_template;
 }
@@ -20,11 +20,6 @@ const structDlgTemplate& ResetDlgTemplate()
 void CResetDlgLogic::InitDialog(IDialogView& view)
 {
     TRACE_ENTER();
-    view.SetText(IDC_RESET_NONE, DictionaryText(707));
-    view.SetText(IDC_RESET_CHECKPOINT, DictionaryText(773));
-    view.SetText(IDC_RESET_STINT, DictionaryText(708));
-    view.SetText(IDC_RESET_HEAT, DictionaryText(709));
-    view.SetText(IDC_RESET_ALL, DictionaryText(710));
     view.SetButtonFace(IDC_RESET_NONE, RGB(255, 204, 204));
     view.SetButtonFace(IDC_RESET_STINT, RGB(102, 255, 102));
     view.SetButtonFace(IDC_RESET_HEAT, RGB(153, 255, 153));

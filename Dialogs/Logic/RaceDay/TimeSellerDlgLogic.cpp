@@ -15,13 +15,6 @@
 #include <algorithm>
 
 namespace {
-using K = EControlKind;
-
-structControlDef SellerRow(int nId, K eKind, int x, int y, int cx, int cy, int nTextId, unsigned nStyle = 0)
-{
-    return {nId, eKind, x, y, cx, cy, nTextId, nTextId ? nullptr : "", nStyle, NOANCHOR, NOANCHOR};
-}
-
 // Our own words for a time that cannot be read.
 constexpr const char* INVALID_TIME_TEXT =
     "The time cannot be read.\nEnter minutes and seconds (for example 5:00), or seconds alone.";
@@ -29,21 +22,28 @@ constexpr const char* INVALID_TIME_TEXT =
 
 const structDlgTemplate& TimeSellerDlgTemplate()
 {
+    using K = EControlKind;
     static const structDlgTemplate s_template = [] {
-        structDlgTemplate t;
-        t.nWidth = 250;
-        t.nHeight = 176;
-        t.arrControls.push_back(SellerRow(IDC_SELL_SELECT_LABEL, K::Label, 10, 8, 110, 10, TXT_SELL_SELECT));
+        structDlgTemplate t{
+            250, 176,
+            {
+                {IDC_SELL_SELECT_LABEL, K::Label, 10, 8, 110, 10, TXT_SELL_SELECT, nullptr, 0},
+            }};
+        // The lanes' captions name their colours; the window writes them.
         for (int i = 0; i < 8; ++i)
-            t.arrControls.push_back(SellerRow(IDC_SELL_LANE1 + i, K::CheckBox, 10, 22 + 14 * i, 110, 12, 0));
-        t.arrControls.push_back(SellerRow(IDC_SELL_ALL_LANES, K::CheckBox, 10, 138, 110, 12, TXT_SELL_ALL_LANES));
-        t.arrControls.push_back(SellerRow(IDC_SELL_TIME_LABEL, K::Label, 135, 8, 105, 10, TXT_SELL_TIME));
-        t.arrControls.push_back(SellerRow(IDC_SELL_TIME, K::Edit, 135, 20, 60, 13, 0));
-        t.arrControls.push_back(SellerRow(IDC_SELL_RESET, K::ColorButton, 200, 20, 40, 13, TXT_SELL_RESET));
+            AppendRows(t.arrControls, {{IDC_SELL_LANE1 + i, K::CheckBox, 10, 22 + 14 * i, 110, 12, 0, "", 0}});
+        AppendRows(t.arrControls, {
+            {IDC_SELL_ALL_LANES, K::CheckBox, 10, 138, 110, 12, TXT_SELL_ALL_LANES, nullptr, 0},
+            {IDC_SELL_TIME_LABEL, K::Label, 135, 8, 105, 10, TXT_SELL_TIME, nullptr, 0},
+            {IDC_SELL_TIME, K::Edit, 135, 20, 60, 13, 0, "", 0},
+            {IDC_SELL_RESET, K::ColorButton, 200, 20, 40, 13, TXT_SELL_RESET, nullptr, 0},
+        });
         const int arrIds[5] = {IDC_SELL_5MIN, IDC_SELL_10MIN, IDC_SELL_15MIN, IDC_SELL_30MIN, IDC_SELL_1HOUR};
-        for (int i = 0; i < 5; ++i)
-            t.arrControls.push_back(SellerRow(arrIds[i], K::PushButton, 135, 40 + 18 * i, 105, 15, TXT_SELL_5MIN + i));
-        t.arrControls.push_back(SellerRow(IDOK, K::ColorButton, 100, 156, 50, 14, TXT_OK, BXS_DEFAULT));
+        for (int i = 0; i < 5; ++i) {
+            const int y = 40 + 18 * i;
+            AppendRows(t.arrControls, {{arrIds[i], K::PushButton, 135, y, 105, 15, TXT_SELL_5MIN + i, nullptr, 0}});
+        }
+        AppendRows(t.arrControls, {{IDOK, K::ColorButton, 100, 156, 50, 14, TXT_OK, nullptr, BXS_DEFAULT}});
         return t;
     }();
     return s_template;

@@ -12,34 +12,28 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-using K = EControlKind;
-
-structControlDef TrackTestRow(int nId, K eKind, int x, int y, int cx, int cy, int nTextId, const char* pszText = "",
-                     unsigned nStyle = 0)
-{
-    return {nId, eKind, x, y, cx, cy, nTextId, nTextId ? nullptr : pszText, nStyle, NOANCHOR, NOANCHOR};
-}
-}  // namespace
-
 const structDlgTemplate& TrackTestDlgTemplate()
 {
+    using K = EControlKind;
     static const structDlgTemplate s_template = [] {
-        structDlgTemplate t;
-        t.nWidth = 300;
-        t.nHeight = 170;
-        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_INTRO, K::Label, 10, 8, 280, 18, TXT_TRACKTEST_INTRO, "",
-                                    BXS_MULTILINE));
+        structDlgTemplate t{
+            300, 170,
+            {
+                {IDC_TRACKTEST_INTRO, K::Label, 10, 8, 280, 18, TXT_TRACKTEST_INTRO, nullptr, BXS_MULTILINE},
+            }};
+        // The lanes' numbers: the window writes those of the lanes it shows.
         for (int i = 0; i < 8; ++i)
-            t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_LANE1 + i, K::LargeField, 10 + 35 * i, 32, 30, 30, 0));
-        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_ALL, K::PushButton, 10, 68, 280, 15, 0, "All"));
-        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_COUNTER_OFF, K::Label, 10, 90, 280, 10, TXT_TRACKTEST_COUNTER_OFF));
-        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_MINLAP_LABEL, K::Label, 10, 108, 90, 10, TXT_TRACKTEST_MINLAP));
-        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_MINLAP, K::Edit, 100, 106, 50, 13, 0));
-        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_UP, K::PushButton, 152, 106, 14, 13, 0, "\u25B2"));
-        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_DOWN, K::PushButton, 168, 106, 14, 13, 0, "\u25BC"));
-        t.arrControls.push_back(TrackTestRow(IDC_TRACKTEST_WHEN_DONE, K::Label, 10, 128, 280, 10, TXT_TRACKTEST_WHEN_DONE));
-        t.arrControls.push_back(TrackTestRow(IDOK, K::ColorButton, 125, 148, 50, 14, TXT_OK, "", BXS_DEFAULT));
+            AppendRows(t.arrControls, {{IDC_TRACKTEST_LANE1 + i, K::LargeField, 10 + 35 * i, 32, 30, 30, 0, "", 0}});
+        AppendRows(t.arrControls, {
+            {IDC_TRACKTEST_ALL, K::PushButton, 10, 68, 280, 15, 0, "All", 0},
+            {IDC_TRACKTEST_COUNTER_OFF, K::Label, 10, 90, 280, 10, TXT_TRACKTEST_COUNTER_OFF, nullptr, 0},
+            {IDC_TRACKTEST_MINLAP_LABEL, K::Label, 10, 108, 90, 10, TXT_TRACKTEST_MINLAP, nullptr, 0},
+            {IDC_TRACKTEST_MINLAP, K::Edit, 100, 106, 50, 13, 0, "", 0},
+            {IDC_TRACKTEST_UP, K::PushButton, 152, 106, 14, 13, 0, "\u25B2", 0},
+            {IDC_TRACKTEST_DOWN, K::PushButton, 168, 106, 14, 13, 0, "\u25BC", 0},
+            {IDC_TRACKTEST_WHEN_DONE, K::Label, 10, 128, 280, 10, TXT_TRACKTEST_WHEN_DONE, nullptr, 0},
+            {IDOK, K::ColorButton, 125, 148, 50, 14, TXT_OK, nullptr, BXS_DEFAULT},
+        });
         return t;
     }();
     return s_template;

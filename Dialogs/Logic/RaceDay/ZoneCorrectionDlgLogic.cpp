@@ -22,23 +22,29 @@ enum : int {
 
 const structDlgTemplate& ZoneCorrectionDlgTemplate()
 {
+    using K = EControlKind;
     static const structDlgTemplate s_template = [] {
-        structDlgTemplate t;
-        t.nWidth = 300;
-        t.nHeight = 226;
-        t.arrControls.push_back({IDC_ZONE_HEADING_LAPS, EControlKind::Label, 186, 6, 40, 10, 0, "", BXS_CENTER});
-        t.arrControls.push_back({IDC_ZONE_HEADING_ZONES, EControlKind::Label, 236, 6, 40, 10, 0, "", BXS_CENTER});
+        structDlgTemplate t{
+            300, 226,
+            {
+                {IDC_ZONE_HEADING_LAPS, K::Label, 186, 6, 40, 10, TXT_LAPS, nullptr, BXS_CENTER},
+                {IDC_ZONE_HEADING_ZONES, K::Label, 236, 6, 40, 10, TXT_ZONES, nullptr, BXS_CENTER},
+            }};
         for (int i = 0; i < ZONE_CORRECTION_LANES; ++i) {
             const int y = 20 + i * 22;
-            t.arrControls.push_back({ZONE_LABEL_IDS[i], EControlKind::LargeField, 7, y, 24, 18, 0, "", 0});
-            t.arrControls.push_back({ZONE_DRIVER_IDS[i], EControlKind::Label, 36, y + 4, 90, 10, 0, "", 0});
-            t.arrControls.push_back({ZONE_DISTANCE_IDS[i], EControlKind::Label, 130, y + 4, 46, 10, 0, "", BXS_RIGHT});
-            t.arrControls.push_back({ZONE_LAPS_IDS[i], EControlKind::Edit, 186, y + 2, 40, 14, 0, "", 0});
-            t.arrControls.push_back({ZONE_ZONES_IDS[i], EControlKind::Edit, 236, y + 2, 40, 14, 0, "", 0});
+            AppendRows(t.arrControls, {
+                {ZONE_LABEL_IDS[i], K::LargeField, 7, y, 24, 18, 0, "", 0},
+                {ZONE_DRIVER_IDS[i], K::Label, 36, y + 4, 90, 10, 0, "", 0},
+                {ZONE_DISTANCE_IDS[i], K::Label, 130, y + 4, 46, 10, 0, "", BXS_RIGHT},
+                {ZONE_LAPS_IDS[i], K::Edit, 186, y + 2, 40, 14, 0, "", 0},
+                {ZONE_ZONES_IDS[i], K::Edit, 236, y + 2, 40, 14, 0, "", 0},
+            });
         }
-        t.arrControls.push_back({IDOK, EControlKind::ColorButton, 40, 202, 60, 16, TXT_OK, nullptr, BXS_DEFAULT});
-        t.arrControls.push_back({IDC_ZONE_RESET, EControlKind::ColorButton, 120, 202, 60, 16, TXT_RESET, nullptr, 0});
-        t.arrControls.push_back({IDCANCEL, EControlKind::ColorButton, 200, 202, 60, 16, TXT_CANCEL, nullptr, 0});
+        AppendRows(t.arrControls, {
+            {IDOK, K::ColorButton, 40, 202, 60, 16, TXT_OK, nullptr, BXS_DEFAULT},
+            {IDC_ZONE_RESET, K::ColorButton, 120, 202, 60, 16, TXT_RESET, nullptr, 0},
+            {IDCANCEL, K::ColorButton, 200, 202, 60, 16, TXT_CANCEL, nullptr, 0},
+        });
         return t;
     }();
     return s_template;
@@ -62,11 +68,6 @@ void CZoneCorrectionDlgLogic::InitDialog(IDialogView& view)
 {
     TRACE_ENTER();
     view.SetTitle(ZONE_CORRECTION_DLG_CAPTION);
-    view.SetText(IDC_ZONE_HEADING_LAPS, DictionaryText(TXT_LAPS));
-    view.SetText(IDC_ZONE_HEADING_ZONES, DictionaryText(TXT_ZONES));
-    view.SetText(IDOK, DictionaryText(TXT_OK));
-    view.SetText(IDCANCEL, DictionaryText(TXT_CANCEL));
-    view.SetText(IDC_ZONE_RESET, DictionaryText(TXT_RESET));
     view.SetButtonFace(IDOK, RGB(204, 255, 204));
     view.SetButtonFace(IDCANCEL, RGB(255, 204, 204));
     view.SetButtonFace(IDC_ZONE_RESET, RGB(255, 153, 153));

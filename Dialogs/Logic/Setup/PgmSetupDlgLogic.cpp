@@ -53,51 +53,53 @@ const std::vector<structControlDef>& PgmSetupDlgControlTable()
 {
     using K = EControlKind;
     static const std::vector<structControlDef> table = [] {
-        std::vector<structControlDef> t;
-        auto add = [&t](int nId, K eKind, int x, int y, int cx, int cy, int nText, const char* psz, unsigned nStyle) {
-            t.push_back({nId, eKind, x, y, cx, cy, nText, psz, nStyle});
+        std::vector<structControlDef> t = {
+            // Program information.
+            {IDC_PGM_GROUP_INFO, K::GroupBox, 7, 4, 198, 74, 221, nullptr, 0},
+            {IDC_PGM_VERSION, K::Label, 14, 16, 184, 9, 0, "", 0},
+            {IDC_PGM_BASE_FOLDER, K::Label, 14, 28, 184, 20, 0, "", BXS_MULTILINE},
+            {IDC_PGM_CONTACT, K::Label, 14, 50, 184, 24, 0, "Race management and lap timing for slot-car clubs.",
+             BXS_MULTILINE},
+            // External connections.
+            {IDC_PGM_GROUP_CONNECT, K::GroupBox, 7, 82, 198, 92, 222, nullptr, 0},
+            {IDC_PGM_PORT_LABEL, K::Label, 14, 94, 118, 18, 223, nullptr, BXS_MULTILINE},
+            {IDC_COMBO_PORT, K::ExtendedComboBox, 136, 93, 62, 100, 0, nullptr, 0},
+            {IDC_BUTTON_SEARCH_HW, K::PushButton, 136, 109, 62, 13, 308, nullptr, 0},
+            {IDC_PGM_BOOT_LABEL, K::Label, 14, 118, 118, 9, 225, nullptr, 0},
+            {IDC_PGM_BOOT_TEXT, K::Edit, 14, 128, 184, 12, 0, "", BXS_READONLY},
+            {IDC_PGM_DECODING_LABEL, K::Label, 14, 148, 40, 9, 0, "Decoding", 0},
+            {IDC_COMBO_DECODING, K::ExtendedComboBox, 56, 146, 80, 100, 0, nullptr, 0},
+            {IDC_CHECK_COM_LOCK, K::CheckBox, 142, 147, 58, 10, 716, nullptr, 0},
+            // Other.
+            {IDC_PGM_GROUP_OTHER, K::GroupBox, 7, 178, 198, 118, 229, nullptr, 0},
+            {IDC_PGM_LANGUAGE_LABEL, K::Label, 14, 192, 40, 9, 230, nullptr, 0},
+            {IDC_EDIT_LANGUAGE, K::Edit, 56, 190, 90, 12, 0, "", BXS_READONLY},
+            {IDC_BUTTON_CHANGE_LANGUAGE, K::PushButton, 150, 189, 48, 13, 307, nullptr, 0},
+            {IDC_PGM_LANGUAGE_HINT, K::Label, 14, 205, 184, 18, 540, nullptr, BXS_MULTILINE},
+            {IDC_CHECK_12HOUR_CLOCK, K::CheckBox, 14, 224, 86, 10, 551, nullptr, 0},
+            {IDC_CHECK_4DECIMALS, K::CheckBox, 101, 224, 102, 10, 759, nullptr, 0},
+            {IDC_CHECK_US_MEASURES, K::CheckBox, 14, 237, 184, 10, 674, nullptr, 0},
+            {IDC_PGM_LAYOUT_LABEL, K::Label, 14, 254, 72, 9, 587, nullptr, 0},
+            {IDC_COMBO_LAYOUT, K::ExtendedComboBox, 90, 252, 108, 100, 0, nullptr, 0},
+            {IDC_BUTTON_SPACEBAR_CALIBRATION, K::PushButton, 14, 270, 80, 14, 582, nullptr, 0},
+            {IDC_SPACEBAR_INFO, K::Label, 98, 268, 100, 24, 0, "", BXS_MULTILINE},
+            // External programs: one row each.
+            {IDC_PGM_GROUP_PROGRAMS, K::GroupBox, 212, 4, 201, 262, 543, nullptr, 0},
         };
-        // Program information.
-        add(IDC_PGM_GROUP_INFO, K::GroupBox, 7, 4, 198, 74, 221, nullptr, 0);
-        add(IDC_PGM_VERSION, K::Label, 14, 16, 184, 9, 0, "", 0);
-        add(IDC_PGM_BASE_FOLDER, K::Label, 14, 28, 184, 20, 0, "", BXS_MULTILINE);
-        add(IDC_PGM_CONTACT, K::Label, 14, 50, 184, 24, 0,
-            "Race management and lap timing for slot-car clubs.", BXS_MULTILINE);
-        // External connections.
-        add(IDC_PGM_GROUP_CONNECT, K::GroupBox, 7, 82, 198, 92, 222, nullptr, 0);
-        add(IDC_PGM_PORT_LABEL, K::Label, 14, 94, 118, 18, 223, nullptr, BXS_MULTILINE);
-        add(IDC_COMBO_PORT, K::ExtendedComboBox, 136, 93, 62, 100, 0, nullptr, 0);
-        add(IDC_BUTTON_SEARCH_HW, K::PushButton, 136, 109, 62, 13, 308, nullptr, 0);
-        add(IDC_PGM_BOOT_LABEL, K::Label, 14, 118, 118, 9, 225, nullptr, 0);
-        add(IDC_PGM_BOOT_TEXT, K::Edit, 14, 128, 184, 12, 0, "", BXS_READONLY);
-        add(IDC_PGM_DECODING_LABEL, K::Label, 14, 148, 40, 9, 0, "Decoding", 0);
-        add(IDC_COMBO_DECODING, K::ExtendedComboBox, 56, 146, 80, 100, 0, nullptr, 0);
-        add(IDC_CHECK_COM_LOCK, K::CheckBox, 142, 147, 58, 10, 716, nullptr, 0);
-        // Other.
-        add(IDC_PGM_GROUP_OTHER, K::GroupBox, 7, 178, 198, 118, 229, nullptr, 0);
-        add(IDC_PGM_LANGUAGE_LABEL, K::Label, 14, 192, 40, 9, 230, nullptr, 0);
-        add(IDC_EDIT_LANGUAGE, K::Edit, 56, 190, 90, 12, 0, "", BXS_READONLY);
-        add(IDC_BUTTON_CHANGE_LANGUAGE, K::PushButton, 150, 189, 48, 13, 307, nullptr, 0);
-        add(IDC_PGM_LANGUAGE_HINT, K::Label, 14, 205, 184, 18, 540, nullptr, BXS_MULTILINE);
-        add(IDC_CHECK_12HOUR_CLOCK, K::CheckBox, 14, 224, 86, 10, 551, nullptr, 0);
-        add(IDC_CHECK_4DECIMALS, K::CheckBox, 101, 224, 102, 10, 759, nullptr, 0);
-        add(IDC_CHECK_US_MEASURES, K::CheckBox, 14, 237, 184, 10, 674, nullptr, 0);
-        add(IDC_PGM_LAYOUT_LABEL, K::Label, 14, 254, 72, 9, 587, nullptr, 0);
-        add(IDC_COMBO_LAYOUT, K::ExtendedComboBox, 90, 252, 108, 100, 0, nullptr, 0);
-        add(IDC_BUTTON_SPACEBAR_CALIBRATION, K::PushButton, 14, 270, 80, 14, 582, nullptr, 0);
-        add(IDC_SPACEBAR_INFO, K::Label, 98, 268, 100, 24, 0, "", BXS_MULTILINE);
-        // External programs: one row each.
-        add(IDC_PGM_GROUP_PROGRAMS, K::GroupBox, 212, 4, 201, 262, 543, nullptr, 0);
         for (int i = 0; i < PGM_PROGRAM_COUNT; ++i) {
             const int y = 16 + i * 35;
-            add(IDC_PGM_PROGRAM_LABEL + i, K::Label, 219, y, 150, 9, kPrograms[i].nLabelText, nullptr, 0);
-            add(IDC_PGM_PROGRAM_EDIT + i, K::Edit, 219, y + 11, 132, 12, 0, "", 0);
-            add(IDC_PGM_PROGRAM_SEARCH + i, K::PushButton, 354, y + 10, 36, 13, 308, nullptr, 0);
-            add(IDC_PGM_PROGRAM_PICK + i, K::PushButton, 393, y + 10, 14, 13, 0, "...", 0);
+            AppendRows(t, {
+                {IDC_PGM_PROGRAM_LABEL + i, K::Label, 219, y, 150, 9, kPrograms[i].nLabelText, nullptr, 0},
+                {IDC_PGM_PROGRAM_EDIT + i, K::Edit, 219, y + 11, 132, 12, 0, "", 0},
+                {IDC_PGM_PROGRAM_SEARCH + i, K::PushButton, 354, y + 10, 36, 13, 308, nullptr, 0},
+                {IDC_PGM_PROGRAM_PICK + i, K::PushButton, 393, y + 10, 14, 13, 0, "...", 0},
+            });
         }
-        add(IDOK, K::ColorButton, 222, 276, 56, 16, TXT_OK, nullptr, BXS_DEFAULT);
-        add(IDCANCEL, K::ColorButton, 286, 276, 56, 16, TXT_CANCEL, nullptr, 0);
-        add(IDC_PGM_HELP, K::ColorButton, 350, 276, 56, 16, 4, nullptr, 0);
+        AppendRows(t, {
+            {IDOK, K::ColorButton, 222, 276, 56, 16, TXT_OK, nullptr, BXS_DEFAULT},
+            {IDCANCEL, K::ColorButton, 286, 276, 56, 16, TXT_CANCEL, nullptr, 0},
+            {IDC_PGM_HELP, K::ColorButton, 350, 276, 56, 16, 4, nullptr, 0},
+        });
         return t;
     }();
     return table;
@@ -167,7 +169,6 @@ void CPgmSetupDlgLogic::OnInitDialog(IPgmSetupDlgView& view)
     PopulateDialogData();
     view.SetText(IDC_PGM_BASE_FOLDER, "Base Folder: " + AppContext().GetDataPath());
     view.SetText(IDC_PGM_VERSION, "Brexovant " + AppContext().GetVersion());
-    view.SetText(IDC_SPACEBAR_INFO, std::string());
     // 2. The ports present to choose from; the decoder list, as the device allows.
     view.SetListItems(IDC_COMBO_PORT, CChronzet::PortChoices());
     ShowDecoderList(view);

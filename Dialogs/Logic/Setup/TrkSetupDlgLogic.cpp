@@ -34,79 +34,83 @@ std::string RotationText(long nValue)
 
 const structDlgTemplate& TrkSetupDlgTemplate()
 {
+    using K = EControlKind;
     static const structDlgTemplate s_template = [] {
-        structDlgTemplate t;
-        t.nWidth = 474;
-        t.nHeight = 324;
-        auto& c = t.arrControls;
-        using K = EControlKind;
-        // The track.
-        c.push_back({IDC_TRK_INTRO, K::Label, 7, 7, 278, 10, 263, nullptr, 0});
-        c.push_back({IDC_TRK_INTRO2, K::Label, 7, 18, 278, 10, 264, nullptr, 0});
-        c.push_back({IDC_TRK_NAME_LABEL, K::Label, 7, 34, 110, 10, 265, nullptr, 0});
-        c.push_back({IDC_TRK_NAME, K::Edit, 120, 32, 150, 13, 0, "", 0});
-        c.push_back({IDC_TRK_LENGTH_LABEL, K::Label, 7, 50, 110, 10, TXT_TRK_LENGTH_METERS, nullptr, 0});
-        c.push_back({IDC_TRK_LENGTH, K::Edit, 120, 48, 30, 13, 0, "", BXS_NUMBER});
-        c.push_back({IDC_TRK_SECTIONS_LABEL, K::Label, 7, 66, 110, 10, 267, nullptr, 0});
-        c.push_back({IDC_TRK_SECTIONS, K::Edit, 120, 64, 30, 13, 0, "", BXS_NUMBER});
-        c.push_back({IDC_TRK_STARTLINE_LABEL, K::Label, 156, 66, 80, 10, 403, nullptr, 0});
-        c.push_back({IDC_TRK_STARTLINE, K::Edit, 240, 64, 30, 13, 0, "", BXS_NUMBER});
-        c.push_back({IDC_TRK_LANES_LABEL, K::Label, 7, 82, 110, 10, 268, nullptr, 0});
-        c.push_back({IDC_TRK_LANES, K::Edit, 120, 80, 30, 13, 0, "", BXS_NUMBER});
-        c.push_back({IDC_TRK_PREFER_NUMBERS, K::CheckBox, 7, 98, 270, 10, 271, nullptr, 0});
-        c.push_back({IDC_TRK_INDIVIDUAL_RELAY, K::CheckBox, 7, 110, 270, 10, 273, nullptr, 0});
-        c.push_back({IDC_TRK_REVERSED_RELAY, K::CheckBox, 7, 122, 270, 10, 333, nullptr, 0});
-        c.push_back({IDC_TRK_REVERSE_IR, K::CheckBox, 7, 134, 270, 10, 812, nullptr, 0});
-        // Remote track call and roll time.
-        c.push_back({IDC_TRK_REMOTE_GROUP, K::GroupBox, 290, 5, 177, 32, 348, nullptr, 0});
-        c.push_back({IDC_TRK_REMOTE_MODE, K::ComboBox, 298, 17, 100, 60, 0, nullptr, 0});
-        c.push_back({IDC_TRK_HELP_REMOTE, K::ColorButton, 404, 17, 16, 13, 0, "?", 0});
-        c.push_back({IDC_TRK_ROLLTIME_GROUP, K::GroupBox, 290, 40, 177, 68, 603, nullptr, 0});
-        c.push_back({IDC_TRK_ROLLTIME_LABEL, K::Label, 298, 55, 72, 10, 597, nullptr, 0});
-        c.push_back({IDC_TRK_ROLLTIME, K::Edit, 372, 53, 34, 13, 0, "", BXS_RIGHT});
-        c.push_back({IDC_TRK_ROLLTIME_UP, K::PushButton, 407, 53, 10, 7, 0, "", 0});
-        c.push_back({IDC_TRK_ROLLTIME_DOWN, K::PushButton, 407, 60, 10, 6, 0, "", 0});
-        c.push_back({IDC_TRK_DISABLE_ROLLTIME, K::CheckBox, 422, 54, 42, 10, 601, nullptr, 0});
-        c.push_back({IDC_TRK_ROLLTIME_NOTE, K::Label, 298, 72, 165, 30, 604, nullptr, BXS_MULTILINE});
-        // Reduced lane presets.
-        c.push_back({IDC_TRK_REDUCED_GROUP, K::GroupBox, 290, 111, 177, 36, 669, nullptr, 0});
-        c.push_back({IDC_TRK_REDUCED_FULL, K::PushButton, 298, 125, 38, 14, 670, nullptr, 0});
-        c.push_back({IDC_TRK_REDUCED_LOW, K::PushButton, 340, 125, 38, 14, 671, nullptr, 0});
-        c.push_back({IDC_TRK_REDUCED_MID, K::PushButton, 382, 125, 38, 14, 672, nullptr, 0});
-        c.push_back({IDC_TRK_REDUCED_HIGH, K::PushButton, 424, 125, 38, 14, 673, nullptr, 0});
-        // The lanes: colour, normal rotation, half-track rotation.
-        c.push_back({IDC_TRK_COLOUR_GROUP, K::GroupBox, 7, 152, 120, 144, 269, nullptr, 0});
-        c.push_back({IDC_TRK_NORMAL_GROUP, K::GroupBox, 132, 152, 165, 144, 270, nullptr, 0});
-        c.push_back({IDC_TRK_HALF_GROUP, K::GroupBox, 302, 152, 165, 144, 353, nullptr, 0});
+        structDlgTemplate t{
+            474, 324,
+            {
+                // The track.
+                {IDC_TRK_INTRO, K::Label, 7, 7, 278, 10, 263, nullptr, 0},
+                {IDC_TRK_INTRO2, K::Label, 7, 18, 278, 10, 264, nullptr, 0},
+                {IDC_TRK_NAME_LABEL, K::Label, 7, 34, 110, 10, 265, nullptr, 0},
+                {IDC_TRK_NAME, K::Edit, 120, 32, 150, 13, 0, "", 0},
+                {IDC_TRK_LENGTH_LABEL, K::Label, 7, 50, 110, 10, TXT_TRK_LENGTH_METERS, nullptr, 0},
+                {IDC_TRK_LENGTH, K::Edit, 120, 48, 30, 13, 0, "", BXS_NUMBER},
+                {IDC_TRK_SECTIONS_LABEL, K::Label, 7, 66, 110, 10, 267, nullptr, 0},
+                {IDC_TRK_SECTIONS, K::Edit, 120, 64, 30, 13, 0, "", BXS_NUMBER},
+                {IDC_TRK_STARTLINE_LABEL, K::Label, 156, 66, 80, 10, 403, nullptr, 0},
+                {IDC_TRK_STARTLINE, K::Edit, 240, 64, 30, 13, 0, "", BXS_NUMBER},
+                {IDC_TRK_LANES_LABEL, K::Label, 7, 82, 110, 10, 268, nullptr, 0},
+                {IDC_TRK_LANES, K::Edit, 120, 80, 30, 13, 0, "", BXS_NUMBER},
+                {IDC_TRK_PREFER_NUMBERS, K::CheckBox, 7, 98, 270, 10, 271, nullptr, 0},
+                {IDC_TRK_INDIVIDUAL_RELAY, K::CheckBox, 7, 110, 270, 10, 273, nullptr, 0},
+                {IDC_TRK_REVERSED_RELAY, K::CheckBox, 7, 122, 270, 10, 333, nullptr, 0},
+                {IDC_TRK_REVERSE_IR, K::CheckBox, 7, 134, 270, 10, 812, nullptr, 0},
+                // Remote track call and roll time.
+                {IDC_TRK_REMOTE_GROUP, K::GroupBox, 290, 5, 177, 32, 348, nullptr, 0},
+                {IDC_TRK_REMOTE_MODE, K::ComboBox, 298, 17, 100, 60, 0, nullptr, 0},
+                {IDC_TRK_HELP_REMOTE, K::ColorButton, 404, 17, 16, 13, 0, "?", 0},
+                {IDC_TRK_ROLLTIME_GROUP, K::GroupBox, 290, 40, 177, 68, 603, nullptr, 0},
+                {IDC_TRK_ROLLTIME_LABEL, K::Label, 298, 55, 72, 10, 597, nullptr, 0},
+                {IDC_TRK_ROLLTIME, K::Edit, 372, 53, 34, 13, 0, "", BXS_RIGHT},
+                {IDC_TRK_ROLLTIME_UP, K::PushButton, 407, 53, 10, 7, 0, "", 0},
+                {IDC_TRK_ROLLTIME_DOWN, K::PushButton, 407, 60, 10, 6, 0, "", 0},
+                {IDC_TRK_DISABLE_ROLLTIME, K::CheckBox, 422, 54, 42, 10, 601, nullptr, 0},
+                {IDC_TRK_ROLLTIME_NOTE, K::Label, 298, 72, 165, 30, 604, nullptr, BXS_MULTILINE},
+                // Reduced lane presets.
+                {IDC_TRK_REDUCED_GROUP, K::GroupBox, 290, 111, 177, 36, 669, nullptr, 0},
+                {IDC_TRK_REDUCED_FULL, K::PushButton, 298, 125, 38, 14, 670, nullptr, 0},
+                {IDC_TRK_REDUCED_LOW, K::PushButton, 340, 125, 38, 14, 671, nullptr, 0},
+                {IDC_TRK_REDUCED_MID, K::PushButton, 382, 125, 38, 14, 672, nullptr, 0},
+                {IDC_TRK_REDUCED_HIGH, K::PushButton, 424, 125, 38, 14, 673, nullptr, 0},
+                // The lanes: colour, normal rotation, half-track rotation.
+                {IDC_TRK_COLOUR_GROUP, K::GroupBox, 7, 152, 120, 144, 269, nullptr, 0},
+                {IDC_TRK_NORMAL_GROUP, K::GroupBox, 132, 152, 165, 144, 270, nullptr, 0},
+                {IDC_TRK_HALF_GROUP, K::GroupBox, 302, 152, 165, 144, 353, nullptr, 0},
+            }};
         for (int i = 0; i < static_cast<int>(kTrkSetupLanes); ++i) {
             const int y = 165 + 16 * i;
-            c.push_back({IDC_TRK_SAMPLE1 + i, K::LargeField, 13, y, 22, 13, 0, "", BXS_BOLD | BXS_VCENTER});
-            c.push_back({IDC_TRK_COLOUR1 + i, K::ComboBox, 39, y, 82, 100, 0, nullptr, 0});
-            c.push_back({IDC_TRK_NORMAL_LABEL1 + i, K::Label, 138, y + 2, 26, 10, 0, kRowLabels[i], 0});
-            c.push_back({IDC_TRK_NORMAL1 + i, K::ComboBox, 166, y, 42, 100, 0, nullptr, 0});
-            c.push_back({IDC_TRK_HALF_LABEL1 + i, K::Label, 308, y + 2, 26, 10, 0, kRowLabels[i], 0});
-            c.push_back({IDC_TRK_HALF1 + i, K::ComboBox, 336, y, 42, 100, 0, nullptr, 0});
+            AppendRows(t.arrControls, {
+                {IDC_TRK_SAMPLE1 + i, K::LargeField, 13, y, 22, 13, 0, "", BXS_BOLD | BXS_VCENTER},
+                {IDC_TRK_COLOUR1 + i, K::ComboBox, 39, y, 82, 100, 0, nullptr, 0},
+                {IDC_TRK_NORMAL_LABEL1 + i, K::Label, 138, y + 2, 26, 10, 0, kRowLabels[i], 0},
+                {IDC_TRK_NORMAL1 + i, K::ComboBox, 166, y, 42, 100, 0, nullptr, 0},
+                {IDC_TRK_HALF_LABEL1 + i, K::Label, 308, y + 2, 26, 10, 0, kRowLabels[i], 0},
+                {IDC_TRK_HALF1 + i, K::ComboBox, 336, y, 42, 100, 0, nullptr, 0},
+            });
         }
-        c.push_back({IDC_TRK_ROTATE_UP, K::PushButton, 214, 165, 76, 14, 341, nullptr, 0});
-        c.push_back({IDC_TRK_ROTATE_DOWN, K::PushButton, 214, 181, 76, 14, 342, nullptr, 0});
-        c.push_back({IDC_TRK_ROTATE_EURO_UP, K::PushButton, 214, 197, 76, 14, 343, nullptr, 0});
-        c.push_back({IDC_TRK_ROTATE_EURO_DOWN, K::PushButton, 214, 213, 76, 14, 344, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECK1_LABEL, K::Label, 214, 240, 56, 10, TXT_TRK_ONDECK1, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECK1, K::ComboBox, 270, 238, 24, 100, 0, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECK2_LABEL, K::Label, 214, 258, 56, 10, TXT_TRK_ONDECK2, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECK2, K::ComboBox, 270, 256, 24, 100, 0, nullptr, 0});
-        c.push_back({IDC_TRK_ROTATE_HALF_UP, K::PushButton, 384, 165, 76, 14, 345, nullptr, 0});
-        c.push_back({IDC_TRK_ROTATE_HALF_DOWN, K::PushButton, 384, 181, 76, 14, 346, nullptr, 0});
-        c.push_back({IDC_TRK_ROTATE_HALF_UPDOWN, K::PushButton, 384, 197, 76, 14, 354, nullptr, 0});
-        c.push_back({IDC_TRK_ROTATE_HALF_DOWNUP, K::PushButton, 384, 213, 76, 14, 533, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECKA_LABEL, K::Label, 384, 240, 56, 10, TXT_TRK_ONDECKA, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECKA, K::ComboBox, 440, 238, 24, 100, 0, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECKB_LABEL, K::Label, 384, 258, 56, 10, TXT_TRK_ONDECKB, nullptr, 0});
-        c.push_back({IDC_TRK_ONDECKB, K::ComboBox, 440, 256, 24, 100, 0, nullptr, 0});
-        // The buttons.
-        c.push_back({IDOK, K::ColorButton, 132, 304, 60, 14, TXT_OK, nullptr, BXS_DEFAULT});
-        c.push_back({IDC_TRK_HELP, K::ColorButton, 207, 304, 60, 14, 4, nullptr, 0});
-        c.push_back({IDCANCEL, K::ColorButton, 282, 304, 60, 14, TXT_CANCEL, nullptr, 0});
+        AppendRows(t.arrControls, {
+            {IDC_TRK_ROTATE_UP, K::PushButton, 214, 165, 76, 14, 341, nullptr, 0},
+            {IDC_TRK_ROTATE_DOWN, K::PushButton, 214, 181, 76, 14, 342, nullptr, 0},
+            {IDC_TRK_ROTATE_EURO_UP, K::PushButton, 214, 197, 76, 14, 343, nullptr, 0},
+            {IDC_TRK_ROTATE_EURO_DOWN, K::PushButton, 214, 213, 76, 14, 344, nullptr, 0},
+            {IDC_TRK_ONDECK1_LABEL, K::Label, 214, 240, 56, 10, TXT_TRK_ONDECK1, nullptr, 0},
+            {IDC_TRK_ONDECK1, K::ComboBox, 270, 238, 24, 100, 0, nullptr, 0},
+            {IDC_TRK_ONDECK2_LABEL, K::Label, 214, 258, 56, 10, TXT_TRK_ONDECK2, nullptr, 0},
+            {IDC_TRK_ONDECK2, K::ComboBox, 270, 256, 24, 100, 0, nullptr, 0},
+            {IDC_TRK_ROTATE_HALF_UP, K::PushButton, 384, 165, 76, 14, 345, nullptr, 0},
+            {IDC_TRK_ROTATE_HALF_DOWN, K::PushButton, 384, 181, 76, 14, 346, nullptr, 0},
+            {IDC_TRK_ROTATE_HALF_UPDOWN, K::PushButton, 384, 197, 76, 14, 354, nullptr, 0},
+            {IDC_TRK_ROTATE_HALF_DOWNUP, K::PushButton, 384, 213, 76, 14, 533, nullptr, 0},
+            {IDC_TRK_ONDECKA_LABEL, K::Label, 384, 240, 56, 10, TXT_TRK_ONDECKA, nullptr, 0},
+            {IDC_TRK_ONDECKA, K::ComboBox, 440, 238, 24, 100, 0, nullptr, 0},
+            {IDC_TRK_ONDECKB_LABEL, K::Label, 384, 258, 56, 10, TXT_TRK_ONDECKB, nullptr, 0},
+            {IDC_TRK_ONDECKB, K::ComboBox, 440, 256, 24, 100, 0, nullptr, 0},
+            // The buttons.
+            {IDOK, K::ColorButton, 132, 304, 60, 14, TXT_OK, nullptr, BXS_DEFAULT},
+            {IDC_TRK_HELP, K::ColorButton, 207, 304, 60, 14, 4, nullptr, 0},
+            {IDCANCEL, K::ColorButton, 282, 304, 60, 14, TXT_CANCEL, nullptr, 0},
+        });
         return t;
     }();
     return s_template;

@@ -1,6 +1,5 @@
 #include "Dialogs/Logic/Setup/USNationalsDlgLogic.h"
 
-#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
@@ -19,28 +18,28 @@ const structDlgTemplate& CUSNationalsDlgLogic::Template()
     static const structDlgTemplate s_template{
         250, 150,
         {
-            {IDC_USN_LABEL_QUICK, K::Label, 8, 6, 80, 10, 793},
-            {IDC_USN_4LANE, K::PushButton, 90, 4, 48, 14, 0, "4-Lane"},
-            {IDC_USN_6LANE, K::PushButton, 142, 4, 48, 14, 0, "6-Lane"},
-            {IDC_USN_8LANE, K::PushButton, 194, 4, 48, 14, 0, "8-Lane"},
-            {IDC_USN_LABEL_QUAL, K::Label, 8, 28, 50, 10, 794},
-            {IDC_USN_LABEL_HEATS, K::Label, 8, 50, 50, 10, 788},
-            {IDC_USN_LABEL_BUMP, K::Label, 8, 72, 50, 10, 789},
-            {IDC_USN_LABEL_SEMI, K::Label, 150, 40, 40, 10, 790},
-            {IDC_USN_LABEL_FINAL, K::Label, 150, 86, 40, 10, 791},
+            {IDC_USN_LABEL_QUICK, K::Label, 8, 6, 80, 10, 793, nullptr, 0},
+            {IDC_USN_4LANE, K::PushButton, 90, 4, 48, 14, 0, "4-Lane", 0},
+            {IDC_USN_6LANE, K::PushButton, 142, 4, 48, 14, 0, "6-Lane", 0},
+            {IDC_USN_8LANE, K::PushButton, 194, 4, 48, 14, 0, "8-Lane", 0},
+            {IDC_USN_LABEL_QUAL, K::Label, 8, 28, 50, 10, 794, nullptr, 0},
+            {IDC_USN_LABEL_HEATS, K::Label, 8, 50, 50, 10, 788, nullptr, 0},
+            {IDC_USN_LABEL_BUMP, K::Label, 8, 72, 50, 10, 789, nullptr, 0},
+            {IDC_USN_LABEL_SEMI, K::Label, 150, 40, 40, 10, 790, nullptr, 0},
+            {IDC_USN_LABEL_FINAL, K::Label, 150, 86, 40, 10, 791, nullptr, 0},
             // Qualification and heats to the semi, heats to the bump heat,
             // bump heat to the semi, semi to the final.
-            {IDC_USN_QTOSEMI, K::Edit, 70, 26, 30, 13, 0, ""},
-            {IDC_USN_HEATSTOSEMI, K::Edit, 70, 48, 30, 13, 0, ""},
-            {IDC_USN_HEATSTOBUMP, K::Edit, 70, 70, 30, 13, 0, ""},
-            {IDC_USN_BUMPTOSEMI, K::Edit, 110, 70, 30, 13, 0, ""},
-            {IDC_USN_SEMITOFINAL, K::Edit, 190, 62, 30, 13, 0, ""},
+            {IDC_USN_QTOSEMI, K::Edit, 70, 26, 30, 13, 0, "", 0},
+            {IDC_USN_HEATSTOSEMI, K::Edit, 70, 48, 30, 13, 0, "", 0},
+            {IDC_USN_HEATSTOBUMP, K::Edit, 70, 70, 30, 13, 0, "", 0},
+            {IDC_USN_BUMPTOSEMI, K::Edit, 110, 70, 30, 13, 0, "", 0},
+            {IDC_USN_SEMITOFINAL, K::Edit, 190, 62, 30, 13, 0, "", 0},
             {IDC_USN_SEMI_SIZE, K::Label, 194, 40, 30, 10, 0, "", BXS_BOLD},
             {IDC_USN_BUMP_SIZE, K::Label, 74, 88, 30, 10, 0, "", BXS_BOLD},
             {IDC_USN_FINAL_SIZE, K::Label, 194, 86, 30, 10, 0, "", BXS_BOLD},
             {IDOK, K::ColorButton, 30, 122, 56, 18, 43, nullptr, BXS_DEFAULT},
-            {IDCANCEL, K::ColorButton, 96, 122, 56, 18, 12},
-            {IDC_USN_HELP, K::ColorButton, 162, 122, 56, 18, 4},
+            {IDCANCEL, K::ColorButton, 96, 122, 56, 18, 12, nullptr, 0},
+            {IDC_USN_HELP, K::ColorButton, 162, 122, 56, 18, 4, nullptr, 0},
         }};
     return s_template;
 }
@@ -54,21 +53,11 @@ void CUSNationalsDlgLogic::InitDialog(IDialogView& view)
 {
     TRACE_ENTER();
     view.SetTitle("US Nationals - Setup");
-    // 1. Captions and labels.
-    view.SetText(IDOK, DictionaryText(43));
-    view.SetText(IDCANCEL, DictionaryText(12));
-    view.SetText(IDC_USN_HELP, DictionaryText(4));
-    view.SetText(IDC_USN_LABEL_QUICK, DictionaryText(793));
-    view.SetText(IDC_USN_LABEL_QUAL, DictionaryText(794));
-    view.SetText(IDC_USN_LABEL_HEATS, DictionaryText(788));
-    view.SetText(IDC_USN_LABEL_BUMP, DictionaryText(789));
-    view.SetText(IDC_USN_LABEL_SEMI, DictionaryText(790));
-    view.SetText(IDC_USN_LABEL_FINAL, DictionaryText(791));
-    // 2. Faces.
+    // 1. Faces (the captions and labels come with the table).
     view.SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
     view.SetButtonFace(IDCANCEL, CLR_PROMPT_CANCEL_FACE);
     view.SetButtonFace(IDC_USN_HELP, CLR_PROMPT_HELP_FACE);
-    // 3. The first use stores the defaults for this track at once.
+    // 2. The first use stores the defaults for this track at once.
     CProgramSettings& s = *g_pSettings;
     if (s.USNationals_Stage.Get() == -1) {
         const structUSNationalsSizes d = SizesForLanes(s.NumberOfLanes.Get());
@@ -80,12 +69,12 @@ void CUSNationalsDlgLogic::InitDialog(IDialogView& view)
         s.USNationals_BumpHeatToSemi.Set(d.nBumpHeatToSemi);
         s.USNationals_SemiToFinal.Set(d.nSemiToFinal);
     }
-    // 4. The texts.
+    // 3. The texts.
     const long values[5] = {s.USNationals_QToSemi.Get(), s.USNationals_HeatsToSemi.Get(),
                             s.USNationals_HeatsToBunpHeat.Get(), s.USNationals_BumpHeatToSemi.Get(),
                             s.USNationals_SemiToFinal.Get()};
     for (int i = 0; i < 5; ++i) m_strText[i] = std::to_string(values[i]);
-    // 5.
+    // 4.
     CalculateSetup(view, true);
 }
 

@@ -643,7 +643,7 @@ TEST_F(MainDlgCommandsTest, CorrectionDialogShowsTheLanesInUse)
         m_pEngine->SetRaceType(c.nRaceType);
         m_dlgServices.m_bHeatRace = c.bHeatRace;
         m_pEngine->SetRaceState(c.nState);
-        CRecordingDialogView view;
+        CRecordingDialogView view(CorrectionDlgTemplate().arrControls);
         CCorrectionDlgLogic logic(view, *m_pLogic, *m_pCommands);
         logic.InitDialog();
         EXPECT_EQ(logic.IsStopAndGoOffered(), c.bOffered);

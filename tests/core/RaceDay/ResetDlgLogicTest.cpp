@@ -39,7 +39,7 @@ TEST_F(ResetDlgLogic, ResetDialogButtonsAndResults)
         SCOPED_TRACE(bAllowed);
         CResetDlgLogic logic;
         logic.m_bHeatResetAllowed = logic.m_bStintResetAllowed = bAllowed;
-        CRecordingDialogView view;
+        CRecordingDialogView view(ResetDlgTemplate().arrControls);
         logic.InitDialog(view);
         EXPECT_EQ(view.State(IDC_RESET_HEAT), bAllowed ? -1 : CONTROL_DISABLED);
         EXPECT_EQ(view.State(IDC_RESET_STINT), bAllowed ? -1 : CONTROL_DISABLED);

@@ -58,7 +58,7 @@ TEST_F(ZoneCorrectionDlgLogic, ZoneCorrectionSplitsTheDistance)
         EXPECT_EQ(view.State(ZONE_LAPS_IDS[2]), -1);
     }
     CZoneCorrectionDlgLogic logic;
-    CRecordingDialogView view;
+    CRecordingDialogView view(ZoneCorrectionDlgTemplate().arrControls);
     logic.InitDialog(view);
     EXPECT_EQ(view.strTitle, "Zone correction");
     EXPECT_EQ(view.texts[IDC_ZONE_HEADING_LAPS], Txt(760));

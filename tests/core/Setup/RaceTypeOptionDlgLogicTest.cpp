@@ -140,7 +140,7 @@ TEST_F(RaceTypeOptionDlgLogic, TwoTextDialogsShowAndReturnTheTextsUnchecked)
         CRaceTypeTextsDlgLogic logic(c.eFormat);
         logic.m_strFirst = "3";
         logic.m_strSecond = "30";
-        CTextView view;
+        CTextView view(logic.Template().arrControls);
         logic.InitDialog(view);
         EXPECT_EQ(view.strTitle, CUtil::RaceTypeToText(c.nFormat));
         EXPECT_EQ(view.GetText(IDC_RTO_FIRST), "3");

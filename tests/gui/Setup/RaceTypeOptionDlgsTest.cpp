@@ -1,7 +1,9 @@
 // The race-format option windows and the advanced setup window offscreen:
 // reached through the formats' race-config operation and the race setup's
 // opener, Escape changes nothing, OK hands the values back (or, for US
-// Nationals, stores them at once). Pictures of the four go to the artifacts.
+// Nationals, stores them at once); the US Nationals window's captions come
+// from its table in the language loaded. Pictures of the four go to the
+// artifacts.
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/UserPrompt.h"
@@ -12,6 +14,7 @@
 #include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
 #include "Platform/IniFile.h"
+#include "Platform/PathUtil.h"
 #include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
 #include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
@@ -32,6 +35,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace RaceTypeOptionDlgsTests {
 
@@ -188,6 +194,55 @@ TEST_F(RaceTypeOptionWindows, USNationalsDefaultsAtOnceOkStoresCancelDoesNot)
     });
     format.ShowRaceConfigDialog(nullptr);
     EXPECT_EQ(StoredSizes(), (std::vector<long>{0, 2, 5, 4, 1, 6}));
+}
+
+namespace {
+// A program folder of its own, where a test puts a translation file.
+class CProgramFolderContext : public CTestAppContext
+{
+public:
+    explicit CProgramFolderContext(const std::string& strDataPath) : CTestAppContext(strDataPath) {}
+    std::string GetProgramPath() override { return GetDataPath() + "prog/"; }
+};
+}  // namespace
+
+// Its labels and buttons are captioned by its table alone, in the language
+// loaded: with a translation that gives number n the text "#n", each shows
+// its number once the window is open.
+TEST(USNationalsWindow, CaptionsComeFromTheTableInTheLoadedLanguage)
+{
+    CFoundationFixture f;
+    CProgramFolderContext context(f.m_dir.Path());
+    CScopedService<CAppContextSeam> contextInstalled{&context};
+    std::vector<std::string> translation;
+    for (int n = 1; n < CDictionary::eTextCount; ++n) translation.push_back("#" + std::to_string(n));
+    const std::string strFolder = context.GetProgramPath() + "Language/Test/";
+    CreateFolders(strFolder);
+    WriteBytes(strFolder + "Dictionary.txt", CDictionary::FormatElements(translation));
+    CDictionary::SetLanguageSetting([] { return std::string("Test"); }, [](const std::string&) {});
+    CDictionary::GetInstance();
+    CProgramSettings store(f.m_dir.File("Brexovant.ini"));
+    g_pSettings = &store;
+    bool bSeen = false;
+    WhenModalShows<CRaceTypeUSNationalsDlg>([&bSeen](CRaceTypeUSNationalsDlg* pDlg) {
+        bSeen = true;
+        const std::pair<int, int> captions[] = {
+            {IDC_USN_LABEL_QUICK, 793}, {IDC_USN_LABEL_QUAL, 794}, {IDC_USN_LABEL_HEATS, 788},
+            {IDC_USN_LABEL_BUMP, 789},  {IDC_USN_LABEL_SEMI, 790}, {IDC_USN_LABEL_FINAL, 791},
+            {IDOK, 43},                 {IDCANCEL, 12},            {IDC_USN_HELP, 4}};
+        for (const auto& [nId, nText] : captions)
+            EXPECT_EQ(pDlg->GetDlgItemText(nId), "#" + std::to_string(nText)) << nId;
+        pDlg->reject();
+    });
+    {
+        CRaceTypeUSNationalsDlg dlg;
+        dlg.DoModal();
+    }
+    EXPECT_TRUE(bSeen);
+    EXPECT_EQ(f.m_prompt.Count(), 0u);
+    g_pSettings = nullptr;
+    CDictionary::DestroyInstance();
+    CDictionary::SetLanguageSetting(nullptr, nullptr);
 }
 
 TEST_F(RaceTypeOptionWindows, AdvancedSetupEscapeReturnsNothingOkReturnsTheValues)
