@@ -1,22 +1,18 @@
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Transfer/FTP.h"
 #include "Transfer/SFTP.h"
 
-#include <mutex>
-
-namespace {
-std::mutex g_transferFactoryLock;
-FileTransferFactory g_transferFactory;
-
-IFileTransfer* CreateStandardTransport(bool bSFTP)
+CFileTransferFactoryHook::Function& CFileTransferFactoryHook::DefaultForm()
 {
-    if (bSFTP) return new CSFTP();
-    return new CFTP();
+    static Function s_fnStandard = [](bool bSFTP) -> IFileTransfer* {
+        if (bSFTP) return new CSFTP();
+        return new CFTP();
+    };
+    return s_fnStandard;
 }
-}  // namespace
 
 IFileTransfer* CreateFileTransfer()
 {
@@ -27,16 +23,5 @@ IFileTransfer* CreateFileTransfer()
 IFileTransfer* CreateFileTransfer(bool bSFTP)
 {
     TRACE_ENTER();
-    FileTransferFactory factory;
-    {
-        std::lock_guard<std::mutex> lock(g_transferFactoryLock);
-        factory = g_transferFactory;
-    }
-    return factory ? factory(bSFTP) : CreateStandardTransport(bSFTP);
-}
-
-void SetFileTransferFactory(FileTransferFactory factory)
-{
-    std::lock_guard<std::mutex> lock(g_transferFactoryLock);
-    g_transferFactory = std::move(factory);
+    return CFileTransferFactoryHook::Get()(bSFTP);
 }

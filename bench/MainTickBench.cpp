@@ -55,7 +55,7 @@ void BM_TickEightLanesRacing(benchmark::State& state)
         state.SkipWithError("no temporary folder");
         return;
     }
-    SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
+    CScopedHook<CMillisecondTimerFactoryHook> manualClock([] { return std::make_unique<CManualMillisecondTimer>(); });
     {
         CEngine::SetRaceManagerFactory([](int) { return new CRaceManagerBase(); });  // the base behaviour
         auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
@@ -89,7 +89,6 @@ void BM_TickEightLanesRacing(benchmark::State& state)
         pEngine.reset();
         CEngine::SetRaceManagerFactory(nullptr);
     }
-    SetMillisecondTimerFactory(nullptr);
     RemoveDir(strDir);
 }
 BENCHMARK(BM_TickEightLanesRacing)->Unit(benchmark::kMicrosecond);
