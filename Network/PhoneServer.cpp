@@ -7,7 +7,6 @@
 // which do not compile as C++20: every project header it includes must stay
 // C++17, so it reads the program through Network/PhoneServerContext.h only.
 #include "Network/PhoneServer.h"
-#include "Network/PhoneServerPorts.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Network/PhoneMessages.h"
@@ -569,17 +568,3 @@ void StopPhoneServer(IPhoneServer* pServer)
 {
     if (pServer) pServer->Stop();
 }
-
-namespace {
-unsigned short s_nWebSocketPort = 8765;
-unsigned short s_nHttpPort = 8080;
-}  // namespace
-
-void SetPhoneServerPorts(unsigned short nWebSocketPort, unsigned short nHttpPort)
-{
-    s_nWebSocketPort = nWebSocketPort;
-    s_nHttpPort = nHttpPort;
-}
-
-unsigned short PhoneServerWebSocketPort() { return s_nWebSocketPort; }
-unsigned short PhoneServerHttpPort() { return s_nHttpPort; }

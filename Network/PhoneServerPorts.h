@@ -1,7 +1,19 @@
 // The ports the engine makes its phone server with: 8765 (WebSocket) and
-// 8080 (HTTP) unless a test gave free ones. GUI thread.
+// 8080 (HTTP) unless a test installed free ones. GUI thread.
 #pragma once
 
-void SetPhoneServerPorts(unsigned short nWebSocketPort, unsigned short nHttpPort);
-unsigned short PhoneServerWebSocketPort();
-unsigned short PhoneServerHttpPort();
+#include "CoreCode/Foundation/ProcessService.h"
+
+struct structPhoneServerPorts
+{
+    unsigned short nWebSocketPort = 8765;
+    unsigned short nHttpPort = 8080;
+};
+
+class CPhoneServerPortsSeam
+    : public CProcessService<CPhoneServerPortsSeam, const structPhoneServerPorts, structPhoneServerPorts>
+{
+public:
+    static constexpr const char* kName = "PhoneServerPorts";
+};
+inline const structPhoneServerPorts& PhoneServerPorts() { return CPhoneServerPortsSeam::Get(); }

@@ -2,7 +2,6 @@
 
 #include "Platform/PathUtil.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +13,6 @@
 namespace {
 const char kTempTail[] = "XXXXXX";
 const size_t kTempTailSize = sizeof kTempTail - 1;
-
-std::atomic<FileWriteStepHook> g_fnStepHook{nullptr};
-std::atomic<FileSpaceHook> g_fnSpaceHook{nullptr};
 
 std::string TempPrefix(const std::string& strTarget)
 {
@@ -55,24 +51,14 @@ bool RenameNoReplace(const std::string& strFrom, const std::string& strTo)
 }
 }  // namespace
 
-void SetFileWriteStepHook(FileWriteStepHook fnHook)
-{
-    g_fnStepHook.store(fnHook);
-}
-
 void FileWriteStep(EFileWriteStep eStep, const std::string& strTarget)
 {
-    if (FileWriteStepHook fn = g_fnStepHook.load()) fn(eStep, strTarget);
-}
-
-void SetFileSpaceHook(FileSpaceHook fnHook)
-{
-    g_fnSpaceHook.store(fnHook);
+    if (const CFileWriteStepHook::Function& fn = CFileWriteStepHook::Get()) fn(eStep, strTarget);
 }
 
 ssize_t WriteFileCall(int fd, const char* pData, size_t nBytes, const std::string& strTarget)
 {
-    if (FileSpaceHook fn = g_fnSpaceHook.load()) {
+    if (const CFileSpaceHook::Function& fn = CFileSpaceHook::Get()) {
         const size_t nRoom = fn(strTarget, nBytes);
         if (nRoom == 0 && nBytes > 0) {
             errno = ENOSPC;

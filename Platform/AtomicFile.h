@@ -10,6 +10,8 @@
 // is followed as usual.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -23,8 +25,13 @@ enum class EFileWriteStep {
     Renamed,      // the new file is in place, the folder not yet synced
     Appending,    // a line is about to be appended to a file
 };
-using FileWriteStepHook = void (*)(EFileWriteStep eStep, const std::string& strTarget);
-void SetFileWriteStepHook(FileWriteStepHook fnHook);
+class CFileWriteStepHook
+    : public CProcessHook<CFileWriteStepHook, void(EFileWriteStep eStep, const std::string& strTarget)>
+{
+public:
+    static constexpr const char* kName = "FileWriteStep";
+};
+// Tells the step hook, when one is installed, that a write reached eStep.
 void FileWriteStep(EFileWriteStep eStep, const std::string& strTarget);
 
 // A disk that fills up, for tests: before each write call to a file (whole
@@ -32,8 +39,11 @@ void FileWriteStep(EFileWriteStep eStep, const std::string& strTarget);
 // fit. A call with room for fewer writes those and returns their number, and
 // one with no room fails with ENOSPC, as a full disk answers. Without a hook
 // (the program) every byte fits.
-using FileSpaceHook = size_t (*)(const std::string& strTarget, size_t nBytes);
-void SetFileSpaceHook(FileSpaceHook fnHook);
+class CFileSpaceHook : public CProcessHook<CFileSpaceHook, size_t(const std::string& strTarget, size_t nBytes)>
+{
+public:
+    static constexpr const char* kName = "FileSpace";
+};
 // One write call of up to nBytes to fd, the file written for strTarget
 // (through the hook); the result and errno as those of write(2).
 ssize_t WriteFileCall(int fd, const char* pData, size_t nBytes, const std::string& strTarget);

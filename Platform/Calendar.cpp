@@ -1,20 +1,11 @@
 #include "Platform/Calendar.h"
 
 #include <ctime>
-#include <mutex>
 #include <sys/time.h>
 
 namespace {
-std::mutex g_calendarLock;
-std::function<structLocalTime()> g_source;
-}  // namespace
-
-structLocalTime GetLocalTimeNow()
+structLocalTime SystemLocalTime()
 {
-    {
-        std::lock_guard<std::mutex> lock(g_calendarLock);
-        if (g_source) return g_source();
-    }
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tmLocal{};
@@ -31,15 +22,10 @@ structLocalTime GetLocalTimeNow()
     lt.nDayOfWeek = tmLocal.tm_wday;
     return lt;
 }
+}  // namespace
 
-void SetCalendarSource(std::function<structLocalTime()> source)
+CCalendarSourceHook::Function& CCalendarSourceHook::DefaultForm()
 {
-    std::lock_guard<std::mutex> lock(g_calendarLock);
-    g_source = std::move(source);
-}
-
-bool HasCalendarSource()
-{
-    std::lock_guard<std::mutex> lock(g_calendarLock);
-    return static_cast<bool>(g_source);
+    static Function s_fnSystem = SystemLocalTime;
+    return s_fnSystem;
 }

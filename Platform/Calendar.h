@@ -2,7 +2,7 @@
 // replaceable so tests can fix the moment.
 #pragma once
 
-#include <functional>
+#include "CoreCode/Foundation/ProcessService.h"
 
 struct structLocalTime
 {
@@ -16,8 +16,14 @@ struct structLocalTime
     int nDayOfWeek = 0;  // 0 = Sunday
 };
 
-structLocalTime GetLocalTimeNow();
-// Replaces the clock (an empty function returns to the real one).
-void SetCalendarSource(std::function<structLocalTime()> source);
-// True while a replacement source is installed.
-bool HasCalendarSource();
+// Where the time of day comes from: the system's local time unless a test
+// installed a fixed moment. Read from any thread.
+class CCalendarSourceHook : public CProcessHook<CCalendarSourceHook, structLocalTime()>
+{
+public:
+    static constexpr const char* kName = "CalendarSource";
+    static Function& DefaultForm();  // the system's local time
+};
+
+// The time of day now, from the calendar source.
+inline structLocalTime GetLocalTimeNow() { return CCalendarSourceHook::Get()(); }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -89,7 +88,6 @@ std::unordered_map<std::string, std::unique_ptr<structIniData>> g_files;
 std::unordered_set<std::string> g_privateFiles;
 // Files only read for now, each by one thread (CIniReadOnly).
 std::unordered_multimap<std::string, std::thread::id> g_readOnly;
-std::atomic<IniNoticeHandler> g_fnNotice{nullptr};
 
 // A carriage return is a blank too: lines that end in CR CR LF (a line-end
 // conversion applied twice) give clean names and values.
@@ -474,7 +472,7 @@ public:
     ~CNoticeAfterUnlock()
     {
         if (!m_strPath.empty())
-            if (IniNoticeHandler fn = g_fnNotice.load()) fn(m_strPath);
+            if (const CIniNoticeHook::Function& fn = CIniNoticeHook::Get()) fn(m_strPath);
     }
     // Under the lock.
     void Take(structIniData& data, const std::string& strPath)
@@ -670,11 +668,6 @@ structIniFault IniGetFault(const std::string& strFile)
     std::lock_guard<std::mutex> lock(g_iniLock);
     const structIniData& data = Fresh(strPath);
     return structIniFault{data.nReadError, data.nWriteError, data.bBadKept, data.bJunk};
-}
-
-IniNoticeHandler SetIniNoticeHandler(IniNoticeHandler fnHandler)
-{
-    return g_fnNotice.exchange(fnHandler);
 }
 
 CIniReadOnly::CIniReadOnly(const std::string& strFile) : m_strFile(ToNativePath(strFile))

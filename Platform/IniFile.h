@@ -53,6 +53,8 @@
 // returns false, IniGetFault tells why, and the notice handler hears of it).
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,11 +121,15 @@ struct structIniFault
 };
 structIniFault IniGetFault(const std::string& strFile);
 
-// Called with the file's path, on the writing thread and outside the layer's
-// lock, whenever a write to a file failed or the file was kept as NAME.bad.
-// Returns the handler it replaces.
-using IniNoticeHandler = void (*)(const std::string& strFile);
-IniNoticeHandler SetIniNoticeHandler(IniNoticeHandler fnHandler);
+// The notice handler: called with the file's path, on the writing thread and
+// outside the layer's lock, whenever a write to a file failed or the file was
+// kept as NAME.bad. The program installs the one that tells the user while
+// its statics are built (CoreCode/Foundation/TextFile.cpp).
+class CIniNoticeHook : public CProcessHook<CIniNoticeHook, void(const std::string& strFile)>
+{
+public:
+    static constexpr const char* kName = "IniNotice";
+};
 
 // Marks a file as holding a secret: it is (re)written with mode 0600 from now on.
 void IniSetPrivate(const std::string& strFile);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -33,9 +32,6 @@ int64_t MonotonicNanos()
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ToNanos(ts);
 }
-
-std::mutex g_timerFactoryLock;
-std::function<std::unique_ptr<IMillisecondTimer>()> g_timerFactory;
 }  // namespace
 
 // ---------------------------------------------------------------- real timer
@@ -150,25 +146,10 @@ void CManualMillisecondTimer::Step(uint32_t nCount)
 
 // ---------------------------------------------------------------- factory
 
-std::unique_ptr<IMillisecondTimer> CreateMillisecondTimer()
+CMillisecondTimerFactoryHook::Function& CMillisecondTimerFactoryHook::DefaultForm()
 {
-    {
-        std::lock_guard<std::mutex> lock(g_timerFactoryLock);
-        if (g_timerFactory) return g_timerFactory();
-    }
-    return std::make_unique<CMonotonicMillisecondTimer>();
-}
-
-void SetMillisecondTimerFactory(std::function<std::unique_ptr<IMillisecondTimer>()> factory)
-{
-    std::lock_guard<std::mutex> lock(g_timerFactoryLock);
-    g_timerFactory = std::move(factory);
-}
-
-bool HasMillisecondTimerFactory()
-{
-    std::lock_guard<std::mutex> lock(g_timerFactoryLock);
-    return static_cast<bool>(g_timerFactory);
+    static Function s_fnMonotonic = [] { return std::unique_ptr<IMillisecondTimer>(new CMonotonicMillisecondTimer()); };
+    return s_fnMonotonic;
 }
 
 bool RaiseThreadPriority(bool bRealTime)

@@ -3,8 +3,10 @@
 // deadlines; when it wakes late it runs the missed ticks (a bounded number per
 // wake-up, the rest carried to the next), so no tick is ever dropped and the
 // count of ticks never drifts from the monotonic clock. Tests replace it by a
-// hand-stepped form through the factory.
+// hand-stepped form through the factory hook.
 #pragma once
+
+#include "CoreCode/Foundation/ProcessService.h"
 
 #include <atomic>
 #include <cstdint>
@@ -85,12 +87,18 @@ private:
     std::atomic<uint64_t> m_nStepped{0};
 };
 
-// The timer the program uses: the real one unless a factory was installed
-// (an empty factory returns to the real one).
-std::unique_ptr<IMillisecondTimer> CreateMillisecondTimer();
-void SetMillisecondTimerFactory(std::function<std::unique_ptr<IMillisecondTimer>()> factory);
-// True while a factory is installed.
-bool HasMillisecondTimerFactory();
+// How the race clock's timer is made: the real one unless a test installed
+// a factory of its own (a hand-stepped timer).
+class CMillisecondTimerFactoryHook
+    : public CProcessHook<CMillisecondTimerFactoryHook, std::unique_ptr<IMillisecondTimer>()>
+{
+public:
+    static constexpr const char* kName = "MillisecondTimerFactory";
+    static Function& DefaultForm();  // makes a CMonotonicMillisecondTimer
+};
+
+// A new timer from the factory hook.
+inline std::unique_ptr<IMillisecondTimer> CreateMillisecondTimer() { return CMillisecondTimerFactoryHook::Get()(); }
 
 // Raises the calling thread's scheduling priority as far as the process may
 // (real-time first for the timer, else a lower nice value); quietly keeps the

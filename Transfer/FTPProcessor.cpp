@@ -8,7 +8,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
 
 #include <algorithm>

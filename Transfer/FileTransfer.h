@@ -1,14 +1,14 @@
 // The one interface through which publishing talks to the web server: log on,
 // move around and create folders, upload, download, rename, delete and list
 // files, each with a bool result, with an optional trace of every operation.
-// Transports: CFTP (FTP over libcurl) and the SFTP transport.
+// Transports: CFTP (FTP over libcurl) and the SFTP transport, made by
+// CreateFileTransfer (FileTransferFactory.h).
 //
 // Remote names are relative to the current remote directory; a name holding
 // '/' is a path below it; a name starting with '/' lies inside the login
 // directory (the folder the last logon landed in), whatever the server's root.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,17 +53,3 @@ public:
     // fails) and fails every further operation at once, until the next Logon.
     virtual void Cancel() = 0;
 };
-
-// A new transport for the setting ScoreBoard/SFTP (read when it is created):
-// the SFTP transport when it is on, else CFTP. The caller owns it. A new
-// transport is disconnected, traces nothing and is in passive mode.
-IFileTransfer* CreateFileTransfer();
-// A new transport of the kind given (SFTP when bSFTP), whatever the setting
-// says: for a record not stored yet, or a setting read earlier.
-IFileTransfer* CreateFileTransfer(bool bSFTP);
-
-// How CreateFileTransfer makes a transport of the chosen kind. Replaceable
-// so that tests reach servers on other ports; an empty one restores the
-// standard (service ports 21 and 22).
-using FileTransferFactory = std::function<IFileTransfer*(bool bSFTP)>;
-void SetFileTransferFactory(FileTransferFactory factory);

@@ -10,7 +10,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Calendar.h"
 #include "Transfer/FTPProcessor.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 #include "Transfer/RemotePath.h"
 
 #include <atomic>

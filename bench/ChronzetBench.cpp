@@ -81,7 +81,8 @@ static void BM_ReaderScripted(benchmark::State& state)
     CTraceLog::CreateInstance();
     CBenchStore store;
     auto pDevice = std::make_shared<CScriptedTransport>();
-    CChronzet::SetTransportFactory([pDevice](const std::string&) { return pDevice; });
+    CScopedHook<CChronzetTransportFactoryHook> transportFactory(
+        [pDevice](const std::string&) -> std::shared_ptr<CHardwareAccess> { return pDevice; });
     g_pSettings->COM_A.Set("bench");
     structLane lanes[LANE_RECORD_COUNT];
     CChronzet* pLink = CChronzet::GetInstance();
@@ -93,7 +94,6 @@ static void BM_ReaderScripted(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 1000);
     delete pLink;
-    CChronzet::SetTransportFactory(nullptr);
     CWatch::DestroyInstance();
     CTraceLog::DestroyInstance();
 }

@@ -310,11 +310,6 @@ public:
         m_strDir = szDir;
         ::setenv("XDG_RUNTIME_DIR", m_strDir.c_str(), 1);
         ::setenv("BREXOVANT_SOUND_DEVICE", "null", 0);  // as under CTest, unless one was chosen
-        SetMillisecondTimerFactory([this] {
-            auto p = std::make_unique<CManualMillisecondTimer>();
-            m_pClock = p.get();
-            return p;
-        });
         m_device.StartAnswering("> ChronzetII - 2.4\n");
 
         // One heat of eight teams; eight stints, one on each lane.
@@ -378,7 +373,6 @@ public:
         }
         m_pEngine.reset();
         m_device.StopAnswering();
-        SetMillisecondTimerFactory(nullptr);
         std::error_code ec;
         if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
     }
@@ -436,6 +430,11 @@ private:
     CTimedHistory m_history{40000};
     CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
     CManualMillisecondTimer* m_pClock = nullptr;
+    CScopedHook<CMillisecondTimerFactoryHook> m_manualClock{[this] {
+        auto p = std::make_unique<CManualMillisecondTimer>();
+        m_pClock = p.get();
+        return p;
+    }};
     std::unique_ptr<CEngine> m_pEngine;
     CFakeSurface m_surface;
     CHeadlessServices m_services;

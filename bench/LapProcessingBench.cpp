@@ -34,7 +34,7 @@ void RunLaps(benchmark::State& state, bool bLive)
     }
     const std::string strDir = szDir;
     ::setenv("XDG_RUNTIME_DIR", strDir.c_str(), 1);
-    SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
+    CScopedHook<CMillisecondTimerFactoryHook> manualClock([] { return std::make_unique<CManualMillisecondTimer>(); });
     CScopedHook<CRaceFormatFactoryHook> formats([bLive](int) -> CRaceManagerBase* {
         if (bLive) return new CLiveHeatRace();
         return new CRaceManagerBase();
@@ -59,7 +59,6 @@ void RunLaps(benchmark::State& state, bool bLive)
         state.counters["laps/s"] = benchmark::Counter(static_cast<double>(nLaps), benchmark::Counter::kIsRate);
         pEngine.reset();
     }
-    SetMillisecondTimerFactory(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(strDir, ec);
 }

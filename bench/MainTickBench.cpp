@@ -56,7 +56,7 @@ void BM_TickEightLanesRacing(benchmark::State& state)
         state.SkipWithError("no temporary folder");
         return;
     }
-    SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
+    CScopedHook<CMillisecondTimerFactoryHook> manualClock([] { return std::make_unique<CManualMillisecondTimer>(); });
     {
         CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });  // the base behaviour
         auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
@@ -89,7 +89,6 @@ void BM_TickEightLanesRacing(benchmark::State& state)
         if (pEngine->m_lanes[7].dStintLaps < 1) state.SkipWithError("no laps counted");
         pEngine.reset();
     }
-    SetMillisecondTimerFactory(nullptr);
     RemoveDir(strDir);
 }
 BENCHMARK(BM_TickEightLanesRacing)->Unit(benchmark::kMicrosecond);

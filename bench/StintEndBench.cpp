@@ -78,12 +78,11 @@ void FillLargestHeatRace()
 
 static void BM_StintEndDiskAtOnceBehindAndMemory(benchmark::State& state)
 {
-    SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
+    CScopedHook<CMillisecondTimerFactoryHook> manualClock([] { return std::make_unique<CManualMillisecondTimer>(); });
     const std::string arrFolders[eForms] = {MakeFolderBelow("/tmp"), MakeFolderBelow("/tmp"),
                                             MakeFolderBelow("/dev/shm")};
     if (std::any_of(std::begin(arrFolders), std::end(arrFolders), [](const std::string& s) { return s.empty(); })) {
         state.SkipWithError("no folder in /tmp or /dev/shm");
-        SetMillisecondTimerFactory(nullptr);
         return;
     }
     ::setenv("XDG_RUNTIME_DIR", arrFolders[eMemory].c_str(), 1);
@@ -121,7 +120,6 @@ static void BM_StintEndDiskAtOnceBehindAndMemory(benchmark::State& state)
     state.counters["behind_minus_memory_ms"] = arrMs[eDiskBehind] / n - dMemory;
     state.counters["at_once_per_memory"] = dMemory > 0 ? arrMs[eDiskAtOnce] / n / dMemory : 0;
     state.counters["behind_per_memory"] = dMemory > 0 ? arrMs[eDiskBehind] / n / dMemory : 0;
-    SetMillisecondTimerFactory(nullptr);
     IniForgetCache();
     for (const std::string& strFolder : arrFolders) {
         std::error_code ec;

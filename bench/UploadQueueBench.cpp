@@ -19,7 +19,7 @@
 #include "Platform/AtomicFile.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
 
 #include <benchmark/benchmark.h>
@@ -42,6 +42,7 @@ struct structQueueBed
     CPyFtpServer server;
     std::unique_ptr<CDefaultAppContext> pContext;
     std::optional<CScopedService<CAppContextSeam>> contextInstalled;
+    std::optional<CScopedHook<CFileTransferFactoryHook>> transferFactory;
     std::unique_ptr<CProgramSettings> pSettings;
     bool bReady = false;
 
@@ -65,13 +66,13 @@ struct structQueueBed
         g_pSettings->FTPUserid.Set(std::string("bench"));
         g_pSettings->FTPPassword.Set(std::string("bench-pw"));
         const int nPort = server.Port();
-        SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
+        transferFactory.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     }
     void Uninstall()
     {
         server.Process().Signal(SIGCONT);
         CFTPProcessor::DestroyInstance();
-        SetFileTransferFactory({});
+        transferFactory.reset();
         g_pSettings = nullptr;
         pSettings.reset();
         contextInstalled.reset();
@@ -194,7 +195,7 @@ void BM_LiveTimingTickWhileServerFrozen(benchmark::State& state)
         g_pSettings->FTPHomePath.Set(std::string("live/"));
         g_pSettings->FTPUpdate.Set(2500L);
         const int nPort = bed.server.Port();
-        SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
+        bed.transferFactory.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
         CPublish::CopyShippedFiles(engine.GetProgramPath());
         CFTPProcessor::GetInstance();
         CWatch::GetInstance();
@@ -235,7 +236,6 @@ void BM_LiveTimingTickWhileServerFrozen(benchmark::State& state)
             engine.m_pScoreboard = nullptr;
         }
     }
-    SetFileTransferFactory({});
     state.counters["longest_tick_ms"] = dLongestMs;
     state.counters["ticks"] = nTicks;
 }

@@ -20,22 +20,19 @@ namespace {
 CMonotonicMillisecondTimer* g_pRealTimer = nullptr;
 CManualMillisecondTimer* g_pManualTimer = nullptr;
 
-void UseRealTimer()
+// The race clock's timers, each installed for one benchmark.
+std::unique_ptr<IMillisecondTimer> MakeRealTimer()
 {
-    SetMillisecondTimerFactory([] {
-        auto p = std::make_unique<CMonotonicMillisecondTimer>();
-        g_pRealTimer = p.get();
-        return p;
-    });
+    auto p = std::make_unique<CMonotonicMillisecondTimer>();
+    g_pRealTimer = p.get();
+    return p;
 }
 
-void UseManualTimer()
+std::unique_ptr<IMillisecondTimer> MakeManualTimer()
 {
-    SetMillisecondTimerFactory([] {
-        auto p = std::make_unique<CManualMillisecondTimer>();
-        g_pManualTimer = p.get();
-        return p;
-    });
+    auto p = std::make_unique<CManualMillisecondTimer>();
+    g_pManualTimer = p.get();
+    return p;
 }
 
 int64_t MonotonicNanos()
@@ -90,18 +87,17 @@ double LagAtTickEdges(CWatch& w, int64_t nMonoRef, uint32_t nStampRef, int nEdge
 
 static void BM_WatchGetTime(benchmark::State& state)
 {
-    UseManualTimer();
+    CScopedHook<CMillisecondTimerFactoryHook> manualTimer(MakeManualTimer);
     CWatch::DestroyInstance();
     for (auto _ : state) benchmark::DoNotOptimize(CWatch::GetInstance()->GetTime());
     CWatch::DestroyInstance();
-    SetMillisecondTimerFactory(nullptr);
 }
 BENCHMARK(BM_WatchGetTime);
 
 // One tick of a running race with all sixteen slots armed.
 static void BM_WatchTick(benchmark::State& state)
 {
-    UseManualTimer();
+    CScopedHook<CMillisecondTimerFactoryHook> manualTimer(MakeManualTimer);
     CWatch::DestroyInstance();
     CWatch& w = *CWatch::GetInstance();
     w.Start(4000000, false, 4, false);
@@ -110,7 +106,6 @@ static void BM_WatchTick(benchmark::State& state)
     for (int i = 8; i <= 15; ++i) w.SetLaneAlarm(i, 3500000000u);
     for (auto _ : state) g_pManualTimer->Step(1);
     CWatch::DestroyInstance();
-    SetMillisecondTimerFactory(nullptr);
 }
 BENCHMARK(BM_WatchTick);
 
@@ -122,7 +117,7 @@ static void BM_WatchDriftAllCoresBusy(benchmark::State& state)
     const char* pLong = std::getenv("BREXOVANT_LONG_BENCH");
     const int nSeconds = (pLong && *pLong && *pLong != '0') ? 60 : 3;
     for (auto _ : state) {
-        UseRealTimer();
+        CScopedHook<CMillisecondTimerFactoryHook> realTimer(MakeRealTimer);
         CWatch::DestroyInstance();
         CBusyCores busy;
         CWatch& w = *CWatch::GetInstance();
@@ -154,7 +149,6 @@ static void BM_WatchDriftAllCoresBusy(benchmark::State& state)
         state.counters["largest_backlog_ticks"] = static_cast<double>(g_pRealTimer->GetLargestBacklog());
         state.counters["realtime_sched"] = g_pRealTimer->IsRealTime() ? 1 : 0;
         CWatch::DestroyInstance();
-        SetMillisecondTimerFactory(nullptr);
     }
 }
 BENCHMARK(BM_WatchDriftAllCoresBusy)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -164,7 +158,7 @@ BENCHMARK(BM_WatchDriftAllCoresBusy)->Iterations(1)->UseRealTime()->Unit(benchma
 static void BM_WatchTwoSecondRaceAllCoresBusy(benchmark::State& state)
 {
     for (auto _ : state) {
-        UseRealTimer();
+        CScopedHook<CMillisecondTimerFactoryHook> realTimer(MakeRealTimer);
         CWatch::DestroyInstance();
         CBusyCores busy;
         CWatch& w = *CWatch::GetInstance();
@@ -174,7 +168,6 @@ static void BM_WatchTwoSecondRaceAllCoresBusy(benchmark::State& state)
         while (!w.IsExpired()) std::this_thread::sleep_for(std::chrono::microseconds(50));
         state.counters["race_s"] = static_cast<double>(MonotonicNanos() - nStart) / 1e9;
         CWatch::DestroyInstance();
-        SetMillisecondTimerFactory(nullptr);
     }
 }
 BENCHMARK(BM_WatchTwoSecondRaceAllCoresBusy)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -17,24 +17,19 @@ std::string TranslatedTextTable[CDictionary::eTextCount + 1];
 std::atomic<CDictionary*> CDictionary::s_pInstance{nullptr};
 
 namespace {
-std::function<std::string()> g_fnGetLanguage;
-std::function<void(const std::string&)> g_fnSetLanguage;
-
-std::string GetLanguage()
+class CStoredLanguageSetting : public ILanguageSetting
 {
-    if (g_fnGetLanguage) return g_fnGetLanguage();
-    if (g_pSettings) return g_pSettings->Language.Get();
-    return CDictionary::DefaultLanguage();
-}
-
-void SetLanguage(const std::string& strLanguage)
-{
-    if (g_fnGetLanguage) {
-        if (g_fnSetLanguage) g_fnSetLanguage(strLanguage);
-    } else if (g_pSettings) {
-        g_pSettings->Language.Set(strLanguage);
+public:
+    std::string Get() override
+    {
+        if (g_pSettings) return g_pSettings->Language.Get();
+        return CDictionary::DefaultLanguage();
     }
-}
+    void Set(const std::string& strLanguage) override
+    {
+        if (g_pSettings) g_pSettings->Language.Set(strLanguage);
+    }
+};
 
 const char* const kUnableToLocate = "Unable to locate the language translation file: ";
 
@@ -87,11 +82,10 @@ void CDictionary::DestroyInstance()
     delete s_pInstance.exchange(nullptr);
 }
 
-void CDictionary::SetLanguageSetting(std::function<std::string()> fnGet,
-                                     std::function<void(const std::string&)> fnSet)
+ILanguageSetting& CLanguageSettingSeam::DefaultForm()
 {
-    g_fnGetLanguage = std::move(fnGet);
-    g_fnSetLanguage = std::move(fnSet);
+    static CStoredLanguageSetting s_stored;
+    return s_stored;
 }
 
 std::string CDictionary::DefaultLanguage()
@@ -149,13 +143,13 @@ std::string CDictionary::TranslationFilePath(const std::string& strLanguage)
 void CDictionary::MigrateLanguageName()
 {
     TRACE_ENTER();
-    if (GetLanguage() == "Dansk dame stemme") {
-        SetLanguage("Dansk dame stemme - Voxa");
+    if (LanguageSetting().Get() == "Dansk dame stemme") {
+        LanguageSetting().Set("Dansk dame stemme - Voxa");
         BxMessageBox("Version update: 'Dansk dame stemme' er udg\xC3\xA5" "et.\nBrexovant skifter til 'Dansk dame stemme - Voxa'",
                      MB_OK);
     }
-    if (GetLanguage() == "English female voice") {
-        SetLanguage("English female voice - Voxa");
+    if (LanguageSetting().Get() == "English female voice") {
+        LanguageSetting().Set("English female voice - Voxa");
         BxMessageBox("Version update: 'English female voice' is no longer supported.\n"
                      "Brexovant will change to 'English female voice - Voxa'",
                      MB_OK);
@@ -169,7 +163,7 @@ void CDictionary::Load()
     for (std::string& strText : TranslatedTextTable) strText.clear();
     MigrateLanguageName();
 
-    std::string strPath = TranslationFilePath(GetLanguage());
+    std::string strPath = TranslationFilePath(LanguageSetting().Get());
     std::string strText;
     if (!ReadTranslationFile(strPath, strText)) {
         BxMessageBox(kUnableToLocate + ToNativePath(strPath) + "\n", MB_OK);

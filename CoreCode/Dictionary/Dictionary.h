@@ -4,10 +4,31 @@
 // English, a number outside the range gives "???".
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <atomic>
-#include <functional>
 #include <string>
 #include <vector>
+
+// Where the language name is read and, for the migration of retired names,
+// written.
+class ILanguageSetting
+{
+public:
+    virtual ~ILanguageSetting() = default;
+    virtual std::string Get() = 0;
+    virtual void Set(const std::string& strLanguage) = 0;
+};
+
+// The setting Language of the settings store (g_pSettings), and without a
+// store its default, unless a test installed a language of its own.
+class CLanguageSettingSeam : public CProcessService<CLanguageSettingSeam, ILanguageSetting>
+{
+public:
+    static constexpr const char* kName = "LanguageSetting";
+    static ILanguageSetting& DefaultForm();  // the settings store's
+};
+inline ILanguageSetting& LanguageSetting() { return CLanguageSettingSeam::Get(); }
 
 class CDictionary
 {
@@ -45,12 +66,6 @@ public:
     static std::string DefaultLanguage();
     // The translation file of a language: program folder + "Language/<name>/Dictionary.txt".
     static std::string TranslationFilePath(const std::string& strLanguage);
-
-    // Where the language name is read and, for the migration of retired
-    // names, written. Without one installed, the setting Language of the
-    // settings store (g_pSettings) serves, and without a store its default.
-    static void SetLanguageSetting(std::function<std::string()> fnGet,
-                                   std::function<void(const std::string&)> fnSet);
 
     // The element parser of translation files: stores at most nMax elements
     // into vecElements (cleared first) and returns how many were stored.

@@ -162,7 +162,7 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     RemoveStaleProgramFiles(m_strDataPath);
     // 9: the settings store.
     g_pSettings = new CProgramSettings(m_strIniFile);
-    CUtil::SetEnvironment(m_pContext.get());
+    CUtilEnvironmentSeam::Install(m_pContext.get());
     CWindowHandOffSeam::Install(m_pContext.get());
     m_pGuiCalls = std::make_unique<CGuiThreadCallQueue>();
     CGuiThreadCallSeam::Install(m_pGuiCalls.get());
@@ -286,7 +286,7 @@ void CEngine::DestroyServices()
     CLaneServicesHostSeam::RemoveInstalled();
     CPowerRelaySwitchSeam::RemoveInstalled();
     CChronzetHostSeam::RemoveInstalled();
-    CUtil::SetEnvironment(nullptr);
+    CUtilEnvironmentSeam::RemoveInstalled();
     CRaceStateReceiverSeam::RemoveInstalled();
 }
 
@@ -650,7 +650,10 @@ void CEngine::StartStopCommunicationServer(bool bOn)
 {
     TRACE_ENTER();
     if (bOn) {
-        if (!m_pPhoneServer) m_pPhoneServer = CreatePhoneServer(PhoneServerWebSocketPort(), PhoneServerHttpPort());
+        if (!m_pPhoneServer) {
+            const structPhoneServerPorts& ports = PhoneServerPorts();
+            m_pPhoneServer = CreatePhoneServer(ports.nWebSocketPort, ports.nHttpPort);
+        }
         StartPhoneServer(m_pPhoneServer, CLinkClient::GetLocalAddress());
         g_pSettings->PersonalCommunicationServerActive.Set(true);
     } else {

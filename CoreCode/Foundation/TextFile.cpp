@@ -81,8 +81,12 @@ bool ReportIniFault(const std::string& strFile)
 namespace {
 // Every INI write that fails, and every settings file kept as NAME.bad, is
 // told to the user once per file, whichever part of the program wrote it.
+// The handler is never destroyed: a write may still fail while the statics
+// are taken down.
 [[maybe_unused]] const bool g_bIniNoticesTold = [] {
-    SetIniNoticeHandler([](const std::string& strFile) { ReportIniFault(strFile); });
+    static CIniNoticeHook::Function* const s_pfnTell =
+        new CIniNoticeHook::Function([](const std::string& strFile) { ReportIniFault(strFile); });
+    CIniNoticeHook::Install(s_pfnTell);
     return true;
 }();
 }  // namespace

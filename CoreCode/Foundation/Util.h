@@ -3,6 +3,8 @@
 // the program grows; every member here is reentrant and keeps no state.)
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <string>
 
 // What the conversions read of the settings and the current race format.
@@ -29,6 +31,13 @@ public:
     double ResultFactor() override;
     int CurrentRaceType() override { return 0; }  // free practice
     bool IsResultInLaps() override { return false; }
+};
+
+// The environment in use: the engine installs its own while it lives.
+class CUtilEnvironmentSeam : public CProcessService<CUtilEnvironmentSeam, IUtilEnvironment, CDefaultUtilEnvironment>
+{
+public:
+    static constexpr const char* kName = "UtilEnvironment";
 };
 
 class CUtil
@@ -62,10 +71,8 @@ public:
     static CUtil* GetInstance();
     static void DestroyInstance();  // by the engine's destructor
 
-    // The environment in use (never null); the caller keeps ownership of one
-    // it installs, nullptr returns to the default.
-    static IUtilEnvironment& Environment();
-    static void SetEnvironment(IUtilEnvironment* pEnvironment);
+    // The environment in use (never null).
+    static IUtilEnvironment& Environment() { return CUtilEnvironmentSeam::Get(); }
 
     // printf-style formatting in the "C" locale.
     static std::string FormatC(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -8,7 +8,6 @@
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
 
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -18,8 +17,6 @@
 CUtil* CUtil::s_pInstance = nullptr;
 
 namespace {
-std::atomic<IUtilEnvironment*> g_pEnvironment{nullptr};
-
 // The "C" locale, made once; used per call with uselocale (thread-local).
 locale_t CLocale()
 {
@@ -109,18 +106,6 @@ int CDefaultUtilEnvironment::TrackSections()
 double CDefaultUtilEnvironment::ResultFactor()
 {
     return g_pSettings ? g_pSettings->ResultFactor.Get() : 1.0;
-}
-
-IUtilEnvironment& CUtil::Environment()
-{
-    static CDefaultUtilEnvironment s_default;
-    IUtilEnvironment* p = g_pEnvironment.load();
-    return p ? *p : s_default;
-}
-
-void CUtil::SetEnvironment(IUtilEnvironment* pEnvironment)
-{
-    g_pEnvironment.store(pEnvironment);
 }
 
 CUtil* CUtil::GetInstance()

@@ -22,11 +22,6 @@ CChronzet* CChronzet::s_pInstance = nullptr;
 
 namespace {
 std::mutex g_chronzetInstanceLock;
-std::mutex g_hooksLock;
-CChronzet::TransportFactory g_transportFactory;
-CChronzet::PortLister g_portLister;
-
-std::atomic<void (*)(int)> g_pfnExit{nullptr};
 
 const char kResetText[] = "Unexpected Chronzet reset";
 const char kAckMissingText[] =
@@ -78,21 +73,10 @@ CChronzet::~CChronzet()
     if (s_pInstance == this) s_pInstance = nullptr;
 }
 
-void CChronzet::SetTransportFactory(TransportFactory factory)
+CChronzetExitHook::Function& CChronzetExitHook::DefaultForm()
 {
-    std::lock_guard<std::mutex> lock(g_hooksLock);
-    g_transportFactory = std::move(factory);
-}
-
-void CChronzet::SetPortLister(PortLister lister)
-{
-    std::lock_guard<std::mutex> lock(g_hooksLock);
-    g_portLister = std::move(lister);
-}
-
-void CChronzet::SetExitFunction(void (*pfnExit)(int))
-{
-    g_pfnExit = pfnExit;
+    static Function s_fnEnd = EndProgramNow;
+    return s_fnEnd;
 }
 
 std::shared_ptr<CHardwareAccess> CChronzet::Transport()
@@ -147,11 +131,7 @@ bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
     if (!g_pSettings->ComLock.Get() && SearchPorts(&arrSearched)) return true;
 
     if (BxMessageBox(OpenFailedQuestion(strPort, arrSearched), MB_OKCANCEL) == IDCANCEL) {
-        void (*pfnExit)(int) = g_pfnExit.load();
-        if (pfnExit)
-            pfnExit(8);
-        else
-            EndProgramNow(8);
+        CChronzetExitHook::Get()(8);
         return false;  // only when a test's exit function returns
     }
     return Connect(SIMULATOR_PORT);
@@ -159,11 +139,7 @@ bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
 
 std::vector<std::string> CChronzet::CandidatePorts(size_t nMax)
 {
-    PortLister lister;
-    {
-        std::lock_guard<std::mutex> lock(g_hooksLock);
-        lister = g_portLister;
-    }
+    const CChronzetPortListerHook::Function& lister = CChronzetPortListerHook::Get();
     if (!lister) return CSerialPort::ListPorts("/dev/", "/sys/class/tty/", nMax);
     std::vector<std::string> ports = lister();
     if (ports.size() > nMax) ports.resize(nMax);
@@ -172,11 +148,7 @@ std::vector<std::string> CChronzet::CandidatePorts(size_t nMax)
 
 std::vector<std::string> CChronzet::PortChoices()
 {
-    bool bListed = false;
-    {
-        std::lock_guard<std::mutex> lock(g_hooksLock);
-        bListed = static_cast<bool>(g_portLister);
-    }
+    const bool bListed = static_cast<bool>(CChronzetPortListerHook::Get());
     std::vector<std::string> arrPorts = CandidatePorts(64);
     // An installed lister stands for every port of the machine.
     if (!bListed)
@@ -236,10 +208,8 @@ bool CChronzet::Connect(const std::string& strPort)
     // 2. The simulator or a serial port.
     std::shared_ptr<CHardwareAccess> pTransport;
     bool bSimulation = strPort == SIMULATOR_PORT;
-    {
-        std::lock_guard<std::mutex> lock(g_hooksLock);
-        if (g_transportFactory) pTransport = g_transportFactory(strPort);
-    }
+    if (const CChronzetTransportFactoryHook::Function& factory = CChronzetTransportFactoryHook::Get())
+        pTransport = factory(strPort);
     if (!pTransport) {
         if (bSimulation)
             pTransport = std::make_shared<CChronzetSimulator>();

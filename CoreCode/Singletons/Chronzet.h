@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CoreCode/Engine/LaneRecord.h"
+#include "CoreCode/Foundation/ProcessService.h"
 #include "CoreCode/Singletons/ChronzetFrameDecoder.h"
 #include "CoreCode/Singletons/ThreadSafeQueue.h"
 #include "CoreCode/Timing/HardwareAccess.h"
@@ -20,6 +21,31 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The link's replaceable parts, for tests.
+//
+// How a port is opened: a factory returning null (or none) falls back to
+// CRS232 on a serial port and the simulator on the simulator's port.
+class CChronzetTransportFactoryHook
+    : public CProcessHook<CChronzetTransportFactoryHook, std::shared_ptr<CHardwareAccess>(const std::string& strPort)>
+{
+public:
+    static constexpr const char* kName = "ChronzetTransportFactory";
+};
+// The ports a search tries; an installed lister stands for every port of the
+// machine (none: the serial ports the system lists).
+class CChronzetPortListerHook : public CProcessHook<CChronzetPortListerHook, std::vector<std::string>()>
+{
+public:
+    static constexpr const char* kName = "ChronzetPortLister";
+};
+// Ends the program when the user refuses simulation after a failed open.
+class CChronzetExitHook : public CProcessHook<CChronzetExitHook, void(int nCode)>
+{
+public:
+    static constexpr const char* kName = "ChronzetExit";
+    static Function& DefaultForm();  // EndProgramNow
+};
 
 class CChronzet
 {
@@ -133,15 +159,6 @@ public:
     // The device path of a port name: a path as it is, "COMn" the n-th
     // on-board serial port, any other name a device under /dev/.
     static std::string PortPath(const std::string& strPort);
-
-    // Replaceable parts, for tests. A factory returning null falls back to
-    // CRS232; a lister returns the ports to search; the exit function ends
-    // the program when the user refuses simulation.
-    using TransportFactory = std::function<std::shared_ptr<CHardwareAccess>(const std::string& strPort)>;
-    using PortLister = std::function<std::vector<std::string>()>;
-    static void SetTransportFactory(TransportFactory factory);
-    static void SetPortLister(PortLister lister);
-    static void SetExitFunction(void (*pfnExit)(int));
 
 private:
     CChronzet();

@@ -14,8 +14,6 @@ std::atomic<CPowerRelay*> CPowerRelay::s_pInstance{nullptr};
 
 namespace {
 std::mutex g_powerRelayInstanceLock;
-std::atomic<IPowerRelayDevice*> g_pDevice{nullptr};
-std::atomic<structLane*> g_pLanes{nullptr};
 
 // The lap-timer link as the relays' device. Without a link nothing is sent
 // and no acknowledge is awaited (nothing could answer).
@@ -76,24 +74,10 @@ void CPowerRelay::DestroyInstance()
     delete s_pInstance.load(std::memory_order_acquire);
 }
 
-void CPowerRelay::SetDevice(IPowerRelayDevice* pDevice)
+IPowerRelayDevice& CPowerRelayDeviceSeam::DefaultForm()
 {
-    g_pDevice.store(pDevice);
-}
-
-void CPowerRelay::SetLaneRecords(structLane* pLanes)
-{
-    g_pLanes.store(pLanes);
-}
-
-IPowerRelayDevice* CPowerRelay::PeekDevice()
-{
-    return g_pDevice.load();
-}
-
-structLane* CPowerRelay::PeekLaneRecords()
-{
-    return g_pLanes.load();
+    static CChronzetRelayDevice s_link;
+    return s_link;
 }
 
 CPowerRelay::CPowerRelay()
@@ -113,14 +97,12 @@ CPowerRelay::~CPowerRelay()
 
 IPowerRelayDevice& CPowerRelay::Device()
 {
-    static CChronzetRelayDevice s_link;
-    IPowerRelayDevice* p = g_pDevice.load();
-    return p ? *p : s_link;
+    return CPowerRelayDeviceSeam::Get();
 }
 
 structLane* CPowerRelay::Lanes()
 {
-    if (structLane* p = g_pLanes.load()) return p;
+    if (structLane* p = CPowerRelayLanesSeam::Peek()) return p;
     return g_pEngine ? g_pEngine->m_lanes : nullptr;
 }
 

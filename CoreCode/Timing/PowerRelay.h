@@ -14,6 +14,7 @@
 #pragma once
 
 #include "CoreCode/Engine/LaneRecord.h"
+#include "CoreCode/Foundation/ProcessService.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
 
 #include <atomic>
@@ -45,6 +46,23 @@ public:
     virtual double WaitPowerAck(bool& bMissing) = 0;
 };
 
+// The device the relays switch through: the lap-timer link unless a test
+// installed one of its own before the relays were created.
+class CPowerRelayDeviceSeam : public CProcessService<CPowerRelayDeviceSeam, IPowerRelayDevice>
+{
+public:
+    static constexpr const char* kName = "PowerRelayDevice";
+    static IPowerRelayDevice& DefaultForm();  // the lap-timer link
+};
+
+// The nine lane records the relays write and read: the engine's unless a
+// test installed its own.
+class CPowerRelayLanesSeam : public CProcessService<CPowerRelayLanesSeam, structLane, void>
+{
+public:
+    static constexpr const char* kName = "PowerRelayLanes";
+};
+
 class CPowerRelay : public IPowerRelaySwitch
 {
 public:
@@ -53,15 +71,6 @@ public:
     static CPowerRelay* GetInstance();
     static CPowerRelay* PeekInstance() { return s_pInstance.load(std::memory_order_acquire); }
     static void DestroyInstance();
-    // The device the relays switch through; null (the default) is the
-    // lap-timer link. Set before the relays are created (tests).
-    static void SetDevice(IPowerRelayDevice* pDevice);
-    // The nine lane records written and read; null (the default) is the
-    // engine's.
-    static void SetLaneRecords(structLane* pLanes);
-    // What SetDevice and SetLaneRecords installed (null: none).
-    static IPowerRelayDevice* PeekDevice();
-    static structLane* PeekLaneRecords();
 
     ~CPowerRelay() override;
     CPowerRelay(const CPowerRelay&) = delete;

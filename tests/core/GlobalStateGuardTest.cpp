@@ -1,12 +1,11 @@
-// The guard of the program's globals: a test that leaves a seam, the clock
-// factory, a service, a hook (the race-format factory) and the runtime folder
+// The guard of the program's globals: a test that leaves a service, a hook
+// (the clock's factory, the race-format factory) and the runtime folder
 // changed fails, and the next test finds everything as it was. The two probes
 // run only when this test starts this test program again with them.
 #include "GlobalStateGuard.h"
 
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Platform/Calendar.h"
 #include "Platform/MillisecondTimer.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "TestSupport.h"
@@ -25,7 +24,10 @@ TEST(DISABLED_GuardProbe, A_LeavesGlobalsChanged)
 {
     static CRecordingPrompt s_prompt;
     CUserPromptSeam::Install(&s_prompt);
-    SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
+    static CMillisecondTimerFactoryHook::Function s_fnManual = [] {
+        return std::make_unique<CManualMillisecondTimer>();
+    };
+    CMillisecondTimerFactoryHook::Install(&s_fnManual);
     CWatch::GetInstance();
     ::setenv("XDG_RUNTIME_DIR", "/nowhere", 1);
     static CRaceFormatFactoryHook::Function s_formats = [](int) -> CRaceManagerBase* { return nullptr; };
@@ -34,7 +36,7 @@ TEST(DISABLED_GuardProbe, A_LeavesGlobalsChanged)
 
 TEST(DISABLED_GuardProbe, B_FindsThemAsTheyWere)
 {
-    EXPECT_FALSE(HasMillisecondTimerFactory());
+    EXPECT_FALSE(CMillisecondTimerFactoryHook::IsInstalled());
     EXPECT_EQ(CWatch::PeekInstance(), nullptr);
     EXPECT_EQ(dynamic_cast<CRecordingPrompt*>(&UserPrompt()), nullptr) << "the probe's prompt is still installed";
     const char* psz = std::getenv("XDG_RUNTIME_DIR");
@@ -55,7 +57,7 @@ TEST(GlobalStateGuard, FailsATestThatLeavesGlobalsChangedAndPutsThemBack)
     while (size_t n = std::fread(sz, 1, sizeof sz, pPipe)) strOutput.append(sz, n);
     const int nStatus = ::pclose(pPipe);
     EXPECT_NE(nStatus, 0) << strOutput;
-    for (const char* pszExpected : {"left the program's globals changed", "UserPrompt:", "race-clock timer factory:",
+    for (const char* pszExpected : {"left the program's globals changed", "UserPrompt:", "MillisecondTimerFactory:",
                                     "XDG_RUNTIME_DIR:", "RaceFormatFactory:", "[  FAILED  ] DISABLED_GuardProbe.A_LeavesGlobalsChanged",
                                     "[       OK ] DISABLED_GuardProbe.B_FindsThemAsTheyWere"})
         EXPECT_NE(strOutput.find(pszExpected), std::string::npos) << pszExpected << "\n" << strOutput;

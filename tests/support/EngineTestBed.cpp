@@ -2,20 +2,14 @@
 
 #include <cstdlib>
 
-CEngineTestBed::CEngineTestBed(bool bManualClock) : m_bManualClock(bManualClock)
+CEngineTestBed::CEngineTestBed(bool bManualClock)
 {
-    if (m_bManualClock)
-        SetMillisecondTimerFactory([this] {
+    if (bManualClock)
+        m_manualClockFactory.emplace([this] {
             auto p = std::make_unique<CManualMillisecondTimer>();
             m_pClock = p.get();
             return p;
         });
-}
-
-CEngineTestBed::~CEngineTestBed()
-{
-    m_pEngine.reset();
-    if (m_bManualClock) SetMillisecondTimerFactory(nullptr);
 }
 
 CEngine& CEngineTestBed::MakeEngine(const std::string& strIni)

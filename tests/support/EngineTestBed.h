@@ -8,13 +8,13 @@
 #include "TestSupport.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CEngineTestBed
 {
 public:
     explicit CEngineTestBed(bool bManualClock);
-    ~CEngineTestBed();
     CEngineTestBed(const CEngineTestBed&) = delete;
     CEngineTestBed& operator=(const CEngineTestBed&) = delete;
 
@@ -27,8 +27,8 @@ public:
     CRecordingPrompt m_prompt;
     CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CManualMillisecondTimer* m_pClock = nullptr;  // set once the race clock exists
+    // Installed for the test bed's lifetime when the clock is hand-stepped;
+    // declared before the engine, which it outlives.
+    std::optional<CScopedHook<CMillisecondTimerFactoryHook>> m_manualClockFactory;
     std::unique_ptr<CEngine> m_pEngine;
-
-private:
-    bool m_bManualClock;
 };

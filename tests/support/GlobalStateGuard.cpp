@@ -4,16 +4,12 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/ProcessService.h"
 #include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "CoreCode/Timing/PowerRelay.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkServer.h"
-#include "Platform/Calendar.h"
-#include "Platform/MillisecondTimer.h"
 #include "Transfer/FTPProcessor.h"
 
 #include <gmock/gmock.h>
@@ -70,16 +66,6 @@ CGlobalStateGuard::CGlobalStateGuard()
              g_pSettings = nullptr;
          }},
         {"trace ring", [] { return PointerText(CTraceLog::GetInstance()); }, [] { CTraceLog::DestroyInstance(); }},
-        {"race-clock timer factory", [] { return HasMillisecondTimerFactory() ? "installed" : "none"; },
-         [] { SetMillisecondTimerFactory(nullptr); }},
-        {"calendar source", [] { return HasCalendarSource() ? "installed" : "none"; },
-         [] { SetCalendarSource(nullptr); }},
-        {"power-relay device", [] { return PointerText(CPowerRelay::PeekDevice()); },
-         [] { CPowerRelay::SetDevice(nullptr); }},
-        {"power-relay lane records", [] { return PointerText(CPowerRelay::PeekLaneRecords()); },
-         [] { CPowerRelay::SetLaneRecords(nullptr); }},
-        {"CUtil environment", [] { return PointerText(&CUtil::Environment()); },
-         [] { CUtil::SetEnvironment(nullptr); }},
         {"working folder",
          [] {
              char sz[4096];

@@ -1,8 +1,8 @@
 // Every test leaves the program's globals as it found them. The guard is a
 // test-event listener that both test programs install: it notes the globals
 // before the first test (the engine, the settings store, the trace ring, every
-// process-wide service the registry lists, the hand-stepped clock's factory,
-// the calendar, the services, the environment the tests change), and after
+// process-wide service and hook the registry lists, the environment the tests
+// change), and after
 // each test it puts back whatever the test left changed and fails that test,
 // naming what it left. Services a test made without an engine (created on first use) are
 // stopped and deleted in the engine's shut-down order without a failure: that

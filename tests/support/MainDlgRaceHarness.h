@@ -35,6 +35,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,7 +97,7 @@ protected:
     // with the race format's main display shown.
     void OpenMainWindow()
     {
-        CChronzet::SetTransportFactory([](const std::string&) -> std::shared_ptr<CHardwareAccess> {
+        m_simulatorTransport.emplace([](const std::string&) -> std::shared_ptr<CHardwareAccess> {
             return std::make_shared<CChronzetSimulator>();
         });
         m_pEngine->OpenTimingLink();
@@ -118,7 +119,6 @@ protected:
     {
         CloseMainWindow();
         m_bed.DestroyEngine();
-        CChronzet::SetTransportFactory(nullptr);
     }
     void CloseMainWindow()
     {
@@ -241,6 +241,9 @@ protected:
         return nStints;
     }
 
+    // The lap-timer simulator on every port once the main window opens; it
+    // outlives the engine.
+    std::optional<CScopedHook<CChronzetTransportFactoryHook>> m_simulatorTransport;
     CEngineTestBed m_bed{true};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CRecordingAnnouncer m_announcer;

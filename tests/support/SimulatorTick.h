@@ -80,9 +80,6 @@ class CSimulatorTick
 public:
     CSimulatorTick(CEngine& engine, CFakeTickView& view, IMainWindowSurface* pSurface)
     {
-        CChronzet::SetTransportFactory([](const std::string&) -> std::shared_ptr<CHardwareAccess> {
-            return std::make_shared<CChronzetSimulator>();
-        });
         engine.OpenTimingLink();
         m_pCore = std::make_unique<CEngineRaceControlCore>(engine, pSurface);
         m_services.bRealPower = true;
@@ -91,17 +88,16 @@ public:
         m_pTick->StartTimer();
     }
     // Before the engine goes.
-    ~CSimulatorTick()
-    {
-        m_pTick.reset();
-        CChronzet::SetTransportFactory(nullptr);
-    }
+    ~CSimulatorTick() { m_pTick.reset(); }
     CSimulatorTick(const CSimulatorTick&) = delete;
     CSimulatorTick& operator=(const CSimulatorTick&) = delete;
 
     bool IsReading() { return CChronzet::GetInstance()->IsReading(); }
     CMainTick& Tick() { return *m_pTick; }
 
+    // The lap-timer simulator on every port, while the tick lives.
+    CScopedHook<CChronzetTransportFactoryHook> m_simulatorTransport{
+        [](const std::string&) -> std::shared_ptr<CHardwareAccess> { return std::make_shared<CChronzetSimulator>(); }};
     std::unique_ptr<CEngineRaceControlCore> m_pCore;
     CFakeTickServices m_services;
     CFakeTickTimer m_timer;

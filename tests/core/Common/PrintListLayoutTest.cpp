@@ -56,15 +56,11 @@ const structPrintItem* TitleFrame(const structPrintPage& page)
 class PrintListLayoutTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetCalendarSource([] {
-            structLocalTime t;
-            t.nYear = 2026, t.nMonth = 3, t.nDay = 7, t.nHour = 9, t.nMinute = 5, t.nSecond = 3;
-            return t;
-        });
-    }
-    void TearDown() override { SetCalendarSource(nullptr); }
+    CScopedHook<CCalendarSourceHook> m_calendar{[] {
+        structLocalTime t;
+        t.nYear = 2026, t.nMonth = 3, t.nDay = 7, t.nHour = 9, t.nMinute = 5, t.nSecond = 3;
+        return t;
+    }};
     CHalfHeightMetrics m_metrics;
 };
 }  // namespace

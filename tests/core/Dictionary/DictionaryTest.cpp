@@ -28,21 +28,23 @@ protected:
         CreateFolders(m_context.GetProgramPath());
         UseLanguage("Test");
     }
-    ~DictionaryTest() override
-    {
-        CDictionary::DestroyInstance();
-        CDictionary::SetLanguageSetting(nullptr, nullptr);
-    }
+    ~DictionaryTest() override { CDictionary::DestroyInstance(); }
 
-    void UseLanguage(const std::string& strLanguage)
+    // The language the dictionary reads, and what a migration writes.
+    class CTestLanguage : public ILanguageSetting
     {
-        m_strLanguage = strLanguage;
-        CDictionary::SetLanguageSetting([this] { return m_strLanguage; },
-                                        [this](const std::string& s) {
-                                            m_strLanguage = s;
-                                            m_vecWritten.push_back(s);
-                                        });
-    }
+    public:
+        std::string Get() override { return strLanguage; }
+        void Set(const std::string& s) override
+        {
+            strLanguage = s;
+            vecWritten.push_back(s);
+        }
+        std::string strLanguage;
+        std::vector<std::string> vecWritten;
+    };
+
+    void UseLanguage(const std::string& strLanguage) { m_language.strLanguage = strLanguage; }
     // Writes a file relative to the program folder.
     void WriteProgramFile(const std::string& strRelative, const std::string& strBytes)
     {
@@ -55,8 +57,8 @@ protected:
     CFoundationFixture m_f;
     CProgramFolderContext m_context;
     CScopedService<CAppContextSeam> m_appContextInstalled{&m_context};
-    std::string m_strLanguage;
-    std::vector<std::string> m_vecWritten;
+    CTestLanguage m_language;
+    CScopedService<CLanguageSettingSeam> m_languageInstalled{&m_language};
 };
 }  // namespace
 
@@ -264,12 +266,12 @@ TEST_F(DictionaryTest, RetiredLanguageNamesMigrate)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strOld);
         UseLanguage(c.strOld);
-        m_vecWritten.clear();
+        m_language.vecWritten.clear();
         m_f.m_prompt.Clear();
         WriteProgramFile("Language/" + c.strNew + "/Dictionary.txt", CDictionary::FormatElements({"X"}));
         CDictionary::DestroyInstance();
         CDictionary* pDictionary = CDictionary::GetInstance();
-        EXPECT_EQ(m_vecWritten, std::vector<std::string>{c.strNew});
+        EXPECT_EQ(m_language.vecWritten, std::vector<std::string>{c.strNew});
         const auto calls = m_f.m_prompt.Calls();
         ASSERT_EQ(calls.size(), 2u);  // the migration, then the short file
         EXPECT_EQ(calls[0].strText, c.strMessage);
@@ -278,16 +280,15 @@ TEST_F(DictionaryTest, RetiredLanguageNamesMigrate)
     }
     // A current name is left alone.
     UseLanguage("Dansk dame stemme - Voxa");
-    m_vecWritten.clear();
+    m_language.vecWritten.clear();
     CDictionary::DestroyInstance();
     CDictionary::GetInstance();
-    EXPECT_TRUE(m_vecWritten.empty());
+    EXPECT_TRUE(m_language.vecWritten.empty());
 }
 
 TEST(DictionaryShipped, EnglishFileLoadsWithoutMessagesAndMatchesTheTable)
 {
     CFoundationFixture f;  // program folder: the shipped resources
-    CDictionary::SetLanguageSetting(nullptr, nullptr);
     CDictionary* pDictionary = CDictionary::GetInstance();
     EXPECT_EQ(f.m_prompt.Count(), 0u);
     for (int n = 1; n <= CDictionary::eTextCount; ++n) {
@@ -328,7 +329,6 @@ TEST(DictionaryContext, DefaultContextUsesTheTable)
 TEST(DictionarySettings, LanguageSettingNamesTheShippedFolderAndMigrates)
 {
     CFoundationFixture f;
-    CDictionary::SetLanguageSetting(nullptr, nullptr);
     const std::string strIni = f.m_dir.File("Brexovant.ini");
     {
         // The default language is the folder shipped with the program.

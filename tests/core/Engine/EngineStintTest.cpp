@@ -88,7 +88,6 @@ class EngineStint : public testing::Test
 protected:
     void SetUp() override
     {
-        CPowerRelay::SetDevice(&m_device);
         m_services.pAnnouncer = &m_announcer;
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
@@ -97,7 +96,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        CPowerRelay::SetDevice(nullptr);
     }
     CEngine& Engine() { return *m_pEngine; }
     CPowerRelay& Relay() { return *CPowerRelay::GetInstance(); }
@@ -107,6 +105,7 @@ protected:
     CTempDir& m_data = m_bed.m_data;
     CRecordingPrompt& m_prompt = m_bed.m_prompt;
     CScriptedRelayDevice m_device{false};
+    CScopedService<CPowerRelayDeviceSeam> m_deviceInstalled{&m_device};
     CRecordingAnnouncer m_announcer;
     CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CStintLapServices m_services;
@@ -376,7 +375,7 @@ TEST_F(EngineStint, PlacingsOrderAndTies)
 TEST_F(EngineStint, PseudoTerminalDeviceSeesPowerOnAndPowerOff)
 {
     CPowerRelay::DestroyInstance();
-    CPowerRelay::SetDevice(nullptr);  // the lap-timer link
+    CScopedService<CPowerRelayDeviceSeam> lapTimerLink(nullptr);  // the relays switch through the link
     CPtyDevice device;
     ASSERT_TRUE(device.IsValid());
     device.StartAnswering("> ChronzetII - 2.3\n");  // acknowledges at 4242 ticks

@@ -48,17 +48,11 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        CChronzet::SetTransportFactory(nullptr);
     }
     CEngine& Engine() { return *m_pEngine; }
     CEngine::structLane& Lane(int n) { return Engine().m_lanes[n]; }
     void OpenLink()
     {
-        CChronzet::SetTransportFactory([this](const std::string&) -> std::shared_ptr<CHardwareAccess> {
-            auto p = std::make_shared<CChronzetSimulator>();
-            m_pSimulator = p;
-            return p;
-        });
         Engine().OpenTimingLink();
         ASSERT_TRUE(CChronzet::GetInstance()->IsReading());
         // The link asks the simulator for high resolution after the boot line.
@@ -94,6 +88,13 @@ protected:
     }
 
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRecordingRaceManager(); }};
+    // The link's simulator, kept in m_pSimulator; it outlives the engine.
+    CScopedHook<CChronzetTransportFactoryHook> m_simulatorTransport{
+        [this](const std::string&) -> std::shared_ptr<CHardwareAccess> {
+            auto p = std::make_shared<CChronzetSimulator>();
+            m_pSimulator = p;
+            return p;
+        }};
     CEngineTestBed m_bed{true};
     CTempDir& m_data = m_bed.m_data;
     CRecordingPrompt& m_prompt = m_bed.m_prompt;

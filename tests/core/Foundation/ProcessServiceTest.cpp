@@ -1,39 +1,11 @@
 // The process-wide service: what is installed serves, else the default form;
 // the compare-and-swap forms install only where nothing is and remove only
-// their own object; a scoped installer puts back what it found; and every
-// service is listed in the registry under its name.
+// their own object; a scoped installer puts back what it found; a hook serves
+// as a service whose interface is one function; and every service and hook
+// of the program is listed in the registry under its name.
 #include "CoreCode/Foundation/ProcessService.h"
 
-#include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Desktop/ExternalProgram.h"
-#include "CoreCode/Engine/LaneRecordsView.h"
-#include "CoreCode/Engine/LaneServicesHost.h"
-#include "CoreCode/Engine/LapServices.h"
-#include "CoreCode/Engine/WindowHandOff.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/GuiThreadCall.h"
-#include "CoreCode/Foundation/UserPrompt.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
-#include "CoreCode/RaceControl/SplashScreen.h"
-#include "CoreCode/RaceControl/StartSequence.h"
-#include "CoreCode/RaceControl/TrackCallControl.h"
-#include "CoreCode/Records/HistoryLog.h"
-#include "CoreCode/Records/HistoryViewer.h"
-#include "CoreCode/Records/TrackRecordStore.h"
-#include "CoreCode/Settings/ProgramSettings.h"
-#include "CoreCode/Timing/PowerRelaySwitch.h"
-#include "CoreCode/Timing/TimingLinkSeams.h"
-#include "Dialogs/Logic/Common/Clipboard.h"
-#include "Dialogs/Logic/Common/ListPrinting.h"
-#include "Dialogs/Logic/Common/ResizableLayout.h"
-#include "Dialogs/Logic/Results/ResultDlgLogic.h"
-#include "Dialogs/Logic/Results/StatisticsDlgLogic.h"
-#include "Dialogs/Logic/WebPages/FTPPromptDlgLogic.h"
-#include "Platform/HotKeyService.h"
-#include "Platform/RandomSource.h"
-#include "RaceManagers/RaceManagerAlarms.h"
-#include "RaceManagers/RaceTypeOptionDialogs.h"
-#include "Transfer/FTPProcessor.h"
+#include "ProgramServiceNames.h"
 
 #include <gtest/gtest.h>
 
@@ -193,19 +165,24 @@ TEST(ProcessServiceRegistry, ListsEachServiceByNameWithWhatIsInstalledAndRemoves
     EXPECT_EQ(CProcessServiceRegistry::Find("no such service"), nullptr);
 }
 
-// The program's seams, each listed once, before any test touched them.
+// The program lists each of its services and hooks exactly once. Their names
+// come from the sources: the build collects every kName line of the core's
+// folders into ProgramServiceNames.h (cmake/ListServiceNames.cmake), so a new
+// service is checked here without a list to update, and one the program never
+// lists, or two under one name, fail. Besides them the registry holds only the
+// tests' own, sorted by name.
 TEST(ProcessServiceRegistry, ListsEveryServiceOfTheProgramOnce)
 {
     std::vector<std::string> vecNames;
     for (const CProcessServiceEntry* pEntry : CProcessServiceRegistry::Entries()) vecNames.push_back(pEntry->Name());
-    for (const char* pszName :
-         {"AnnouncerQueue", "AppContext", "ChronzetHost", "Clipboard", "FTPPromptRunner", "GuiThreadCall",
-          "HistoryFileServices", "HistoryLog", "HotKeyService", "LaneRecordsView", "LaneServicesHost", "LapServices",
-          "LinkHandOver", "LinkLog", "LinkRuntime", "LinkSettings", "ListPrinting", "PlacementStore",
-          "PowerRelaySwitch", "RaceManagerAlarms", "RaceStateReceiver", "RaceTypeOptionDialogs", "RandomSource",
-          "ResultDlgOpener", "ResultDlgServices", "SplashScreen", "StartSequence", "StatisticsDlgServices",
-          "TrackCallControl", "TrackRecordStore", "UploadQueue", "UserPrompt", "WaitPump", "WindowHandOff"})
+    ASSERT_FALSE(kProgramServiceNames.empty());
+    for (const char* pszName : kProgramServiceNames)
         EXPECT_EQ(std::count(vecNames.begin(), vecNames.end(), pszName), 1) << pszName;
+    for (const std::string& strName : vecNames)
+        EXPECT_TRUE(std::count(kProgramServiceNames.begin(), kProgramServiceNames.end(), strName) +
+                        std::count(kTestServiceNames.begin(), kTestServiceNames.end(), strName) ==
+                    1)
+            << strName << " is listed, but declared neither by the program nor by a test";
     EXPECT_TRUE(std::is_sorted(vecNames.begin(), vecNames.end()));
 }
 

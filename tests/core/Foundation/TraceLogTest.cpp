@@ -114,16 +114,17 @@ TEST(TraceLogDeathTest, AssertFalseEndsWithCodeEightAfterReport)
     // The child must share this test's data folder: fork, do not re-run.
     GTEST_FLAG_SET(death_test_style, "fast");
     CFoundationFixture f;
-    SetCalendarSource([] {
-        structLocalTime t;
-        t.nYear = 2026; t.nMonth = 3; t.nDay = 7; t.nHour = 9; t.nMinute = 5; t.nSecond = 3;
-        return t;
-    });
-    WriteBytes(f.m_dir.File("Brexovant.ini"),
-               "[PgmSetup]\r\nRacewayName=Home\r\nFTPPassword=hunter2\r\n[Link]\r\n password = s3cret\r\n");
-    WriteBytes(f.m_dir.File("BrexovantEntry.ini"), "[EntryList]\r\nDriver1=Ann\r\n");
-    EXPECT_EXIT(CTraceLog::Assert(false, "", nullptr), testing::ExitedWithCode(8), "");
-    SetCalendarSource(nullptr);
+    {
+        CScopedHook<CCalendarSourceHook> calendar([] {
+            structLocalTime t;
+            t.nYear = 2026; t.nMonth = 3; t.nDay = 7; t.nHour = 9; t.nMinute = 5; t.nSecond = 3;
+            return t;
+        });
+        WriteBytes(f.m_dir.File("Brexovant.ini"),
+                   "[PgmSetup]\r\nRacewayName=Home\r\nFTPPassword=hunter2\r\n[Link]\r\n password = s3cret\r\n");
+        WriteBytes(f.m_dir.File("BrexovantEntry.ini"), "[EntryList]\r\nDriver1=Ann\r\n");
+        EXPECT_EXIT(CTraceLog::Assert(false, "", nullptr), testing::ExitedWithCode(8), "");
+    }
 
     const std::string strReport = Read(f.m_dir.File("ErrorReport_260307_090503.txt"));
     ASSERT_FALSE(strReport.empty());
@@ -162,13 +163,14 @@ TEST(TraceLog, AssertBoxText)
 TEST(TraceLog, ReportNamesAndUserReport)
 {
     CFoundationFixture f;
-    SetCalendarSource([] {
-        structLocalTime t;
-        t.nYear = 2026; t.nMonth = 3; t.nDay = 7; t.nHour = 9; t.nMinute = 5; t.nSecond = 3;
-        return t;
-    });
-    EXPECT_EQ(CTraceLog::MakeReportFileName(), f.m_dir.File("ErrorReport_260307_090503.txt"));
-    SetCalendarSource(nullptr);
+    {
+        CScopedHook<CCalendarSourceHook> calendar([] {
+            structLocalTime t;
+            t.nYear = 2026; t.nMonth = 3; t.nDay = 7; t.nHour = 9; t.nMinute = 5; t.nSecond = 3;
+            return t;
+        });
+        EXPECT_EQ(CTraceLog::MakeReportFileName(), f.m_dir.File("ErrorReport_260307_090503.txt"));
+    }
 
     CTraceLog::WriteUserErrorReport(f.m_dir.File("u1.txt"), "");
     std::string s = Read(f.m_dir.File("u1.txt"));

@@ -138,9 +138,8 @@ void RunTextCases()
     for (const structTextCase& c : TextCases()) {
         SCOPED_TRACE(c.name);
         CTestEnvironment env;
-        CUtil::SetEnvironment(&env);
+        CScopedService<CUtilEnvironmentSeam> environmentInstalled(&env);
         EXPECT_EQ(c.fn(env), c.strExpected);
-        CUtil::SetEnvironment(nullptr);
     }
     for (const auto& [strText, dExpected] : kTimeTexts) {
         SCOPED_TRACE(strText);
@@ -223,7 +222,7 @@ TEST(UtilFormat, ScannerTextAndResultFactor)
     EXPECT_EQ(CUtil::Utf8ToAnsi("\x80 5"), "\xE2\x82\xAC 5");
 
     CTestEnvironment env;
-    CUtil::SetEnvironment(&env);
+    CScopedService<CUtilEnvironmentSeam> environmentInstalled(&env);
     env.m_dFactor = 2.0;
     EXPECT_EQ(CUtil::ApplyResultFactor(12.5), 25.0);  // 50 of 100 sections
     env.m_dFactor = 1.0;
@@ -231,7 +230,6 @@ TEST(UtilFormat, ScannerTextAndResultFactor)
     EXPECT_DOUBLE_EQ(CUtil::ApplyResultFactor(3.4), 3.5);  // 4 of 8 sections
     env.m_nSections = 20;
     EXPECT_DOUBLE_EQ(CUtil::ApplyResultFactor(3.10), 3.5);  // 10 of 20 sections
-    CUtil::SetEnvironment(nullptr);
 }
 
 TEST(UtilFormat, InputChecks)

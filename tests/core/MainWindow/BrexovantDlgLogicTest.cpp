@@ -265,11 +265,12 @@ TEST_F(MainDlgLogicTest, EveryStartPutsTheWavingFlagInTheDataFolderWhenMissing)
     // A flag in place costs no copy made and thrown away.
     static std::atomic<int> s_nFlagCopies{0};
     s_nFlagCopies = 0;
-    SetFileWriteStepHook([](EFileWriteStep eStep, const std::string& strTarget) {
-        if (eStep == EFileWriteStep::TempCreated && NameOf(strTarget) == "WavingFlag.gif") ++s_nFlagCopies;
-    });
-    dlg.VersionAdjustment_FixMeUp();
-    SetFileWriteStepHook(nullptr);
+    {
+        CScopedHook<CFileWriteStepHook> countFlagCopies([](EFileWriteStep eStep, const std::string& strTarget) {
+            if (eStep == EFileWriteStep::TempCreated && NameOf(strTarget) == "WavingFlag.gif") ++s_nFlagCopies;
+        });
+        dlg.VersionAdjustment_FixMeUp();
+    }
     EXPECT_EQ(s_nFlagCopies.load(), 0);
     EXPECT_TRUE(m_services.m_arrBrowsed.empty());
     EXPECT_EQ(m_prompt.Count(), 0u);

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 namespace MainDlgCommandsTests {
@@ -109,11 +110,10 @@ protected:
         m_pLogic.reset();
         m_bed.DestroyEngine();
         CWatch::DestroyInstance();
-        SetCalendarSource(nullptr);
     }
     void SetClock()
     {
-        SetCalendarSource([] {
+        m_calendar.emplace([] {
             structLocalTime t;
             t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
             return t;
@@ -139,6 +139,8 @@ protected:
     std::vector<structPromptCall> Calls() { return m_bed.m_prompt.Calls(); }
 
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CTableFormat(); }};
+    // The calendar a test fixed (SetClock); it outlives the engine.
+    std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
     CEngineTestBed m_bed{true};
     std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
     CFakeSurface m_surface;

@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace MainTickRaceTests {
@@ -50,10 +51,9 @@ protected:
         if (GetParam() == ELink::PseudoTerminal) {
             ASSERT_TRUE(m_device.IsValid());
             m_device.StartAnswering("> ChronzetII - 2.3\n");
-            CChronzet::SetTransportFactory(nullptr);  // the real serial port
-            g_pSettings->COM_A.Set(m_device.SlavePath());
+            g_pSettings->COM_A.Set(m_device.SlavePath());  // the real serial port
         } else {
-            CChronzet::SetTransportFactory([this](const std::string&) -> std::shared_ptr<CHardwareAccess> {
+            m_simulatorTransport.emplace([this](const std::string&) -> std::shared_ptr<CHardwareAccess> {
                 auto p = std::make_shared<CChronzetSimulator>();
                 m_pSimulator = p;
                 return p;
@@ -71,7 +71,6 @@ protected:
     {
         m_pTick.reset();
         m_bed.DestroyEngine();
-        CChronzet::SetTransportFactory(nullptr);
     }
     void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
 
@@ -105,6 +104,8 @@ protected:
 
     // The base behaviour: Start races on a clock that runs out.
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRaceManagerBase(); }};
+    // The simulator on every port, for the runs that do not use the pseudo-terminal.
+    std::optional<CScopedHook<CChronzetTransportFactoryHook>> m_simulatorTransport;
     CEngineTestBed m_bed{true};
     CTempDir& m_data = m_bed.m_data;
     CRecordingPrompt& m_prompt = m_bed.m_prompt;

@@ -31,7 +31,6 @@ class LinkLogFileTest : public ::testing::Test
 protected:
     LinkLogFileTest()
     {
-        SetCalendarSource([this] { return m_now; });
         m_now.nYear = 2026;
         m_now.nMonth = 3;
         m_now.nDay = 7;
@@ -39,10 +38,6 @@ protected:
         m_now.nMinute = 5;
         m_now.nSecond = 2;
         m_log.SetStampSource([this] { return m_nStamp; });
-    }
-    ~LinkLogFileTest() override
-    {
-        SetCalendarSource(nullptr);
     }
     std::string FileOf(int nYear, int nMonth, int nDay)
     {
@@ -55,6 +50,7 @@ protected:
     structLocalTime m_now;
     std::uint32_t m_nStamp = 5;
     CLinkLog m_log;
+    CScopedHook<CCalendarSourceHook> m_calendar{[this] { return m_now; }};
 };
 
 }  // namespace

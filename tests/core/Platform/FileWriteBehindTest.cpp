@@ -36,49 +36,46 @@ namespace fs = std::filesystem;
 
 // Every file put in place while it lives: its name and whether the rename
 // ran on the thread that made the recorder. The files of one name's start
-// wait a while on the disk before their rename when asked to.
-std::mutex g_renamesLock;
-std::vector<std::pair<std::string, bool>> g_renames;
-std::thread::id g_callerThread;
-std::string g_strSlowPrefix;  // files whose rename waits a while on the worker
-
-void RecordRename(EFileWriteStep eStep, const std::string& strTarget)
-{
-    const std::string strName = NameOf(strTarget);
-    if (eStep == EFileWriteStep::Synced && !g_strSlowPrefix.empty() && strName.rfind(g_strSlowPrefix, 0) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (eStep != EFileWriteStep::Renamed) return;
-    std::lock_guard<std::mutex> lock(g_renamesLock);
-    g_renames.emplace_back(strName, std::this_thread::get_id() == g_callerThread);
-}
-
+// wait a while on the disk before their rename when asked to. A file-write
+// worker is made after the recorder, so that it has ended before the
+// recorder goes.
 class CRenameRecorder
 {
 public:
     explicit CRenameRecorder(const std::string& strSlowPrefix = std::string())
+        : m_callerThread(std::this_thread::get_id()), m_strSlowPrefix(strSlowPrefix)
     {
-        std::lock_guard<std::mutex> lock(g_renamesLock);
-        g_renames.clear();
-        g_callerThread = std::this_thread::get_id();
-        g_strSlowPrefix = strSlowPrefix;
-        SetFileWriteStepHook(&RecordRename);
-    }
-    ~CRenameRecorder()
-    {
-        SetFileWriteStepHook(nullptr);
-        g_strSlowPrefix.clear();
     }
     // The renames so far, by file name; fails for one made on the caller's thread.
     std::map<std::string, int> CountOffTheCaller()
     {
-        std::lock_guard<std::mutex> lock(g_renamesLock);
+        std::lock_guard<std::mutex> lock(m_lock);
         std::map<std::string, int> counts;
-        for (const auto& [strName, bOnCaller] : g_renames) {
+        for (const auto& [strName, bOnCaller] : m_renames) {
             EXPECT_FALSE(bOnCaller) << strName << " was put in place on the window's thread";
             ++counts[strName];
         }
         return counts;
     }
+
+private:
+    void Record(EFileWriteStep eStep, const std::string& strTarget)
+    {
+        const std::string strName = NameOf(strTarget);
+        if (eStep == EFileWriteStep::Synced && !m_strSlowPrefix.empty() && strName.rfind(m_strSlowPrefix, 0) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (eStep != EFileWriteStep::Renamed) return;
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_renames.emplace_back(strName, std::this_thread::get_id() == m_callerThread);
+    }
+
+    std::mutex m_lock;
+    std::vector<std::pair<std::string, bool>> m_renames;
+    const std::thread::id m_callerThread;
+    const std::string m_strSlowPrefix;  // files whose rename waits a while on the worker
+    // Installed last, taken out first.
+    CScopedHook<CFileWriteStepHook> m_hook{
+        [this](EFileWriteStep eStep, const std::string& strTarget) { Record(eStep, strTarget); }};
 };
 
 }  // namespace
@@ -132,8 +129,8 @@ TEST(FileWriteBehind, ATextReaderWaitsForTheReplaceOnItsWay)
 {
     CTempDir dir;
     const std::string strFile = dir.File("Setup.ini");
-    CScopedFileWriteWorker worker;
     CRenameRecorder renames("Setup.ini");
+    CScopedFileWriteWorker worker;
     EXPECT_TRUE(WritePrivateProfileString("Options", "RaceClass", "Open", strFile));
     EXPECT_EQ(ReadWholeTextFile(strFile), "[Options]\r\nRaceClass=Open\r\n");
 }
@@ -167,8 +164,8 @@ TEST_F(StintEndBehind, EveryFileOnceAndNoneOnTheWindowsThread)
     AddHeat(1, 4);
     ShowRace();
     m_pTick->OnButtonStart();
-    CScopedFileWriteWorker worker;
     CRenameRecorder renames;
+    CScopedFileWriteWorker worker;
     // Laps that set track records, then the end of the stint.
     DriveStint({2, 3, 4, 5});
     DrainFileWrites();
@@ -198,8 +195,8 @@ protected:
 TEST_F(CheckPointBehind, ADescriptionWaitsForTheSaveHandedOver)
 {
     g_pSettings->Round.Set(2);
-    CScopedFileWriteWorker worker;
     CRenameRecorder renames("CheckPointHeader");
+    CScopedFileWriteWorker worker;
     ASSERT_TRUE(CCheckPoint::GetInstance()->Save());
     EXPECT_NE(CCheckPoint::GetInstance()->GetDescription(0), "");
 }

@@ -490,8 +490,7 @@ TEST_F(IniFileTest, AFileOfNoSettingsIsKeptAsBadBeforeItsFirstReplace)
 {
     static std::vector<std::string> s_notices;
     s_notices.clear();
-    const IniNoticeHandler fnBefore =
-        SetIniNoticeHandler([](const std::string& strFile) { s_notices.push_back(strFile); });
+    CScopedHook<CIniNoticeHook> noticeRecorder([](const std::string& strFile) { s_notices.push_back(strFile); });
     struct Case {
         const char* name;
         std::string bytes;
@@ -528,7 +527,6 @@ TEST_F(IniFileTest, AFileOfNoSettingsIsKeptAsBadBeforeItsFirstReplace)
             EXPECT_TRUE(s_notices.empty());
         }
     }
-    SetIniNoticeHandler(fnBefore);
 }
 
 // Replacing a file kept as bad keeps every line the reader understood: only

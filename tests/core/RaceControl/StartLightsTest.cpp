@@ -145,7 +145,6 @@ protected:
     void SetUp() override
     {
         CStartManager::s_bJumpStart = true;
-        CPowerRelay::SetDevice(&m_device);
         m_announcer.pWindow = &m_window;
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
@@ -157,7 +156,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        CPowerRelay::SetDevice(nullptr);
     }
     CEngine& Engine() { return *m_bed.m_pEngine; }
     structLane& Lane(int i) { return Engine().m_lanes[i]; }
@@ -166,6 +164,7 @@ protected:
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CStartManager(); }};
     CEngineTestBed m_bed{false};
     CRelayDevice m_device;
+    CScopedService<CPowerRelayDeviceSeam> m_deviceInstalled{&m_device};
     CStampedAnnouncer m_announcer;
     CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CScriptedRandomSource m_random;

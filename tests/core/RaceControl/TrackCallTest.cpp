@@ -116,7 +116,6 @@ class TrackCall : public testing::Test
 protected:
     void SetUp() override
     {
-        CPowerRelay::SetDevice(&m_device);
         m_bed.MakeEngine();
         g_pSettings->NumberOfLanes.Set(4);
         Engine().SetRaceType(eRaceTypeHeatRace);
@@ -127,7 +126,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        CPowerRelay::SetDevice(nullptr);
     }
     CEngine& Engine() { return *m_bed.m_pEngine; }
     CPowerRelay& Relay() { return *CPowerRelay::GetInstance(); }
@@ -145,6 +143,7 @@ protected:
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CFourLaneManager(); }};
     CEngineTestBed m_bed{true};
     CScriptedRelayDevice m_device{true};
+    CScopedService<CPowerRelayDeviceSeam> m_deviceInstalled{&m_device};
     CItems m_items;
     CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_items};
     CEvents m_events;

@@ -87,7 +87,7 @@ TEST_F(FactoryDlgLogic, FactoryRelayTestPowersEachLaneInTurn)
     g_pSettings->IndividualPowerRelay.Set(true);
     CLoggingRelayDevice device;
     CPowerRelay::DestroyInstance();
-    CPowerRelay::SetDevice(&device);
+    CScopedService<CPowerRelayDeviceSeam> deviceInstalled(&device);
     CRecordingDialogView view;
     CRecordingFactoryLogic logic(view);
     logic.OnBnClickedButtonRelayTest();
@@ -102,7 +102,6 @@ TEST_F(FactoryDlgLogic, FactoryRelayTestPowersEachLaneInTurn)
     EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0);
     EXPECT_EQ(CPowerRelay::GetInstance()->GetState(), ePowerOff);
     CPowerRelay::DestroyInstance();
-    CPowerRelay::SetDevice(nullptr);
 }
 
 TEST_F(FactoryDlgLogic, FactorySoundVoiceAndUnitTests)

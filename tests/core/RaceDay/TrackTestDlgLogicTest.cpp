@@ -19,14 +19,12 @@ class TrackTestDlgLogic : public testing::Test
 protected:
     void SetUp() override
     {
-        CPowerRelay::SetDevice(&m_device);
         m_pEngine = &m_bed.MakeEngine(
             "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\nIndividualPowerRelay=1\r\n");
     }
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        CPowerRelay::SetDevice(nullptr);
     }
     // The powered lanes as the relays hold them, lane 1 first ("1100").
     std::string Powered()
@@ -39,6 +37,7 @@ protected:
     CEngineTestBed m_bed{false};
     CEngine* m_pEngine = nullptr;
     CScriptedRelayDevice m_device{true};
+    CScopedService<CPowerRelayDeviceSeam> m_deviceInstalled{&m_device};
 };
 }  // namespace
 

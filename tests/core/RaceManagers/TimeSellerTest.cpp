@@ -46,7 +46,6 @@ class TimeSeller : public testing::Test
 protected:
     void SetUp() override
     {
-        CPowerRelay::SetDevice(&m_device);
         m_pEngine = &m_bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
         CWatch::GetInstance();
         m_pEngine->SetRaceType(eRaceTypeTimeSeller);
@@ -62,7 +61,6 @@ protected:
         m_pTick.reset();
         m_pCore.reset();
         m_bed.DestroyEngine();
-        CPowerRelay::SetDevice(nullptr);
     }
     void Tick() { ASSERT_TRUE(m_pTick->OnTimer(m_pTick->GetTimerHandle())); }
     void Step(uint32_t nMs)
@@ -86,6 +84,7 @@ protected:
     CEngine* m_pEngine = nullptr;
     CRaceManagerTimeSeller* m_pFormat = nullptr;
     CScriptedRelayDevice m_device{true};
+    CScopedService<CPowerRelayDeviceSeam> m_deviceInstalled{&m_device};
     CSellerSurface m_surface;
     CFakeTickView m_view;
     CFakeTickServices m_services;

@@ -65,19 +65,10 @@ class CheckPoint : public testing::Test
 protected:
     void SetUp() override
     {
-        SetCalendarSource([] {
-            structLocalTime t;
-            t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
-            return t;
-        });
         m_bed.MakeEngine();
         m_pCheckPoint = CCheckPoint::GetInstance();
     }
-    void TearDown() override
-    {
-        m_bed.DestroyEngine();
-        SetCalendarSource(nullptr);
-    }
+    void TearDown() override { m_bed.DestroyEngine(); }
     std::string Slot(const char* pszName, int nSlot) { return m_pCheckPoint->SlotPath(pszName, nSlot); }
     void AddEntries(int nCount, const std::string& strPrefix)
     {
@@ -93,6 +84,11 @@ protected:
         }
     }
 
+    CScopedHook<CCalendarSourceHook> m_calendar{[] {
+        structLocalTime t;
+        t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
+        return t;
+    }};
     CEngineTestBed m_bed{false};
     CCheckPoint* m_pCheckPoint = nullptr;
 };

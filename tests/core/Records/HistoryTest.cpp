@@ -74,12 +74,6 @@ protected:
     HistoryFixture()
     {
         g_pSettings = new CProgramSettings(m_context.GetIniFileName());
-        SetCalendarSource([] {
-            structLocalTime t;
-            t.nYear = 2026, t.nMonth = 5, t.nDay = 14;
-            t.nHour = 21, t.nMinute = 4, t.nSecond = 11, t.nMilliseconds = 123;
-            return t;
-        });
     }
     ~HistoryFixture() override
     {
@@ -87,7 +81,6 @@ protected:
         CDictionary::DestroyInstance();
         delete g_pSettings;
         g_pSettings = nullptr;
-        SetCalendarSource(nullptr);
         IniForgetCache();
     }
     // A new log with the language set first (the log keeps the language it starts with).
@@ -101,6 +94,12 @@ protected:
     std::string TodayFile() const { return m_dir.File("History/2026/History260514.txt"); }
 
     Lines m_phoneLines;
+    CScopedHook<CCalendarSourceHook> m_calendar{[] {
+        structLocalTime t;
+        t.nYear = 2026, t.nMonth = 5, t.nDay = 14;
+        t.nHour = 21, t.nMinute = 4, t.nSecond = 11, t.nMilliseconds = 123;
+        return t;
+    }};
 };
 
 // ---------------------------------------------------------------- lines
@@ -133,7 +132,7 @@ TEST_F(HistoryFixture, DayFileStartsWithTitleAndStartAndEndsWithEnd)
     EXPECT_EQ(ReadBytes(TodayFile()), strFirstRun + kTitle + kStart);
 
     // Past midnight the run keeps the file of the day it started.
-    SetCalendarSource([] {
+    CScopedHook<CCalendarSourceHook> afterMidnight([] {
         structLocalTime t;
         t.nYear = 2026, t.nMonth = 5, t.nDay = 15, t.nMilliseconds = 7;
         return t;
@@ -598,7 +597,7 @@ TEST(HistoryViewer, ConversionOfAFilesText)
 namespace {
 TEST(HistoryInTheEngine, TheEnginesLogFromStartToEnd)
 {
-    SetCalendarSource([] {
+    CScopedHook<CCalendarSourceHook> calendar([] {
         structLocalTime t;
         t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11, t.nMilliseconds = 123;
         return t;
@@ -621,7 +620,6 @@ TEST(HistoryInTheEngine, TheEnginesLogFromStartToEnd)
     EXPECT_EQ(SplitLines(ReadBytes(strFile)).back(), kEnd);
     EXPECT_FALSE(CHistoryLogSeam::IsInstalled());
     EXPECT_FALSE(CTrackRecordStoreSeam::IsInstalled());
-    SetCalendarSource(nullptr);
 }
 }  // namespace
 

@@ -33,20 +33,12 @@ protected:
     TrackRecordFixture()
     {
         g_pSettings = new CProgramSettings(m_context.GetIniFileName());
-        CUtil::SetEnvironment(&m_environment);
-        SetCalendarSource([] {
-            structLocalTime t;
-            t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21;
-            return t;
-        });
     }
     ~TrackRecordFixture() override
     {
         CTrackRecord::DestroyInstance();
-        CUtil::SetEnvironment(nullptr);
         delete g_pSettings;
         g_pSettings = nullptr;
-        SetCalendarSource(nullptr);
         IniForgetCache();
     }
     std::string File() const { return m_dir.File("BrexovantRecords.ini"); }
@@ -70,6 +62,12 @@ protected:
     }
 
     CTypeEnvironment m_environment;
+    CScopedService<CUtilEnvironmentSeam> m_environmentInstalled{&m_environment};
+    CScopedHook<CCalendarSourceHook> m_calendar{[] {
+        structLocalTime t;
+        t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21;
+        return t;
+    }};
 };
 
 using Places = std::vector<std::string>;

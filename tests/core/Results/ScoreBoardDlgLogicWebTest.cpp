@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ protected:
         CWatch::GetInstance();
         ASSERT_NE(m_bed.m_pClock, nullptr);
         CRoundsFormat::bAccumulates = true;
-        SetCalendarSource([this] { return m_now; });
+        m_calendar.emplace([this] { return m_now; });
         m_now.nYear = 2026;
         m_now.nMonth = 3;
         m_now.nDay = 7;
@@ -82,7 +83,6 @@ protected:
     {
         m_bed.m_pEngine->m_pScoreboard = nullptr;
         m_pBoard.reset();
-        SetCalendarSource({});
         m_bed.DestroyEngine();
     }
     void Templates(const std::string& strHeader, const std::string& strLine, const std::string& strEven,
@@ -122,6 +122,8 @@ protected:
     void Step(uint32_t nMs) { m_bed.m_pClock->Step(nMs); }
 
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRoundsFormat(); }};
+    // The fixed moment m_now, installed once the engine exists; it outlives the engine.
+    std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
     CEngineTestBed m_bed{true};
     CRecordingQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};

@@ -29,7 +29,7 @@
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
@@ -931,12 +931,6 @@ public:
 }  // namespace
 
 namespace {
-// Restores the lap-timer transport's factory after the engine is gone.
-struct structFactoryGuard
-{
-    ~structFactoryGuard() { CChronzet::SetTransportFactory(nullptr); }
-};
-
 // A heat race of four drivers on the lap-timer simulator, driven through the
 // main tick with a hand-stepped race clock.
 class CSimulatorRace
@@ -963,7 +957,6 @@ public:
             EXPECT_TRUE(pEntries->SetCount(n + 1, true));
             pEntries->SetDriver(n, psz);
         }
-        CChronzet::SetTransportFactory([](const std::string&) { return std::make_shared<CChronzetSimulator>(); });
         engine.OpenTimingLink();
         EXPECT_TRUE(CChronzet::GetInstance()->IsReading());
         return engine;
@@ -1010,7 +1003,9 @@ public:
         }
     }
 
-    structFactoryGuard guard;
+    // The lap-timer simulator on every port; it outlives the engine.
+    CScopedHook<CChronzetTransportFactoryHook> simulatorTransport{
+        [](const std::string&) -> std::shared_ptr<CHardwareAccess> { return std::make_shared<CChronzetSimulator>(); }};
     structFormatScript script;
     CScopedHook<CRaceFormatFactoryHook> formats{[this](int) { return new CScriptedFormat(script); }};
     CEngineTestBed bed{true};
@@ -1076,17 +1071,14 @@ TEST(ScoreBoardRace, TheLivePageOnTheServerFollowsTheRaceAndIsNeverPartial)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
     if (!strWhy.empty()) GTEST_SKIP() << strWhy;
-    CSimulatorRace race;
     CTempDir work;
     std::filesystem::create_directories(work.Path() + "root");
     CPyFtpServer server;
     ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
     const int nPort = server.Port();
-    SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
-    struct structTransferReset
-    {
-        ~structTransferReset() { SetFileTransferFactory({}); }
-    } transferReset;
+    // Installed until the engine has ended the upload worker.
+    CScopedHook<CFileTransferFactoryHook> transferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
+    CSimulatorRace race;
     CEngine& engine = race.MakeEngine([] {
         g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
         g_pSettings->FTPUserid.Set(std::string("tester"));

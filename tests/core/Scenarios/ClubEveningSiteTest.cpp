@@ -30,7 +30,7 @@
 #include "TestHttpServer.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 #include "Transfer/PcWebSync.h"
 #include "Transfer/Publish.h"
 #include "Transfer/SFTP.h"
@@ -173,7 +173,6 @@ protected:
     {
         CHeatRaceHarness::SetUp();
         if (HasFatalFailure()) return;
-        SetFileTransferFactory({});
         CPublish::ResetRunState();
         // The program's start-up: the shipped web files, then the publisher.
         CPublish::CopyShippedFiles(AppContext().GetProgramPath());
@@ -189,7 +188,6 @@ protected:
     void TearDown() override
     {
         CFTPProcessor::DestroyInstance();
-        SetFileTransferFactory({});
         if (m_pEngine) m_pEngine->m_pScoreboard = nullptr;
         m_pBoard.reset();
         m_pPublisher.reset();
@@ -318,6 +316,8 @@ protected:
                    bool bStalled = false);
     std::string ServerAddress(int nPort) { return "127.0.0.1:" + std::to_string(nPort); }
 
+    // A test's transports, installed until the upload worker has ended.
+    std::optional<CScopedHook<CFileTransferFactoryHook>> m_transferFactory;
     std::unique_ptr<CPublish> m_pPublisher;
     std::unique_ptr<CScoreBoardDlgLogic> m_pBoard;
     CWEBPublishDlgLogic m_web;
@@ -497,7 +497,7 @@ TEST_F(ClubEveningSite, ByFtpAServerStoppedThroughTheRaceEndLosesNoPage)
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
     if (!strWhy.empty()) GTEST_SKIP() << strWhy;
     // Short transport limits and a quick second question to the server.
-    SetFileTransferFactory([](bool bSFTP) -> IFileTransfer* {
+    m_transferFactory.emplace([](bool bSFTP) -> IFileTransfer* {
         if (bSFTP) return new CSFTP(CSFTP::eDefaultPort, 1, 2);
         return new CFTP(CFTP::eDefaultPort, 1, 2);
     });

@@ -178,7 +178,7 @@ bool RunChild(const structFileKind& kind, const std::string& strData, bool bKill
         g_strKillName = kind.strStepName.empty() ? NameOf(kind.strPath) : kind.strStepName;
         g_nKillCount = kind.bAppend ? 3 : 1;
         g_bArmed = bKill;
-        SetFileWriteStepHook(&KillAtStep);
+        CScopedHook<CFileWriteStepHook> killAtStep(&KillAtStep);
         kind.write();
         ::_exit(0);
     }
@@ -199,7 +199,7 @@ bool WholeLines(const std::string& strText)
 TEST(StoredFiles, AKillAtAnyStepOfAWriteLeavesTheOldOrTheNewFile)
 {
     CEngineTestBed bed(false);
-    SetCalendarSource([] {
+    CScopedHook<CCalendarSourceHook> calendar([] {
         structLocalTime t;
         t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
         return t;
@@ -254,7 +254,6 @@ TEST(StoredFiles, AKillAtAnyStepOfAWriteLeavesTheOldOrTheNewFile)
             }
         }
     }
-    SetCalendarSource(nullptr);
 }
 
 // At start-up the engine removes what a killed run left behind: the

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace PgmSetupDlgLogicTests {
 
@@ -79,8 +80,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        CChronzet::SetTransportFactory(nullptr);
-        CChronzet::SetPortLister(nullptr);
     }
     std::string Ini() { return ReadBytes(g_pSettings->GetIniFile()); }
 
@@ -88,7 +87,7 @@ protected:
     // the port and what the settings file held for COM_A at that moment.
     void InstallDevices(std::map<std::string, std::string> bootByPort)
     {
-        CChronzet::SetTransportFactory([this, bootByPort](const std::string& strPort) -> std::shared_ptr<CHardwareAccess> {
+        m_devices.emplace([this, bootByPort](const std::string& strPort) -> std::shared_ptr<CHardwareAccess> {
             if (strPort == CChronzet::SIMULATOR_PORT) return nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_lock);
@@ -104,6 +103,9 @@ protected:
         });
     }
 
+    // A test's devices and ports; they outlive the engine.
+    std::optional<CScopedHook<CChronzetTransportFactoryHook>> m_devices;
+    std::optional<CScopedHook<CChronzetPortListerHook>> m_portLister;
     CEngineTestBed m_bed{false};
     std::mutex m_lock;
     std::vector<std::string> m_tried, m_comAtTry;
@@ -274,7 +276,7 @@ TEST_F(PgmSetupDlgLogic, ProgramSearchAndPickFillOnlyTheirOwnField)
 
 TEST_F(PgmSetupDlgLogic, SearchStoresEachPortAsItTriesItAndKeepsTheFirstLapTimer)
 {
-    CChronzet::SetPortLister([] {
+    m_portLister.emplace([] {
         return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyACM1"};
     });
     // USB0 cannot be opened, USB1 is some other device, ACM0 and ACM1 are lap timers.
@@ -320,7 +322,7 @@ TEST_F(PgmSetupDlgLogic, SearchStoresEachPortAsItTriesItAndKeepsTheFirstLapTimer
 // The port list offers the serial ports present and the simulator.
 TEST_F(PgmSetupDlgLogic, OpeningOffersThePortsPresent)
 {
-    CChronzet::SetPortLister([] { return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM1"}; });
+    m_portLister.emplace([] { return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM1"}; });
     g_pSettings->COM_A.Set("COM2");
     CPgmSetupDlgLogic logic;
     CFakePgmSetupView view;
@@ -340,7 +342,7 @@ TEST_F(PgmSetupDlgLogic, SearchWithoutALapTimerKeepsTheSettingAndSaysSo)
     };
     for (const Case& c : {Case{"COM4", 1}, Case{"(None)", 1}, Case{"/dev/ttyACM3", 0}}) {
         SCOPED_TRACE(c.pszSetting);
-        CChronzet::SetPortLister([] { return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}; });
+        m_portLister.emplace([] { return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}; });
         // ACM3 holds a lap timer the search does not come to.
         InstallDevices({{"/dev/ttyUSB1", "> LapCounter 1.0\n"}, {"/dev/ttyACM3", "> ChronzetII - 2.4\n"}});
         g_pSettings->COM_A.Set(c.pszSetting);
@@ -374,7 +376,7 @@ TEST_F(PgmSetupDlgLogic, SearchFindsALapTimerOnAPseudoTerminal)
     device.StartAnswering("> ChronzetII - 2.3\n");
     // A pseudo-terminal is none of the serial ports the search lists itself.
     const std::string strPort = device.SlavePath();
-    CChronzet::SetPortLister([strPort] { return std::vector<std::string>{strPort}; });
+    m_portLister.emplace([strPort] { return std::vector<std::string>{strPort}; });
     CPgmSetupDlgLogic logic;
     CFakePgmSetupView view;
     logic.OnInitDialog(view);

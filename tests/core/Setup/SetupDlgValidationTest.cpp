@@ -125,11 +125,16 @@ TEST_F(SetupDlgValidation, TranslatedRoundMessageGetsTheNumberByHandOnly)
         std::vector<std::string> texts(200);
         texts[199] = "Runde %s ungueltig: 1 bis %d (%d %n)";
         WriteBytes(context.GetProgramPath() + "Language/Test/Dictionary.txt", CDictionary::FormatElements(texts));
-        CDictionary::SetLanguageSetting([] { return std::string("Test"); }, [](const std::string&) {});
+        class CTestLanguage : public ILanguageSetting
+        {
+        public:
+            std::string Get() override { return "Test"; }
+            void Set(const std::string&) override {}
+        } language;
+        CScopedService<CLanguageSettingSeam> languageInstalled(&language);
         CDictionary::DestroyInstance();
         EXPECT_EQ(RoundMessage(7), "Runde %s ungueltig: 1 bis 7 (%d %n)");
         CDictionary::DestroyInstance();
-        CDictionary::SetLanguageSetting(nullptr, nullptr);
     }
     // The English text has no place for the number and shows unchanged.
     EXPECT_EQ(RoundMessage(7), CDictionary::DefaultText(200));

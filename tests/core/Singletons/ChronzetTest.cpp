@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace ChronzetTests {
@@ -83,18 +84,12 @@ protected:
         g_pSettings = m_pStore.get();
         // The race clock stands still: 5777 ms since its creation, 777 of
         // them running.
-        SetMillisecondTimerFactory([this] {
-            auto p = std::make_unique<CManualMillisecondTimer>();
-            m_pTimer = p.get();
-            return p;
-        });
         CWatch* pWatch = CWatch::GetInstance();
         m_pTimer->Step(5000);
         pWatch->Pause(false);
         m_pTimer->Step(777);
-        CChronzet::SetExitFunction(RecordExit);
         g_nExitCode = -1;
-        CChronzet::SetTransportFactory([this](const std::string& strPort) -> std::shared_ptr<CHardwareAccess> {
+        m_transport.emplace([this](const std::string& strPort) -> std::shared_ptr<CHardwareAccess> {
             std::lock_guard<std::mutex> lock(m_lock);
             m_tried.push_back(strPort);
             if (strPort == CChronzet::SIMULATOR_PORT) return nullptr;  // the real simulator
@@ -112,11 +107,7 @@ protected:
         delete m_pLink;
         CDictionary::DestroyInstance();
         g_pSettings = nullptr;
-        CChronzet::SetTransportFactory(nullptr);
-        CChronzet::SetPortLister(nullptr);
-        CChronzet::SetExitFunction(nullptr);
         CWatch::DestroyInstance();
-        SetMillisecondTimerFactory(nullptr);
     }
 
     CChronzet& Link()
@@ -173,7 +164,7 @@ protected:
     // The real serial port on a pseudo-terminal played as a 2.3 device.
     bool OpenOnPseudoTerminal(CPtyDevice& device)
     {
-        CChronzet::SetTransportFactory(nullptr);
+        m_transport.reset();
         if (!device.IsValid()) return false;
         device.StartAnswering("> ChronzetII - 2.3\n");
         g_pSettings->COM_A.Set(device.SlavePath());
@@ -199,6 +190,14 @@ protected:
     std::vector<std::string> m_tried;
     CChronzet* m_pLink = nullptr;
     CManualMillisecondTimer* m_pTimer = nullptr;
+    CScopedHook<CMillisecondTimerFactoryHook> m_manualClock{[this] {
+        auto p = std::make_unique<CManualMillisecondTimer>();
+        m_pTimer = p.get();
+        return p;
+    }};
+    CScopedHook<CChronzetExitHook> m_exit{RecordExit};
+    // The scripted device (or none, for the real serial port).
+    std::optional<CScopedHook<CChronzetTransportFactoryHook>> m_transport;
 };
 }  // namespace
 
@@ -445,9 +444,8 @@ TEST_F(ChronzetLink, PowerAcknowledge)
 TEST_F(ChronzetLink, PortSearchOrder)
 {
     g_pSettings->COM_A.Set("COM3");
-    CChronzet::SetPortLister([] {
-        return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"};
-    });
+    CScopedHook<CChronzetPortListerHook> portLister(
+        [] { return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"}; });
     m_strGoodPort = "/dev/ttyACM0";
     ASSERT_TRUE(Link().Open(m_lanes, false));
     EXPECT_EQ(Tried(), (std::vector<std::string>{"COM3", "/dev/ttyUSB0", "/dev/ttyACM0"}));
@@ -472,7 +470,7 @@ TEST_F(ChronzetLink, PortSearchOrder)
 TEST_F(ChronzetLink, QuietOpenNeitherSearchesNorAsks)
 {
     m_strGoodPort = "/dev/ttyACM0";
-    CChronzet::SetPortLister([] { return std::vector<std::string>{"/dev/ttyACM0"}; });
+    CScopedHook<CChronzetPortListerHook> portLister([] { return std::vector<std::string>{"/dev/ttyACM0"}; });
     EXPECT_FALSE(Link().Open(m_lanes, true));
     EXPECT_EQ(Tried(), std::vector<std::string>{"ttyUSB0"});
     EXPECT_EQ(m_f.m_prompt.Count(), 0u);
@@ -500,7 +498,7 @@ TEST_F(ChronzetLink, ComLockAndSimulationAnswers)
          "The Chronzet-II device is connected to serial port COM1 (/dev/ttyS0)\n\n"
          "Unable to OPEN serial communication.\nEnter SIMULATION mode ?"},
     };
-    CChronzet::SetPortLister([] { return std::vector<std::string>{"/dev/ttyUSB0"}; });
+    CScopedHook<CChronzetPortListerHook> portLister([] { return std::vector<std::string>{"/dev/ttyUSB0"}; });
     m_strGoodPort = "nothing answers";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -526,7 +526,8 @@ public:
 TEST(SimulationLink, ShutDownJoinsTheFeederBeforeTheLinkCloses)
 {
     auto pDevice = std::make_shared<CWatchedSimulator>();
-    CChronzet::SetTransportFactory([pDevice](const std::string&) { return pDevice; });
+    CScopedHook<CChronzetTransportFactoryHook> transportFactory(
+        [pDevice](const std::string&) -> std::shared_ptr<CHardwareAccess> { return pDevice; });
     {
         CEngineTestBed bed(true);
         CEngine& engine = bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n");
@@ -555,7 +556,6 @@ TEST(SimulationLink, ShutDownJoinsTheFeederBeforeTheLinkCloses)
         bed.DestroyEngine();
         EXPECT_EQ(CSimulation::PeekInstance(), nullptr);
     }
-    CChronzet::SetTransportFactory(nullptr);
 }
 
 }  // namespace SimulationTests

@@ -90,19 +90,12 @@ class WatchTest : public ::testing::Test, public CFoundationFixture
 protected:
     void SetUp() override
     {
-        SetMillisecondTimerFactory([this] {
-            auto p = std::make_unique<CManualMillisecondTimer>();
-            m_pTimer = p.get();
-            return p;
-        });
         m_pSettings = std::make_unique<CProgramSettings>(m_dir.File("Brexovant.ini"));
         g_pSettings = m_pSettings.get();
     }
     void TearDown() override
     {
         CWatch::DestroyInstance();
-        SetMillisecondTimerFactory(nullptr);
-        SetCalendarSource(nullptr);
         g_pSettings = nullptr;
     }
     // A fresh clock on a fresh hand-stepped timer, and an empty record.
@@ -121,6 +114,11 @@ protected:
     }
 
     CManualMillisecondTimer* m_pTimer = nullptr;
+    CScopedHook<CMillisecondTimerFactoryHook> m_manualClock{[this] {
+        auto p = std::make_unique<CManualMillisecondTimer>();
+        m_pTimer = p.get();
+        return p;
+    }};
     CRecorder m_recorder;
     CScopedService<CRaceManagerAlarmsSeam> m_raceManagerAlarmsInstalled{&m_recorder};
     CScopedService<CPowerRelaySwitchSeam> m_powerRelaySwitchInstalled{&m_recorder};
@@ -464,7 +462,7 @@ TEST_F(WatchTest, WallClockText)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nHour) + (c.b12Hour ? " on the 12-hour clock" : ""));
         g_pSettings->Key12HourClock.Set(c.b12Hour);
-        SetCalendarSource([&c] {
+        CScopedHook<CCalendarSourceHook> calendar([&c] {
             structLocalTime t;
             t.nHour = c.nHour;
             t.nMinute = 7;
@@ -488,7 +486,7 @@ TEST_F(WatchTest, TicksDueBeforeTheStartAreNotRaceTime)
     public:
         uint64_t GetCurrentTick() const override { return CManualMillisecondTimer::GetCurrentTick() + 35; }
     };
-    SetMillisecondTimerFactory([this] {
+    CScopedHook<CMillisecondTimerFactoryHook> laggingClock([this] {
         auto p = std::make_unique<CLaggingTimer>();
         m_pTimer = p.get();
         return p;
@@ -509,7 +507,7 @@ TEST_F(WatchTest, TicksDueBeforeTheStartAreNotRaceTime)
 // well before 3 s, also while every core is kept busy.
 TEST_F(WatchTest, RealTimeTwoSecondRace)
 {
-    SetMillisecondTimerFactory(nullptr);
+    CScopedService<CMillisecondTimerFactoryHook> realTimer(nullptr);  // the real timer
     for (bool bLoaded : {false, true}) {
         SCOPED_TRACE(bLoaded ? "all cores busy" : "idle");
         std::atomic<bool> bStop{false};

@@ -17,22 +17,18 @@ class CFixedClock
 public:
     CFixedClock()
     {
-        SetMillisecondTimerFactory([this] {
-            auto p = std::make_unique<CManualMillisecondTimer>();
-            m_pTimer = p.get();
-            return p;
-        });
         CWatch::GetInstance();
         m_pTimer->Step(1234);
     }
-    ~CFixedClock()
-    {
-        CWatch::DestroyInstance();
-        SetMillisecondTimerFactory(nullptr);
-    }
+    ~CFixedClock() { CWatch::DestroyInstance(); }
 
 private:
     CManualMillisecondTimer* m_pTimer = nullptr;
+    CScopedHook<CMillisecondTimerFactoryHook> m_manualClock{[this] {
+        auto p = std::make_unique<CManualMillisecondTimer>();
+        m_pTimer = p.get();
+        return p;
+    }};
 };
 
 std::string Drain(CChronzetSimulator& sim)

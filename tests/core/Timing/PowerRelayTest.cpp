@@ -97,15 +97,11 @@ protected:
     {
         m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
         g_pSettings = m_pStore.get();
-        CPowerRelay::SetDevice(&m_device);
-        CPowerRelay::SetLaneRecords(m_lanes);
         for (structLane& r : m_lanes) r.nEntry = -1;
     }
     void TearDown() override
     {
         CPowerRelay::DestroyInstance();
-        CPowerRelay::SetDevice(nullptr);
-        CPowerRelay::SetLaneRecords(nullptr);
         g_pSettings = nullptr;
     }
     CPowerRelay& Relay() { return *CPowerRelay::GetInstance(); }
@@ -118,6 +114,8 @@ protected:
     CRecordingTrackCall m_trackCall;
     CScopedService<CTrackCallControlSeam> m_trackCallControlInstalled{&m_trackCall};
     structLane m_lanes[LANE_RECORD_COUNT];
+    CScopedService<CPowerRelayDeviceSeam> m_deviceInstalled{&m_device};
+    CScopedService<CPowerRelayLanesSeam> m_lanesInstalled{m_lanes};
 };
 
 struct structRelayCase

@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +36,11 @@ protected:
         g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
         g_pSettings->FTPUserid.Set(std::string("tester"));
         g_pSettings->FTPPassword.Set(std::string("Sesame-4711"));
-        const int nPort = m_server.Port();
-        SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     }
     void TearDown() override
     {
         m_server.Process().Signal(SIGCONT);
         CFTPProcessor::DestroyInstance();
-        SetFileTransferFactory({});
         g_pSettings = nullptr;
         // The transfer trace made the race clock; later tests make their own.
         CWatch::DestroyInstance();
@@ -62,6 +59,9 @@ protected:
     CTempDir m_work;
     CPyFtpServer m_server;
     std::unique_ptr<CProgramSettings> m_pSettings;
+    // Transports to the test's server.
+    CScopedHook<CFileTransferFactoryHook> m_transferFactory{
+        [this](bool) -> IFileTransfer* { return new CFTP(m_server.Port()); }};
 };
 }  // namespace
 

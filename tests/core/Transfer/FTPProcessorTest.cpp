@@ -7,7 +7,7 @@
 #include "FakeTransfer.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -40,15 +41,10 @@ protected:
         g_pSettings->FTPServer.Set(std::string("ftp.example.com"));
         g_pSettings->FTPUserid.Set(std::string("user"));
         g_pSettings->FTPPassword.Set(std::string("secret"));
-        SetFileTransferFactory([this](bool) -> IFileTransfer* {
-            m_pFake = new CFakeTransfer("/home/site");
-            return m_pFake;
-        });
     }
     void TearDown() override
     {
         CFTPProcessor::DestroyInstance();
-        SetFileTransferFactory({});
         g_pSettings = nullptr;
         // The transfer trace made the race clock; later tests make their own.
         CWatch::DestroyInstance();
@@ -84,6 +80,13 @@ protected:
     CFoundationFixture m_foundation;
     std::unique_ptr<CProgramSettings> m_pSettings;
     CFakeTransfer* m_pFake = nullptr;
+    // Fake transports, unless a test installs its own; both stay until the
+    // queue's worker has ended.
+    CScopedHook<CFileTransferFactoryHook> m_fakeTransfers{[this](bool) -> IFileTransfer* {
+        m_pFake = new CFakeTransfer("/home/site");
+        return m_pFake;
+    }};
+    std::optional<CScopedHook<CFileTransferFactoryHook>> m_transfers;
 };
 }  // namespace
 
@@ -250,7 +253,7 @@ TEST_F(FTPProcessorTest, AChangedTransportOrServerTakesEffectAtTheNextUnit)
     std::mutex lock;
     std::vector<bool> kinds;
     std::vector<CFakeTransfer*> fakes;
-    SetFileTransferFactory([&](bool bSFTP) -> IFileTransfer* {
+    m_transfers.emplace([&](bool bSFTP) -> IFileTransfer* {
         std::lock_guard<std::mutex> guard(lock);
         kinds.push_back(bSFTP);
         fakes.push_back(
@@ -375,7 +378,8 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
     CRecordingPrompt prompt;
     CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CFakeTransfer* pFake = nullptr;
-    SetFileTransferFactory([&](bool) -> IFileTransfer* { return pFake = new CFakeTransfer("/home/site"); });
+    CScopedHook<CFileTransferFactoryHook> transferFactory(
+        [&](bool) -> IFileTransfer* { return pFake = new CFakeTransfer("/home/site"); });
     {
         CEngine engine(std::vector<std::string>{"brexovant", "path=" + data.Path()});
         g_pSettings->FTPServer.Set(std::string("ftp.example.com"));
@@ -403,7 +407,6 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
     }
     // Shut-down stopped the stalled worker and deleted the queue.
     EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);
-    SetFileTransferFactory({});
 }
 
 }  // namespace FTPProcessorTests

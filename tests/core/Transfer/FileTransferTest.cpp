@@ -5,7 +5,7 @@
 #include "FakeTransfer.h"
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 #include "Transfer/SFTP.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,6 @@ class FileTransferTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        SetFileTransferFactory({});
         g_pSettings = nullptr;
         CWatch::DestroyInstance();
     }
@@ -63,16 +62,18 @@ TEST_F(FileTransferTest, TheSettingChoosesTheKindOfEachNewTransport)
 
     // A replaced factory is asked with the setting's value.
     std::vector<bool> vecAsked;
-    SetFileTransferFactory([&](bool bSFTP) -> IFileTransfer* {
-        vecAsked.push_back(bSFTP);
-        return new CFakeTransfer();
-    });
-    std::unique_ptr<IFileTransfer> fake(CreateFileTransfer());
-    store.SFTP.Set(false);
-    std::unique_ptr<IFileTransfer> fake2(CreateFileTransfer());
-    EXPECT_NE(dynamic_cast<CFakeTransfer*>(fake.get()), nullptr);
-    EXPECT_EQ(vecAsked, (std::vector<bool>{true, false}));
-    SetFileTransferFactory({});
+    {
+        CScopedHook<CFileTransferFactoryHook> fakeTransfers([&](bool bSFTP) -> IFileTransfer* {
+            vecAsked.push_back(bSFTP);
+            return new CFakeTransfer();
+        });
+        std::unique_ptr<IFileTransfer> fake(CreateFileTransfer());
+        store.SFTP.Set(false);
+        std::unique_ptr<IFileTransfer> fake2(CreateFileTransfer());
+        EXPECT_NE(dynamic_cast<CFakeTransfer*>(fake.get()), nullptr);
+        EXPECT_EQ(vecAsked, (std::vector<bool>{true, false}));
+    }
+    // Without it, the standard transports again.
     std::unique_ptr<IFileTransfer> again(CreateFileTransfer());
     EXPECT_NE(dynamic_cast<CFTP*>(again.get()), nullptr);
 }

@@ -13,7 +13,7 @@
 #include "Platform/Calendar.h"
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 #include "Transfer/PcWebSync.h"
 #include "Transfer/Publish.h"
 #include "Transfer/WebPublishJob.h"
@@ -79,16 +79,8 @@ protected:
     {
         m_pSettings = std::make_unique<CProgramSettings>(m_foundation.m_context.GetIniFileName());
         g_pSettings = m_pSettings.get();
-        SetCalendarSource([] {
-            structLocalTime t;
-            t.nYear = 2026;
-            t.nMonth = 5;
-            t.nDay = 1;
-            return t;
-        });
         CPublish::ResetRunState();
         fs::create_directories(Mirror());
-        SetFileTransferFactory([this](bool) -> IFileTransfer* { return new CSharedFakeSession(m_fake); });
         g_pSettings->FTPServer.Set(std::string("ftp.example.com"));
         g_pSettings->FTPUserid.Set(std::string("user"));
         g_pSettings->FTPPassword.Set(std::string("secret"));
@@ -96,9 +88,7 @@ protected:
     }
     void TearDown() override
     {
-        SetFileTransferFactory({});
         CPublish::ResetRunState();
-        SetCalendarSource({});
         g_pSettings = nullptr;
         CWatch::DestroyInstance();
     }
@@ -126,6 +116,17 @@ protected:
     std::unique_ptr<CProgramSettings> m_pSettings;
     CFakeTransfer m_fake{"/home/site"};
     CRecordingStatus m_status;
+    CScopedHook<CCalendarSourceHook> m_calendar{[] {
+        structLocalTime t;
+        t.nYear = 2026;
+        t.nMonth = 5;
+        t.nDay = 1;
+        return t;
+    }};
+    // Sessions on the fake site, unless a test installs transports of its own.
+    CScopedHook<CFileTransferFactoryHook> m_fakeTransfers{
+        [this](bool) -> IFileTransfer* { return new CSharedFakeSession(m_fake); }};
+    std::optional<CScopedHook<CFileTransferFactoryHook>> m_transfers;
 };
 }  // namespace
 
@@ -384,7 +385,7 @@ TEST_F(PcWebSyncTest, TheSiteGetsEveryPageItsIndexLinksAndTheCurrentIndexPages)
 TEST_F(PcWebSyncTest, TheRunGoesByTheTransportTheWindowShows)
 {
     std::vector<bool> kinds;
-    SetFileTransferFactory([&](bool bSFTP) -> IFileTransfer* {
+    m_transfers.emplace([&](bool bSFTP) -> IFileTransfer* {
         kinds.push_back(bSFTP);
         return new CSharedFakeSession(m_fake);
     });
@@ -473,7 +474,7 @@ TEST_F(PcWebSyncTest, BothSidesMeetOnARealServer)
     CPyFtpServer server;
     ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
     const int nPort = server.Port();
-    SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
+    m_transfers.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
     g_pSettings->FTPUserid.Set(std::string("tester"));
     g_pSettings->FTPPassword.Set(std::string("Sesame-4711"));
@@ -758,7 +759,7 @@ TEST_F(WebSetupWizardTest, TheSiteArrivesInOrderOnARealServer)
     CPyFtpServer server;
     ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
     const int nPort = server.Port();
-    SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
+    m_transfers.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     // The result index of a named result set, with the links collected so far.
     g_pSettings->ResultSet.Set(std::string("Club"));
     const std::string strIndex = "<html><!--INSERTPOINT-DO NOT DELETE--><a href=\"R1.htm\">R1</a></html>";
@@ -814,7 +815,7 @@ TEST_F(WebSetupWizardTest, JobsRunBesideTheTickAndEndWithinTheTransportsLimits)
     ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
     const int nPort = server.Port();
     // Short limits: 2 s to connect and log on, 3 s without progress.
-    SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort, 2, 3); });
+    m_transfers.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort, 2, 3); });
     g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
     g_pSettings->FTPUserid.Set(std::string("tester"));
     g_pSettings->FTPPassword.Set(std::string("Sesame-4711"));

@@ -11,7 +11,7 @@
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
@@ -49,19 +49,11 @@ protected:
     {
         m_pSettings = std::make_unique<CProgramSettings>(m_foundation.m_context.GetIniFileName());
         g_pSettings = m_pSettings.get();
-        SetCalendarSource([] {
-            structLocalTime t;
-            t.nYear = 2026;
-            t.nMonth = 5;
-            t.nDay = 1;
-            return t;
-        });
         CPublish::ResetRunState();
     }
     void TearDown() override
     {
         CPublish::ResetRunState();
-        SetCalendarSource({});
         g_pSettings = nullptr;
         // The transfer trace made the race clock; later tests make their own.
         CWatch::DestroyInstance();
@@ -75,6 +67,13 @@ protected:
 
     CFoundationFixture m_foundation;
     std::unique_ptr<CProgramSettings> m_pSettings;
+    CScopedHook<CCalendarSourceHook> m_calendar{[] {
+        structLocalTime t;
+        t.nYear = 2026;
+        t.nMonth = 5;
+        t.nDay = 1;
+        return t;
+    }};
     CRecordingQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
 };
@@ -333,7 +332,7 @@ TEST_F(Publish, EmbedCodeUpdateSendsBothLoaderPagesToTheServer)
     CPyFtpServer server;
     ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
     const int nPort = server.Port();
-    SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
+    CScopedHook<CFileTransferFactoryHook> transferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     CPublish::CopyShippedFiles(AppContext().GetProgramPath());
     CPublish publisher;
     for (int nMode : {2, 1, 0}) {
@@ -373,7 +372,6 @@ TEST_F(Publish, EmbedCodeUpdateSendsBothLoaderPagesToTheServer)
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().strText, CPublish::LogonFailureText(wrong));
     EXPECT_EQ(std::string::npos, ReadBytes(CPublish::GetLocalWebMirrorPath() + "../FTPTrace.txt").find("Sesame-4711"));
-    SetFileTransferFactory({});
 }
 
 }  // namespace PublishTests

@@ -2,6 +2,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "SshServer.h"
 #include "TestSupport.h"
+#include "Transfer/FileTransferFactory.h"
 #include "Transfer/SFTP.h"
 
 #include <gtest/gtest.h>
@@ -383,9 +384,9 @@ TEST_F(SFTPTransportTest, HostKeysAreRecordedThenChecked)
     EXPECT_EQ(ReadBytes(strKnown), strRecorded);
 
     // A transport made for the upload queue refuses the same way.
-    SetFileTransferFactory([&](bool) -> IFileTransfer* { return new CSFTP(m_server.Port()); });
+    CScopedHook<CFileTransferFactoryHook> transferFactory(
+        [&](bool) -> IFileTransfer* { return new CSFTP(m_server.Port()); });
     std::unique_ptr<IFileTransfer> queued(CreateFileTransfer());
-    SetFileTransferFactory(nullptr);
     EXPECT_FALSE(queued->Logon("127.0.0.1", m_server.User(), m_server.Passphrase(), m_server.ClientKey()));
     EXPECT_EQ(m_foundation.m_prompt.Count(), 1u);
     EXPECT_EQ(ReadBytes(strKnown), strRecorded);

@@ -7,7 +7,7 @@
 #include "FtpServers.h"
 #include "SshServer.h"
 #include "TestSupport.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 #include "Transfer/ServerAddress.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +82,6 @@ protected:
     {
         m_pSettings = std::make_unique<CProgramSettings>(m_foundation.m_context.GetIniFileName());
         g_pSettings = m_pSettings.get();
-        SetFileTransferFactory({});
     }
     void TearDown() override
     {

@@ -99,7 +99,7 @@ protected:
         CPageFormat::nRounds = 1;
         CPageFormat::bPerRound = true;
         m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice);
-        SetCalendarSource([] {
+        m_calendar.emplace([] {
             structLocalTime t;
             t.nYear = 2026;
             t.nMonth = 5;
@@ -124,7 +124,6 @@ protected:
     ~ResultWebPagesTest() override
     {
         CPublish::ResetRunState();
-        SetCalendarSource({});
         m_bed.DestroyEngine();
         if (m_strOldTz) ::setenv("TZ", m_strOldTz->c_str(), 1);
         else ::unsetenv("TZ");
@@ -161,6 +160,8 @@ protected:
     CFixedRecords m_records;
     CScopedService<CTrackRecordStoreSeam> m_trackRecordStoreInstalled{&m_records};
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) -> CRaceManagerBase* { return new CPageFormat(); }};
+    // A fixed day, installed once the engine exists; it outlives the engine.
+    std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
     CEngineTestBed m_bed{false};
     CRecordingQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};

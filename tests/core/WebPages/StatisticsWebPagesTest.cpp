@@ -16,7 +16,7 @@
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
 #include "WebDriverClient.h"
 
@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -101,7 +102,7 @@ protected:
         tmStamp.tm_min = 31;
         tmStamp.tm_sec = 7;
         g_pEngine->m_nStartTime = static_cast<int64_t>(::timegm(&tmStamp));
-        SetCalendarSource([] {
+        m_calendar.emplace([] {
             structLocalTime t;
             t.nYear = 2026;
             t.nMonth = 5;
@@ -116,8 +117,6 @@ protected:
     void TearDown() override
     {
         m_bed.DestroyEngine();
-        SetFileTransferFactory({});
-        SetCalendarSource({});
         CPublish::ResetRunState();
     }
     std::string Data(const std::string& strPath) { return m_bed.m_data.Path() + strPath; }
@@ -154,6 +153,10 @@ protected:
     std::string RaceText() { return g_pEngine->GetRaceTypeAndDurationXlateText(); }
 
     CScopedEnv m_tz{"TZ", "UTC"};
+    // Installed once the engine exists, or by a test; they outlive the engine
+    // and its upload worker.
+    std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
+    std::optional<CScopedHook<CFileTransferFactoryHook>> m_transferFactory;
     CEngineTestBed m_bed{false};
     CStatistics* m_pStats = nullptr;
     CRecordingQueue m_queue;
@@ -472,7 +475,7 @@ TEST_F(StatisticsWebPages, BatchHoldsTheUploadQueueUntilItEndsAndReleasesItOnAFa
     g_pSettings->FTPUserid.Set(std::string("user"));
     g_pSettings->FTPPassword.Set(std::string("secret"));
     std::atomic<CFakeTransfer*> pFake{nullptr};
-    SetFileTransferFactory([&](bool) -> IFileTransfer* {
+    m_transferFactory.emplace([&](bool) -> IFileTransfer* {
         auto* p = new CFakeTransfer("/home/site");
         pFake = p;
         return p;

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace WEBPublishDlgLogicTests {
 
@@ -32,7 +33,6 @@ protected:
     void TearDown() override
     {
         CFTPProcessor::DestroyInstance();
-        SetCalendarSource({});
         g_pSettings = nullptr;
     }
     std::string Data(const std::string& strPath) { return m_foundation.m_dir.Path() + strPath; }
@@ -51,6 +51,8 @@ protected:
         return std::make_unique<CProgramSettings>(m_foundation.m_context.GetIniFileName());
     }
 
+    // A test's fixed moment, installed until the upload queue has ended.
+    std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
     CFoundationFixture m_foundation;
     std::unique_ptr<CProgramSettings> m_pSettings;
 };
@@ -221,7 +223,7 @@ TEST_F(WEBPublishDlgLogic, PrivateKeyChoiceIsStoredAtOnce)
 
 TEST_F(WEBPublishDlgLogic, FactoryResetByAnswer)
 {
-    SetCalendarSource([] {
+    m_calendar.emplace([] {
         structLocalTime t;
         t.nYear = 2026;
         t.nMonth = 3;

@@ -68,8 +68,7 @@ protected:
         m_bed.MakeEngine();
         m_nWebSocketPort = CServerProcess::FreePort();
         m_nHttpPort = CServerProcess::FreePort();
-        SetPhoneServerPorts(static_cast<unsigned short>(m_nWebSocketPort),
-                                       static_cast<unsigned short>(m_nHttpPort));
+        m_ports = {static_cast<unsigned short>(m_nWebSocketPort), static_cast<unsigned short>(m_nHttpPort)};
     }
     void TearDown() override
     {
@@ -80,6 +79,8 @@ protected:
 
     CEngineTestBed m_bed{false};
     int m_nWebSocketPort = 0, m_nHttpPort = 0;
+    structPhoneServerPorts m_ports;
+    CScopedService<CPhoneServerPortsSeam> m_portsInstalled{&m_ports};
 };
 
 }  // namespace

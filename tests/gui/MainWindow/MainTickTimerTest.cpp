@@ -33,7 +33,6 @@ class MainTickTimerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        SetMillisecondTimerFactory([] { return std::make_unique<CManualMillisecondTimer>(); });
         m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, m_view, m_core, m_services, m_timer);
         m_timer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });
@@ -42,8 +41,8 @@ protected:
     {
         m_pTick.reset();
         m_pEngine.reset();
-        SetMillisecondTimerFactory(nullptr);
     }
+    CScopedHook<CMillisecondTimerFactoryHook> m_manualClock{[] { return std::make_unique<CManualMillisecondTimer>(); }};
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;

@@ -36,6 +36,7 @@
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
+#include "Transfer/FileTransferFactory.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -58,6 +59,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,7 +191,6 @@ protected:
     {
         m_pDlg.reset();
         m_pWiring.reset();
-        SetFileTransferFactory({});
         ::unsetenv("BXREC_FILE");
     }
     // The program's start over a data folder whose settings file holds the
@@ -271,6 +272,8 @@ protected:
 
     CTempDir m_data, m_tools;
     CRuntimeDir m_runtime;
+    // A test's transports, installed until the program's upload worker has ended.
+    std::optional<CScopedHook<CFileTransferFactoryHook>> m_transferFactory;
     std::unique_ptr<CProgramWiring> m_pWiring;
     std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
@@ -287,7 +290,7 @@ TEST_F(ProgramWiringTest, ScoreboardSaveToWebPromptsAndUploadsThePageOnce)
     CPyFtpServer server;
     ASSERT_TRUE(server.Start(work.File("root"), "club", "Sesame-4711", work.File("ftpd.log")));
     const int nPort = server.Port();
-    SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
+    m_transferFactory.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     Open("[ScoreBoard]\r\nFTPUpdate=0\r\nFTPHomePath=live/\r\nFTPAutoFilename=Board.htm\r\n");
     // The logon as the web publishing dialog stores it.
     g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
@@ -782,8 +785,9 @@ QWidget* OpenWindowOf(const char* pszClass)
 // setting, a server).
 TEST_F(ProgramWiringTest, RaceSetupAndItsDialogsReachTheirEffects)
 {
-    SetPhoneServerPorts(static_cast<unsigned short>(CServerProcess::FreePort()),
-                        static_cast<unsigned short>(CServerProcess::FreePort()));
+    const structPhoneServerPorts freePorts{static_cast<unsigned short>(CServerProcess::FreePort()),
+                                           static_cast<unsigned short>(CServerProcess::FreePort())};
+    CScopedService<CPhoneServerPortsSeam> freePortsInstalled(&freePorts);
     CBrexovantDlg& dlg = Open("[Options]\r\nRaceClass=GT\r\nEvent=Club night\r\n");
     const std::string strProgram = dlg.Engine().GetProgramPath();
     const std::string strData = dlg.Engine().GetDataPath();

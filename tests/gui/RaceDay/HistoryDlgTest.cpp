@@ -58,11 +58,6 @@ protected:
     HistoryDlgTest()
     {
         g_pSettings = new CProgramSettings(m_context.GetIniFileName());
-        SetCalendarSource([] {
-            structLocalTime t;
-            t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
-            return t;
-        });
     }
     ~HistoryDlgTest() override
     {
@@ -71,7 +66,6 @@ protected:
         CDictionary::DestroyInstance();
         delete g_pSettings;
         g_pSettings = nullptr;
-        SetCalendarSource(nullptr);
         IniForgetCache();
     }
     // Shows the file through the history log; fnWhileShown runs with the
@@ -98,6 +92,11 @@ protected:
         ASSERT_NE(p, nullptr);
         QTest::mouseClick(p, Qt::LeftButton);
     }
+    CScopedHook<CCalendarSourceHook> m_calendar{[] {
+        structLocalTime t;
+        t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
+        return t;
+    }};
     CChosenFileServices m_services;
     CScopedService<CHistoryFileServicesSeam> m_historyFileServicesInstalled{&m_services};
 };

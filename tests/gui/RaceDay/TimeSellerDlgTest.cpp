@@ -40,7 +40,6 @@ class TimeSellerWindows : public testing::Test
 protected:
     void SetUp() override
     {
-        CPowerRelay::SetDevice(&m_device);
         WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
                                                  "IndividualPowerRelay=1\r\n");
         m_pServices = std::make_unique<CQtMainDlgServices>();
@@ -54,7 +53,6 @@ protected:
     {
         m_pMain.reset();
         m_pServices.reset();
-        CPowerRelay::SetDevice(nullptr);
     }
     static QAbstractButton* Button(QDialog* pDlg, int nId)
     {
@@ -67,6 +65,7 @@ protected:
     CRecordingPrompt m_prompt;
     CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CScriptedRelayDevice m_device{true};
+    CScopedService<CPowerRelayDeviceSeam> m_deviceInstalled{&m_device};
     std::unique_ptr<CQtMainDlgServices> m_pServices;
     std::unique_ptr<CBrexovantDlg> m_pMain;
 };

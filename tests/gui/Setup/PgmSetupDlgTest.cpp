@@ -271,7 +271,8 @@ TEST_F(PgmSetupDlg, SimulatorEditorFileDialogKeepsTypedTextAndACancelKeepsTheNam
 TEST_F(PgmSetupDlg, PortListShowsTheLongStableNamesWhole)
 {
     const std::string strLong = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-    CChronzet::SetPortLister([strLong] { return std::vector<std::string>{"/dev/ttyUSB0", strLong}; });
+    CScopedHook<CChronzetPortListerHook> portLister(
+        [strLong] { return std::vector<std::string>{"/dev/ttyUSB0", strLong}; });
     {
         CPgmSetupDlg dlg(nullptr);
         dlg.OnInitDialog();
@@ -287,7 +288,6 @@ TEST_F(PgmSetupDlg, PortListShowsTheLongStableNamesWhole)
         EXPECT_LT(pPort->width(), nNeeded);  // the field alone could not show it
         pPort->hidePopup();
     }
-    CChronzet::SetPortLister(nullptr);
 }
 
 }  // namespace PgmSetupDlgTests

@@ -13,7 +13,7 @@
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
-#include "Transfer/FileTransfer.h"
+#include "Transfer/FileTransferFactory.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -186,7 +186,8 @@ TEST_F(WEBPublishWindow, PcWebSyncAgainstAFrozenServerLeavesTheEventLoopRunning)
     ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
     const int nPort = server.Port();
     // Short limits: 2 s to connect and log on, 3 s without progress.
-    SetFileTransferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort, 2, 3); });
+    CScopedHook<CFileTransferFactoryHook> transferFactory(
+        [nPort](bool) -> IFileTransfer* { return new CFTP(nPort, 2, 3); });
     g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
     g_pSettings->FTPUserid.Set(std::string("tester"));
     g_pSettings->FTPPassword.Set(std::string("Sesame-4711"));
@@ -224,7 +225,6 @@ TEST_F(WEBPublishWindow, PcWebSyncAgainstAFrozenServerLeavesTheEventLoopRunning)
     // The failed logon was told.
     EXPECT_GE(m_bed.m_prompt.Count(), 1u);
     server.Process().Signal(SIGCONT);
-    SetFileTransferFactory({});
 }
 
 }  // namespace WEBPublishDlgTests
