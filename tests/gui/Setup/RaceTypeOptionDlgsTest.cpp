@@ -219,7 +219,13 @@ TEST(USNationalsWindow, CaptionsComeFromTheTableInTheLoadedLanguage)
     const std::string strFolder = context.GetProgramPath() + "Language/Test/";
     CreateFolders(strFolder);
     WriteBytes(strFolder + "Dictionary.txt", CDictionary::FormatElements(translation));
-    CDictionary::SetLanguageSetting([] { return std::string("Test"); }, [](const std::string&) {});
+    class CTestLanguage : public ILanguageSetting
+    {
+    public:
+        std::string Get() override { return "Test"; }
+        void Set(const std::string&) override {}
+    } language;
+    CScopedService<CLanguageSettingSeam> languageInstalled(&language);
     CDictionary::GetInstance();
     CProgramSettings store(f.m_dir.File("Brexovant.ini"));
     g_pSettings = &store;
@@ -242,7 +248,6 @@ TEST(USNationalsWindow, CaptionsComeFromTheTableInTheLoadedLanguage)
     EXPECT_EQ(f.m_prompt.Count(), 0u);
     g_pSettings = nullptr;
     CDictionary::DestroyInstance();
-    CDictionary::SetLanguageSetting(nullptr, nullptr);
 }
 
 TEST_F(RaceTypeOptionWindows, AdvancedSetupEscapeReturnsNothingOkReturnsTheValues)
