@@ -750,7 +750,7 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupRefreshesTheDisplayAndTheScoreboardHe
     public:
         void UpdateAllScoreBoardHeadings() override { ++nHeadings; }
         int nHeadings = 0;
-    } board;
+    };
     struct structCase
     {
         int nImpact;
@@ -766,7 +766,15 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupRefreshesTheDisplayAndTheScoreboardHe
     };
     Make("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\nLaneRotation3=0\r\n"
          "[Options]\r\nRaceType=Free practice\r\nRaceClass=F1\r\nShowVelocity=1\r\n");
-    m_pEngine->m_pScoreboard = &board;
+    // The engine points at the board only while the test runs, whatever way it ends.
+    const std::unique_ptr<CHeadingsBoard> pBoard = std::make_unique<CHeadingsBoard>();
+    CHeadingsBoard& board = *pBoard;
+    m_pEngine->m_pScoreboard = pBoard.get();
+    struct structBoardTakenBack
+    {
+        CEngine* pEngine;
+        ~structBoardTakenBack() { pEngine->m_pScoreboard = nullptr; }
+    } boardTakenBack{m_pEngine.get()};
     for (const structCase& c : cases) {
         SCOPED_TRACE(c.nImpact);
         SCOPED_TRACE(c.bTimeList);
@@ -803,7 +811,6 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupRefreshesTheDisplayAndTheScoreboardHe
             EXPECT_EQ(m_surface[ids.nLapTime].bVisible, bInUse && !c.bTimeList);
         }
     }
-    m_pEngine->m_pScoreboard = nullptr;
 }
 
 // A changed class or race reads the track records of the class now set before

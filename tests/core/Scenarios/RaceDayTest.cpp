@@ -323,8 +323,9 @@ TEST_F(RaceDay, EachUSNationalsStageIsShownAndStartedWithItsOwnDrivers)
             for (int i = 0; i < 4; ++i) {
                 const auto it = std::find_if(lapsOf.begin(), lapsOf.end(),
                                              [&](const auto& e) { return e.first == Driver(i); });
-                if (m_pEngine->GetLane(i).bCounting && it != lapsOf.end() && it->second >= nPass)
+                if (m_pEngine->GetLane(i).bCounting && it != lapsOf.end() && it->second >= nPass) {
                     ASSERT_TRUE(Pass(i));
+                }
             }
         }
         RunOut();
