@@ -7,6 +7,7 @@
 #include "EngineTestBed.h"
 #include "Network/LinkClient.h"
 #include "Network/PhoneServer.h"
+#include "Network/PhoneServerPorts.h"
 #include "Platform/QrSocket.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
@@ -282,6 +283,8 @@ TEST_F(EngineFixture, QrTextsReachTheRaceFormatThroughTheInbox)
 
 TEST_F(EngineFixture, StartsAndStopsWithTheSimulatorAndThePhoneServer)
 {
+    // Any free ports, not the phones' own.
+    SetPhoneServerPorts(0, 0);
     CEngine& e = Make("[PgmSetup]\r\nCOM_A=(None)\r\nPersonalCommunicationServerActive=1\r\n");
     e.OpenTimingLink();
     EXPECT_TRUE(e.bSimulation);

@@ -8,7 +8,7 @@
 #include "CoreCode/Singletons/Simulation.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "MainDlgFakes.h"
-#include "PhoneClient.h"
+#include "HeldPort.h"
 #include "Platform/AtomicFile.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestHttpServer.h"
@@ -587,7 +587,9 @@ TEST_F(MainDlgLogicTest, VersionCheckWithoutAnswerNeverHoldsTheWindow)
     const std::string strBase = Text(742) + " 3.37.4 - " + g_pSettings->RacewayName.Get();
     {
         SCOPED_TRACE("connection refused");
-        m_services.SetVersionCheckHost("127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+        // A port held by the test: nothing listens there, and nobody else can.
+        const CHeldPort port;
+        m_services.SetVersionCheckHost("127.0.0.1:" + std::to_string(port.Port()));
         const Clock::time_point start = Clock::now();
         dlg.SetProgramTitel();
         ASSERT_TRUE(WaitForVersionCheck(dlg));

@@ -12,6 +12,7 @@
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "HeldPort.h"
 #include "LinkFakes.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkLog.h"
@@ -116,7 +117,9 @@ protected:
     {
         m_server.SetBindAddress("127.0.0.1");
         m_server.SetClock([this] { return m_nNow.load(); });
-        ASSERT_TRUE(m_server.Start(&m_serverQueue, "Club", "secret", 0));
+        // A held port, so that a test can stop the server and listen there
+        // itself with nobody else stepping in.
+        ASSERT_TRUE(m_server.Start(&m_serverQueue, "Club", "secret", m_port.Port()));
         const auto deadline = Clock::now() + std::chrono::seconds(3);
         while (m_server.GetListenPort() == 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -189,6 +192,7 @@ protected:
     CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
     CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_settings};
     CQueue m_serverQueue;
+    CHeldPort m_port;
     CLinkServer m_server;
     std::atomic<std::uint32_t> m_nNow{1000};
     std::vector<std::unique_ptr<structCopy>> m_copies;

@@ -1,7 +1,7 @@
 #include "Transfer/HTTP.h"
 
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
-#include "PhoneClient.h"
+#include "HeldPort.h"
 #include "TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +126,9 @@ TEST(HTTPGetWebFile, StatusesRedirectsAndChunks)
 // thread, which ends it at once; a cancelled session fetches nothing more.
 TEST(HTTPGetWebFile, RefusedAndCancelled)
 {
-    const unsigned short nPort = FreeLoopbackPort();
+    // A port held by the test: nothing listens there, and nobody else can.
+    const CHeldPort port;
+    const int nPort = port.Port();
     CHTTP::structLimits limits;
     limits.nBackOffMilliseconds = 300;
     CHTTP refused(limits);

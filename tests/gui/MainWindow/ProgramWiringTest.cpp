@@ -782,8 +782,8 @@ QWidget* OpenWindowOf(const char* pszClass)
 // setting, a server).
 TEST_F(ProgramWiringTest, RaceSetupAndItsDialogsReachTheirEffects)
 {
-    SetPhoneServerPorts(static_cast<unsigned short>(CServerProcess::FreePort()),
-                        static_cast<unsigned short>(CServerProcess::FreePort()));
+    // Any free ports: the server listens on what the system chose.
+    SetPhoneServerPorts(0, 0);
     CBrexovantDlg& dlg = Open("[Options]\r\nRaceClass=GT\r\nEvent=Club night\r\n");
     const std::string strProgram = dlg.Engine().GetProgramPath();
     const std::string strData = dlg.Engine().GetDataPath();
