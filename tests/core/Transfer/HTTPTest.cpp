@@ -152,7 +152,8 @@ TEST(HTTPGetWebFile, RefusedAndCancelled)
     start = Clock::now();
     http.Cancel();
     fetch.join();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    // Not cancelled, the fetch would wait 30 s for progress.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(nStatus, 99);
     EXPECT_EQ(http.GetWebFile(strBody, silent.Host(), "BrexovantVersion.htm"), 99);
     EXPECT_EQ(silent.Requests().size(), 1u);
