@@ -400,8 +400,8 @@ private:
         if (!ec) m_pAcceptor->set_option(asio::socket_base::reuse_address(true), ec);
         if (!ec) m_pAcceptor->bind(asio::ip::tcp::endpoint(asio::ip::tcp::v4(), m_nHttpPort), ec);
         if (!ec) m_pAcceptor->listen(asio::socket_base::max_listen_connections, ec);
-        std::error_code endpointError;
         if (!ec) {
+            std::error_code endpointError;
             const asio::ip::tcp::endpoint local = m_pAcceptor->local_endpoint(endpointError);
             m_nBoundHttpPort = endpointError ? m_nHttpPort : local.port();
         }
