@@ -107,6 +107,8 @@ public:
         BuildLaneList();
         // A thread of an earlier run that ended on its own is joined first.
         JoinThreads();
+        m_nBoundWebSocketPort = 0;
+        m_nBoundHttpPort = 0;
         m_wsLoop.restart();
         m_httpLoop.restart();
         m_wsThread = std::thread([this] { WebSocketThread(); });
@@ -147,6 +149,8 @@ public:
 
     bool IsRunning() const { return m_bRunning; }
     bool IsListening() const { return m_bListening; }
+    unsigned short WebSocketPort() const { return m_nBoundWebSocketPort; }
+    unsigned short HttpPort() const { return m_nBoundHttpPort; }
 
     void QueueLapLine(const std::string& strLine)
     {
@@ -218,6 +222,10 @@ private:
             m_bWsLoopRunning = false;
             return;
         }
+        // With port 0 the system chose one.
+        std::error_code endpointError;
+        const asio::ip::tcp::endpoint local = m_endpoint.get_local_endpoint(endpointError);
+        m_nBoundWebSocketPort = endpointError ? m_nWebSocketPort : local.port();
         m_endpoint.start_accept(ec);
         if (ec) {
             AddPhoneServerLog("ZaDezIzorar: Start_accept failed: " + ec.message());
@@ -227,9 +235,12 @@ private:
             m_bWsLoopRunning = false;
             return;
         }
+        // The HTTP side listens before the server counts as listening, so
+        // both ports are known from then on.
+        const std::error_code httpError = ListenHttp();
         m_bListening = true;
-        AddPhoneServerLog("ZaDezIzorar: Ready at ws://" + Address() + ":" + std::to_string(m_nWebSocketPort));
-        m_httpThread = std::thread([this] { HttpThread(); });
+        AddPhoneServerLog("ZaDezIzorar: Ready at ws://" + Address() + ":" + std::to_string(m_nBoundWebSocketPort));
+        m_httpThread = std::thread([this, httpError] { HttpThread(httpError); });
         ArmSendTimer();
         m_wsLoop.run();
         m_bListening = false;
@@ -378,23 +389,35 @@ private:
         return CloseOldestUnanswered(nullptr);
     }
 
-    void HttpThread()
+    // WebSocket thread, before the HTTP thread starts: the HTTP side's
+    // acceptor, bound and listening (its port read back for port 0).
+    std::error_code ListenHttp()
     {
-        m_bHttpLoopRunning = true;
-        const std::string strRoot = PhoneServerRoot();
-        AddPhoneServerLog("Server-root: " + strRoot);
-        AddPhoneServerLog("ZaDezIzorar ready at http://" + Address() + ":" + std::to_string(m_nHttpPort));
         std::error_code ec;
         m_pAcceptor = std::make_unique<asio::ip::tcp::acceptor>(m_httpLoop);
         m_pAcceptor->open(asio::ip::tcp::v4(), ec);
         if (!ec) m_pAcceptor->set_option(asio::socket_base::reuse_address(true), ec);
         if (!ec) m_pAcceptor->bind(asio::ip::tcp::endpoint(asio::ip::tcp::v4(), m_nHttpPort), ec);
         if (!ec) m_pAcceptor->listen(asio::socket_base::max_listen_connections, ec);
-        if (ec) {
+        if (!ec) {
+            std::error_code endpointError;
+            const asio::ip::tcp::endpoint local = m_pAcceptor->local_endpoint(endpointError);
+            m_nBoundHttpPort = endpointError ? m_nHttpPort : local.port();
+        }
+        return ec;
+    }
+
+    void HttpThread(const std::error_code& listenError)
+    {
+        m_bHttpLoopRunning = true;
+        const std::string strRoot = PhoneServerRoot();
+        AddPhoneServerLog("Server-root: " + strRoot);
+        if (listenError) {
             // The phones' page cannot be served; the laps still go out.
             AddPhoneServerLog("ZaDezIzorar: Could not listen on HTTP port " + std::to_string(m_nHttpPort) + ": " +
-                              ec.message());
+                              listenError.message());
         } else {
+            AddPhoneServerLog("ZaDezIzorar ready at http://" + Address() + ":" + std::to_string(m_nBoundHttpPort));
             StartHttpAccept(strRoot);
             m_httpLoop.run();
         }
@@ -503,7 +526,8 @@ private:
                           });
     }
 
-    const unsigned short m_nWebSocketPort, m_nHttpPort;
+    const unsigned short m_nWebSocketPort, m_nHttpPort;  // as made: 0 for any free one
+    std::atomic<unsigned short> m_nBoundWebSocketPort{0}, m_nBoundHttpPort{0};  // as listened on
     const std::size_t m_nMaxBuffered;
     const std::chrono::milliseconds m_httpIdleLimit;  // a phone's time to send its request line
     std::atomic<bool> m_bRunning{false}, m_bListening{false}, m_bWsLoopRunning{false}, m_bHttpLoopRunning{false};
@@ -544,6 +568,8 @@ public:
     int GetPhoneConnectionCount() override { return m_server.GetConnectionCount(); }
     bool HasNewPhoneServerLog() override { return HasNewPhoneServerLogLines(); }
     bool IsPhoneServerListening() const override { return m_server.IsListening(); }
+    unsigned short GetWebSocketPort() const override { return m_server.WebSocketPort(); }
+    unsigned short GetHttpPort() const override { return m_server.HttpPort(); }
 
 private:
     CPhoneServer m_server;

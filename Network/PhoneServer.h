@@ -28,9 +28,16 @@ public:
     // True once the WebSocket side listens and accepts; false before, after a
     // stop and after a failed start.
     virtual bool IsPhoneServerListening() const = 0;
+    // The ports the sides listen on: the ones the server was made with, or,
+    // for port 0, the ones the system chose at this start. Both are known
+    // once IsPhoneServerListening() is true (the HTTP side's is 0 when it
+    // could not listen); 0 before the first start.
+    virtual unsigned short GetWebSocketPort() const = 0;
+    virtual unsigned short GetHttpPort() const = 0;
 };
 
-// The ports are the phones' (8765 WebSocket, 8080 HTTP); tests use others.
+// The ports are the phones' (8765 WebSocket, 8080 HTTP); tests use others,
+// or port 0 for any free one (read back with GetWebSocketPort/GetHttpPort).
 // A phone whose unsent data grows beyond nMaxBuffered bytes counts as one
 // whose send failed. A phone's HTTP request line must arrive within
 // nHttpIdleMs milliseconds (a phone sends it at once with its headers).

@@ -1,5 +1,5 @@
 // The ports the engine makes its phone server with: 8765 (WebSocket) and
-// 8080 (HTTP) unless a test installed free ones. GUI thread.
+// 8080 (HTTP) unless a test installed others (0: any free port). GUI thread.
 #pragma once
 
 #include "CoreCode/Foundation/ProcessService.h"

@@ -336,14 +336,6 @@ BENCHMARK(BM_LinkFloodDuringARace)->Iterations(1)->Unit(benchmark::kSecond)->Use
 
 // ---------------------------------------------------------------- phones
 
-unsigned short FloodFreePort()
-{
-    const int fd = ListenTcp4("127.0.0.1", 0);
-    const unsigned short n = static_cast<unsigned short>(LocalPort(fd));
-    CloseSocket(fd);
-    return n;
-}
-
 // The phone page's folder in a folder of the benchmark's own.
 class CPageContext : public CDefaultAppContext
 {
@@ -484,11 +476,12 @@ void BM_PhonePageBesideIdleConnections(benchmark::State& state)
     std::ofstream(strProgram + "PersonalCommunicationServer/index.html") << "<html>phones</html>";
     CPageContext context(strProgram);
     CScopedService<CAppContextSeam> contextInstalled(&context);
-    const unsigned short nWs = FloodFreePort(), nHttp = FloodFreePort();
-    std::unique_ptr<IPhoneServer, void (*)(IPhoneServer*)> server(CreatePhoneServer(nWs, nHttp), DestroyPhoneServer);
+    // Any free ports, read back once the server listens.
+    std::unique_ptr<IPhoneServer, void (*)(IPhoneServer*)> server(CreatePhoneServer(0, 0), DestroyPhoneServer);
     server->Start("127.0.0.1");
     for (int i = 0; i < 500 && !server->IsPhoneServerListening(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const unsigned short nWs = server->GetWebSocketPort(), nHttp = server->GetHttpPort();
     for (auto _ : state) {
         const structPhoneRun alone = HundredPhones(nWs, nHttp, *server);
         structPhoneRun beside;

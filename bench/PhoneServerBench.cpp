@@ -38,19 +38,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-unsigned short FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 std::string LapLine(int nLap)
 {
     return "20261214\t181500.123\t0\tlap" + std::to_string(nLap) +
@@ -195,11 +182,12 @@ struct structAttackers
 void LapsToHundredPhones(benchmark::State& state, bool bAttack)
 {
     constexpr int kPhones = 100, kLaps = 1000;
-    const unsigned short nWs = FreePort(), nHttp = FreePort();
-    std::unique_ptr<IPhoneServer, void (*)(IPhoneServer*)> server(CreatePhoneServer(nWs, nHttp), DestroyPhoneServer);
+    // Any free ports, read back once the server listens.
+    std::unique_ptr<IPhoneServer, void (*)(IPhoneServer*)> server(CreatePhoneServer(0, 0), DestroyPhoneServer);
     server->Start("127.0.0.1");
     for (int i = 0; i < 500 && !server->IsPhoneServerListening(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const unsigned short nWs = server->GetWebSocketPort(), nHttp = server->GetHttpPort();
 
     std::vector<Clock::time_point> queued(kLaps);
     std::mutex lock;

@@ -47,19 +47,6 @@ private:
     std::string m_strDir;
 };
 
-unsigned short FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t nSize = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nSize);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 struct structFuzzBed
 {
     structFuzzBed()
@@ -72,14 +59,16 @@ struct structFuzzBed
         std::ofstream(strDir + "outside.txt") << "never served";
         fs::create_symlink(strDir + "outside.txt", strRoot + "/link.txt");
         CAppContextSeam::Install(new CFuzzContext(strDir));
-        nHttpPort = FreePort();
-        // The bytes of an input always end with the connection's end, so a
-        // line never waits for its time limit.
-        pServer = CreatePhoneServer(FreePort(), nHttpPort, 1 << 20, 10000);
+        // Any free ports, read back once the server listens. The bytes of
+        // an input always end with the connection's end, so a line never
+        // waits for its time limit.
+        pServer = CreatePhoneServer(0, 0, 1 << 20, 10000);
         pServer->Start("127.0.0.1");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Answer("GET / HTTP/1.1\r\n", 1).empty() && std::chrono::steady_clock::now() < deadline)
+        while (!pServer->IsPhoneServerListening() && pServer->IsRunning() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        nHttpPort = pServer->GetHttpPort();
+        Check(nHttpPort != 0);
     }
 
     // What the server answers to the bytes sent in nPieces pieces; empty

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 class CPyFtpServer
 {
@@ -30,33 +31,30 @@ public:
         return std::string();
     }
 
-    // Serves strRoot (writable) to one user on a free port; the log goes to
-    // strLogFile, with every command when bLogCommands.
+    // Serves strRoot (writable) to one user on a port held for it; the log
+    // goes to strLogFile, with every command when bLogCommands.
     bool Start(const std::string& strRoot, const std::string& strUser, const std::string& strPassword,
                const std::string& strLogFile, bool bLogCommands = true)
     {
-        for (int nTry = 0; nTry < 3; ++nTry) {
-            m_nPort = CServerProcess::FreePort();
-            if (m_nPort <= 0) continue;
-            std::vector<std::string> vecArgs = {Python(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
-                                                std::to_string(m_nPort), "-w", "-d", strRoot, "-u", strUser,
-                                                "-P", strPassword};
-            if (bLogCommands) vecArgs.push_back("-D");
-            if (m_process.Start(vecArgs, strLogFile) &&
-                m_process.WaitForPort(m_nPort))
-                return true;
-            m_process.Stop();
-        }
-        return false;
+        return m_process.StartListening(
+            m_port,
+            [&](int nPort) {
+                std::vector<std::string> vecArgs = {Python(), "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+                                                    std::to_string(nPort), "-w", "-d", strRoot, "-u", strUser,
+                                                    "-P", strPassword};
+                if (bLogCommands) vecArgs.push_back("-D");
+                return vecArgs;
+            },
+            strLogFile);
     }
 
     void Stop() { m_process.Stop(); }
-    int Port() const { return m_nPort; }
+    int Port() const { return m_port.Port(); }
     CServerProcess& Process() { return m_process; }
 
 private:
+    CHeldPort m_port;
     CServerProcess m_process;
-    int m_nPort = -1;
 };
 
 class CVsftpdServer
@@ -89,24 +87,22 @@ public:
         ::chmod(strWorkDir.c_str(), 0755);
         if (!m_account.Create(m_strUser, m_strHome, m_strPassword, strWorkDir)) return false;
 
-        for (int nTry = 0; nTry < 3; ++nTry) {
-            m_nPort = CServerProcess::FreePort();
-            const std::string strConfig = strWorkDir + "vsftpd.conf";
-            std::ofstream config(strConfig, std::ios::trunc);
-            config << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << m_nPort
-                   << "\nbackground=NO\nanonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
-                      "pam_service_name=vsftpd\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
-                      "secure_chroot_dir=/var/run/vsftpd/empty\nconnect_from_port_20=NO\nport_enable=YES\n"
-                      "pasv_enable=YES\npasv_address=127.0.0.1\nxferlog_enable=YES\nlog_ftp_protocol=YES\n"
-                      "dirmessage_enable=NO\n"
-                      "vsftpd_log_file="
-                   << strWorkDir << "vsftpd.log\n";
-            config.close();
-            if (m_process.Start({Program(), strConfig}, strWorkDir + "vsftpd.out") && m_process.WaitForPort(m_nPort))
-                return true;
-            m_process.Stop();
-        }
-        return false;
+        const std::string strConfig = strWorkDir + "vsftpd.conf";
+        return m_process.StartListening(
+            m_port,
+            [&](int nPort) {
+                std::ofstream config(strConfig, std::ios::trunc);
+                config << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << nPort
+                       << "\nbackground=NO\nanonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
+                          "pam_service_name=vsftpd\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+                          "secure_chroot_dir=/var/run/vsftpd/empty\nconnect_from_port_20=NO\nport_enable=YES\n"
+                          "pasv_enable=YES\npasv_address=127.0.0.1\nxferlog_enable=YES\nlog_ftp_protocol=YES\n"
+                          "dirmessage_enable=NO\n"
+                          "vsftpd_log_file="
+                       << strWorkDir << "vsftpd.log\n";
+                return std::vector<std::string>{Program(), strConfig};
+            },
+            strWorkDir + "vsftpd.out");
     }
 
     void Stop()
@@ -115,7 +111,7 @@ public:
         m_account.Remove();
     }
 
-    int Port() const { return m_nPort; }
+    int Port() const { return m_port.Port(); }
     const std::string& User() const { return m_strUser; }
     const std::string& Password() const { return m_strPassword; }
     // The login folder: the account's home.
@@ -125,8 +121,8 @@ public:
     CServerProcess& Process() { return m_process; }
 
 private:
+    CHeldPort m_port;
     CServerProcess m_process;
-    int m_nPort = -1;
     CTestAccount m_account;
     std::string m_strUser;
     std::string m_strPassword;

@@ -1,5 +1,7 @@
 #include "PeerProcess.h"
 
+#include "HeldPort.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -23,23 +25,6 @@ extern char** environ;
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-bool ListensIn(const char* pszTable, int nPort)
-{
-    std::ifstream in(pszTable);
-    std::string strLine;
-    std::getline(in, strLine);  // the titles
-    char szPort[8];
-    std::snprintf(szPort, sizeof szPort, ":%04X", nPort);
-    while (std::getline(in, strLine)) {
-        std::istringstream fields(strLine);
-        std::string strSlot, strLocal, strRemote, strState;
-        fields >> strSlot >> strLocal >> strRemote >> strState;
-        if (strState == "0A" && strLocal.size() > 5 && strLocal.compare(strLocal.size() - 5, 5, szPort) == 0)
-            return true;
-    }
-    return false;
-}
 }  // namespace
 
 CPeerProcess::CPeerProcess()
@@ -56,26 +41,6 @@ CPeerProcess::~CPeerProcess()
     if (::testing::Test::HasFailure()) std::cerr << "--- peer output ---\n" << Output() << "--- end of peer output ---\n";
     ::unlink(m_strOutputPath.c_str());
     ::rmdir(m_strDir.c_str());
-}
-
-int CPeerProcess::FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int nPort = 0;
-    socklen_t nLen = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen) == 0)
-        nPort = ntohs(addr.sin_port);
-    ::close(fd);
-    return nPort;
-}
-
-bool CPeerProcess::IsListening(int nPort)
-{
-    return ListensIn("/proc/net/tcp", nPort) || ListensIn("/proc/net/tcp6", nPort);
 }
 
 bool CPeerProcess::Spawn(const std::vector<std::string>& vecArgs)
@@ -123,13 +88,19 @@ bool CPeerProcess::EndedEarly()
 bool CPeerProcess::Start(const std::vector<std::string>& vecArgs, int nPort, int nReadyTimeoutMs)
 {
     if (vecArgs.empty() || vecArgs[0].empty() || vecArgs[0][0] != '/' || m_pid > 0 || m_strDir.empty()) return false;
-    m_nPort = nPort ? nPort : FreePort();
-    if (m_nPort <= 0 || !Spawn(vecArgs)) return false;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(nReadyTimeoutMs);
-    while (Clock::now() < deadline) {
-        if (IsListening(m_nPort)) return true;
-        if (EndedEarly()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!nPort && !m_pHeldPort) m_pHeldPort = std::make_unique<CHeldPort>();
+    for (int nTry = 0; nTry < 3; ++nTry) {
+        if (!nPort && nTry > 0 && !m_pHeldPort->Renew()) return false;
+        m_nPort = nPort ? nPort : m_pHeldPort->Port();
+        if (m_nPort <= 0 || !Spawn(vecArgs)) return false;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(nReadyTimeoutMs);
+        while (Clock::now() < deadline) {
+            if (ProcessListensOn(m_pid, m_nPort)) return true;
+            if (EndedEarly()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // A port of the caller's, or a program that runs but does not listen: no other try.
+        if (nPort || m_pid > 0) return false;
     }
     return false;
 }

@@ -1,15 +1,18 @@
 // A real peer for a test, in a process of its own: a program started with an
 // argument vector (by its absolute path: some servers re-execute themselves),
-// given a free port on 127.0.0.1, waited for until it listens, its output
-// kept in a file for the test log, and stopped by its pid (SIGTERM, then
-// SIGKILL after a grace time). A peer that ends on the signal counts as
-// stopped whatever its exit status.
+// given a port of 127.0.0.1 held for it (HeldPort.h), waited for until it
+// listens there, its output kept in a file for the test log, and stopped by
+// its pid (SIGTERM, then SIGKILL after a grace time). A peer that ends on the
+// signal counts as stopped whatever its exit status.
 #pragma once
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class CHeldPort;
 
 class CPeerProcess
 {
@@ -20,10 +23,12 @@ public:
     CPeerProcess(const CPeerProcess&) = delete;
     CPeerProcess& operator=(const CPeerProcess&) = delete;
 
-    // Every "{port}" inside an argument becomes the chosen port (taken from
-    // nPort when it is not 0, else a free one). vecArgs[0] must be an
-    // absolute path. True once a socket listens on 127.0.0.1 at the port; false
-    // when the program could not start, ended, or did not listen within the time.
+    // Every "{port}" inside an argument becomes the chosen port: nPort when
+    // it is not 0, else one held for the peer as long as this object lives,
+    // and another one should the program end before it listens (its bind
+    // failed), up to three tries. vecArgs[0] must be an absolute path. True
+    // once the program itself listens on the port; false when it could not
+    // start, ended, or did not listen within the time.
     bool Start(const std::vector<std::string>& vecArgs, int nPort = 0, int nReadyTimeoutMs = 10000);
     // For a program that listens on no port: started as Start starts it
     // ("{port}" becomes nPort), then waited for until its output holds
@@ -47,12 +52,6 @@ public:
     bool Stop(int nGraceMs = 3000);
     bool IsRunning() const { return m_pid > 0; }
 
-    // A port nothing listens on now (the system's choice for port 0).
-    static int FreePort();
-    // A TCP socket listens on the port (read from /proc/net/tcp, so the
-    // check makes no connection the program would have to accept).
-    static bool IsListening(int nPort);
-
 private:
     // Spawns the program; false when it could not start.
     bool Spawn(const std::vector<std::string>& vecArgs);
@@ -64,4 +63,5 @@ private:
     std::string m_strOutputPath;
     pid_t m_pid = -1;
     int m_nPort = 0;
+    std::unique_ptr<CHeldPort> m_pHeldPort;  // the port chosen for the peer
 };

@@ -28,5 +28,3 @@ private:
     std::unique_ptr<structImpl> m_pImpl;
 };
 
-// A port on 127.0.0.1 that nothing listens on just now.
-unsigned short FreeLoopbackPort();

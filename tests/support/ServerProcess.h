@@ -1,17 +1,17 @@
 // A peer program for a test: started with an argument vector, its output in
-// a log file, waited for until it accepts connections on a port of
-// 127.0.0.1, stopped by its pid. Header-only so the benchmarks can use it.
+// a log file, waited for until it listens on a port of 127.0.0.1 held for it
+// (HeldPort.h), stopped by its pid. Header-only so the benchmarks can use it.
 #pragma once
 
-#include <arpa/inet.h>
+#include "HeldPort.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <netinet/in.h>
+#include <functional>
 #include <spawn.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,14 +38,32 @@ public:
         return m_pid > 0;
     }
 
-    // True once 127.0.0.1:nPort accepts a connection; false when the
-    // program ended first or nTimeoutMs passed.
-    bool WaitForPort(int nPort, int nTimeoutMs = 10000)
+    // Starts the program on the held port, which fnArgs puts into its
+    // arguments (or its configuration), and waits until the program itself
+    // listens there. A program that ends before it listens (its bind failed)
+    // is started again on another port, up to three times; one that runs but
+    // does not listen within nTimeoutMs is stopped and not tried again.
+    bool StartListening(CHeldPort& port, const std::function<std::vector<std::string>(int)>& fnArgs,
+                        const std::string& strLogFile = std::string(), int nTimeoutMs = 10000)
+    {
+        for (int nTry = 0; nTry < 3; ++nTry) {
+            if (nTry > 0 && !port.Renew()) return false;
+            if (port.Port() <= 0 || !Start(fnArgs(port.Port()), strLogFile)) return false;
+            if (WaitUntilListening(port.Port(), nTimeoutMs)) return true;
+            if (IsRunning()) break;
+        }
+        Stop();
+        return false;
+    }
+
+    // True once the program itself listens on nPort; false when it ended
+    // first or nTimeoutMs passed.
+    bool WaitUntilListening(int nPort, int nTimeoutMs = 10000)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
+            if (ProcessListensOn(m_pid, nPort)) return true;
             if (!IsRunning()) return false;
-            if (CanConnect(nPort)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -80,36 +98,6 @@ public:
     }
 
     pid_t Pid() const { return m_pid; }
-
-    // A port of 127.0.0.1 that was free a moment ago.
-    static int FreePort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return -1;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t nLength = sizeof address;
-        int nPort = -1;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &nLength) == 0)
-            nPort = ntohs(address.sin_port);
-        ::close(fd);
-        return nPort;
-    }
-
-    static bool CanConnect(int nPort)
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return false;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(nPort));
-        const bool bOk = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        return bOk;
-    }
 
     // Runs a program to its end; its exit code, or -1 when it could not run
     // or was ended after nTimeoutMs.

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 class CSshServer
 {
@@ -67,32 +68,17 @@ public:
                                    std::filesystem::copy_options::overwrite_existing);
         std::remove((m_strClientKey + ".pub").c_str());
         ::mkdir("/run/sshd", 0755);
-        m_nPort = CServerProcess::FreePort();
-        return Restart();
+        return m_process.StartListening(m_port, [this](int nPort) { return Arguments(nPort); },
+                                        m_strWorkDir + "sshd.log");
     }
 
-    // Starts the server again on the same port (after a new host key).
+    // Starts the server again on the same port (after a new host key): the
+    // port stays held while it is down.
     bool Restart()
     {
         m_process.Stop();
-        const std::string strConfig = m_strWorkDir + "sshd_config";
-        {
-            std::ofstream config(strConfig, std::ios::trunc);
-            config << "Port " << m_nPort << "\nListenAddress 127.0.0.1\nHostKey " << m_strWorkDir
-                   << "host_ed25519\nPidFile none\nAuthorizedKeysFile " << m_strWorkDir
-                   << "authkeys_%u\nStrictModes no\nPasswordAuthentication yes\nKbdInteractiveAuthentication no\n"
-                      "PubkeyAuthentication yes\nUsePAM "
-                   << (::geteuid() == 0 ? "yes" : "no") << "\nPermitRootLogin no\nAllowUsers " << m_strUser
-                   << "\nSubsystem sftp internal-sftp\nLogLevel VERBOSE\n";
-        }
-        for (int nTry = 0; nTry < 3; ++nTry) {
-            if (m_process.Start({Program(), "-D", "-e", "-f", strConfig}, m_strWorkDir + "sshd.log") &&
-                m_process.WaitForPort(m_nPort))
-                return true;
-            m_process.Stop();
-            ::usleep(200 * 1000);
-        }
-        return false;
+        return m_process.Start(Arguments(m_port.Port()), m_strWorkDir + "sshd.log") &&
+               m_process.WaitUntilListening(m_port.Port());
     }
 
     // Replaces the host key; the server offers it once restarted.
@@ -110,7 +96,7 @@ public:
         m_account.Remove();
     }
 
-    int Port() const { return m_nPort; }
+    int Port() const { return m_port.Port(); }
     const std::string& User() const { return m_strUser; }
     const std::string& Password() const { return m_strPassword; }
     const std::string& Passphrase() const { return m_strPassphrase; }
@@ -127,6 +113,20 @@ public:
     CServerProcess& Process() { return m_process; }
 
 private:
+    // Writes the configuration for nPort; the server's arguments.
+    std::vector<std::string> Arguments(int nPort) const
+    {
+        const std::string strConfig = m_strWorkDir + "sshd_config";
+        std::ofstream config(strConfig, std::ios::trunc);
+        config << "Port " << nPort << "\nListenAddress 127.0.0.1\nHostKey " << m_strWorkDir
+               << "host_ed25519\nPidFile none\nAuthorizedKeysFile " << m_strWorkDir
+               << "authkeys_%u\nStrictModes no\nPasswordAuthentication yes\nKbdInteractiveAuthentication no\n"
+                  "PubkeyAuthentication yes\nUsePAM "
+               << (::geteuid() == 0 ? "yes" : "no") << "\nPermitRootLogin no\nAllowUsers " << m_strUser
+               << "\nSubsystem sftp internal-sftp\nLogLevel VERBOSE\n";
+        return {Program(), "-D", "-e", "-f", strConfig};
+    }
+
     bool CreateAccount()
     {
         m_strUser = "bxsftp" + std::to_string(::getpid());
@@ -136,9 +136,9 @@ private:
         return m_account.Create(m_strUser, m_strHome, m_strPassword, m_strWorkDir);
     }
 
+    CHeldPort m_port;
     CServerProcess m_process;
     std::string m_strWorkDir;
-    int m_nPort = -1;
     CTestAccount m_account;
     std::string m_strUser;
     std::string m_strPassword;

@@ -1,8 +1,5 @@
 #include "WebDriverClient.h"
 
-#include "PhoneClient.h"
-#include "Platform/ProcessLauncher.h"
-
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
@@ -45,10 +42,7 @@ std::string Base64Decode(const std::string& strIn)
 CWebDriverClient::~CWebDriverClient()
 {
     if (!m_strSession.empty()) Request("DELETE", "/session/" + m_strSession, "");
-    if (m_driver > 0) {
-        ::kill(m_driver, SIGTERM);
-        ::waitpid(m_driver, nullptr, 0);
-    }
+    m_driver.Stop();
     if (!m_strProfile.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(m_strProfile, ec);
@@ -61,7 +55,7 @@ std::string CWebDriverClient::Request(const std::string& strMethod, const std::s
     CURL* pCurl = curl_easy_init();
     if (!pCurl) return std::string();
     std::string strAnswer;
-    const std::string strUrl = "http://127.0.0.1:" + std::to_string(m_nPort) + strPath;
+    const std::string strUrl = "http://127.0.0.1:" + std::to_string(m_port.Port()) + strPath;
     curl_slist* pHeaders = curl_slist_append(nullptr, "Content-Type: application/json");
     curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
     curl_easy_setopt(pCurl, CURLOPT_CUSTOMREQUEST, strMethod.c_str());
@@ -83,10 +77,10 @@ bool CWebDriverClient::Start(std::string& strWhyNot)
         strWhyNot = "chromedriver or chromium is not installed";
         return false;
     }
-    m_nPort = FreeLoopbackPort();
-    if (SpawnProgram({"/usr/bin/chromedriver", "--port=" + std::to_string(m_nPort), "--allowed-ips=127.0.0.1",
-                      "--log-level=OFF"},
-                     std::string(), m_driver) != 0) {
+    if (!m_driver.StartListening(m_port, [](int nPort) {
+            return std::vector<std::string>{"/usr/bin/chromedriver", "--port=" + std::to_string(nPort),
+                                            "--allowed-ips=127.0.0.1", "--log-level=OFF"};
+        })) {
         strWhyNot = "chromedriver does not start";
         return false;
     }

@@ -3,8 +3,10 @@
 // screenshots. Only loopback addresses are ever used.
 #pragma once
 
+#include "HeldPort.h"
+#include "ServerProcess.h"
+
 #include <string>
-#include <sys/types.h>
 
 class CWebDriverClient
 {
@@ -26,8 +28,8 @@ public:
 
 private:
     std::string Request(const std::string& strMethod, const std::string& strPath, const std::string& strBody);
-    pid_t m_driver = -1;
-    unsigned short m_nPort = 0;
+    CHeldPort m_port;
+    CServerProcess m_driver;
     std::string m_strSession;
     std::string m_strProfile;
 };

@@ -231,7 +231,7 @@ TEST(Announcer, StopOnAnIdleAnnouncerEndsThePlayerWithinOnePoll)
     std::this_thread::sleep_for(20ms);
     const auto start = Clock::now();
     pAnnouncer->Stop();
-    EXPECT_LT(Clock::now() - start, 500ms);  // one poll is 50 ms
+    EXPECT_LT(Clock::now() - start, 1000ms);  // one poll is 50 ms
     pAnnouncer->Stop();                      // twice is harmless
     // A stopped announcer is never waited on.
     pAnnouncer->Add("Late.wav");

@@ -108,8 +108,8 @@ TEST(Sound, RealLayerPlaysToTheNullDeviceAndFailsAtOnceWithoutFileOrDevice)
     EXPECT_FALSE(null.PlayFile(SourceDir() + "/tools/SoundTable.txt"));  // not a sound
     CAlsaSoundOutput unknown("brexovant_no_such_device");
     EXPECT_FALSE(unknown.PlayFile(SharedSound("Bell.wav")));
-    EXPECT_FALSE(unknown.PlaySilence(1000));
-    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_FALSE(unknown.PlaySilence(5000));
+    EXPECT_LT(Clock::now() - start, 2500ms);  // not at once, the silence alone takes 5 s
 
     // An announcer on a device that is not there goes through its items at
     // once; its keep-awake thread tells the director once (not the race

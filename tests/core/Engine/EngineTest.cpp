@@ -7,6 +7,7 @@
 #include "EngineTestBed.h"
 #include "Network/LinkClient.h"
 #include "Network/PhoneServer.h"
+#include "Network/PhoneServerPorts.h"
 #include "Platform/QrSocket.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -279,6 +280,9 @@ TEST_F(EngineFixture, QrTextsReachTheRaceFormatThroughTheInbox)
 
 TEST_F(EngineFixture, StartsAndStopsWithTheSimulatorAndThePhoneServer)
 {
+    // Any free ports, not the phones' own.
+    const structPhoneServerPorts freePorts{0, 0};
+    CScopedService<CPhoneServerPortsSeam> freePortsInstalled(&freePorts);
     CEngine& e = Make("[PgmSetup]\r\nCOM_A=(None)\r\nPersonalCommunicationServerActive=1\r\n");
     e.OpenTimingLink();
     EXPECT_TRUE(e.bSimulation);

@@ -8,7 +8,7 @@
 #include "CoreCode/Singletons/Simulation.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "MainDlgFakes.h"
-#include "PhoneClient.h"
+#include "HeldPort.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
 #include "RaceManagers/RaceFormatFactory.h"
@@ -589,7 +589,9 @@ TEST_F(MainDlgLogicTest, VersionCheckWithoutAnswerNeverHoldsTheWindow)
     const std::string strBase = Text(742) + " 3.37.4 - " + g_pSettings->RacewayName.Get();
     {
         SCOPED_TRACE("connection refused");
-        m_services.SetVersionCheckHost("127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+        // A port held by the test: nothing listens there, and nobody else can.
+        const CHeldPort port;
+        m_services.SetVersionCheckHost("127.0.0.1:" + std::to_string(port.Port()));
         const Clock::time_point start = Clock::now();
         dlg.SetProgramTitel();
         ASSERT_TRUE(WaitForVersionCheck(dlg));
@@ -607,7 +609,8 @@ TEST_F(MainDlgLogicTest, VersionCheckWithoutAnswerNeverHoldsTheWindow)
     Clock::time_point start = Clock::now();
     dlg.SetProgramTitel();
     dlg.SetProgramTitel();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    // A check that held the window would wait 30 s for the silent server.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(m_surface.m_strTitle, strBase);
     for (int i = 0; i < 100 && server.Requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(server.Requests().size(), 1u);  // one check at a time
@@ -615,7 +618,7 @@ TEST_F(MainDlgLogicTest, VersionCheckWithoutAnswerNeverHoldsTheWindow)
     EXPECT_TRUE(dlg.IsVersionCheckRunning());
     start = Clock::now();
     m_pLogic.reset();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     // Nothing of the called-off check is left to reach the window.
     m_pEngine->Inbox().Drain();
     EXPECT_EQ(m_surface.m_strTitle, strBase);

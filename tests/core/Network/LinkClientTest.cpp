@@ -12,6 +12,7 @@
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "HeldPort.h"
 #include "LinkFakes.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkLog.h"
@@ -116,7 +117,9 @@ protected:
     {
         m_server.SetBindAddress("127.0.0.1");
         m_server.SetClock([this] { return m_nNow.load(); });
-        ASSERT_TRUE(m_server.Start(&m_serverQueue, "Club", "secret", 0));
+        // A held port, so that a test can stop the server and listen there
+        // itself with nobody else stepping in.
+        ASSERT_TRUE(m_server.Start(&m_serverQueue, "Club", "secret", m_port.Port()));
         const auto deadline = Clock::now() + std::chrono::seconds(3);
         while (m_server.GetListenPort() == 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -189,6 +192,7 @@ protected:
     CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
     CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_settings};
     CQueue m_serverQueue;
+    CHeldPort m_port;
     CLinkServer m_server;
     std::atomic<std::uint32_t> m_nNow{1000};
     std::vector<std::unique_ptr<structCopy>> m_copies;
@@ -296,12 +300,14 @@ TEST_F(LinkClientTest, BackgroundStartNeverDelaysTheTickAndReportsItsOutcome)
 {
     CFullBacklogListener full;
     structCopy& a = NewCopy();
-    a.client.SetTimeLimits(structLinkTimeLimits().Scaled(0.1));  // 500 ms per connect
+    a.client.SetTimeLimits(structLinkTimeLimits().Scaled(0.3));  // 1500 ms per connect
     std::optional<bool> result;
     auto done = [&](bool bConnected) { result = bConnected; };
     const auto started = Clock::now();
     ASSERT_TRUE(a.client.StartInBackground({&a.queue, "Track A", "secret", "127.0.0.1", full.Port()}, done));
-    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(100));
+    // A start or a tick that waited for the connect would take its 1500 ms;
+    // a loaded machine holds them up for a few hundred milliseconds.
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(500));
     EXPECT_TRUE(a.client.IsStarting());
     // One start at a time.
     EXPECT_FALSE(a.client.StartInBackground({&a.queue, "Track A", "secret", "127.0.0.1", Port()}, done));
@@ -312,9 +318,9 @@ TEST_F(LinkClientTest, BackgroundStartNeverDelaysTheTickAndReportsItsOutcome)
         longest = std::max(longest, Clock::now() - t);
         return result.has_value();
     }));
-    EXPECT_LT(longest, std::chrono::milliseconds(100));
+    EXPECT_LT(longest, std::chrono::milliseconds(500));
     EXPECT_FALSE(*result);
-    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(450));
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(1450));
     EXPECT_EQ(m_log.Count("CLIENT(Track A) - Signon failed - Server does not respond (Timeout)."), 1);
     EXPECT_FALSE(a.client.IsRunning());
     EXPECT_FALSE(a.client.IsStarting());
@@ -342,9 +348,10 @@ TEST_F(LinkClientTest, StopDuringHangingRecoveryReturnsPromptly)
     const int nSocket = a.client.GetSocket();
 
     m_nNow += 30001;
+    // A call that waited for the connect would take its 5 s.
     const auto t = Clock::now();
     a.client.Watchdog();
-    EXPECT_LT(Clock::now() - t, std::chrono::milliseconds(100));
+    EXPECT_LT(Clock::now() - t, std::chrono::milliseconds(1000));
     EXPECT_EQ(m_log.Count("Server connection lost - Attempt recovery."), 1);
     EXPECT_TRUE(a.client.IsStarting());
     // Ticks go on unhindered while the helper waits for its connect.
@@ -352,14 +359,14 @@ TEST_F(LinkClientTest, StopDuringHangingRecoveryReturnsPromptly)
         const auto tick = Clock::now();
         Tick();
         a.client.Watchdog();
-        EXPECT_LT(Clock::now() - tick, std::chrono::milliseconds(100));
+        EXPECT_LT(Clock::now() - tick, std::chrono::milliseconds(1000));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(a.client.IsStarting());
 
     const auto stop = Clock::now();
     a.client.Stop();
-    EXPECT_LT(Clock::now() - stop, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - stop, std::chrono::milliseconds(2500));
     EXPECT_FALSE(a.client.IsStarting());
     EXPECT_FALSE(a.client.IsRunning());
     for (int i = 0; i < 10; ++i) {

@@ -4,6 +4,7 @@
 // logged is read from its output.
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "HeldPort.h"
 #include "PeerProcess.h"
 #include "Platform/LittleEndian.h"
 #include "Platform/TcpSocket.h"
@@ -232,9 +233,11 @@ TEST_F(LinkProcessesTest, KilledClientIsRemovedAndWrongPasswordIsRefused)
 
 TEST_F(LinkProcessesTest, ClientRecoversWhenServerComesBackOnItsPort)
 {
+    // The port stays held while the server is down: nobody else takes it.
+    CHeldPort port;
+    const int nPort = port.Port();
     auto s = std::make_unique<CPeerProcess>();
-    ASSERT_NO_FATAL_FAILURE(StartServer(*s));
-    const int nPort = s->Port();
+    ASSERT_NO_FATAL_FAILURE(StartServer(*s, nPort));
     CPeerProcess c1;
     ASSERT_NO_FATAL_FAILURE(StartClient(c1, "C1", nPort));
     ASSERT_EQ(::kill(s->Pid(), SIGKILL), 0);

@@ -11,6 +11,7 @@
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "HeldPort.h"
 #include "LinkFakes.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkLog.h"
@@ -159,9 +160,9 @@ protected:
         CWatch::DestroyInstance();
     }
 
-    void StartServer()
+    void StartServer(int nPort = 0)
     {
-        ASSERT_TRUE(m_server->Start(&m_queue, "Club", "secret", 0));
+        ASSERT_TRUE(m_server->Start(&m_queue, "Club", "secret", nPort));
         const auto deadline = Clock::now() + std::chrono::seconds(3);
         while (m_server->GetListenPort() == 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -553,7 +554,9 @@ TEST_F(LinkServerTest, StopRightAfterStartReturnsAndPortCanBeReused)
         m_server->Stop();
         EXPECT_FALSE(m_server->IsRunning());
     }
-    StartServer();
+    // The port stays held while the server is down: nobody else takes it.
+    const CHeldPort port;
+    StartServer(port.Port());
     const int nPort = m_server->GetListenPort();
     auto a = SignedOn("A");
     m_server->Stop();

@@ -1,6 +1,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Network/PhoneMessages.h"
 #include "Network/PhoneServer.h"
+#include "HeldPort.h"
 #include "LoopbackFrom.h"
 #include "PhoneClient.h"
 #include "TestSupport.h"
@@ -123,19 +124,33 @@ protected:
         g_pSettings->LaneColorRef[0].Set(0x0000FF);
         g_pSettings->LaneColorRef[1].Set(0xFFFFFF);
         ClearPhoneServerLog();
-        m_pServer.reset(CreatePhoneServer(m_nWs, m_nHttp, 64 * 1024, 1500));
+        // Port 0: the server listens on ports the system chose, read back
+        // once it listens.
+        m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 1500));
     }
     void TearDown() override
     {
         m_pServer.reset();
         g_pSettings = nullptr;
     }
+    // Starts the server and waits until it listens; the ports it listens on
+    // in m_nWs and m_nHttp.
     bool StartAndWait(const std::string& strAddress = "127.0.0.1")
     {
         m_pServer->Start(strAddress);
         for (int i = 0; i < 300 && !m_pServer->IsPhoneServerListening() && m_pServer->IsRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return m_pServer->IsPhoneServerListening();
+        if (!m_pServer->IsPhoneServerListening()) return false;
+        m_nWs = m_pServer->GetWebSocketPort();
+        m_nHttp = m_pServer->GetHttpPort();
+        return true;
+    }
+    // The server made again on a WebSocket port of the test's, held all
+    // along, so that nobody else takes it while the server is stopped.
+    void UseWebSocketPort(const CHeldPort& port)
+    {
+        m_nWs = static_cast<unsigned short>(port.Port());
+        m_pServer.reset(CreatePhoneServer(m_nWs, 0, 64 * 1024, 1500));
     }
     bool WaitForCount(int n)
     {
@@ -149,7 +164,7 @@ protected:
 
     CFoundationFixture m_foundation;
     std::unique_ptr<CProgramSettings> m_pSettings;
-    unsigned short m_nWs = FreeLoopbackPort(), m_nHttp = FreeLoopbackPort();
+    unsigned short m_nWs = 0, m_nHttp = 0;
     std::unique_ptr<IPhoneServer, Deleter> m_pServer;
 };
 }  // namespace
@@ -185,6 +200,8 @@ TEST_F(PhoneServerTest, LanesConfigFirstThenLapsToEveryPhone)
 
 TEST_F(PhoneServerTest, StopStartAndAFailedStart)
 {
+    const CHeldPort port;
+    UseWebSocketPort(port);
     EXPECT_FALSE(m_pServer->IsPhoneServerListening());
     m_pServer->Stop();  // stopped: nothing
     ASSERT_TRUE(StartAndWait("10.0.0.1"));
@@ -495,6 +512,9 @@ TEST_F(PhoneServerTest, ThePhonePageJoiningMidRace)
     CWebDriverClient browser;
     std::string strWhyNot;
     if (!browser.Start(strWhyNot)) GTEST_SKIP() << strWhyNot;
+    // The page connects again to the port it knows when the server restarts.
+    const CHeldPort port;
+    UseWebSocketPort(port);
     ASSERT_TRUE(StartAndWait());
     // A lap line on a lane: its run (race id, round, heat, stint), laps, lap time and valid flag.
     auto lap = [](int nLane, const std::string& strDriver, const std::string& strLaps, const std::string& strTime,

@@ -170,8 +170,9 @@ TEST(SerialPort, CloseFromAnotherThreadEndsAWaitingRead)
     EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);  // it waits
     auto t0 = Clock::now();
     port.Close();
-    ASSERT_EQ(reader.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(1));
+    // Not woken by the close, the read would wait for a byte for ever.
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
     auto [bGot, b] = reader.get();
     EXPECT_FALSE(bGot);
     EXPECT_EQ(b, 0x5A);  // no stale byte handed out

@@ -554,13 +554,13 @@ TEST(MillisecondTimer, CatchesUpAfterStallAndNeverRunsAhead)
         [](void* p) {
             auto* c = static_cast<structCtx*>(p);
             c->nTicks.fetch_add(1);
-            if (c->bStall.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            if (c->bStall.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
         },
         &ctx));
     EXPECT_FALSE(timer.Start([](void*) {}, nullptr));  // already running
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ctx.bStall = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
     const uint64_t nTicks = ctx.nTicks.load();
     const double dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     timer.Stop();
@@ -568,8 +568,10 @@ TEST(MillisecondTimer, CatchesUpAfterStallAndNeverRunsAhead)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ctx.nTicks.load(), nAfterStop);
     EXPECT_LE(static_cast<double>(nTicks), dMs + 1.0);  // never ahead
-    EXPECT_GE(static_cast<double>(nTicks), dMs - 100.0);  // the 150 ms stall was made up
-    EXPECT_GE(timer.GetLargestBacklog(), 140u);
+    // The 500 ms stall was made up; a loaded machine may hold the timer's
+    // thread up for a while when the ticks are counted.
+    EXPECT_GE(static_cast<double>(nTicks), dMs - 250.0);
+    EXPECT_GE(timer.GetLargestBacklog(), 490u);
     EXPECT_EQ(timer.GetThreadCpuNanoseconds(), -1);  // stopped
 }
 

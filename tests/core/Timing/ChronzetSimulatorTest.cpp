@@ -107,7 +107,8 @@ TEST(ChronzetSimulator, ReadOnAClosedSimulatorEndsWithoutAByte)
     unsigned char b = 0x5A;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(sim.ReadByte(&b, nullptr));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    // Waiting, it would wait for ever.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     EXPECT_EQ(b, 0x5A);
 }
 

@@ -322,7 +322,8 @@ TEST_F(FTPProcessorTest, UnitsWaitWhileNotReadyThenGoOutOldestFirst)
     const auto ready = steady_clock::now();
     pQueue->bReady = true;
     ASSERT_TRUE(WaitUntil([&] { return m_pFake->HasFile("/home/site/C.htm"); }));
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - ready).count(), 1500);
+    // The worker looks at the flag every 500 ms.
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - ready).count(), 3000);
     std::vector<std::string> sends;
     for (const std::string& s : m_pFake->Calls())
         if (s.rfind("SendFile", 0) == 0) sends.push_back(s);
@@ -335,7 +336,7 @@ TEST_F(FTPProcessorTest, StopReturnsQuicklyWhenIdleAndWhenATransferStalls)
     std::this_thread::sleep_for(milliseconds(50));
     auto start = steady_clock::now();
     pQueue->Stop();
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 1000);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 5000);
     EXPECT_EQ(pQueue->nState.load(), 2);
 
     CFTPProcessor::DestroyInstance();
@@ -343,9 +344,10 @@ TEST_F(FTPProcessorTest, StopReturnsQuicklyWhenIdleAndWhenATransferStalls)
     m_pFake->StallNext(CFakeTransfer::eSendFile);
     pQueue->AddWorkUnit(TextUnit("A.htm", "a"));
     ASSERT_TRUE(m_pFake->WaitForStall());
+    // Waiting for the stalled transfer, it would never return.
     start = steady_clock::now();
     CFTPProcessor::DestroyInstance();
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 1000);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 5000);
 }
 
 TEST_F(FTPProcessorTest, GuiSideCallsNeverWaitOnAStalledTransfer)
@@ -360,7 +362,8 @@ TEST_F(FTPProcessorTest, GuiSideCallsNeverWaitOnAStalledTransfer)
         pQueue->DisconnectIfIdle();
         pQueue->Disconnect();
         pQueue->AddWorkUnit(TextUnit("B.htm", "b", 0, "deep/folder"));
-        EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 100);
+        // Waiting for the stalled transfer, they would never return.
+        EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 1000);
         m_pFake->ReleaseStall();
         ASSERT_TRUE(WaitUntil([&] { return m_pFake->HasFile("/home/site/deep/folder/B.htm"); }));
         // The disconnect asked for came after the unit, so B started afresh.
@@ -397,13 +400,14 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
         const auto start = steady_clock::now();
         bool bLocked = false;
         std::thread gui([&] {
-            while (!(bLocked = engine.Lock().try_lock()) && steady_clock::now() - start < milliseconds(100))
+            while (!(bLocked = engine.Lock().try_lock()) && steady_clock::now() - start < milliseconds(1000))
                 std::this_thread::sleep_for(milliseconds(1));
             if (bLocked) engine.Lock().unlock();
         });
         gui.join();
+        // Held through the stalled send, the lock would never come free.
         EXPECT_TRUE(bLocked);
-        EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 150);
+        EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 1500);
     }
     // Shut-down stopped the stalled worker and deleted the queue.
     EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);

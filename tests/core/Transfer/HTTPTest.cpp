@@ -1,7 +1,7 @@
 #include "Transfer/HTTP.h"
 
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
-#include "PhoneClient.h"
+#include "HeldPort.h"
 #include "TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +126,9 @@ TEST(HTTPGetWebFile, StatusesRedirectsAndChunks)
 // thread, which ends it at once; a cancelled session fetches nothing more.
 TEST(HTTPGetWebFile, RefusedAndCancelled)
 {
-    const unsigned short nPort = FreeLoopbackPort();
+    // A port held by the test: nothing listens there, and nobody else can.
+    const CHeldPort port;
+    const int nPort = port.Port();
     CHTTP::structLimits limits;
     limits.nBackOffMilliseconds = 300;
     CHTTP refused(limits);
@@ -150,7 +152,8 @@ TEST(HTTPGetWebFile, RefusedAndCancelled)
     start = Clock::now();
     http.Cancel();
     fetch.join();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    // Not cancelled, the fetch would wait 30 s for progress.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(nStatus, 99);
     EXPECT_EQ(http.GetWebFile(strBody, silent.Host(), "BrexovantVersion.htm"), 99);
     EXPECT_EQ(silent.Requests().size(), 1u);

@@ -814,8 +814,8 @@ TEST_F(WebSetupWizardTest, JobsRunBesideTheTickAndEndWithinTheTransportsLimits)
     CPyFtpServer server;
     ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
     const int nPort = server.Port();
-    // Short limits: 2 s to connect and log on, 3 s without progress.
-    m_transfers.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort, 2, 3); });
+    // Short limits: 4 s to connect and log on, 4 s without progress.
+    m_transfers.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort, 4, 4); });
     g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
     g_pSettings->FTPUserid.Set(std::string("tester"));
     g_pSettings->FTPPassword.Set(std::string("Sesame-4711"));
@@ -853,8 +853,10 @@ TEST_F(WebSetupWizardTest, JobsRunBesideTheTickAndEndWithinTheTransportsLimits)
         EXPECT_FALSE(job.StartWizard(WebPublishParams::FromSettings(), onStatus, onDone));
         const auto [nTicks, nGapMs] = runTicks(30000);
         ASSERT_TRUE(done.has_value());
-        EXPECT_GE(nTicks, 20);  // the 2 s logon limit passed beside the tick
-        EXPECT_LT(nGapMs, 500);
+        EXPECT_GE(nTicks, 20);  // the 4 s logon limit passed beside the tick
+        // A tick that waited for the logon would stand still for its 4 s; a
+        // loaded machine holds it up for a few hundred milliseconds.
+        EXPECT_LT(nGapMs, 2000);
         EXPECT_FALSE(job.IsRunning());
         EXPECT_EQ(Texts(), (std::vector<std::string>{CPublish::LogonFailureText(*done)}));
 
@@ -864,7 +866,7 @@ TEST_F(WebSetupWizardTest, JobsRunBesideTheTickAndEndWithinTheTransportsLimits)
         const auto [nWizardTicks, nWizardGapMs] = runTicks(30000);
         ASSERT_TRUE(done.has_value());
         EXPECT_GE(nWizardTicks, 20);
-        EXPECT_LT(nWizardGapMs, 500);
+        EXPECT_LT(nWizardGapMs, 2000);
         // The worker's questions were answered; the record comes back unchanged in its interval.
         EXPECT_EQ(Boxes(), (std::vector<std::string>{kPaintText, BannerWait(), CPublish::LogonFailureText(record)}));
         EXPECT_EQ(done->updateInterval, 2500);

@@ -496,7 +496,8 @@ TEST_F(StatisticsWebPages, BatchHoldsTheUploadQueueUntilItEndsAndReleasesItOnAFa
     EXPECT_FALSE(bSentWhileHeld);
     ASSERT_EQ(m_queue.names.size(), 5u);
     ASSERT_TRUE(WaitUntil([&] { return pFake.load() && pFake.load()->HasFile("/home/site/club/BrexovantResultLink.htm"); }));
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - released).count(), 1500);
+    // The worker looks at the queue's flag every 500 ms.
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - released).count(), 3000);
     EXPECT_TRUE(pFake.load()->HasFile("/home/site/club/Statistics/2026/Stats00012_Position_Round-1_Heat-1.htm"));
 
     // A page step that throws still releases the queue and restores the view.

@@ -15,7 +15,7 @@
 #include "Network/PhoneServer.h"
 #include "Network/PhoneServerPorts.h"
 #include "Platform/TcpSocket.h"
-#include "ServerProcess.h"
+#include "HeldPort.h"
 #include "WindowTestSupport.h"
 
 #include <QLabel>
@@ -66,9 +66,10 @@ protected:
     void SetUp() override
     {
         m_bed.MakeEngine();
-        m_nWebSocketPort = CServerProcess::FreePort();
-        m_nHttpPort = CServerProcess::FreePort();
-        m_ports = {static_cast<unsigned short>(m_nWebSocketPort), static_cast<unsigned short>(m_nHttpPort)};
+        // The WebSocket port is held by the test, so that it can be taken
+        // and freed again with nobody else stepping in; HTTP on any free port.
+        m_nWebSocketPort = m_webSocketPort.Port();
+        m_ports = {static_cast<unsigned short>(m_nWebSocketPort), 0};
     }
     void TearDown() override
     {
@@ -78,7 +79,8 @@ protected:
     static void Save(QWidget& w, const char* pszName) { EXPECT_TRUE(w.grab().save(ArtifactFile(pszName))); }
 
     CEngineTestBed m_bed{false};
-    int m_nWebSocketPort = 0, m_nHttpPort = 0;
+    CHeldPort m_webSocketPort;
+    int m_nWebSocketPort = 0;
     structPhoneServerPorts m_ports;
     CScopedService<CPhoneServerPortsSeam> m_portsInstalled{&m_ports};
 };

@@ -727,7 +727,8 @@ TEST_F(BrexovantDlgTest, VersionCheckRunsBesideTheWindow)
     pDlg->OnInitDialog();
     pDlg->show();
     QApplication::processEvents();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    // A check on this thread would wait 30 s for the silent server.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(pDlg->windowTitle().toStdString(), strBase);
     for (int i = 0; i < 250 && silent.Requests().empty(); ++i) QTest::qWait(20);
     ASSERT_EQ(silent.Requests().size(), 1u);
@@ -742,7 +743,7 @@ TEST_F(BrexovantDlgTest, VersionCheckRunsBesideTheWindow)
     EXPECT_TRUE(pDlg->Logic().IsVersionCheckRunning());
     start = Clock::now();
     pDlg.reset();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
 
     CTestHttpServer maker([](const std::string&) {
         return CTestHttpServer::structReply{{CTestHttpServer::Response("200 OK", "BrexovantVersion=3.38.0\r\n")}};

@@ -785,8 +785,8 @@ QWidget* OpenWindowOf(const char* pszClass)
 // setting, a server).
 TEST_F(ProgramWiringTest, RaceSetupAndItsDialogsReachTheirEffects)
 {
-    const structPhoneServerPorts freePorts{static_cast<unsigned short>(CServerProcess::FreePort()),
-                                           static_cast<unsigned short>(CServerProcess::FreePort())};
+    // Any free ports: the server listens on what the system chose.
+    const structPhoneServerPorts freePorts{0, 0};
     CScopedService<CPhoneServerPortsSeam> freePortsInstalled(&freePorts);
     CBrexovantDlg& dlg = Open("[Options]\r\nRaceClass=GT\r\nEvent=Club night\r\n");
     const std::string strProgram = dlg.Engine().GetProgramPath();

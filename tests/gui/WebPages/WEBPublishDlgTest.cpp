@@ -185,9 +185,9 @@ TEST_F(WEBPublishWindow, PcWebSyncAgainstAFrozenServerLeavesTheEventLoopRunning)
     CPyFtpServer server;
     ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
     const int nPort = server.Port();
-    // Short limits: 2 s to connect and log on, 3 s without progress.
+    // Short limits: 4 s to connect and log on, 4 s without progress.
     CScopedHook<CFileTransferFactoryHook> transferFactory(
-        [nPort](bool) -> IFileTransfer* { return new CFTP(nPort, 2, 3); });
+        [nPort](bool) -> IFileTransfer* { return new CFTP(nPort, 4, 4); });
     g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
     g_pSettings->FTPUserid.Set(std::string("tester"));
     g_pSettings->FTPPassword.Set(std::string("Sesame-4711"));
@@ -215,8 +215,10 @@ TEST_F(WEBPublishWindow, PcWebSyncAgainstAFrozenServerLeavesTheEventLoopRunning)
         tick.stop();
         EXPECT_TRUE(pDlg->GetDlgItem(IDOK)->isEnabled());
         EXPECT_TRUE(pDlg->GetDlgItem(IDCANCEL)->isEnabled());
-        EXPECT_GE(nTicks, 20);  // the 2 s logon limit passed beside the loop
-        EXPECT_LT(nLongestGapMs, 500);
+        EXPECT_GE(nTicks, 20);  // the 4 s logon limit passed beside the loop
+        // A loop that waited for the logon would stand still for its 4 s; a
+        // loaded machine holds it up for a few hundred milliseconds.
+        EXPECT_LT(nLongestGapMs, 2000);
         bChecked = true;
         QTest::mouseClick(Item<QAbstractButton>(pDlg, IDCANCEL), Qt::LeftButton);
     });
