@@ -26,8 +26,8 @@
 // otherwise 6 minutes of race, whose first and last "hours" are a 24th of it.
 // BREXOVANT_RACE_MINUTES sets another length. The table goes to the standard
 // output, the main figures to the counters.
-#include "../tests/support/MainDlgFakes.h"
-#include "../tests/support/PtyDevice.h"
+#include "../tests/support/Fakes/MainDlgFakes.h"
+#include "../tests/support/Peers/PtyDevice.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/GuiThreadCall.h"
 #include "CoreCode/Foundation/TextFile.h"

@@ -3,7 +3,7 @@
 // same run measures a plain curl upload of the same bytes over a fresh
 // connection each time; the counter "fresh_over_kept" is that time over
 // the kept session's.
-#include "../tests/support/FtpServers.h"
+#include "../tests/support/Peers/FtpServers.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Transfer/FTP.h"
 

@@ -10,8 +10,8 @@
 // lap-timer link on the real serial port, the real race clock and a tick
 // thread running every 50 ms as the window's timer does. Reported as
 // percentiles in milliseconds.
-#include "../tests/support/MainTickFakes.h"
-#include "../tests/support/PtyDevice.h"
+#include "../tests/support/Fakes/MainTickFakes.h"
+#include "../tests/support/Peers/PtyDevice.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"

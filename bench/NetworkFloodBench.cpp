@@ -20,8 +20,8 @@
 //
 // The phases last BREXOVANT_FLOOD_SECONDS seconds each (default 3; the
 // figures for the record are taken with 30).
-#include "../tests/support/LoopbackFrom.h"
-#include "../tests/support/MainTickFakes.h"
+#include "../tests/support/Peers/LoopbackFrom.h"
+#include "../tests/support/Fakes/MainTickFakes.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"

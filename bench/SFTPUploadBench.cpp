@@ -1,6 +1,6 @@
 // A 10 MB file uploaded with SendFile over one SFTP session to a private
 // sshd on 127.0.0.1, logged on with the client key.
-#include "../tests/support/SshServer.h"
+#include "../tests/support/Peers/SshServer.h"
 #include "BenchFolder.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Transfer/SFTP.h"

@@ -8,7 +8,7 @@
 // while the server is stopped for 60 s: the longest tick (goal: under 100 ms).
 // BREXOVANT_FROZEN_SECONDS=N stops it for N seconds instead (the test
 // command's short run).
-#include "../tests/support/FtpServers.h"
+#include "../tests/support/Peers/FtpServers.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"

@@ -12,7 +12,7 @@
 // program's extra over the bare window (program minus bare).
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 
-#include "../../tests/support/PtyDevice.h"
+#include "../../tests/support/Peers/PtyDevice.h"
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/UserPrompt.h"
