@@ -1,39 +1,22 @@
 // The test bench's logic without its window: its sequences against
 // recording devices (the relays, the sounds, the voice) and the unit test.
 #include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/UnitTest.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
-#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "DialogViewFakes.h"
 #include "Dialogs/Logic/RaceDay/FactoryDlgLogic.h"
-#include "TestSupport.h"
+#include "RaceDay/RaceDayDlgLogicTest.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <mutex>
 
 namespace FactoryDlgLogicTests {
 
-namespace {
-class FactoryDlgLogic : public testing::Test
+class FactoryDlgLogic : public CRaceDayDlgLogicTest
 {
-protected:
-    void SetUp() override
-    {
-        m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
-        g_pSettings = m_pStore.get();
-    }
-    void TearDown() override { g_pSettings = nullptr; }
-    std::vector<structPromptCall> Calls() { return m_f.m_prompt.Calls(); }
-
-    CFoundationFixture m_f;
-    std::unique_ptr<CProgramSettings> m_pStore;
 };
-}  // namespace
 
 namespace {
 // The relays' device: the mask and every command in order.

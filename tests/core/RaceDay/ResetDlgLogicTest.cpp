@@ -1,36 +1,16 @@
 // The reset dialog's logic without its window: the choices it offers and
 // the result each one stores.
-#include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/UserPrompt.h"
-#include "CoreCode/Settings/ProgramSettings.h"
 #include "DialogViewFakes.h"
 #include "Dialogs/Logic/RaceDay/ResetDlgLogic.h"
-#include "TestSupport.h"
+#include "RaceDay/RaceDayDlgLogicTest.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace ResetDlgLogicTests {
 
-namespace {
-std::string Txt(int n) { return CDictionary::GetInstance()->Get(n); }
-
-class ResetDlgLogic : public testing::Test
+class ResetDlgLogic : public CRaceDayDlgLogicTest
 {
-protected:
-    void SetUp() override
-    {
-        m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
-        g_pSettings = m_pStore.get();
-    }
-    void TearDown() override { g_pSettings = nullptr; }
-    std::vector<structPromptCall> Calls() { return m_f.m_prompt.Calls(); }
-
-    CFoundationFixture m_f;
-    std::unique_ptr<CProgramSettings> m_pStore;
 };
-}  // namespace
 
 TEST_F(ResetDlgLogic, ResetDialogButtonsAndResults)
 {

@@ -1,37 +1,17 @@
 // The zone-correction dialog's logic without its window: the split of
 // distances into laps and zones, its checks and its reset.
-#include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Lanes/LaneColours.h"
-#include "CoreCode/Settings/ProgramSettings.h"
 #include "DialogViewFakes.h"
 #include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
-#include "TestSupport.h"
+#include "RaceDay/RaceDayDlgLogicTest.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace ZoneCorrectionDlgLogicTests {
 
-namespace {
-std::string Txt(int n) { return CDictionary::GetInstance()->Get(n); }
-
-class ZoneCorrectionDlgLogic : public testing::Test
+class ZoneCorrectionDlgLogic : public CRaceDayDlgLogicTest
 {
-protected:
-    void SetUp() override
-    {
-        m_pStore = std::make_unique<CProgramSettings>(m_f.m_dir.File("Brexovant.ini"));
-        g_pSettings = m_pStore.get();
-    }
-    void TearDown() override { g_pSettings = nullptr; }
-    std::vector<structPromptCall> Calls() { return m_f.m_prompt.Calls(); }
-
-    CFoundationFixture m_f;
-    std::unique_ptr<CProgramSettings> m_pStore;
 };
-}  // namespace
 
 TEST_F(ZoneCorrectionDlgLogic, ZoneCorrectionSplitsTheDistance)
 {
