@@ -14,7 +14,7 @@ stage_failed() {
   failed_stages="$failed_stages $1"
   echo "== $1 failed after $(( $(date +%s) - start )) s"
 }
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 JOBS=$(nproc)
