@@ -12,14 +12,60 @@
 #include <QIcon>
 
 #include <clocale>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace {
+const char kUsage[] =
+    "Usage: brexovant [path=FOLDER]\n"
+    "       brexovant --help | --version\n"
+    "\n"
+    "Race management and lap timing for slot-car clubs.\n"
+    "\n"
+    "  path=FOLDER  keep the race data (settings, entry list, setups, results,\n"
+    "               history) in FOLDER instead of ~/Brexovant/; the folder name\n"
+    "               ends at the first blank\n"
+    "  -h, --help   show this text and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Options of the Qt toolkit with one dash (-platform, -style ...) go to Qt.\n";
+
+// The options that only print are answered before the application object
+// exists, so they work without a display. An unknown long option gets the
+// usage on stderr. The exit code, or -1 to start the program.
+int AnswerPrintingOptions(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("Brexovant %s\n", BREXOVANT_VERSION_TEXT);
+            return 0;
+        }
+        if (arg.starts_with("--")) {
+            std::fprintf(stderr, "brexovant: unknown option %s\n\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
+    return -1;
+}
+}  // namespace
 
 int main(int argc, char* argv[])
 {
+    if (const int nExitCode = AnswerPrintingOptions(argc, argv); nExitCode >= 0) return nExitCode;
     // A log-out, a shut-down or Ctrl+C closes the program as a confirmed exit does.
     InstallQuitSignals();
     QApplication app(argc, argv);
+    // The window class the desktop entry names (StartupWMClass), and the
+    // Wayland application id, whatever name the program was started by.
+    QApplication::setApplicationName("brexovant");
+    QApplication::setDesktopFileName("brexovant");
     // Numbers are written and read in the "C" form whatever the desktop's locale.
     std::setlocale(LC_NUMERIC, "C");
     // Dates and times follow the user's settings.

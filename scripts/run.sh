@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts Brexovant.
+# Installs what is missing to build and run Brexovant (no test tools, no
+# servers), builds it without its tests and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

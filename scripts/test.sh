@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: first the
-# unit and window tests (each program whole, then every test under CTest),
-# then each fuzz target for a few seconds on its seeds (built with clang), then
-# the benchmarks once (short). A stage that fails does not keep the later ones
+# Installs what is missing (the test tools and servers too), builds
+# everything and runs every test: first the unit and window tests (each
+# program whole, then every test under CTest), then the Debian package is
+# made from the build, checked and its program started, then each fuzz target
+# for a few seconds on its seeds (built with clang), then the benchmarks once
+# (short). A stage that fails does not keep the later ones
 # from running (only a failed main build ends the run at once); the run fails
 # when any stage failed, and names those stages at the end.
 set -euo pipefail
@@ -14,7 +16,7 @@ stage_failed() {
   failed_stages="$failed_stages $1"
   echo "== $1 failed after $(( $(date +%s) - start )) s"
 }
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 JOBS=$(nproc)
@@ -102,6 +104,12 @@ fi
 [ "$status" -eq 0 ] || stage_failed ctest
 echo "== ctest done after $(( $(date +%s) - start )) s"
 cd "$root"
+
+# The Debian package, made from this build's install (the program the tests
+# above ran), its dependencies and files checked, and its program started
+# from the unpacked files.
+bash scripts/check-package.sh build || stage_failed package
+echo "== package done after $(( $(date +%s) - start )) s"
 
 # Fuzz targets: clang, core only, each file of the core compiled alone.
 fuzz_build() {
