@@ -34,7 +34,8 @@ const char kUsage[] =
 
 // The options that only print are answered before the application object
 // exists, so they work without a display. An unknown long option gets the
-// usage on stderr. The exit code, or -1 to start the program.
+// usage on stderr; an argument holding "path=" names the data folder
+// however it is written. The exit code, or -1 to start the program.
 int AnswerPrintingOptions(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
@@ -47,7 +48,7 @@ int AnswerPrintingOptions(int argc, char* argv[])
             std::printf("Brexovant %s\n", BREXOVANT_VERSION_TEXT);
             return 0;
         }
-        if (arg.starts_with("--")) {
+        if (arg.starts_with("--") && arg.find("path=") == std::string_view::npos) {
             std::fprintf(stderr, "brexovant: unknown option %s\n\n%s", argv[i], kUsage);
             return 2;
         }
