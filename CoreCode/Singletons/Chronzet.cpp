@@ -212,7 +212,8 @@ std::string CChronzet::FailureReason(const structConnectFailure& failure)
 std::string CChronzet::FailureMend(const structConnectFailure& failure)
 {
     if (failure.eCause == structConnectFailure::eNotPermitted && failure.bGroupMayOpen && !failure.strGroup.empty())
-        return "To use it: sudo usermod -aG " + failure.strGroup + " $USER, then log out and log in again.";
+        return "To join group " + failure.strGroup + ": sudo usermod -aG " + failure.strGroup +
+               " $USER, then log out and log in again.";
     if (failure.eCause == structConnectFailure::eMissing) {
         std::string strPresent;
         for (const std::string& strChoice : PortChoices())
@@ -254,7 +255,8 @@ void CChronzet::NoteFailure(const std::string& strPort, const std::string& strPa
     failure.strPort = strPort;
     failure.eCause = eCause;
     // Only the serial port knows why its open failed.
-    if (const CRS232* pSerial = dynamic_cast<const CRS232*>(pTransport); pSerial && eCause == structConnectFailure::eUnknown) {
+    const CRS232* pSerial = dynamic_cast<const CRS232*>(pTransport);
+    if (pSerial && eCause == structConnectFailure::eUnknown) {
         failure.nErrno = pSerial->LastOpenErrno();
         switch (pSerial->LastOpenResult()) {
         case CSerialPort::eNotPermitted:

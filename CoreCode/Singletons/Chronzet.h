@@ -197,6 +197,8 @@ private:
     std::shared_ptr<CHardwareAccess> Transport();
     void SetTransport(std::shared_ptr<CHardwareAccess> pTransport);
     void SendPower(int nCommand);
+    // Keeps why a connect failed; eUnknown: the transport's open failed,
+    // and the serial port tells why.
     void NoteFailure(const std::string& strPort, const std::string& strPath, CHardwareAccess* pTransport,
                      structConnectFailure::ECause eCause);
 

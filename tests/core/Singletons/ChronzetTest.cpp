@@ -706,8 +706,8 @@ TEST_F(ChronzetLink, TheOpenQuestionSaysWhyThePortCannotBeOpened)
     {
         SCOPED_TRACE("missing: the ports present are listed");
         structAsked asked = ask(strMissing, true);
-        EXPECT_EQ(asked.strBox, strHeader + strMissing + "\n\n" + strMissing + ": no such port.\nSerial ports present: " +
-                                    strPty + ".\n\n" + kQuestion);
+        EXPECT_EQ(asked.strBox, strHeader + strMissing + "\n\n" + strMissing +
+                                    ": no such port.\nSerial ports present: " + strPty + ".\n\n" + kQuestion);
         EXPECT_EQ(asked.strStderr,
                   "Brexovant: Lap timer: " + strMissing + ": no such port. Serial ports present: " + strPty + ".\n");
     }
@@ -745,7 +745,8 @@ TEST_F(ChronzetLink, TheOpenQuestionSaysWhyThePortCannotBeOpened)
         ASSERT_EQ(::chown(strPty.c_str(), st.st_uid, st.st_gid), 0);
         ASSERT_EQ(::chmod(strPty.c_str(), st.st_mode & 07777), 0);
         const std::string strReason = strPty + ": permission denied; the port belongs to group " + strGroup + ".";
-        const std::string strMend = "To use it: sudo usermod -aG " + strGroup + " $USER, then log out and log in again.";
+        const std::string strMend =
+            "To join group " + strGroup + ": sudo usermod -aG " + strGroup + " $USER, then log out and log in again.";
         EXPECT_EQ(asked.strBox, strHeader + strPty + "\n\n" + strReason + "\n" + strMend + "\n\n" + kQuestion);
         EXPECT_EQ(asked.strStderr, "Brexovant: Lap timer: " + strReason + " " + strMend + "\n");
         if (::geteuid() == 0 && pDialout) {
