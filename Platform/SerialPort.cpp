@@ -42,6 +42,15 @@ CSerialPort::EOpen CSerialPort::Open(const std::string& strPath)
         ::close(fd);
         return nErr == EWOULDBLOCK ? eBusy : eOpenFailed;
     }
+    // A program that takes no lock may hold the port in exclusive mode,
+    // which does not bind a process with the right to pass over it (root):
+    // such a process leaves the port alone all the same.
+    int nExclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &nExclusive) == 0 && nExclusive) {
+        m_nLastErrno = EBUSY;
+        ::close(fd);
+        return eBusy;
+    }
     // (Something that is no terminal fails its configuration below.)
     if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
         m_nLastErrno = errno;

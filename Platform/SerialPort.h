@@ -1,6 +1,7 @@
 // The serial-port layer over termios: raw 8N1 at 9600 baud without flow
 // control, DTR and RTS cleared, the port held exclusively (flock against
-// programs that lock, exclusive mode against those that do not), and a
+// programs that lock, exclusive mode against those that do not, and a port
+// another program holds in exclusive mode left alone even by root), and a
 // close that wakes a blocked read or write at once (poll + eventfd).
 #pragma once
 

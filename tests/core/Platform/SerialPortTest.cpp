@@ -16,6 +16,7 @@
 #include <future>
 #include <optional>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -351,6 +352,18 @@ TEST(SerialPort, NoPermissionHeldElsewhereOrMissingOnAPseudoTerminal)
     EXPECT_EQ(OpenAsOrdinaryUser(strPty), Outcome(CSerialPort::eBusy, EBUSY));
     holder.Close();
     EXPECT_EQ(OpenAsOrdinaryUser(strPty), Outcome(CSerialPort::eOpened, 0));
+
+    // Held in exclusive mode by a program that takes no lock: refused by
+    // this program too, whoever runs it (root could pass over that mode).
+    const int nPlain = ::open(strPty.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(nPlain, 0);
+    ASSERT_EQ(::ioctl(nPlain, TIOCEXCL), 0);
+    EXPECT_EQ(second.Open(strPty), CSerialPort::eBusy);
+    EXPECT_EQ(second.LastErrno(), EBUSY);
+    // A pseudo-terminal keeps the mode past its last close while its device
+    // side is open: the holder lets go of it as this program does.
+    ASSERT_EQ(::ioctl(nPlain, TIOCNXCL), 0);
+    ::close(nPlain);
     EXPECT_EQ(second.Open(strPty), CSerialPort::eOpened);
 }
 

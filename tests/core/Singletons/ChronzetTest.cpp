@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
 #include <optional>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -711,11 +713,22 @@ TEST_F(ChronzetLink, TheOpenQuestionSaysWhyThePortCannotBeOpened)
         EXPECT_EQ(asked.strStderr,
                   "Brexovant: Lap timer: " + strMissing + ": no such port. Serial ports present: " + strPty + ".\n");
     }
-    {
-        SCOPED_TRACE("held by another program");
+    for (bool bLocks : {true, false}) {
+        SCOPED_TRACE(bLocks ? "held by another program that locks" : "held in exclusive mode, without a lock");
         CSerialPort holder;
-        ASSERT_EQ(holder.Open(strPty), CSerialPort::eOpened);
+        int nPlain = -1;
+        if (bLocks) {
+            ASSERT_EQ(holder.Open(strPty), CSerialPort::eOpened);
+        } else {
+            nPlain = ::open(strPty.c_str(), O_RDWR | O_NOCTTY);
+            ASSERT_GE(nPlain, 0);
+            ASSERT_EQ(::ioctl(nPlain, TIOCEXCL), 0);
+        }
         structAsked asked = ask(strPty, true);
+        if (nPlain >= 0) {
+            ::ioctl(nPlain, TIOCNXCL);  // (a pseudo-terminal would keep the mode)
+            ::close(nPlain);
+        }
         EXPECT_EQ(asked.strBox, strHeader + strPty + "\n\n" + strPty + ": in use by another program.\n\n" + kQuestion);
         EXPECT_EQ(asked.strStderr, "Brexovant: Lap timer: " + strPty + ": in use by another program.\n");
     }
