@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -22,17 +23,31 @@ CSerialPort::~CSerialPort()
 CSerialPort::EOpen CSerialPort::Open(const std::string& strPath)
 {
     std::lock_guard<std::mutex> guard(m_closeLock);
-    if (m_fd >= 0) return eBusy;
+    if (m_fd >= 0) {
+        m_nLastErrno = EBUSY;
+        return eBusy;
+    }
     int fd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        m_nLastErrno = errno;
-        return eOpenFailed;
+        const int nErr = errno;
+        m_nLastErrno = nErr;
+        return OpenFailureOf(nErr);
     }
     // Never share the port: a second open (of this or another program) fails.
     // The lock keeps out programs that lock; exclusive mode keeps out those
     // that do not (their open fails with EBUSY).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        m_nLastErrno = errno;
+        const int nErr = errno;
+        m_nLastErrno = nErr;
+        ::close(fd);
+        return nErr == EWOULDBLOCK ? eBusy : eOpenFailed;
+    }
+    // A program that takes no lock may hold the port in exclusive mode,
+    // which does not bind a process with the right to pass over it (root):
+    // such a process leaves the port alone all the same.
+    int nExclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &nExclusive) == 0 && nExclusive) {
+        m_nLastErrno = EBUSY;
         ::close(fd);
         return eBusy;
     }
@@ -202,6 +217,40 @@ CSerialPort::EIo CSerialPort::Write(unsigned char nByte)
 std::string CSerialPort::LastError() const
 {
     return std::strerror(m_nLastErrno.load());
+}
+
+CSerialPort::EOpen CSerialPort::OpenFailureOf(int nErr)
+{
+    switch (nErr) {
+    case EACCES:
+    case EPERM: return eNotPermitted;
+    // No node, or a node with no device behind it (an adapter pulled out,
+    // a port the machine does not have).
+    case ENOENT:
+    case ENOTDIR:
+    case ENODEV:
+    case ENXIO: return eMissing;
+    // Held in exclusive mode by a program that takes no lock.
+    case EBUSY: return eBusy;
+    default: return eOpenFailed;
+    }
+}
+
+bool CSerialPort::NodeGroup(const std::string& strPath, std::string& strGroup, bool& bGroupMayOpen)
+{
+    strGroup.clear();
+    bGroupMayOpen = false;
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) != 0) return false;
+    struct group entry {};
+    struct group* pFound = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &pFound) == 0 && pFound && pFound->gr_name)
+        strGroup = pFound->gr_name;
+    else
+        strGroup = std::to_string(st.st_gid);
+    bGroupMayOpen = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    return true;
 }
 
 std::vector<std::string> CSerialPort::ListStablePorts(const std::string& strDevRoot)

@@ -1,6 +1,7 @@
 // The serial-port layer over termios: raw 8N1 at 9600 baud without flow
 // control, DTR and RTS cleared, the port held exclusively (flock against
-// programs that lock, exclusive mode against those that do not), and a
+// programs that lock, exclusive mode against those that do not, and a port
+// another program holds in exclusive mode left alone even by root), and a
 // close that wakes a blocked read or write at once (poll + eventfd).
 #pragma once
 
@@ -13,7 +14,9 @@
 class CSerialPort
 {
 public:
-    enum EOpen { eOpened, eOpenFailed, eBusy, eConfigFailed };
+    // eNotPermitted, eMissing and eBusy (held by another program or another
+    // object) say why an open failed; eOpenFailed is any other reason.
+    enum EOpen { eOpened, eOpenFailed, eBusy, eConfigFailed, eNotPermitted, eMissing };
     enum EIo { eDone, eClosed, eLost, eFailed };
 
     CSerialPort() = default;
@@ -37,6 +40,14 @@ public:
 
     // errno text of the last failure.
     std::string LastError() const;
+    int LastErrno() const { return m_nLastErrno.load(); }
+
+    // What an open(2) failing with nErr means to the user.
+    static EOpen OpenFailureOf(int nErr);
+    // The group of the device node at strPath (its name, else its number)
+    // and whether that group may read and write the node; false when the
+    // path leads to no node.
+    static bool NodeGroup(const std::string& strPath, std::string& strGroup, bool& bGroupMayOpen);
 
     // Ports backed by a device, in search order: ttyUSB*, ttyACM*, ttyS*,
     // each in numeric order, at most nMax. A ttyS port counts only when its

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 CChronzet* CChronzet::s_pInstance = nullptr;
 
@@ -30,6 +31,21 @@ const char kAckMissingText[] =
     "change it to one based upon the FTDI chip.\n"
     "Also make sure you have lash-back diodes on your power relays.\n"
     "More help: https://www.brexovant.example/help/SerialConverters.htm\n";
+
+// One failure a device: a port tried again, under its own name or another
+// that opens the same device, keeps what its first try found.
+std::vector<CChronzet::structConnectFailure> DistinctFailures(const std::vector<CChronzet::structConnectFailure>& arr)
+{
+    std::vector<CChronzet::structConnectFailure> result;
+    for (const CChronzet::structConnectFailure& failure : arr) {
+        const std::string strPath = CChronzet::PortPath(failure.strPort);
+        if (std::none_of(result.begin(), result.end(), [&](const CChronzet::structConnectFailure& kept) {
+                return CChronzet::PortPath(kept.strPort) == strPath;
+            }))
+            result.push_back(failure);
+    }
+    return result;
+}
 
 long TicksPerSecond()
 {
@@ -124,13 +140,21 @@ bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
         std::lock_guard<std::mutex> lock(m_queueLock);
         for (auto& q : m_queues) q.clear();
     }
+    m_arrFailures.clear();
     const std::string strPort = g_pSettings->COM_A.Get();
     if (Connect(strPort)) return true;
     if (bQuiet) return false;
     std::vector<std::string> arrSearched;
     if (!g_pSettings->ComLock.Get() && SearchPorts(&arrSearched)) return true;
 
-    if (BxMessageBox(OpenFailedQuestion(strPort, arrSearched), MB_OKCANCEL) == IDCANCEL) {
+    // Why, on standard error too: one line a port.
+    for (const structConnectFailure& failure : DistinctFailures(m_arrFailures)) {
+        const std::string strReason = FailureReason(failure);
+        if (strReason.empty()) continue;
+        const std::string strMend = FailureMend(failure);
+        TraceLine("Lap timer: " + strReason + (strMend.empty() ? "" : " " + strMend));
+    }
+    if (BxMessageBox(OpenFailedQuestion(strPort, arrSearched, m_arrFailures), MB_OKCANCEL) == IDCANCEL) {
         CChronzetExitHook::Get()(8);
         return false;  // only when a test's exit function returns
     }
@@ -165,7 +189,42 @@ std::string CChronzet::PortDescription(const std::string& strPort)
     return strPath == strPort ? strPort : strPort + " (" + strPath + ")";
 }
 
-std::string CChronzet::OpenFailedQuestion(const std::string& strPort, const std::vector<std::string>& arrSearched)
+std::string CChronzet::FailureReason(const structConnectFailure& failure)
+{
+    const std::string strPort = PortDescription(failure.strPort);
+    switch (failure.eCause) {
+    case structConnectFailure::eNotPermitted:
+        if (failure.bGroupMayOpen && !failure.strGroup.empty())
+            return strPort + ": permission denied; the port belongs to group " + failure.strGroup + ".";
+        return strPort + ": permission denied.";
+    case structConnectFailure::eBusy: return strPort + ": in use by another program.";
+    case structConnectFailure::eMissing: return strPort + ": no such port.";
+    case structConnectFailure::eSetUpFailed:
+        return strPort + ": not usable as a serial port (" + std::strerror(failure.nErrno) + ").";
+    case structConnectFailure::eOpenFailed:
+        return strPort + ": cannot be opened (" + std::strerror(failure.nErrno) + ").";
+    case structConnectFailure::eNoAnswer: return strPort + ": opened, but no Chronzet answered.";
+    case structConnectFailure::eUnknown: break;
+    }
+    return std::string();
+}
+
+std::string CChronzet::FailureMend(const structConnectFailure& failure)
+{
+    if (failure.eCause == structConnectFailure::eNotPermitted && failure.bGroupMayOpen && !failure.strGroup.empty())
+        return "To join group " + failure.strGroup + ": sudo usermod -aG " + failure.strGroup +
+               " $USER, then log out and log in again.";
+    if (failure.eCause == structConnectFailure::eMissing) {
+        std::string strPresent;
+        for (const std::string& strChoice : PortChoices())
+            if (strChoice != SIMULATOR_PORT) strPresent += (strPresent.empty() ? "" : ", ") + strChoice;
+        return strPresent.empty() ? "No serial port is present." : "Serial ports present: " + strPresent + ".";
+    }
+    return std::string();
+}
+
+std::string CChronzet::OpenFailedQuestion(const std::string& strPort, const std::vector<std::string>& arrSearched,
+                                          const std::vector<structConnectFailure>& arrFailures)
 {
     CDictionary* pDict = CDictionary::GetInstance();
     std::string strText = pDict->Get(223) + " " + PortDescription(strPort) + "\n";
@@ -173,7 +232,45 @@ std::string CChronzet::OpenFailedQuestion(const std::string& strPort, const std:
     for (const std::string& s : arrSearched)
         if (s != strPort) strSearched += (strSearched.empty() ? "" : ", ") + PortDescription(s);
     if (!strSearched.empty()) strText += "Also tried: " + strSearched + "\n";
+    // Why each port failed, then what mends it (each mend once).
+    std::string strReasons;
+    std::vector<std::string> arrMends;
+    for (const structConnectFailure& failure : DistinctFailures(arrFailures)) {
+        const std::string strReason = FailureReason(failure);
+        if (strReason.empty()) continue;
+        strReasons += strReason + "\n";
+        const std::string strMend = FailureMend(failure);
+        if (!strMend.empty() && std::find(arrMends.begin(), arrMends.end(), strMend) == arrMends.end())
+            arrMends.push_back(strMend);
+    }
+    for (const std::string& strMend : arrMends) strReasons += strMend + "\n";
+    if (!strReasons.empty()) strText += "\n" + strReasons;
     return strText + "\n" + pDict->Get(95);
+}
+
+void CChronzet::NoteFailure(const std::string& strPort, const std::string& strPath, CHardwareAccess* pTransport,
+                            structConnectFailure::ECause eCause)
+{
+    structConnectFailure failure;
+    failure.strPort = strPort;
+    failure.eCause = eCause;
+    // Only the serial port knows why its open failed.
+    const CRS232* pSerial = dynamic_cast<const CRS232*>(pTransport);
+    if (pSerial && eCause == structConnectFailure::eUnknown) {
+        failure.nErrno = pSerial->LastOpenErrno();
+        switch (pSerial->LastOpenResult()) {
+        case CSerialPort::eNotPermitted:
+            failure.eCause = structConnectFailure::eNotPermitted;
+            CSerialPort::NodeGroup(strPath, failure.strGroup, failure.bGroupMayOpen);
+            break;
+        case CSerialPort::eBusy: failure.eCause = structConnectFailure::eBusy; break;
+        case CSerialPort::eMissing: failure.eCause = structConnectFailure::eMissing; break;
+        case CSerialPort::eConfigFailed: failure.eCause = structConnectFailure::eSetUpFailed; break;
+        case CSerialPort::eOpenFailed: failure.eCause = structConnectFailure::eOpenFailed; break;
+        case CSerialPort::eOpened: break;
+        }
+    }
+    m_arrFailures.push_back(failure);
 }
 
 bool CChronzet::SearchPorts(std::vector<std::string>* pTried)
@@ -220,7 +317,9 @@ bool CChronzet::Connect(const std::string& strPort)
     SetTransport(pTransport);
 
     // 3. Open.
-    if (!pTransport->Open(bSimulation ? strPort : PortPath(strPort))) {
+    const std::string strPath = bSimulation ? strPort : PortPath(strPort);
+    if (!pTransport->Open(strPath)) {
+        NoteFailure(strPort, strPath, pTransport.get(), structConnectFailure::eUnknown);
         m_commands.Clear();
         SetTransport(nullptr);
         return false;
@@ -248,6 +347,7 @@ bool CChronzet::Connect(const std::string& strPort)
         m_commands.Clear();
         StartCommandThread();
         SetTransport(nullptr);
+        NoteFailure(strPort, strPath, pTransport.get(), structConnectFailure::eNoAnswer);
         return false;
     }
 
@@ -257,6 +357,7 @@ bool CChronzet::Connect(const std::string& strPort)
     if (strBoot.compare(0, nPrefix, BOOT_PREFIX) != 0 || strBoot.size() < nPrefix + 3) {
         Close();
         SetTransport(nullptr);
+        NoteFailure(strPort, strPath, pTransport.get(), structConnectFailure::eNoAnswer);
         return false;
     }
 

@@ -104,10 +104,28 @@ public:
     // A port as the user reads it: its name and, where it differs, the
     // device it opens ("COM1 (/dev/ttyS0)").
     static std::string PortDescription(const std::string& strPort);
+    // Why a connect failed.
+    struct structConnectFailure
+    {
+        enum ECause { eUnknown, eNotPermitted, eBusy, eMissing, eSetUpFailed, eOpenFailed, eNoAnswer };
+        std::string strPort;  // as the connect was given it
+        ECause eCause = eUnknown;
+        int nErrno = 0;
+        std::string strGroup;        // eNotPermitted: the group of the device node
+        bool bGroupMayOpen = false;  // ... and whether that group may open it
+    };
+    // The connects that failed since Open began, in order (GUI thread).
+    const std::vector<structConnectFailure>& ConnectFailures() const { return m_arrFailures; }
+    // One line telling the user why a connect failed; empty when that is
+    // not known (a transport other than the serial port).
+    static std::string FailureReason(const structConnectFailure& failure);
+    // What the user can do about it, or what is there instead; may be empty.
+    static std::string FailureMend(const structConnectFailure& failure);
     // The question asked when the port of the setting cannot be opened at
-    // start-up: the port tried and the ports searched, then dictionary
-    // text 95.
-    static std::string OpenFailedQuestion(const std::string& strPort, const std::vector<std::string>& arrSearched);
+    // start-up: the port tried and the ports searched, why each failed and
+    // what mends it, then dictionary text 95.
+    static std::string OpenFailedQuestion(const std::string& strPort, const std::vector<std::string>& arrSearched,
+                                          const std::vector<structConnectFailure>& arrFailures = {});
     void Close();
 
     bool PopLaneEvent(int nChannel);
@@ -179,6 +197,10 @@ private:
     std::shared_ptr<CHardwareAccess> Transport();
     void SetTransport(std::shared_ptr<CHardwareAccess> pTransport);
     void SendPower(int nCommand);
+    // Keeps why a connect failed; eUnknown: the transport's open failed,
+    // and the serial port tells why.
+    void NoteFailure(const std::string& strPort, const std::string& strPath, CHardwareAccess* pTransport,
+                     structConnectFailure::ECause eCause);
 
     static CChronzet* s_pInstance;
 
@@ -201,6 +223,7 @@ private:
     CBxEvent m_featuresKnown;
 
     structLane* m_pLanes = nullptr;
+    std::vector<structConnectFailure> m_arrFailures;
     CThreadSafeQueue<CommandTray> m_commands;
 
     CBxEvent m_powerAck{CBxEvent::eAutoReset, false};

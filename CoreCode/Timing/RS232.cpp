@@ -11,10 +11,12 @@ CRS232::~CRS232()
 bool CRS232::Open(const std::string& strPort)
 {
     TRACE_ENTER();
-    switch (m_port.Open(strPort)) {
+    m_eLastOpen = m_port.Open(strPort);
+    m_nLastOpenErrno = m_eLastOpen == CSerialPort::eOpened ? 0 : m_port.LastErrno();
+    switch (m_eLastOpen) {
     case CSerialPort::eOpened: return true;
     case CSerialPort::eConfigFailed: BxMessageBox("RS232: Set State failed.", MB_OK); return false;
-    default: return false;  // missing, not permitted or held by another program
+    default: return false;  // missing, not permitted or held by another program: the link tells why
     }
 }
 

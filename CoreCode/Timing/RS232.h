@@ -16,6 +16,12 @@ public:
     bool WriteByte(unsigned char nByte, const char* pszErrorText) override;
     bool IsOpen() override;
 
+    // How the last Open ended, and the errno behind a failure.
+    CSerialPort::EOpen LastOpenResult() const { return m_eLastOpen; }
+    int LastOpenErrno() const { return m_nLastOpenErrno; }
+
 private:
     CSerialPort m_port;
+    CSerialPort::EOpen m_eLastOpen = CSerialPort::eOpened;
+    int m_nLastOpenErrno = 0;
 };

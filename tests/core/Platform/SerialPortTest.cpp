@@ -9,11 +9,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -63,6 +66,26 @@ int PlainOpenByAnotherProgram(const std::string& strPath, bool bDropToNobody)
     int nStatus = 0;
     if (::waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) == 255) return -1;
     return WEXITSTATUS(nStatus);
+}
+
+// An ordinary user's program opens the port with the serial layer: as the
+// other user when the suite runs as root (root ignores file modes and
+// exclusive mode), else in this process. "<EOpen> <errno>"; nothing when no
+// ordinary user can be played.
+std::optional<std::string> OpenAsOrdinaryUser(const std::string& strPath)
+{
+    auto fnOpen = [strPath] {
+        CSerialPort port;
+        const int nResult = port.Open(strPath);
+        return std::to_string(nResult) + " " + std::to_string(nResult == CSerialPort::eOpened ? 0 : port.LastErrno());
+    };
+    if (::geteuid() != 0) return fnOpen();
+    return RunAsOtherUser(fnOpen);
+}
+
+std::string Outcome(CSerialPort::EOpen eResult, int nErrno)
+{
+    return std::to_string(static_cast<int>(eResult)) + " " + std::to_string(nErrno);
 }
 
 // Reads nBytes through the port; a read still waiting after nMilliseconds
@@ -265,6 +288,83 @@ TEST(SerialPort, StableNamesAreTheLinksThatLeadToADevice)
               (std::vector<std::string>{strById + "usb-Arduino_Uno_7523-if00", strById + "usb-FTDI_FT232R_A1-if00-port0"}));
     CTempDir empty;
     EXPECT_TRUE(CSerialPort::ListStablePorts(empty.Path()).empty());
+}
+
+// ---------------------------------------------------------------- why an open failed
+
+TEST(SerialPort, AFailedOpenIsToldByItsCause)
+{
+    const struct { int nErr; CSerialPort::EOpen eCause; } cases[] = {
+        {EACCES, CSerialPort::eNotPermitted}, {EPERM, CSerialPort::eNotPermitted},
+        {ENOENT, CSerialPort::eMissing},      {ENOTDIR, CSerialPort::eMissing},
+        {ENODEV, CSerialPort::eMissing},      {ENXIO, CSerialPort::eMissing},
+        {EBUSY, CSerialPort::eBusy},          {EIO, CSerialPort::eOpenFailed},
+        {EMFILE, CSerialPort::eOpenFailed},   {EROFS, CSerialPort::eOpenFailed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CSerialPort::OpenFailureOf(c.nErr), c.eCause) << std::strerror(c.nErr);
+}
+
+// Each cause met for real on a pseudo-terminal, by an ordinary user.
+TEST(SerialPort, NoPermissionHeldElsewhereOrMissingOnAPseudoTerminal)
+{
+    CTempDir dir;
+    CPtyDevice device;
+    ASSERT_TRUE(device.IsValid());
+    const std::string strPty = device.SlavePath();
+    const bool bRoot = ::geteuid() == 0;
+
+    if (!OpenAsOrdinaryUser(strPty)) GTEST_SKIP() << kNoOtherUser;
+
+    // Missing: no node at all (in a folder the user may search).
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    EXPECT_EQ(OpenAsOrdinaryUser(dir.File("ttyUSB7")), Outcome(CSerialPort::eMissing, ENOENT));
+    std::string strGroup;
+    bool bGroupMayOpen = true;
+    EXPECT_FALSE(CSerialPort::NodeGroup(dir.File("ttyUSB7"), strGroup, bGroupMayOpen));
+
+    // Not permitted: the port as a USB adapter's is on Debian, root:dialout
+    // 0660, for a user outside that group (run as a user: a node of the
+    // user's own that its owner may not open).
+    const group* pDialout = ::getgrnam("dialout");
+    if (bRoot) {
+        ASSERT_EQ(::chown(strPty.c_str(), 0, pDialout ? pDialout->gr_gid : 65534), 0);
+        ASSERT_EQ(::chmod(strPty.c_str(), 0660), 0);
+    } else {
+        ASSERT_EQ(::chmod(strPty.c_str(), 0060), 0);
+    }
+    EXPECT_EQ(OpenAsOrdinaryUser(strPty), Outcome(CSerialPort::eNotPermitted, EACCES));
+    ASSERT_TRUE(CSerialPort::NodeGroup(strPty, strGroup, bGroupMayOpen));
+    EXPECT_TRUE(bGroupMayOpen);
+    if (bRoot && pDialout) {
+        EXPECT_EQ(strGroup, "dialout");
+    }
+    ASSERT_EQ(::chmod(strPty.c_str(), 0666), 0);  // anyone may open it from here on
+    EXPECT_EQ(OpenAsOrdinaryUser(strPty), Outcome(CSerialPort::eOpened, 0));
+
+    // Held: by this program's own port (its lock), then for another program
+    // that takes no lock (exclusive mode, which binds an ordinary user).
+    CSerialPort holder;
+    ASSERT_EQ(holder.Open(strPty), CSerialPort::eOpened);
+    CSerialPort second;
+    EXPECT_EQ(second.Open(strPty), CSerialPort::eBusy);
+    EXPECT_EQ(second.LastErrno(), EWOULDBLOCK);
+    EXPECT_EQ(holder.Open(strPty), CSerialPort::eBusy);  // already open in this object
+    EXPECT_EQ(OpenAsOrdinaryUser(strPty), Outcome(CSerialPort::eBusy, EBUSY));
+    holder.Close();
+    EXPECT_EQ(OpenAsOrdinaryUser(strPty), Outcome(CSerialPort::eOpened, 0));
+
+    // Held in exclusive mode by a program that takes no lock: refused by
+    // this program too, whoever runs it (root could pass over that mode).
+    const int nPlain = ::open(strPty.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(nPlain, 0);
+    ASSERT_EQ(::ioctl(nPlain, TIOCEXCL), 0);
+    EXPECT_EQ(second.Open(strPty), CSerialPort::eBusy);
+    EXPECT_EQ(second.LastErrno(), EBUSY);
+    // A pseudo-terminal keeps the mode past its last close while its device
+    // side is open: the holder lets go of it as this program does.
+    ASSERT_EQ(::ioctl(nPlain, TIOCNXCL), 0);
+    ::close(nPlain);
+    EXPECT_EQ(second.Open(strPty), CSerialPort::eOpened);
 }
 
 }  // namespace SerialPortTests

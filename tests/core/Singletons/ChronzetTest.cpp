@@ -9,6 +9,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ScriptedTransport.h"
 #include "CoreCode/Timing/TimingLinkSeams.h"
+#include "Platform/SerialPort.h"
 #include "Platform/MillisecondTimer.h"
 #include "PtyDevice.h"
 #include "TestSupport.h"
@@ -16,8 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
 #include <optional>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace ChronzetTests {
 
@@ -617,6 +626,158 @@ TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].strText, "Unexpected Chronzet reset");
     EXPECT_TRUE(calls[1].bNonModal);
+}
+
+// ---------------------------------------------------------------- why the port cannot be opened
+
+namespace {
+// Root without the rights to pass over file modes, on the calling thread
+// only (the thread that opens the port): the kernel then checks the node's
+// owner, group and mode as for an ordinary user. Run as a user, nothing
+// needs lowering.
+class CWithoutFileModeOverride
+{
+public:
+    CWithoutFileModeOverride()
+    {
+        if (::geteuid() != 0) {
+            m_bOrdinary = true;
+            return;
+        }
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_bLowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~CWithoutFileModeOverride()
+    {
+        if (m_bLowered) ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    CWithoutFileModeOverride(const CWithoutFileModeOverride&) = delete;
+    CWithoutFileModeOverride& operator=(const CWithoutFileModeOverride&) = delete;
+    bool Holds() const { return m_bOrdinary || m_bLowered; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_bOrdinary = false;
+    bool m_bLowered = false;
+};
+
+const char kQuestion[] = "Unable to OPEN serial communication.\nEnter SIMULATION mode ?";
+}  // namespace
+
+// Permission, another holder, a missing port: the start-up question (and
+// standard error) says which, on the real serial port of a pseudo-terminal.
+TEST_F(ChronzetLink, TheOpenQuestionSaysWhyThePortCannotBeOpened)
+{
+    m_transport.reset();  // the real serial port
+    CPtyDevice device;    // plays no device: nothing answers
+    ASSERT_TRUE(device.IsValid());
+    const std::string strPty = device.SlavePath();
+    const std::string strMissing = m_f.m_dir.File("ttyUSB7");
+    CScopedHook<CChronzetPortListerHook> portLister([&] { return std::vector<std::string>{strPty}; });
+
+    struct structAsked
+    {
+        std::string strBox;
+        std::string strStderr;  // the lines of the link
+    };
+    // Opens at start-up with the port (and the search, unless locked); the
+    // answer OK takes the simulator.
+    auto ask = [&](const std::string& strPort, bool bComLock) {
+        m_f.m_prompt.Clear();
+        g_pSettings->COM_A.Set(strPort);
+        g_pSettings->ComLock.Set(bComLock);
+        m_f.m_prompt.QueueAnswer(IDOK);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Link().Open(m_lanes, false));
+        const std::string strErr = testing::internal::GetCapturedStderr();
+        Link().Close();
+        structAsked asked;
+        auto calls = m_f.m_prompt.Calls();
+        EXPECT_EQ(calls.size(), 1u);
+        if (!calls.empty()) asked.strBox = calls[0].strText;
+        std::istringstream lines(strErr);
+        for (std::string strLine; std::getline(lines, strLine);)
+            if (strLine.find("Lap timer: ") != std::string::npos) asked.strStderr += strLine + "\n";
+        return asked;
+    };
+    const std::string strHeader = "The Chronzet-II device is connected to serial port ";
+
+    {
+        SCOPED_TRACE("missing: the ports present are listed");
+        structAsked asked = ask(strMissing, true);
+        EXPECT_EQ(asked.strBox, strHeader + strMissing + "\n\n" + strMissing +
+                                    ": no such port.\nSerial ports present: " + strPty + ".\n\n" + kQuestion);
+        EXPECT_EQ(asked.strStderr,
+                  "Brexovant: Lap timer: " + strMissing + ": no such port. Serial ports present: " + strPty + ".\n");
+    }
+    for (bool bLocks : {true, false}) {
+        SCOPED_TRACE(bLocks ? "held by another program that locks" : "held in exclusive mode, without a lock");
+        CSerialPort holder;
+        int nPlain = -1;
+        if (bLocks) {
+            ASSERT_EQ(holder.Open(strPty), CSerialPort::eOpened);
+        } else {
+            nPlain = ::open(strPty.c_str(), O_RDWR | O_NOCTTY);
+            ASSERT_GE(nPlain, 0);
+            ASSERT_EQ(::ioctl(nPlain, TIOCEXCL), 0);
+        }
+        structAsked asked = ask(strPty, true);
+        if (nPlain >= 0) {
+            ::ioctl(nPlain, TIOCNXCL);  // (a pseudo-terminal would keep the mode)
+            ::close(nPlain);
+        }
+        EXPECT_EQ(asked.strBox, strHeader + strPty + "\n\n" + strPty + ": in use by another program.\n\n" + kQuestion);
+        EXPECT_EQ(asked.strStderr, "Brexovant: Lap timer: " + strPty + ": in use by another program.\n");
+    }
+    {
+        SCOPED_TRACE("not permitted: root:dialout 0660 for a user outside the group");
+        struct stat st {};
+        ASSERT_EQ(::stat(strPty.c_str(), &st), 0);
+        const group* pDialout = ::getgrnam("dialout");
+        const gid_t nGroup = pDialout ? pDialout->gr_gid : 65534;
+        if (::geteuid() == 0) {
+            // Owned by another user, so that root, left without its rights
+            // over file modes, is neither the owner nor in the group.
+            ASSERT_EQ(::chown(strPty.c_str(), 65534, nGroup), 0);
+            ASSERT_EQ(::chmod(strPty.c_str(), 0660), 0);
+        } else {
+            ASSERT_EQ(::chmod(strPty.c_str(), 0060), 0);  // the owner may not
+        }
+        std::string strGroup;
+        bool bGroupMayOpen = false;
+        ASSERT_TRUE(CSerialPort::NodeGroup(strPty, strGroup, bGroupMayOpen));
+        structAsked asked;
+        {
+            CWithoutFileModeOverride ordinary;
+            ASSERT_TRUE(ordinary.Holds());
+            asked = ask(strPty, true);
+        }
+        ASSERT_EQ(::chown(strPty.c_str(), st.st_uid, st.st_gid), 0);
+        ASSERT_EQ(::chmod(strPty.c_str(), st.st_mode & 07777), 0);
+        const std::string strReason = strPty + ": permission denied; the port belongs to group " + strGroup + ".";
+        const std::string strMend =
+            "To join group " + strGroup + ": sudo usermod -aG " + strGroup + " $USER, then log out and log in again.";
+        EXPECT_EQ(asked.strBox, strHeader + strPty + "\n\n" + strReason + "\n" + strMend + "\n\n" + kQuestion);
+        EXPECT_EQ(asked.strStderr, "Brexovant: Lap timer: " + strReason + " " + strMend + "\n");
+        if (::geteuid() == 0 && pDialout) {
+            EXPECT_EQ(strGroup, "dialout");
+        }
+    }
+    {
+        SCOPED_TRACE("searched: each port with its own reason");
+        structAsked asked = ask(strMissing, false);
+        EXPECT_EQ(asked.strBox, strHeader + strMissing + "\nAlso tried: " + strPty + "\n\n" + strMissing +
+                                    ": no such port.\n" + strPty + ": opened, but no Chronzet answered.\n" +
+                                    "Serial ports present: " + strPty + ".\n\n" + kQuestion);
+        EXPECT_EQ(asked.strStderr, "Brexovant: Lap timer: " + strMissing + ": no such port. Serial ports present: " +
+                                       strPty + ".\nBrexovant: Lap timer: " + strPty +
+                                       ": opened, but no Chronzet answered.\n");
+    }
+    // None of it changed the port of the setting.
+    EXPECT_EQ(g_pSettings->COM_A.Get(), strMissing);
 }
 
 }  // namespace ChronzetTests
