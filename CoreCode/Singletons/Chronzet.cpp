@@ -232,6 +232,13 @@ std::string CChronzet::OpenFailedQuestion(const std::string& strPort, const std:
     for (const std::string& s : arrSearched)
         if (s != strPort) strSearched += (strSearched.empty() ? "" : ", ") + PortDescription(s);
     if (!strSearched.empty()) strText += "Also tried: " + strSearched + "\n";
+    const std::string strReasons = FailureLines(arrFailures);
+    if (!strReasons.empty()) strText += "\n" + strReasons;
+    return strText + "\n" + pDict->Get(95);
+}
+
+std::string CChronzet::FailureLines(const std::vector<structConnectFailure>& arrFailures)
+{
     // Why each port failed, then what mends it (each mend once).
     std::string strReasons;
     std::vector<std::string> arrMends;
@@ -244,8 +251,7 @@ std::string CChronzet::OpenFailedQuestion(const std::string& strPort, const std:
             arrMends.push_back(strMend);
     }
     for (const std::string& strMend : arrMends) strReasons += strMend + "\n";
-    if (!strReasons.empty()) strText += "\n" + strReasons;
-    return strText + "\n" + pDict->Get(95);
+    return strReasons;
 }
 
 void CChronzet::NoteFailure(const std::string& strPort, const std::string& strPath, CHardwareAccess* pTransport,

@@ -121,6 +121,10 @@ public:
     static std::string FailureReason(const structConnectFailure& failure);
     // What the user can do about it, or what is there instead; may be empty.
     static std::string FailureMend(const structConnectFailure& failure);
+    // Why each of the failed connects failed (one line a device), then what
+    // mends them (each mend once), every line ending in a line break; empty
+    // when no reason is known.
+    static std::string FailureLines(const std::vector<structConnectFailure>& arrFailures);
     // The question asked when the port of the setting cannot be opened at
     // start-up: the port tried and the ports searched, why each failed and
     // what mends it, then dictionary text 95.

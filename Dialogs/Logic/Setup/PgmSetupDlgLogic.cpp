@@ -238,6 +238,7 @@ void CPgmSetupDlgLogic::OnBnClickedButtonSearchHW(IPgmSetupDlgView& view)
     pLink->Close();
     const std::string strSetting = g_pSettings->COM_A.Get();
     std::vector<std::string> arrTried;
+    std::vector<CChronzet::structConnectFailure> arrFailures;
     bool bFound = false;
     for (const std::string& strPort : CChronzet::CandidatePorts(PGMSETUP_SEARCH_PORTS)) {
         arrTried.push_back(strPort);
@@ -246,7 +247,11 @@ void CPgmSetupDlgLogic::OnBnClickedButtonSearchHW(IPgmSetupDlgView& view)
         g_pSettings->COM_A.Set(strPort);
         // Only a port the link opened on is kept: a boot text left by a
         // failed open would leave the link closed.
-        if (!pLink->Open(LaneRecords(), true)) continue;
+        if (!pLink->Open(LaneRecords(), true)) {
+            const auto& arrWhy = pLink->ConnectFailures();
+            arrFailures.insert(arrFailures.end(), arrWhy.begin(), arrWhy.end());
+            continue;
+        }
         const std::string strBoot = pLink->GetBootText();
         if (!BootTextMatches(strBoot)) continue;
         m_data.strPort = strPort;
@@ -267,16 +272,20 @@ void CPgmSetupDlgLogic::OnBnClickedButtonSearchHW(IPgmSetupDlgView& view)
         CDigital::GetInstance()->Refresh();
         ShowDecoderList(view);
         view.DataExchange(m_data, false);
-        BxMessageBox(NothingFoundText(arrTried));
+        BxMessageBox(NothingFoundText(arrTried, arrFailures));
         return;
     }
     view.DataExchange(m_data, false);
 }
 
-std::string CPgmSetupDlgLogic::NothingFoundText(const std::vector<std::string>& arrTried)
+std::string CPgmSetupDlgLogic::NothingFoundText(const std::vector<std::string>& arrTried,
+                                                const std::vector<CChronzet::structConnectFailure>& arrFailures)
 {
     std::string strText = AppContext().GetText(334);  // "- No Chronzet found -"
     for (const std::string& strPort : arrTried) strText += "\n" + CChronzet::PortDescription(strPort);
+    // Why the ports that would not open failed, and the mend, as at start-up.
+    const std::string strReasons = CChronzet::FailureLines(arrFailures);
+    if (!strReasons.empty()) strText += "\n\n" + strReasons.substr(0, strReasons.size() - 1);
     return strText;
 }
 

@@ -5,6 +5,7 @@
 // changed a value the running program cannot adopt (restart needed).
 #pragma once
 
+#include "CoreCode/Singletons/Chronzet.h"
 #include "Dialogs/Logic/Common/ControlTable.h"
 
 #include <array>
@@ -148,8 +149,10 @@ public:
     // The lap-timer search over the candidate ports. Finding none leaves the
     // port setting as it was and says so (NothingFoundText).
     void OnBnClickedButtonSearchHW(IPgmSetupDlgView& view);
-    // "- No Chronzet found -" and the ports tried, one a line.
-    static std::string NothingFoundText(const std::vector<std::string>& arrTried);
+    // "- No Chronzet found -" and the ports tried, one a line, then why those
+    // that would not open failed and what mends it.
+    static std::string NothingFoundText(const std::vector<std::string>& arrTried,
+                                        const std::vector<CChronzet::structConnectFailure>& arrFailures = {});
     void OnBnClickedButtonChangeLanguage(IPgmSetupDlgView& view);
     // The external programs: "Search" asks the program's finder, "..." a file dialog.
     void OnBnClickedButtonSearchProgram(IPgmSetupDlgView& view, int nProgram);

@@ -363,7 +363,9 @@ TEST_F(PgmSetupDlgLogic, SearchWithoutALapTimerKeepsTheSettingAndSaysSo)
         EXPECT_EQ(view.controls.strBootText, CChronzet::GetInstance()->GetBootText());
         const auto calls = m_bed.m_prompt.Calls();
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].strText, "- No Chronzet found -\n/dev/ttyUSB0\n/dev/ttyUSB1");
+        // USB1 opens and answers as another device; USB0 is a fake that gives no reason.
+        EXPECT_EQ(calls[0].strText,
+                  "- No Chronzet found -\n/dev/ttyUSB0\n/dev/ttyUSB1\n\n/dev/ttyUSB1: opened, but no Chronzet answered.");
         EXPECT_FALSE(calls[0].bNonModal);
         CChronzet::GetInstance()->Close();
     }
@@ -388,6 +390,31 @@ TEST_F(PgmSetupDlgLogic, SearchFindsALapTimerOnAPseudoTerminal)
     // A 2.x timer has no decoder modes.
     EXPECT_TRUE(view.lists[IDC_COMBO_DECODING].empty());
     EXPECT_EQ(view.states[IDC_COMBO_DECODING], CONTROL_HIDDEN);
+    CChronzet::GetInstance()->Close();
+}
+
+// A search whose ports will not open says why, as the start-up question
+// does: a missing port names the ports that are there.
+TEST_F(PgmSetupDlgLogic, SearchSaysWhyThePortsWouldNotOpen)
+{
+    CPtyDevice device;
+    ASSERT_TRUE(device.IsValid());
+    const std::string strMissing = "/dev/brexovant-no-such-port";
+    const std::string strPresent = device.SlavePath();
+    // The lister stands for the machine's ports, so it names the missing one too.
+    m_portLister.emplace([strMissing, strPresent] { return std::vector<std::string>{strMissing, strPresent}; });
+    g_pSettings->COM_A.Set("(None)");
+    m_bed.m_prompt.Clear();
+    CPgmSetupDlgLogic logic;
+    CFakePgmSetupView view;
+    logic.OnInitDialog(view);
+    logic.OnBnClickedButtonSearchHW(view);
+    const auto calls = m_bed.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText, "- No Chronzet found -\n" + strMissing + "\n" + strPresent + "\n\n" + strMissing +
+                                    ": no such port.\n" + strPresent + ": opened, but no Chronzet answered.\n" +
+                                    "Serial ports present: " + strMissing + ", " + strPresent + ".");
+    EXPECT_EQ(g_pSettings->COM_A.Get(), "(None)");
     CChronzet::GetInstance()->Close();
 }
 
