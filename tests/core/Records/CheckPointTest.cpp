@@ -481,7 +481,10 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
             ::close(fds[0]);
             CEngine engine({"brexovant", "path=" + bed.m_data.Path()});
             CEntryList* pList = CEntryList::GetInstance();
-            pList->SetCount(40, true);
+            {
+                CEntryList::CWriteBatch batch(*pList);
+                for (int i = 0; i < 40; ++i) pList->SetDriver(i, "Driver " + std::to_string(i));
+            }
             // Every save's round differs from the round just run (1), or the
             // slot would rightly not be offered: nothing left to resume.
             for (int i = 1;; ++i) {
