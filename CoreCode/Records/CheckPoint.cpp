@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -159,9 +160,11 @@ std::string WhyNoEntryList(const std::vector<std::string_view>& lines)
 }
 
 // Statistics lines: name, class, lane, heat, start lane, four numbers,
-// comment, record flag (the name may hold tabs).
+// comment, record flag (the name may hold tabs); each record one line per
+// lane of the track, lanes 0, 1, ... in order.
 std::string WhyNoStatistics(const std::vector<std::string_view>& lines)
 {
+    std::vector<int> lanes;
     for (size_t n = 0; n < lines.size(); ++n) {
         if (lines[n].empty()) continue;
         std::vector<std::string_view> cells;
@@ -176,7 +179,12 @@ std::string WhyNoStatistics(const std::vector<std::string_view>& lines)
         for (size_t i = c - 6; bOk && i < c - 2; ++i) bOk = IsDecimal(cells[i]);
         for (size_t i = c - 9; bOk && i < c - 6; ++i) bOk = IsWholeNumber(cells[i]);
         if (!bOk) return CUtil::FormatC("It is no statistics text: line %d is no statistics line", static_cast<int>(n + 1));
+        lanes.push_back(std::atoi(std::string(cells[c - 9]).c_str()));
     }
+    const int nLanes = lanes.empty() ? 0 : *std::max_element(lanes.begin(), lanes.end()) + 1;
+    for (size_t i = 0; i < lanes.size(); ++i)
+        if (lanes[i] != static_cast<int>(i % static_cast<size_t>(nLanes)) || (i + 1 == lanes.size() && lanes[i] != nLanes - 1))
+            return "It is no whole statistics text: a record lacks the lines of some lanes";
     return std::string();
 }
 
