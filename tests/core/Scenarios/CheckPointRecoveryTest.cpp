@@ -3,12 +3,16 @@
 // again as the director does: at the next start (the recovery offer) and
 // while the program runs (Reset, Restart from Checkpoint). Each damage ends
 // in one box naming the file, the file kept as NAME.bad, the entry list and
-// its results as they were, and the race offered or named.
+// its results as they were, and the race offered or named. And a stint that
+// ends on a full disk.
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Records/History.h"
 #include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
+#include "FullDisk.h"
 #include "HeatRaceHarness.h"
 #include "MainDlgRaceHarness.h"
+#include "Platform/FileWriteQueue.h"
 #include "Platform/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +284,55 @@ TEST_F(CheckPointRecovery, EveryDamageThroughTheChooserIsNamedKeptAndClearsNothi
         CloseMainWindow();
         m_bed.DestroyEngine();
     }
+}
+
+// The disk is full as a stint ends: the checkpoint that cannot be saved is
+// one box in its own words (not the settings files' "Changes are kept ..."),
+// the latest stays the one before; when space is back, the history says in
+// one line how many of its lines were lost, and the next stint's checkpoint
+// is saved.
+TEST_F(CheckPointRecovery, AFullDiskAtAStintEndIsOneBoxThenTheHistoryCountsWhatWasLost)
+{
+    Fresh();
+    CScopedFileWriteWorker worker;  // as the program runs
+    Start();
+    m_bed.m_prompt.QueueAnswer(IDOK);
+    m_pLogic->InitDialog();
+    ASSERT_EQ(g_pSettings->Stint.Get(), 3);
+    // The day's history file itself, not the recording one.
+    CHistory history;
+    CScopedService<CHistoryLogSeam> historyInstalled{&history};
+    m_bed.m_prompt.Clear();
+    const auto Told = [&](const std::string& strPart) {
+        int n = 0;
+        for (const structPromptCall& call : m_bed.m_prompt.Calls()) n += call.strText.find(strPart) != std::string::npos;
+        return n;
+    };
+    {
+        CFullDisk disk("", 0);
+        DriveRace([] { return g_pSettings->Stint.Get() >= 4; }, 1);
+        DrainFileWrites();
+        Tick();
+        EXPECT_EQ(Told("Unable to save the checkpoint of this lane change"), 1);
+        EXPECT_EQ(Told("CheckPoint"), 1);
+        EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), m_nLatest);
+        disk.SetRoom(-1);
+        // Space is back: the next stint ends as usual.
+        DriveRace([] { return g_pSettings->Heat.Get() >= 2; }, 1);
+        DrainFileWrites();
+        Tick();
+    }
+    EXPECT_EQ(Told("Unable to save the checkpoint"), 1);
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), m_nLatest + 1);
+    std::vector<structPromptCall> resumed;
+    for (const structPromptCall& call : m_bed.m_prompt.Calls())
+        if (call.strText.rfind("The race history is written again: ", 0) == 0) resumed.push_back(call);
+    ASSERT_EQ(resumed.size(), 1u);
+    EXPECT_EQ(resumed[0].eKind, EPromptKind::MessageWindow);
+    const int nLost = std::atoi(resumed[0].strText.c_str() + std::string("The race history is written again: ").size());
+    EXPECT_GT(nLost, 4);  // a stint's laps and results at least
+    const std::string strLine = resumed[0].strText.substr(0, resumed[0].strText.find('.'));
+    EXPECT_NE(ReadBytes(history.GetPath()).find("\t1\t" + strLine + "\t"), std::string::npos);
 }
 
 }  // namespace CheckPointRecoveryTests
