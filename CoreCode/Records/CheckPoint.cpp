@@ -207,9 +207,11 @@ struct structSlotKind
     const char* pszStays;
 };
 const structSlotKind kSlotKinds[CCheckPoint::eSlotFiles] = {
-    {"CheckPointHeader", "The race position"},  {"CheckPointSetup", "The race setup"},
-    {"CheckPointEntry", "The entry list"},      {"CheckPointStats", "The statistics"},
-    {"CheckPointScoreBoard", "The scoreboard"},
+    {"CheckPointHeader", "The race position stays as it was."},
+    {"CheckPointSetup", "The race setup stays as it was."},
+    {"CheckPointEntry", "The entry list stays as it was."},
+    {"CheckPointStats", "The statistics stay as they were."},
+    {"CheckPointScoreBoard", "The scoreboard stays as it was."},
 };
 // Where the line of a header key starts (npos: no line holds it).
 size_t HeaderLine(const std::string& strHeader, const char* pszKey)
@@ -569,8 +571,7 @@ unsigned CCheckPoint::SetAsideDamagedFiles()
         nRefused |= 1u << nKind;
         const bool bKept = MoveAside(strPath);
         TraceLine("Checkpoint: " + strPath + " damaged (" + strWhy + ")" + (bKept ? ", kept as .bad" : ""));
-        strDamaged += "\n" + NameKept(strPath, bKept) + "\n" + strWhy + ". " + kSlotKinds[nKind].pszStays +
-                      " stays as it was.\n";
+        strDamaged += "\n" + NameKept(strPath, bKept) + "\n" + strWhy + ". " + kSlotKinds[nKind].pszStays + "\n";
     }
     if (!strDamaged.empty())
         BxMessageBox("The checkpoint could not be restored completely: a damaged file replaces nothing.\n" + strDamaged,
