@@ -20,6 +20,7 @@
 namespace {
 std::mutex g_toldLock;
 std::set<std::string> g_toldFiles;
+std::set<std::string> g_toldByWriter;
 
 // True the first time for a file.
 bool FirstTimeTold(const std::string& strPath)
@@ -68,8 +69,18 @@ bool ReportBadFileKept(const std::string& strPath)
     return true;
 }
 
+void FileFaultsToldByWriter(const std::string& strFile)
+{
+    std::lock_guard<std::mutex> lock(g_toldLock);
+    g_toldByWriter.insert(ToNativePath(strFile));
+}
+
 bool ReportIniFault(const std::string& strFile)
 {
+    {
+        std::lock_guard<std::mutex> lock(g_toldLock);
+        if (g_toldByWriter.count(ToNativePath(strFile))) return false;
+    }
     const structIniFault fault = IniGetFault(strFile);
     if (fault.nReadError != 0) return ReportUnreadableFile(strFile, fault.nReadError);
     bool bTold = false;

@@ -80,8 +80,12 @@ bool LoadTemplate(std::string& strText, const std::string& strFolder, const std:
 // the message never blocks its caller.
 bool ReportUnreadableFile(const std::string& strPath, int nError);
 bool ReportUnwritableFile(const std::string& strPath, int nError);
-// Tells the fault the INI layer recorded for the file, if any, in the same way.
+// Tells the fault the INI layer recorded for the file, if any, in the same way
+// (nothing for a file whose writer tells its faults itself).
 bool ReportIniFault(const std::string& strFile);
+// The writer of this INI file tells its faults in its own words (a
+// checkpoint's setup copy): ReportIniFault leaves it out from now on.
+void FileFaultsToldByWriter(const std::string& strFile);
 // Tells the user, once per file, that a file could not be read (bytes that
 // are no text, or no line the program understands) and is kept as NAME.bad.
 bool ReportBadFileKept(const std::string& strPath);

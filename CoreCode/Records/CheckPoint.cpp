@@ -16,11 +16,19 @@
 #include "Platform/FileWriteQueue.h"
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
+#include "Platform/TextCodec.h"
 #include "RaceManagers/RaceManagerBase.h"
 
-#include <cctype>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -32,6 +40,9 @@ const char* const kSetup = "CheckPointSetup";
 const char* const kEntry = "CheckPointEntry";
 const char* const kStats = "CheckPointStats";
 const char* const kScoreBoard = "CheckPointScoreBoard";
+// A copy with nothing to hold (no statistics yet, an empty board) is one empty
+// line, so that an emptied file is never taken for it.
+const char* const kNothingHeld = "\r\n";
 
 bool RegularFileExists(const std::string& strPath)
 {
@@ -39,24 +50,212 @@ bool RegularFileExists(const std::string& strPath)
     return ::stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether a file of the slot holds what it should: the header its position
-// keys, the setup and the entry copy settings text (the INI layer's test),
-// the statistics and the scoreboard text. NUL bytes are never text.
-bool SlotFileReadsWell(const std::string& strPath, bool bIni, bool bHeader)
+// The file's lines without their line ends (the text ends with one).
+std::vector<std::string_view> Lines(std::string_view text)
 {
-    std::string strBytes;
-    if (!ReadFileBytes(strPath, strBytes)) return true;  // unreadable: left as a missing file
-    if (strBytes.find('\0') != std::string::npos) return false;
-    if (bIni) return !IniGetFault(strPath).bNoSettings;
-    if (bHeader) {
-        for (const char* pszKey : {"Round=", "Heat=", "Stint="}) {
-            const size_t nAt = strBytes.find(pszKey);
-            const size_t nValue = nAt + std::char_traits<char>::length(pszKey);
-            if (nAt == std::string::npos || nValue >= strBytes.size() ||
-                !(std::isdigit(static_cast<unsigned char>(strBytes[nValue])) || strBytes[nValue] == '-'))
-                return false;
-        }
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t nEnd = text.find('\n');
+        std::string_view line = text.substr(0, nEnd);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (nEnd == std::string_view::npos) break;
+        text.remove_prefix(nEnd + 1);
     }
+    return lines;
+}
+
+std::string_view Trimmed(std::string_view str)
+{
+    const size_t nFirst = str.find_first_not_of(" \t\r");
+    if (nFirst == std::string_view::npos) return std::string_view();
+    return str.substr(nFirst, str.find_last_not_of(" \t\r") - nFirst + 1);
+}
+
+// An optional '-' and at least one digit, nothing else.
+bool IsWholeNumber(std::string_view str)
+{
+    if (!str.empty() && str.front() == '-') str.remove_prefix(1);
+    return !str.empty() && std::all_of(str.begin(), str.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A number as "%f" writes it (also "inf" and "nan").
+bool IsDecimal(std::string_view str)
+{
+    if (!str.empty() && str.front() == '-') str.remove_prefix(1);
+    double d = 0;
+    const auto result = std::from_chars(str.data(), str.data() + str.size(), d);
+    return !str.empty() && result.ec == std::errc() && result.ptr == str.data() + str.size();
+}
+
+// The keys (lower case) of the first section of that name in an INI text,
+// read as the INI layer reads them; nullopt when there is no such section.
+std::optional<std::map<std::string, std::string>> IniSection(const std::vector<std::string_view>& lines,
+                                                             const std::string& strSection)
+{
+    std::optional<std::map<std::string, std::string>> keys;
+    bool bInside = false;
+    for (std::string_view line : lines) {
+        line = Trimmed(line);
+        if (!line.empty() && line.front() == '[') {
+            if (keys) break;
+            const size_t nClose = line.find(']');
+            bInside = nClose != std::string_view::npos &&
+                      AsciiLower(Trimmed(line.substr(1, nClose - 1))) == AsciiLower(strSection);
+            if (bInside) keys.emplace();
+            continue;
+        }
+        if (!bInside || line.empty() || line.front() == ';') continue;
+        const size_t nEqual = line.find('=');
+        if (nEqual == std::string_view::npos) continue;
+        keys->emplace(AsciiLower(Trimmed(line.substr(0, nEqual))), std::string(Trimmed(line.substr(nEqual + 1))));
+    }
+    return keys;
+}
+
+// The header's position: six "Key=number" lines, each key at the start of
+// its line (so "LastRound=" is never taken for "Round=").
+bool HoldsPosition(const std::vector<std::string_view>& lines)
+{
+    for (const char* pszKey : {"Round=", "Heat=", "Stint=", "LastRound=", "LastHeat=", "LastStint="}) {
+        const std::string_view key(pszKey);
+        const bool bFound = std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
+            return line.substr(0, key.size()) == key && IsWholeNumber(Trimmed(line.substr(key.size())));
+        });
+        if (!bFound) return false;
+    }
+    return true;
+}
+
+// Every race option the setup file of a save holds.
+std::string WhyNoRaceSetup(const std::vector<std::string_view>& lines)
+{
+    if (!g_pSettings) return std::string();
+    std::map<std::string, std::optional<std::map<std::string, std::string>>> sections;
+    for (CPersistBase* pItem : g_pSettings->GetRaceSetupItems()) {
+        auto it = sections.find(pItem->GetSection());
+        if (it == sections.end()) it = sections.emplace(pItem->GetSection(), IniSection(lines, pItem->GetSection())).first;
+        if (!it->second || !it->second->count(AsciiLower(pItem->GetKey())))
+            return "It is no whole race setup: " + pItem->GetKey() + "= of [" + pItem->GetSection() + "] is missing";
+    }
+    return std::string();
+}
+
+// An entry list: its section, the count and the name line of each entry.
+std::string WhyNoEntryList(const std::vector<std::string_view>& lines)
+{
+    const auto section = IniSection(lines, "EntryList");
+    if (!section) return "It is no entry list: it has no [EntryList] section";
+    const auto it = section->find("noofentries");
+    if (it == section->end() || !IsWholeNumber(it->second) || it->second.front() == '-' || it->second.size() > 3 ||
+        std::stoi(it->second) > CEntryList::eMaxEntries)
+        return "It is no whole entry list: it holds no count of entries (NoOfEntries=)";
+    const int nCount = std::stoi(it->second);
+    int nNamed = 0;
+    while (nNamed < nCount && section->count(AsciiLower(CUtil::FormatC("Driver%03d", nNamed)))) ++nNamed;
+    if (nNamed < nCount)
+        return CUtil::FormatC("It is no whole entry list: it counts %d entries but holds the drivers of only %d",
+                              nCount, nNamed);
+    return std::string();
+}
+
+// Statistics lines: name, class, lane, heat, start lane, four numbers,
+// comment, record flag (the name may hold tabs); each record one line per
+// lane of the track, lanes 0, 1, ... in order.
+std::string WhyNoStatistics(const std::vector<std::string_view>& lines)
+{
+    std::vector<int> lanes;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        if (lines[n].empty()) continue;
+        std::vector<std::string_view> cells;
+        for (std::string_view line = lines[n];;) {
+            const size_t nTab = line.find('\t');
+            cells.push_back(line.substr(0, nTab));
+            if (nTab == std::string_view::npos) break;
+            line.remove_prefix(nTab + 1);
+        }
+        const size_t c = cells.size();
+        bool bOk = c >= 11 && IsWholeNumber(cells[c - 1]);
+        for (size_t i = c - 6; bOk && i < c - 2; ++i) bOk = IsDecimal(cells[i]);
+        for (size_t i = c - 9; bOk && i < c - 6; ++i) bOk = IsWholeNumber(cells[i]);
+        if (!bOk) return CUtil::FormatC("It is no statistics text: line %d is no statistics line", static_cast<int>(n + 1));
+        lanes.push_back(std::atoi(std::string(cells[c - 9]).c_str()));
+    }
+    const int nLanes = lanes.empty() ? 0 : *std::max_element(lanes.begin(), lanes.end()) + 1;
+    for (size_t i = 0; i < lanes.size(); ++i)
+        if (lanes[i] != static_cast<int>(i % static_cast<size_t>(nLanes)) || (i + 1 == lanes.size() && lanes[i] != nLanes - 1))
+            return "It is no whole statistics text: a record lacks the lines of some lanes";
+    return std::string();
+}
+
+// Scoreboard rows: fifteen cells, each followed by a tab.
+std::string WhyNoScoreBoard(const std::vector<std::string_view>& lines)
+{
+    for (size_t n = 0; n < lines.size(); ++n) {
+        if (lines[n].empty()) continue;
+        if (lines[n].back() != '\t' || std::count(lines[n].begin(), lines[n].end(), '\t') < 15)
+            return CUtil::FormatC("It is no scoreboard text: line %d is no scoreboard row", static_cast<int>(n + 1));
+    }
+    return std::string();
+}
+
+// A slot's files in the order a restore reads them, with what stays when
+// one is refused.
+struct structSlotKind
+{
+    const char* pszName;
+    const char* pszStays;
+};
+const structSlotKind kSlotKinds[CCheckPoint::eSlotFiles] = {
+    {"CheckPointHeader", "The race position stays as it was."},
+    {"CheckPointSetup", "The race setup stays as it was."},
+    {"CheckPointEntry", "The entry list stays as it was."},
+    {"CheckPointStats", "The statistics stay as they were."},
+    {"CheckPointScoreBoard", "The scoreboard stays as it was."},
+};
+// Where the line of a header key starts (npos: no line holds it).
+size_t HeaderLine(const std::string& strHeader, const char* pszKey)
+{
+    const std::string_view key(pszKey);
+    for (size_t nAt = 0; nAt < strHeader.size();) {
+        if (std::string_view(strHeader).substr(nAt, key.size()) == key) return nAt;
+        const size_t nEnd = strHeader.find('\n', nAt);
+        if (nEnd == std::string::npos) break;
+        nAt = nEnd + 1;
+    }
+    return std::string::npos;
+}
+
+std::string HeaderText(const std::string& strHeader, const char* pszKey)
+{
+    const size_t nAt = HeaderLine(strHeader, pszKey);
+    return nAt == std::string::npos ? std::string() : CUtil::GetKeyValue(strHeader.substr(nAt), pszKey);
+}
+
+int HeaderInt(const std::string& strHeader, const char* pszKey)
+{
+    const size_t nAt = HeaderLine(strHeader, pszKey);
+    return nAt == std::string::npos ? 0 : CUtil::GetKeyValueInt(strHeader.substr(nAt), pszKey);
+}
+
+// "PATH (kept as PATH.bad):" or, when it could not be moved, "PATH:".
+std::string NameKept(const std::string& strPath, bool bKept)
+{
+    return ToNativePath(strPath) + (bKept ? " (kept as " + ToNativePath(BadCopyPath(strPath)) + ")" : "") + ":";
+}
+
+// Moves a refused file (or folder) aside as NAME.bad, replacing an older
+// NAME.bad that is a file; true when it was moved.
+bool MoveAside(const std::string& strPath)
+{
+    const std::string strBad = BadCopyPath(strPath);
+    struct stat st{};
+    if (::lstat(strBad.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) std::remove(strBad.c_str());
+    if (std::rename(strPath.c_str(), strBad.c_str()) != 0) {
+        TraceLine("Checkpoint: " + strPath + " could not be kept as .bad: " + std::strerror(errno));
+        return false;
+    }
+    SyncFolder(FolderOf(strPath));
     return true;
 }
 
@@ -104,6 +303,55 @@ void CCheckPoint::SetSlot(int nSlot)
     m_strScoreBoard = SlotPath(kScoreBoard, nSlot);
 }
 
+std::string CCheckPoint::SlotPath(int nKind, int nSlot) const
+{
+    return SlotPath(kSlotKinds[nKind].pszName, nSlot);
+}
+
+std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath)
+{
+    struct stat st{};
+    if (::stat(strPath.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::string()
+                                                   : std::string("It could not be read (") + std::strerror(errno) + ")";
+    if (S_ISDIR(st.st_mode)) return "It is a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return "It is no plain file";
+    std::string strBytes;
+    if (!ReadFileBytes(strPath, strBytes)) return std::string("It could not be read (") + std::strerror(errno) + ")";
+    if (strBytes.empty()) return "It is empty";
+    if (strBytes.find('\0') != std::string::npos) return "It holds bytes that are no text";
+    // What the file is judged by its whole lines; a last line without its
+    // line end is what a cut leaves.
+    const bool bCut = strBytes.back() != '\n';
+    std::vector<std::string_view> lines = Lines(strBytes);
+    if (bCut && nKind != eSlotHeader) lines.pop_back();
+    std::string strWhy;
+    switch (nKind) {
+    case eSlotHeader:
+        if (!HoldsPosition(lines)) strWhy = "It holds no race position (the Round=, Heat= and Stint= lines)";
+        break;
+    case eSlotSetup: strWhy = WhyNoRaceSetup(lines); break;
+    case eSlotEntry: strWhy = WhyNoEntryList(lines); break;
+    case eSlotStats: strWhy = WhyNoStatistics(lines); break;
+    case eSlotScoreBoard: strWhy = WhyNoScoreBoard(lines); break;
+    default: break;
+    }
+    if (strWhy.empty() && bCut) strWhy = "It ends in the middle of a line: it was cut short";
+    return strWhy;
+}
+
+std::string CCheckPoint::SetAsideDamagedHeader(int nSlot)
+{
+    TRACE_ENTER();
+    DrainFileWrites();
+    const std::string strPath = SlotPath(kHeader, ResolveSlot(nSlot));
+    const std::string strWhy = DamageOf(eSlotHeader, strPath);
+    if (strWhy.empty()) return std::string();
+    const bool bKept = MoveAside(strPath);
+    TraceLine("Checkpoint: " + strPath + " damaged (" + strWhy + ")" + (bKept ? ", kept as .bad" : ""));
+    return NameKept(strPath, bKept) + "\n" + strWhy + ".";
+}
+
 // ---------------------------------------------------------------- save
 
 std::string CCheckPoint::FormatHeader(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond,
@@ -142,6 +390,7 @@ bool CCheckPoint::Save()
     // 3. The race setup, written anew through the settings layer (behind
     // this thread when the file-write worker runs, in order with the rest).
     std::remove(m_strSetup.c_str());
+    FileFaultsToldByWriter(m_strSetup);  // told below, with the slot's other files
     g_pSettings->SaveRaceSetup(m_strSetup);
 
     // 4.-6. Copies of the entry file as the settings layer holds it (read
@@ -152,6 +401,10 @@ bool CCheckPoint::Save()
     {
         CEntryList* pList = CEntryList::GetInstance();
         CEntryList::CScopedLock lock(*pList);
+        // An entry file never written yet (no driver entered since it was
+        // made) gets its count first, so the copy reads as an entry list.
+        if (GetPrivateProfileString("EntryList", "NoOfEntries", "", pList->GetPath()).empty())
+            pList->SetCount(pList->GetCount(), true);
         bEntryCopied = GetPrivateProfileText(pList->GetPath(), strEntry);
     }
     if (!bEntryCopied) TraceLine("Checkpoint: the entry file could not be read");
@@ -159,6 +412,8 @@ bool CCheckPoint::Save()
     IScoreboard& board = Scoreboard();
     board.CheckPointTimerTick();
     std::string strBoard = board.GetScoreBoardText();
+    if (strStats.empty()) strStats = kNothingHeld;
+    if (strBoard.empty()) strBoard = kNothingHeld;
     std::string strHeader = CurrentHeaderText();
 
     // Each file is put in place whole, once, by the file-write worker (or at
@@ -181,7 +436,9 @@ bool CCheckPoint::Save()
             return false;
         };
         // The setup's replace was handed over before this work, so it is done.
-        bool bOk = IniGetFault(strSetupPath).nWriteError == 0 && RegularFileExists(strSetupPath);
+        const int nSetupError = IniGetFault(strSetupPath).nWriteError;
+        bool bOk = nSetupError == 0 && RegularFileExists(strSetupPath);
+        if (!bOk) fault = {strSetupPath, nSetupError != 0 ? nSetupError : ENOENT};
         bOk = bEntryCopied && write(strEntryPath, strEntry) && bOk;
         bOk = write(strStatsPath, strStats) && bOk;
         bOk = write(strBoardPath, strBoard) && bOk;
@@ -189,8 +446,16 @@ bool CCheckPoint::Save()
         TraceLine("Checkpoint: " + CUtil::FormatC("slot %d left incomplete", nSlot));
         return false;
     };
-    auto fnTell = [](const structSlotFault& fault) {
-        if (!fault.strPath.empty()) BxMessageBox(WorkFileErrorText(fault.strPath, fault.nError), MB_OK | MB_ICONERROR);
+    // One box for the slot, whatever number of its files failed.
+    auto fnTell = [nPrevious](const structSlotFault& fault) {
+        if (fault.strPath.empty()) return;
+        BxMessageBox(std::string("Unable to save the checkpoint of this lane change: the file\n") +
+                         ToNativePath(fault.strPath) + "\ncould not be written.\n\n" + std::strerror(fault.nError) +
+                         "\n\n" +
+                         (nPrevious >= 1 && nPrevious <= eSlots
+                              ? "The race goes on; a recovery goes back to the checkpoint before this one."
+                              : "The race goes on, but until a checkpoint is saved there is none to recover from."),
+                     MB_OK | MB_ICONERROR);
     };
     IFileWriteQueue& queue = FileWriteQueue();
     if (!queue.IsBehind()) {
@@ -230,16 +495,18 @@ bool CCheckPoint::ReadHeader()
     }
     file.Close();
     // The position just run to the engine.
+    // Each key is read from the line it opens ("Round=" is never the end of
+    // "LastRound=").
     if (CEngine* pEngine = g_pEngine) {
-        pEngine->SetRound(CUtil::GetKeyValueInt(strText, "LastRound="));
-        pEngine->SetHeat(CUtil::GetKeyValueInt(strText, "LastHeat="));
-        pEngine->SetStint(CUtil::GetKeyValueInt(strText, "LastStint="));
+        pEngine->SetRound(HeaderInt(strText, "LastRound="));
+        pEngine->SetHeat(HeaderInt(strText, "LastHeat="));
+        pEngine->SetStint(HeaderInt(strText, "LastStint="));
     }
     // The position the race goes on from to the settings.
     CIniBatch batch(g_pSettings->GetIniFile());
-    g_pSettings->Round.Set(CUtil::GetKeyValueInt(strText, "Round="));
-    g_pSettings->Heat.Set(CUtil::GetKeyValueInt(strText, "Heat="));
-    g_pSettings->Stint.Set(CUtil::GetKeyValueInt(strText, "Stint="));
+    g_pSettings->Round.Set(HeaderInt(strText, "Round="));
+    g_pSettings->Heat.Set(HeaderInt(strText, "Heat="));
+    g_pSettings->Stint.Set(HeaderInt(strText, "Stint="));
     return true;
 }
 
@@ -250,90 +517,85 @@ bool CCheckPoint::Restore(int nSlot)
     DrainFileWrites();
     // 1. The slot.
     SetSlot(ResolveSlot(nSlot));
-    // Before anything is replaced, each file must read as what it holds; a
-    // damaged one is kept as NAME.bad and counts as missing, so what it would
-    // have replaced stays as it is.
-    bool bHeaderDamaged = false;
-    bool bAll = !SetAsideDamagedFiles(bHeaderDamaged);
+    // Before anything is replaced, each file must read as a whole file of its
+    // kind; one that does not is kept as NAME.bad and replaces nothing, so
+    // what it would have replaced stays as it is.
+    const unsigned nRefused = SetAsideDamagedFiles();
+    const auto taken = [nRefused](int nKind) { return (nRefused & (1u << nKind)) == 0; };
+    bool bAll = nRefused == 0;
     // 2. The race position.
-    if (!bHeaderDamaged) bAll = ReadHeader() && bAll;
+    if (taken(eSlotHeader)) bAll = ReadHeader() && bAll;
     // 3. The race setup. A file that is not there leaves the setup as it is
     // (read from nothing, every race option would fall back to its default).
-    if (RegularFileExists(m_strSetup)) {
+    if (taken(eSlotSetup) && RegularFileExists(m_strSetup)) {
         g_pSettings->LoadRaceSetup(m_strSetup);
         g_pSettings->PushRaceStateToEngine();
     } else {
-        TraceLine("Checkpoint: " + m_strSetup + " missing, race setup kept");
+        TraceLine("Checkpoint: " + m_strSetup + " not taken, race setup kept");
         bAll = false;
     }
     // 4. The entry list, which becomes the list of the entry file. A file that
     // is not there leaves the list as it is (read from nothing, the list and
     // its file would be emptied).
-    if (RegularFileExists(m_strEntry)) {
+    if (taken(eSlotEntry) && RegularFileExists(m_strEntry)) {
         CEntryList* pList = CEntryList::GetInstance();
         CEntryList::CScopedLock lock(*pList);
         pList->Load(m_strEntry);
     } else {
-        TraceLine("Checkpoint: " + m_strEntry + " missing, entry list kept");
+        TraceLine("Checkpoint: " + m_strEntry + " not taken, entry list kept");
         bAll = false;
     }
     // 5. The statistics (a file that cannot be read changes nothing).
-    bAll = CStatistics::GetInstance()->ImportText(m_strStats) && bAll;
+    bAll = taken(eSlotStats) && CStatistics::GetInstance()->ImportText(m_strStats) && bAll;
     // 6. The scoreboard (without a board nothing is read).
-    bAll = RegularFileExists(m_strScoreBoard) && bAll;
-    Scoreboard().ImportScoreBoard(m_strScoreBoard);
+    if (taken(eSlotScoreBoard)) {
+        bAll = RegularFileExists(m_strScoreBoard) && bAll;
+        Scoreboard().ImportScoreBoard(m_strScoreBoard);
+    }
     // 7. The race format starts the stint again.
     if (g_pEngine)
         if (std::shared_ptr<CRaceManagerBase> pFormat = g_pEngine->GetRaceManagerShared()) pFormat->StartOfStint();
     return bAll;
 }
 
-bool CCheckPoint::SetAsideDamagedFiles(bool& bHeaderDamaged)
+unsigned CCheckPoint::SetAsideDamagedFiles()
 {
-    struct structSlotFile
-    {
-        const std::string& strPath;
-        bool bIni, bHeader;
-        const char* pszKept;
-    };
-    const structSlotFile files[] = {
-        {m_strHeader, false, true, "The race position"},
-        {m_strSetup, true, false, "The race setup"},
-        {m_strEntry, true, false, "The entry list"},
-        {m_strStats, false, false, "The statistics"},
-        {m_strScoreBoard, false, false, "The scoreboard"},
-    };
+    const std::string* const paths[eSlotFiles] = {&m_strHeader, &m_strSetup, &m_strEntry, &m_strStats,
+                                                  &m_strScoreBoard};
     std::string strDamaged;
-    bHeaderDamaged = false;
-    for (const structSlotFile& file : files) {
-        if (!RegularFileExists(file.strPath) || SlotFileReadsWell(file.strPath, file.bIni, file.bHeader)) continue;
-        const std::string strBad = BadCopyPath(file.strPath);
-        const bool bKept = std::rename(file.strPath.c_str(), strBad.c_str()) == 0;
-        TraceLine("Checkpoint: " + file.strPath + " damaged" + (bKept ? ", kept as .bad" : ""));
-        if (file.bHeader) bHeaderDamaged = true;
-        strDamaged += "\n" + ToNativePath(file.strPath) + (bKept ? " (kept as " + ToNativePath(strBad) + ")" : "") +
-                        ":\n" + file.pszKept + " stays as it was.\n";
+    unsigned nRefused = 0;
+    for (int nKind = 0; nKind < eSlotFiles; ++nKind) {
+        const std::string& strPath = *paths[nKind];
+        const std::string strWhy = DamageOf(nKind, strPath);
+        if (strWhy.empty()) continue;
+        nRefused |= 1u << nKind;
+        const bool bKept = MoveAside(strPath);
+        TraceLine("Checkpoint: " + strPath + " damaged (" + strWhy + ")" + (bKept ? ", kept as .bad" : ""));
+        strDamaged += "\n" + NameKept(strPath, bKept) + "\n" + strWhy + ". " + kSlotKinds[nKind].pszStays + "\n";
     }
     if (!strDamaged.empty())
         BxMessageBox("The checkpoint could not be restored completely: a damaged file replaces nothing.\n" + strDamaged,
                      MB_OK | MB_ICONWARNING);
-    return !strDamaged.empty();
+    return nRefused;
 }
 
 // ---------------------------------------------------------------- description
 
 std::string CCheckPoint::DescribeHeader(const std::string& strHeader)
 {
-    const std::string strDate = CUtil::GetKeyValue(strHeader, "Date=");
-    const std::string strTime = CUtil::GetKeyValue(strHeader, "Time=");
-    const std::string strRaceNo = CUtil::GetKeyValue(strHeader, "RaceNo=");
-    const std::string strRound = CUtil::GetKeyValue(strHeader, "Round=");
-    const std::string strHeat = CUtil::GetKeyValue(strHeader, "Heat=");
-    const std::string strStint = CUtil::GetKeyValue(strHeader, "Stint=");
-    const std::string strLastRound = CUtil::GetKeyValue(strHeader, "LastRound=");
-    const std::string strLastHeat = CUtil::GetKeyValue(strHeader, "LastHeat=");
-    const std::string strLastStint = CUtil::GetKeyValue(strHeader, "LastStint=");
-    // Nothing is left to resume from the position just run.
+    // Each key is read from the line it opens.
+    const std::string strDate = HeaderText(strHeader, "Date=");
+    const std::string strTime = HeaderText(strHeader, "Time=");
+    const std::string strRaceNo = HeaderText(strHeader, "RaceNo=");
+    const std::string strRound = HeaderText(strHeader, "Round=");
+    const std::string strHeat = HeaderText(strHeader, "Heat=");
+    const std::string strStint = HeaderText(strHeader, "Stint=");
+    const std::string strLastRound = HeaderText(strHeader, "LastRound=");
+    const std::string strLastHeat = HeaderText(strHeader, "LastHeat=");
+    const std::string strLastStint = HeaderText(strHeader, "LastStint=");
+    // Nothing is left to resume from the position just run, nor from a
+    // header without its position.
+    if (strRound.empty() || strHeat.empty() || strStint.empty()) return std::string();
     if (strRound == strLastRound && strHeat == strLastHeat && strStint == strLastStint) return std::string();
     IAppContext& ctx = AppContext();
     const std::string strGap = "   ";
@@ -380,9 +642,11 @@ std::string CCheckPoint::GetDescription(int nSlot)
 {
     TRACE_ENTER();
     DrainFileWrites();
+    const std::string strPath = SlotPath(kHeader, ResolveSlot(nSlot));
     CTextFile file;
     std::string strText;
-    if (!file.Open(SlotPath(kHeader, ResolveSlot(nSlot)), CTextFile::modeRead) || !file.ReadAll(strText))
-        return std::string();
+    if (!file.Open(strPath, CTextFile::modeRead) || !file.ReadAll(strText)) return std::string();
+    // A header that is no whole header offers nothing.
+    if (!DamageOf(eSlotHeader, strPath).empty()) return std::string();
     return DescribeHeader(strText);
 }

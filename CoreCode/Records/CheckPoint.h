@@ -28,6 +28,8 @@ class CCheckPoint
 {
 public:
     enum { eSlots = 10 };
+    // The five files of a slot, in the order a restore reads them.
+    enum { eSlotHeader, eSlotSetup, eSlotEntry, eSlotStats, eSlotScoreBoard, eSlotFiles };
 
     // Created on first use (its folder with it); deleted by the engine.
     static CCheckPoint* GetInstance();
@@ -44,10 +46,24 @@ public:
     // Restores everything from a slot (1-10, 0: the latest) and starts the
     // stint again; false when a file of the slot was missing, unreadable or
     // damaged (what could be read was restored all the same). Each file is
-    // checked first: a damaged one (NUL bytes, no settings text, a header
-    // without its position) replaces nothing, is kept as NAME.bad and named
-    // to the user in one message box.
+    // checked first (DamageOf): one that is not a whole file of its kind
+    // replaces nothing, is kept as NAME.bad and named to the user in one
+    // message box.
     bool Restore(int nSlot);
+    // Why a file of a slot (eSlotHeader ... eSlotScoreBoard) is not a whole
+    // file of its kind, as the user reads it ("It is empty"); empty when it is
+    // whole or not there. Whole is what a save writes: the header its six
+    // position lines (each key opening its line), the setup every race
+    // option, the entry copy its [EntryList] section with NoOfEntries and
+    // the Driver line of each entry counted, the statistics and scoreboard
+    // copies their lines (one empty line when there is nothing to hold);
+    // every file ends with a line end and holds no NUL byte.
+    static std::string DamageOf(int nKind, const std::string& strPath);
+    // The header of a slot (0: the latest) when it is there but is no whole
+    // header: kept as NAME.bad, and the text naming it and why for the
+    // user's box ("PATH (kept as PATH.bad):\nIt is empty."); empty when the
+    // header is whole or not there.
+    std::string SetAsideDamagedHeader(int nSlot);
     // One line describing the slot (0: the latest), or the empty text when it
     // holds nothing that can be resumed.
     std::string GetDescription(int nSlot);
@@ -85,12 +101,13 @@ public:
     const std::string& GetScoreBoardPath() const { return m_strScoreBoard; }
     // The path of one of the five files of a slot.
     std::string SlotPath(const char* pszName, int nSlot) const;
+    std::string SlotPath(int nKind, int nSlot) const;
 
 private:
     explicit CCheckPoint(const std::string& strFolder);
     // Sets the slot's damaged files aside (NAME.bad) and names them to the
-    // user; true when there was one, bHeaderDamaged when the header was.
-    bool SetAsideDamagedFiles(bool& bHeaderDamaged);
+    // user in one box; the refused ones as bits 1 << eSlot....
+    unsigned SetAsideDamagedFiles();
     ~CCheckPoint() = default;
 
     static CCheckPoint* s_pInstance;

@@ -163,6 +163,21 @@ void CHistory::TellNotWritten(int nError)
                                    std::strerror(nError));
 }
 
+std::string CHistory::ResumedText(long nLost)
+{
+    return CUtil::FormatC("The race history is written again: %ld %s lost while it could not be written", nLost,
+                          nLost == 1 ? "line was" : "lines were");
+}
+
+void CHistory::TellWrittenAgain(long nLost)
+{
+    TRACE_ENTER();
+    TraceLine("History: " + m_strPath + " is written again, " + std::to_string(nLost) + " lines lost");
+    // Told as the failure was: the director who read that the history is not
+    // written reads that it is again, and what the gap holds.
+    UserPrompt().ShowMessageWindow(ResumedText(nLost) + ".\n" + m_strPath);
+}
+
 CHistory::~CHistory()
 {
     TRACE_ENTER();
@@ -190,6 +205,7 @@ bool CHistory::WriteText(const std::string& strText)
     // takes only in part is cut off again (the file stays as it was).
     if (!m_file.WriteString(strText)) {
         const int nError = errno;
+        ++m_nLinesLost;
         TraceLine("History: a line was not written: " + std::string(std::strerror(nError)));
         // The first failure of the run is told (outside the line lock).
         if (!m_bWriteFailed) {
@@ -207,16 +223,31 @@ std::string CHistory::AppendLine(const std::string& strRest)
     std::string strWritten;
     bool bTell = false;
     int nError = 0;
+    long nLost = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (!m_bOpen) return std::string();
         // The time is taken under the lock, so lines stand in the order of their times.
         const structLocalTime t = GetLocalTimeNow();
-        const std::string strLine =
-            ApplyHistorySeparator(CUtil::FormatC("%04d%02d%02d\t%02d%02d%02d.%03d", t.nYear, t.nMonth, t.nDay,
-                                                 t.nHour, t.nMinute, t.nSecond, t.nMilliseconds) +
-                                      strRest,
-                                  m_bEnglish);
+        const std::string strStamp = CUtil::FormatC("%04d%02d%02d\t%02d%02d%02d.%03d", t.nYear, t.nMonth, t.nDay,
+                                                    t.nHour, t.nMinute, t.nSecond, t.nMilliseconds);
+        // After lines that could not be written, the first line the file
+        // takes again says how many were lost; a later failure is told anew.
+        if (m_nLinesLost > 0) {
+            const long nLostBefore = m_nLinesLost;
+            const std::string strResumed = ApplyHistorySeparator(
+                strStamp + CUtil::FormatC("\t1\t%s\t\t\t\t\t\t\t\t\t\t\t%0.3f\r\n",
+                                          ResumedText(nLostBefore).c_str(), 0.0),
+                m_bEnglish);
+            if (WriteText(strResumed)) {
+                nLost = nLostBefore;
+                m_nLinesLost = 0;
+                m_bWriteFailed = m_bWriteFailureTold = false;
+            } else {
+                --m_nLinesLost;  // the note itself is no line of the race
+            }
+        }
+        const std::string strLine = ApplyHistorySeparator(strStamp + strRest, m_bEnglish);
         if (WriteText(strLine)) strWritten = strLine;
         bTell = m_bWriteFailed && !m_bWriteFailureTold;
         if (bTell) {
@@ -224,6 +255,7 @@ std::string CHistory::AppendLine(const std::string& strRest)
             nError = m_nWriteError;
         }
     }
+    if (nLost > 0) TellWrittenAgain(nLost);
     if (bTell) TellNotWritten(nError);
     return strWritten;
 }

@@ -100,6 +100,10 @@ public:
 
     // The title line of a history file (translated titles, no separator rule).
     static std::string TitleLine();
+    // The event that opens the file's lines again after nLost could not be
+    // written: "The race history is written again: 3 lines were lost while
+    // it could not be written".
+    static std::string ResumedText(long nLost);
     // The data folder's history file of a date: History/<yyyy>/History<yymmdd>.txt.
     static std::string FilePath(const std::string& strDataPath, int nYear, int nMonth, int nDay);
 
@@ -113,6 +117,9 @@ private:
     // The file cannot be opened, or a line could not be written (a full
     // disk): the user is told in a message window, once per run.
     void TellNotWritten(int nError);
+    // Lines are written again after nLost could not be: told in a message
+    // window (the history's own line says it too).
+    void TellWrittenAgain(long nLost);
     std::string ChooseHistoryFile();
     void FlushThread();
 
@@ -127,6 +134,8 @@ private:
     bool m_bWriteFailed = false;
     bool m_bWriteFailureTold = false;
     int m_nWriteError = 0;
+    // Lines not written since the file last took one.
+    long m_nLinesLost = 0;
     std::atomic<bool> m_bWritten{false};
     std::unique_ptr<IHistoryFlushClock> m_pClock;
     SyncFunction m_fnSync;

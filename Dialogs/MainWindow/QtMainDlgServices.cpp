@@ -2,6 +2,7 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "Dialogs/RaceDay/CheckPointDlg.h"
 #include "Dialogs/RaceDay/ResetDlg.h"
 #include "Dialogs/RaceDay/TimeSellerDlg.h"
 #include "Dialogs/RaceDay/TrackTestDlg.h"
@@ -42,6 +43,15 @@ int CQtMainDlgServices::RunResetDialog(int nChoices, int& nSlot)
     const int nResult = dlg.RunModal();
     nSlot = dlg.GetChosenCheckPoint();
     return nResult;
+}
+
+bool CQtMainDlgServices::RunCheckPointDialog(int& nSlot)
+{
+    TRACE_ENTER();
+    CCheckPointDlg chooser(QApplication::activeWindow());
+    if (chooser.DoModal() != IDOK) return false;
+    nSlot = chooser.GetSelectedSlot();
+    return true;
 }
 
 // The main window's Start in the time seller: the sale, modal over the

@@ -1,7 +1,7 @@
 // The main window's services as the windowed program gives them: the
 // scoreboard window around the board, and the dialogs the main window's
-// commands run (reset, time seller, zone correction, track test), each modal
-// over the active window.
+// commands run (reset, checkpoint chooser, time seller, zone correction,
+// track test), each modal over the active window.
 #pragma once
 
 #include "Dialogs/Logic/MainWindow/MainDlgServices.h"
@@ -19,6 +19,8 @@ public:
     void CloseScoreBoard() override;
     // The reset dialog (CResetDlg) with the heat and stint choices of the mask.
     int RunResetDialog(int nChoices, int& nSlot) override;
+    // The checkpoint chooser (CCheckPointDlg).
+    bool RunCheckPointDialog(int& nSlot) override;
     // The time-seller dialog (CTimeSellerDlg).
     void RunTimeSellerDialog() override;
     // The zone-correction dialog (CZoneCorrectionDlg).

@@ -1,9 +1,9 @@
 // Checkpoint files from outside (a slot's files can be edited or cut short):
 // a first byte 'S' makes the rest a scoreboard file, anything else a header.
 // A header read never fails on its content, stores no negative position and
-// its description names the file's own values; every scoreboard line becomes
-// a record whose texts fit their fields, and that record survives the link
-// message's encoding unchanged.
+// its description, when it is a whole header, names the file's own values;
+// every scoreboard line becomes a record whose texts fit their fields, and
+// that record survives the link message's encoding unchanged.
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
@@ -43,7 +43,11 @@ void CheckHeader(const std::string& strText)
         std::fclose(f);
     }
     const std::string strDescription = pCheckPoint->GetDescription(1);
-    if (strDescription != CCheckPoint::DescribeHeader(ReadWholeTextFile(pCheckPoint->GetHeaderPath()))) std::abort();
+    // A header that is no whole header is never offered.
+    const bool bWhole = CCheckPoint::DamageOf(CCheckPoint::eSlotHeader, pCheckPoint->GetHeaderPath()).empty();
+    if (strDescription !=
+        (bWhole ? CCheckPoint::DescribeHeader(ReadWholeTextFile(pCheckPoint->GetHeaderPath())) : std::string()))
+        std::abort();
     if (!strDescription.empty() && strDescription.compare(0, 7, "RaceId=") != 0) std::abort();
     if (!pCheckPoint->ReadHeader()) std::abort();
     if (g_pSettings->Round.Get() < 0 || g_pSettings->Heat.Get() < 0 || g_pSettings->Stint.Get() < 0) std::abort();

@@ -1,10 +1,13 @@
 // A whole checkpoint slot from outside: the input is the slot's five files
 // (header, setup, entry copy, statistics, scoreboard) separated by "@@@@\n";
-// a part left out is a missing file. Restoring never crashes; a file with
-// NUL bytes is refused; a file it refuses is kept byte for byte as NAME.bad
-// and named in one box, and when the entry copy is refused the entry list
-// and BrexovantEntry.ini stay as they were. A restore that reports itself
-// complete refused nothing.
+// a part left out is a missing file. Restoring never crashes, and both sides
+// hold: a file it refuses is kept byte for byte as NAME.bad and named in one
+// box (and when the entry copy is refused the entry list and
+// BrexovantEntry.ini stay as they were); a file it takes reads as a whole
+// file of its kind: it is not empty, holds no NUL byte and ends with a line
+// end, and a taken entry copy gave the list the count it holds, each entry
+// with its Driver line. A restore that reports itself complete refused
+// nothing.
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/CheckPoint.h"
@@ -14,6 +17,7 @@
 #include "FuzzTempDir.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/IniFile.h"
+#include "Platform/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -93,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::remove(BadCopyPath(paths[i]).c_str());
         if (i < parts.size()) WriteAll(paths[i], parts[i]);
     }
+    IniForgetCache();  // files rewritten in place within one tick of the clock
 
     s_pPrompt->m_boxes.clear();
     const bool bComplete = pCheckPoint->Restore(1);
@@ -108,10 +113,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!bNamed) std::abort();
     }
     if (bComplete && nRefused > 0) std::abort();
-    // NUL bytes are never text: such a file is always refused.
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (parts[i].find('\0') != std::string::npos && ::access(BadCopyPath(paths[i]).c_str(), F_OK) != 0)
-            std::abort();
+    // What was taken: not empty, no NUL byte, its last line whole, and what
+    // the restore itself judges whole.
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (::access(BadCopyPath(paths[i]).c_str(), F_OK) == 0) continue;
+        if (parts[i].empty() || parts[i].find('\0') != std::string::npos || parts[i].back() != '\n') std::abort();
+        if (!CCheckPoint::DamageOf(static_cast<int>(i), paths[i]).empty()) std::abort();
+    }
+    // A taken entry copy: the list holds as many entries as the copy counts,
+    // and the copy names each of them.
+    if (parts.size() > 2 && ::access(BadCopyPath(paths[2]).c_str(), F_OK) != 0) {
+        const int nCount = CEntryList::GetInstance()->GetCount();
+        const std::string strCount = GetPrivateProfileString("EntryList", "NoOfEntries", "", strEntryFile);
+        if (nCount != std::atoi(strCount.c_str())) std::abort();
+        const std::string strCopy = AsciiLower(parts[2]);
+        for (int e = 0; e < nCount; ++e) {
+            char szKey[16];
+            std::snprintf(szKey, sizeof szKey, "driver%03d", e);
+            if (strCopy.find(szKey) == std::string::npos) std::abort();
+        }
+    }
     if (parts.size() > 2 && ::access(BadCopyPath(paths[2]).c_str(), F_OK) == 0) {
         if (CEntryList::GetInstance()->GetCount() != nCountBefore) std::abort();
         if (ReadAll(strEntryFile) != strEntryBefore) std::abort();

@@ -51,6 +51,8 @@ public:
         nSlot = 0;
         return nAnswer;
     }
+    // The checkpoint chooser: the test answers (none given: cancelled).
+    bool RunCheckPointDialog(int& nSlot) override { return fnChooseCheckPoint && fnChooseCheckPoint(nSlot); }
     void Pause100ms() override {}
     // The zone-correction dialog: the test edits the lanes and answers.
     bool RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& logic) override
@@ -76,6 +78,7 @@ public:
     void OpenInBrowser(const std::string& strPath) override { arrBrowsed.push_back(strPath); }
     int nAnswer = 0;
     std::vector<int> arrOffered;
+    std::function<bool(int&)> fnChooseCheckPoint;
     int nZoneDialogs = 0;
     std::function<bool(CZoneCorrectionDlgLogic&)> fnZone;
     std::vector<std::string> arrMinLapIn;

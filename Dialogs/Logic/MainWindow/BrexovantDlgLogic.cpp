@@ -80,23 +80,26 @@ void CBrexovantDlgLogic::InitDialog()
     m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
 
     // An interrupted race may be resumed from its latest checkpoint, when one
-    // of this race is there; the offer says what it goes back to.
+    // of this race is there; the offer says what it goes back to. A latest
+    // header that is there but cannot be read is kept as NAME.bad, and the
+    // director is told which race could not be offered and chooses an
+    // earlier checkpoint or the reset: nothing is cleared before that.
+    const bool bInProgress = g_pSettings->RaceInProgress.Get();
+    const std::string strDamaged =
+        bInProgress ? m_services.SetAsideDamagedHeader(g_pSettings->CheckPointLatest.Get()) : std::string();
     const std::string strResume =
-        g_pSettings->RaceInProgress.Get() ? m_services.DescribeResume(g_pSettings->CheckPointLatest.Get()) : std::string();
-    if (!strResume.empty()) {
-        if (BxMessageBox(DictionaryText(541) + "\n\n" + strResume, MB_OKCANCEL) == IDOK) {
-            m_services.RestoreCheckPoint(g_pSettings->CheckPointLatest.Get());
-            ShowRestoredStage();
-            if (m_engine.GetRaceType() != eRaceTypeTimeSeller)
-                for (int i = 0; i < TrackLaneCount(); ++i) RefillTotalField(i);
-            SetupMainDisplay();
-            m_surface.SetTextColor(IDC_EVENT_TITLE, CLR_MAIN_RESTART);
-            m_surface.SetSizing(IDC_EVENT_TITLE, 2, -1);
-            m_surface.SetText(IDC_EVENT_TITLE, DictionaryText(542));
+        bInProgress && strDamaged.empty() ? m_services.DescribeResume(g_pSettings->CheckPointLatest.Get()) : std::string();
+    int nChosen = 0;
+    if (!strDamaged.empty()) {
+        if (BxMessageBox(NotOfferedText(strDamaged), MB_OKCANCEL | MB_ICONWARNING) == IDOK &&
+            m_services.RunCheckPointDialog(nChosen)) {
+            RecoverRace(nChosen);
         } else {
             ResetFunction(true);
             SetupMainDisplay();
         }
+    } else if (!strResume.empty() && BxMessageBox(DictionaryText(541) + "\n\n" + strResume, MB_OKCANCEL) == IDOK) {
+        RecoverRace(g_pSettings->CheckPointLatest.Get());
     } else {
         ResetFunction(true);
         SetupMainDisplay();
@@ -110,6 +113,35 @@ void CBrexovantDlgLogic::InitDialog()
     }
     const std::string strLayout = g_pSettings->Layout.Get();
     if (!strLayout.empty() && strLayout[0] == '2') RepositionButtons();
+}
+
+void CBrexovantDlgLogic::RecoverRace(int nSlot)
+{
+    TRACE_ENTER();
+    m_services.RestoreCheckPoint(nSlot);
+    ShowRestoredStage();
+    if (m_engine.GetRaceType() != eRaceTypeTimeSeller)
+        for (int i = 0; i < TrackLaneCount(); ++i) RefillTotalField(i);
+    SetupMainDisplay();
+    m_surface.SetTextColor(IDC_EVENT_TITLE, CLR_MAIN_RESTART);
+    m_surface.SetSizing(IDC_EVENT_TITLE, 2, -1);
+    m_surface.SetText(IDC_EVENT_TITLE, DictionaryText(542));
+}
+
+std::string CBrexovantDlgLogic::NotOfferedText(const std::string& strDamaged) const
+{
+    // The race as the settings last saved it: its number, type and position.
+    const std::string strGap = "   ";
+    const std::string strRace = g_pSettings->RaceType.Get() + "\n" + DictionaryText(399) + "=" +
+                                std::to_string(g_pSettings->RaceNumber.Get()) + strGap + DictionaryText(197) + "=" +
+                                std::to_string(g_pSettings->Round.Get()) + strGap + DictionaryText(190) + "=" +
+                                std::to_string(g_pSettings->Heat.Get()) + strGap + DictionaryText(191) + "=" +
+                                std::to_string(g_pSettings->Stint.Get());
+    return "It appears that you was in the middle of a race, but it cannot be offered for recovery at last lane "
+           "change:\n\n" +
+           strRace + "\n\nIts latest checkpoint could not be read:\n" + strDamaged +
+           "\n\nNo result has been cleared.\nClick on OK to choose an earlier checkpoint of the race.\nClick on "
+           "CANCEL to reset Brexovant.";
 }
 
 void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()

@@ -134,6 +134,11 @@ public:
     void SetTick(CMainTick* pTick) { m_pTick = pTick; }
     bool ResetFunction(bool bAll);
     void CheckPointRestart(int nSlot);
+    // The start-up's recovery from a checkpoint slot, with the restart banner.
+    void RecoverRace(int nSlot);
+    // The box telling that the race in progress cannot be offered, with the
+    // damaged header's paragraph.
+    std::string NotOfferedText(const std::string& strDamaged) const;
     // After a checkpoint is restored: a US Nationals stage whose heats are
     // not assigned gets them, and the lanes show its drivers.
     void ShowRestoredStage();

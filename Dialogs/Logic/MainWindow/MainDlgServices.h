@@ -88,6 +88,12 @@ public:
     virtual std::string DescribeResume(int nSlot);
     // A new race begins: the checkpoints of the race before are no longer offered.
     virtual void SetAsideCheckPoints();
+    // The slot's header when it is there but cannot be read: kept as
+    // NAME.bad, and the text naming it and why (empty: nothing damaged).
+    virtual std::string SetAsideDamagedHeader(int nSlot);
+    // The checkpoint chooser, modal: true with the chosen slot. The window
+    // runs the chooser; without a window nothing is chosen.
+    virtual bool RunCheckPointDialog(int& /*nSlot*/) { return false; }
     virtual structMainTrackRecord GetFirstTrackRecord(int nLane);
     // The scoreboard: made at start-up and handed to the engine; the engine's
     // pointer is cleared before it goes; a reset posts the removal of this

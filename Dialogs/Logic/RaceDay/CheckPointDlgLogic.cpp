@@ -3,6 +3,7 @@
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 
@@ -41,13 +42,22 @@ void CCheckPointDlgLogic::FindAvailableCheckpoints(ICheckPointDlgView& view)
     TRACE_ENTER();
     view.ResetSlotList();
     m_slots.clear();
+    // A header that is there but cannot be read is kept as NAME.bad and its
+    // slot not offered; all of them are named in one box.
+    std::string strDamaged;
     for (int nSlot : WalkOrder(g_pSettings->CheckPointLatest.Get())) {
         if (nSlot < 1) continue;
+        const std::string strHeader = SetAsideDamagedHeader(nSlot);
+        if (!strHeader.empty()) strDamaged += "\n\n" + strHeader;
         const std::string strDescription = GetDescription(nSlot);
         if (strDescription.empty()) continue;
         view.AddSlotText(strDescription);
         m_slots.push_back(nSlot);
     }
+    if (!strDamaged.empty())
+        BxMessageBox("These checkpoints cannot be offered: the file with their race position could not be read." +
+                         strDamaged,
+                     MB_OK | MB_ICONWARNING);
     if (!m_slots.empty()) {
         view.SelectSlotItem(0);
         m_nSelectedSlot = m_slots.front();
@@ -73,6 +83,11 @@ void CCheckPointDlgLogic::OnHelp()
 std::string CCheckPointDlgLogic::GetDescription(int nSlot)
 {
     return CCheckPoint::GetInstance()->GetDescription(nSlot);
+}
+
+std::string CCheckPointDlgLogic::SetAsideDamagedHeader(int nSlot)
+{
+    return CCheckPoint::GetInstance()->SetAsideDamagedHeader(nSlot);
 }
 
 void CCheckPointDlgLogic::OpenInBrowser(const std::string& strPath)

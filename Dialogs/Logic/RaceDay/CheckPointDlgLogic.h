@@ -48,7 +48,8 @@ public:
     virtual ~CCheckPointDlgLogic() = default;
 
     // Fills the slot list from the newest slot backwards; selects the newest
-    // usable one, or says that there is none (list disabled, no OK).
+    // usable one, or says that there is none (list disabled, no OK). Headers
+    // that cannot be read are kept as NAME.bad and named in one box.
     void FindAvailableCheckpoints(ICheckPointDlgView& view);
     // The chosen entry of the list.
     void OnSelChange(int nIndex);
@@ -65,6 +66,8 @@ public:
 protected:
     // The description of a slot (empty: not offered).
     virtual std::string GetDescription(int nSlot);
+    // The slot's header set aside when it cannot be read: the text naming it.
+    virtual std::string SetAsideDamagedHeader(int nSlot);
     virtual void OpenInBrowser(const std::string& strPath);
 
 private:

@@ -330,6 +330,33 @@ TEST_F(CheckPoint, DamagedFileReplacesNothingIsKeptAsBadAndNamed)
     }
 }
 
+// What a save writes always reads as a whole file of its kind, also with
+// nothing to hold (an entry file never written, no statistics, an empty
+// board), and restores without a box; the header's keys are read from the
+// line they open.
+TEST_F(CheckPoint, EverySavedFileReadsWholeEvenWithNothingToHold)
+{
+    for (int nEntries : {0, 12}) {
+        SCOPED_TRACE(nEntries);
+        if (nEntries) AddEntries(nEntries, "Driver ");
+        if (nEntries) CStatistics::GetInstance()->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
+        ASSERT_TRUE(m_pCheckPoint->Save());
+        const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+        for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind)
+            EXPECT_EQ(CCheckPoint::DamageOf(nKind, m_pCheckPoint->SlotPath(nKind, nSlot)), "") << nKind;
+        m_bed.m_prompt.Clear();
+        EXPECT_TRUE(m_pCheckPoint->Restore(0));
+        EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
+        EXPECT_EQ(CEntryList::GetInstance()->GetCount(), nEntries);
+    }
+    // "Round=" inside "LastRound=" is no position: not offered, refused.
+    m_pCheckPoint->SetSlot(9);
+    WriteBytes(m_pCheckPoint->GetHeaderPath(), "Date=26/05/14\r\nRaceNo=7\r\nLastRound=2\r\nLastHeat=1\r\nLastStint=1\r\n");
+    EXPECT_EQ(m_pCheckPoint->GetDescription(9), "");
+    EXPECT_NE(CCheckPoint::DamageOf(CCheckPoint::eSlotHeader, m_pCheckPoint->GetHeaderPath()), "");
+    EXPECT_EQ(CCheckPoint::DescribeHeader("LastRound=2\r\nLastHeat=1\r\nLastStint=1\r\n"), "");
+}
+
 TEST_F(CheckPoint, FailedSaveKeepsTheLatestAndOffersNoHalfSlot)
 {
     ASSERT_TRUE(m_pCheckPoint->Save());
@@ -481,7 +508,10 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
             ::close(fds[0]);
             CEngine engine({"brexovant", "path=" + bed.m_data.Path()});
             CEntryList* pList = CEntryList::GetInstance();
-            pList->SetCount(40, true);
+            {
+                CEntryList::CWriteBatch batch(*pList);
+                for (int i = 0; i < 40; ++i) pList->SetDriver(i, "Driver " + std::to_string(i));
+            }
             // Every save's round differs from the round just run (1), or the
             // slot would rightly not be offered: nothing left to resume.
             for (int i = 1;; ++i) {

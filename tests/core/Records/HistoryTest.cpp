@@ -253,32 +253,42 @@ TEST_F(HistoryFixture, ADayFileThatCannotBeOpenedLeavesTheHistoryOffAndSaysSo)
 
 // A day's file begun in UTF-16 (with its byte-order mark) gets its lines in
 // UTF-16 too, so the program's own reader reads it back whole.
-TEST_F(HistoryFixture, AFullDiskLeavesOnlyWholeLinesAndIsToldOnce)
+TEST_F(HistoryFixture, AFullDiskLeavesOnlyWholeLinesAndIsToldOncePerOutageWithTheLinesLost)
 {
     auto pLog = MakeLog();
     const std::string strBefore = ReadBytes(TodayFile());
     const auto Event = [](const std::string& strText) {
         return "20260514\t210411.123\t1\t" + strText + "\t\t\t\t\t\t\t\t\t\t\t0.000\r\n";
     };
+    const std::string strAgain5 = "The race history is written again: 5 lines were lost while it could not be written";
+    const std::string strAgain1 = "The race history is written again: 1 line was lost while it could not be written";
     {
         // Room for the first ten bytes of the next line, then none.
         CFullDisk disk("History260514.txt", 10);
         pLog->WriteEvent("PowerOff", 0);
         for (int nLane = 1; nLane <= 4; ++nLane) pLog->WriteEvent("End Result=" + std::to_string(nLane), 0);
         EXPECT_EQ(ReadBytes(TodayFile()), strBefore);
-        // Space comes back: the next line stands on its own.
+        EXPECT_EQ(m_prompt.Count(), 1u);
+        // Space comes back: the next line stands on its own, after the one
+        // that says how many were lost.
         disk.SetRoom(-1);
         pLog->WriteEvent("after", 0);
-        EXPECT_EQ(ReadBytes(TodayFile()), strBefore + Event("after"));
+        EXPECT_EQ(ReadBytes(TodayFile()), strBefore + Event(strAgain5) + Event("after"));
         disk.SetRoom(0);
         pLog->WriteEvent("full again", 0);
     }
     pLog.reset();
-    EXPECT_EQ(ReadBytes(TodayFile()), strBefore + Event("after") + kEnd);
+    EXPECT_EQ(ReadBytes(TodayFile()),
+              strBefore + Event(strAgain5) + Event("after") + Event(strAgain1) + kEnd);
+    // Each outage is told once as it begins, and once as it ends.
     const auto calls = m_prompt.Calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].eKind, EPromptKind::MessageWindow);
-    EXPECT_EQ(calls[0].strText, "The race history is not being written.\n" + TodayFile() + "\nNo space left on device");
+    const std::string strFull = "The race history is not being written.\n" + TodayFile() + "\nNo space left on device";
+    ASSERT_EQ(calls.size(), 4u);
+    for (const auto& call : calls) EXPECT_EQ(call.eKind, EPromptKind::MessageWindow);
+    EXPECT_EQ(calls[0].strText, strFull);
+    EXPECT_EQ(calls[1].strText, strAgain5 + ".\n" + TodayFile());
+    EXPECT_EQ(calls[2].strText, strFull);
+    EXPECT_EQ(calls[3].strText, strAgain1 + ".\n" + TodayFile());
     m_prompt.CloseMessageWindows();
 }
 

@@ -1,0 +1,338 @@
+// A heat race stopped in its third stint, a file of its latest checkpoint
+// damaged in every way a disk or a hand can damage it, and the race taken up
+// again as the director does: at the next start (the recovery offer) and
+// while the program runs (Reset, Restart from Checkpoint). Each damage ends
+// in one box naming the file, the file kept as NAME.bad, the entry list and
+// its results as they were, and the race offered or named. And a stint that
+// ends on a full disk.
+#include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Records/History.h"
+#include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
+#include "FullDisk.h"
+#include "HeatRaceHarness.h"
+#include "MainDlgRaceHarness.h"
+#include "Platform/FileWriteQueue.h"
+#include "Platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace CheckPointRecoveryTests {
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
+
+// The entry list as the entry file holds it: count, drivers and results.
+std::string EntriesAndResults()
+{
+    const std::string strFile = CEntryList::GetInstance()->GetPath();
+    std::string s = GetPrivateProfileString("EntryList", "NoOfEntries", "", strFile);
+    for (int i = 0; i < 8; ++i)
+        s += "|" + GetPrivateProfileString("EntryList", CUtil::FormatC("Driver%03d", i), "", strFile) + "=" +
+             GetPrivateProfileString("EntryList", CUtil::FormatC("RaceResult%03d", i), "", strFile);
+    return s;
+}
+
+class CChooserView : public ICheckPointDlgView
+{
+public:
+    void ResetSlotList() override {}
+    void AddSlotText(const std::string&) override {}
+    void SelectSlotItem(int) override {}
+    void SetMessageText(const std::string&) override {}
+    void SetControlState(int, int) override {}
+};
+
+enum EDamage { eEmpty, eCutShort, eRandomText, eNulBytes, eWrongKind, eFolder, eNoPosition, eLastRoundOnly };
+
+struct structDamage
+{
+    int nKind;  // CCheckPoint::eSlot...
+    EDamage eDamage;
+};
+
+const char* const kDamageNames[] = {"empty",   "cut short", "random bytes without NUL", "NUL bytes",
+                                    "other kind", "a folder", "position lines deleted",   "LastRound= only"};
+
+std::vector<structDamage> Damages()
+{
+    std::vector<structDamage> damages;
+    for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind)
+        for (EDamage e : {eEmpty, eCutShort, eRandomText, eNulBytes, eWrongKind, eFolder}) damages.push_back({nKind, e});
+    damages.push_back({CCheckPoint::eSlotHeader, eNoPosition});
+    damages.push_back({CCheckPoint::eSlotHeader, eLastRoundOnly});
+    return damages;
+}
+
+class CheckPointRecovery : public CMainDlgRaceHarness
+{
+protected:
+    // Eight drivers in two heats, a race by time stopped in heat 1, stint 3:
+    // two checkpoints, the latest one of stint 2's end.
+    void SetUp() override
+    {
+        CMainDlgRaceHarness::SetUp();
+        SetUpFourLaneHeatRace(*m_pEngine);
+        g_pSettings->StintTime.Set(10);
+        AddHeatEntries(1, 4);
+        AddHeatEntries(2, 4);
+        OpenMainWindow();
+        DriveRace([] { return g_pSettings->Stint.Get() >= 3; }, 4);
+        ASSERT_EQ(g_pSettings->Stint.Get(), 3);
+        ASSERT_TRUE(g_pSettings->RaceInProgress.Get());
+        m_nLatest = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+        ASSERT_EQ(m_nLatest, 2);
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+        fs::copy(m_bed.m_data.Path(), m_saved.Path(), fs::copy_options::recursive);
+    }
+    // The data folder as the race left it.
+    void Fresh()
+    {
+        fs::remove_all(m_bed.m_data.Path());
+        fs::copy(m_saved.Path(), m_bed.m_data.Path(), fs::copy_options::recursive);
+        IniForgetCache();
+    }
+    // The damage done to one file of the latest slot; the damaged bytes
+    // (empty for a folder).
+    std::string Damage(const structDamage& d)
+    {
+        const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+        const char* const names[] = {"CheckPointHeader", "CheckPointSetup", "CheckPointEntry", "CheckPointStats",
+                                     "CheckPointScoreBoard"};
+        const auto Path = [&](int nKind) { return strFolder + names[nKind] + CUtil::FormatC("_%02d.txt", m_nLatest); };
+        m_strDamaged = Path(d.nKind);
+        const std::string strWhole = ReadBytes(m_strDamaged);
+        // Each file in place of another: the setup for the header, the entry
+        // copy and the statistics, the entry copy for the setup, the
+        // statistics for the scoreboard (this race's board copy holds no row,
+        // and one empty line is an empty statistics text as well).
+        const int other[] = {CCheckPoint::eSlotSetup, CCheckPoint::eSlotEntry, CCheckPoint::eSlotSetup,
+                             CCheckPoint::eSlotSetup, CCheckPoint::eSlotStats};
+        std::string strBytes;
+        switch (d.eDamage) {
+        case eEmpty: break;
+        // Five eighths: not at a line end in any file here (a cut just at
+        // the end of a record of a copy with records only is not seen).
+        case eCutShort: strBytes = strWhole.substr(0, strWhole.size() * 5 / 8); break;
+        case eRandomText:
+            for (int i = 0; i < 600; ++i) strBytes += static_cast<char>(1 + (i * 7919 + 13) % 255);
+            break;
+        case eNulBytes: strBytes = strWhole.substr(0, strWhole.size() / 2) + std::string(40, '\0') + strWhole.substr(strWhole.size() / 2); break;
+        case eWrongKind: strBytes = ReadBytes(Path(other[d.nKind])); break;
+        case eFolder: break;
+        case eNoPosition:
+        case eLastRoundOnly:
+            for (const std::string& strLine : SplitLines(strWhole)) {
+                const bool bPosition = strLine.rfind("Round=", 0) == 0 || strLine.rfind("Heat=", 0) == 0 ||
+                                       strLine.rfind("Stint=", 0) == 0;
+                const bool bLast = strLine.rfind("Last", 0) == 0;
+                if (d.eDamage == eNoPosition ? !bPosition : (!bPosition && (!bLast || strLine.rfind("LastRound=", 0) == 0)))
+                    strBytes += strLine + "\r\n";
+            }
+            break;
+        }
+        fs::remove(m_strDamaged);
+        if (d.eDamage == eFolder) fs::create_directory(m_strDamaged);
+        else WriteBytes(m_strDamaged, strBytes);
+        return strBytes;
+    }
+    static std::vector<std::string> SplitLines(const std::string& strText)
+    {
+        std::vector<std::string> lines;
+        size_t nAt = 0;
+        for (size_t nEnd; (nEnd = strText.find("\r\n", nAt)) != std::string::npos; nAt = nEnd + 2)
+            lines.push_back(strText.substr(nAt, nEnd - nAt));
+        return lines;
+    }
+    // The program starts over the data folder.
+    void Start()
+    {
+        m_bed.MakeEngine();
+        CWatch::GetInstance();
+        OpenMainWindow();
+    }
+    // The one box naming the damaged file and where it is kept; the kept
+    // copy holds the damaged bytes.
+    void ExpectNamedAndKept(const std::vector<structPromptCall>& boxes, const std::string& strBytes, bool bFolder)
+    {
+        int nNaming = 0;
+        for (const structPromptCall& box : boxes) {
+            std::string strText = box.strText;  // the test's data folder ends in a '/' of its own
+            for (size_t n; (n = strText.find("//")) != std::string::npos;) strText.erase(n, 1);
+            nNaming += strText.find(m_strDamaged + " (kept as " + m_strDamaged + ".bad):") != std::string::npos;
+        }
+        EXPECT_EQ(nNaming, 1) << m_strDamaged << "\n" << (boxes.empty() ? "" : boxes.back().strText);
+        EXPECT_FALSE(fs::exists(m_strDamaged));
+        if (bFolder) EXPECT_TRUE(fs::is_directory(m_strDamaged + ".bad"));
+        else EXPECT_EQ(ReadBytes(m_strDamaged + ".bad"), strBytes);
+    }
+
+    CTempDir m_saved;
+    int m_nLatest = 0;
+    std::string m_strDamaged;
+};
+}  // namespace
+
+// At the next start: a damaged file other than the header is named when the
+// offer is taken, and replaces nothing; a damaged header names the race that
+// cannot be offered, and nothing is cleared until the director has chosen
+// (here the checkpoint before, which is offered in the chooser).
+TEST_F(CheckPointRecovery, EveryDamageAtTheStartUpOfferIsNamedKeptAndClearsNothing)
+{
+    const std::string strBefore = [&] {
+        Start();
+        const std::string s = EntriesAndResults();
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+        return s;
+    }();
+    ASSERT_NE(strBefore.find("D1=") + 3, strBefore.find('|', strBefore.find("D1=")));  // stint results are there
+    for (const structDamage& d : Damages()) {
+        SCOPED_TRACE(std::string(kDamageNames[d.eDamage]) + " in file " + std::to_string(d.nKind));
+        Fresh();
+        const std::string strBytes = Damage(d);
+        Start();
+        m_bed.m_prompt.Clear();
+        int nChooserRuns = 0;
+        m_services.fnChooseCheckPoint = [&](int& nSlot) {
+            ++nChooserRuns;
+            // The director chooses with everything still in place.
+            EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+            EXPECT_EQ(EntriesAndResults(), strBefore);
+            nSlot = 1;
+            return true;
+        };
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+        ASSERT_GE(boxes.size(), 1u);
+        if (d.nKind == CCheckPoint::eSlotHeader) {
+            // Named, not offered; OK goes to the chooser, which restores the slot before.
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].strText.find(Text(541)), std::string::npos);
+            EXPECT_NE(boxes[0].strText.find("cannot be offered for recovery"), std::string::npos) << boxes[0].strText;
+            EXPECT_NE(boxes[0].strText.find(Text(399) + "=" + std::to_string(g_pSettings->RaceNumber.Get()) + "   " + Text(197) + "=1   " + Text(190) + "=1   " +
+                                            Text(191) + "=3"),
+                      std::string::npos)
+                << boxes[0].strText;
+            EXPECT_EQ(nChooserRuns, 1);
+            EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+        } else {
+            // Offered; the restore names the file and keeps the rest.
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[0].strText.rfind(Text(541), 0), 0u);
+            EXPECT_EQ(nChooserRuns, 0);
+            EXPECT_EQ(EntriesAndResults(), strBefore);
+            EXPECT_EQ(g_pSettings->Stint.Get(), 3);
+        }
+        ExpectNamedAndKept(boxes, strBytes, d.eDamage == eFolder);
+        EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+        EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, Text(542));
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+    }
+}
+
+// While the program runs: the chooser names a header it cannot read and
+// does not list its slot; any other damaged file is named as the restore of
+// its slot starts, and replaces nothing.
+TEST_F(CheckPointRecovery, EveryDamageThroughTheChooserIsNamedKeptAndClearsNothing)
+{
+    for (const structDamage& d : Damages()) {
+        SCOPED_TRACE(std::string(kDamageNames[d.eDamage]) + " in file " + std::to_string(d.nKind));
+        Fresh();
+        Start();
+        m_bed.m_prompt.QueueAnswer(IDOK);  // the race taken up at its latest checkpoint
+        m_pLogic->InitDialog();
+        ASSERT_EQ(g_pSettings->Stint.Get(), 3);
+        const std::string strBefore = EntriesAndResults();
+        const std::string strBytes = Damage(d);
+        m_bed.m_prompt.Clear();
+
+        // Reset, Restart from Checkpoint ...: the chooser opens.
+        CCheckPointDlgLogic chooser;
+        CChooserView view;
+        chooser.FindAvailableCheckpoints(view);
+        const std::vector<int> slots = chooser.GetSlots();
+        if (d.nKind == CCheckPoint::eSlotHeader) {
+            // Named as the chooser opens, its slot not listed, nothing restored.
+            EXPECT_EQ(slots, std::vector<int>{1});
+            const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].strText.rfind("These checkpoints cannot be offered", 0), 0u) << boxes[0].strText;
+            ExpectNamedAndKept(boxes, strBytes, d.eDamage == eFolder);
+            EXPECT_EQ(EntriesAndResults(), strBefore);
+            EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+            CloseMainWindow();
+            m_bed.DestroyEngine();
+            continue;
+        }
+        ASSERT_EQ(slots, (std::vector<int>{2, 1}));
+        m_pLogic->CheckPointRestart(slots.front());
+        const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), 1u);
+        ExpectNamedAndKept(boxes, strBytes, d.eDamage == eFolder);
+        EXPECT_EQ(EntriesAndResults(), strBefore);
+        EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+    }
+}
+
+// The disk is full as a stint ends: the checkpoint that cannot be saved is
+// one box in its own words (not the settings files' "Changes are kept ..."),
+// the latest stays the one before; when space is back, the history says in
+// one line how many of its lines were lost, and the next stint's checkpoint
+// is saved.
+TEST_F(CheckPointRecovery, AFullDiskAtAStintEndIsOneBoxThenTheHistoryCountsWhatWasLost)
+{
+    Fresh();
+    CScopedFileWriteWorker worker;  // as the program runs
+    Start();
+    m_bed.m_prompt.QueueAnswer(IDOK);
+    m_pLogic->InitDialog();
+    ASSERT_EQ(g_pSettings->Stint.Get(), 3);
+    // The day's history file itself, not the recording one.
+    CHistory history;
+    CScopedService<CHistoryLogSeam> historyInstalled{&history};
+    m_bed.m_prompt.Clear();
+    const auto Told = [&](const std::string& strPart) {
+        int n = 0;
+        for (const structPromptCall& call : m_bed.m_prompt.Calls()) n += call.strText.find(strPart) != std::string::npos;
+        return n;
+    };
+    {
+        CFullDisk disk("", 0);
+        DriveRace([] { return g_pSettings->Stint.Get() >= 4; }, 1);
+        DrainFileWrites();
+        Tick();
+        EXPECT_EQ(Told("Unable to save the checkpoint of this lane change"), 1);
+        EXPECT_EQ(Told("CheckPoint"), 1);
+        EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), m_nLatest);
+        disk.SetRoom(-1);
+        // Space is back: the next stint ends as usual.
+        DriveRace([] { return g_pSettings->Heat.Get() >= 2; }, 1);
+        DrainFileWrites();
+        Tick();
+    }
+    EXPECT_EQ(Told("Unable to save the checkpoint"), 1);
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), m_nLatest + 1);
+    std::vector<structPromptCall> resumed;
+    for (const structPromptCall& call : m_bed.m_prompt.Calls())
+        if (call.strText.rfind("The race history is written again: ", 0) == 0) resumed.push_back(call);
+    ASSERT_EQ(resumed.size(), 1u);
+    EXPECT_EQ(resumed[0].eKind, EPromptKind::MessageWindow);
+    const int nLost = std::atoi(resumed[0].strText.c_str() + std::string("The race history is written again: ").size());
+    EXPECT_GT(nLost, 4);  // a stint's laps and results at least
+    const std::string strLine = resumed[0].strText.substr(0, resumed[0].strText.find('.'));
+    EXPECT_NE(ReadBytes(history.GetPath()).find("\t1\t" + strLine + "\t"), std::string::npos);
+}
+
+}  // namespace CheckPointRecoveryTests
