@@ -65,6 +65,16 @@ protected:
             else copies.Add(m_target.File("One/file" + std::to_string(i - 3)), m_target.File("Two/" + strName));
         }
     }
+    // One batch of the six, its steps counted afresh; the number of copies made.
+    int CommitCounted()
+    {
+        g_count = {};
+        CScopedHook<CFileWriteStepHook> count(CountStep);
+        CFileCopyBatch copies;
+        AddAll(copies);
+        EXPECT_TRUE(copies.Commit());
+        return copies.Made();
+    }
     std::string SourceOf(const std::string& strTargetName)
     {
         const int i = strTargetName.back() - '0';
@@ -80,14 +90,7 @@ TEST_F(FileCopyBatchTest, EachMissingCopyWholeWhatIsThereKeptAndOneSyncForAll)
 {
     fs::create_directories(m_target.File("Two"));
     WriteBytes(m_target.File("Two/file4"), "ours");
-    g_count = {};
-    {
-        CScopedHook<CFileWriteStepHook> count(CountStep);
-        CFileCopyBatch copies;
-        AddAll(copies);
-        EXPECT_TRUE(copies.Commit());
-        EXPECT_EQ(copies.Made(), 5);
-    }
+    EXPECT_EQ(CommitCounted(), 5);
     for (const char* pszName : {"One/file0", "One/file1", "One/file2", "Two/file3", "Two/file5"}) {
         SCOPED_TRACE(pszName);
         EXPECT_EQ(ReadBytes(m_target.File(pszName)), SourceOf(pszName));
@@ -103,14 +106,7 @@ TEST_F(FileCopyBatchTest, EachMissingCopyWholeWhatIsThereKeptAndOneSyncForAll)
     EXPECT_TRUE(TempFilesIn(m_target.Path()).empty());
 
     // Everything there: no copy, no sync.
-    g_count = {};
-    {
-        CScopedHook<CFileWriteStepHook> count(CountStep);
-        CFileCopyBatch copies;
-        AddAll(copies);
-        EXPECT_TRUE(copies.Commit());
-        EXPECT_EQ(copies.Made(), 0);
-    }
+    EXPECT_EQ(CommitCounted(), 0);
     EXPECT_TRUE(g_count.steps.empty());
 }
 
@@ -192,10 +188,7 @@ TEST_F(FileCopyBatchTest, KilledAtAnyStepEachTargetIsWholeOrMissingAndTheNextBat
         }
         EXPECT_EQ(nWhole, c.nWhole);
 
-        CFileCopyBatch copies;
-        AddAll(copies);
-        EXPECT_TRUE(copies.Commit());
-        EXPECT_EQ(copies.Made(), 6 - c.nWhole);
+        EXPECT_EQ(CommitCounted(), 6 - c.nWhole);
         for (const char* pszName : {"One/file0", "One/file1", "One/file2", "Two/file3", "Two/file4", "Two/file5"})
             EXPECT_EQ(ReadBytes(m_target.File(pszName)), SourceOf(pszName)) << pszName;
         EXPECT_TRUE(TempFilesIn(m_target.Path()).empty());
