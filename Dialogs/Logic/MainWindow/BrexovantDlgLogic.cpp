@@ -209,7 +209,8 @@ void CBrexovantDlgLogic::FirstStart()
         copies.Add(strData + "Setups/Factory setups/" + pszName, strData + "Setups/" + pszName);
     }
     CPublish::AddShippedCopies(copies, strProgram);
-    for (const char* pszName : kShippedMedia) copies.Add(strProgram + "MultiMedia/" + pszName, strData + "MultiMedia/" + pszName);
+    for (const char* pszName : kShippedMedia)
+        copies.Add(strProgram + "MultiMedia/" + pszName, strData + "MultiMedia/" + pszName);
     copies.Commit();
     g_pSettings->FirstTime.Set(true);
 }

@@ -119,7 +119,8 @@ TEST_F(FileCopyBatchTest, AnEmptyFileIsReplacedOnlyWhenTheBatchSaysSo)
         WriteBytes(m_target.File("One/file1"), "");
         WriteBytes(m_target.File("One/file2"), "x");
         CFileCopyBatch copies(bReplaceEmpty);
-        for (int i = 1; i < 3; ++i) copies.Add(m_sources[static_cast<size_t>(i)], m_target.File("One/file" + std::to_string(i)));
+        for (int i = 1; i < 3; ++i)
+            copies.Add(m_sources[static_cast<size_t>(i)], m_target.File("One/file" + std::to_string(i)));
         EXPECT_TRUE(copies.Commit());
         EXPECT_EQ(copies.Made(), bReplaceEmpty ? 1 : 0);
         EXPECT_EQ(ReadBytes(m_target.File("One/file1")), bReplaceEmpty ? SourceOf("file1") : "");
