@@ -2,10 +2,13 @@
 
 #include "Platform/PathUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <map>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -130,7 +133,10 @@ bool SyncFolder(const std::string& strFolder)
     const int nSavedErrno = errno;
     const int fd = ::open(strFolder.empty() ? "." : strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool bOk = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+        ::close(fd);
+        FileWriteStep(EFileWriteStep::FolderSyncCall, strFolder);
+    }
     errno = nSavedErrno;
     return bOk;
 }
@@ -196,15 +202,16 @@ bool CWholeFileWriter::WriteWhole(const std::string& strData)
     return Write(strData.data() + nHalf, strData.size() - nHalf);
 }
 
-bool CWholeFileWriter::Commit(mode_t nMode, bool bReplace)
+bool CWholeFileWriter::SetMode(mode_t nMode)
 {
     if (m_fd < 0) return false;
-    if (::fchmod(m_fd, nMode) != 0) return Fail();
-    // The bytes reach the disk before the name does: a power cut after the
-    // rename must not leave an empty file under the target's name.
-    if (::fdatasync(m_fd) != 0 && errno != EINVAL) return Fail();
-    if (::fstat(m_fd, &m_stat) != 0) return Fail();
-    FileWriteStep(EFileWriteStep::Synced, m_strTarget);
+    if (::fchmod(m_fd, nMode) != 0 || ::fstat(m_fd, &m_stat) != 0) return Fail();
+    return true;
+}
+
+bool CWholeFileWriter::MoveIntoPlace(bool bReplace)
+{
+    if (m_fd < 0) return false;
     const bool bMoved = bReplace ? ::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0
                                  : RenameNoReplace(m_strTemp, m_strTarget);
     if (!bMoved) return Fail();
@@ -212,29 +219,43 @@ bool CWholeFileWriter::Commit(mode_t nMode, bool bReplace)
     FileWriteStep(EFileWriteStep::Renamed, m_strTarget);
     ::close(m_fd);
     m_fd = -1;
+    return true;
+}
+
+bool CWholeFileWriter::Commit(mode_t nMode, bool bReplace)
+{
+    if (!SetMode(nMode)) return false;
+    // The bytes reach the disk before the name does: a power cut after the
+    // rename must not leave an empty file under the target's name.
+    const bool bSynced = ::fdatasync(m_fd) == 0 || errno == EINVAL;
+    const int nSyncErrno = errno;
+    FileWriteStep(EFileWriteStep::DataSyncCall, m_strTarget);
+    if (!bSynced) {
+        errno = nSyncErrno;
+        return Fail();
+    }
+    FileWriteStep(EFileWriteStep::Synced, m_strTarget);
+    if (!MoveIntoPlace(bReplace)) return false;
     SyncFolder(FolderOf(m_strTarget));
     return true;
 }
 
 // ---------------------------------------------------------------- whole files
 
-bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarget, mode_t nMode)
+namespace {
+// Opens the source, then the writer's temporary file (after removing what a
+// killed run left of the target's), and copies the bytes. False (errno set)
+// when the source cannot be read or a write fails; the writer then removes
+// its temporary file.
+bool CopyInto(const std::string& strSource, const std::string& strTarget, CWholeFileWriter& writer)
 {
-    // An existing target costs no copy (the no-replace rename below still
-    // settles a target that appears while the copy is made).
-    struct stat st;
-    if (::lstat(strTarget.c_str(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    int in = ::open(strSource.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(strSource.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     RemoveStaleTempFiles(strTarget);
-    CWholeFileWriter writer(strTarget);
     bool bOk = writer.Open();
     char buf[65536];
     while (bOk) {
-        ssize_t n = ::read(in, buf, sizeof buf);
+        const ssize_t n = ::read(in, buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -245,9 +266,114 @@ bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarge
     }
     const int nError = bOk ? 0 : (writer.Error() != 0 ? writer.Error() : errno);
     ::close(in);
-    if (bOk) return writer.Commit(nMode, false);
     errno = nError;
-    return false;
+    return bOk;
+}
+
+// Whether the path names an empty regular file (not through a link).
+bool IsEmptyFile(const std::string& strPath)
+{
+    struct stat st;
+    return ::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+}  // namespace
+
+bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarget, mode_t nMode)
+{
+    // An existing target costs no copy (the no-replace rename below still
+    // settles a target that appears while the copy is made).
+    struct stat st;
+    if (::lstat(strTarget.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    CWholeFileWriter writer(strTarget);
+    return CopyInto(strSource, strTarget, writer) && writer.Commit(nMode, false);
+}
+
+// ---------------------------------------------------------------- CFileCopyBatch
+
+void CFileCopyBatch::Add(const std::string& strSource, const std::string& strTarget, mode_t nMode)
+{
+    m_copies.push_back({strSource, strTarget, nMode});
+}
+
+bool CFileCopyBatch::Commit()
+{
+    m_nMade = 0;
+    int nError = 0;
+    struct structPending
+    {
+        const structCopy* pCopy;
+        std::unique_ptr<CWholeFileWriter> pWriter;
+        dev_t nDevice;
+    };
+    std::vector<structPending> pending;
+    std::map<std::string, std::string> sourceOf;  // a target being made -> where its bytes come from
+
+    // 1. Every copy into its temporary file, nothing synced yet.
+    for (const structCopy& copy : m_copies) {
+        struct stat st;
+        if (::lstat(copy.strTarget.c_str(), &st) == 0 && !(m_bReplaceEmpty && IsEmptyFile(copy.strTarget)))
+            continue;
+        const auto itMade = sourceOf.find(copy.strSource);
+        const std::string strSource = itMade != sourceOf.end() ? itMade->second : copy.strSource;
+        CreateFolders(FolderOf(copy.strTarget));
+        auto pWriter = std::make_unique<CWholeFileWriter>(copy.strTarget);
+        if (!CopyInto(strSource, copy.strTarget, *pWriter) || !pWriter->SetMode(copy.nMode)) {
+            nError = errno;
+            continue;
+        }
+        sourceOf[copy.strTarget] = strSource;
+        const dev_t nDevice = pWriter->Stat().st_dev;
+        pending.push_back({&copy, std::move(pWriter), nDevice});
+    }
+
+    // 2. All of them on the disk: one syncfs for each file system they are
+    // on. Where it fails, each file is synced on its own, and a file that
+    // cannot be is dropped.
+    std::vector<dev_t> devices;
+    for (const structPending& p : pending)
+        if (std::find(devices.begin(), devices.end(), p.nDevice) == devices.end()) devices.push_back(p.nDevice);
+    for (dev_t nDevice : devices) {
+        auto itFirst = std::find_if(pending.begin(), pending.end(),
+                                    [nDevice](const structPending& p) { return p.nDevice == nDevice; });
+        const bool bSynced = ::syncfs(itFirst->pWriter->Descriptor()) == 0;
+        FileWriteStep(EFileWriteStep::DataSyncCall, itFirst->pCopy->strTarget);
+        if (bSynced) continue;
+        for (structPending& p : pending) {
+            if (p.nDevice != nDevice) continue;
+            const bool bFileSynced = ::fdatasync(p.pWriter->Descriptor()) == 0 || errno == EINVAL;
+            if (!bFileSynced) nError = errno;
+            FileWriteStep(EFileWriteStep::DataSyncCall, p.pCopy->strTarget);
+            if (!bFileSynced) p.pWriter.reset();
+        }
+    }
+    for (const structPending& p : pending)
+        if (p.pWriter) FileWriteStep(EFileWriteStep::Synced, p.pCopy->strTarget);
+
+    // 3. Into place, then each folder on the disk once.
+    std::vector<std::string> folders;
+    for (structPending& p : pending) {
+        if (!p.pWriter) continue;
+        const bool bReplace = m_bReplaceEmpty && IsEmptyFile(p.pCopy->strTarget);
+        if (!p.pWriter->MoveIntoPlace(bReplace)) {
+            if (errno != EEXIST) nError = errno;  // made meanwhile by someone else: there
+            continue;
+        }
+        ++m_nMade;
+        const std::string strFolder = FolderOf(p.pCopy->strTarget);
+        if (std::find(folders.begin(), folders.end(), strFolder) == folders.end()) folders.push_back(strFolder);
+    }
+    for (const std::string& strFolder : folders) SyncFolder(strFolder);
+
+    bool bAllThere = true;
+    for (const structCopy& copy : m_copies) {
+        struct stat st;
+        if (::lstat(copy.strTarget.c_str(), &st) != 0) bAllThere = false;
+    }
+    if (!bAllThere) errno = nError != 0 ? nError : ENOENT;
+    return bAllThere;
 }
 
 bool ReplaceFileWhole(const std::string& strTarget, const std::string& strData, mode_t nMode)

@@ -1,5 +1,6 @@
 #include "Platform/PathUtil.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,17 +51,26 @@ std::string ToNativePath(const std::string& strPath)
     return s;
 }
 
-std::string ProgramResourcePath()
+std::vector<std::string> ProgramResourceFolders()
 {
+    if (const CResourceFoldersHook::Function& fn = CResourceFoldersHook::Get()) return fn();
+    std::vector<std::string> folders;
     std::error_code ec;
     // Installed: <prefix>/bin/brexovant -> <prefix>/share/brexovant/
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        auto share = exe.parent_path().parent_path() / "share" / "brexovant";
-        if (std::filesystem::is_directory(share, ec)) return WithTrailingSlash(share.string());
-    }
-    if (std::filesystem::is_directory(BREXOVANT_SOURCE_RESOURCES, ec)) return BREXOVANT_SOURCE_RESOURCES;
-    return BREXOVANT_INSTALL_RESOURCES;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) folders.push_back(WithTrailingSlash((exe.parent_path().parent_path() / "share" / "brexovant").string()));
+    for (const char* pszFolder : {BREXOVANT_SOURCE_RESOURCES, BREXOVANT_INSTALL_RESOURCES})
+        if (std::find(folders.begin(), folders.end(), pszFolder) == folders.end()) folders.push_back(pszFolder);
+    return folders;
+}
+
+std::string ProgramResourcePath()
+{
+    const std::vector<std::string> folders = ProgramResourceFolders();
+    std::error_code ec;
+    for (const std::string& strFolder : folders)
+        if (std::filesystem::is_directory(strFolder, ec)) return strFolder;
+    return folders.empty() ? std::string() : folders.back();
 }
 
 std::string PlainFileName(const std::string& strName)

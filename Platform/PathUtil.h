@@ -2,7 +2,10 @@
 // in settings and texts map to '/'.
 #pragma once
 
+#include "CoreCode/Foundation/ProcessService.h"
+
 #include <string>
+#include <vector>
 
 std::string WithTrailingSlash(const std::string& strFolder);
 // The parts of a path around its last '/': the folder part with its '/'
@@ -21,8 +24,20 @@ std::string NameWithoutExtension(const std::string& strPath);
 // Turns every '\' into '/'.
 std::string ToNativePath(const std::string& strPath);
 // The folder with the shipped resources: Resources/ of the source tree when
-// run from the build tree, share/brexovant/ when installed.
+// run from the build tree, share/brexovant/ when installed. The first of
+// ProgramResourceFolders that is a folder; the last of them when none is.
 std::string ProgramResourcePath();
+// The folders the shipped resources are looked for in, in that order:
+// share/brexovant/ beside the program's own bin/ folder, Resources/ of the
+// source tree it was built from, share/brexovant/ of the install prefix it
+// was built for.
+std::vector<std::string> ProgramResourceFolders();
+// Other folders to look in, for tests (the program has none).
+class CResourceFoldersHook : public CProcessHook<CResourceFoldersHook, std::vector<std::string>()>
+{
+public:
+    static constexpr const char* kName = "ResourceFolders";
+};
 // Reduces a file name from outside to a plain name (no folders, no "..");
 // empty when nothing usable is left.
 std::string PlainFileName(const std::string& strName);

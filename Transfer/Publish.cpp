@@ -21,6 +21,8 @@
 #include <sstream>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 const char* const kTemplateFiles[] = {
@@ -144,24 +146,42 @@ const char* const* CPublish::SiteFiles(int& nCount)
     return kSiteFiles;
 }
 
-void CPublish::CopyShippedFiles(const std::string& strProgramPath)
+namespace {
+// The shipped web files with their places in the data folder: the program
+// folder's "MultiMedia/Factory/" into the data folder's, and the site files.
+std::vector<std::pair<std::string, std::string>> ShippedFiles(const std::string& strProgramPath)
 {
-    TRACE_ENTER();
     const std::string strData = DataPath();
-    CUtil::CreateFolderPath(strData + "MultiMedia/Factory/");
+    std::vector<std::pair<std::string, std::string>> files;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(strProgramPath + "MultiMedia/Factory/", ec)) {
         if (!entry.is_regular_file(ec)) continue;
-        const std::string strName = entry.path().filename().string();
-        const std::string strTarget = strData + "MultiMedia/Factory/" + strName;
-        if (!std::filesystem::exists(strTarget, ec)) CopyFileIfMissing(entry.path().string(), strTarget);
+        files.emplace_back(entry.path().string(), strData + "MultiMedia/Factory/" + entry.path().filename().string());
     }
     int nCount = 0;
-    const char* const* ppszSite = SiteFiles(nCount);
-    for (int i = 0; i < nCount; ++i) {
-        const std::string strTarget = strData + "MultiMedia/" + ppszSite[i];
-        if (!std::filesystem::exists(strTarget, ec))
-            CopyFileIfMissing(strProgramPath + "MultiMedia/" + ppszSite[i], strTarget);
+    const char* const* ppszSite = CPublish::SiteFiles(nCount);
+    for (int i = 0; i < nCount; ++i)
+        files.emplace_back(strProgramPath + "MultiMedia/" + ppszSite[i], strData + "MultiMedia/" + ppszSite[i]);
+    return files;
+}
+}  // namespace
+
+void CPublish::CopyShippedFiles(const std::string& strProgramPath)
+{
+    TRACE_ENTER();
+    CUtil::CreateFolderPath(DataPath() + "MultiMedia/Factory/");
+    std::error_code ec;
+    for (const auto& [strSource, strTarget] : ShippedFiles(strProgramPath))
+        if (!std::filesystem::exists(strTarget, ec)) CopyFileIfMissing(strSource, strTarget);
+}
+
+void CPublish::AddShippedCopies(CFileCopyBatch& copies, const std::string& strProgramPath)
+{
+    for (const auto& [strSource, strTarget] : ShippedFiles(strProgramPath)) copies.Add(strSource, strTarget);
+    const std::string strData = DataPath();
+    for (const char* pszFile : kTemplateFiles) {
+        copies.Add(strData + "MultiMedia/Factory/" + pszFile, strData + "MultiMedia/" + pszFile);
+        copies.Add(strData + "MultiMedia/" + pszFile, strData + GetWebMirrorFolderName() + pszFile);
     }
 }
 

@@ -47,6 +47,8 @@ struct WebPublishParams
     static WebPublishParams FromSettings();
 };
 
+class CFileCopyBatch;
+
 class CPublish
 {
 public:
@@ -65,6 +67,9 @@ public:
     // into the data folder's, and the three site files of its "MultiMedia/".
     static void CopyShippedFiles(const std::string& strProgramPath);
     static const char* const* SiteFiles(int& nCount);
+    // The copies of CopyShippedFiles and then of FactoryToMultimedia, added
+    // to a batch that makes them together (the first start).
+    static void AddShippedCopies(CFileCopyBatch& copies, const std::string& strProgramPath);
 
     // ---- paths (none creates a folder)
     static std::string GetYear4Digit();

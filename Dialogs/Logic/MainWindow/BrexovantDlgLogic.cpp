@@ -21,6 +21,7 @@
 #include "Dialogs/Logic/MainWindow/MainTick.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/HTTP.h"
@@ -29,9 +30,34 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 const char* const g_arrFactorySetups[5] = {"Challenge Cup", "Club race", "Free Practice", "Quick And Dirty",
                                            "Timed Practice"};
+
+namespace {
+// The shipped media the program shows from the data folder (the high-score
+// list's waving flag).
+const char* const kShippedMedia[] = {"WavingFlag.gif"};
+
+// Whether the program folder holds what a first start copies.
+bool HasShippedFiles(const std::string& strProgram)
+{
+    for (const char* pszName : g_arrFactorySetups)
+        if (!FileExists(strProgram + "Setups/Factory setups/" + pszName)) return false;
+    return FileExists(strProgram + "MultiMedia/Factory/");
+}
+
+// What a first start without the shipped files says.
+std::string NoShippedFilesText(const std::vector<std::string>& folders, const std::string& strData)
+{
+    std::string strText = "Brexovant cannot find its own files (factory race setups, web templates, language and "
+                          "sounds). It looked in:\n";
+    for (const std::string& strFolder : folders) strText += strFolder + "\n";
+    return strText + "\nThe program runs without them. Install it whole and start it again: the factory race setups "
+                     "are then copied into " + strData + ".";
+}
+}  // namespace
 
 // ---------------------------------------------------------------- logic
 
@@ -48,6 +74,10 @@ CBrexovantDlgLogic::~CBrexovantDlgLogic()
 void CBrexovantDlgLogic::InitDialog()
 {
     TRACE_ENTER();
+    // A first start's settings, its mark among them, land in one write at the
+    // end of the start-up, after its copies are on the disk.
+    std::optional<CIniBatch> firstStartSettings;
+    if (!g_pSettings->FirstTime.Get()) firstStartSettings.emplace(m_engine.GetIniFileName());
     // Default face of the display fields; an empty setting keeps the shipped face.
     if (!g_pSettings->DefaultFont.Get().empty()) m_surface.SetDefaultFontName(g_pSettings->DefaultFont.Get());
     // Button faces and the message area.
@@ -148,28 +178,13 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
 {
     TRACE_ENTER();
     const std::string strData = m_engine.GetDataPath();
-    if (!g_pSettings->FirstTime.Get()) {
-        m_services.OpenInBrowser(m_engine.GetProgramPath() + "BrexovantHelp/BrexovantHelp_Install.htm");
-        // The shipped setups go to the data folder's factory folder first. Each
-        // copy appears whole or not at all, and the first start counts as done
-        // only once they are in place: a program stopped half-way copies them
-        // at its next start.
-        std::error_code ec;
-        std::filesystem::create_directories(strData + "Setups/Factory setups", ec);
-        for (const char* pszName : g_arrFactorySetups) {
-            const std::string strTarget = strData + "Setups/Factory setups/" + pszName;
-            if (!std::filesystem::exists(strTarget, ec))
-                CopyFileIfMissing(m_engine.GetProgramPath() + "Setups/Factory setups/" + pszName, strTarget);
-            EnsureTemplateFromFactory("Setups/", pszName, "Setups/Factory setups/");
-        }
-        g_pSettings->FirstTime.Set(true);
-    }
+    if (!g_pSettings->FirstTime.Get()) FirstStart();
     // The shipped media the program shows from the data folder (the
     // high-score list's waving flag) are put there when missing.
     {
         std::error_code ec;
         std::filesystem::create_directories(strData + "MultiMedia", ec);
-        for (const char* pszName : {"WavingFlag.gif"})
+        for (const char* pszName : kShippedMedia)
             CopyFileIfMissing(m_engine.GetProgramPath() + "MultiMedia/" + pszName, strData + "MultiMedia/" + pszName);
     }
     while (g_pSettings->AutoConvertStep.Get() < 2) {
@@ -197,6 +212,39 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
             break;
         }
     }
+}
+
+void CBrexovantDlgLogic::FirstStart()
+{
+    TRACE_ENTER();
+    const std::string strProgram = m_engine.GetProgramPath();
+    const std::string strData = m_engine.GetDataPath();
+    // Without the shipped files nothing is copied and the first start stays
+    // to be done, by the next start that finds them.
+    if (!HasShippedFiles(strProgram)) {
+        const std::string strText = NoShippedFilesText(ProgramResourceFolders(), strData);
+        TraceLine(strText);
+        BxMessageBox(strText, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    m_services.OpenInBrowser(strProgram + "BrexovantHelp/BrexovantHelp_Install.htm");
+    // The shipped setups (into the data folder's factory folder, and from
+    // there into "Setups/"), web files and templates and the waving flag,
+    // made together: each copy whole, all of them put on the disk at once.
+    // The first start counts as done only after that, so a start stopped
+    // before makes the copies still missing at the next one; what is already
+    // there (a club's own setup) stays. An empty file in the way is the
+    // stand-in a start without the shipped files left, and is replaced.
+    CFileCopyBatch copies(true);
+    for (const char* pszName : g_arrFactorySetups) {
+        copies.Add(strProgram + "Setups/Factory setups/" + pszName, strData + "Setups/Factory setups/" + pszName);
+        copies.Add(strData + "Setups/Factory setups/" + pszName, strData + "Setups/" + pszName);
+    }
+    CPublish::AddShippedCopies(copies, strProgram);
+    for (const char* pszName : kShippedMedia)
+        copies.Add(strProgram + "MultiMedia/" + pszName, strData + "MultiMedia/" + pszName);
+    copies.Commit();
+    g_pSettings->FirstTime.Set(true);
 }
 
 bool CBrexovantDlgLogic::ConfirmExit()

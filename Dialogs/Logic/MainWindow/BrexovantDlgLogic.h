@@ -170,6 +170,9 @@ public:
     void RefillTotalField(int nLane);
 
 private:
+    // The first start: the installation help page and the shipped files
+    // copied into the data folder, then PgmSetup/FirstTime set.
+    void FirstStart();
     // On the GUI thread, when the check started for title number
     // nTitleNumber has its answer.
     void OnVersionFetched(unsigned nTitleNumber, const std::string& strTitle, int nStatus, const std::string& strBody);

@@ -1,6 +1,7 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/TrackRecordStore.h"
@@ -15,6 +16,7 @@
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
+#include "Transfer/Publish.h"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +335,205 @@ TEST_F(MainDlgLogicTest, FirstStartKilledDuringTheCopiesCopiesAllAtTheNextStart)
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(strSetups)) names.push_back(e.path().filename());
     EXPECT_EQ(names.size(), 6u) << "temporary files left behind";
+}
+
+namespace {
+// What a first start puts in the data folder, each with the bytes it must
+// hold: the shipped files, and the templates' working copies in "MultiMedia/"
+// and "WebMirror/", which follow a club's own page in "MultiMedia/" where
+// one is there (given in ours, which stays as it is).
+std::map<std::string, std::string> FirstStartFiles(const std::map<std::string, std::string>& ours = {})
+{
+    const std::string strShipped = SourceDir() + "/Resources/";
+    std::map<std::string, std::string> files;
+    for (const char* pszName : g_arrFactorySetups) {
+        const std::string strBytes = ReadBytes(strShipped + "Setups/Factory setups/" + pszName);
+        files["Setups/Factory setups/" + std::string(pszName)] = strBytes;
+        files["Setups/" + std::string(pszName)] = strBytes;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(strShipped + "MultiMedia/Factory/"))
+        files["MultiMedia/Factory/" + entry.path().filename().string()] = ReadBytes(entry.path().string());
+    for (const char* pszName : {"BackArrow.png", "GetBrexovantInfo.php", "RacewayDescriptor.htm", "WavingFlag.gif"})
+        files["MultiMedia/" + std::string(pszName)] = ReadBytes(strShipped + "MultiMedia/" + pszName);
+    int nCount = 0;
+    const char* const* ppszTemplates = CPublish::TemplateFiles(nCount);
+    for (int i = 0; i < nCount; ++i) {
+        const std::string strName = ppszTemplates[i];
+        const auto itOurs = ours.find("MultiMedia/" + strName);
+        const std::string strBytes =
+            itOurs != ours.end() ? itOurs->second : ReadBytes(strShipped + "MultiMedia/Factory/" + strName);
+        files["MultiMedia/" + strName] = strBytes;
+        files["WebMirror/" + strName] = strBytes;
+    }
+    for (const auto& [strName, strBytes] : ours) files[strName] = strBytes;
+    return files;
+}
+
+// The files of the list that are missing from the data folder or hold other bytes.
+std::vector<std::string> FilesNotAsExpected(const CTempDir& data, const std::map<std::string, std::string>& files)
+{
+    std::vector<std::string> wrong;
+    for (const auto& [strName, strBytes] : files) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(data.File(strName), ec) || ReadBytes(data.File(strName)) != strBytes)
+            wrong.push_back(strName);
+    }
+    return wrong;
+}
+
+// Counts of the steps of the file writes made while it lives.
+class CWriteStepCounter
+{
+public:
+    CWriteStepCounter() : m_hook([](EFileWriteStep eStep, const std::string&) { ++s_counts[static_cast<int>(eStep)]; })
+    {
+        for (auto& n : s_counts) n = 0;
+    }
+    int operator[](EFileWriteStep eStep) const { return s_counts[static_cast<int>(eStep)]; }
+
+private:
+    static inline std::atomic<int> s_counts[16];
+    CScopedHook<CFileWriteStepHook> m_hook;
+};
+}  // namespace
+
+TEST_F(MainDlgLogicTest, FirstStartStoppedBeforeItsMarkMakesItsCopiesAgainAndKeepsTheClubsFiles)
+{
+    // Stopped in the middle of the renames (a third of the copies in place),
+    // and after every copy and sync, as the mark is being written.
+    struct structCase
+    {
+        const char* pszWhere;
+        EFileWriteStep eStep;
+        const char* pszName;  // the file whose step it is (empty: any copy)
+        int nAt;              // its nAt-th time there
+    };
+    const std::vector<structCase> cases = {
+        {"during the renames", EFileWriteStep::Renamed, "", 25},
+        {"at the mark", EFileWriteStep::TempCreated, "Brexovant.ini", 1},
+    };
+    // A club's own setup and page, there before the first start.
+    const std::map<std::string, std::string> ours = {
+        {"Setups/Club race", "[Options]\r\nRaceClass=Ours\r\n"},
+        {"MultiMedia/BrexovantStyle.css", "body { color: red }\r\n"},
+    };
+    static structCase s_kill;
+    static int s_nLeft;
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.pszWhere);
+        TearDown();
+        std::filesystem::remove_all(m_data.Path());
+        std::filesystem::create_directories(m_data.File("Setups"));
+        std::filesystem::create_directories(m_data.File("MultiMedia"));
+        for (const auto& [strName, strBytes] : ours) WriteBytes(m_data.File(strName), strBytes);
+        WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
+        s_kill = c;
+        s_nLeft = c.nAt;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            CBrexovantDlgLogic& dlg = Start();
+            CScopedHook<CFileWriteStepHook> kill([](EFileWriteStep eStep, const std::string& strTarget) {
+                if (eStep != s_kill.eStep || (*s_kill.pszName && NameOf(strTarget) != s_kill.pszName)) return;
+                if (--s_nLeft == 0) ::raise(SIGKILL);
+            });
+            dlg.VersionAdjustment_FixMeUp();
+            ::_exit(0);
+        }
+        int nStatus = 0;
+        ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(nStatus)) << "the first start ended before it was stopped";
+        EXPECT_EQ(ReadBytes(m_data.File("Brexovant.ini")).find("FirstTime"), std::string::npos);
+        const size_t nMissing = FilesNotAsExpected(m_data, FirstStartFiles(ours)).size();
+        if (*c.pszName) {
+            EXPECT_EQ(nMissing, 0u) << "the copies were not all made";
+        } else {
+            EXPECT_GT(nMissing, 0u);
+        }
+        // Whatever is there is whole.
+        for (const auto& [strName, strBytes] : FirstStartFiles(ours)) {
+            if (std::filesystem::exists(m_data.File(strName))) {
+                EXPECT_EQ(ReadBytes(m_data.File(strName)), strBytes) << strName;
+            }
+        }
+
+        // The next start finds the first start undone and makes it again.
+        CBrexovantDlgLogic& dlg = Start();
+        EXPECT_FALSE(g_pSettings->FirstTime.Get());
+        dlg.VersionAdjustment_FixMeUp();
+        EXPECT_TRUE(g_pSettings->FirstTime.Get());
+        EXPECT_EQ(m_services.m_arrBrowsed.size(), 1u);
+        m_services.m_arrBrowsed.clear();
+        EXPECT_EQ(FilesNotAsExpected(m_data, FirstStartFiles(ours)), std::vector<std::string>());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_data.Path())) {
+            std::string strFor;
+            EXPECT_FALSE(IsTempNameOf(entry.path().filename().string(), strFor)) << entry.path();
+        }
+    }
+}
+
+TEST_F(MainDlgLogicTest, FirstStartWithoutTheShippedFilesSaysWhereItLookedAndLeavesTheFirstStartToDo)
+{
+    CTempDir program;  // an empty folder where the shipped files should be
+    const std::vector<std::string> folders = {program.Path(), program.File("elsewhere/")};
+    {
+        CScopedHook<CResourceFoldersHook> lookHere([&folders] { return folders; });
+        WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
+        CBrexovantDlgLogic& dlg = Start();
+        EXPECT_EQ(m_pEngine->GetProgramPath(), program.Path());
+        testing::internal::CaptureStderr();
+        dlg.InitDialog();
+        // The scoreboard's templates, loaded as its window does: a template
+        // that cannot be copied is made as an empty stand-in.
+        std::string strTemplate;
+        EXPECT_TRUE(LoadTemplate(strTemplate, "MultiMedia/", "ScoreBoardHeader.htm", "MultiMedia/Factory/"));
+        const std::string strErr = testing::internal::GetCapturedStderr();
+
+        std::vector<std::string> boxes;
+        for (const structPromptCall& call : m_prompt.Calls())
+            if (call.strText.find("It looked in:") != std::string::npos) boxes.push_back(call.strText);
+        ASSERT_EQ(boxes.size(), 1u);
+        for (const std::string& strFolder : folders) {
+            EXPECT_NE(boxes[0].find("\n" + strFolder + "\n"), std::string::npos) << strFolder;
+            EXPECT_NE(strErr.find(strFolder), std::string::npos) << strFolder;
+        }
+        EXPECT_NE(strErr.find(boxes[0]), std::string::npos);
+        EXPECT_TRUE(m_services.m_arrBrowsed.empty());
+        EXPECT_FALSE(g_pSettings->FirstTime.Get());
+        EXPECT_FALSE(std::filesystem::exists(m_data.File("Setups")));
+    }
+    TearDown();
+    EXPECT_EQ(ReadBytes(m_data.File("Brexovant.ini")).find("FirstTime"), std::string::npos);
+    EXPECT_EQ(ReadBytes(m_data.File("MultiMedia/ScoreBoardHeader.htm")), "");
+
+    // A start that finds them makes the first start, the stand-in replaced.
+    CBrexovantDlgLogic& dlg = Start();
+    dlg.InitDialog();
+    EXPECT_TRUE(g_pSettings->FirstTime.Get());
+    EXPECT_EQ(m_services.m_arrBrowsed.size(), 1u);
+    EXPECT_EQ(FilesNotAsExpected(m_data, FirstStartFiles()), std::vector<std::string>());
+}
+
+TEST_F(MainDlgLogicTest, FirstStartPutsItsCopiesOnTheDiskWithAFewSyncsAndALaterStartWithNone)
+{
+    CBrexovantDlgLogic& dlg = Make();
+    {
+        CWriteStepCounter count;
+        dlg.InitDialog();
+        // Every shipped file made, with one sync of their bytes and one per
+        // folder, and the settings written once at the end.
+        EXPECT_GE(count[EFileWriteStep::Renamed], static_cast<int>(FirstStartFiles().size()));
+        EXPECT_LE(count[EFileWriteStep::DataSyncCall], 5);
+        EXPECT_LE(count[EFileWriteStep::FolderSyncCall], 8);
+    }
+    EXPECT_EQ(FilesNotAsExpected(m_data, FirstStartFiles()), std::vector<std::string>());
+    EXPECT_NE(ReadBytes(m_data.File("Brexovant.ini")).find("FirstTime=1"), std::string::npos);
+
+    TearDown();
+    CWriteStepCounter count;
+    Start().InitDialog();
+    EXPECT_EQ(count[EFileWriteStep::Renamed], 0);
+    EXPECT_EQ(count[EFileWriteStep::DataSyncCall], 0);
 }
 
 TEST_F(MainDlgLogicTest, StepZeroMovesTheFtpFolderIntoTheHomePath)
