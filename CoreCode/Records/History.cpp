@@ -172,7 +172,8 @@ std::string CHistory::ResumedText(long nLost)
 void CHistory::TellWrittenAgain(long nLost)
 {
     TRACE_ENTER();
-    TraceLine("History: " + m_strPath + " is written again, " + std::to_string(nLost) + " lines lost");
+    TraceLine("History: " + m_strPath + " is written again, " + std::to_string(nLost) +
+              (nLost == 1 ? " line" : " lines") + " lost");
     // Told as the failure was: the director who read that the history is not
     // written reads that it is again, and what the gap holds.
     UserPrompt().ShowMessageWindow(ResumedText(nLost) + ".\n" + m_strPath);
