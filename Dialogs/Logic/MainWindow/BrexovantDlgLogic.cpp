@@ -23,7 +23,9 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "Transfer/FTPProcessor.h"
 #include "Transfer/HTTP.h"
+#include "Transfer/KeptPages.h"
 #include "Transfer/Publish.h"
 
 #include <algorithm>
@@ -170,7 +172,18 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
 bool CBrexovantDlgLogic::ConfirmExit()
 {
     TRACE_ENTER();
-    return BxMessageBox(DictionaryText(69), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    return BxMessageBox(ExitQuestion(), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
+std::string CBrexovantDlgLogic::ExitQuestion()
+{
+    // Pages the web server has not taken yet are named: they are kept on
+    // disk and go out at the next start.
+    std::string strQuestion = DictionaryText(69);
+    CFTPProcessor* pQueue = CFTPProcessor::PeekInstance();
+    const std::string strWaiting = CKeptPages::WaitingText(pQueue ? pQueue->WaitingCount() : 0);
+    if (!strWaiting.empty()) strQuestion += "\n\n" + strWaiting;
+    return strQuestion;
 }
 
 void CBrexovantDlgLogic::PostNcDestroy()

@@ -64,6 +64,9 @@ public:
     void VersionAdjustment_FixMeUp();
     // The exit question; true when the user wants to end the program.
     bool ConfirmExit();
+    // The close question: text 69, and the pages still waiting for the web
+    // server when there are any.
+    static std::string ExitQuestion();
     // After the window is gone: lanes on (reversed relays) or off, engine shut down.
     void PostNcDestroy();
 
