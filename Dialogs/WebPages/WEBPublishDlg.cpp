@@ -321,7 +321,7 @@ void CWEBPublishDlg::OnBnClickedButtonPCWebSync()
     DataExchange(true);
     BeginJob();
     const bool bStarted = m_pJob->StartSync(
-        m_logic.Params(), [this](const std::string& strText) { SetStatusLine(strText); },
+        m_logic.ParamsForSync(), [this](const std::string& strText) { SetStatusLine(strText); },
         [this](const WebPublishParams&) {
             EndJob();
             SetStatusLine(std::string());

@@ -135,6 +135,13 @@ std::string CWEBPublishDlgLogic::NormaliseHomePath(const std::string& strPath)
     return strResult;
 }
 
+WebPublishParams CWEBPublishDlgLogic::ParamsForSync() const
+{
+    WebPublishParams params = m_params;
+    params.ftpHomePath = NormaliseHomePath(params.ftpHomePath);
+    return params;
+}
+
 void CWEBPublishDlgLogic::AcceptDialogData()
 {
     TRACE_ENTER();
@@ -158,8 +165,6 @@ void CWEBPublishDlgLogic::AcceptDialogData()
         s.FTPTrace.Set(m_params.ftpTrace != 0);
     }
     s.Flush();
-    // The copied settings the jobs read follow the stored home path.
-    m_params.storedHomePath = m_params.ftpHomePath;
     RefreshUploadQueue();
 }
 
