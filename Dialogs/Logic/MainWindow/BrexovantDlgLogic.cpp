@@ -793,14 +793,22 @@ void CBrexovantDlgLogic::CheckPointRestart(int nSlot)
     TRACE_ENTER();
     m_services.RestoreCheckPoint(nSlot);
     for (int i = 0; i < TrackLaneCount(); ++i) {
-        const structMainLaneIds& ids = MainLaneIds(i);
         RefillTotalField(i);
-        for (int nId : {ids.nLaps, ids.nLapTime, ids.nLapList}) m_surface.SetText(nId, std::string());
+        m_surface.SetText(MainLaneIds(i).nLaps, std::string());
+    }
+    ClearLaneTimes();
+    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
+    ShowRestoredStage();
+}
+
+void CBrexovantDlgLogic::ClearLaneTimes()
+{
+    for (int i = 0; i < TrackLaneCount(); ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        for (int nId : {ids.nLapTime, ids.nLapList}) m_surface.SetText(nId, std::string());
         m_surface.SetBkColor(ids.nBest, CLR_MAIN_TIME);
         m_surface.SetText(ids.nBest, std::string());
     }
-    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
-    ShowRestoredStage();
 }
 
 void CBrexovantDlgLogic::ShowRestoredStage()

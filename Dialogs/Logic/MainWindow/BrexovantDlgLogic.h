@@ -143,6 +143,9 @@ public:
     // After the entry dialog or a format's new setup: the lanes take the
     // entries now on them, then the display follows.
     void CompleteSetup(bool bResetAll, bool bClearStint);
+    // Every lane's lap time, lap list and best lap emptied (the best lap's
+    // colour back to the plain one): they belonged to drivers who left.
+    void ClearLaneTimes();
 
     // ---- best times and track records (lane 0-7)
     void CancelBestTime(int nLane);
