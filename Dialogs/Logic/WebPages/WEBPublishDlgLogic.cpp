@@ -142,6 +142,16 @@ WebPublishParams CWEBPublishDlgLogic::ParamsForSync() const
     return params;
 }
 
+std::string CWEBPublishDlgLogic::CaptionText(bool bSftp)
+{
+    std::string strCaption = AppContext().GetText(WEBPUBLISH_DLG_CAPTION_TEXT);
+    // "(FTP server)": the server's kind follows the tick.
+    const size_t nPos = strCaption.find("FTP");
+    if (bSftp && nPos != std::string::npos && (nPos == 0 || strCaption[nPos - 1] != 'S'))
+        strCaption.insert(nPos, "S");
+    return strCaption;
+}
+
 void CWEBPublishDlgLogic::AcceptDialogData()
 {
     TRACE_ENTER();
