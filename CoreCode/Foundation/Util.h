@@ -5,7 +5,9 @@
 
 #include "CoreCode/Foundation/ProcessService.h"
 
+#include <ctime>
 #include <string>
+#include <vector>
 
 // What the conversions read of the settings and the current race format.
 // Until the engine installs its own, a default serves: the settings store's
@@ -88,6 +90,15 @@ public:
     static std::string FormatLaps(double dLaps, bool bShowZero);
     static std::string FormatTwoDecimals(double dValue);
     static std::string FormatCountOrBlank(int nCount);
+    // A date as the windows show it (a track record's date): "%02d/%02d/%02d"
+    // of day, month and the year modulo 100.
+    static std::string FormatDate(int nYear, int nMonth, int nDay);
+    // A wall-clock time stamp in local time: that date, a blank and the
+    // locale's time of day ("%X"); empty when it cannot be converted.
+    static std::string FormatDateAndTime(std::time_t nStamp);
+    // The parts that are not empty, joined by the separator (a title with
+    // an empty event or class shows no empty part between two separators).
+    static std::string JoinNonEmpty(const std::vector<std::string>& parts, const std::string& strSeparator);
     // Kind 0 lap time, 1 race time, 2 two decimals, 3 distance, 4 laps; other "???".
     static std::string FormatResultValue(double dValue, int nKind, bool bShowZero);
     static std::string FormatBestValue(double dValue);
