@@ -116,6 +116,11 @@ public:
     // Every occurrence of strFrom replaced by strTo, left to right; replaced
     // text is not searched again. An empty strFrom changes nothing.
     static void ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo);
+    // ReplaceAll of a template's placeholder that may stand between " - "
+    // separators (a page's "[TRACK] - [EVENT] - [CLASS]"): an empty value
+    // takes one separator beside the placeholder with it, so no empty part
+    // stands between two separators.
+    static void ReplacePart(std::string& strText, const std::string& strPlaceholder, const std::string& strValue);
 
     // ---- conversions
     static double ApplyResultFactor(double dDistance);

@@ -319,6 +319,15 @@ std::string CUtil::TrimRight(const std::string& strText, const char* pszChars)
     return strText.substr(0, strText.find_last_not_of(pszChars) + 1);
 }
 
+void CUtil::ReplacePart(std::string& strText, const std::string& strPlaceholder, const std::string& strValue)
+{
+    if (strValue.empty()) {
+        ReplaceAll(strText, strPlaceholder + " - ", std::string());
+        ReplaceAll(strText, " - " + strPlaceholder, std::string());
+    }
+    ReplaceAll(strText, strPlaceholder, strValue);
+}
+
 void CUtil::ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo)
 {
     if (strFrom.empty()) return;

@@ -162,7 +162,7 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
         {"[REFRESH]", strRefresh},
         {"[FONTSCALE]", pszFontScale},
     };
-    for (const auto& value : pageValues) CUtil::ReplaceAll(strPage, value.first, value.second);
+    for (const auto& value : pageValues) CUtil::ReplacePart(strPage, value.first, value.second);
     // 5. Every character outside printable ASCII as a numeric reference.
     return CUtil::HtmlEscape(strPage);
 }

@@ -320,7 +320,7 @@ bool CResultWebPage::RecordToWEB(const std::string& /*strHomePath*/, const std::
         {"[EVENT]", SettingText(&CProgramSettings::Event)},
         {"[COMMENT]", std::string()},
     };
-    for (const auto& value : values) CUtil::ReplaceAll(strPage, value.first, value.second);
+    for (const auto& value : values) CUtil::ReplacePart(strPage, value.first, value.second);
     CPublish::PublishRawData(CUtil::HtmlEscape(strPage), CPublish::GetLocalStatisticsYearPath(), strFileName,
                              CPublish::GetRemoteStatisticsYearPath(), bUpload);
     return true;
@@ -366,9 +366,9 @@ void CResultWebPage::MakeDiploma(int nPosition)
     Substitute(strText, "[DRIVERCOMMENT]", r, eResultComment);
     Substitute(strText, "[BESTTIME]", r, eResultBestTime);
     Substitute(strText, "[BESTLANE]", r, eResultBestLane);
-    CUtil::ReplaceAll(strText, "[CLASS]", SettingText(&CProgramSettings::RaceClass));
-    CUtil::ReplaceAll(strText, "[TRACK]", SettingText(&CProgramSettings::RacewayName));
-    CUtil::ReplaceAll(strText, "[EVENT]", SettingText(&CProgramSettings::Event));
+    CUtil::ReplacePart(strText, "[CLASS]", SettingText(&CProgramSettings::RaceClass));
+    CUtil::ReplacePart(strText, "[TRACK]", SettingText(&CProgramSettings::RacewayName));
+    CUtil::ReplacePart(strText, "[EVENT]", SettingText(&CProgramSettings::Event));
     CUtil::ReplaceAll(strText, "[POS]", std::to_string(nPosition));
     Substitute(strText, "[QTIME]", r, eResultQualResult);
     if (nLapsColumn >= 0) Substitute(strText, "[LAPS]", r, nLapsColumn);
@@ -390,9 +390,9 @@ void CResultWebPage::MakeTrackRecordDiploma(int nLane)
     SubstituteWithSplit(strText, "[NAME]", r, 2);
     Substitute(strText, "[LANE]", r, 1);
     Substitute(strText, "[RECORDTIME]", r, 3);
-    CUtil::ReplaceAll(strText, "[CLASS]", SettingText(&CProgramSettings::RaceClass));
-    CUtil::ReplaceAll(strText, "[TRACK]", SettingText(&CProgramSettings::RacewayName));
-    CUtil::ReplaceAll(strText, "[EVENT]", SettingText(&CProgramSettings::Event));
+    CUtil::ReplacePart(strText, "[CLASS]", SettingText(&CProgramSettings::RaceClass));
+    CUtil::ReplacePart(strText, "[TRACK]", SettingText(&CProgramSettings::RacewayName));
+    CUtil::ReplacePart(strText, "[EVENT]", SettingText(&CProgramSettings::Event));
     CUtil::ReplaceAll(strText, "[COLORREF]", LaneHtmlColour(r));
     CUtil::ReplaceAll(strText, "[RANDOM]", RandomText());
     CUtil::ReplaceAll(strText, "[DATE]", DateText());

@@ -204,6 +204,17 @@ TEST_F(LiveTimingPage, TheTrackUnderEachDriverIsNamedWhole)
     pTracks->Clear();
 }
 
+// A title of parts joined by " - " leaves out the empty ones.
+TEST_F(LiveTimingPage, TitlePartsLeaveOutEmptyOnes)
+{
+    g_pSettings->RacewayName.Set(std::string("Harbour Raceway"));
+    g_pSettings->Event.Set(std::string());
+    g_pSettings->RaceClass.Set(std::string("Open"));
+    EXPECT_EQ(PageValue("<title>[TRACK] - [EVENT] - [CLASS]</title>"), "<title>Harbour Raceway - Open</title>");
+    g_pSettings->RaceClass.Set(std::string());
+    EXPECT_EQ(PageValue("<title>[TRACK] - [EVENT] - [CLASS]</title>"), "<title>Harbour Raceway</title>");
+}
+
 TEST_F(LiveTimingPage, PageValuesAsTables)
 {
     for (const auto& c : std::vector<std::pair<long, std::string>>{{2500, "2"}, {60000, "60"}, {59999, "59"}, {0, "3600"}}) {
