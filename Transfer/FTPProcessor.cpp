@@ -9,6 +9,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
 #include "Transfer/FileTransferFactory.h"
+#include "Transfer/KeptPages.h"
 #include "Transfer/Publish.h"
 
 #include <algorithm>
@@ -29,6 +30,9 @@ const int kWaitMs = 2000;
 const int kReadyStepMs = 500;
 const int kRetryPauseMs = 500;
 const int kAttempts = 4;
+// The list of kept pages is written at most this often while units fail one
+// after another (and whenever the worker has nothing else to do).
+const int kKeptSaveMs = 2000;
 
 class CNoUploadQueue : public IUploadQueue
 {
@@ -85,6 +89,9 @@ CFTPProcessor::CFTPProcessor()
     pTransfer->SetTrace(m_bTrace);
     pTransfer->SetPassive(m_bPassive);
     m_nProbeWaitMs = m_nProbeFirstMs.load();
+    // The pages kept when the program last closed go out first.
+    for (_ftpWorkUnit& unit : CKeptPages::Load()) m_queue.push_back(std::move(unit));
+    m_bKeptOnDisk = !m_queue.empty();
 }
 
 CFTPProcessor::~CFTPProcessor()
@@ -165,6 +172,16 @@ size_t CFTPProcessor::HeldCount()
 {
     std::lock_guard<std::mutex> lock(m_queueLock);
     return m_held.size();
+}
+
+size_t CFTPProcessor::WaitingCount()
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (m_held.empty() && !bSuspended.load()) return 0;
+    size_t nCount = 0;
+    for (const _ftpWorkUnit& unit : UnitsToKeep())
+        if (!unit.strLocalName.empty() || !unit.strMirrorCopy.empty()) ++nCount;
+    return nCount;
 }
 
 void CFTPProcessor::SetProbeIntervals(int nFirstMs, int nLongestMs)
@@ -265,6 +282,8 @@ void CFTPProcessor::Stop()
     }
     if (m_worker.joinable()) m_worker.join();
     nState = 2;
+    // What did not go out is listed for the next start.
+    SaveKeptPages(eKeptClosing);
 }
 
 bool CFTPProcessor::QueueEmpty()
@@ -337,9 +356,11 @@ void CFTPProcessor::WorkerThread()
                 std::lock_guard<std::mutex> lock(m_queueLock);
                 m_bBusy = false;
             }
+            SaveKeptPages(eKeptBetweenUnits);
             CarryOutDisconnectRequests();
         }
         if (nState.load() != 0) break;
+        SaveKeptPages(eKeptIdle);
         ProbeIfDue();
         if (!QueueEmpty() || m_bRestart.load()) continue;
         hEvent.Wait(kWaitMs);
@@ -475,6 +496,7 @@ void CFTPProcessor::Hold(_ftpWorkUnit unit, bool bRefused)
         return;
     }
     std::optional<_ftpWorkUnit> dropped;
+    m_bKeptChanged = true;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         RemoveOlderVersion(m_held, unit);
@@ -512,6 +534,46 @@ size_t CFTPProcessor::ReleaseHeld()
     }
     m_bProbeScheduled = false;
     return nCount;
+}
+
+std::deque<_ftpWorkUnit> CFTPProcessor::UnitsToKeep() const
+{
+    std::deque<_ftpWorkUnit> units;
+    for (const _ftpWorkUnit& unit : m_held)
+        if (std::none_of(m_queue.begin(), m_queue.end(), [&](const _ftpWorkUnit& q) { return SamePage(q, unit); }))
+            units.push_back(unit);
+    units.insert(units.end(), m_queue.begin(), m_queue.end());
+    return units;
+}
+
+void CFTPProcessor::SaveKeptPages(EKeptSave eWhen)
+{
+    std::deque<_ftpWorkUnit> units;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        const bool bNothing = m_held.empty() && m_queue.empty();
+        bool bWrite = false;
+        if (eWhen == eKeptClosing) {
+            // Whatever did not go out, kept or queued.
+            bWrite = !bNothing || m_bKeptOnDisk;
+        } else if (bNothing) {
+            // Everything went out: the list goes.
+            bWrite = m_bKeptOnDisk;
+        } else {
+            // A list that only shrank may stay as it is (a page sent twice
+            // does no harm); new kept pages are written, between failing
+            // units no more often than every kKeptSaveMs.
+            bWrite = m_bKeptChanged &&
+                     (eWhen == eKeptIdle || std::chrono::steady_clock::now() - m_lastKeptSave >=
+                                                std::chrono::milliseconds(kKeptSaveMs));
+        }
+        if (!bWrite) return;
+        units = UnitsToKeep();
+    }
+    m_bKeptChanged = false;
+    m_lastKeptSave = std::chrono::steady_clock::now();
+    CKeptPages::Save(units);
+    m_bKeptOnDisk = !units.empty();
 }
 
 void CFTPProcessor::ScheduleProbe(bool bNow)

@@ -118,6 +118,11 @@ public:
     void Restart();
     // Units kept for a server that did not answer (or while suspended).
     size_t HeldCount();
+    // The pages that would not reach the server if the program closed now:
+    // while pages are kept (or uploading is suspended), the kept pages and
+    // those queued behind them; otherwise 0, the queue is moving. They are
+    // listed on disk at the close and go out first at the next start.
+    size_t WaitingCount();
     // The worker asks a server that did not answer again after nFirstMs,
     // doubling the wait after each further refusal up to nLongestMs (10 s and
     // 60 s unless set).
@@ -161,6 +166,14 @@ private:
     void ScheduleProbe(bool bNow);
     // A changed transport or logon, between units (worker).
     void ApplySettingsChange();
+    // The kept and queued units as the list on disk holds them: oldest
+    // first, each page once in its newest version (under m_queueLock).
+    std::deque<_ftpWorkUnit> UnitsToKeep() const;
+    // The list on disk follows the kept units: between two units, when the
+    // worker has nothing to do, and at the close (worker; Stop after the
+    // join).
+    enum EKeptSave { eKeptBetweenUnits, eKeptIdle, eKeptClosing };
+    void SaveKeptPages(EKeptSave eWhen);
     bool TakeUnit(_ftpWorkUnit& unit);
     bool QueueEmpty();
     void TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace);
@@ -199,6 +212,11 @@ private:
     bool m_bToldSuspended = false;
     bool m_bToldRefused = false;  // a page given up was told; cleared when a page goes out
     bool m_bToldResumed = false;
+    // The list of kept pages on disk holds units, and the kept units changed
+    // since it was written (worker; the constructor and Stop after the join).
+    bool m_bKeptOnDisk = false;
+    bool m_bKeptChanged = false;
+    std::chrono::steady_clock::time_point m_lastKeptSave;
     std::mutex m_stopLock;
     std::atomic<bool> m_bWorkerDone{false};
     std::mutex m_doneLock;

@@ -6,12 +6,14 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
 #include "Transfer/FileTransfer.h"
 #include "Transfer/RemotePath.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -66,8 +68,9 @@ void CPcWebSync::Run(WebPublishParams params, IWebStatusLine* pDialog)
     std::unique_ptr<IFileTransfer> pTransfer = CPublish::OpenWebSession(params);
     if (!pTransfer) return;
     // 2. Nothing missing: nothing to do.
+    strWhere = WhereText(params);
     if (!Compare(pTransfer.get(), params)) {
-        BxMessageBox(CDictionary::GetInstance()->Get(661), MB_OK);
+        BxMessageBox(CDictionary::GetInstance()->Get(661) + "\n\n" + strWhere, MB_OK);
     } else if (BxMessageBox(ReportText(), MB_OKCANCEL) == IDOK) {
         // 3. The copies on the user's word.
         Synchronise(pTransfer.get(), params);
@@ -81,7 +84,8 @@ std::string CPcWebSync::ReportText() const
     CDictionary* pDictionary = CDictionary::GetInstance();
     char szCounts[64];
     std::snprintf(szCounts, sizeof szCounts, "%d ", static_cast<int>(missingOnDisk.size()));
-    std::string strText = szCounts + pDictionary->Get(803) + "\n";
+    std::string strText = strWhere.empty() ? std::string() : strWhere + "\n\n";
+    strText += szCounts + pDictionary->Get(803) + "\n";
     std::snprintf(szCounts, sizeof szCounts, "%d ", static_cast<int>(missingOnWeb.size()));
     strText += szCounts + pDictionary->Get(804) + "\n";
     if (!replaceOnWeb.empty()) {
@@ -90,6 +94,9 @@ std::string CPcWebSync::ReportText() const
                    std::string(replaceOnWeb.size() == 1 ? "index page is" : "index pages are") +
                    " missing or out of date on your Website and will be sent from the PC.\n";
     }
+    if (!replaceOnDisk.empty())
+        strText += "The site's start page on the PC (index.htm) differs from the Website's and will be replaced "
+                   "by the start page of the web-cam mode (" + NameOf(replaceOnDisk.front().strLocal) + ").\n";
     strText += "\n" + pDictionary->Get(805) + "\n\n";
     strText += FormatFileList("Missing Disk files:", missingOnDisk, 15);
     strText += FormatFileList("Missing Web files:", missingOnWeb, 15);
@@ -111,10 +118,16 @@ bool CPcWebSync::Compare(IFileTransfer* pTransfer, const WebPublishParams& param
     ListLocalFiles(strMirror, std::string(), localFiles);
     // What the site's index pages link takes part, whatever its name.
     AddLinkedPages(strMirror);
-    ListWebFiles(pTransfer, params.storedHomePath, std::string(), webFiles);
+    ListWebFiles(pTransfer, params.ftpHomePath, std::string(), webFiles);
     BuildMissingLists();
     FindOutdatedOwnPages(pTransfer, params);
-    return !missingOnDisk.empty() || !missingOnWeb.empty() || !replaceOnWeb.empty();
+    return !missingOnDisk.empty() || !missingOnWeb.empty() || !replaceOnWeb.empty() || !replaceOnDisk.empty();
+}
+
+std::string CPcWebSync::WhereText(const WebPublishParams& params)
+{
+    return std::string("Website: ") + (params.sftp ? "SFTP" : "FTP") + " server " + params.ftpServer + ", folder '" +
+           params.ftpHomePath + "'";
 }
 
 bool CPcWebSync::IsResultIndexPage(const std::string& strName)
@@ -165,6 +178,7 @@ void CPcWebSync::FindOutdatedOwnPages(IFileTransfer* pTransfer, const WebPublish
 {
     TRACE_ENTER();
     replaceOnWeb.clear();
+    replaceOnDisk.clear();
     const std::string strMirror = CPublish::GetLocalWebMirrorPath();
     const std::string strScratch = AppContext().GetDataPath() + "PcWebSyncCompare.tmp";
     // The server's copy against the local file; a copy that cannot be read
@@ -172,7 +186,7 @@ void CPcWebSync::FindOutdatedOwnPages(IFileTransfer* pTransfer, const WebPublish
     auto differs = [&](const std::string& strLocal, const std::string& strName) {
         std::error_code ec;
         fs::remove(strScratch, ec);
-        const bool bGot = pTransfer->GetFile("/" + params.storedHomePath + strName, strScratch);
+        const bool bGot = pTransfer->GetFile("/" + params.ftpHomePath + strName, strScratch);
         const bool bDiffers = bGot && ReadWholeTextFile(strScratch) != ReadWholeTextFile(strLocal);
         fs::remove(strScratch, ec);
         return bDiffers;
@@ -190,6 +204,9 @@ void CPcWebSync::FindOutdatedOwnPages(IFileTransfer* pTransfer, const WebPublish
         AppContext().GetDataPath() + "MultiMedia/" + CPublish::LoaderPageFor(params.webCamMode);
     if (isFile(strLoader) && (!Contains(m_webListing, kStartPage) || differs(strLoader, kStartPage)))
         replaceOnWeb.push_back({kStartPage, strLoader});
+    // The mirror holds the same start page as the site.
+    if (isFile(strLoader) && ReadWholeTextFile(strMirror + kStartPage) != ReadWholeTextFile(strLoader))
+        replaceOnDisk.push_back({kStartPage, strLoader});
     // The live page's last copy, for a site that has none yet.
     if (isFile(strMirror + kLivePage) && !Contains(m_webListing, kLivePage))
         replaceOnWeb.push_back({kLivePage, strMirror + kLivePage});
@@ -286,10 +303,17 @@ void CPcWebSync::Synchronise(IFileTransfer* pTransfer, const WebPublishParams& p
 {
     TRACE_ENTER();
     // The copies to the web use the lists made before any download.
-    CopyToDisk(pTransfer, missingOnDisk, params.storedHomePath, CPublish::GetLocalWebMirrorPath());
+    CopyToDisk(pTransfer, missingOnDisk, params.ftpHomePath, CPublish::GetLocalWebMirrorPath());
     // The index pages last, once the pages they link are there.
-    if (CopyToWeb(pTransfer, missingOnWeb, CPublish::GetLocalWebMirrorPath(), params.storedHomePath))
-        ReplaceOnWeb(pTransfer, replaceOnWeb, params.storedHomePath);
+    for (const structOwnPage& page : replaceOnDisk) {
+        const std::string strLocal = CPublish::GetLocalWebMirrorPath() + page.strName;
+        SetStatus(StatusText("To Disk:\n", strLocal, '/'));
+        std::string strBytes;
+        if (!ReadFileBytes(page.strLocal, strBytes)) ReportUnreadableFile(page.strLocal, errno);
+        else if (!ReplaceFileWhole(strLocal, strBytes)) ReportUnwritableFile(strLocal, errno);
+    }
+    if (CopyToWeb(pTransfer, missingOnWeb, CPublish::GetLocalWebMirrorPath(), params.ftpHomePath))
+        ReplaceOnWeb(pTransfer, replaceOnWeb, params.ftpHomePath);
     SetStatus(std::string());
 }
 

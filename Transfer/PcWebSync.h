@@ -52,13 +52,23 @@ public:
         bool operator==(const structOwnPage&) const = default;
     };
     std::vector<structOwnPage> replaceOnWeb;
+    // The site's start page when the mirror holds another version than the
+    // one the site gets (the loader page of the web-cam mode): the name in
+    // the mirror and the file it is copied from.
+    std::vector<structOwnPage> replaceOnDisk;
+    // The server and home folder of the run, as the report names them.
+    std::string strWhere;
     // The pages the mirror's result index pages link ('/' form below the home).
     std::vector<std::string> linkedPages;
     // Whose status line shows the copying; not owned (null: none).
     IWebStatusLine* dialog = nullptr;
 
-    // The whole run: logon, compare, report, copy on OK, disconnect.
+    // The whole run: logon, compare, report, copy on OK, disconnect. Every
+    // value is the record's, as the publishing window shows it (the home
+    // folder normalised as storing would), stored or not.
     void Run(WebPublishParams params, IWebStatusLine* pDialog);
+    // The server and folder a run works on, for its report.
+    static std::string WhereText(const WebPublishParams& params);
     // Fills the lists; true when a page is missing on either side or one of
     // the program's own pages is out of date on the server.
     bool Compare(IFileTransfer* pTransfer, const WebPublishParams& params);

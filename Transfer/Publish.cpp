@@ -25,6 +25,16 @@
 #include <vector>
 
 namespace {
+// The copy into the mirror replaces what is there; a failure is ignored.
+void CopyFileOver(const std::string& strSource, const std::string& strTarget)
+{
+    std::ifstream in(strSource, std::ios::binary);
+    if (!in) return;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (!ReplaceFileWhole(strTarget, content.str())) TraceLine("could not copy " + strSource + " to " + strTarget);
+}
+
 const char* const kTemplateFiles[] = {
     "BrexovantResultLink.htm",   "BrexovantStyle.css",       "LiveMobileLogo.jpg",
     "ZeruRudadoLoader.htm",      "ZeruRudadoLoaderNoLogo.htm", "ZeruRudadoLoaderNoPHP.htm",
@@ -116,7 +126,6 @@ WebPublishParams WebPublishParams::FromSettings()
     const std::string strLanguage = s.Language.Get();
     params.languageName = strLanguage.substr(0, strLanguage.find(' '));
     params.resultSet = s.ResultSet.Get();
-    params.storedHomePath = params.ftpHomePath;
     return params;
 }
 
@@ -384,7 +393,9 @@ void CPublish::UpdateFTPEmbedCode(WebPublishParams& params)
             return;
         }
     }
-    // 4. The live page now goes out every 5 s.
+    // 4. The mirror's start page follows the site's. The live page now goes
+    // out every 5 s.
+    CopyFileOver(strFolder + pszLoader, GetLocalWebMirrorPath() + "index.htm");
     pTransfer->Disconnect();
     params.updateInterval = 5000;
 }
@@ -419,17 +430,6 @@ bool CPublish::WebPublishUpdateChatEmbedCode(WebPublishParams& params)
 
 namespace {
 const char kStandardHome[] = "ZeruRudado/";
-
-// The copy into the mirror replaces what is there; a failure is ignored.
-void CopyFileOver(const std::string& strSource, const std::string& strTarget)
-{
-    std::ifstream in(strSource, std::ios::binary);
-    if (!in) return;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!ReplaceFileWhole(strTarget, content.str())) TraceLine("could not copy " + strSource + " to " + strTarget);
-}
-
 }  // namespace
 
 const char* CPublish::LoaderPageFor(int nWebCamMode)
@@ -584,9 +584,9 @@ void CPublish::BuildFTPServerSetup(WebPublishParams& params)
         CopyFileOver(strTemplates + ppszFiles[i], strMirror + ppszFiles[i]);
         if (!send(strTemplates + ppszFiles[i], ppszFiles[i])) return;
     }
-    // 5. The mirror's start page is the simple loader.
-    CopyFileOver(strTemplates + "ZeruRudadoLoaderSimple.htm", strMirror + "index.htm");
-    // 6. The site's start page: the loader of the web-cam mode.
+    // 5. The site's start page: the loader of the web-cam mode, the same
+    // page in the mirror as on the server.
+    CopyFileOver(strTemplates + LoaderPageFor(params.webCamMode), strMirror + "index.htm");
     if (!send(strTemplates + LoaderPageFor(params.webCamMode), "index.htm")) return;
     // 7. The live page now goes out every 5 s.
     pTransfer->Disconnect();

@@ -36,12 +36,11 @@ struct WebPublishParams
     // embed-code updates, which run on a worker thread (empty: read the
     // setting when the editor is needed).
     std::string editorProgram;
-    // Further settings the wizard and the synchronisation read, copied on the
-    // GUI thread with the record: the language name (first word of
-    // PgmSetup/Language), Options/ResultSet and the stored ScoreBoard/FTPHomePath.
+    // Further settings the wizard reads, copied on the GUI thread with the
+    // record: the language name (first word of PgmSetup/Language) and
+    // Options/ResultSet.
     std::string languageName;
     std::string resultSet;
-    std::string storedHomePath;
 
     // The record filled from the settings store (GUI thread).
     static WebPublishParams FromSettings();

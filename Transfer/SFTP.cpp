@@ -206,6 +206,15 @@ std::string CSFTP::KnownHostsFault(_LIBSSH2_SESSION* pSession, const std::string
     return strFault;
 }
 
+std::string CSFTP::KnownHostsNotFileText(const std::string& strFile)
+{
+    struct stat st {};
+    const bool bFolder = ::stat(strFile.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return "The list of known SFTP servers " + strFile + " is not a file" + (bFolder ? " but a folder" : "") +
+           ", so no server's key can be checked and the connection was refused. Move " +
+           (bFolder ? "that folder" : "it") + " out of the way and connect again (the list is then made anew).";
+}
+
 CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std::string& strFile,
                                            const std::string& strServer, int nPort, const std::string& strKey,
                                            int nKeyType, const std::string& strFingerprint, std::string& strTrace)
@@ -221,6 +230,14 @@ CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std
         return eHostKeyUnchecked;
     }
     EHostKeyCheck eResult = eHostKeyUnchecked;
+    // A folder (or any other thing that is no file) in the list's place
+    // would read as an empty list and then fail to take the new host.
+    struct stat st {};
+    if (::stat(strFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        strTrace = "HostKey list is not a file: " + strFile;
+        libssh2_knownhost_free(pHosts);
+        return eHostListNotFile;
+    }
     // A missing file is an empty list.
     if (::access(strFile.c_str(), F_OK) == 0 &&
         libssh2_knownhost_readfile(pHosts, strFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
@@ -282,6 +299,8 @@ bool CSFTP::CheckHostKey(const structServerAddress& server)
                               " presented a host key that differs from the one recorded earlier, so the "
                               "connection was refused. If the server's key was changed on purpose, remove its "
                               "line from " + strFile + " and connect again.");
+    } else if (eCheck == eHostListNotFile) {
+        if (FirstWarningFor("list " + strFile)) BxNonModalMessage(KnownHostsNotFileText(strFile));
     } else if (eCheck == eHostListDamaged) {
         if (FirstWarningFor("list " + strFile))
             BxNonModalMessage("The list of known SFTP servers " + strFile + " is damaged: " +

@@ -67,8 +67,16 @@ public:
     static std::string KnownHostsPath();
 
     // What the check of a server's host key found.
-    // eHostListDamaged: the file exists but cannot be read as a list.
-    enum EHostKeyCheck { eHostKnown, eHostRecorded, eHostKeyChanged, eHostKeyUnchecked, eHostListDamaged };
+    // eHostListDamaged: the file exists but cannot be read as a list;
+    // eHostListNotFile: something that is no file (a folder) stands in its place.
+    enum EHostKeyCheck {
+        eHostKnown,
+        eHostRecorded,
+        eHostKeyChanged,
+        eHostKeyUnchecked,
+        eHostListDamaged,
+        eHostListNotFile
+    };
     // Checks the key strServer presented on nPort (its bytes and the SSH
     // library's host key type) against the known-hosts file strFile, through
     // a session of the SSH library that need not be connected. A host seen
@@ -81,6 +89,8 @@ public:
     // What is wrong with a known-hosts file the SSH library does not read:
     // the system's reason, or the first line that is no host line.
     static std::string KnownHostsFault(_LIBSSH2_SESSION* pSession, const std::string& strFile);
+    // What the director is told when the list's path is no file.
+    static std::string KnownHostsNotFileText(const std::string& strFile);
     // The host as the known-hosts file names it: "[host]:port" off port 22.
     static std::string KnownHostName(const std::string& strServer, int nPort);
 

@@ -5,7 +5,9 @@
 
 #include "CoreCode/Foundation/ProcessService.h"
 
+#include <ctime>
 #include <string>
+#include <vector>
 
 // What the conversions read of the settings and the current race format.
 // Until the engine installs its own, a default serves: the settings store's
@@ -88,6 +90,15 @@ public:
     static std::string FormatLaps(double dLaps, bool bShowZero);
     static std::string FormatTwoDecimals(double dValue);
     static std::string FormatCountOrBlank(int nCount);
+    // A date as the windows show it (a track record's date): "%02d/%02d/%02d"
+    // of day, month and the year modulo 100.
+    static std::string FormatDate(int nYear, int nMonth, int nDay);
+    // A wall-clock time stamp in local time: that date, a blank and the
+    // locale's time of day ("%X"); empty when it cannot be converted.
+    static std::string FormatDateAndTime(std::time_t nStamp);
+    // The parts that are not empty, joined by the separator (a title with
+    // an empty event or class shows no empty part between two separators).
+    static std::string JoinNonEmpty(const std::vector<std::string>& parts, const std::string& strSeparator);
     // Kind 0 lap time, 1 race time, 2 two decimals, 3 distance, 4 laps; other "???".
     static std::string FormatResultValue(double dValue, int nKind, bool bShowZero);
     static std::string FormatBestValue(double dValue);
@@ -105,6 +116,11 @@ public:
     // Every occurrence of strFrom replaced by strTo, left to right; replaced
     // text is not searched again. An empty strFrom changes nothing.
     static void ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo);
+    // ReplaceAll of a template's placeholder that may stand between " - "
+    // separators (a page's "[TRACK] - [EVENT] - [CLASS]"): an empty value
+    // takes one separator beside the placeholder with it, so no empty part
+    // stands between two separators.
+    static void ReplacePart(std::string& strText, const std::string& strPlaceholder, const std::string& strValue);
 
     // ---- conversions
     static double ApplyResultFactor(double dDistance);

@@ -2,6 +2,8 @@
 // (The time-text parser and the password scrambler are in Util.cpp.)
 #include "CoreCode/Foundation/Util.h"
 
+#include <ctime>
+
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
@@ -199,6 +201,31 @@ std::string CUtil::FormatCountOrBlank(int nCount)
     return nCount == 0 ? std::string() : FormatC("%d", nCount);
 }
 
+std::string CUtil::FormatDate(int nYear, int nMonth, int nDay)
+{
+    return FormatC("%02d/%02d/%02d", nDay, nMonth, nYear % 100);
+}
+
+std::string CUtil::FormatDateAndTime(std::time_t nStamp)
+{
+    std::tm local{};
+    char szTime[128];
+    if (!::localtime_r(&nStamp, &local) || std::strftime(szTime, sizeof(szTime), "%X", &local) == 0)
+        return std::string();
+    return FormatDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + " " + szTime;
+}
+
+std::string CUtil::JoinNonEmpty(const std::vector<std::string>& parts, const std::string& strSeparator)
+{
+    std::string strText;
+    for (const std::string& strPart : parts) {
+        if (strPart.empty()) continue;
+        if (!strText.empty()) strText += strSeparator;
+        strText += strPart;
+    }
+    return strText;
+}
+
 std::string CUtil::FormatResultValue(double dValue, int nKind, bool bShowZero)
 {
     if (dValue >= 100000) dValue -= std::floor(dValue / 100000) * 100000;
@@ -290,6 +317,15 @@ std::string CUtil::TrimRight(const std::string& strText, const char* pszChars)
 {
     // No character to keep: npos + 1 is 0.
     return strText.substr(0, strText.find_last_not_of(pszChars) + 1);
+}
+
+void CUtil::ReplacePart(std::string& strText, const std::string& strPlaceholder, const std::string& strValue)
+{
+    if (strValue.empty()) {
+        ReplaceAll(strText, strPlaceholder + " - ", std::string());
+        ReplaceAll(strText, " - " + strPlaceholder, std::string());
+    }
+    ReplaceAll(strText, strPlaceholder, strValue);
 }
 
 void CUtil::ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo)

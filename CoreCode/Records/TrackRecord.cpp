@@ -107,7 +107,7 @@ void CTrackRecord::InsertRecord(int nLane, int nPlace, double dTime, const std::
     record.dTime = dTime;
     record.strTimeText = RecordTimeText(dTime);
     record.strName = strName;
-    record.strDate = CUtil::FormatC("%02d/%02d/%02d", now.nDay, now.nMonth, now.nYear % 100);
+    record.strDate = CUtil::FormatDate(now.nYear, now.nMonth, now.nDay);
     for (int i = ePlaces - 1; i > nPlace; --i) m_places[i][nLane] = m_places[i - 1][nLane];
     m_places[nPlace][nLane] = record;
     WriteLane(nLane);

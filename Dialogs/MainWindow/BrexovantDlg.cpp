@@ -58,6 +58,10 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     m_pScoreBoardHandlers->m_fnRemoteRaceSetup = [this](const std::string& strText) { OnRemoteRaceSetup(strText); };
     m_pScoreBoardHandlers->m_fnRemoteEntrylist = [this](const std::string& strText) { OnRemoteEntrylist(strText); };
     m_pServices->SetScoreBoardMainDlg(m_pScoreBoardHandlers.get());
+    // The program's own window, not a dialog of the program: the window
+    // manager then keeps the windows that belong to it (the scoreboard) in
+    // front of it, where a dialog would stand over all of them.
+    setWindowFlags(Qt::Window);
     setWindowTitle(QStringLiteral("Brexovant Version 3.37.4"));
     // The template's font: Microsoft Sans Serif, 12 points (16 pixels at 96 dots per inch).
     QFont font(QStringLiteral("Microsoft Sans Serif"));

@@ -13,6 +13,7 @@ std::unique_ptr<CBrexovantDlg> CProgramWiring::CreateMainWindow(const std::vecto
     // Messages that do not wait stay above the main window, also those its
     // start-up has shown already.
     m_prompt.SetOwnerWindow(pDlg.get());
+    m_services.SetOwnerWindow(pDlg.get());
     pDlg->OnInitDialog();
     return pDlg;
 }

@@ -28,8 +28,16 @@ public:
     // The track-test dialog (CTrackTestDlg).
     bool RunTrackTestDialog(std::string& strMinLapTime) override;
     CScoreBoardDlg* GetScoreBoardDlg() const { return m_pDlg.get(); }
+    // The main window the scoreboard belongs to: the window manager keeps the
+    // scoreboard in front of it (not owned; null: none).
+    void SetOwnerWindow(QWidget* pOwner) { m_pOwner = pOwner; }
 
 private:
+    // Once the main window is on the screen, the scoreboard is put in front
+    // of it.
+    void WatchOwnerShown();
+
     IScoreBoardWindowOpener* m_pOpener;
+    QWidget* m_pOwner = nullptr;
     std::unique_ptr<CScoreBoardDlg> m_pDlg;
 };

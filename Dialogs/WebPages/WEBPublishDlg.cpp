@@ -175,6 +175,8 @@ void CWEBPublishDlg::ApplyFieldStates()
     const int nSftp = m_logic.EnableSftpFields() ? 5 : 4;
     SetControlState(IDC_WEB_PRIVATE_KEY, nSftp);
     SetControlState(IDC_WEB_CHANGE_PRIVATE_KEY, nSftp);
+    // The caption names the server's kind the tick chose.
+    setWindowTitle(ToQString(CWEBPublishDlgLogic::CaptionText(m_logic.EnableSftpFields())));
 }
 
 void CWEBPublishDlg::SetStatusLine(const std::string& strText)
@@ -321,7 +323,7 @@ void CWEBPublishDlg::OnBnClickedButtonPCWebSync()
     DataExchange(true);
     BeginJob();
     const bool bStarted = m_pJob->StartSync(
-        m_logic.Params(), [this](const std::string& strText) { SetStatusLine(strText); },
+        m_logic.ParamsForSync(), [this](const std::string& strText) { SetStatusLine(strText); },
         [this](const WebPublishParams&) {
             EndJob();
             SetStatusLine(std::string());

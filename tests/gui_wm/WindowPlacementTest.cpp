@@ -22,8 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <thread>
 #include <vector>
 
 // Rectangles in the messages as numbers.
@@ -136,4 +141,66 @@ TEST_F(WindowPlacement, MainWindowAndScoreboardKeepTheirSizeAndPlaceOverStarts)
         SCOPED_TRACE("scoreboard");
         ExpectAllAlike(arrBoard);
     }
+}
+
+namespace {
+// The client windows as the window manager stacks them, bottom to top.
+std::vector<unsigned long> ClientStacking()
+{
+    std::vector<unsigned long> ids;
+    FILE* pPipe = ::popen("xprop -root _NET_CLIENT_LIST_STACKING", "r");
+    if (!pPipe) return ids;
+    std::string strOut;
+    char szBuffer[512];
+    while (std::fgets(szBuffer, sizeof szBuffer, pPipe)) strOut += szBuffer;
+    ::pclose(pPipe);
+    for (size_t nPos = strOut.find("0x"); nPos != std::string::npos; nPos = strOut.find("0x", nPos + 2))
+        ids.push_back(std::stoul(strOut.substr(nPos), nullptr, 16));
+    return ids;
+}
+
+long StackPlace(const std::vector<unsigned long>& ids, const QWidget& w)
+{
+    const auto it = std::find(ids.begin(), ids.end(), static_cast<unsigned long>(w.winId()));
+    return it == ids.end() ? -1 : static_cast<long>(it - ids.begin());
+}
+}  // namespace
+
+// The scoreboard belongs to the main window: at the start it stands in front
+// of it, and stays there when the director works in the main window.
+TEST_F(WindowPlacement, TheScoreboardStandsInFrontOfTheMainWindowFromTheStart)
+{
+    REQUIRE_DESKTOP();
+    CTempDir data;
+    CRuntimeDir runtime;
+    CRecordingPrompt prompt;
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
+    CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
+    WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
+    CQtMainDlgServices services;
+    auto pMain =
+        std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + data.Path()}, &services);
+    services.SetOwnerWindow(pMain.get());
+    pMain->OnInitDialog();
+    pMain->show();
+    CScoreBoardDlg* pBoard = services.GetScoreBoardDlg();
+    ASSERT_NE(pBoard, nullptr);
+    ASSERT_TRUE(WaitFramedAndSettled(*pMain));
+    ASSERT_TRUE(WaitFramedAndSettled(*pBoard));
+    const auto inFront = [&] {
+        QApplication::processEvents();
+        const std::vector<unsigned long> ids = ClientStacking();
+        return StackPlace(ids, *pMain) >= 0 && StackPlace(ids, *pBoard) > StackPlace(ids, *pMain);
+    };
+    EXPECT_TRUE(WaitUntil(inFront, 5000));
+    // The director clicks into the main window.
+    pMain->raise();
+    pMain->activateWindow();
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitUntil(inFront, 5000));
+    prompt.QueueAnswer(IDYES);
+    pMain->reject();
+    pMain.reset();
+    QApplication::processEvents();
 }

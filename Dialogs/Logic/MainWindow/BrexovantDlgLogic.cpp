@@ -24,7 +24,9 @@
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "Transfer/FTPProcessor.h"
 #include "Transfer/HTTP.h"
+#include "Transfer/KeptPages.h"
 #include "Transfer/Publish.h"
 
 #include <algorithm>
@@ -250,7 +252,18 @@ void CBrexovantDlgLogic::FirstStart()
 bool CBrexovantDlgLogic::ConfirmExit()
 {
     TRACE_ENTER();
-    return BxMessageBox(DictionaryText(69), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    return BxMessageBox(ExitQuestion(), MB_YESNO | MB_DEFBUTTON2) == IDYES;
+}
+
+std::string CBrexovantDlgLogic::ExitQuestion()
+{
+    // Pages the web server has not taken yet are named: they are kept on
+    // disk and go out at the next start.
+    std::string strQuestion = DictionaryText(69);
+    CFTPProcessor* pQueue = CFTPProcessor::PeekInstance();
+    const std::string strWaiting = CKeptPages::WaitingText(pQueue ? pQueue->WaitingCount() : 0);
+    if (!strWaiting.empty()) strQuestion += "\n\n" + strWaiting;
+    return strQuestion;
 }
 
 void CBrexovantDlgLogic::PostNcDestroy()
@@ -860,14 +873,22 @@ void CBrexovantDlgLogic::CheckPointRestart(int nSlot)
     TRACE_ENTER();
     m_services.RestoreCheckPoint(nSlot);
     for (int i = 0; i < TrackLaneCount(); ++i) {
-        const structMainLaneIds& ids = MainLaneIds(i);
         RefillTotalField(i);
-        for (int nId : {ids.nLaps, ids.nLapTime, ids.nLapList}) m_surface.SetText(nId, std::string());
+        m_surface.SetText(MainLaneIds(i).nLaps, std::string());
+    }
+    ClearLaneTimes();
+    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
+    ShowRestoredStage();
+}
+
+void CBrexovantDlgLogic::ClearLaneTimes()
+{
+    for (int i = 0; i < TrackLaneCount(); ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        for (int nId : {ids.nLapTime, ids.nLapList}) m_surface.SetText(nId, std::string());
         m_surface.SetBkColor(ids.nBest, CLR_MAIN_TIME);
         m_surface.SetText(ids.nBest, std::string());
     }
-    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
-    ShowRestoredStage();
 }
 
 void CBrexovantDlgLogic::ShowRestoredStage()

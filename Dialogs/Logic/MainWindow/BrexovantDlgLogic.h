@@ -64,6 +64,9 @@ public:
     void VersionAdjustment_FixMeUp();
     // The exit question; true when the user wants to end the program.
     bool ConfirmExit();
+    // The close question: text 69, and the pages still waiting for the web
+    // server when there are any.
+    static std::string ExitQuestion();
     // After the window is gone: lanes on (reversed relays) or off, engine shut down.
     void PostNcDestroy();
 
@@ -145,6 +148,9 @@ public:
     // After the entry dialog or a format's new setup: the lanes take the
     // entries now on them, then the display follows.
     void CompleteSetup(bool bResetAll, bool bClearStint);
+    // Every lane's lap time, lap list and best lap emptied (the best lap's
+    // colour back to the plain one): they belonged to drivers who left.
+    void ClearLaneTimes();
 
     // ---- best times and track records (lane 0-7)
     void CancelBestTime(int nLane);

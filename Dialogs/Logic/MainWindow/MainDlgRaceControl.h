@@ -45,6 +45,7 @@ public:
     void OnButtonStop2(bool bShow) override { m_logic.OnButtonStop2(bShow); }
     bool ResetFunction(bool bAll) override { return m_logic.ResetFunction(bAll); }
     void CompleteSetup(bool bResetAll, bool bClearStint) override { m_logic.CompleteSetup(bResetAll, bClearStint); }
+    void ClearLaneTimes() override { m_logic.ClearLaneTimes(); }
 
 private:
     CBrexovantDlgLogic& m_logic;

@@ -309,8 +309,12 @@ void CMainTick::EndOfStint()
         if (g_pSettings->Round.Get() != nRound) {
             m_services.AutoPublish(0, false);
             // A new US Nationals stage: its heats and lanes at once, so that
-            // the lanes show its drivers.
-            if (AssignStageHeats(m_engine, false)) m_view.CompleteSetup(false, true);
+            // the lanes show its drivers, without the times of the stage
+            // before.
+            if (AssignStageHeats(m_engine, false)) {
+                m_view.CompleteSetup(false, true);
+                m_view.ClearLaneTimes();
+            }
         }
         m_view.SetupMainDisplay();
         break;

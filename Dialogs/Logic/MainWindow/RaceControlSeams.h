@@ -78,6 +78,8 @@ public:
     // True when a reset was done.
     virtual bool ResetFunction(bool /*bAll*/) { return false; }
     virtual void CompleteSetup(bool /*bResetAll*/, bool /*bClearStint*/) {}
+    // The lanes' lap and best times emptied (new drivers on the lanes).
+    virtual void ClearLaneTimes() {}
 };
 
 class IRaceControlCore

@@ -26,23 +26,25 @@ const structDlgTemplate& CorrectionDlgTemplate()
 {
     using K = EControlKind;
     static const structDlgTemplate s_template = [] {
-        structDlgTemplate t{330, 250, {}};
         // Four groups side by side, a lane field for each lane in each; the
-        // stop-and-go group has the remaining time beside each lane.
+        // stop-and-go group has the remaining time beside each lane, and is
+        // wide enough for its longer caption (the key of Shift+Ctrl+Fx).
+        const int nSngWidth = 134;
+        const int nWidth = 7 + 3 * 80 + nSngWidth + 7;
+        structDlgTemplate t{nWidth, 250, {}};
         const int arrGroups[4] = {IDC_CORRECTION_GROUP_ADD, IDC_CORRECTION_GROUP_SUBTRACT, IDC_CORRECTION_GROUP_CLEAR,
                                   IDC_CORRECTION_GROUP_SNG};
-        // The stop-and-go group's caption is written with its state (InitDialog).
-        const int arrGroupTexts[4] = {TXT_ADD_A_LAP, TXT_SUBTRACT_A_LAP, TXT_CLEAR_COUNTER, 0};
+        const int arrGroupTexts[4] = {TXT_ADD_A_LAP, TXT_SUBTRACT_A_LAP, TXT_CLEAR_COUNTER, TXT_STOP_AND_GO};
         const int arrPictures[4] = {IDC_CORRECTION_PICTURE_ADD, IDC_CORRECTION_PICTURE_SUBTRACT,
                                     IDC_CORRECTION_PICTURE_CLEAR, IDC_CORRECTION_PICTURE_SNG};
         const int arrFirst[4] = {IDC_CORRECTION_PLUS1, IDC_CORRECTION_MINUS1, IDC_CORRECTION_RESET1,
                                  IDC_CORRECTION_SNG1};
         for (int g = 0; g < 4; ++g) {
             const int x = 7 + g * 80;
-            const int nText = arrGroupTexts[g];
+            const int cxGroup = g == 3 ? nSngWidth : 76;
             AppendRows(t.arrControls, {
-                {arrGroups[g], K::GroupBox, x, 4, 76, 206, nText, nText ? nullptr : "", 0},
-                {arrPictures[g], K::Label, x + 62, 14, 10, 10, 0, "", BXS_CENTER},
+                {arrGroups[g], K::GroupBox, x, 4, cxGroup, 206, arrGroupTexts[g], nullptr, 0},
+                {arrPictures[g], K::Label, x + cxGroup - 14, 14, 10, 10, 0, "", BXS_CENTER},
             });
             for (int i = 0; i < CORRECTION_LANES; ++i) {
                 const int y = 28 + i * 22;
@@ -54,8 +56,9 @@ const structDlgTemplate& CorrectionDlgTemplate()
             }
         }
         AppendRows(t.arrControls, {
-            {IDC_CORRECTION_LEGEND, K::Label, 235, 214, 90, 10, 0, "1'->x1       2'->x2       3'->x0", BXS_HIDDEN},
-            {IDOK, K::ColorButton, 140, 228, 50, 16, TXT_OK, nullptr, BXS_DEFAULT},
+            {IDC_CORRECTION_LEGEND, K::Label, 7 + 3 * 80 + 8, 214, 90, 10, 0, "1'->x1       2'->x2       3'->x0",
+             BXS_HIDDEN},
+            {IDOK, K::ColorButton, (nWidth - 50) / 2, 228, 50, 16, TXT_OK, nullptr, BXS_DEFAULT},
         });
         return t;
     }();
@@ -124,10 +127,6 @@ void CCorrectionDlgLogic::InitDialog()
 {
     TRACE_ENTER();
     m_view.SetTitle(DictionaryText(TXT_CORRECTION_TITLE));
-    // The stop-and-go caption is wider than its group, which shows only where
-    // the format offers the penalty; it stays out of the table until the
-    // group has room for it.
-    m_view.SetText(IDC_CORRECTION_GROUP_SNG, DictionaryText(TXT_STOP_AND_GO));
     const int nOffered = IsStopAndGoOffered() ? CONTROL_ENABLED : CONTROL_HIDDEN;
     m_view.SetControlState(IDC_CORRECTION_GROUP_SNG, nOffered);
     m_view.SetControlState(IDC_CORRECTION_PICTURE_SNG, nOffered);

@@ -10,6 +10,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
@@ -42,6 +43,23 @@ std::string LaneColorText(const std::string& strLane, int nRow)
     const int nIndex = nLane >= 1 && nLane <= CLaneColours::eLaneCount ? static_cast<int>(nLane) - 1
                                                                        : CLaneColours::eLaneCount;
     return HtmlColour(static_cast<COLORREF>(CLaneColours::GetInstance()->GetColour(nIndex))).substr(1);
+}
+// The track a row comes from, whole: the row's record carries the name cut to
+// its field, so the whole name is taken from this copy's setting (a row of
+// its own) or from the track configuration a linked copy sent, when it begins
+// with the cut one.
+std::string LocationText(const std::string& strCut, const std::string& strSource)
+{
+    if (strCut.empty()) return strCut;
+    const long nOrigin = std::strtol(strSource.c_str(), nullptr, 10);
+    std::string strWhole;
+    if (nOrigin == 0) {
+        if (g_pSettings) strWhole = g_pSettings->RacewayName.Get();
+    } else {
+        for (const auto& track : CMultiTrackConfiguration::GetInstance()->GetRecords())
+            if (track.nOrigin == nOrigin) strWhole = track.strTrackName;
+    }
+    return strWhole.starts_with(strCut) ? strWhole : strCut;
 }
 }  // namespace
 
@@ -81,7 +99,7 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
             {"[DRIVERCOMMENT]", cell(eSBColComment)},
             {"[STARTHEAT]", cell(eSBColStartHeat)},
             {"[STARTLANE]", cell(eSBColStartLane)},
-            {"[LOCATION]", cell(eSBColTrack)},
+            {"[LOCATION]", CUtil::HtmlEscapeText(LocationText(cells[eSBColTrack], cells[eSBColSource]))},
             {"[LAPTIME]", cell(eSBColTime)},
             {"[BESTTIME]", cell(eSBColBestTime)},
             {"[LANE]", cell(eSBColLane)},
@@ -144,7 +162,7 @@ std::string CScoreBoardDlgLogic::BuildScoreboardInHTML()
         {"[REFRESH]", strRefresh},
         {"[FONTSCALE]", pszFontScale},
     };
-    for (const auto& value : pageValues) CUtil::ReplaceAll(strPage, value.first, value.second);
+    for (const auto& value : pageValues) CUtil::ReplacePart(strPage, value.first, value.second);
     // 5. Every character outside printable ASCII as a numeric reference.
     return CUtil::HtmlEscape(strPage);
 }

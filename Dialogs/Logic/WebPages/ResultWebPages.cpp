@@ -56,11 +56,11 @@ std::string RandomText()
     return std::to_string(RandomSource().Next() % 20 + 1);
 }
 
-// Today as day/month/two-digit year.
+// Today as the windows show a date.
 std::string DateText()
 {
     const structLocalTime now = GetLocalTimeNow();
-    return CUtil::FormatC("%02d/%02d/%02d", now.nDay, now.nMonth, now.nYear % 100);
+    return CUtil::FormatDate(now.nYear, now.nMonth, now.nDay);
 }
 
 // A lane's colour as the pages write it.
@@ -124,21 +124,18 @@ std::string CResultWebPage::GenerateFileName()
 std::string CResultWebPage::GenerateIndexName()
 {
     TRACE_ENTER();
-    // 1. The race time stamp in the locale's date and time.
-    std::string strTime;
+    // 1. The race time stamp, its date as the windows show one.
     const std::time_t nStamp = g_pEngine ? static_cast<std::time_t>(g_pEngine->m_nStartTime) : 0;
-    std::tm local{};
-    char szTime[128];
-    if (::localtime_r(&nStamp, &local) && std::strftime(szTime, sizeof(szTime), "%x %X", &local) > 0) strTime = szTime;
+    const std::string strTime = CUtil::FormatDateAndTime(nStamp);
     // 2. The round part from the second round on.
     std::string strRound;
     if (g_pSettings && g_pSettings->Round.Get() > 1)
-        strRound = CUtil::FormatC("- %s %d ", AppContext().GetText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
-    // 3. The line.
+        strRound = CUtil::FormatC("%s %d", AppContext().GetText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
+    // 3. The line; a part that is empty is left out with its separator.
     const std::string strEvent = g_pSettings ? g_pSettings->Event.Get() : std::string();
     const std::string strClass = g_pSettings ? g_pSettings->RaceClass.Get() : std::string();
     const std::string strRaceType = g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string();
-    return Prefix() + ": " + strTime + " - " + strEvent + " " + strRound + "- " + strClass + " - " + strRaceType;
+    return Prefix() + ": " + CUtil::JoinNonEmpty({strTime, strEvent, strRound, strClass, strRaceType}, " - ");
 }
 
 std::string CResultWebPage::GridToHTML(const std::string& strFileName, const std::string& strHeading,
@@ -323,7 +320,7 @@ bool CResultWebPage::RecordToWEB(const std::string& /*strHomePath*/, const std::
         {"[EVENT]", SettingText(&CProgramSettings::Event)},
         {"[COMMENT]", std::string()},
     };
-    for (const auto& value : values) CUtil::ReplaceAll(strPage, value.first, value.second);
+    for (const auto& value : values) CUtil::ReplacePart(strPage, value.first, value.second);
     CPublish::PublishRawData(CUtil::HtmlEscape(strPage), CPublish::GetLocalStatisticsYearPath(), strFileName,
                              CPublish::GetRemoteStatisticsYearPath(), bUpload);
     return true;
@@ -369,9 +366,9 @@ void CResultWebPage::MakeDiploma(int nPosition)
     Substitute(strText, "[DRIVERCOMMENT]", r, eResultComment);
     Substitute(strText, "[BESTTIME]", r, eResultBestTime);
     Substitute(strText, "[BESTLANE]", r, eResultBestLane);
-    CUtil::ReplaceAll(strText, "[CLASS]", SettingText(&CProgramSettings::RaceClass));
-    CUtil::ReplaceAll(strText, "[TRACK]", SettingText(&CProgramSettings::RacewayName));
-    CUtil::ReplaceAll(strText, "[EVENT]", SettingText(&CProgramSettings::Event));
+    CUtil::ReplacePart(strText, "[CLASS]", SettingText(&CProgramSettings::RaceClass));
+    CUtil::ReplacePart(strText, "[TRACK]", SettingText(&CProgramSettings::RacewayName));
+    CUtil::ReplacePart(strText, "[EVENT]", SettingText(&CProgramSettings::Event));
     CUtil::ReplaceAll(strText, "[POS]", std::to_string(nPosition));
     Substitute(strText, "[QTIME]", r, eResultQualResult);
     if (nLapsColumn >= 0) Substitute(strText, "[LAPS]", r, nLapsColumn);
@@ -393,9 +390,9 @@ void CResultWebPage::MakeTrackRecordDiploma(int nLane)
     SubstituteWithSplit(strText, "[NAME]", r, 2);
     Substitute(strText, "[LANE]", r, 1);
     Substitute(strText, "[RECORDTIME]", r, 3);
-    CUtil::ReplaceAll(strText, "[CLASS]", SettingText(&CProgramSettings::RaceClass));
-    CUtil::ReplaceAll(strText, "[TRACK]", SettingText(&CProgramSettings::RacewayName));
-    CUtil::ReplaceAll(strText, "[EVENT]", SettingText(&CProgramSettings::Event));
+    CUtil::ReplacePart(strText, "[CLASS]", SettingText(&CProgramSettings::RaceClass));
+    CUtil::ReplacePart(strText, "[TRACK]", SettingText(&CProgramSettings::RacewayName));
+    CUtil::ReplacePart(strText, "[EVENT]", SettingText(&CProgramSettings::Event));
     CUtil::ReplaceAll(strText, "[COLORREF]", LaneHtmlColour(r));
     CUtil::ReplaceAll(strText, "[RANDOM]", RandomText());
     CUtil::ReplaceAll(strText, "[DATE]", DateText());

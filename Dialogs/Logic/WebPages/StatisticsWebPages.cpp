@@ -104,21 +104,15 @@ std::string CStatisticsWebPages::GenerateFileName(const CStatisticsDlgLogic& dlg
 
 std::string CStatisticsWebPages::GenerateIndexName(const CStatisticsDlgLogic& dlg)
 {
-    // 1. The race time stamp in the desktop's date and time form.
-    std::string strTime;
-    {
-        const std::time_t stamp = static_cast<std::time_t>(g_pEngine ? g_pEngine->m_nStartTime : 0);
-        std::tm tmLocal{};
-        char szTime[128] = {};
-        if (localtime_r(&stamp, &tmLocal) && std::strftime(szTime, sizeof szTime, "%x %X", &tmLocal) > 0)
-            strTime = szTime;
-    }
+    // 1. The race time stamp, its date as the windows show one.
+    const std::string strTime =
+        CUtil::FormatDateAndTime(static_cast<std::time_t>(g_pEngine ? g_pEngine->m_nStartTime : 0));
     // 2. and 3. Round and heat.
     std::string strRound;
     if (g_pSettings->Round.Get() > 1)
-        strRound = CUtil::FormatC("- %s %d ", AppContext().GetText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
+        strRound = CUtil::FormatC("%s %d", AppContext().GetText(197).c_str(), g_pEngine ? g_pEngine->GetRound() : 0);
     std::string strHeat;
-    if (dlg.GetHeatFilter() != 0) strHeat = CUtil::FormatC("- %s %d ", AppContext().GetText(190).c_str(), dlg.GetHeatFilter());
+    if (dlg.GetHeatFilter() != 0) strHeat = CUtil::FormatC("%s %d", AppContext().GetText(190).c_str(), dlg.GetHeatFilter());
     // 4. The source.
     std::string strSource;
     switch (dlg.GetSource()) {
@@ -131,13 +125,16 @@ std::string CStatisticsWebPages::GenerateIndexName(const CStatisticsDlgLogic& dl
     // 5. The direction of the lane views.
     std::string strDirection;
     if (dlg.GetSource() >= CStatisticsDlgLogic::eSourceLapTime && dlg.GetSource() <= CStatisticsDlgLogic::eSourcePotential) {
-        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionOverall) strDirection = "/ " + AppContext().GetText(374) + " ";
-        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionPersonal) strDirection = "/ " + AppContext().GetText(375) + " ";
+        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionOverall) strDirection = AppContext().GetText(374);
+        if (dlg.GetDirection() == CStatisticsDlgLogic::eDirectionPersonal) strDirection = AppContext().GetText(375);
     }
-    // 6. The line.
-    return AppContext().GetText(370) + ": " + strTime + " - " + g_pSettings->Event.Get() + " " + strRound + strHeat + "- " + strSource +
-           " " + strDirection + "- " + g_pSettings->RaceClass.Get() + " - " +
-           (g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
+    // 6. The line; a part that is empty is left out with its separator.
+    const std::string strView = CUtil::JoinNonEmpty({strSource, strDirection}, " / ");
+    return AppContext().GetText(370) + ": " +
+           CUtil::JoinNonEmpty({strTime, g_pSettings->Event.Get(), strRound, strHeat, strView,
+                                g_pSettings->RaceClass.Get(),
+                                g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string()},
+                               " - ");
 }
 
 std::string CStatisticsWebPages::GenerateTrailerText(const CStatisticsDlgLogic& dlg)

@@ -135,6 +135,23 @@ std::string CWEBPublishDlgLogic::NormaliseHomePath(const std::string& strPath)
     return strResult;
 }
 
+WebPublishParams CWEBPublishDlgLogic::ParamsForSync() const
+{
+    WebPublishParams params = m_params;
+    params.ftpHomePath = NormaliseHomePath(params.ftpHomePath);
+    return params;
+}
+
+std::string CWEBPublishDlgLogic::CaptionText(bool bSftp)
+{
+    std::string strCaption = AppContext().GetText(WEBPUBLISH_DLG_CAPTION_TEXT);
+    // "(FTP server)": the server's kind follows the tick.
+    const size_t nPos = strCaption.find("FTP");
+    if (bSftp && nPos != std::string::npos && (nPos == 0 || strCaption[nPos - 1] != 'S'))
+        strCaption.insert(nPos, "S");
+    return strCaption;
+}
+
 void CWEBPublishDlgLogic::AcceptDialogData()
 {
     TRACE_ENTER();
@@ -158,8 +175,6 @@ void CWEBPublishDlgLogic::AcceptDialogData()
         s.FTPTrace.Set(m_params.ftpTrace != 0);
     }
     s.Flush();
-    // The copied settings the jobs read follow the stored home path.
-    m_params.storedHomePath = m_params.ftpHomePath;
     RefreshUploadQueue();
 }
 

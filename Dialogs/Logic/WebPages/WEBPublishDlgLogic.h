@@ -91,6 +91,11 @@ public:
     // the upload queue re-reads its logon data.
     void AcceptDialogData();
     WebPublishParams& Params() { return m_params; }
+    // The record as the window shows it, for PC-Web Sync: every field as on
+    // screen, stored or not, the home folder normalised as storing would.
+    WebPublishParams ParamsForSync() const;
+    // The window's caption: text 64, naming SFTP while SFTP is ticked.
+    static std::string CaptionText(bool bSftp);
 
     // ---- the interval list: seven entries, milliseconds by index
     static constexpr int INTERVAL_COUNT = 7;

@@ -215,6 +215,35 @@ TEST(UtilFormat, ReplaceAllReplacesEachOccurrenceOnce)
     }
 }
 
+// Titles made of parts: an empty part leaves no empty place between two
+// separators; the other parts and other texts stay as they are.
+TEST(UtilFormat, TitlePartsLeaveOutEmptyOnes)
+{
+    struct Case
+    {
+        const char* pszEvent;
+        const char* pszClass;
+        std::string strResult;
+    };
+    const std::string strTemplate = "<title>[TRACK] - [EVENT] - [CLASS]</title><p>[EVENT] [CLASS] - [DATE]</p>";
+    const Case cases[] = {
+        {"Club night", "Open", "<title>Harbour - Club night - Open</title><p>Club night Open - 16/12/26</p>"},
+        {"", "Open", "<title>Harbour - Open</title><p> Open - 16/12/26</p>"},
+        {"Club night", "", "<title>Harbour - Club night</title><p>Club night 16/12/26</p>"},
+        {"", "", "<title>Harbour</title><p> 16/12/26</p>"},
+    };
+    for (const Case& c : cases) {
+        std::string s = strTemplate;
+        CUtil::ReplacePart(s, "[TRACK]", "Harbour");
+        CUtil::ReplacePart(s, "[EVENT]", c.pszEvent);
+        CUtil::ReplacePart(s, "[CLASS]", c.pszClass);
+        CUtil::ReplacePart(s, "[DATE]", CUtil::FormatDate(2026, 12, 16));
+        EXPECT_EQ(s, c.strResult) << c.pszEvent << "|" << c.pszClass;
+    }
+    EXPECT_EQ(CUtil::JoinNonEmpty({"", "a", "", "b", ""}, " - "), "a - b");
+    EXPECT_EQ(CUtil::JoinNonEmpty({"", ""}, " - "), "");
+}
+
 TEST(UtilFormat, ScannerTextAndResultFactor)
 {
     EXPECT_EQ(CUtil::Utf8ToAnsi("J\xC3\xB8rgen"), "J\xC3\xB8rgen");

@@ -2,6 +2,7 @@
 // rows, its page values, and the timed upload of the scoreboard's tick with a
 // hand-stepped clock and a recording upload queue.
 #include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
@@ -166,6 +167,52 @@ TEST_F(LiveTimingPage, GoldenPageFromFixtureTemplatesAndRows)
     // An even-row template of its own is used for rows 2, 4, ...
     Templates("", "odd[POS] ", "even[POS] ", "");
     EXPECT_EQ(m_pBoard->BuildScoreboardInHTML(), "odd  1 even  2 odd  3 even  4 odd  5 ");
+}
+
+// The row's record carries the track cut to its field ("Harbour Racewa");
+// under each driver the page names the whole track: this copy's own, or the
+// one a linked copy's track configuration gave.
+TEST_F(LiveTimingPage, TheTrackUnderEachDriverIsNamedWhole)
+{
+    g_pSettings->RacewayName.Set(std::string("Harbour Raceway"));
+    CMultiTrackConfiguration* pTracks = CMultiTrackConfiguration::GetInstance();
+    ASSERT_TRUE(pTracks->UpdateFromText("TrackNumber=2 NumberOfLanes=4 TrackName=\"Lakeside <Slot> Arena\"", 3));
+    Templates("", "[NAME]:[LOCATION]|", "", "");
+    const struct
+    {
+        const char* pszDriver;
+        const char* pszTrack;
+        int nOrigin;
+    } rows[] = {{"Own", "Harbour Racewa", 0},
+                {"Linked", "Lakeside <Slot", 3},
+                {"Unknown", "Far Away Speed", 5},
+                {"Renamed", "Old Name Track", 3},
+                {"None", "", 0}};
+    double dScore = 9;
+    for (const auto& r : rows) {
+        structScoreboardRecord record;
+        record.eCmd = eCMD_SCOREBOARD_DATA;
+        record.strDriver = r.pszDriver;
+        record.strTrack = r.pszTrack;
+        record.nOrigin = r.nOrigin;
+        record.dScore = dScore--;
+        ASSERT_TRUE(CLinkOutbox::GetInstance()->PostScoreboardRecord(record));
+    }
+    m_pBoard->ScoreboardTimerTick();
+    EXPECT_EQ(m_pBoard->BuildScoreboardInHTML(), "Own:Harbour Raceway|Linked:Lakeside &lt;Slot&gt; Arena|"
+                                                 "Unknown:Far Away Speed|Renamed:Old Name Track|None:|");
+    pTracks->Clear();
+}
+
+// A title of parts joined by " - " leaves out the empty ones.
+TEST_F(LiveTimingPage, TitlePartsLeaveOutEmptyOnes)
+{
+    g_pSettings->RacewayName.Set(std::string("Harbour Raceway"));
+    g_pSettings->Event.Set(std::string());
+    g_pSettings->RaceClass.Set(std::string("Open"));
+    EXPECT_EQ(PageValue("<title>[TRACK] - [EVENT] - [CLASS]</title>"), "<title>Harbour Raceway - Open</title>");
+    g_pSettings->RaceClass.Set(std::string());
+    EXPECT_EQ(PageValue("<title>[TRACK] - [EVENT] - [CLASS]</title>"), "<title>Harbour Raceway</title>");
 }
 
 TEST_F(LiveTimingPage, PageValuesAsTables)

@@ -335,6 +335,12 @@ TEST_F(RaceDay, EachUSNationalsStageIsShownAndStartedWithItsOwnDrivers)
     ASSERT_EQ(g_pSettings->USNationals_Stage.Get(), 1);
     const std::vector<std::string> bumpHeat = {"D5", "D6", "D7", "D8"};
     EXPECT_EQ(ShownNames(), bumpHeat);
+    // No lap or best time of the heats stands under the bump heat's names.
+    for (int i = 0; i < 4; ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        for (int nId : {ids.nLapTime, ids.nLapList, ids.nBest})
+            EXPECT_EQ(m_surface[nId].strText, "") << "lane " << i + 1 << ", field " << nId;
+    }
     const int nStageChange = static_cast<int>(g_pSettings->CheckPointLatest.Get());
 
     // The program stops here; started again, it resumes from that checkpoint.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <libssh2.h>
 
 #include <csignal>
@@ -163,6 +165,25 @@ TEST(KnownHosts, ADamagedListIsNamedWithWhatIsWrong)
     std::remove(strFile.c_str());
     ASSERT_EQ(::mkdir(strFile.c_str(), 0700), 0);
     EXPECT_EQ(CSFTP::KnownHostsFault(session.p, strFile), "Is a directory");
+}
+
+TEST(KnownHosts, AFolderInTheListsPlaceIsToldAsWhatItIs)
+{
+    CTempDir dir;
+    const std::string strFile = dir.File("known_hosts");
+    ASSERT_EQ(::mkdir(strFile.c_str(), 0700), 0);
+    CSession session;
+    std::string strTrace;
+    EXPECT_EQ(CSFTP::CheckKnownHost(session.p, strFile, "10.0.0.1", 22, Key(1), LIBSSH2_HOSTKEY_TYPE_ED25519,
+                                    "SHA256:x", strTrace),
+              CSFTP::eHostListNotFile);
+    EXPECT_EQ(strTrace, "HostKey list is not a file: " + strFile);
+    EXPECT_EQ(CSFTP::KnownHostsNotFileText(strFile),
+              "The list of known SFTP servers " + strFile +
+                  " is not a file but a folder, so no server's key can be checked and the connection was refused. "
+                  "Move that folder out of the way and connect again (the list is then made anew).");
+    // Nothing was written into the folder.
+    EXPECT_TRUE(std::filesystem::is_empty(strFile));
 }
 
 TEST(KnownHosts, RecordingAHostKeepsEveryLineTheFileHad)

@@ -12,6 +12,7 @@
 #include "FtpServers.h"
 #include "Platform/Calendar.h"
 #include "TestSupport.h"
+#include "Dialogs/Logic/WebPages/WEBPublishDlgLogic.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/PcWebSync.h"
@@ -103,6 +104,12 @@ protected:
         std::vector<std::string> texts;
         for (const auto& call : m_foundation.m_prompt.Calls()) texts.push_back(call.strText);
         return texts;
+    }
+    // The box of a run that finds both sides alike, with where it looked.
+    static std::string InSyncText()
+    {
+        return "PC and Website is in sync - No work nessesary.\n\nWebsite: FTP server ftp.example.com, folder "
+               "'ZeruRudado/'";
     }
     std::vector<std::string> Copies()
     {
@@ -200,7 +207,7 @@ TEST_F(PcWebSyncTest, EqualSetsNeedNoWork)
     m_fake.AddFile("/home/site/ZeruRudado/index.htm", "start");
     CPcWebSync sync;
     sync.Run(WebPublishParams::FromSettings(), &m_status);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"PC and Website is in sync - No work nessesary."}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{InSyncText()}));
     EXPECT_TRUE(Copies().empty());
     EXPECT_TRUE(m_status.lines.empty());
     EXPECT_FALSE(m_fake.IsConnected());
@@ -215,12 +222,9 @@ TEST_F(PcWebSyncTest, MissingPagesAreReportedAndCopiedEachWay)
     m_fake.AddFile("/home/site/ZeruRudado/result.htm", "web result");
     m_fake.AddFile("/home/site/ZeruRudado/Statistics/2025/Old%d.htm", "old");
     m_fake.AddFile("/home/site/ZeruRudado/ZeruRudadoLoader.htm", "loader");
-    WebPublishParams params = WebPublishParams::FromSettings();
-    // The run names the stored home, not the one being edited.
-    params.ftpHomePath = "Elsewhere/";
     m_foundation.m_prompt.QueueAnswer(IDOK);
     CPcWebSync sync;
-    sync.Run(params, &m_status);
+    sync.Run(WebPublishParams::FromSettings(), &m_status);
 
     // The mirror's pages come in the file system's order.
     ASSERT_EQ(sync.missingOnWeb.size(), 2u);
@@ -228,7 +232,8 @@ TEST_F(PcWebSyncTest, MissingPagesAreReportedAndCopiedEachWay)
               (std::set<std::string>{"Result.htm", "Statistics/2026/Only.htm"}));
     const std::vector<std::string> texts = Texts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], "2 files are missing on the PC.\n2 files are missing on your Website.\n\n"
+    EXPECT_EQ(texts[0], "Website: FTP server ftp.example.com, folder 'ZeruRudado/'\n\n"
+                        "2 files are missing on the PC.\n2 files are missing on your Website.\n\n"
                         "Do you want to perform the sync ?\n\n\nMissing Disk files:\nresult.htm\n"
                         "Statistics\\2025\\Old%d.htm\n\nMissing Web files:\n" +
                             sync.missingOnWeb[0] + "\n" + sync.missingOnWeb[1] + "\n");
@@ -309,7 +314,7 @@ TEST_F(PcWebSyncTest, TheSiteSharedFilesAreCountedAndSentLikeThePages)
     m_foundation.m_prompt.Clear();
     CPcWebSync again;
     again.Run(WebPublishParams::FromSettings(), &m_status);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"PC and Website is in sync - No work nessesary."}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{InSyncText()}));
 }
 
 // A site the index pages on the PC describe: every page an index links goes
@@ -364,6 +369,10 @@ TEST_F(PcWebSyncTest, TheSiteGetsEveryPageItsIndexLinksAndTheCurrentIndexPages)
     EXPECT_EQ(m_fake.FileContent(strHome + "BrexovantResultLink.htm"), strIndex);
     EXPECT_EQ(m_fake.FileContent(strHome + "index.htm"), "start page");
     EXPECT_EQ(m_fake.FileContent(strHome + "ZeruRudado.htm"), "live page");
+    // The mirror lacked the site's start page: it now holds the same one.
+    EXPECT_EQ(sync.replaceOnDisk, (std::vector<CPcWebSync::structOwnPage>{
+                                      {"index.htm", m_foundation.m_dir.Path() + "MultiMedia/ZeruRudadoLoader.htm"}}));
+    EXPECT_EQ(ReadBytes(Mirror() + "index.htm"), "start page");
     EXPECT_FALSE(m_fake.HasFile(strHome + "Statistics/2026/_Draft.htm"));
     EXPECT_FALSE(m_fake.HasFile("/home/site/_Above.htm"));
     // The index went up after the pages it links.
@@ -377,7 +386,38 @@ TEST_F(PcWebSyncTest, TheSiteGetsEveryPageItsIndexLinksAndTheCurrentIndexPages)
     m_foundation.m_prompt.Clear();
     CPcWebSync again;
     again.Run(WebPublishParams::FromSettings(), &m_status);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"PC and Website is in sync - No work nessesary."}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{InSyncText()}));
+}
+
+// The site's start page after the wizard of an older version: the server has
+// the loader page of the web-cam mode (live timing), the mirror the simple
+// loader (three links). The sync counts the difference and the mirror gets
+// the site's start page; the server's stays.
+TEST_F(PcWebSyncTest, TheMirrorsStartPageFollowsTheSitesWhenItDiffers)
+{
+    fs::create_directories(m_foundation.m_dir.Path() + "MultiMedia");
+    WriteBytes(m_foundation.m_dir.Path() + "MultiMedia/ZeruRudadoLoader.htm", "live timing loader");
+    PutLocal("index.htm", "three links");
+    PutLocal("Same.htm", "same");
+    m_fake.AddFile("/home/site/ZeruRudado/Same.htm", "same");
+    m_fake.AddFile("/home/site/ZeruRudado/index.htm", "live timing loader");
+    m_foundation.m_prompt.QueueAnswer(IDOK);
+    CPcWebSync sync;
+    sync.Run(WebPublishParams::FromSettings(), &m_status);
+    EXPECT_TRUE(sync.replaceOnWeb.empty());
+    EXPECT_EQ(sync.replaceOnDisk.size(), 1u);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("The site's start page on the PC (index.htm) differs from the Website's and will be "
+                              "replaced by the start page of the web-cam mode (ZeruRudadoLoader.htm).\n"),
+              std::string::npos)
+        << Texts()[0];
+    EXPECT_EQ(ReadBytes(Mirror() + "index.htm"), "live timing loader");
+    EXPECT_EQ(m_fake.FileContent("/home/site/ZeruRudado/index.htm"), "live timing loader");
+    // A second run finds both sides alike.
+    m_foundation.m_prompt.Clear();
+    CPcWebSync again;
+    again.Run(WebPublishParams::FromSettings(), &m_status);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{InSyncText()}));
 }
 
 // PC-Web Sync pressed with SFTP ticked but not yet stored goes by SFTP, and
@@ -463,6 +503,46 @@ TEST_F(PcWebSyncTest, ARefusedLogonTellsWhyAndListsNothing)
     EXPECT_TRUE(sync.localFiles.empty());
 }
 
+// PC-Web Sync goes by what the publishing window shows: a home folder typed
+// and not stored (no OK) is where the site is compared and sent, the stored
+// one is not touched, and the report names the server and the folder.
+TEST_F(PcWebSyncTest, ASyncGoesToTheFolderTypedInTheWindowStoredOrNot)
+{
+    const std::string strWhy = CPyFtpServer::WhyUnavailable();
+    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    CTempDir work;
+    fs::create_directories(work.Path() + "root");
+    CPyFtpServer server;
+    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    const int nPort = server.Port();
+    m_transfers.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
+    g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
+    g_pSettings->FTPUserid.Set(std::string("tester"));
+    g_pSettings->FTPPassword.Set(std::string("Sesame-4711"));
+    PutLocal("Result.htm", "pc");
+    PutLocal("Statistics/2026/Heat.htm", "heat");
+
+    CWEBPublishDlgLogic window;
+    window.PopulateDialogData();
+    window.Params().ftpHomePath = "club\\new";  // typed; the window not confirmed
+    m_foundation.m_prompt.QueueAnswer(IDOK);
+    CPcWebSync sync;
+    sync.Run(window.ParamsForSync(), &m_status);
+    EXPECT_EQ(ReadBytes(work.Path() + "root/club/new/Result.htm"), "pc");
+    EXPECT_EQ(ReadBytes(work.Path() + "root/club/new/Statistics/2026/Heat.htm"), "heat");
+    EXPECT_FALSE(fs::exists(work.Path() + "root/ZeruRudado"));
+    EXPECT_EQ(g_pSettings->FTPHomePath.Get(), "ZeruRudado/");
+    const std::string strWhere = "Website: FTP server 127.0.0.1, folder 'club/new/'";
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts()[0].rfind(strWhere + "\n\n", 0), 0u) << Texts()[0];
+
+    // Again: in sync, and the box says where.
+    m_foundation.m_prompt.Clear();
+    CPcWebSync again;
+    again.Run(window.ParamsForSync(), &m_status);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{CDictionary::GetInstance()->Get(661) + "\n\n" + strWhere}));
+}
+
 TEST_F(PcWebSyncTest, BothSidesMeetOnARealServer)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
@@ -492,7 +572,8 @@ TEST_F(PcWebSyncTest, BothSidesMeetOnARealServer)
     m_foundation.m_prompt.Clear();
     CPcWebSync again;
     again.Run(WebPublishParams::FromSettings(), &m_status);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{CDictionary::GetInstance()->Get(661)}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{CDictionary::GetInstance()->Get(661) + "\n\n" +
+                                                 CPcWebSync::WhereText(WebPublishParams::FromSettings())}));
     // The trace was on, and holds no password.
     const std::string strTrace = ReadBytes(m_foundation.m_dir.Path() + "FTPTrace.txt");
     EXPECT_FALSE(strTrace.empty());
@@ -779,7 +860,8 @@ TEST_F(WebSetupWizardTest, TheSiteArrivesInOrderOnARealServer)
     EXPECT_EQ(ReadBytes(strRemote + "BrexovantResultLinkClub.htm"), strIndex);
     EXPECT_EQ(ReadBytes(Mirror() + "BrexovantResultLinkClub.htm"), strIndex);
     EXPECT_EQ(ReadBytes(strRemote + "index.htm"), Template("ZeruRudadoLoaderNoLogo.htm"));
-    EXPECT_EQ(ReadBytes(Mirror() + "index.htm"), Template("ZeruRudadoLoaderSimple.htm"));
+    // The site's start page is the same in the mirror as on the server.
+    EXPECT_EQ(ReadBytes(Mirror() + "index.htm"), Template("ZeruRudadoLoaderNoLogo.htm"));
     // Every site file arrived, in order, and has its copy in the mirror.
     std::vector<std::string> expected = {"BrexovantResultLinkClub.htm"};
     int nCount = 0;

@@ -415,6 +415,27 @@ TEST_F(SFTPTransportTest, ADamagedHostListRefusesAndNamesTheFileAndItsLine)
                                     "line and connect again (a server without a line is recorded anew).");
 }
 
+TEST_F(SFTPTransportTest, AFolderInTheHostListsPlaceRefusesAndIsToldAsAFolder)
+{
+    const std::string strKnown = CSFTP::KnownHostsPath();
+    ASSERT_TRUE(fs::create_directory(strKnown));
+    const size_t nLogMark = m_server.Log().size();
+    for (int i = 0; i < 2; ++i) {
+        CSFTP sftp(m_server.Port());
+        EXPECT_FALSE(LogonByKey(sftp));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_server.Log().substr(nLogMark).find("Accepted"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(strKnown));
+    EXPECT_TRUE(fs::is_empty(strKnown));
+    // Told once, as a folder at that path (no word of logon info).
+    const std::vector<structPromptCall> calls = m_foundation.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].bNonModal);
+    EXPECT_EQ(calls[0].strText, CSFTP::KnownHostsNotFileText(strKnown));
+    EXPECT_NE(calls[0].strText.find(strKnown + " is not a file but a folder"), std::string::npos);
+}
+
 TEST_F(SFTPTransportTest, AStalledServerEndsWithinTheLimitsAndCancelEndsATransfer)
 {
     {

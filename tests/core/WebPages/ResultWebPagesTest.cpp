@@ -248,16 +248,16 @@ TEST_F(ResultWebPagesTest, FileNamesAndIndexLines)
         const char *pszFile, *pszIndexStart, *pszClass;
     } cases[] = {
         {eReportResultPage, eRaceTypeFreePractice, 1, true, "Result00012_R1.htm",
-         "Result: 05/14/25 20:31:07 - Club night - Open - ", "result"},
+         "Result: 14/05/25 20:31:07 - Club night - Open - ", "result"},
         {eReportResultPage, eRaceTypeFreePractice, 1, false, "_Result00012_R1.htm",
-         "Result: 05/14/25 20:31:07 - Club night - Open - ", "result"},
+         "Result: 14/05/25 20:31:07 - Club night - Open - ", "result"},
         {eReportTrackRecords, eRaceTypeFreePractice, 1, true, "Track_Record00012_R1.htm",
-         "Track_Record: 05/14/25 20:31:07 - Club night - Open - ", "result"},
+         "Track_Record: 14/05/25 20:31:07 - Club night - Open - ", "result"},
         {eReportResultPage, eRaceTypeFreePractice, 2, true, "Result00012_R2.htm",
-         "Result: 05/14/25 20:31:07 - Club night - Round 2 - Open - ", "result"},
+         "Result: 14/05/25 20:31:07 - Club night - Round 2 - Open - ", "result"},
         {eReportResultPage, eRaceTypeQualifying, 1, false, "_Qualify00012_R1.htm",
-         "Qualify: 05/14/25 20:31:07 - Club night - Open - ", "qualify"},
-        {eReportResultPage, 15, 1, true, "Qualify00012_R1.htm", "Qualify: 05/14/25 20:31:07 - Club night - Open - ",
+         "Qualify: 14/05/25 20:31:07 - Club night - Open - ", "qualify"},
+        {eReportResultPage, 15, 1, true, "Qualify00012_R1.htm", "Qualify: 14/05/25 20:31:07 - Club night - Open - ",
          "qualify"},
     };
     for (const structCase& c : cases) {
@@ -276,6 +276,28 @@ TEST_F(ResultWebPagesTest, FileNamesAndIndexLines)
     }
     EXPECT_EQ(Text(24), "Track Record");
     EXPECT_FALSE(strRaceType.empty());
+
+    // Empty parts leave no empty place between two separators; the date is
+    // the one the windows show (day/month/year, as a track record's).
+    m_bed.m_pEngine->SetRaceType(eRaceTypeFreePractice);
+    m_bed.m_pEngine->SetRound(1);
+    g_pSettings->Round.Set(1);
+    const struct
+    {
+        const char *pszEvent, *pszClass, *pszLine;
+    } titles[] = {{"", "Open", "Result: 14/05/25 20:31:07 - Open - "},
+                  {"Club night", "", "Result: 14/05/25 20:31:07 - Club night - "},
+                  {"", "", "Result: 14/05/25 20:31:07 - "}};
+    for (const auto& t : titles) {
+        g_pSettings->Event.Set(std::string(t.pszEvent));
+        g_pSettings->RaceClass.Set(std::string(t.pszClass));
+        CResultDlgLogic logic;
+        logic.GetColManager().Setup(eReportResultPage, 0);
+        const std::string strLine = CResultWebPage(logic, m_list).GenerateIndexName();
+        EXPECT_EQ(strLine, t.pszLine + strRaceType);
+        EXPECT_EQ(strLine.find(" -  - "), std::string::npos);
+        EXPECT_EQ(strLine.find(" - - "), std::string::npos);
+    }
 }
 
 namespace {
@@ -343,7 +365,7 @@ TEST_F(ResultWebPagesTest, TheUnattendedRunFollowsAutoPublishAndTheNoIndexFlag)
         EXPECT_TRUE(m_prompt.shown.empty());
         // The page carries the index line as its heading.
         const std::string strPage = Page(c.pszFile);
-        EXPECT_NE(strPage.find("<b><p>Result: 05/14/25 20:31:07 - Club night - Open - "), std::string::npos);
+        EXPECT_NE(strPage.find("<b><p>Result: 14/05/25 20:31:07 - Club night - Open - "), std::string::npos);
         EXPECT_EQ(m_queue.Names(), c.queued);
         EXPECT_EQ(Count(Index(), "Statistics/2026/Result00012_R1.htm\" class=\"result\""), c.nIndexLinks);
     }
@@ -365,7 +387,7 @@ TEST_F(ResultWebPagesTest, TheManualRunStoresTheLogonAndAddsTheIndexLineItWasGiv
     EXPECT_EQ(shown.subPath, "site/Statistics/2026/");
     EXPECT_EQ(shown.server, "old.example");
     EXPECT_EQ(shown.password, "secret");
-    EXPECT_EQ(shown.autoIndex.rfind("Result: 05/14/25 20:31:07 - Club night - Open - ", 0), 0u);
+    EXPECT_EQ(shown.autoIndex.rfind("Result: 14/05/25 20:31:07 - Club night - Open - ", 0), 0u);
     EXPECT_FALSE(fs::exists(Data("WebMirror/Statistics/2026/_Result00012_R1.htm")));
     EXPECT_TRUE(m_queue.units.empty());
     EXPECT_EQ(m_prompt.nBusy, 0);
@@ -443,13 +465,13 @@ TEST_F(ResultWebPagesTest, OutsideTextShowsAsTextInThePageAndTheIndex)
     EXPECT_NE(strPage.find(">Zo&#235;<br />&lt;b&gt;Dora&lt;<br />b&gt; &amp; &quot;Co&quot;</font>"), std::string::npos)
         << strPage;
     EXPECT_NE(strPage.find(">" + strEscaped + "</font>"), std::string::npos) << strPage;
-    EXPECT_NE(strPage.find("<b><p>Result: 05/14/25 20:31:07 - " + strEscaped + " - Open"), std::string::npos);
+    EXPECT_NE(strPage.find("<b><p>Result: 14/05/25 20:31:07 - " + strEscaped + " - Open"), std::string::npos);
     EXPECT_EQ(strPage.find("<b>Dora"), std::string::npos);
     // Every byte of the page is ASCII.
     for (unsigned char ch : strPage) ASSERT_LT(ch, 0x80);
     // The index shows the same text, escaped once.
     const std::string strIndex = Index();
-    EXPECT_NE(strIndex.find(">Result: 05/14/25 20:31:07 - " + strEscaped + " - Open"), std::string::npos) << strIndex;
+    EXPECT_NE(strIndex.find(">Result: 14/05/25 20:31:07 - " + strEscaped + " - Open"), std::string::npos) << strIndex;
     EXPECT_EQ(strIndex.find("&amp;amp;"), std::string::npos);
     EXPECT_EQ(strIndex.find("<b>Dora"), std::string::npos);
 }

@@ -207,7 +207,7 @@ TEST_F(StatisticsWebPages, FileNamesAndIndexLines)
         auto dlg = Open(c.nSource, c.nDirection, c.nHeat);
         EXPECT_EQ(CStatisticsWebPages::GenerateFileName(*dlg), c.strName);
         EXPECT_EQ(CStatisticsWebPages::GenerateIndexName(*dlg),
-                  "Statistics: 05/14/25 20:31:07 - Club night " + c.strIndexMiddle + "- Open - " + RaceText());
+                  "Statistics: 14/05/25 20:31:07 - Club night " + c.strIndexMiddle + "- Open - " + RaceText());
     }
     // Results by time name the laps view after the race result.
     g_pSettings->RaceDurationStyle.Set(3);

@@ -74,9 +74,14 @@ TEST_F(WEBPublishWindow, OpensWithStoredValuesAndStoresOnOk)
         EXPECT_FALSE(pDlg->GetDlgItem(IDC_WEB_STATUS)->isVisible());
         EXPECT_TRUE(pDlg->GetDlgItem(IDOK)->isEnabled());
         EXPECT_TRUE(pDlg->grab().save(ArtifactFile("WEBPublishDlg.png")));
-        // SFTP on: the key file can be edited.
+        // SFTP on: the key file can be edited, and the title names the SFTP
+        // server; off again, the FTP server.
         QTest::mouseClick(Item<QAbstractButton>(pDlg, IDC_WEB_SFTP), Qt::LeftButton);
         EXPECT_TRUE(pDlg->GetDlgItem(IDC_WEB_PRIVATE_KEY)->isEnabled());
+        EXPECT_EQ(pDlg->windowTitle().toStdString(), "WEB publish mode (SFTP server)");
+        QTest::mouseClick(Item<QAbstractButton>(pDlg, IDC_WEB_SFTP), Qt::LeftButton);
+        EXPECT_EQ(pDlg->windowTitle().toStdString(), Txt(64));
+        QTest::mouseClick(Item<QAbstractButton>(pDlg, IDC_WEB_SFTP), Qt::LeftButton);
         // Live stream: the embed codes show.
         QTest::mouseClick(Item<QAbstractButton>(pDlg, IDC_WEB_CAM_LIVE), Qt::LeftButton);
         EXPECT_TRUE(pDlg->GetDlgItem(IDC_WEB_LIVESTREAM_CODE)->isVisible());

@@ -1,0 +1,211 @@
+#include "Transfer/KeptPages.h"
+
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/FileWriteQueue.h"
+#include "Platform/PathUtil.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+const char kHeader[] = "Brexovant kept web pages 1";
+const char kFileName[] = "KeptWebPages.txt";
+
+bool HasControlCharacter(const std::string& strText)
+{
+    for (char c : strText)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+// A path on the server below the logon folder: no ".." level, not absolute.
+bool IsSiteRelative(const std::string& strPath)
+{
+    if (strPath.empty()) return true;
+    if (strPath[0] == '/' || strPath[0] == '\\' || HasControlCharacter(strPath)) return false;
+    size_t nStart = 0;
+    for (;;) {
+        const size_t nEnd = strPath.find_first_of("/\\", nStart);
+        if (strPath.compare(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart, "..") == 0)
+            return false;
+        if (nEnd == std::string::npos) return true;
+        nStart = nEnd + 1;
+    }
+}
+
+// The local file a listed page is sent from: inside the data folder (links
+// resolved). Empty for anything else.
+std::string LocalFileInside(const std::string& strDataPath, const std::string& strDir, const std::string& strName)
+{
+    if (strDir.empty() || strName.empty() || strName.find('/') != std::string::npos || strName == "." ||
+        strName == "..")
+        return std::string();
+    std::error_code ec;
+    const fs::path data = fs::weakly_canonical(fs::path(strDataPath), ec);
+    if (ec) return std::string();
+    const fs::path file = fs::weakly_canonical(fs::path(strDir + strName), ec);
+    if (ec) return std::string();
+    const fs::path relative = file.lexically_relative(data);
+    if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return std::string();
+    return strDir + strName;
+}
+
+std::vector<std::string> Fields(const std::string& strLine)
+{
+    std::vector<std::string> fields;
+    size_t nStart = 0;
+    for (;;) {
+        const size_t nEnd = strLine.find('\t', nStart);
+        fields.push_back(strLine.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart));
+        if (nEnd == std::string::npos) return fields;
+        nStart = nEnd + 1;
+    }
+}
+}  // namespace
+
+std::string CKeptPages::Path() { return AppContext().GetDataPath() + kFileName; }
+
+std::string CKeptPages::Format(const std::deque<_ftpWorkUnit>& units)
+{
+    std::string strText = std::string(kHeader) + "\n";
+    for (const _ftpWorkUnit& unit : units) {
+        if (unit.nKind != 0 && unit.nKind != 1) continue;
+        std::string strDir = unit.strLocalDir, strName = unit.strLocalName;
+        bool bFree = unit.bFreeText;
+        if (strName.empty()) {
+            // A text unit goes by its copy in the mirror, which stays.
+            if (unit.strMirrorCopy.empty()) continue;
+            strDir = FolderOf(unit.strMirrorCopy);
+            strName = NameOf(unit.strMirrorCopy);
+            bFree = false;
+        }
+        const std::string fields[] = {strDir, strName, unit.strRemoteHome, unit.strRemoteName};
+        bool bWritable = true;
+        for (const std::string& strField : fields) bWritable = bWritable && !HasControlCharacter(strField);
+        if (!bWritable) {
+            TraceLine("kept pages: " + unit.strRemoteName + " has a name the list cannot hold; not listed");
+            continue;
+        }
+        strText += std::to_string(unit.nKind) + "\t" + (bFree ? "1" : "0") + "\t" + strDir + "\t" + strName + "\t" +
+                   unit.strRemoteHome + "\t" + unit.strRemoteName + "\n";
+    }
+    return strText;
+}
+
+std::vector<_ftpWorkUnit> CKeptPages::Parse(const std::string& strText, const std::string& strDataPath, int& nBadLine)
+{
+    std::vector<_ftpWorkUnit> units;
+    nBadLine = 0;
+    int nLine = 0;
+    size_t nStart = 0;
+    while (nStart < strText.size()) {
+        size_t nEnd = strText.find('\n', nStart);
+        if (nEnd == std::string::npos) nEnd = strText.size();
+        std::string strLine = strText.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        ++nLine;
+        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+        if (nLine == 1) {
+            if (strLine != kHeader) {
+                nBadLine = 1;
+                return units;
+            }
+            continue;
+        }
+        if (strLine.empty()) continue;
+        const std::vector<std::string> fields = Fields(strLine);
+        const bool bShape = fields.size() == 6 && (fields[0] == "0" || fields[0] == "1") &&
+                            (fields[1] == "0" || fields[1] == "1");
+        _ftpWorkUnit unit;
+        if (bShape) {
+            unit.nKind = fields[0] == "1" ? 1 : 0;
+            unit.bFreeText = fields[1] == "1";
+            unit.strLocalDir = fields[2];
+            unit.strLocalName = fields[3];
+            unit.strRemoteHome = fields[4];
+            unit.strRemoteName = fields[5];
+        }
+        const bool bGood = bShape && !HasControlCharacter(unit.strLocalDir + unit.strLocalName) &&
+                           !LocalFileInside(strDataPath, unit.strLocalDir, unit.strLocalName).empty() &&
+                           IsSiteRelative(unit.strRemoteHome) && !unit.strRemoteName.empty() &&
+                           IsSiteRelative(unit.strRemoteName);
+        if (!bGood) {
+            if (nBadLine == 0) nBadLine = nLine;
+            continue;
+        }
+        units.push_back(std::move(unit));
+    }
+    if (nLine == 0) nBadLine = 1;  // an empty file is no list
+    return units;
+}
+
+void CKeptPages::Save(const std::deque<_ftpWorkUnit>& units)
+{
+    struct structCopy
+    {
+        std::string strPath;
+        std::shared_ptr<const std::string> pText;
+    };
+    std::vector<structCopy> copies;
+    for (const _ftpWorkUnit& unit : units)
+        if (unit.strLocalName.empty() && unit.pText && !unit.strMirrorCopy.empty())
+            copies.push_back({unit.strMirrorCopy, unit.pText});
+    const bool bEmpty = Format(units) == std::string(kHeader) + "\n";
+    FileWriteQueue().Queue([strPath = Path(), strText = Format(units), copies = std::move(copies), bEmpty] {
+        if (bEmpty) {
+            if (::unlink(strPath.c_str()) != 0 && errno != ENOENT) ReportUnwritableFile(strPath, errno);
+            return;
+        }
+        for (const structCopy& copy : copies)
+            if (!ReplaceFileWhole(copy.strPath, *copy.pText)) ReportUnwritableFile(copy.strPath, errno);
+        if (!ReplaceFileWhole(strPath, strText)) ReportUnwritableFile(strPath, errno);
+    });
+}
+
+std::vector<_ftpWorkUnit> CKeptPages::Load()
+{
+    TRACE_ENTER();
+    const std::string strPath = Path();
+    std::string strText;
+    if (!ReadFileBytes(strPath, strText)) {
+        // No list: nothing was kept. A list that cannot be read is told.
+        if (errno != ENOENT) ReportUnreadableFile(strPath, errno);
+        return {};
+    }
+    int nBadLine = 0;
+    std::vector<_ftpWorkUnit> units = Parse(strText, AppContext().GetDataPath(), nBadLine);
+    if (nBadLine != 0) {
+        TraceLine("kept pages: " + strPath + " line " + std::to_string(nBadLine) + " is no kept page");
+        if (!KeepBadCopy(strPath)) ReportUnwritableFile(BadCopyPath(strPath), errno);
+        BxNonModalMessage(DamagedText(strPath, nBadLine, units.size()));
+    }
+    TraceLine("kept pages: " + std::to_string(units.size()) + " from " + strPath);
+    return units;
+}
+
+std::string CKeptPages::DamagedText(const std::string& strPath, int nBadLine, size_t nTaken)
+{
+    const std::string strNative = ToNativePath(strPath);
+    return "The list of pages kept for the web site " + strNative + " is damaged: line " + std::to_string(nBadLine) +
+           " is no kept page.\n\nIt is kept as " + BadCopyPath(strNative) + ". " + std::to_string(nTaken) +
+           (nTaken == 1 ? " page" : " pages") +
+           " of the list could be read and " + (nTaken == 1 ? "goes" : "go") +
+           " out now; every page stays on this PC, and 'PC-Web Sync' in the WEB Publish window sends what is "
+           "missing on the web site.";
+}
+
+std::string CKeptPages::WaitingText(size_t nWaiting)
+{
+    if (nWaiting == 0) return std::string();
+    return std::to_string(nWaiting) + (nWaiting == 1 ? " page" : " pages") +
+           " for the web site " + (nWaiting == 1 ? "is" : "are") +
+           " still waiting, because the web server does not answer. " + (nWaiting == 1 ? "It is" : "They are") +
+           " kept on this PC and " + (nWaiting == 1 ? "goes" : "go") + " out at the next start.";
+}

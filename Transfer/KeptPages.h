@@ -1,0 +1,48 @@
+// The pages the upload queue keeps for a web server that does not answer, on
+// disk: a small list in the data folder ("KeptWebPages.txt"), so that a close
+// of the program loses none of them and the next start sends them first.
+//
+// The list names each page's local file and where it goes on the server; the
+// pages themselves stay where they are (the local mirror). A page the queue
+// holds only as text (the live page) is listed by its copy in the mirror,
+// which is written with the list. The list is put in place whole, through the
+// file-write service, and removed once nothing is kept.
+//
+// The file is read back as outside input: a line that is not a kept page, a
+// local file outside the data folder or a server path that climbs out of the
+// site is refused; a list with such a line is kept as NAME.bad and named to
+// the director, and every good line is still taken.
+#pragma once
+
+#include "Transfer/FTPProcessor.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class CKeptPages
+{
+public:
+    // The list's place: the data folder + "KeptWebPages.txt".
+    static std::string Path();
+
+    // The list's text for the units (text units without a mirror copy are
+    // left out: the next update of their page sends them anew).
+    static std::string Format(const std::deque<_ftpWorkUnit>& units);
+    // The units of a list's text, as file units. nBadLine: the first line
+    // (counted from 1) that is no kept page, 0 when every line is one.
+    static std::vector<_ftpWorkUnit> Parse(const std::string& strText, const std::string& strDataPath, int& nBadLine);
+
+    // Hands the list of the units to the file-write service: the mirror
+    // copies of the text units, then the list whole; no units: the list is
+    // removed. A failed write is told to the director.
+    static void Save(const std::deque<_ftpWorkUnit>& units);
+    // The list's units (none when there is no list). A damaged list is kept
+    // as NAME.bad and told to the director; its good lines are taken.
+    static std::vector<_ftpWorkUnit> Load();
+
+    // The director is told of a damaged list.
+    static std::string DamagedText(const std::string& strPath, int nBadLine, size_t nTaken);
+    // The close question's addition for pages still waiting (empty for none).
+    static std::string WaitingText(size_t nWaiting);
+};
