@@ -4,12 +4,13 @@
 // drawn, its text and its buttons, once it stands and again after it was
 // moved: never a black rectangle.
 //
-// On this desktop (Xvfb with openbox, Qt 6.4's xcb platform) a window opened
-// while two top-level windows of the program stand (the main window and the
-// scoreboard) stays black on the server although Qt has painted it (its own
-// grab shows the box): hiding the scoreboard, or opening the box with one
-// window only, draws it. Plain Qt windows do the same (a QMessageBox over a
-// QWidget beside a second shown QDialog), so the fault lies below the
+// On this desktop (Xvfb with openbox, Qt 6.4's xcb platform) a modal window
+// with a parent, opened while a dialog without a parent is shown (the
+// scoreboard is one), stays black on the server although Qt has painted it
+// (its own grab shows the box, its paint and expose events come): with that
+// dialog hidden, or a plain window in its place, or a box without a parent
+// or not modal, it is drawn. Plain Qt windows do the same (a QMessageBox over
+// a QWidget beside a second shown QDialog), so the fault lies below the
 // program; the two tests that show it are disabled until it is mended
 // (--gtest_also_run_disabled_tests runs them), the one-window test proves
 // that the check sees a drawn box.

@@ -107,10 +107,11 @@ TEST_F(EntryDlgTest, OpensWithTheHeatRaceColumnsAndGrowsWithTheWindow)
 }
 
 namespace {
-// Runs fnAct on the field edit popup once one shows whose row label is strRow.
-void WhenPopupShown(const QString& strRow, std::function<void(CFieldEditDlg*)> fnAct)
+// Runs fnAct on the field edit popup once one shows whose row label is
+// strRow; a watch that never saw its popup goes with pOwner.
+void WhenPopupShown(const QString& strRow, std::function<void(CFieldEditDlg*)> fnAct, QObject* pOwner = nullptr)
 {
-    auto* pTimer = new QTimer();
+    auto* pTimer = new QTimer(pOwner);
     QObject::connect(pTimer, &QTimer::timeout, [pTimer, strRow, fnAct]() {
         auto* pDlg = qobject_cast<CFieldEditDlg*>(QApplication::activeModalWidget());
         if (!pDlg || !pDlg->isVisible()) return;
@@ -253,6 +254,7 @@ TEST_F(EntryDlgTest, KeysOpenTheCellPopupAndTheTextIsStored)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
         pList->setCurrentIndex(pList->model()->index(c.nRow, nColumn));
         int nPopups = 0;
+        QObject watches;  // the popups' watches end with the case
         WhenPopupShown(QString::number(c.nRow + 1) + ":", [&](CFieldEditDlg* pPopup) {
             ++nPopups;
             // The drop-down of names or the plain edit field.
@@ -264,12 +266,15 @@ TEST_F(EntryDlgTest, KeysOpenTheCellPopupAndTheTextIsStored)
             EXPECT_EQ(pEdit->hasSelectedText(), c.bSelected);
             QTest::keyClicks(pEdit, c.pszTyped);
             // The next row's popup follows the Return; Escape ends the walk there.
-            WhenPopupShown(QString::number(c.nRow + 2) + ":", [&](CFieldEditDlg* pNext) {
-                ++nPopups;
-                QTest::keyClick(pNext, Qt::Key_Escape);
-            });
+            WhenPopupShown(
+                QString::number(c.nRow + 2) + ":",
+                [&](CFieldEditDlg* pNext) {
+                    ++nPopups;
+                    QTest::keyClick(pNext, Qt::Key_Escape);
+                },
+                &watches);
             QTest::keyClick(pEdit, Qt::Key_Return);
-        });
+        }, &watches);
         if (c.cTyped) QTest::keyClick(pList, c.cTyped);
         else QTest::keyClick(pList, c.eKey, c.eKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         EXPECT_EQ(nPopups, 2);
