@@ -5,7 +5,10 @@
 #include <QAbstractTableModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTreeWidget>
+
+#include <utility>
 
 namespace {
 
@@ -130,6 +133,57 @@ void CListCtrlEx::ApplyColumnWidths()
         if (nWidth > 0) horizontalHeader()->resizeSection(c, nWidth);
     }
     m_bSyncingWidths = false;
+}
+
+bool CListCtrlEx::TabLeavesAt(bool bNext)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return false;
+    const QModelIndex step = moveCursor(bNext ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (!step.isValid() || step == current) return true;
+    // The table's own step goes from the last cell round to the first (and back).
+    auto place = [this](const QModelIndex& index) {
+        return std::make_pair(verticalHeader()->visualIndex(index.row()),
+                              horizontalHeader()->visualIndex(index.column()));
+    };
+    return bNext ? place(step) < place(current) : place(current) < place(step);
+}
+
+bool CListCtrlEx::focusNextPrevChild(bool bNext)
+{
+    // Tab and Shift+Tab come here: inside the cells the table moves its
+    // cursor; at the end the focus goes on to the dialog's controls.
+    if (tabKeyNavigation() && !TabLeavesAt(bNext)) return QTableView::focusNextPrevChild(bNext);
+    return QWidget::focusNextPrevChild(bNext);
+}
+
+void CListCtrlEx::keyPressEvent(QKeyEvent* pEvent)
+{
+    const Qt::KeyboardModifiers mods = pEvent->modifiers();
+    const int nKey = pEvent->key();
+    // Ctrl+Tab leaves the cells at once (the table would walk them).
+    if ((nKey == Qt::Key_Tab || nKey == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
+        const bool bNext = nKey == Qt::Key_Tab && !(mods & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(bNext);
+        pEvent->accept();
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    if (m_bKeyboardEditing && current.isValid() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        // Taken here, Return does not reach the dialog's default button.
+        if (nKey == Qt::Key_F2 || nKey == Qt::Key_Return || nKey == Qt::Key_Enter) {
+            pEvent->accept();
+            emit EditRequested(current.row(), current.column(), QString());
+            return;
+        }
+        const QString strText = pEvent->text();
+        if (!strText.isEmpty() && strText.at(0).isPrint()) {
+            pEvent->accept();
+            emit EditRequested(current.row(), current.column(), strText);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(pEvent);
 }
 
 structTreeCursor CListCtrlEx::TreeInsert(QTreeWidget& tree, QTreeWidgetItem* pParent, QTreeWidgetItem* pAfter,

@@ -33,6 +33,11 @@ CEntryDlg::CEntryDlg(QWidget* pParent, IEntryDlgCommands* pCommands) : CResizabl
     // The grid is the report-list window, not the table's plain one.
     m_pList = CreateControlsWithReportList(EntryDlgControlTable(), ENTRY_DLG_WIDTH, ENTRY_DLG_HEIGHT, "EntryGrid");
     if (QWidget* pFirst = GetDlgItem(IDC_ENT_USN_STAGE)) QWidget::setTabOrder(m_pList, pFirst);
+    // The grid takes the keys that edit its cells and has the focus when the
+    // dialog opens; Tab goes on from it to the controls in the table's order
+    // and comes round to it after the last.
+    m_pList->SetKeyboardEditing(true);
+    m_pList->setFocus();
     m_pLogic = std::make_unique<CEntryDlgLogic>(*m_pList, *this);
     m_pLogic->SetCommands(pCommands);
 
@@ -84,6 +89,8 @@ CEntryDlg::CEntryDlg(QWidget* pParent, IEntryDlgCommands* pCommands) : CResizabl
         connect(p, &QComboBox::currentIndexChanged, this, [this] { m_pLogic->OnCbnSelchangeComboUSNStage(); });
     connect(m_pList, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { OnNMClickList1(index.row(), index.column()); });
+    connect(m_pList, &CListCtrlEx::EditRequested, this,
+            [this](int nRow, int nColumn, const QString& strTyped) { OnNMClickList1(nRow, nColumn, strTyped); });
 }
 
 CEntryDlg::~CEntryDlg()
@@ -174,10 +181,16 @@ void CEntryDlg::OnBnClickedGoRace()
     if (m_pLogic->OnBnClickedGoRace()) EndWithOk();
 }
 
-void CEntryDlg::OnNMClickList1(int nRow, int nColumn)
+void CEntryDlg::OnNMClickList1(int nRow, int nColumn, const QString& strTyped)
 {
     TRACE_ENTER();
-    m_pLogic->OnNMClickList1(nRow, nColumn, m_fieldEdit);
+    const int nStopped = m_pLogic->OnNMClickList1(nRow, nColumn, m_fieldEdit, strTyped.toStdString());
+    // The grid's cursor waits where the director stopped: Return goes on there.
+    if (nStopped >= 0) {
+        const QModelIndex at = m_pList->model()->index(nStopped, nColumn);
+        m_pList->setCurrentIndex(at);
+        m_pList->scrollTo(at);
+    }
 }
 
 void CEntryDlg::SetFocus(int nId)

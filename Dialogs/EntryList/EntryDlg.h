@@ -52,8 +52,9 @@ public:
                                                 const std::string& strFilter) override;
 
     void OnHeaderClicked(int nColumn);
-    // A click in the grid: the popups walk down the clicked column.
-    void OnNMClickList1(int nRow, int nColumn);
+    // A click in the grid, or F2, Return or typing on a cell (strTyped: the
+    // character typed): the popups walk down the column.
+    void OnNMClickList1(int nRow, int nColumn, const QString& strTyped = QString());
     void OnBnClickedOk();
     void OnBnClickedGoqual();
     void OnBnClickedGoRace();

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QEvent>
 #include <QIcon>
 #include <QLineEdit>
 
@@ -82,6 +83,16 @@ void CFieldEditDlg::OnInitDialog()
         m_pEdit->setFocus();
         m_pEdit->selectAll();
     }
+    // What was typed on the grid replaces the cell's text and the director
+    // goes on typing after it (Skip still keeps the cell as it was).
+    QWidget* pFocused = bDropDown ? static_cast<QWidget*>(m_pCombo) : m_pEdit;
+    m_pTypedInto = bDropDown ? (m_pCombo ? m_pCombo->lineEdit() : nullptr) : m_pEdit;
+    if (!m_request.strTyped.empty() && m_pTypedInto && pFocused) {
+        m_pTypedInto->setText(ToQString(m_request.strTyped));
+        pFocused->installEventFilter(this);
+    } else {
+        m_pTypedInto = nullptr;
+    }
     // 6. The "?" about names.
     m_controls.SetControlState(IDC_FE_HELP, m_logic.IsHelpShown() ? CONTROL_ENABLED : CONTROL_HIDDEN);
     if (auto* p = m_controls.ItemAs<CColorButton>(IDC_FE_HELP)) p->SetColor(RGB(0, 0, 0), RGB(255, 255, 153));
@@ -90,6 +101,25 @@ void CFieldEditDlg::OnInitDialog()
                                         {IDC_FE_CLEAR_ENTER, 642}, {IDC_FE_MEM_PLUS, 643}, {IDC_FE_MEM_MINUS, 644}};
     for (const auto& [nId, nText] : tips)
         if (QWidget* p = GetDlgItem(nId)) p->setToolTip(ToQString(DictionaryText(nText)));
+}
+
+bool CFieldEditDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    // The dialog selects its focused edit's text as it shows; the typed
+    // start is kept unselected, the caret after it.
+    if (m_pTypedInto && pEvent->type() == QEvent::FocusIn) {
+        QLineEdit* pEdit = m_pTypedInto;
+        m_pTypedInto = nullptr;
+        pWatched->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            pEdit,
+            [pEdit] {
+                pEdit->deselect();
+                pEdit->end(false);
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(pWatched, pEvent);
 }
 
 void CFieldEditDlg::FillDropDown(const std::string& strText)

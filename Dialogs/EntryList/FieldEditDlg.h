@@ -32,6 +32,9 @@ public:
     void OnBnClickedHelpName();
     void OnBnClickedLane(int k);
 
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
 private:
     void OnInitDialog();
     void FillDropDown(const std::string& strText);
@@ -44,6 +47,9 @@ private:
     QComboBox* m_pCombo = nullptr;
     QLineEdit* m_pEdit = nullptr;
     std::string m_strOriginal;
+    // The edit that starts with what was typed on the grid, until the
+    // focus comes to it (or to its drop-down).
+    QLineEdit* m_pTypedInto = nullptr;
 };
 
 // The entry grid's prompt: one popup per cell.

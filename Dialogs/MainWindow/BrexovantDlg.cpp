@@ -67,6 +67,16 @@ CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgSe
     QFont font(QStringLiteral("Microsoft Sans Serif"));
     font.setPixelSize(16);
     CreateControls(MainDlgControlTable(), MAIN_DLG_WIDTH, MAIN_DLG_HEIGHT, font);
+    // The small arrows of the track-record column are for the mouse: Tab
+    // goes from the Track Record heading straight to the buttons below the
+    // lanes, and a click on an arrow leaves the focus where it was.
+    std::vector<int> arrArrows{IDC_ERASE_ALL_RECORDS};
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) {
+        arrArrows.push_back(MainLaneIds(i).nCancelBest);
+        arrArrows.push_back(MainLaneIds(i).nEraseRecord);
+    }
+    for (int nId : arrArrows)
+        if (QWidget* p = GetDlgItem(nId)) p->setFocusPolicy(Qt::NoFocus);
     // The program's emblem is the window's icon. The social-page button keeps
     // its caption only: a mark beside it would push the caption out of the
     // button, and the caption grows with the window where a mark would not.

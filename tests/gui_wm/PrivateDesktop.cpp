@@ -2,8 +2,11 @@
 
 #include "TestSupport.h"
 
+#include <QProcess>
+
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
@@ -76,6 +79,80 @@ void CPrivateDesktop::Stop()
     m_windowManager.Stop();
     m_server.Stop();
     m_bRunning = false;
+}
+
+namespace {
+// An XWD file's header: 25 big-endian 32-bit fields, then the window's name,
+// the colour table (12 bytes a colour) and the rows of pixels.
+enum EXwdField {
+    eXwdHeaderSize = 0,
+    eXwdPixmapFormat = 2,
+    eXwdWidth = 4,
+    eXwdHeight = 5,
+    eXwdByteOrder = 7,
+    eXwdBitsPerPixel = 11,
+    eXwdBytesPerLine = 12,
+    eXwdRedMask = 14,
+    eXwdGreenMask = 15,
+    eXwdBlueMask = 16,
+    eXwdColours = 19,
+    eXwdFields = 25
+};
+
+uint32_t BigEndian32(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+
+// The colour value of a channel under its mask, scaled to 0..255.
+int Channel(uint32_t nPixel, uint32_t nMask)
+{
+    if (nMask == 0) return 0;
+    int nShift = 0;
+    while (!((nMask >> nShift) & 1)) ++nShift;
+    const uint32_t nMax = nMask >> nShift;
+    return static_cast<int>(((nPixel & nMask) >> nShift) * 255 / nMax);
+}
+}  // namespace
+
+QImage ServerPixelsOfWindow(unsigned long nWindowId, std::string& strProblem)
+{
+    QProcess xwd;
+    xwd.start(QStringLiteral("xwd"), {QStringLiteral("-silent"), QStringLiteral("-id"), QString::number(nWindowId)});
+    if (!xwd.waitForFinished(20000) || xwd.exitCode() != 0) {
+        strProblem = "xwd did not read the window: " + xwd.readAllStandardError().toStdString();
+        return {};
+    }
+    const QByteArray data = xwd.readAllStandardOutput();
+    const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
+    if (data.size() < eXwdFields * 4) {
+        strProblem = "xwd gave no header";
+        return {};
+    }
+    uint32_t h[eXwdFields];
+    for (int i = 0; i < eXwdFields; ++i) h[i] = BigEndian32(p + 4 * i);
+    // Only what Xvfb's 24-bit screens give: a Z pixmap of 24- or 32-bit pixels.
+    const int nBytes = static_cast<int>(h[eXwdBitsPerPixel]) / 8;
+    if (h[eXwdPixmapFormat] != 2 || (nBytes != 3 && nBytes != 4)) {
+        strProblem = "xwd gave an image of another kind (format " + std::to_string(h[eXwdPixmapFormat]) + ", " +
+                     std::to_string(h[eXwdBitsPerPixel]) + " bits a pixel)";
+        return {};
+    }
+    const qsizetype nOffset = qsizetype(h[eXwdHeaderSize]) + qsizetype(h[eXwdColours]) * 12;
+    const int nWidth = static_cast<int>(h[eXwdWidth]), nHeight = static_cast<int>(h[eXwdHeight]);
+    const qsizetype nLine = h[eXwdBytesPerLine];
+    if (nWidth <= 0 || nHeight <= 0 || nLine < qsizetype(nWidth) * nBytes || data.size() < nOffset + nLine * nHeight) {
+        strProblem = "xwd's image is cut short";
+        return {};
+    }
+    QImage image(nWidth, nHeight, QImage::Format_RGB32);
+    const bool bMsbFirst = h[eXwdByteOrder] != 0;
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x) {
+            const unsigned char* q = p + nOffset + y * nLine + x * nBytes;
+            uint32_t nPixel = 0;
+            for (int b = 0; b < nBytes; ++b) nPixel |= uint32_t(q[bMsbFirst ? b : nBytes - 1 - b]) << (8 * (nBytes - 1 - b));
+            image.setPixel(x, y, qRgb(Channel(nPixel, h[eXwdRedMask]), Channel(nPixel, h[eXwdGreenMask]),
+                                      Channel(nPixel, h[eXwdBlueMask])));
+        }
+    return image;
 }
 
 CPrivateDesktop& Desktop()

@@ -5,6 +5,9 @@
 
 #include "PeerProcess.h"
 
+#include <QImage>
+#include <QRect>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +34,11 @@ private:
 
 // The desktop of this test program.
 CPrivateDesktop& Desktop();
+
+// What the X server shows of a window (its client area, as on the screen:
+// the server's pixels read by xwd, not what the program meant to draw); a
+// null image when it could not be read, strProblem then says why.
+QImage ServerPixelsOfWindow(unsigned long nWindowId, std::string& strProblem);
 
 // First in every test that needs the desktop.
 #define REQUIRE_DESKTOP()                                                    \

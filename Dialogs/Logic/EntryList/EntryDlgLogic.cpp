@@ -593,7 +593,7 @@ void CEntryDlgLogic::GetLaneFlags(int nRow, structFieldEditRequest& request)
     }
 }
 
-void CEntryDlgLogic::OnNMClickList1(int nRow, int nPhysical, IFieldEditPrompt& prompt)
+int CEntryDlgLogic::OnNMClickList1(int nRow, int nPhysical, IFieldEditPrompt& prompt, const std::string& strTyped)
 {
     TRACE_ENTER();
     // 1. The columns the walk cares about.
@@ -602,11 +602,14 @@ void CEntryDlgLogic::OnNMClickList1(int nRow, int nPhysical, IFieldEditPrompt& p
     const int nCommentCol = m_colManager.GetPhysCol(eEntryComment, true);
     const int nLaneCol = m_colManager.GetPhysCol(eEntryLane, true);
     // A click outside the rows or the headed columns does nothing.
-    if (nPhysical < 0 || nPhysical > m_nLastCol) return;
+    if (nPhysical < 0 || nPhysical > m_nLastCol) return -1;
     // 2.-4. One popup per row, walking down the column; never past row 349.
+    int nShown = -1;
     for (; nRow >= 0 && nRow < eRows && nRow < m_list.GetItemCount(); ++nRow) {
         structFieldEditRequest request;
         request.strText = GetListText(nRow, nPhysical);
+        if (nShown < 0) request.strTyped = strTyped;
+        nShown = nRow;
         request.strRowLabel = CUtil::FormatC("%d:", nRow + 1);
         if (nPhysical < m_list.GetColumnCount()) request.strColumn = m_list.GetColumn(nPhysical).strHeading;
         request.nRow = nRow;
@@ -615,7 +618,7 @@ void CEntryDlgLogic::OnNMClickList1(int nRow, int nPhysical, IFieldEditPrompt& p
         request.bDropDown = request.bIsDriver || request.bIsComment;
         if (!request.bIsDriver && nDriverCol >= 0) request.strDriver = GetListText(nRow, nDriverCol);
         if (nPhysical == nLaneCol) GetLaneFlags(nRow, request);
-        if (!prompt.EditField(request)) return;
+        if (!prompt.EditField(request)) return nShown;
         std::string strText = request.strText;
         if (nPhysical == nLaneCol && !strText.empty() && std::atoi(strText.c_str()) <= 0)
             BxMessageBox(DictionaryText(471));  // stored all the same
@@ -624,6 +627,7 @@ void CEntryDlgLogic::OnNMClickList1(int nRow, int nPhysical, IFieldEditPrompt& p
         SetItem(nRow, nPhysical, strText);
         if (request.bIsDriver) FindHeatDistribution();
     }
+    return nShown;
 }
 
 // ---------------------------------------------------------------- buttons

@@ -72,6 +72,7 @@ struct structFieldEditRequest
 {
     enum { eLaneFlags = 16 };  // lanes 1..8, then the round-robin places #1..#8
     std::string strText;       // in: the cell's text; out: the new text
+    std::string strTyped;      // typed on the grid to open the popup: the edit starts with it, not strText
     std::string strDriver;     // the row's driver; empty when the Driver column is edited
     std::string strRowLabel;   // "%d:" of the row counted from 1
     std::string strColumn;     // the heading of the column edited
@@ -214,9 +215,12 @@ public:
 
     // ---- editing and the buttons
     void SetCommands(IEntryDlgCommands* pCommands) { m_pCommands = pCommands; }
-    // A click on a cell: one popup for it and one for each row below it,
-    // as long as the director ends them with OK.
-    void OnNMClickList1(int nRow, int nPhysical, IFieldEditPrompt& prompt);
+    // A click on a cell (or F2, Return or typing on it): one popup for it
+    // and one for each row below it, as long as the director ends them with
+    // OK. strTyped, what was typed on the cell, stands in the first popup in
+    // place of the cell's text. Returns the row of the last popup (the row
+    // the director stopped at), or -1 when none was shown.
+    int OnNMClickList1(int nRow, int nPhysical, IFieldEditPrompt& prompt, const std::string& strTyped = {});
     // The lanes offered to a row's Lane cell and those taken by the rows
     // above it in the same heat.
     void GetLaneFlags(int nRow, structFieldEditRequest& request);

@@ -128,8 +128,12 @@ TEST_F(EntryDlgEditTest, EditWalksDownTheColumnUntilCancel)
     CCountingGrid& dlg = Open({{"Ann", "1"}, {"Bob", "1"}, {"Cid", "2"}});
     CScriptedFieldEdit edit;
     edit.answers = {"5", "6", std::nullopt};
-    dlg.OnNMClickList1(1, Col(eEntryHeat), edit);
+    // Opened by typing "7" on the cell: the first popup starts with it, the
+    // next ones with their cells; the walk reports the row it stopped at.
+    EXPECT_EQ(dlg.OnNMClickList1(1, Col(eEntryHeat), edit, "7"), 3);
     ASSERT_EQ(edit.requests.size(), 3u);
+    EXPECT_EQ(edit.requests[0].strTyped, "7");
+    EXPECT_EQ(edit.requests[1].strTyped, "");
     EXPECT_EQ(edit.requests[0].strText, "1");
     EXPECT_EQ(edit.requests[0].strRowLabel, "2:");
     EXPECT_EQ(edit.requests[0].strDriver, "Bob");
@@ -176,13 +180,13 @@ TEST_F(EntryDlgEditTest, EditStopsAfterTheLastRowAndOutsideTheRows)
     CCountingGrid& dlg = Open({});
     CScriptedFieldEdit edit;
     edit.answers = {"a", "b", "c"};
-    dlg.OnNMClickList1(348, Col(eEntryHeat), edit);
+    EXPECT_EQ(dlg.OnNMClickList1(348, Col(eEntryHeat), edit), 349);
     EXPECT_EQ(edit.requests.size(), 2u);
     EXPECT_EQ(dlg.GetPreLoadData(349, eEntryHeat), "b");
     for (const auto& [nRow, nCol] : std::vector<std::pair<int, int>>{{350, 0}, {-1, 0}, {0, -1}, {0, 40}}) {
         CScriptedFieldEdit none;
         none.answers = {"x"};
-        dlg.OnNMClickList1(nRow, nCol, none);
+        EXPECT_EQ(dlg.OnNMClickList1(nRow, nCol, none), -1) << nRow << "," << nCol;
         EXPECT_TRUE(none.requests.empty()) << nRow << "," << nCol;
     }
     EXPECT_EQ(dlg.GetLastRow(), 349);

@@ -1,5 +1,6 @@
 // Printing lists with Qt: straight to a PDF file (checked with the poppler
-// tools), the print preview in both orientations, and no printer at all.
+// tools), the print preview in both orientations, and no printer at all;
+// the report-list window itself: its view of the list and its keys.
 #include "Dialogs/Common/PrintListCtrl.h"
 
 #include "Dialogs/Common/ListCtrlEx.h"
@@ -8,12 +9,16 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -284,6 +289,92 @@ TEST(ListCtrlExTest, TreeInsertAndImage)
     EXPECT_EQ(root.pItem->child(1), middle.pItem);
     EXPECT_EQ(root.pItem->child(2)->text(0), QStringLiteral("Ann"));
     EXPECT_EQ(CListCtrlEx::TreeImage(structTreeCursor{}), -1);
+}
+
+// A report list in a dialog, between two buttons: Tab walks its cells (not
+// the hidden one) and leaves after the last, Shift+Tab before the first,
+// Ctrl+Tab at once. A list that is only read keeps F2, Return and typing as
+// a list has them (Return is the dialog's default button); a list whose
+// cells are edited asks for an edit instead.
+TEST(ListCtrlExTest, TabLeavesAtTheEndsAndEditKeysOnlyWhereCellsAreEdited)
+{
+    QDialog dlg;
+    auto* pBefore = new QPushButton("Before", &dlg);
+    auto* pList = new CListCtrlEx(&dlg);
+    auto* pDefault = new QPushButton("OK", &dlg);
+    pDefault->setDefault(true);
+    QObject::connect(pDefault, &QPushButton::clicked, &dlg, &QDialog::accept);
+    for (int c = 0; c < 3; ++c) pList->InsertColumnAutoWidth("Col" + std::to_string(c), c);
+    pList->SetColumnWidth(1, 0);  // hidden
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) pList->PutItemText(r, c, (r ? "bert" : "anna") + std::to_string(c));
+    pBefore->setGeometry(0, 0, 60, 20);
+    pList->setGeometry(0, 20, 300, 100);
+    pDefault->setGeometry(0, 120, 60, 20);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QAbstractItemModel* pModel = pList->model();
+
+    struct structCase
+    {
+        const char* pszName;
+        int nRow, nColumn;
+        Qt::Key eKey;
+        Qt::KeyboardModifiers mods;
+        QWidget* pFocus;  // where the focus is after the key
+        int nToRow, nToColumn;
+    };
+    const structCase cases[] = {
+        {"Tab over the hidden column", 0, 0, Qt::Key_Tab, Qt::NoModifier, pList, 0, 2},
+        {"Tab to the next row", 0, 2, Qt::Key_Tab, Qt::NoModifier, pList, 1, 0},
+        {"Tab at the last cell", 1, 2, Qt::Key_Tab, Qt::NoModifier, pDefault, 1, 2},
+        {"Shift+Tab to the row above", 1, 0, Qt::Key_Backtab, Qt::ShiftModifier, pList, 0, 2},
+        {"Shift+Tab at the first cell", 0, 0, Qt::Key_Backtab, Qt::ShiftModifier, pBefore, 0, 0},
+        {"Ctrl+Tab", 0, 0, Qt::Key_Tab, Qt::ControlModifier, pDefault, 0, 0},
+        {"Ctrl+Shift+Tab", 1, 2, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, pBefore, 1, 2},
+    };
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        pList->setFocus();
+        pList->setCurrentIndex(pModel->index(c.nRow, c.nColumn));
+        QTest::keyClick(pList, c.eKey, c.mods);
+        EXPECT_EQ(QApplication::focusWidget(), c.pFocus);
+        EXPECT_EQ(pList->currentIndex(), pModel->index(c.nToRow, c.nToColumn));
+    }
+
+    QSignalSpy edits(pList, &CListCtrlEx::EditRequested);
+    pList->setFocus();
+    pList->setCurrentIndex(pModel->index(0, 0));
+    // Only read: typing finds a row, F2 does nothing, Return is the dialog's.
+    QTest::keyClick(pList, 'b');
+    EXPECT_EQ(pList->currentIndex().row(), 1);
+    QTest::keyClick(pList, Qt::Key_F2);
+    EXPECT_TRUE(edits.isEmpty());
+    QTest::keyClick(pList, Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(edits.isEmpty());
+
+    // Edited: the keys ask for an edit of the current cell and stay in the list.
+    dlg.setResult(QDialog::Rejected);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    pList->SetKeyboardEditing(true);
+    pList->setFocus();
+    pList->setCurrentIndex(pModel->index(1, 2));
+    QTest::keyClick(pList, Qt::Key_F2);
+    QTest::keyClick(pList, Qt::Key_Return);
+    QTest::keyClick(pList, 'x');
+    QTest::keyClick(pList, 'c', Qt::ControlModifier);
+    ASSERT_EQ(edits.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(edits[i][0].toInt(), 1);
+        EXPECT_EQ(edits[i][1].toInt(), 2);
+        EXPECT_EQ(edits[i][2].toString(), i == 2 ? "x" : "");
+    }
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(dlg.isVisible());
 }
 
 }  // namespace PrintListCtrlTests

@@ -107,10 +107,11 @@ TEST_F(EntryDlgTest, OpensWithTheHeatRaceColumnsAndGrowsWithTheWindow)
 }
 
 namespace {
-// Runs fnAct on the field edit popup once one shows whose row label is strRow.
-void WhenPopupShown(const QString& strRow, std::function<void(CFieldEditDlg*)> fnAct)
+// Runs fnAct on the field edit popup once one shows whose row label is
+// strRow; a watch that never saw its popup goes with pOwner.
+void WhenPopupShown(const QString& strRow, std::function<void(CFieldEditDlg*)> fnAct, QObject* pOwner = nullptr)
 {
-    auto* pTimer = new QTimer();
+    auto* pTimer = new QTimer(pOwner);
     QObject::connect(pTimer, &QTimer::timeout, [pTimer, strRow, fnAct]() {
         auto* pDlg = qobject_cast<CFieldEditDlg*>(QApplication::activeModalWidget());
         if (!pDlg || !pDlg->isVisible()) return;
@@ -197,6 +198,170 @@ TEST_F(EntryDlgTest, LaneCellPopupStoresTheLaneAndMovesOn)
     EXPECT_EQ(Shown(dlg.List(), 1, nLaneCol), "2 (White)");
     EXPECT_EQ(dlg.Logic().GetPreLoadData(2, eEntryLane), "");
     EXPECT_TRUE(dlg.Logic().IsListChanged());
+}
+
+// The grid filled from the keyboard: F2, Return or a typed character open
+// the popup on the current cell as a click does (a typed character starts
+// the new text in place of the cell's),
+// Return in the popup stores it and the walk goes down the column; after
+// Escape the grid's cursor waits on the row where the director stopped.
+TEST_F(EntryDlgTest, KeysOpenTheCellPopupAndTheTextIsStored)
+{
+    CEntryList* pEntries = CEntryList::GetInstance();
+    pEntries->SetCount(3, true);
+    const char* const names[] = {"Carla", "Dirk", "Emil"};
+    for (int i = 0; i < 3; ++i) {
+        pEntries->SetDriver(i, names[i]);
+        pEntries->SetHeat(i, "1");
+    }
+    UseFormat(*m_bed.m_pEngine, {1, 1, false, false, true});
+    CEntryDlg dlg;
+    dlg.Setup();
+    dlg.OnInitDialog();
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    CListCtrlEx* pList = dlg.List();
+    // The grid has the focus when the dialog opens.
+    EXPECT_EQ(QApplication::focusWidget(), pList);
+    CColManager& cols = static_cast<CColManager&>(dlg.Logic().GetColManager());
+
+    struct structCase
+    {
+        const char* pszName;
+        Qt::Key eKey;
+        char cTyped;           // a character typed on the grid (0: eKey)
+        int nRow;
+        EEntryColumn eColumn;
+        const char* pszShown;  // what the popup's edit shows when it opens
+        bool bSelected;        // ... all selected, so that typing replaces it
+        const char* pszTyped;  // then typed in the popup before Return
+        const char* pszStored;
+    };
+    const structCase cases[] = {
+        {"F2 on a name", Qt::Key_F2, 0, 0, eEntryDriver, "Carla", true, "Bea", "Bea"},
+        {"Return on a heat", Qt::Key_Return, 0, 1, eEntryHeat, "1", true, "2", "2"},
+        {"Enter on a heat", Qt::Key_Enter, 0, 2, eEntryHeat, "1", true, "3", "3"},
+        {"a letter on an empty name", Qt::Key_unknown, 'Z', 3, eEntryDriver, "Z", false, "oe", "Zoe"},
+        {"a digit on a heat", Qt::Key_unknown, '7', 0, eEntryHeat, "7", false, "5", "75"},
+        {"a letter on a name replaces it", Qt::Key_unknown, 'A', 1, eEntryDriver, "A", false, "nna", "Anna"},
+    };
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const int nColumn = cols.GetPhysCol(c.eColumn, false);
+        const std::string strBelow = dlg.Logic().GetPreLoadData(c.nRow + 1, c.eColumn);
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        pList->setCurrentIndex(pList->model()->index(c.nRow, nColumn));
+        int nPopups = 0;
+        QObject watches;  // the popups' watches end with the case
+        WhenPopupShown(QString::number(c.nRow + 1) + ":", [&](CFieldEditDlg* pPopup) {
+            ++nPopups;
+            // The drop-down of names or the plain edit field.
+            auto* pCombo = qobject_cast<QComboBox*>(pPopup->GetDlgItem(IDC_FE_COMBO));
+            QLineEdit* pEdit = c.eColumn == eEntryDriver ? pCombo->lineEdit()
+                                                         : qobject_cast<QLineEdit*>(pPopup->GetDlgItem(IDC_FE_EDIT));
+            ASSERT_TRUE(pEdit && pEdit->isVisible());
+            EXPECT_EQ(pEdit->text().toStdString(), c.pszShown);
+            EXPECT_EQ(pEdit->hasSelectedText(), c.bSelected);
+            QTest::keyClicks(pEdit, c.pszTyped);
+            // The next row's popup follows the Return; Escape ends the walk there.
+            WhenPopupShown(
+                QString::number(c.nRow + 2) + ":",
+                [&](CFieldEditDlg* pNext) {
+                    ++nPopups;
+                    QTest::keyClick(pNext, Qt::Key_Escape);
+                },
+                &watches);
+            QTest::keyClick(pEdit, Qt::Key_Return);
+        }, &watches);
+        if (c.cTyped) QTest::keyClick(pList, c.cTyped);
+        else QTest::keyClick(pList, c.eKey, c.eKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(nPopups, 2);
+        EXPECT_EQ(dlg.Logic().GetPreLoadData(c.nRow, c.eColumn), c.pszStored);
+        EXPECT_EQ(Shown(pList, c.nRow, nColumn), c.pszStored);
+        EXPECT_EQ(dlg.Logic().GetPreLoadData(c.nRow + 1, c.eColumn), strBelow) << "Escape keeps the next cell";
+        EXPECT_EQ(pList->currentIndex(), pList->model()->index(c.nRow + 1, nColumn));
+        // The keys stayed in the grid: the dialog did not end with OK.
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.focusWidget(), pList);
+    }
+    EXPECT_TRUE(dlg.Logic().IsListChanged());
+
+    // Keys with Ctrl or Alt open no popup.
+    bool bPopup = false;
+    auto* pTimer = new QTimer(&dlg);
+    QObject::connect(pTimer, &QTimer::timeout, [&] {
+        if (auto* p = qobject_cast<CFieldEditDlg*>(QApplication::activeModalWidget())) {
+            bPopup = true;
+            p->reject();
+        }
+    });
+    pTimer->start(5);
+    QTest::keyClick(pList, 'c', Qt::ControlModifier);
+    QTest::keyClick(pList, Qt::Key_F2, Qt::AltModifier);
+    QTest::qWait(50);
+    EXPECT_FALSE(bPopup);
+}
+
+// Tab walks the grid's cells and leaves it after the last one for the next
+// control, Shift+Tab before the first one for the previous control; Ctrl+Tab
+// leaves at once. Tab round the dialog comes back to the grid.
+TEST_F(EntryDlgTest, TabLeavesTheGridAtItsEnds)
+{
+    CEntryList::GetInstance()->SetCount(1, true);
+    CEntryList::GetInstance()->SetDriver(0, "Carla");
+    UseFormat(*m_bed.m_pEngine, {1, 1, false, false, true});
+    CEntryDlg dlg;
+    dlg.Setup();
+    dlg.OnInitDialog();
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    CListCtrlEx* pList = dlg.List();
+    QAbstractItemModel* pModel = pList->model();
+    const int nLastRow = pModel->rowCount() - 1;
+    const int nLastCol = pModel->columnCount() - 1;
+    QWidget* pNext = dlg.GetDlgItem(IDC_ENT_NOTEPAD);  // the stage combo is hidden
+    QWidget* pPrevious = dlg.GetDlgItem(IDC_ENT_HELP);
+    ASSERT_EQ(nLastRow, 349);
+
+    struct structCase
+    {
+        const char* pszName;
+        int nRow, nColumn;
+        Qt::Key eKey;
+        Qt::KeyboardModifiers mods;
+        int nToRow, nToColumn;  // the cursor's next cell; -1: the focus left the grid
+        bool bForward;
+    };
+    const structCase cases[] = {
+        {"Tab inside", 0, 0, Qt::Key_Tab, Qt::NoModifier, 0, 1, true},
+        {"Tab at a row's end", 0, nLastCol, Qt::Key_Tab, Qt::NoModifier, 1, 0, true},
+        {"Tab at the last cell", nLastRow, nLastCol, Qt::Key_Tab, Qt::NoModifier, -1, -1, true},
+        {"Shift+Tab inside", 1, 0, Qt::Key_Backtab, Qt::ShiftModifier, 0, nLastCol, false},
+        {"Shift+Tab at the first cell", 0, 0, Qt::Key_Backtab, Qt::ShiftModifier, -1, -1, false},
+        {"Ctrl+Tab", 5, 2, Qt::Key_Tab, Qt::ControlModifier, -1, -1, true},
+        {"Ctrl+Shift+Tab", 5, 2, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1, -1, false},
+    };
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        pList->setFocus();
+        pList->setCurrentIndex(pModel->index(c.nRow, c.nColumn));
+        QTest::keyClick(pList, c.eKey, c.mods);
+        if (c.nToRow < 0) {
+            EXPECT_EQ(QApplication::focusWidget(), c.bForward ? pNext : pPrevious);
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), pList);
+            EXPECT_EQ(pList->currentIndex(), pModel->index(c.nToRow, c.nToColumn));
+        }
+    }
+    // From the dialog's last control Tab comes round to the grid, where it left.
+    pPrevious->setFocus();
+    pList->setCurrentIndex(pModel->index(3, 1));
+    QTest::keyClick(pPrevious, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), pList);
+    EXPECT_EQ(pList->currentIndex(), pModel->index(3, 1));
 }
 
 TEST_F(EntryDlgTest, EntryDialogOpenFlagWhileTheDialogRuns)

@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -124,6 +125,65 @@ TEST_F(BrexovantDlgTest, ScalesControlsAndFontsWithTheWindow)
     dlg.resize(dlg.width() * 2 / 3, dlg.height() * 2 / 3);
     QApplication::processEvents();
     EXPECT_NEAR(pStart->geometry().width(), rcStart.width(), 2);
+}
+
+// Tab goes round the window's buttons in reading order, the Track Record
+// heading first, and not through the arrows of the track-record column,
+// which stay the mouse's (a click runs them and leaves the focus where it
+// was). Shift+Tab goes the same way back.
+TEST_F(BrexovantDlgTest, TabGoesRoundTheButtonsWithoutTheTrackRecordArrows)
+{
+    CBrexovantDlg& dlg = Open();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    std::vector<int> arrArrows{IDC_ERASE_ALL_RECORDS};
+    for (int i = 0; i < MAIN_DLG_LANES; ++i) {
+        arrArrows.push_back(MainLaneIds(i).nCancelBest);
+        arrArrows.push_back(MainLaneIds(i).nEraseRecord);
+    }
+    auto IsArrow = [&](int nId) { return std::find(arrArrows.begin(), arrArrows.end(), nId) != arrArrows.end(); };
+    // The buttons a director sees, in the template's order (top to bottom,
+    // left to right); the arrows are shown too.
+    std::vector<int> arrButtons;
+    for (const structControlDef& def : MainDlgControlTable()) {
+        QWidget* p = dlg.GetDlgItem(def.nId);
+        if (!qobject_cast<QAbstractButton*>(p) || !p->isVisible() || !p->isEnabled()) continue;
+        if (IsArrow(def.nId)) continue;
+        arrButtons.push_back(def.nId);
+    }
+    for (int nId : arrArrows) EXPECT_TRUE(dlg.GetDlgItem(nId)->isVisible()) << nId;
+    ASSERT_EQ(arrButtons.front(), IDC_TRACK_RECORD);
+    EXPECT_EQ(arrButtons[1], IDC_RACE_SETUP);
+    auto IdOf = [&](QWidget* p) {
+        for (const structControlDef& def : MainDlgControlTable())
+            if (dlg.GetDlgItem(def.nId) == p) return def.nId;
+        return 0;
+    };
+    // From the Track Record heading once round, forwards and back.
+    for (bool bForward : {true, false}) {
+        SCOPED_TRACE(bForward ? "Tab" : "Shift+Tab");
+        dlg.GetDlgItem(IDC_TRACK_RECORD)->setFocus();
+        std::vector<int> arrStops{IDC_TRACK_RECORD};
+        for (size_t n = 0; n < arrButtons.size() + arrArrows.size(); ++n) {
+            QTest::keyClick(QApplication::focusWidget(), bForward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            bForward ? Qt::NoModifier : Qt::ShiftModifier);
+            const int nId = IdOf(QApplication::focusWidget());
+            if (nId == IDC_TRACK_RECORD) break;
+            arrStops.push_back(nId);
+        }
+        std::vector<int> arrExpected = arrButtons;
+        if (!bForward) std::reverse(arrExpected.begin() + 1, arrExpected.end());
+        EXPECT_EQ(arrStops, arrExpected);
+    }
+
+    // A click on an arrow cancels the lane's best time; the focus stays put.
+    CEngine::structLane& lane = dlg.Engine().GetLane(2);
+    lane.dBestLap = 3.5;
+    lane.dSecondBestLap = 3.75;
+    dlg.GetDlgItem(IDC_START)->setFocus();
+    QTest::mouseClick(dlg.GetDlgItem(MainLaneIds(2).nCancelBest), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(lane.dBestLap, 3.75);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.GetDlgItem(IDC_START));
 }
 
 TEST_F(BrexovantDlgTest, CancelAsksAndNoKeepsTheWindowOpen)
