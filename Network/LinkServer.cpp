@@ -12,6 +12,9 @@
 #include "Platform/LittleEndian.h"
 #include "Platform/TcpSocket.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <system_error>
 
 CLinkServer* CLinkServer::s_pInstance = nullptr;
@@ -36,6 +40,17 @@ std::string FormatLogLine(const char* pszFormat, ...)
     std::vsnprintf(buffer, sizeof buffer, pszFormat, args);
     va_end(args);
     return buffer;
+}
+
+// The dotted IPv4 address of a connected socket's peer ("" when unknown).
+std::string PeerAddress(int fd)
+{
+    sockaddr_in peer{};
+    socklen_t nSize = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &nSize) != 0 || peer.sin_family != AF_INET)
+        return std::string();
+    char szText[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &peer.sin_addr, szText, sizeof szText) ? szText : std::string();
 }
 
 std::string ComputerName()
@@ -175,26 +190,34 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
-        std::unique_lock<std::recursive_mutex> lock(s.csConnections);
-        if (s.m_bStopRequested) {
-            CloseSocket(fd);
-            break;
+        const std::string strAddress = PeerAddress(fd);
+        std::unique_ptr<CLinkConnection> pGone;
+        {
+            std::lock_guard<std::recursive_mutex> lock(s.csConnections);
+            if (s.m_bStopRequested) {
+                CloseSocket(fd);
+                break;
+            }
+            std::string strWhy;
+            if (!s.MakeRoomFor(strAddress, pGone, strWhy)) {
+                // Refused before any thread is made for it.
+                CloseSocket(fd);
+                LinkLog().AddFromAddress(strAddress, "refused", s.Prefix() + strWhy, 1);
+                continue;
+            }
+            structEntry entry;
+            entry.pConnection = std::make_unique<CLinkConnection>(fd, s.pMasterQueue, ELinkSide::eServerSide,
+                                                                  kLinkQueueShare, strAddress);
+            entry.nAcceptedAt = s.Now();
+            entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
+            CLinkConnection& conn = *entry.pConnection;
+            s.connections.push_back(std::move(entry));
+            s.LogConnection(conn, "Accepting new CLIENT",
+                            s.Prefix() + FormatLogLine("Accepting new CLIENT (%d)", conn.nOrigin), 1);
+            s.RemoveDeadConnections();
         }
-        if (s.connections.size() >= eMaxConnections) {
-            CloseSocket(fd);
-            s.Log(s.Prefix() + FormatLogLine("Too many connections: a new CLIENT is refused (%d connections).",
-                                      int(eMaxConnections)),
-                  1);
-            continue;
-        }
-        structEntry entry;
-        entry.pConnection = std::make_unique<CLinkConnection>(fd, s.pMasterQueue, ELinkSide::eServerSide);
-        entry.nAcceptedAt = s.Now();
-        entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
-        const std::int32_t nOrigin = entry.pConnection->nOrigin;
-        s.connections.push_back(std::move(entry));
-        s.Log(s.Prefix() + FormatLogLine("Accepting new CLIENT (%d)", nOrigin), 1);
-        s.RemoveDeadConnections();
+        // The one that gave way ends its threads outside the lock.
+        pGone.reset();
     }
 
     // 5. Close every connection.
@@ -214,6 +237,77 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
     CloseSocket(fdListen);
     // 6. No longer running.
     s.bRunning.store(false);
+}
+
+bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLinkConnection>& pGone,
+                              std::string& strWhy)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    int nWaiting = 0, nWaitingOfAddress = 0;
+    for (const structEntry& e : connections) {
+        if (e.pConnection->bSignedOn) continue;
+        ++nWaiting;
+        if (e.pConnection->strPeerAddress == strAddress) ++nWaitingOfAddress;
+    }
+    const std::string* pOnlyOf = nullptr;
+    if (nWaitingOfAddress >= eMaxWaitingPerAddress)
+        pOnlyOf = &strAddress;
+    else if (nWaiting < eMaxWaitingForSignOn && connections.size() < eMaxConnections)
+        return true;
+    pGone = TakeWaitingPlace(pOnlyOf);
+    if (pGone) {
+        // What it had waiting for the window goes with it.
+        if (pMasterQueue) pMasterQueue->DiscardFrom(pGone->nOrigin);
+        LogConnection(*pGone, "gives way",
+                      Prefix() + FormatLogLine("Connection (%d) from %s gives way to a new CLIENT: it has not signed on.",
+                                               pGone->nOrigin, pGone->strPeerAddress.c_str()),
+                      1);
+        return true;
+    }
+    if (pOnlyOf)
+        strWhy = FormatLogLine("A new CLIENT from %s is refused: %d of its connections are waiting to sign on.",
+                               strAddress.c_str(), int(eMaxWaitingPerAddress));
+    else if (nWaiting == 0)
+        strWhy = FormatLogLine("Too many connections: a new CLIENT from %s is refused (%d connections).",
+                               strAddress.c_str(), int(eMaxConnections));
+    else
+        strWhy = FormatLogLine("Too many connections: a new CLIENT from %s is refused (%d connections, %d waiting "
+                               "to sign on).",
+                               strAddress.c_str(), int(connections.size()), nWaiting);
+    return false;
+}
+
+std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace(const std::string* pAddress)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    auto take = [this](size_t i) {
+        std::unique_ptr<CLinkConnection> p = std::move(connections[i].pConnection);
+        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+        return p;
+    };
+    // 1. One already refused or gone, its answer out: the oldest.
+    for (size_t i = 0; i < connections.size(); ++i) {
+        const CLinkConnection& c = *connections[i].pConnection;
+        if (!c.bSignedOn && !c.IsAlive() && (!pAddress || c.strPeerAddress == *pAddress)) return take(i);
+    }
+    // 2. One that has sent nothing of a sign-on: the oldest of the address
+    // (or of the address holding the most waiting connections).
+    std::map<std::string, int> waiting;
+    for (const structEntry& e : connections)
+        if (!e.pConnection->bSignedOn) ++waiting[e.pConnection->strPeerAddress];
+    size_t nBest = connections.size();
+    int nBestCount = 0;
+    for (size_t i = 0; i < connections.size(); ++i) {
+        const CLinkConnection& c = *connections[i].pConnection;
+        if (pAddress && c.strPeerAddress != *pAddress) continue;
+        const int nCount = waiting[c.strPeerAddress];
+        if (nCount > nBestCount && c.IsSilentStranger()) {
+            nBest = i;
+            nBestCount = nCount;
+        }
+    }
+    if (nBest < connections.size()) return take(nBest);
+    return nullptr;
 }
 
 void CLinkServer::Stop()
@@ -396,16 +490,18 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     std::int32_t eAnswer = eCMD_SIGNON_OK;
     // 1. The version first, so a wrong version is reported as such.
     if (signOn.strVersion != "1.01") {
-        Log(Prefix() + FormatLogLine("Failed signon: (%d - %s) - Incompatible Brexovant versions", pConn->nOrigin,
-                              signOn.strClientName.c_str()),
-            1);
+        LogConnection(*pConn, "Failed signon: Incompatible",
+                      Prefix() + FormatLogLine("Failed signon: (%d - %s) - Incompatible Brexovant versions",
+                                               pConn->nOrigin, signOn.strClientName.c_str()),
+                      1);
         eAnswer = eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION;
     } else if (signOn.strPassword.size() != strPassword.size() ||
                std::memcmp(signOn.strPassword.data(), strPassword.data(), strPassword.size()) != 0) {
         // 2. The password, byte by byte.
-        Log(Prefix() + FormatLogLine("Failed signon: (%d - %s) - Wrong password", pConn->nOrigin,
-                              signOn.strClientName.c_str()),
-            1);
+        LogConnection(*pConn, "Failed signon: Wrong password",
+                      Prefix() + FormatLogLine("Failed signon: (%d - %s) - Wrong password", pConn->nOrigin,
+                                               signOn.strClientName.c_str()),
+                      1);
         eAnswer = eCMD_SIGNON_FAIL_WRONG_PASSWORD;
     }
     WriteInt32LE(pMessage + 8, eAnswer);
@@ -429,19 +525,30 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     pConn->pSendQueue->Push(pMessage, nLength);
 }
 
-std::vector<std::int32_t> CLinkServer::RemoveConnectionsWhere(const std::function<bool(const structEntry&)>& fnRemove,
-                                                              const char* pszWhich)
+bool CLinkServer::LogConnection(const CLinkConnection& conn, const std::string& strKind, const std::string& strText,
+                                int nLevel)
+{
+    if (conn.bSignedOn || conn.strPeerAddress.empty()) {
+        Log(strText, nLevel);
+        return true;
+    }
+    return LinkLog().AddFromAddress(conn.strPeerAddress, strKind, strText, nLevel);
+}
+
+std::vector<std::unique_ptr<CLinkConnection>> CLinkServer::RemoveConnectionsWhere(
+    const std::function<bool(const structEntry&)>& fnRemove, const char* pszWhich)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
-    std::vector<std::int32_t> removed;
+    std::vector<std::unique_ptr<CLinkConnection>> removed;
     for (size_t i = 0; i < connections.size();) {
         if (fnRemove(connections[i])) {
-            const CLinkConnection* pConn = connections[i].pConnection.get();
-            removed.push_back(pConn->nOrigin);
-            Log(Prefix() + FormatLogLine("%s connection is being removed. (%d - %s)", pszWhich, pConn->nOrigin,
-                                         pConn->strClientName.c_str()),
-                1);
+            std::unique_ptr<CLinkConnection> pConn = std::move(connections[i].pConnection);
             connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+            LogConnection(*pConn, std::string(pszWhich) + " connection is being removed.",
+                          Prefix() + FormatLogLine("%s connection is being removed. (%d - %s)", pszWhich,
+                                                   pConn->nOrigin, pConn->strClientName.c_str()),
+                          1);
+            removed.push_back(std::move(pConn));
         } else {
             ++i;
         }
@@ -453,8 +560,9 @@ void CLinkServer::RemoveDeadConnections()
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     // A refused one has closed itself after its answer; it leaves the list
-    // at its time (Housekeeping).
-    const std::vector<std::int32_t> removed = RemoveConnectionsWhere(
+    // at its time (Housekeeping). The threads of the dead have ended: they
+    // go at once.
+    const std::vector<std::unique_ptr<CLinkConnection>> removed = RemoveConnectionsWhere(
         [](const structEntry& e) {
             const CLinkConnection* pConn = e.pConnection.get();
             return pConn->pRecvQueue && pConn->pSendQueue && !pConn->IsAlive() && pConn->nRemoveAt == 0;
@@ -463,7 +571,7 @@ void CLinkServer::RemoveDeadConnections()
     if (removed.empty()) return;
     // Their tracks are forgotten on the GUI thread, which owns the
     // multi-track list (the accept thread sweeps too).
-    m_removedOrigins.insert(m_removedOrigins.end(), removed.begin(), removed.end());
+    for (const auto& pConn : removed) m_removedOrigins.push_back(pConn->nOrigin);
     bChanged = true;
 }
 
@@ -479,7 +587,7 @@ void CLinkServer::ForgetTracksOfRemovedConnections()
 
 void CLinkServer::RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep)
 {
-    const std::vector<std::int32_t> removed = RemoveConnectionsWhere(
+    const std::vector<std::unique_ptr<CLinkConnection>> removed = RemoveConnectionsWhere(
         [&](const structEntry& e) {
             return e.pConnection.get() != pKeep && e.pConnection->strClientName == strClientName;
         },
@@ -499,10 +607,11 @@ void CLinkServer::Housekeeping()
             // 1. A refused connection whose answer has had its time.
             if (pConn->nRemoveAt != 0 &&
                 static_cast<std::int32_t>(nNow - static_cast<std::uint32_t>(pConn->nRemoveAt)) > 0) {
-                Log(Prefix() + FormatLogLine("Failed connection is being removed. (%d - %s)", pConn->nOrigin,
-                                      pConn->strClientName.c_str()),
-                    1);
-                Log("", 1);
+                if (LogConnection(*pConn, "Failed connection is being removed.",
+                                  Prefix() + FormatLogLine("Failed connection is being removed. (%d - %s)",
+                                                           pConn->nOrigin, pConn->strClientName.c_str()),
+                                  1))
+                    Log("", 1);
                 connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
@@ -531,14 +640,20 @@ void CLinkServer::Housekeeping()
 
 void CLinkServer::CheckSignOnDeadline()
 {
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
-    const std::uint32_t nNow = Now();
-    RemoveConnectionsWhere(
-        [&](const structEntry& e) {
-            return !e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&
-                   TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs);
-        },
-        "Failed");
+    std::vector<std::unique_ptr<CLinkConnection>> removed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(csConnections);
+        const std::uint32_t nNow = Now();
+        removed = RemoveConnectionsWhere(
+            [&](const structEntry& e) {
+                return !e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&
+                       TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs);
+            },
+            "Failed");
+        for (const auto& pConn : removed)
+            if (pMasterQueue) pMasterQueue->DiscardFrom(pConn->nOrigin);
+    }
+    // Their threads end outside the lock.
 }
 
 void CLinkServer::SendPing(CLinkConnection* pConn, bool bSilent)

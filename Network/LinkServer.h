@@ -27,7 +27,7 @@ struct structLinkTimeLimits
     std::uint32_t nPingAfterMs = 15000;      // silence before the server pings
     std::uint32_t nNotRespondingMs = 25000;  // silence before "has stopped responding."
     std::uint32_t nWatchdogMs = 30000;       // the client's silence before it reconnects
-    std::uint32_t nSignOnDeadlineMs = 10000; // an accepted connection must sign on within this
+    std::uint32_t nSignOnDeadlineMs = 3000;  // an accepted connection must sign on within this
     std::uint32_t nConnectTimeoutMs = 5000;  // the client's connect, per address
 
     // Every limit multiplied by dScale (at least 1 ms each).
@@ -37,7 +37,15 @@ struct structLinkTimeLimits
 class CLinkServer
 {
 public:
-    enum { eMaxConnections = 32 };
+    // At most eMaxConnections connections; of them at most
+    // eMaxWaitingForSignOn that have not signed on, and eMaxWaitingPerAddress
+    // of one address. A new connection beyond a limit takes the place of one
+    // that has not signed on (one already refused or gone first, else one
+    // that has sent nothing of a sign-on: of its own address beyond that
+    // address's limit, else of the address holding the most); a signed-on
+    // track never gives way. With no such place the new one is closed at
+    // once, before any thread is made for it.
+    enum { eMaxConnections = 32, eMaxWaitingForSignOn = 16, eMaxWaitingPerAddress = 4 };
 
     static CLinkServer* GetInstance();
     static void DestroyInstance();
@@ -96,13 +104,24 @@ private:
     };
 
     static void AcceptThread(CLinkServer* pServer, int nPort);
+    // Accept thread, under csConnections: a place for a new connection from
+    // strAddress. False when there is none; pGone holds the connection that
+    // gave way, if one did (to be deleted once the lock is left).
+    bool MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLinkConnection>& pGone, std::string& strWhy);
+    // Under csConnections: the connection that gives way (see above), taken
+    // out of the list; pAddress limits it to that address.
+    std::unique_ptr<CLinkConnection> TakeWaitingPlace(const std::string* pAddress);
     void CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn);
     void SendPing(CLinkConnection* pConn, bool bSilent);
     void AnswerPing(CLinkConnection* pConn, bool bSilent);
     // Takes every connection fnRemove picks out of the list, each with the
-    // line "<pszWhich> connection is being removed."; returns their origins.
-    std::vector<std::int32_t> RemoveConnectionsWhere(const std::function<bool(const structEntry&)>& fnRemove,
-                                                     const char* pszWhich);
+    // line "<pszWhich> connection is being removed." (summed by address for
+    // one not signed on); returns them.
+    std::vector<std::unique_ptr<CLinkConnection>> RemoveConnectionsWhere(
+        const std::function<bool(const structEntry&)>& fnRemove, const char* pszWhich);
+    // A line about a connection: summed by its address while it has not
+    // signed on (true when written now).
+    bool LogConnection(const CLinkConnection& conn, const std::string& strKind, const std::string& strText, int nLevel);
     // Takes the dead connections out of the list (GUI or accept thread);
     // their origins wait in m_removedOrigins.
     void RemoveDeadConnections();
