@@ -106,7 +106,7 @@ CLinkServer::CLinkServer()
 
 CLinkServer::~CLinkServer()
 {
-    if (bRunning.load() || m_acceptThread.joinable()) Stop();
+    if (bRunning.load() || m_acceptThread.joinable() || m_closingThread.joinable()) Stop();
 }
 
 std::uint32_t CLinkServer::Now() const
@@ -136,6 +136,7 @@ bool CLinkServer::Start(CQueue* pQueue, const std::string& strUser, const std::s
     }
     // A previous accept thread that has ended is collected first.
     if (m_acceptThread.joinable()) m_acceptThread.join();
+    StopClosingThread();
     // 2. Keep the queue, the user and the password.
     pMasterQueue = pQueue;
     strUserName = strUser;
@@ -145,6 +146,11 @@ bool CLinkServer::Start(CQueue* pQueue, const std::string& strUser, const std::s
         m_bStopRequested = false;
     }
     // 3. The accept thread does the rest.
+    {
+        std::lock_guard<std::mutex> lock(m_closingLock);
+        m_bClosingStop = false;
+    }
+    m_closingThread = std::thread(&CLinkServer::ClosingThread, this);
     m_acceptThread = std::thread(&CLinkServer::AcceptThread, this, nPort);
     return true;
 }
@@ -153,7 +159,9 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
 {
     CLinkServer& s = *pServer;
     // 1./2. Open, bind and listen.
-    const int fdListen = ListenTcp4(s.m_strBindAddress, nPort, 5);
+    // A backlog as long as the system allows: a crowd of connects waits its
+    // turn with a track's, rather than a track's connect being dropped.
+    const int fdListen = ListenTcp4(s.m_strBindAddress, nPort, SOMAXCONN);
     if (fdListen < 0) {
         const std::string strReason = std::error_code(errno, std::generic_category()).message();
         s.Log(s.Prefix() + FormatLogLine("Cannot listen for connections on port %d: %s.", nPort, strReason.c_str()), 1);
@@ -192,32 +200,24 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
         }
         const std::string strAddress = PeerAddress(fd);
         std::unique_ptr<CLinkConnection> pGone;
+        std::string strWhy;
+        bool bRefused = false;
         {
             std::lock_guard<std::recursive_mutex> lock(s.csConnections);
             if (s.m_bStopRequested) {
                 CloseSocket(fd);
                 break;
             }
-            std::string strWhy;
             if (!s.MakeRoomFor(strAddress, pGone, strWhy)) {
                 // Refused before any thread is made for it.
                 CloseSocket(fd);
-                LinkLog().AddFromAddress(strAddress, "refused", s.Prefix() + strWhy, 1);
-                continue;
+                bRefused = true;
+            } else {
+                s.AddConnection(fd, strAddress);
             }
-            structEntry entry;
-            entry.pConnection = std::make_unique<CLinkConnection>(fd, s.pMasterQueue, ELinkSide::eServerSide,
-                                                                  kLinkQueueShare, strAddress);
-            entry.nAcceptedAt = s.Now();
-            entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
-            CLinkConnection& conn = *entry.pConnection;
-            s.connections.push_back(std::move(entry));
-            s.LogConnection(conn, "Accepting new CLIENT",
-                            s.Prefix() + FormatLogLine("Accepting new CLIENT (%d)", conn.nOrigin), 1);
-            s.RemoveDeadConnections();
         }
-        // The one that gave way ends its threads outside the lock.
-        pGone.reset();
+        if (pGone) s.Retire(std::move(pGone));
+        if (bRefused) LinkLog().AddFromAddress(strAddress, "refused", s.Prefix() + strWhy, 1);
     }
 
     // 5. Close every connection.
@@ -239,6 +239,21 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
     s.bRunning.store(false);
 }
 
+void CLinkServer::AddConnection(int fd, const std::string& strAddress)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    structEntry entry;
+    entry.pConnection =
+        std::make_unique<CLinkConnection>(fd, pMasterQueue, ELinkSide::eServerSide, kLinkQueueShare, strAddress);
+    entry.nAcceptedAt = Now();
+    entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
+    CLinkConnection& conn = *entry.pConnection;
+    connections.push_back(std::move(entry));
+    LogConnection(conn, "Accepting new CLIENT", Prefix() + FormatLogLine("Accepting new CLIENT (%d)", conn.nOrigin),
+                  1);
+    RemoveDeadConnections();
+}
+
 bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLinkConnection>& pGone,
                               std::string& strWhy)
 {
@@ -249,12 +264,9 @@ bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLi
         ++nWaiting;
         if (e.pConnection->strPeerAddress == strAddress) ++nWaitingOfAddress;
     }
-    const std::string* pOnlyOf = nullptr;
-    if (nWaitingOfAddress >= eMaxWaitingPerAddress)
-        pOnlyOf = &strAddress;
-    else if (nWaiting < eMaxWaitingForSignOn && connections.size() < eMaxConnections)
-        return true;
-    pGone = TakeWaitingPlace(pOnlyOf);
+    const bool bAddressFull = nWaitingOfAddress >= eMaxWaitingPerAddress;
+    if (!bAddressFull && nWaiting < eMaxWaitingForSignOn && connections.size() < eMaxConnections) return true;
+    pGone = TakeWaitingPlace(strAddress, bAddressFull);
     if (pGone) {
         // What it had waiting for the window goes with it.
         if (pMasterQueue) pMasterQueue->DiscardFrom(pGone->nOrigin);
@@ -264,7 +276,7 @@ bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLi
                       1);
         return true;
     }
-    if (pOnlyOf)
+    if (bAddressFull)
         strWhy = FormatLogLine("A new CLIENT from %s is refused: %d of its connections are waiting to sign on.",
                                strAddress.c_str(), int(eMaxWaitingPerAddress));
     else if (nWaiting == 0)
@@ -277,7 +289,7 @@ bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLi
     return false;
 }
 
-std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace(const std::string* pAddress)
+std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace(const std::string& strAddress, bool bOwnAddressOnly)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     auto take = [this](size_t i) {
@@ -288,18 +300,21 @@ std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace(const std::string
     // 1. One already refused or gone, its answer out: the oldest.
     for (size_t i = 0; i < connections.size(); ++i) {
         const CLinkConnection& c = *connections[i].pConnection;
-        if (!c.bSignedOn && !c.IsAlive() && (!pAddress || c.strPeerAddress == *pAddress)) return take(i);
+        if (!c.bSignedOn && !c.IsAlive() && (!bOwnAddressOnly || c.strPeerAddress == strAddress)) return take(i);
     }
-    // 2. One that has sent nothing of a sign-on: the oldest of the address
-    // (or of the address holding the most waiting connections).
+    if (bOwnAddressOnly) return nullptr;
+    // 2. One that has sent nothing of a sign-on, the oldest of the address
+    // holding the most waiting connections, when that is more than the new
+    // one's address holds: a crowd makes room for a new address, never for
+    // itself.
     std::map<std::string, int> waiting;
     for (const structEntry& e : connections)
         if (!e.pConnection->bSignedOn) ++waiting[e.pConnection->strPeerAddress];
+    const int nOwn = waiting[strAddress];
     size_t nBest = connections.size();
-    int nBestCount = 0;
+    int nBestCount = nOwn;
     for (size_t i = 0; i < connections.size(); ++i) {
         const CLinkConnection& c = *connections[i].pConnection;
-        if (pAddress && c.strPeerAddress != *pAddress) continue;
         const int nCount = waiting[c.strPeerAddress];
         if (nCount > nBestCount && c.IsSilentStranger()) {
             nBest = i;
@@ -308,6 +323,49 @@ std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace(const std::string
     }
     if (nBest < connections.size()) return take(nBest);
     return nullptr;
+}
+
+void CLinkServer::Retire(std::unique_ptr<CLinkConnection> pConn)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_closingLock);
+        if (!m_bClosingStop && m_closingThread.joinable()) {
+            m_toClose.push_back(std::move(pConn));
+            m_closingEvent.notify_one();
+            return;
+        }
+    }
+    // No closing thread (a server that never started): closed here.
+    pConn.reset();
+}
+
+void CLinkServer::ClosingThread(CLinkServer* pServer)
+{
+    CLinkServer& s = *pServer;
+    std::unique_lock<std::mutex> lock(s.m_closingLock);
+    for (;;) {
+        s.m_closingEvent.wait(lock, [&] { return s.m_bClosingStop || !s.m_toClose.empty(); });
+        std::vector<std::unique_ptr<CLinkConnection>> batch;
+        batch.swap(s.m_toClose);
+        lock.unlock();
+        // Shut all down first, so their threads end together.
+        for (const auto& pConn : batch) ShutdownSocket(pConn->nSocket);
+        batch.clear();
+        lock.lock();
+        if (s.m_bClosingStop && s.m_toClose.empty()) return;
+    }
+}
+
+void CLinkServer::StopClosingThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_closingLock);
+        m_bClosingStop = true;
+    }
+    m_closingEvent.notify_one();
+    if (m_closingThread.joinable()) m_closingThread.join();
+    std::lock_guard<std::mutex> lock(m_closingLock);
+    m_toClose.clear();
 }
 
 void CLinkServer::Stop()
@@ -328,6 +386,7 @@ void CLinkServer::Stop()
         std::lock_guard<std::recursive_mutex> lock(csConnections);
         connections.clear();
     }
+    StopClosingThread();
     ForgetTracksOfRemovedConnections();
     Log(Prefix() + "Server stopped.", 1);
 }
@@ -562,7 +621,7 @@ void CLinkServer::RemoveDeadConnections()
     // A refused one has closed itself after its answer; it leaves the list
     // at its time (Housekeeping). The threads of the dead have ended: they
     // go at once.
-    const std::vector<std::unique_ptr<CLinkConnection>> removed = RemoveConnectionsWhere(
+    std::vector<std::unique_ptr<CLinkConnection>> removed = RemoveConnectionsWhere(
         [](const structEntry& e) {
             const CLinkConnection* pConn = e.pConnection.get();
             return pConn->pRecvQueue && pConn->pSendQueue && !pConn->IsAlive() && pConn->nRemoveAt == 0;
@@ -571,8 +630,11 @@ void CLinkServer::RemoveDeadConnections()
     if (removed.empty()) return;
     // Their tracks are forgotten on the GUI thread, which owns the
     // multi-track list (the accept thread sweeps too).
-    for (const auto& pConn : removed) m_removedOrigins.push_back(pConn->nOrigin);
+    // (One that never signed on has no tracks.)
+    for (const auto& pConn : removed)
+        if (pConn->bSignedOn) m_removedOrigins.push_back(pConn->nOrigin);
     bChanged = true;
+    for (auto& pConn : removed) Retire(std::move(pConn));
 }
 
 void CLinkServer::ForgetTracksOfRemovedConnections()
@@ -587,12 +649,13 @@ void CLinkServer::ForgetTracksOfRemovedConnections()
 
 void CLinkServer::RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep)
 {
-    const std::vector<std::unique_ptr<CLinkConnection>> removed = RemoveConnectionsWhere(
+    std::vector<std::unique_ptr<CLinkConnection>> removed = RemoveConnectionsWhere(
         [&](const structEntry& e) {
             return e.pConnection.get() != pKeep && e.pConnection->strClientName == strClientName;
         },
         "Previous");
     if (!removed.empty()) bChanged = true;
+    for (auto& pConn : removed) Retire(std::move(pConn));
 }
 
 void CLinkServer::Housekeeping()
@@ -612,6 +675,7 @@ void CLinkServer::Housekeeping()
                                                            pConn->nOrigin, pConn->strClientName.c_str()),
                                   1))
                     Log("", 1);
+                Retire(std::move(connections[i].pConnection));
                 connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
@@ -653,7 +717,7 @@ void CLinkServer::CheckSignOnDeadline()
         for (const auto& pConn : removed)
             if (pMasterQueue) pMasterQueue->DiscardFrom(pConn->nOrigin);
     }
-    // Their threads end outside the lock.
+    for (auto& pConn : removed) Retire(std::move(pConn));
 }
 
 void CLinkServer::SendPing(CLinkConnection* pConn, bool bSilent)

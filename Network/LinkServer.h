@@ -10,6 +10,7 @@
 #include "Network/LinkConnection.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,11 +41,13 @@ public:
     // At most eMaxConnections connections; of them at most
     // eMaxWaitingForSignOn that have not signed on, and eMaxWaitingPerAddress
     // of one address. A new connection beyond a limit takes the place of one
-    // that has not signed on (one already refused or gone first, else one
-    // that has sent nothing of a sign-on: of its own address beyond that
-    // address's limit, else of the address holding the most); a signed-on
-    // track never gives way. With no such place the new one is closed at
-    // once, before any thread is made for it.
+    // that has not signed on: one already refused or gone first (of its own
+    // address, when that address is at its limit), else, when the list or
+    // the waiting ones are full, the oldest that has sent nothing of a
+    // sign-on of the address holding the most waiting connections, if that
+    // is more than the new one's address holds. A sign-on waiting for its
+    // answer keeps its place, a signed-on track never gives way. With no
+    // such place the new one is closed at once, before any thread is made.
     enum { eMaxConnections = 32, eMaxWaitingForSignOn = 16, eMaxWaitingPerAddress = 4 };
 
     static CLinkServer* GetInstance();
@@ -108,9 +111,12 @@ private:
     // strAddress. False when there is none; pGone holds the connection that
     // gave way, if one did (to be deleted once the lock is left).
     bool MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLinkConnection>& pGone, std::string& strWhy);
-    // Under csConnections: the connection that gives way (see above), taken
-    // out of the list; pAddress limits it to that address.
-    std::unique_ptr<CLinkConnection> TakeWaitingPlace(const std::string* pAddress);
+    // Accept thread: a connection for the accepted socket at the end of the list.
+    void AddConnection(int fd, const std::string& strAddress);
+    // Under csConnections: the connection that gives way to a new one from
+    // strAddress (see above), taken out of the list; bOwnAddressOnly: only
+    // one of that address already refused or gone.
+    std::unique_ptr<CLinkConnection> TakeWaitingPlace(const std::string& strAddress, bool bOwnAddressOnly);
     void CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn);
     void SendPing(CLinkConnection* pConn, bool bSilent);
     void AnswerPing(CLinkConnection* pConn, bool bSilent);
@@ -119,6 +125,13 @@ private:
     // one not signed on); returns them.
     std::vector<std::unique_ptr<CLinkConnection>> RemoveConnectionsWhere(
         const std::function<bool(const structEntry&)>& fnRemove, const char* pszWhich);
+    // Hands connections taken out of the list to the closing thread, which
+    // ends their threads and closes their sockets: neither the window's
+    // thread nor the accept thread waits for that.
+    void Retire(std::unique_ptr<CLinkConnection> pConn);
+    static void ClosingThread(CLinkServer* pServer);
+    // Ends the closing thread once it has closed what it was handed.
+    void StopClosingThread();
     // A line about a connection: summed by its address while it has not
     // signed on (true when written now).
     bool LogConnection(const CLinkConnection& conn, const std::string& strKind, const std::string& strText, int nLevel);
@@ -149,6 +162,11 @@ private:
     std::vector<std::int32_t> m_removedOrigins;  // under csConnections
     std::atomic<int> m_nListenPort{0};
     std::thread m_acceptThread;
+    std::thread m_closingThread;
+    std::mutex m_closingLock;
+    std::condition_variable m_closingEvent;
+    std::vector<std::unique_ptr<CLinkConnection>> m_toClose;  // under m_closingLock
+    bool m_bClosingStop = false;                              // under m_closingLock
     std::function<std::uint32_t()> m_fnNow;
     structLinkTimeLimits m_limits;
     std::string m_strBindAddress;

@@ -367,8 +367,8 @@ TEST_F(LinkServerTest, WaitingConnectionsAreCappedAndGiveWayButSignedOnTracksNev
         return peer.IsOpen();
     };
 
-    // Of one address: a fifth takes the place of the oldest silent one; a
-    // sign-on waiting for its answer (the window has not taken it yet) stays.
+    // Of one address: four may wait (a sign-on waiting for its answer among
+    // them: the window has not taken it yet); a fifth is closed at once.
     std::vector<std::unique_ptr<CRawPeer>> of2;
     of2.push_back(connectFrom(2));
     ASSERT_TRUE(of2[0]->Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track 2", "1.01")));
@@ -376,16 +376,21 @@ TEST_F(LinkServerTest, WaitingConnectionsAreCappedAndGiveWayButSignedOnTracksNev
     while (m_queue.GetCount() == 0 && Clock::now() < queued) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     for (int i = 0; i < 4; ++i) of2.push_back(connectFrom(2));
     EXPECT_EQ(m_server->GetConnectionCount(), 4u);
-    EXPECT_TRUE(of2[1]->WaitClosed());
+    EXPECT_TRUE(of2[4]->WaitClosed());
     EXPECT_TRUE(stillOpen(*of2[0]));
-    EXPECT_EQ(m_log.Count("gives way to a new CLIENT: it has not signed on."), 1) << m_log.All();
+    EXPECT_TRUE(stillOpen(*of2[1]));
+    EXPECT_TRUE(
+        m_log.Has(Server() + "A new CLIENT from 127.0.0.2 is refused: 4 of its connections are waiting to sign on.", 1))
+        << m_log.All();
     Bytes answer;
     ASSERT_TRUE(PumpUntil([&] { return !(answer = of2[0]->Read(20)).empty(); }));
     EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
 
     // 16 waiting in all: 3 of address 2, 4 each of 3, 4 and 5, one of 7.
     // Address 6's first takes the place of the oldest waiting one of the
-    // addresses holding the most (address 3's first).
+    // addresses holding the most (address 3's first); the next newcomers take
+    // the place of address 4's first, then of address 5's (4 waiting, more
+    // than the newcomer's 3).
     std::vector<std::unique_ptr<CRawPeer>> waiting;
     for (int nHost = 3; nHost <= 5; ++nHost)
         for (int i = 0; i < 4; ++i) waiting.push_back(connectFrom(nHost));
@@ -394,8 +399,16 @@ TEST_F(LinkServerTest, WaitingConnectionsAreCappedAndGiveWayButSignedOnTracksNev
     auto fromSix = connectFrom(6);
     EXPECT_EQ(m_server->GetConnectionCount(), 17u);
     EXPECT_TRUE(waiting[0]->WaitClosed());
-    EXPECT_TRUE(stillOpen(*of2[2]));
+    EXPECT_TRUE(stillOpen(*of2[1]));
     EXPECT_TRUE(stillOpen(*fromSix));
+    EXPECT_EQ(m_log.Count("gives way to a new CLIENT: it has not signed on."), 1) << m_log.All();
+    auto secondOfSeven = connectFrom(7);
+    EXPECT_TRUE(waiting[4]->WaitClosed());
+    EXPECT_TRUE(stillOpen(*secondOfSeven));
+    auto anotherOfThree = connectFrom(3);
+    EXPECT_TRUE(waiting[8]->WaitClosed());
+    EXPECT_TRUE(stillOpen(*anotherOfThree));
+    EXPECT_EQ(m_server->GetConnectionCount(), 17u);
 
     // Tracks sign on, each from an address of its own, until the list holds
     // 32 of them (the waiting ones giving way as it fills); then a new one is
@@ -407,7 +420,7 @@ TEST_F(LinkServerTest, WaitingConnectionsAreCappedAndGiveWayButSignedOnTracksNev
         ASSERT_TRUE(PumpUntil([&] { return !(answer = tracks.back()->Read(20)).empty(); }));
         ASSERT_EQ(Cmd(answer), eCMD_SIGNON_OK);
     }
-    EXPECT_EQ(tracks.size(), 31u);
+    EXPECT_EQ(tracks.size(), 31u);  // with Track 2, 32
     EXPECT_EQ(m_server->GetConnectionCount(), 32u);
     auto refused = connectFrom(60);
     EXPECT_TRUE(refused->WaitClosed());
@@ -417,6 +430,8 @@ TEST_F(LinkServerTest, WaitingConnectionsAreCappedAndGiveWayButSignedOnTracksNev
     for (auto& pTrack : tracks) EXPECT_TRUE(stillOpen(*pTrack));
     EXPECT_TRUE(stillOpen(*of2[0]));
     EXPECT_EQ(m_server->GetConnectionCount(), 32u);
+    // Every waiting one gave way or was closed: none of them counts.
+    EXPECT_FALSE(stillOpen(*fromSix));
 }
 
 // The tick may read the time just before the accept thread stamps a new
