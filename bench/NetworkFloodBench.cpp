@@ -28,7 +28,7 @@
 // succeeded, the lap p99 with the idle connections against without, and the
 // late phones answered.
 //
-// The phases last BREXOVANT_FLOOD_SECONDS seconds each (default 3; the
+// The phases last BREXOVANT_FLOOD_SECONDS seconds each (default 2; the
 // figures for the record are taken with 60).
 #include "../tests/support/Peers/LoopbackFrom.h"
 #include "../tests/support/Fakes/MainTickFakes.h"
@@ -77,7 +77,7 @@ int FloodSeconds()
 {
     const char* psz = std::getenv("BREXOVANT_FLOOD_SECONDS");
     const int n = psz ? std::atoi(psz) : 0;
-    return n > 0 ? n : 3;
+    return n > 0 ? n : 2;
 }
 
 double FloodResidentMB()
