@@ -2,8 +2,10 @@
 // their sign-on, relays scoreboard rows, chat and text commands between
 // them, grants synchronised starts and keeps the connections alive with
 // pings. Messages, housekeeping and the sign-on deadline run on the GUI
-// thread (the scoreboard tick); the accept thread only adds connections,
-// sweeps dead ones and, when it ends, closes them all. The multi-track list
+// thread (the scoreboard tick); the accept thread only adds connections
+// (making room for them, or closing a new one it has no place for), sweeps
+// dead ones and, when it ends, closes them all. Connections taken out of the
+// list end on the server's closing thread. The multi-track list
 // belongs to the GUI thread: the tracks of a connection the accept thread
 // swept are forgotten at the next message or housekeeping.
 #pragma once
@@ -109,7 +111,7 @@ private:
     static void AcceptThread(CLinkServer* pServer, int nPort);
     // Accept thread, under csConnections: a place for a new connection from
     // strAddress. False when there is none; pGone holds the connection that
-    // gave way, if one did (to be deleted once the lock is left).
+    // gave way, if one did (for the closing thread).
     bool MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLinkConnection>& pGone, std::string& strWhy);
     // Accept thread: a connection for the accepted socket at the end of the list.
     void AddConnection(int fd, const std::string& strAddress);
