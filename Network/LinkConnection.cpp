@@ -8,6 +8,8 @@
 #include "Platform/LittleEndian.h"
 #include "Platform/TcpSocket.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -80,9 +82,12 @@ std::uint32_t ReadLinkFrame(ILinkByteSource& source, std::uint8_t* pBuffer, std:
     // line that says why (the rest of the stream cannot be framed).
     const std::int32_t nLength = ReadInt32LE(pBuffer);
     if (nLength < structLinkMessage::eHeaderSize || nLength > structLinkMessage::eMaxLength) {
-        LinkLog().Add("Link message rejected: length " + std::to_string(nLength) +
-                          " outside 12..65536 on connection (" + std::to_string(nOrigin) + ") - the connection ends",
-                      1);
+        // Once per connection, but a peer may connect without end: summed up.
+        LinkLog().AddRepeated(nOrigin, "Link message rejected: length",
+                              "Link message rejected: length " + std::to_string(nLength) +
+                                  " outside 12..65536 on connection (" + std::to_string(nOrigin) +
+                                  ") - the connection ends",
+                              1);
         return 0;
     }
     // 3. The rest of the message, until every byte has arrived.
@@ -212,6 +217,8 @@ void CQueuedRecv::ReceiveThread(CQueuedRecv* pQueue)
         const std::uint32_t nLength = ReadLinkFrame(source, buffer.data(), q.m_nOrigin);
         if (nLength == 0 || q.m_bRefused.load()) break;
         const bool bWasSignedOn = q.bSignedOn.load();
+        const bool bSignOn = ReadInt32LE(buffer.data() + 8) == eCMD_SIGNON;
+        if (bSignOn && !bWasSignedOn) q.m_bSignOnRead.store(true);
         const ELinkInward eInward =
             PassLinkMessageInward(buffer.data(), nLength, q.m_eSide, q.bSignedOn, q.m_nOrigin, *q.pTarget, q.m_share);
         if (eInward == ELinkInward::eOverShare) {
@@ -223,9 +230,11 @@ void CQueuedRecv::ReceiveThread(CQueuedRecv* pQueue)
             break;
         }
         // One sign-on, then nothing more until the server has answered it.
-        if (eInward == ELinkInward::eDelivered && q.m_eSide == ELinkSide::eServerSide && !bWasSignedOn &&
-            ReadInt32LE(buffer.data() + 8) == eCMD_SIGNON && !q.WaitForSignOnAnswer())
+        if (eInward == ELinkInward::eDelivered && q.m_eSide == ELinkSide::eServerSide && !bWasSignedOn && bSignOn &&
+            !q.WaitForSignOnAnswer())
             break;
+        // A sign-on that was not delivered (it failed its checks) is no sign-on.
+        if (eInward != ELinkInward::eDelivered && !bWasSignedOn) q.m_bSignOnRead.store(false);
     }
     // The send thread's pending or next send fails on the shut-down socket.
     // A refused connection's socket is the send side's: it closes it once
@@ -328,10 +337,13 @@ void CQueuedSend::SendThread(CQueuedSend* pQueue)
 
 // ---------------------------------------------------------------- connection
 
-CLinkConnection::CLinkConnection(int nSocket_, CQueue* pTarget, ELinkSide eSide_, const structQueueShare& share)
-    : nSocket(nSocket_), nOrigin(NextLinkOriginId()), eSide(eSide_)
+CLinkConnection::CLinkConnection(int nSocket_, CQueue* pTarget, ELinkSide eSide_, const structQueueShare& share,
+                                 std::string strPeerAddress_)
+    : nSocket(nSocket_), nOrigin(NextLinkOriginId()), eSide(eSide_), strPeerAddress(std::move(strPeerAddress_))
 {
     TRACE_ENTER();
+    // Before the receive thread can write a line.
+    if (eSide == ELinkSide::eServerSide && !strPeerAddress.empty()) LinkLog().SetOriginAddress(nOrigin, strPeerAddress);
     nPingSentAt = NowStamp();
     nLastReceivedAt = nPingSentAt;
     pRecvQueue = std::make_unique<CQueuedRecv>(nSocket, pTarget, eSide, nOrigin, share);
@@ -345,10 +357,21 @@ CLinkConnection::~CLinkConnection()
     pRecvQueue.reset();
     pSendQueue.reset();
     CloseSocket(nSocket);
+    if (eSide == ELinkSide::eServerSide && !strPeerAddress.empty()) LinkLog().SetOriginAddress(nOrigin, std::string());
+}
+
+bool CLinkConnection::IsSilentStranger() const
+{
+    if (bSignedOn || nRemoveAt != 0 || !IsAlive() || pRecvQueue->HasReadSignOn()) return false;
+    // The peer's first bytes may have arrived without the receive thread
+    // having read them yet.
+    char c = 0;
+    return ::recv(nSocket, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
 }
 
 void CLinkConnection::SetSignedOn()
 {
+    if (eSide == ELinkSide::eServerSide && !strPeerAddress.empty()) LinkLog().SetOriginAddress(nOrigin, std::string());
     bSignedOn = true;
     pSendQueue->bSignedOn.store(true);
     pRecvQueue->AcceptSignOn();

@@ -113,6 +113,8 @@ public:
     // A server-side connection not signed on delivered a sign-on and reads
     // nothing more until it is answered.
     bool IsAwaitingSignOnAnswer() const { return m_bAwaitingAnswer.load(); }
+    // A whole sign-on has been read here (delivered, or being delivered).
+    bool HasReadSignOn() const { return m_bSignOnRead.load(); }
 
     const int nSocket;
     std::atomic<bool> bSignedOn{false};  // written by the owner (and by an arriving OK on the client side)
@@ -131,6 +133,7 @@ private:
     std::atomic<bool> m_bStopping{false};
     std::atomic<bool> m_bRefused{false};
     std::atomic<bool> m_bAwaitingAnswer{false};
+    std::atomic<bool> m_bSignOnRead{false};
     std::mutex m_answerLock;
     std::condition_variable m_answerEvent;
     std::thread m_thread;
@@ -178,9 +181,11 @@ class CLinkConnection
 {
 public:
     // Takes over the connected socket; makes the receive queue and after it
-    // the send queue, each starting its thread at once.
+    // the send queue, each starting its thread at once. strPeerAddress (a
+    // server-side connection's peer) sums the connection's log lines with
+    // those of its address until it signs on.
     CLinkConnection(int nSocket, CQueue* pTarget, ELinkSide eSide = ELinkSide::eServerSide,
-                    const structQueueShare& share = kLinkQueueShare);
+                    const structQueueShare& share = kLinkQueueShare, std::string strPeerAddress = std::string());
     // The receive queue goes first (its shut-down also releases a blocked
     // send), then the send queue; the socket is closed last, once.
     ~CLinkConnection();
@@ -189,6 +194,9 @@ public:
 
     // Both socket threads still run.
     bool IsAlive() const { return pRecvQueue->bAlive.load() && pSendQueue->bAlive.load(); }
+    // Not signed on, alive, not refused, and nothing of a sign-on has come:
+    // no sign-on read, no byte waiting to be read.
+    bool IsSilentStranger() const;
     // Marks the connection signed on in both directions (the server's
     // accepted sign-on); the receive side reads on.
     void SetSignedOn();
@@ -201,6 +209,7 @@ public:
     const int nSocket;
     const std::int32_t nOrigin;  // the origin id of what arrives here
     const ELinkSide eSide;
+    const std::string strPeerAddress;  // dotted IPv4 of the peer (server side)
     std::string strClientName;
     std::string strPassword;  // of an accepted sign-on; never logged nor sent back
     bool bSignedOn = false;

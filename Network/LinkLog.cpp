@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -134,6 +135,12 @@ void CLinkLog::AddRepeated(std::int32_t nOrigin, const std::string& strKind, con
     const bool bServerRunning = LinkRuntime().IsServerRunning();
     std::string strLine = BlankControlCharacters(strText);
     std::lock_guard<std::mutex> guard(m_lock);
+    // A connection that has not signed on is summed with its address.
+    const auto itAddress = m_originAddresses.find(nOrigin);
+    if (itAddress != m_originAddresses.end()) {
+        AddFromAddressLocked(itAddress->second, strKind, std::move(strLine), nLevel, bServerRunning);
+        return;
+    }
     const std::uint32_t nNow = m_fnStamp();
     auto [it, bNew] = m_repeats.try_emplace({nOrigin, strKind});
     structRepeat& repeat = it->second;
@@ -148,6 +155,71 @@ void CLinkLog::AddRepeated(std::int32_t nOrigin, const std::string& strKind, con
     repeat = structRepeat{nNow, 0, std::string(), nLevel};
 }
 
+bool CLinkLog::AddFromAddress(const std::string& strAddress, const std::string& strKind, const std::string& strText,
+                              int nLevel)
+{
+    TRACE_ENTER();
+    const bool bServerRunning = LinkRuntime().IsServerRunning();
+    std::string strLine = BlankControlCharacters(strText);
+    std::lock_guard<std::mutex> guard(m_lock);
+    return AddFromAddressLocked(strAddress, strKind, std::move(strLine), nLevel, bServerRunning);
+}
+
+void CLinkLog::SetOriginAddress(std::int32_t nOrigin, const std::string& strAddress)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (strAddress.empty())
+        m_originAddresses.erase(nOrigin);
+    else
+        m_originAddresses[nOrigin] = strAddress;
+}
+
+bool CLinkLog::AddFromAddressLocked(const std::string& strAddress, const std::string& strKind, std::string strLine,
+                                    int nLevel, bool bServerRunning)
+{
+    const std::uint32_t nNow = m_fnStamp();
+    AddressKey key{strAddress, strKind};
+    auto it = m_addressRepeats.find(key);
+    if (it == m_addressRepeats.end()) {
+        // Beyond the addresses a kind may have at once, the rest are one.
+        int& nAddresses = m_addressesOfKind[strKind];
+        if (nAddresses >= eAddressesPerKind) {
+            key.first = "further addresses";
+            it = m_addressRepeats.find(key);
+        }
+        if (it == m_addressRepeats.end()) {
+            ++m_addressesOfKind[strKind];
+            m_addressRepeats.emplace(key, structAddressRepeat{nNow, eRepeatWindowMs, 0, std::string(), nLevel});
+            AddLocked(strLine, nLevel, bServerRunning);
+            return true;
+        }
+    }
+    structAddressRepeat& repeat = it->second;
+    if (nNow - repeat.nSince >= repeat.nWindowMs && !CloseAddressWindowLocked(key, repeat, nNow, bServerRunning)) {
+        // A quiet window ended the run: this line begins a new one.
+        repeat = structAddressRepeat{nNow, eRepeatWindowMs, 0, std::string(), nLevel};
+        AddLocked(strLine, nLevel, bServerRunning);
+        return true;
+    }
+    ++repeat.nCount;
+    repeat.strLast = std::move(strLine);
+    repeat.nLevel = nLevel;
+    return false;
+}
+
+bool CLinkLog::CloseAddressWindowLocked(const AddressKey& key, structAddressRepeat& repeat, std::uint32_t nNow,
+                                        bool bServerRunning)
+{
+    if (repeat.nCount == 0) return false;
+    AddLocked(repeat.strLast + " [" + std::to_string(repeat.nCount) + " more like this from " + key.first +
+                  " within " + std::to_string(repeat.nWindowMs / 1000) + " s]",
+              repeat.nLevel, bServerRunning);
+    repeat.nSince = nNow;
+    repeat.nWindowMs = std::min<std::uint32_t>(repeat.nWindowMs * 2, eLongestAddressWindowMs);
+    repeat.nCount = 0;
+    return true;
+}
+
 void CLinkLog::FlushRepeated()
 {
     const bool bServerRunning = LinkRuntime().IsServerRunning();
@@ -160,6 +232,15 @@ void CLinkLog::FlushRepeated()
         }
         WriteSumLocked(it->second, bServerRunning);
         it = m_repeats.erase(it);
+    }
+    for (auto it = m_addressRepeats.begin(); it != m_addressRepeats.end();) {
+        if (nNow - it->second.nSince < it->second.nWindowMs ||
+            CloseAddressWindowLocked(it->first, it->second, nNow, bServerRunning)) {
+            ++it;
+            continue;
+        }
+        if (--m_addressesOfKind[it->first.second] <= 0) m_addressesOfKind.erase(it->first.second);
+        it = m_addressRepeats.erase(it);
     }
 }
 

@@ -5,8 +5,13 @@
 // line, then kept open for the rest of the process). Lines a connection may
 // repeat without end (a trace of each relayed message, a rejected message)
 // are summed up: the first of each second is written, and when the second is
-// over one line with the count of the rest. The chat window's lines are
-// CChatLog's (ChatLog.h).
+// over one line with the count of the rest. Lines about connections that have
+// not signed on are summed across connections, by peer address and kind: the
+// first is written, the rest counted over a window that starts at 1 s and
+// doubles (up to a minute) while they keep coming, each window closed by one
+// line with its count; beyond 16 addresses of a kind at once, the lines of
+// further addresses are summed as one. The chat window's lines are CChatLog's
+// (ChatLog.h).
 #pragma once
 
 #include "CoreCode/LinkMessages/LinkSeams.h"
@@ -71,6 +76,10 @@ public:
     // more like this within 1 s]") by the first line or flush after it.
     void AddRepeated(std::int32_t nOrigin, const std::string& strKind, const std::string& strText,
                      int nLevel) override;
+    // Summed by address and kind (see above); true when written now.
+    bool AddFromAddress(const std::string& strAddress, const std::string& strKind, const std::string& strText,
+                        int nLevel) override;
+    void SetOriginAddress(std::int32_t nOrigin, const std::string& strAddress) override;
     void FlushRepeated() override;
     std::string GetLastLines(int n);
     // Empties the ring; returns an empty text.
@@ -90,7 +99,11 @@ public:
     // data folder + "ServerLog/<yyyy>/ServerLog<yymmdd>.txt"
     static std::string FilePath(const std::string& strDataPath, int nYear, int nMonth, int nDay);
 
-    enum { eRepeatWindowMs = 1000 };
+    enum {
+        eRepeatWindowMs = 1000,
+        eLongestAddressWindowMs = 60000,
+        eAddressesPerKind = 16,
+    };
 
 private:
     // The lines of one connection's kind in the current second.
@@ -101,6 +114,22 @@ private:
         std::string strLast;       // the newest of them, cleaned
         int nLevel = 0;
     };
+    // The lines of one address's kind in the current window.
+    struct structAddressRepeat
+    {
+        std::uint32_t nSince = 0;     // stamp the window began
+        std::uint32_t nWindowMs = 0;  // its length
+        std::uint32_t nCount = 0;     // lines not written in it
+        std::string strLast;          // the newest of them, cleaned
+        int nLevel = 0;
+    };
+    using AddressKey = std::pair<std::string, std::string>;  // address, kind
+    bool AddFromAddressLocked(const std::string& strAddress, const std::string& strKind, std::string strLine,
+                              int nLevel, bool bServerRunning);
+    // Writes the window's sum when it counted lines; the window goes on,
+    // doubled. False when it had none (the run is over).
+    bool CloseAddressWindowLocked(const AddressKey& key, structAddressRepeat& repeat, std::uint32_t nNow,
+                                  bool bServerRunning);
     void AddLocked(const std::string& strLine, int nLevel, bool bServerRunning);
     // The sum of a second's unwritten lines, when there were any.
     void WriteSumLocked(const structRepeat& repeat, bool bServerRunning);
@@ -113,6 +142,9 @@ private:
     std::string m_strFilePath;
     StampSource m_fnStamp;
     std::map<std::pair<std::int32_t, std::string>, structRepeat> m_repeats;
+    std::map<AddressKey, structAddressRepeat> m_addressRepeats;
+    std::map<std::string, int> m_addressesOfKind;
+    std::map<std::int32_t, std::string> m_originAddresses;
 
     static std::atomic<CLinkLog*> s_pInstance;
 };

@@ -12,6 +12,9 @@
 #include "Platform/LittleEndian.h"
 #include "Platform/TcpSocket.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <system_error>
 
 CLinkServer* CLinkServer::s_pInstance = nullptr;
@@ -36,6 +40,17 @@ std::string FormatLogLine(const char* pszFormat, ...)
     std::vsnprintf(buffer, sizeof buffer, pszFormat, args);
     va_end(args);
     return buffer;
+}
+
+// The dotted IPv4 address of a connected socket's peer ("" when unknown).
+std::string PeerAddress(int fd)
+{
+    sockaddr_in peer{};
+    socklen_t nSize = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &nSize) != 0 || peer.sin_family != AF_INET)
+        return std::string();
+    char szText[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &peer.sin_addr, szText, sizeof szText) ? szText : std::string();
 }
 
 std::string ComputerName()
@@ -91,7 +106,7 @@ CLinkServer::CLinkServer()
 
 CLinkServer::~CLinkServer()
 {
-    if (bRunning.load() || m_acceptThread.joinable()) Stop();
+    if (bRunning.load() || m_acceptThread.joinable() || m_closingThread.joinable()) Stop();
 }
 
 std::uint32_t CLinkServer::Now() const
@@ -121,6 +136,7 @@ bool CLinkServer::Start(CQueue* pQueue, const std::string& strUser, const std::s
     }
     // A previous accept thread that has ended is collected first.
     if (m_acceptThread.joinable()) m_acceptThread.join();
+    StopClosingThread();
     // 2. Keep the queue, the user and the password.
     pMasterQueue = pQueue;
     strUserName = strUser;
@@ -130,6 +146,11 @@ bool CLinkServer::Start(CQueue* pQueue, const std::string& strUser, const std::s
         m_bStopRequested = false;
     }
     // 3. The accept thread does the rest.
+    {
+        std::lock_guard<std::mutex> lock(m_closingLock);
+        m_bClosingStop = false;
+    }
+    m_closingThread = std::thread(&CLinkServer::ClosingThread, this);
     m_acceptThread = std::thread(&CLinkServer::AcceptThread, this, nPort);
     return true;
 }
@@ -138,7 +159,9 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
 {
     CLinkServer& s = *pServer;
     // 1./2. Open, bind and listen.
-    const int fdListen = ListenTcp4(s.m_strBindAddress, nPort, 5);
+    // A backlog as long as the system allows: a crowd of connects waits its
+    // turn with a track's, rather than a track's connect being dropped.
+    const int fdListen = ListenTcp4(s.m_strBindAddress, nPort, SOMAXCONN);
     if (fdListen < 0) {
         const std::string strReason = std::error_code(errno, std::generic_category()).message();
         s.Log(s.Prefix() + FormatLogLine("Cannot listen for connections on port %d: %s.", nPort, strReason.c_str()), 1);
@@ -175,26 +198,26 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
-        std::unique_lock<std::recursive_mutex> lock(s.csConnections);
-        if (s.m_bStopRequested) {
-            CloseSocket(fd);
-            break;
+        const std::string strAddress = PeerAddress(fd);
+        std::unique_ptr<CLinkConnection> pGone;
+        std::string strWhy;
+        bool bRefused = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(s.csConnections);
+            if (s.m_bStopRequested) {
+                CloseSocket(fd);
+                break;
+            }
+            if (!s.MakeRoomFor(strAddress, pGone, strWhy)) {
+                // Refused before any thread is made for it.
+                CloseSocket(fd);
+                bRefused = true;
+            } else {
+                s.AddConnection(fd, strAddress);
+            }
         }
-        if (s.connections.size() >= eMaxConnections) {
-            CloseSocket(fd);
-            s.Log(s.Prefix() + FormatLogLine("Too many connections: a new CLIENT is refused (%d connections).",
-                                      int(eMaxConnections)),
-                  1);
-            continue;
-        }
-        structEntry entry;
-        entry.pConnection = std::make_unique<CLinkConnection>(fd, s.pMasterQueue, ELinkSide::eServerSide);
-        entry.nAcceptedAt = s.Now();
-        entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
-        const std::int32_t nOrigin = entry.pConnection->nOrigin;
-        s.connections.push_back(std::move(entry));
-        s.Log(s.Prefix() + FormatLogLine("Accepting new CLIENT (%d)", nOrigin), 1);
-        s.RemoveDeadConnections();
+        if (pGone) s.Retire(std::move(pGone));
+        if (bRefused) LinkLog().AddFromAddress(strAddress, "refused", s.Prefix() + strWhy, 1);
     }
 
     // 5. Close every connection.
@@ -216,6 +239,135 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
     s.bRunning.store(false);
 }
 
+void CLinkServer::AddConnection(int fd, const std::string& strAddress)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    structEntry entry;
+    entry.pConnection =
+        std::make_unique<CLinkConnection>(fd, pMasterQueue, ELinkSide::eServerSide, kLinkQueueShare, strAddress);
+    entry.nAcceptedAt = Now();
+    entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
+    CLinkConnection& conn = *entry.pConnection;
+    connections.push_back(std::move(entry));
+    LogConnection(conn, "Accepting new CLIENT", Prefix() + FormatLogLine("Accepting new CLIENT (%d)", conn.nOrigin),
+                  1);
+    RemoveDeadConnections();
+}
+
+bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLinkConnection>& pGone,
+                              std::string& strWhy)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    int nWaiting = 0, nWaitingOfAddress = 0;
+    for (const structEntry& e : connections) {
+        if (e.pConnection->bSignedOn) continue;
+        ++nWaiting;
+        if (e.pConnection->strPeerAddress == strAddress) ++nWaitingOfAddress;
+    }
+    const bool bAddressFull = nWaitingOfAddress >= eMaxWaitingPerAddress;
+    if (!bAddressFull && nWaiting < eMaxWaitingForSignOn && connections.size() < eMaxConnections) return true;
+    pGone = TakeWaitingPlace(strAddress, bAddressFull);
+    if (pGone) {
+        // What it had waiting for the window goes with it.
+        if (pMasterQueue) pMasterQueue->DiscardFrom(pGone->nOrigin);
+        LogConnection(*pGone, "gives way",
+                      Prefix() + FormatLogLine("Connection (%d) from %s gives way to a new CLIENT: it has not signed on.",
+                                               pGone->nOrigin, pGone->strPeerAddress.c_str()),
+                      1);
+        return true;
+    }
+    if (bAddressFull)
+        strWhy = FormatLogLine("A new CLIENT from %s is refused: %d of its connections are waiting to sign on.",
+                               strAddress.c_str(), int(eMaxWaitingPerAddress));
+    else if (nWaiting == 0)
+        strWhy = FormatLogLine("Too many connections: a new CLIENT from %s is refused (%d connections).",
+                               strAddress.c_str(), int(eMaxConnections));
+    else
+        strWhy = FormatLogLine("Too many connections: a new CLIENT from %s is refused (%d connections, %d waiting "
+                               "to sign on).",
+                               strAddress.c_str(), int(connections.size()), nWaiting);
+    return false;
+}
+
+std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace(const std::string& strAddress, bool bOwnAddressOnly)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    auto take = [this](size_t i) {
+        std::unique_ptr<CLinkConnection> p = std::move(connections[i].pConnection);
+        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+        return p;
+    };
+    // 1. One already refused or gone, its answer out: the oldest.
+    for (size_t i = 0; i < connections.size(); ++i) {
+        const CLinkConnection& c = *connections[i].pConnection;
+        if (!c.bSignedOn && !c.IsAlive() && (!bOwnAddressOnly || c.strPeerAddress == strAddress)) return take(i);
+    }
+    if (bOwnAddressOnly) return nullptr;
+    // 2. One that has sent nothing of a sign-on, the oldest of the address
+    // holding the most waiting connections, when that is more than the new
+    // one's address holds: a crowd makes room for a new address, never for
+    // itself.
+    std::map<std::string, int> waiting;
+    for (const structEntry& e : connections)
+        if (!e.pConnection->bSignedOn) ++waiting[e.pConnection->strPeerAddress];
+    const int nOwn = waiting[strAddress];
+    size_t nBest = connections.size();
+    int nBestCount = nOwn;
+    for (size_t i = 0; i < connections.size(); ++i) {
+        const CLinkConnection& c = *connections[i].pConnection;
+        const int nCount = waiting[c.strPeerAddress];
+        if (nCount > nBestCount && c.IsSilentStranger()) {
+            nBest = i;
+            nBestCount = nCount;
+        }
+    }
+    if (nBest < connections.size()) return take(nBest);
+    return nullptr;
+}
+
+void CLinkServer::Retire(std::unique_ptr<CLinkConnection> pConn)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_closingLock);
+        if (!m_bClosingStop && m_closingThread.joinable()) {
+            m_toClose.push_back(std::move(pConn));
+            m_closingEvent.notify_one();
+            return;
+        }
+    }
+    // No closing thread (a server that never started): closed here.
+    pConn.reset();
+}
+
+void CLinkServer::ClosingThread(CLinkServer* pServer)
+{
+    CLinkServer& s = *pServer;
+    std::unique_lock<std::mutex> lock(s.m_closingLock);
+    for (;;) {
+        s.m_closingEvent.wait(lock, [&] { return s.m_bClosingStop || !s.m_toClose.empty(); });
+        std::vector<std::unique_ptr<CLinkConnection>> batch;
+        batch.swap(s.m_toClose);
+        lock.unlock();
+        // Shut all down first, so their threads end together.
+        for (const auto& pConn : batch) ShutdownSocket(pConn->nSocket);
+        batch.clear();
+        lock.lock();
+        if (s.m_bClosingStop && s.m_toClose.empty()) return;
+    }
+}
+
+void CLinkServer::StopClosingThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_closingLock);
+        m_bClosingStop = true;
+    }
+    m_closingEvent.notify_one();
+    if (m_closingThread.joinable()) m_closingThread.join();
+    std::lock_guard<std::mutex> lock(m_closingLock);
+    m_toClose.clear();
+}
+
 void CLinkServer::Stop()
 {
     // 1. Stop the accept loop: the flag for a thread that has not listened
@@ -234,6 +386,7 @@ void CLinkServer::Stop()
         std::lock_guard<std::recursive_mutex> lock(csConnections);
         connections.clear();
     }
+    StopClosingThread();
     ForgetTracksOfRemovedConnections();
     Log(Prefix() + "Server stopped.", 1);
 }
@@ -396,16 +549,18 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     std::int32_t eAnswer = eCMD_SIGNON_OK;
     // 1. The version first, so a wrong version is reported as such.
     if (signOn.strVersion != "1.01") {
-        Log(Prefix() + FormatLogLine("Failed signon: (%d - %s) - Incompatible Brexovant versions", pConn->nOrigin,
-                              signOn.strClientName.c_str()),
-            1);
+        LogConnection(*pConn, "Failed signon: Incompatible",
+                      Prefix() + FormatLogLine("Failed signon: (%d - %s) - Incompatible Brexovant versions",
+                                               pConn->nOrigin, signOn.strClientName.c_str()),
+                      1);
         eAnswer = eCMD_SIGNON_FAIL_INCOMPATIBLE_VERSION;
     } else if (signOn.strPassword.size() != strPassword.size() ||
                std::memcmp(signOn.strPassword.data(), strPassword.data(), strPassword.size()) != 0) {
         // 2. The password, byte by byte.
-        Log(Prefix() + FormatLogLine("Failed signon: (%d - %s) - Wrong password", pConn->nOrigin,
-                              signOn.strClientName.c_str()),
-            1);
+        LogConnection(*pConn, "Failed signon: Wrong password",
+                      Prefix() + FormatLogLine("Failed signon: (%d - %s) - Wrong password", pConn->nOrigin,
+                                               signOn.strClientName.c_str()),
+                      1);
         eAnswer = eCMD_SIGNON_FAIL_WRONG_PASSWORD;
     }
     WriteInt32LE(pMessage + 8, eAnswer);
@@ -429,19 +584,30 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     pConn->pSendQueue->Push(pMessage, nLength);
 }
 
-std::vector<std::int32_t> CLinkServer::RemoveConnectionsWhere(const std::function<bool(const structEntry&)>& fnRemove,
-                                                              const char* pszWhich)
+bool CLinkServer::LogConnection(const CLinkConnection& conn, const std::string& strKind, const std::string& strText,
+                                int nLevel)
+{
+    if (conn.bSignedOn || conn.strPeerAddress.empty()) {
+        Log(strText, nLevel);
+        return true;
+    }
+    return LinkLog().AddFromAddress(conn.strPeerAddress, strKind, strText, nLevel);
+}
+
+std::vector<std::unique_ptr<CLinkConnection>> CLinkServer::RemoveConnectionsWhere(
+    const std::function<bool(const structEntry&)>& fnRemove, const char* pszWhich)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
-    std::vector<std::int32_t> removed;
+    std::vector<std::unique_ptr<CLinkConnection>> removed;
     for (size_t i = 0; i < connections.size();) {
         if (fnRemove(connections[i])) {
-            const CLinkConnection* pConn = connections[i].pConnection.get();
-            removed.push_back(pConn->nOrigin);
-            Log(Prefix() + FormatLogLine("%s connection is being removed. (%d - %s)", pszWhich, pConn->nOrigin,
-                                         pConn->strClientName.c_str()),
-                1);
+            std::unique_ptr<CLinkConnection> pConn = std::move(connections[i].pConnection);
             connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+            LogConnection(*pConn, std::string(pszWhich) + " connection is being removed.",
+                          Prefix() + FormatLogLine("%s connection is being removed. (%d - %s)", pszWhich,
+                                                   pConn->nOrigin, pConn->strClientName.c_str()),
+                          1);
+            removed.push_back(std::move(pConn));
         } else {
             ++i;
         }
@@ -453,8 +619,9 @@ void CLinkServer::RemoveDeadConnections()
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     // A refused one has closed itself after its answer; it leaves the list
-    // at its time (Housekeeping).
-    const std::vector<std::int32_t> removed = RemoveConnectionsWhere(
+    // at its time (Housekeeping). The threads of the dead have ended: they
+    // go at once.
+    std::vector<std::unique_ptr<CLinkConnection>> removed = RemoveConnectionsWhere(
         [](const structEntry& e) {
             const CLinkConnection* pConn = e.pConnection.get();
             return pConn->pRecvQueue && pConn->pSendQueue && !pConn->IsAlive() && pConn->nRemoveAt == 0;
@@ -463,8 +630,11 @@ void CLinkServer::RemoveDeadConnections()
     if (removed.empty()) return;
     // Their tracks are forgotten on the GUI thread, which owns the
     // multi-track list (the accept thread sweeps too).
-    m_removedOrigins.insert(m_removedOrigins.end(), removed.begin(), removed.end());
+    // (One that never signed on has no tracks.)
+    for (const auto& pConn : removed)
+        if (pConn->bSignedOn) m_removedOrigins.push_back(pConn->nOrigin);
     bChanged = true;
+    for (auto& pConn : removed) Retire(std::move(pConn));
 }
 
 void CLinkServer::ForgetTracksOfRemovedConnections()
@@ -479,12 +649,13 @@ void CLinkServer::ForgetTracksOfRemovedConnections()
 
 void CLinkServer::RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep)
 {
-    const std::vector<std::int32_t> removed = RemoveConnectionsWhere(
+    std::vector<std::unique_ptr<CLinkConnection>> removed = RemoveConnectionsWhere(
         [&](const structEntry& e) {
             return e.pConnection.get() != pKeep && e.pConnection->strClientName == strClientName;
         },
         "Previous");
     if (!removed.empty()) bChanged = true;
+    for (auto& pConn : removed) Retire(std::move(pConn));
 }
 
 void CLinkServer::Housekeeping()
@@ -499,10 +670,12 @@ void CLinkServer::Housekeeping()
             // 1. A refused connection whose answer has had its time.
             if (pConn->nRemoveAt != 0 &&
                 static_cast<std::int32_t>(nNow - static_cast<std::uint32_t>(pConn->nRemoveAt)) > 0) {
-                Log(Prefix() + FormatLogLine("Failed connection is being removed. (%d - %s)", pConn->nOrigin,
-                                      pConn->strClientName.c_str()),
-                    1);
-                Log("", 1);
+                if (LogConnection(*pConn, "Failed connection is being removed.",
+                                  Prefix() + FormatLogLine("Failed connection is being removed. (%d - %s)",
+                                                           pConn->nOrigin, pConn->strClientName.c_str()),
+                                  1))
+                    Log("", 1);
+                Retire(std::move(connections[i].pConnection));
                 connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
@@ -531,14 +704,20 @@ void CLinkServer::Housekeeping()
 
 void CLinkServer::CheckSignOnDeadline()
 {
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
-    const std::uint32_t nNow = Now();
-    RemoveConnectionsWhere(
-        [&](const structEntry& e) {
-            return !e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&
-                   TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs);
-        },
-        "Failed");
+    std::vector<std::unique_ptr<CLinkConnection>> removed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(csConnections);
+        const std::uint32_t nNow = Now();
+        removed = RemoveConnectionsWhere(
+            [&](const structEntry& e) {
+                return !e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&
+                       TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs);
+            },
+            "Failed");
+        for (const auto& pConn : removed)
+            if (pMasterQueue) pMasterQueue->DiscardFrom(pConn->nOrigin);
+    }
+    for (auto& pConn : removed) Retire(std::move(pConn));
 }
 
 void CLinkServer::SendPing(CLinkConnection* pConn, bool bSilent)

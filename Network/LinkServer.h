@@ -2,14 +2,17 @@
 // their sign-on, relays scoreboard rows, chat and text commands between
 // them, grants synchronised starts and keeps the connections alive with
 // pings. Messages, housekeeping and the sign-on deadline run on the GUI
-// thread (the scoreboard tick); the accept thread only adds connections,
-// sweeps dead ones and, when it ends, closes them all. The multi-track list
+// thread (the scoreboard tick); the accept thread only adds connections
+// (making room for them, or closing a new one it has no place for), sweeps
+// dead ones and, when it ends, closes them all. Connections taken out of the
+// list end on the server's closing thread. The multi-track list
 // belongs to the GUI thread: the tracks of a connection the accept thread
 // swept are forgotten at the next message or housekeeping.
 #pragma once
 #include "Network/LinkConnection.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,7 +30,7 @@ struct structLinkTimeLimits
     std::uint32_t nPingAfterMs = 15000;      // silence before the server pings
     std::uint32_t nNotRespondingMs = 25000;  // silence before "has stopped responding."
     std::uint32_t nWatchdogMs = 30000;       // the client's silence before it reconnects
-    std::uint32_t nSignOnDeadlineMs = 10000; // an accepted connection must sign on within this
+    std::uint32_t nSignOnDeadlineMs = 3000;  // an accepted connection must sign on within this
     std::uint32_t nConnectTimeoutMs = 5000;  // the client's connect, per address
 
     // Every limit multiplied by dScale (at least 1 ms each).
@@ -37,7 +40,17 @@ struct structLinkTimeLimits
 class CLinkServer
 {
 public:
-    enum { eMaxConnections = 32 };
+    // At most eMaxConnections connections; of them at most
+    // eMaxWaitingForSignOn that have not signed on, and eMaxWaitingPerAddress
+    // of one address. A new connection beyond a limit takes the place of one
+    // that has not signed on: one already refused or gone first (of its own
+    // address, when that address is at its limit), else, when the list or
+    // the waiting ones are full, the oldest that has sent nothing of a
+    // sign-on of the address holding the most waiting connections, if that
+    // is more than the new one's address holds. A sign-on waiting for its
+    // answer keeps its place, a signed-on track never gives way. With no
+    // such place the new one is closed at once, before any thread is made.
+    enum { eMaxConnections = 32, eMaxWaitingForSignOn = 16, eMaxWaitingPerAddress = 4 };
 
     static CLinkServer* GetInstance();
     static void DestroyInstance();
@@ -96,13 +109,34 @@ private:
     };
 
     static void AcceptThread(CLinkServer* pServer, int nPort);
+    // Accept thread, under csConnections: a place for a new connection from
+    // strAddress. False when there is none; pGone holds the connection that
+    // gave way, if one did (for the closing thread).
+    bool MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLinkConnection>& pGone, std::string& strWhy);
+    // Accept thread: a connection for the accepted socket at the end of the list.
+    void AddConnection(int fd, const std::string& strAddress);
+    // Under csConnections: the connection that gives way to a new one from
+    // strAddress (see above), taken out of the list; bOwnAddressOnly: only
+    // one of that address already refused or gone.
+    std::unique_ptr<CLinkConnection> TakeWaitingPlace(const std::string& strAddress, bool bOwnAddressOnly);
     void CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn);
     void SendPing(CLinkConnection* pConn, bool bSilent);
     void AnswerPing(CLinkConnection* pConn, bool bSilent);
     // Takes every connection fnRemove picks out of the list, each with the
-    // line "<pszWhich> connection is being removed."; returns their origins.
-    std::vector<std::int32_t> RemoveConnectionsWhere(const std::function<bool(const structEntry&)>& fnRemove,
-                                                     const char* pszWhich);
+    // line "<pszWhich> connection is being removed." (summed by address for
+    // one not signed on); returns them.
+    std::vector<std::unique_ptr<CLinkConnection>> RemoveConnectionsWhere(
+        const std::function<bool(const structEntry&)>& fnRemove, const char* pszWhich);
+    // Hands connections taken out of the list to the closing thread, which
+    // ends their threads and closes their sockets: neither the window's
+    // thread nor the accept thread waits for that.
+    void Retire(std::unique_ptr<CLinkConnection> pConn);
+    static void ClosingThread(CLinkServer* pServer);
+    // Ends the closing thread once it has closed what it was handed.
+    void StopClosingThread();
+    // A line about a connection: summed by its address while it has not
+    // signed on (true when written now).
+    bool LogConnection(const CLinkConnection& conn, const std::string& strKind, const std::string& strText, int nLevel);
     // Takes the dead connections out of the list (GUI or accept thread);
     // their origins wait in m_removedOrigins.
     void RemoveDeadConnections();
@@ -130,6 +164,11 @@ private:
     std::vector<std::int32_t> m_removedOrigins;  // under csConnections
     std::atomic<int> m_nListenPort{0};
     std::thread m_acceptThread;
+    std::thread m_closingThread;
+    std::mutex m_closingLock;
+    std::condition_variable m_closingEvent;
+    std::vector<std::unique_ptr<CLinkConnection>> m_toClose;  // under m_closingLock
+    bool m_bClosingStop = false;                              // under m_closingLock
     std::function<std::uint32_t()> m_fnNow;
     structLinkTimeLimits m_limits;
     std::string m_strBindAddress;

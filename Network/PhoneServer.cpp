@@ -22,6 +22,7 @@
 #include <deque>
 #include <future>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,13 +31,144 @@
 #include <vector>
 
 namespace {
-using WsServer = websocketpp::server<websocketpp::config::asio>;
+// The library's log lines go to the program's trace (standard error), each
+// channel summed up: the first line of a second is written, the rest are
+// counted and their number written with the next line written (or when the
+// server goes). A crowd of bad handshakes cannot flood the trace.
+class CPhoneLibraryLog
+{
+public:
+    using level = websocketpp::log::level;
+
+    explicit CPhoneLibraryLog(websocketpp::log::channel_type_hint::value eHint =
+                                  websocketpp::log::channel_type_hint::access)
+        : CPhoneLibraryLog(0xffffffff, eHint) {}
+    CPhoneLibraryLog(level nStatic, websocketpp::log::channel_type_hint::value eHint)
+        : m_nStatic(nStatic), m_bError(eHint == websocketpp::log::channel_type_hint::error) {}
+    ~CPhoneLibraryLog()
+    {
+        for (auto& [nChannel, sum] : m_sums) WriteSum(nChannel, sum);
+    }
+
+    void set_channels(level nChannels)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_nDynamic |= (nChannels & m_nStatic);
+    }
+    void clear_channels(level nChannels)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_nDynamic &= ~nChannels;
+    }
+    void write(level nChannel, const std::string& strMessage) { write(nChannel, strMessage.c_str()); }
+    void write(level nChannel, const char* pszMessage)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!dynamic_test(nChannel)) return;
+        const auto now = std::chrono::steady_clock::now();
+        structSum& sum = m_sums[nChannel];
+        if (sum.bStarted && now - sum.since < std::chrono::seconds(1)) {
+            ++sum.nCount;
+            return;
+        }
+        WriteSum(nChannel, sum);
+        TraceLine("phone server (" + ChannelName(nChannel) + "): " + pszMessage);
+        sum = structSum{true, now, 0};
+    }
+    bool static_test(level nChannel) const { return (nChannel & m_nStatic) != 0; }
+    bool dynamic_test(level nChannel) const { return (nChannel & m_nDynamic) != 0; }
+
+private:
+    struct structSum
+    {
+        bool bStarted = false;
+        std::chrono::steady_clock::time_point since;
+        unsigned long nCount = 0;
+    };
+    std::string ChannelName(level nChannel) const
+    {
+        return m_bError ? websocketpp::log::elevel::channel_name(nChannel)
+                        : websocketpp::log::alevel::channel_name(nChannel);
+    }
+    void WriteSum(level nChannel, const structSum& sum)
+    {
+        if (sum.nCount > 0)
+            TraceLine("phone server (" + ChannelName(nChannel) + "): " + std::to_string(sum.nCount) +
+                      " more lines like the last within 1 s");
+    }
+
+    const level m_nStatic;
+    const bool m_bError;
+    level m_nDynamic = 0;
+    std::mutex m_lock;
+    std::map<level, structSum> m_sums;
+};
+
+// A handshake request that refuses, as soon as its head is read, every
+// upgrade that is not the standard protocol exactly (a version other than
+// "13", or none: the pre-standard handshake). The library then answers 426
+// and never picks one of its older protocols, one of which answers a
+// missing key with 500.
+class CPhoneHandshakeRequest : public websocketpp::http::parser::request
+{
+public:
+    size_t consume(const char* pBuffer, size_t nLength)
+    {
+        const size_t nUsed = request::consume(pBuffer, nLength);
+        if (ready() && websocketpp::processor::is_websocket_handshake(*this) &&
+            get_header("Sec-WebSocket-Version") != "13")
+            throw websocketpp::http::exception("not the standard handshake",
+                                               websocketpp::http::status_code::upgrade_required);
+        return nUsed;
+    }
+};
+
+// Every refusal the WebSocket port sends is a 400 or a 426 that names the
+// one version spoken (the library would answer some with 500, 431 or a list
+// of the versions it knows), with its reason text.
+class CPhoneHandshakeResponse : public websocketpp::http::parser::response
+{
+public:
+    std::string raw() const
+    {
+        namespace status = websocketpp::http::status_code;
+        const status::value eStatus = get_status_code();
+        if (eStatus == status::switching_protocols || eStatus == status::uninitialized) return response::raw();
+        response refusal(*this);
+        refusal.set_status(eStatus == status::upgrade_required ? status::upgrade_required : status::bad_request);
+        if (eStatus == status::upgrade_required) refusal.replace_header("Upgrade", "websocket");
+        refusal.replace_header("Sec-WebSocket-Version", "13");
+        return refusal.raw();
+    }
+};
+
+struct structPhoneConfig : public websocketpp::config::asio
+{
+    using type = structPhoneConfig;
+    using base = websocketpp::config::asio;
+    using request_type = CPhoneHandshakeRequest;
+    using response_type = CPhoneHandshakeResponse;
+    using alog_type = CPhoneLibraryLog;
+    using elog_type = CPhoneLibraryLog;
+
+    struct transport_config : public base::transport_config
+    {
+        using alog_type = type::alog_type;
+        using elog_type = type::elog_type;
+        using request_type = type::request_type;
+        using response_type = type::response_type;
+    };
+    using transport_type = websocketpp::transport::asio::endpoint<transport_config>;
+};
+
+using WsServer = websocketpp::server<structPhoneConfig>;
 using Handle = websocketpp::connection_hdl;
 
 // At most this many HTTP connections at a time, and this many unanswered of
 // one address. A phone sends its request at once; a connection that waits
 // for its request line is the one that gives way to a newer one: the
-// address's oldest beyond its cap, the server's oldest when it is full.
+// address's oldest beyond its cap; when the server is full, the oldest of
+// the address holding the most waiting connections.
 constexpr int kMaxHttpConnections = 64;
 constexpr int kMaxHttpUnansweredPerAddress = 8;
 // How long a peer has to read the answer to its request.
@@ -56,31 +188,19 @@ public:
         m_endpoint.clear_access_channels(websocketpp::log::alevel::all);
         m_endpoint.clear_error_channels(websocketpp::log::elevel::all);
         m_endpoint.set_error_channels(websocketpp::log::elevel::fatal);
-        m_endpoint.get_elog().set_ostream(&std::cerr);
         m_endpoint.init_asio(&m_wsLoop);
         m_endpoint.set_reuse_addr(true);
         // The answers name no library and no version: with no server text the
         // library sends no "Server:" header.
         m_endpoint.set_user_agent(std::string());
-        // Only the standard protocol (version 13) is spoken. The library also
-        // speaks versions 0, 7 and 8, and reads only the leading number of the
-        // version ("13abc" and "13, 8" would pass for 13): a handshake whose
-        // version is not exactly "13" is refused here with 426 and
-        // "Sec-WebSocket-Version: 13", and so is a plain HTTP request on this
-        // port. A version the library has no processor for, or one that is no
-        // number, the library refuses itself (400) before asking.
-        m_endpoint.set_validate_handler([this](Handle h) {
-            websocketpp::lib::error_code ec;
-            WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
-            if (ec) return false;
-            if (pConnection->get_request_header("Sec-WebSocket-Version") == "13") return true;
-            AnswerUpgradeRequired(*pConnection);
-            return false;
-        });
+        // Only the standard protocol (version 13) is spoken: the handshake
+        // request type refuses every other upgrade (426), a plain HTTP request
+        // on this port gets the same, and the response type makes every
+        // refusal a 400 or 426 naming version 13.
         m_endpoint.set_http_handler([this](Handle h) {
             websocketpp::lib::error_code ec;
             WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
-            if (!ec) AnswerUpgradeRequired(*pConnection);
+            if (!ec) pConnection->set_status(websocketpp::http::status_code::upgrade_required);
         });
         // Phones send nothing we need: their frames are small or refused.
         m_endpoint.set_max_message_size(1024);
@@ -166,14 +286,6 @@ public:
     }
 
 private:
-    // 426, naming the upgrade and the one version spoken.
-    static void AnswerUpgradeRequired(WsServer::connection_type& connection)
-    {
-        connection.set_status(websocketpp::http::status_code::upgrade_required);
-        connection.replace_header("Upgrade", "websocket");
-        connection.replace_header("Sec-WebSocket-Version", "13");
-    }
-
     // Runs the job on the loop and waits for it, when the loop's thread runs.
     void RunOnLoop(asio::io_context& loop, const std::atomic<bool>& bRunning, std::function<void()> job)
     {
@@ -361,12 +473,12 @@ private:
         m_httpUnanswered.remove(pConnection);
     }
 
-    // HTTP thread: the oldest connection still waiting for its request line
-    // (of the address, or of any when none is given) is closed.
-    bool CloseOldestUnanswered(const asio::ip::address* pAddress)
+    // HTTP thread: the oldest connection of the address still waiting for
+    // its request line is closed.
+    bool CloseOldestUnanswered(const asio::ip::address& address)
     {
         for (const HttpConnectionPtr& pOldest : m_httpUnanswered) {
-            if (pAddress && pOldest->address != *pAddress) continue;
+            if (pOldest->address != address) continue;
             const HttpConnectionPtr pKeep = pOldest;
             ForgetHttpConnection(pKeep);
             std::error_code ignored;
@@ -378,15 +490,30 @@ private:
     }
 
     // HTTP thread: makes room for a new connection of the address; false
-    // when every place is taken by a request being answered.
+    // when every place is taken by a request being answered. When the server
+    // is full, the address holding the most waiting connections gives way
+    // (its oldest), so a crowd from other addresses cannot push out a phone
+    // that is slow to send its request.
     bool MakeHttpRoom(const asio::ip::address& address)
     {
-        int nOfAddress = 0;
-        for (const HttpConnectionPtr& p : m_httpUnanswered)
-            if (p->address == address) ++nOfAddress;
-        if (nOfAddress >= kMaxHttpUnansweredPerAddress) CloseOldestUnanswered(&address);
+        std::map<asio::ip::address, int> waiting;
+        for (const HttpConnectionPtr& p : m_httpUnanswered) ++waiting[p->address];
+        if (waiting[address] >= kMaxHttpUnansweredPerAddress) {
+            CloseOldestUnanswered(address);
+            --waiting[address];
+        }
         if (m_nHttpConnections < kMaxHttpConnections) return true;
-        return CloseOldestUnanswered(nullptr);
+        const asio::ip::address* pMost = nullptr;
+        int nMost = 0;
+        // The first address met in the list (oldest first) wins a tie.
+        for (const HttpConnectionPtr& p : m_httpUnanswered)
+            if (waiting[p->address] > nMost) {
+                nMost = waiting[p->address];
+                pMost = &p->address;
+            }
+        if (!pMost) return false;
+        const asio::ip::address most = *pMost;
+        return CloseOldestUnanswered(most);
     }
 
     // WebSocket thread, before the HTTP thread starts: the HTTP side's

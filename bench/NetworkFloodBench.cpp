@@ -3,23 +3,33 @@
 // BM_LinkFloodDuringARace: a race runs (eight lanes, a lap on each every
 // tick), the window's thread is stood in for by a loop that runs the main
 // tick and the scoreboard's tick every 50 ms, and the link server runs with
-// one signed-on copy that reads everything relayed to it. In four phases of
-// the same length, measured in one run: no flood; a peer that never signs on
-// and sends sign-ons with a wrong password back to back (reconnecting
-// whenever it is closed); no flood again; a signed-on peer that sends chat
-// lines back to back (signing on again whenever it is dropped). Reported: the
-// p99 of the gap between two main ticks and of the window thread's work per
-// tick in each flood against the two quiet phases, resident memory growth
-// and link-log growth over each flood.
+// one signed-on copy that reads everything relayed to it. Phases of the same
+// length, measured in one run: no flood; a peer that never signs on and sends
+// sign-ons with a wrong password back to back (reconnecting whenever it is
+// closed); no flood again; a signed-on peer that sends chat lines back to
+// back (signing on again whenever it is dropped); then the strangers that
+// try to hold the server full, from 127.0.0.2 to 127.0.0.9: 3000 idle
+// connections reopened as they close; 500 connections sending one byte a
+// second; 8 peers reconnecting with wrong-password sign-ons back to back;
+// all three at once; no flood a third time. In the quiet phases and beside
+// each stranger attack, an honest track on 127.0.0.1 signs on 12 times
+// (connect, sign-on, answer; each connection closed after its answer).
+// Reported: the p99 of the gap between two main ticks and of the window
+// thread's work per tick in each flood against the quiet phases, resident
+// memory growth and link-log growth per minute over each flood, and the
+// honest track's sign-ons within 2 s with their slowest time.
 //
 // BM_PhonePageBesideIdleConnections: 100 phones load the phone page and
 // then receive 500 laps, first alone, then while 256 connections from 32
 // addresses hold the HTTP port with "GET /" and no line end (reopened
-// whenever the server closes them). Reported: the loads that succeeded and
-// the lap p99 with the idle connections against without.
+// whenever the server closes them). Then, alone and beside the same crowd,
+// phones of addresses of their own whose request comes 20 ms, 50 ms, 200 ms
+// or 1 s after they connected, five of each. Reported: the loads that
+// succeeded, the lap p99 with the idle connections against without, and the
+// late phones answered.
 //
-// The phases last BREXOVANT_FLOOD_SECONDS seconds each (default 3; the
-// figures for the record are taken with 30).
+// The phases last BREXOVANT_FLOOD_SECONDS seconds each (default 2; the
+// figures for the record are taken with 60).
 #include "../tests/support/Peers/LoopbackFrom.h"
 #include "../tests/support/Fakes/MainTickFakes.h"
 #include "CoreCode/Engine/Engine.h"
@@ -32,6 +42,7 @@
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Network/LinkServer.h"
 #include "Network/PhoneServer.h"
+#include "LinkCrowds.h"
 #include "PhoneFleet.h"
 #include "Platform/TcpSocket.h"
 #include "RaceManagers/RaceFormatFactory.h"
@@ -51,6 +62,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -65,7 +77,7 @@ int FloodSeconds()
 {
     const char* psz = std::getenv("BREXOVANT_FLOOD_SECONDS");
     const int n = psz ? std::atoi(psz) : 0;
-    return n > 0 ? n : 3;
+    return n > 0 ? n : 2;
 }
 
 double FloodResidentMB()
@@ -210,6 +222,8 @@ struct structPhase
     std::vector<double> gaps, work;
     double dRssGrowthMB = 0.0;
     double dLogGrowthKB = 0.0;
+    std::vector<double> honest;  // the honest track's tries (ms to its sign-on answer, negative: none)
+    double dSeconds = 0.0;       // how long it ran
 };
 
 void BM_LinkFloodDuringARace(benchmark::State& state)
@@ -253,12 +267,16 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         FloodClock::time_point last = FloodClock::now();
         // The window's thread for one phase: a main tick and a scoreboard
         // tick every 50 ms, each main tick with a lap on every lane.
-        auto runPhase = [&](structPhase& phase) {
+        // The phase lasts its length, and beyond it until fnDone holds.
+        auto runPhase = [&](structPhase& phase, const std::function<bool()>& fnDone = nullptr) {
             const double dRss = FloodResidentMB();
             const std::uintmax_t nLog = FloodFolderBytes(strDir + "/ServerLog");
-            const FloodClock::time_point end = FloodClock::now() + phaseLength;
-            FloodClock::time_point next = FloodClock::now();
-            while (FloodClock::now() < end) {
+            const FloodClock::time_point start = FloodClock::now();
+            const FloodClock::time_point end = start + phaseLength;
+            FloodClock::time_point next = start;
+            // The time between two phases (peers made and ended) is no gap of the tick.
+            last = next;
+            while (FloodClock::now() < end || (fnDone && !fnDone())) {
                 next += std::chrono::milliseconds(50);
                 std::this_thread::sleep_until(next);
                 const FloodClock::time_point start = FloodClock::now();
@@ -274,15 +292,25 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
             }
             phase.dRssGrowthMB = FloodResidentMB() - dRss;
             phase.dLogGrowthKB = static_cast<double>(FloodFolderBytes(strDir + "/ServerLog") - nLog) / 1024.0;
+            phase.dSeconds = std::chrono::duration<double>(FloodClock::now() - start).count();
         };
 
-        structPhase quiet1, unsignedFlood, quiet2, signedFlood;
+        structPhase quiet1, unsignedFlood, quiet2, signedFlood, idle, slow, signOns, allThree, quiet3;
         std::uint64_t nUnsignedSent = 0, nSignedSent = 0;
         int nUnsignedConnections = 0, nSignedConnections = 0;
         size_t nRelayedBytes = 0;
+        std::uint64_t nIdleOpened = 0, nSlowOpened = 0, nFloodConnections = 0;
+        const int nEveryMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(phaseLength).count() / 12);
+        // A phase with the honest track beside it.
+        // (The tick runs until its last try has its answer.)
+        auto withHonestTrack = [&](structPhase& phase) {
+            CHonestTrack honest(nPort, "pw", 12, nEveryMs);
+            runPhase(phase, [&] { return honest.IsDone(); });
+            phase.honest = honest.Results();
+        };
         {
             CReader reader(nPort);
-            runPhase(quiet1);
+            withHonestTrack(quiet1);
             {
                 CFlooder flooder(nPort, false);
                 runPhase(unsignedFlood);
@@ -296,6 +324,28 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
                 nSignedSent = flooder.nMessages.load();
                 nSignedConnections = flooder.nConnections.load();
             }
+            {
+                CLinkCrowd crowd(nPort, 3000, 2, 8, 0);
+                withHonestTrack(idle);
+                nIdleOpened = crowd.nOpened.load();
+            }
+            {
+                CLinkCrowd crowd(nPort, 500, 2, 8, 1);
+                withHonestTrack(slow);
+                nSlowOpened = crowd.nOpened.load();
+            }
+            {
+                CSignOnFlooders flooders(nPort, 8, 2);
+                withHonestTrack(signOns);
+                nFloodConnections = flooders.nConnections.load();
+            }
+            {
+                CLinkCrowd idleCrowd(nPort, 3000, 2, 8, 0);
+                CLinkCrowd slowCrowd(nPort, 500, 2, 8, 1);
+                CSignOnFlooders flooders(nPort, 8, 2);
+                withHonestTrack(allThree);
+            }
+            withHonestTrack(quiet3);
             nRelayedBytes = reader.nBytes.load();
         }
         pServer->Stop();
@@ -305,9 +355,27 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         pEngine.reset();
 
         std::vector<double> quietGaps = quiet1.gaps, quietWork = quiet1.work;
-        quietGaps.insert(quietGaps.end(), quiet2.gaps.begin(), quiet2.gaps.end());
-        quietWork.insert(quietWork.end(), quiet2.work.begin(), quiet2.work.end());
+        for (const structPhase* pQuiet : {&quiet2, &quiet3}) {
+            quietGaps.insert(quietGaps.end(), pQuiet->gaps.begin(), pQuiet->gaps.end());
+            quietWork.insert(quietWork.end(), pQuiet->work.begin(), pQuiet->work.end());
+        }
         const double dQuietGap = FloodPercentile(quietGaps, 0.99), dQuietWork = FloodPercentile(quietWork, 0.99);
+        const double dSeconds = static_cast<double>(phaseLength.count());
+        auto reportHonest = [&](const std::string& strName, const structPhase& phase) {
+            int nOk = 0;
+            double dSlowest = 0.0;
+            for (double dMs : phase.honest) {
+                if (dMs >= 0 && dMs <= 2000.0) ++nOk;
+                dSlowest = std::max(dSlowest, dMs < 0 ? 5000.0 : dMs);
+            }
+            state.counters[strName + "_honest_signons_within_2s"] = nOk;
+            state.counters[strName + "_honest_tries"] = static_cast<double>(phase.honest.size());
+            state.counters[strName + "_honest_slowest_ms"] = dSlowest;
+            std::vector<double> times = phase.honest;
+            for (double& dMs : times)
+                if (dMs < 0) dMs = 5000.0;
+            state.counters[strName + "_honest_median_ms"] = FloodPercentile(times, 0.5);
+        };
         auto report = [&](const std::string& strName, const structPhase& phase) {
             const double dGap = FloodPercentile(phase.gaps, 0.99), dWork = FloodPercentile(phase.work, 0.99);
             state.counters[strName + "_tick_gap_p99_ms"] = dGap;
@@ -317,17 +385,28 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
             state.counters[strName + "_tick_gap_max_ms"] = phase.gaps.empty() ? 0.0 : *std::max_element(phase.gaps.begin(), phase.gaps.end());
             state.counters[strName + "_rss_growth_MB"] = phase.dRssGrowthMB;
             state.counters[strName + "_log_growth_KB"] = phase.dLogGrowthKB;
+            state.counters[strName + "_log_KB_per_min"] = phase.dLogGrowthKB * 60.0 / phase.dSeconds;
+            if (!phase.honest.empty()) reportHonest(strName, phase);
         };
         state.counters["quiet_tick_gap_p99_ms"] = dQuietGap;
         state.counters["quiet_tick_work_p99_ms"] = dQuietWork;
+        reportHonest("quiet", quiet1);
+        reportHonest("quiet_end", quiet3);
         report("unsigned", unsignedFlood);
         report("signed", signedFlood);
+        report("idle", idle);
+        report("slow", slow);
+        report("signons", signOns);
+        report("all3", allThree);
         state.counters["unsigned_sent"] = static_cast<double>(nUnsignedSent);
         state.counters["unsigned_connections"] = nUnsignedConnections;
         state.counters["signed_sent"] = static_cast<double>(nSignedSent);
         state.counters["signed_connections"] = nSignedConnections;
+        state.counters["idle_connections_opened"] = static_cast<double>(nIdleOpened);
+        state.counters["slow_connections_opened"] = static_cast<double>(nSlowOpened);
+        state.counters["signons_connections"] = static_cast<double>(nFloodConnections);
         state.counters["relayed_KB"] = static_cast<double>(nRelayedBytes) / 1024.0;
-        state.counters["phase_s"] = static_cast<double>(phaseLength.count());
+        state.counters["phase_s"] = dSeconds;
     }
     std::error_code ec;
     std::filesystem::remove_all(strDir, ec);
@@ -409,6 +488,39 @@ bool FloodLoadPage(unsigned short nPort)
     return strAnswer.rfind("HTTP/1.1 200 OK", 0) == 0 && strAnswer.find("phones") != std::string::npos;
 }
 
+// Five phones, each of an address of its own (127.0.0.200 on), connect at
+// once and send their request nDelayMs later: how many got the page.
+int LatePhones(unsigned short nPort, int nDelayMs)
+{
+    std::atomic<int> nAnswered{0};
+    std::vector<std::thread> phones;
+    for (int i = 0; i < 5; ++i)
+        phones.emplace_back([&, i] {
+            const int fd = ConnectFromLoopbackHost(200 + i, nPort);
+            if (fd < 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(nDelayMs));
+            const std::string strRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            std::string strAnswer;
+            if (SendAll(fd, strRequest.data(), strRequest.size())) {
+                char buffer[4096];
+                for (;;) {
+                    pollfd p{fd, POLLIN, 0};
+                    if (::poll(&p, 1, 5000) <= 0) break;
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0) break;
+                    strAnswer.append(buffer, static_cast<size_t>(n));
+                }
+            }
+            ::close(fd);
+            if (strAnswer.rfind("HTTP/1.1 200 OK", 0) == 0 && strAnswer.find("phones") != std::string::npos)
+                nAnswered.fetch_add(1);
+        });
+    for (std::thread& t : phones) t.join();
+    return nAnswered.load();
+}
+
+constexpr int kLateDelaysMs[] = {20, 50, 200, 1000};
+
 struct structPhoneRun
 {
     int nLoaded = 0;
@@ -484,12 +596,16 @@ void BM_PhonePageBesideIdleConnections(benchmark::State& state)
     const unsigned short nWs = server->GetWebSocketPort(), nHttp = server->GetHttpPort();
     for (auto _ : state) {
         const structPhoneRun alone = HundredPhones(nWs, nHttp, *server);
+        for (int nDelay : kLateDelaysMs)
+            state.counters["alone_late_phone_" + std::to_string(nDelay) + "ms_of_5"] = LatePhones(nHttp, nDelay);
         structPhoneRun beside;
         int nIdleOpened = 0;
         {
             CIdleHolders holders(nHttp);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             beside = HundredPhones(nWs, nHttp, *server);
+            for (int nDelay : kLateDelaysMs)
+                state.counters["idle_late_phone_" + std::to_string(nDelay) + "ms_of_5"] = LatePhones(nHttp, nDelay);
             nIdleOpened = holders.nOpened.load();
         }
         state.counters["alone_loads_ok"] = alone.nLoaded;

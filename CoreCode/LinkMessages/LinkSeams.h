@@ -47,6 +47,28 @@ public:
         (void)strKind;
         Add(strText, nLevel);
     }
+    // A line about a connection from strAddress that has not signed on (or
+    // one refused before it had a connection), of one kind: the link log sums
+    // these across connections by address and kind, so no peer, however often
+    // it connects, writes more than a few lines a second. True when the line
+    // was written now, false when it was only counted. This form writes every
+    // line.
+    virtual bool AddFromAddress(const std::string& strAddress, const std::string& strKind, const std::string& strText,
+                                int nLevel)
+    {
+        (void)strAddress;
+        (void)strKind;
+        Add(strText, nLevel);
+        return true;
+    }
+    // The peer address of connection nOrigin while it has not signed on:
+    // its repeated lines (AddRepeated) are summed with those of its address.
+    // An empty address ends that.
+    virtual void SetOriginAddress(std::int32_t nOrigin, const std::string& strAddress)
+    {
+        (void)nOrigin;
+        (void)strAddress;
+    }
     // Writes the sum of every kind whose second is over (once per tick).
     virtual void FlushRepeated() {}
 };

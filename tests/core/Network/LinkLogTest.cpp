@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -207,6 +208,60 @@ TEST_F(LinkLogFileTest, ALineAConnectionRepeatsIsWrittenOnceASecondWithTheCountO
                                              "09:05:02..1100 - chat again\r\n"
                                              "09:05:02..2100 - chat again 2 [1 more like this within 1 s]\r\n");
     EXPECT_EQ(m_log.GetLastLines(2), "\r\nrejected of 7");
+}
+
+// Lines about connections that have not signed on are summed across
+// connections by address and kind, over windows that double while the lines
+// keep coming; another address, or another kind, is written as it comes.
+TEST_F(LinkLogFileTest, LinesOfConnectionsNotSignedOnAreSummedByAddressAcrossConnections)
+{
+    m_runtime.bServer = true;
+    // Connections 1..3000 from one address, each accepted and each sending
+    // a bad length (through its origin); one line from another address.
+    auto connection = [&](int nOrigin) {
+        m_log.SetOriginAddress(nOrigin, "10.0.0.9");
+        m_log.AddFromAddress("10.0.0.9", "Accepting new CLIENT", "accept " + std::to_string(nOrigin), 1);
+        m_log.AddRepeated(nOrigin, "bad length", "bad " + std::to_string(nOrigin), 1);
+        m_log.SetOriginAddress(nOrigin, "");
+    };
+    for (int i = 1; i <= 3000; ++i) {
+        m_nStamp = 100 + i;  // 3 s of connections, one a millisecond
+        connection(i);
+        if (i == 500) m_log.AddFromAddress("10.0.0.7", "Accepting new CLIENT", "accept from 7", 1);
+        m_log.FlushRepeated();
+    }
+    // A connection that signed on is no longer summed with its address.
+    m_log.AddRepeated(3000, "bad length", "bad of a track", 1);
+    // The run goes on quietly until its window closes with nothing in it.
+    for (m_nStamp = 3100; m_nStamp < 12000; m_nStamp += 50) m_log.FlushRepeated();
+    // Later, a new run begins with a line written at once.
+    connection(3001);
+    EXPECT_EQ(ReadBytes(FileOf(2026, 3, 7)),
+              "09:05:02..101 - accept 1\r\n"
+              "09:05:02..101 - bad 1\r\n"
+              "09:05:02..600 - accept from 7\r\n"
+              "09:05:02..1101 - accept 1000 [999 more like this from 10.0.0.9 within 1 s]\r\n"
+              "09:05:02..1101 - bad 1000 [999 more like this from 10.0.0.9 within 1 s]\r\n"
+              "09:05:02..3100 - bad of a track\r\n"
+              "09:05:02..3150 - accept 3000 [2000 more like this from 10.0.0.9 within 2 s]\r\n"
+              "09:05:02..3150 - bad 3000 [2000 more like this from 10.0.0.9 within 2 s]\r\n"
+              "09:05:02..12000 - accept 3001\r\n"
+              "09:05:02..12000 - bad 3001\r\n");
+}
+
+// Beyond 16 addresses of one kind at once, further addresses are one.
+TEST_F(LinkLogFileTest, ACrowdOfAddressesIsSummedAsOneBeyondSixteen)
+{
+    m_runtime.bServer = true;
+    for (int nRound = 0; nRound < 10; ++nRound)
+        for (int nHost = 1; nHost <= 40; ++nHost)
+            m_log.AddFromAddress("10.0.1." + std::to_string(nHost), "refused", "refused " + std::to_string(nHost), 0);
+    m_nStamp = 1005;
+    m_log.FlushRepeated();
+    const std::string strFile = ReadBytes(FileOf(2026, 3, 7));
+    EXPECT_EQ(std::count(strFile.begin(), strFile.end(), '\n'), 17 + 17) << strFile;
+    EXPECT_NE(strFile.find("refused 40 [239 more like this from further addresses within 1 s]"), std::string::npos)
+        << strFile;
 }
 
 TEST_F(LinkLogFileTest, ALaterServerRunWritesIntoTheSameFileEvenOnTheNextDay)

@@ -13,6 +13,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "HeldPort.h"
 #include "LinkFakes.h"
+#include "LoopbackFrom.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkLog.h"
 #include "Platform/LittleEndian.h"
@@ -77,6 +78,8 @@ class CRawPeer
 {
 public:
     explicit CRawPeer(int nPort) : m_fd(ConnectTcp4("127.0.0.1", nPort, 2000)) {}
+    // From the loopback address 127.0.0.nHost.
+    CRawPeer(int nPort, int nHost) : m_fd(ConnectFromLoopbackHost(nHost, static_cast<unsigned short>(nPort))) {}
     ~CRawPeer() { CloseSocket(m_fd); }
     bool IsConnected() const { return m_fd >= 0; }
     bool Send(const Bytes& bytes) { return SendAll(m_fd, bytes.data(), bytes.size()); }
@@ -103,6 +106,12 @@ public:
             if (n <= 0) return {};
             m_buffer.insert(m_buffer.end(), chunk, chunk + n);
         }
+    }
+    // The server has not closed this connection (what it sent stays to be read).
+    bool IsOpen()
+    {
+        std::uint8_t c = 0;
+        return ::recv(m_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
     }
     // True when the server closed this connection within nTimeoutMs.
     bool WaitClosed(int nTimeoutMs = 3000)
@@ -320,12 +329,109 @@ TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
     EXPECT_EQ(m_server->GetConnectionCount(), 1u);
     EXPECT_TRUE(refused->WaitClosed());
 
-    // 10 s after its accept the silent one goes too.
-    m_nNow += 9000;
+    // 3 s after its accept the silent one goes too.
+    m_nNow += 1999;
+    m_server->CheckSignOnDeadline();
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    m_nNow += 1;
     m_server->CheckSignOnDeadline();
     EXPECT_EQ(m_server->GetConnectionCount(), 0u);
     EXPECT_TRUE(silent->WaitClosed());
     EXPECT_EQ(m_log.Count("Failed connection is being removed."), 2) << m_log.All();
+}
+
+// Connections that have not signed on: at most 4 of one address and 16 in
+// all, in a list of 32. A new one beyond a limit takes the place of one that
+// has sent nothing of a sign-on (of its own address beyond that address's
+// limit, else of the address holding the most); one whose sign-on waits for
+// its answer keeps its place, and a signed-on track never gives way.
+TEST_F(LinkServerTest, WaitingConnectionsAreCappedAndGiveWayButSignedOnTracksNever)
+{
+    StartServer();
+    const int nPort = m_server->GetListenPort();
+    // Connects from 127.0.0.nHost and waits (handling nothing) until the
+    // server took or refused it.
+    auto connectFrom = [&](int nHost) {
+        auto seen = [&] { return m_log.Count("Accepting new CLIENT (") + m_log.Count(" is refused"); };
+        const int nBefore = seen();
+        auto peer = std::make_unique<CRawPeer>(nPort, nHost);
+        EXPECT_TRUE(peer->IsConnected());
+        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        while (seen() == nBefore && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_GT(seen(), nBefore);
+        return peer;
+    };
+    auto stillOpen = [](CRawPeer& peer) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return peer.IsOpen();
+    };
+
+    // Of one address: four may wait (a sign-on waiting for its answer among
+    // them: the window has not taken it yet); a fifth is closed at once.
+    std::vector<std::unique_ptr<CRawPeer>> of2;
+    of2.push_back(connectFrom(2));
+    ASSERT_TRUE(of2[0]->Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track 2", "1.01")));
+    const auto queued = Clock::now() + std::chrono::seconds(3);
+    while (m_queue.GetCount() == 0 && Clock::now() < queued) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 4; ++i) of2.push_back(connectFrom(2));
+    EXPECT_EQ(m_server->GetConnectionCount(), 4u);
+    EXPECT_TRUE(of2[4]->WaitClosed());
+    EXPECT_TRUE(stillOpen(*of2[0]));
+    EXPECT_TRUE(stillOpen(*of2[1]));
+    EXPECT_TRUE(
+        m_log.Has(Server() + "A new CLIENT from 127.0.0.2 is refused: 4 of its connections are waiting to sign on.", 1))
+        << m_log.All();
+    Bytes answer;
+    ASSERT_TRUE(PumpUntil([&] { return !(answer = of2[0]->Read(20)).empty(); }));
+    EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+
+    // 16 waiting in all: 3 of address 2, 4 each of 3, 4 and 5, one of 7.
+    // Address 6's first takes the place of the oldest waiting one of the
+    // addresses holding the most (address 3's first); the next newcomers take
+    // the place of address 4's first, then of address 5's (4 waiting, more
+    // than the newcomer's 3).
+    std::vector<std::unique_ptr<CRawPeer>> waiting;
+    for (int nHost = 3; nHost <= 5; ++nHost)
+        for (int i = 0; i < 4; ++i) waiting.push_back(connectFrom(nHost));
+    waiting.push_back(connectFrom(7));
+    EXPECT_EQ(m_server->GetConnectionCount(), 17u);
+    auto fromSix = connectFrom(6);
+    EXPECT_EQ(m_server->GetConnectionCount(), 17u);
+    EXPECT_TRUE(waiting[0]->WaitClosed());
+    EXPECT_TRUE(stillOpen(*of2[1]));
+    EXPECT_TRUE(stillOpen(*fromSix));
+    EXPECT_EQ(m_log.Count("gives way to a new CLIENT: it has not signed on."), 1) << m_log.All();
+    auto secondOfSeven = connectFrom(7);
+    EXPECT_TRUE(waiting[4]->WaitClosed());
+    EXPECT_TRUE(stillOpen(*secondOfSeven));
+    auto anotherOfThree = connectFrom(3);
+    EXPECT_TRUE(waiting[8]->WaitClosed());
+    EXPECT_TRUE(stillOpen(*anotherOfThree));
+    EXPECT_EQ(m_server->GetConnectionCount(), 17u);
+
+    // Tracks sign on, each from an address of its own, until the list holds
+    // 32 of them (the waiting ones giving way as it fills); then a new one is
+    // closed at once.
+    std::vector<std::unique_ptr<CRawPeer>> tracks;
+    for (int i = 0; m_log.Count("Client signed on: (") < 32 && i < 40; ++i) {
+        tracks.push_back(connectFrom(10 + i));
+        ASSERT_TRUE(tracks.back()->Send(EncodeSignOn(eCMD_SIGNON, "secret", "T" + std::to_string(i), "1.01")));
+        ASSERT_TRUE(PumpUntil([&] { return !(answer = tracks.back()->Read(20)).empty(); }));
+        ASSERT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+    }
+    EXPECT_EQ(tracks.size(), 31u);  // with Track 2, 32
+    EXPECT_EQ(m_server->GetConnectionCount(), 32u);
+    auto refused = connectFrom(60);
+    EXPECT_TRUE(refused->WaitClosed());
+    EXPECT_TRUE(m_log.Has(Server() + "Too many connections: a new CLIENT from 127.0.0.60 is refused (32 connections).",
+                          1))
+        << m_log.All();
+    for (auto& pTrack : tracks) EXPECT_TRUE(stillOpen(*pTrack));
+    EXPECT_TRUE(stillOpen(*of2[0]));
+    EXPECT_EQ(m_server->GetConnectionCount(), 32u);
+    // Every waiting one gave way or was closed: none of them counts.
+    EXPECT_FALSE(stillOpen(*fromSix));
 }
 
 // The tick may read the time just before the accept thread stamps a new

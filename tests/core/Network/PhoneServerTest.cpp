@@ -17,8 +17,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace PhoneServerTests {
@@ -316,6 +319,50 @@ std::string Exchange(unsigned short nPort, const std::string& strRequest, bool b
 
 std::string HttpExchange(unsigned short nPort, const std::string& strRequest) { return Exchange(nPort, strRequest); }
 
+// Standard error into a file of its own while the object lives.
+class CCapturedStandardError
+{
+public:
+    CCapturedStandardError() : m_fdSaved(::dup(2))
+    {
+        std::fflush(stderr);
+        char szName[] = "/tmp/brexovant-stderr-XXXXXX";
+        m_fdFile = ::mkstemp(szName);
+        m_strPath = szName;
+        ::dup2(m_fdFile, 2);
+    }
+    ~CCapturedStandardError()
+    {
+        Restore();
+        ::close(m_fdFile);
+        ::unlink(m_strPath.c_str());
+    }
+    // What was written so far; standard error is put back.
+    std::string Text()
+    {
+        Restore();
+        std::string strText;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::pread(m_fdFile, buf, sizeof buf, static_cast<off_t>(strText.size()))) > 0)
+            strText.append(buf, static_cast<size_t>(n));
+        return strText;
+    }
+
+private:
+    void Restore()
+    {
+        if (m_fdSaved < 0) return;
+        std::fflush(stderr);
+        ::dup2(m_fdSaved, 2);
+        ::close(m_fdSaved);
+        m_fdSaved = -1;
+    }
+    int m_fdSaved;
+    int m_fdFile = -1;
+    std::string m_strPath;
+};
+
 std::string Status(const std::string& strAnswer) { return strAnswer.substr(0, strAnswer.find("\r\n")); }
 std::string ContentType(const std::string& strAnswer)
 {
@@ -443,6 +490,51 @@ TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
     for (int fd : idle) ::close(fd);
 }
 
+// A crowd from many addresses holds the server full and keeps connecting: a
+// phone of its own address that is slow to send its request keeps its place.
+TEST_F(PhoneServerTest, AFullServerMakesRoomFromTheAddressHoldingTheMostNotFromALatePhone)
+{
+    CTempDir program;
+    const std::string strRoot = program.Path() + "PersonalCommunicationServer/";
+    fs::create_directories(strRoot);
+    WriteBytes(strRoot + "index.html", "<html>phones</html>");
+    CServedContext context(m_foundation.m_dir.Path(), program.Path());
+    CScopedService<CAppContextSeam> appContextInstalled(&context);
+    ASSERT_TRUE(StartAndWait());
+    for (int i = 0; i < 200 && HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n") == "(no connection)"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    std::vector<int> crowd;
+    auto join = [&](int nHost) {
+        crowd.push_back(ConnectFromLoopbackHost(nHost, m_nHttp));
+        ASSERT_GE(crowd.back(), 0);
+        (void)!::write(crowd.back(), "GET /", 5);
+    };
+    // 64 waiting connections, two from each of 32 addresses, fill the server.
+    for (int i = 0; i < 64; ++i) join(2 + i % 32);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int phone = ConnectFromLoopbackHost(50, m_nHttp);
+    ASSERT_GE(phone, 0);
+    // More than a server's worth of newer ones: each makes room in its turn.
+    for (int i = 0; i < 96; ++i) join(2 + i % 32);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(ClosedWithin(phone, 50));
+    const std::string strRequest = "GET / HTTP/1.1\r\n";
+    ASSERT_EQ(::write(phone, strRequest.data(), strRequest.size()), static_cast<ssize_t>(strRequest.size()));
+    std::string strAnswer;
+    char buf[4096];
+    for (;;) {
+        pollfd pfd{phone, POLLIN, 0};
+        if (::poll(&pfd, 1, 5000) <= 0) break;
+        const ssize_t n = ::read(phone, buf, sizeof buf);
+        if (n <= 0) break;
+        strAnswer.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(Status(strAnswer), "HTTP/1.1 200 OK");
+    ::close(phone);
+    for (int fd : crowd) ::close(fd);
+}
+
 TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)
 {
     ASSERT_TRUE(StartAndWait());
@@ -452,6 +544,7 @@ TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)
     const std::string strOld = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\n"
                                "Origin: http://127.0.0.1\r\nSec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\n"
                                "Sec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\n\r\n^n:ds[4U";
+    const std::string strOldWithoutKeyBytes = strOld.substr(0, strOld.size() - 8);
     struct Case { const char* pszName; std::string strRequest, strStatus; };
     const Case cases[] = {
         {"version 13", strUpgrade + "Sec-WebSocket-Version: 13\r\n\r\n", "HTTP/1.1 101 Switching Protocols"},
@@ -460,26 +553,48 @@ TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)
         // The library reads the leading number only; the version must be 13 exactly.
         {"13 and more", strUpgrade + "Sec-WebSocket-Version: 13abc\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
         {"13 and another", strUpgrade + "Sec-WebSocket-Version: 13, 8\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
-        // Refused by the library itself before the server is asked.
-        {"version 14", strUpgrade + "Sec-WebSocket-Version: 14\r\n\r\n", "HTTP/1.1 400 Bad Request"},
-        {"a version that is no number", strUpgrade + "Sec-WebSocket-Version: x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"version 14", strUpgrade + "Sec-WebSocket-Version: 14\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"a version that is no number", strUpgrade + "Sec-WebSocket-Version: x\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        {"no version", strUpgrade + "\r\n", "HTTP/1.1 426 Upgrade Required"},
         {"no version, pre-standard keys", strOld, "HTTP/1.1 426 Upgrade Required"},
+        {"pre-standard without its key bytes", strOldWithoutKeyBytes, "HTTP/1.1 426 Upgrade Required"},
         {"plain HTTP", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 426 Upgrade Required"},
+        // Version 13 without its key, a handshake that is not GET, a head the library cannot read.
+        {"version 13 without a key",
+         "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+         "Sec-WebSocket-Version: 13\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"POST", "POST" + strUpgrade.substr(3) + "Sec-WebSocket-Version: 13\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"a head line without a colon", strUpgrade + "no colon here\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"a head too long", strUpgrade + "X-Long: " + std::string(20000, 'x') + "\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pszName);
-        const std::string strAnswer = Exchange(m_nWs, c.strRequest, true);
-        EXPECT_EQ(strAnswer.substr(0, strAnswer.find("\r\n")), c.strStatus) << strAnswer;
-        if (c.strStatus.find("426") != std::string::npos) {
-            EXPECT_NE((strAnswer + "\r\n").find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos) << strAnswer;
+    // What the library writes goes to standard error summed up: a crowd of
+    // refused handshakes leaves a few lines there, none naming a client.
+    CCapturedStandardError captured;
+    for (int nRound = 0; nRound < 20; ++nRound)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.pszName);
+            const std::string strAnswer = Exchange(m_nWs, c.strRequest, true);
+            if (nRound > 0) continue;
+            EXPECT_EQ(strAnswer.substr(0, strAnswer.find("\r\n")), c.strStatus) << strAnswer;
+            if (c.strStatus.find("101") == std::string::npos) {
+                EXPECT_NE((strAnswer + "\r\n").find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos)
+                    << strAnswer;
+            }
+            // No library and no version named.
+            std::string strLower = strAnswer;
+            for (char& ch : strLower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(strLower.find("server:"), std::string::npos) << strAnswer;
+            EXPECT_EQ(strLower.find("websocket++"), std::string::npos) << strAnswer;
+            EXPECT_EQ(strLower.find("websocketpp"), std::string::npos) << strAnswer;
         }
-        // No library and no version named.
-        std::string strLower = strAnswer;
-        for (char& ch : strLower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(strLower.find("server:"), std::string::npos) << strAnswer;
-        EXPECT_EQ(strLower.find("websocket++"), std::string::npos) << strAnswer;
-        EXPECT_EQ(strLower.find("websocketpp"), std::string::npos) << strAnswer;
-    }
+    // (The phones' own log lines, "Phone connected ...", are the server's.)
+    std::istringstream err(captured.Text());
+    int nLibraryLines = 0;
+    for (std::string strLine; std::getline(err, strLine);)
+        if (strLine.rfind("Phone ", 0) != 0) ++nLibraryLines;
+    EXPECT_LE(nLibraryLines, 6) << captured.Text();
     // Only the standard one became a phone.
     EXPECT_TRUE(WaitForCount(0));
     CPhoneClient phone;
