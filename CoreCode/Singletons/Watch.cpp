@@ -6,6 +6,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
 #include "Platform/Calendar.h"
+#include "Platform/ThreadName.h"
 #include "RaceManagers/RaceManagerAlarms.h"
 
 #include <algorithm>
@@ -217,6 +218,7 @@ int64_t CWatch::OnWake(int64_t nNowNs)
 void CWatch::WorkerThread()
 {
     TRACE_ENTER();
+    NameThisThread("clock worker");
     RaiseThreadPriority(false);
     for (;;) {
         m_workerEvent.Wait();
@@ -277,7 +279,7 @@ double CWatch::Start(double dDuration, bool bLapBased, int nDisplayMode, bool bS
     double dResult = 0.0;
     if (!(dDuration > 0.0)) {  // 0, negative (or not a number): stop
         for (auto& slot : m_nAlarm) slot.store(eUnset);
-        m_bRunning.store(false);
+        if (m_bRunning.exchange(false)) AnnouncerQueue().KeepDeviceAwake(false);
         if (m_bSwitchedPower.load()) dResult = PowerRelaySwitch().PowerOff(kAllLanes, kPowerStateOff);
         m_bSwitchedPower.store(bSwitchPower);
         return dResult;
@@ -292,7 +294,7 @@ double CWatch::Start(double dDuration, bool bLapBased, int nDisplayMode, bool bS
         const double dMs = std::round(dDuration * 1000.0);
         m_nAlarm[eEndAlarm].store(dMs >= static_cast<double>(eFired) ? eFired - 1 : ToAlarmValue(static_cast<int64_t>(dMs)));
     }
-    m_bRunning.store(true);
+    if (!m_bRunning.exchange(true)) AnnouncerQueue().KeepDeviceAwake(true);
     Pause(false);  // the race time counts from this moment, so a race never ends short
     if (bSwitchPower) dResult = PowerRelaySwitch().AllActiveLanesOn();
     return dResult;

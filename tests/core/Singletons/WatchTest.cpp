@@ -477,6 +477,29 @@ TEST_F(WatchTest, WallClockText)
     EXPECT_EQ(w.GetAmPmText(), "");
 }
 
+// The sound device is kept awake while a race clock runs, and only then.
+TEST_F(WatchTest, TheSoundDeviceIsKeptAwakeWhileTheRaceClockRuns)
+{
+    class CAwakeRecorder : public CNullAnnouncerQueue
+    {
+    public:
+        void KeepDeviceAwake(bool bAwake) override { calls.push_back(bAwake); }
+        std::vector<bool> calls;
+    } awake;
+    CScopedService<CAnnouncerQueueSeam> announcerQueueInstalled(&awake);
+    CWatch& w = NewWatch();
+    w.Start(0, false, 4, false);
+    EXPECT_TRUE(awake.calls.empty());
+    w.Start(60, false, 4, false);
+    w.Start(30, true, 4, false);
+    w.Pause(true);
+    Step(100);
+    EXPECT_EQ(awake.calls, std::vector<bool>{true});
+    w.StopKeepingDisplay();
+    w.Start(0, false, 4, false);
+    EXPECT_EQ(awake.calls, (std::vector<bool>{true, false}));
+}
+
 // A timer whose thread is held up: time that passed before the start is not
 // race time, and an end that fell due while the thread was held fires at its
 // next wake-up, with the race time read from the clock, not from wake-ups.
