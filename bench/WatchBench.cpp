@@ -18,6 +18,7 @@
 #include <ctime>
 #include <mutex>
 #include <random>
+#include <sys/prctl.h>
 #include <thread>
 #include <vector>
 
@@ -133,9 +134,7 @@ private:
     std::uniform_int_distribution<uint32_t> m_delay{200, 2000};
 };
 
-// A bare thread sleeping to absolute deadlines 0.2 to 2 s apart: what the
-// machine gives any program, the lateness in microseconds.
-std::vector<double> BareSleeperLateness(int nSeconds)
+std::vector<double> BareSleeps(int nSeconds)
 {
     std::vector<double> late;
     std::mt19937 random(11);
@@ -149,6 +148,21 @@ std::vector<double> BareSleeperLateness(int nSeconds)
         }
         late.push_back(static_cast<double>(MonotonicNanos() - nDue) / 1e3);
     }
+    return late;
+}
+
+// A bare thread sleeping to absolute deadlines as often as the race's alarms
+// fall due, with the timer thread's priority and timer slack: what the
+// machine gives such a thread, the lateness in microseconds.
+std::vector<double> BareSleeperLateness(int nSeconds)
+{
+    std::vector<double> late;
+    std::thread sleeper([&] {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        RaiseThreadPriority(true);
+        late = BareSleeps(nSeconds);
+    });
+    sleeper.join();
     return late;
 }
 }  // namespace
@@ -237,6 +251,7 @@ static void BM_WatchAlarmLateness(benchmark::State& state)
         state.counters["fire_p99_us"] = Percentile(fires, 0.99);
         state.counters["fire_max_us"] = Percentile(fires, 1.0);
         state.counters["callout_p99_us"] = Percentile(callouts, 0.99);
+        state.counters["bare_sleep_p50_us"] = Percentile(bare, 0.50);
         state.counters["bare_sleep_p99_us"] = Percentile(bare, 0.99);
         state.counters["fire_p99_per_bare"] = Percentile(fires, 0.99) / std::max(1.0, Percentile(bare, 0.99));
         state.counters["timer_wakes_per_s"] = dWakes / dWall;
