@@ -178,10 +178,14 @@ int64_t CWatch::TimerCallback(void* pUser, int64_t nNowNs)
 int64_t CWatch::OnWake(int64_t nNowNs)
 {
     // Fires what is due at this moment and returns when the next alarm is
-    // due: a few atomic steps, no allocation, nothing called out.
-    const structSpans spans = Spans();
+    // due: a few atomic steps, no allocation, nothing called out. The slots
+    // are judged under the lock of the moments, so a start (a pause, the
+    // race time set back, the new end, the resume) is seen whole or not at
+    // all: a new race's end is never compared with the old race's time.
     int64_t nNext = IMillisecondTimer::kNever;
     bool bFired = false;
+    std::unique_lock<std::mutex> lock(m_spansLock);
+    const structSpans& spans = m_spans;
     if (spans.bPaused) {
         uint32_t nAlarm = m_nPauseAlarm.load();
         if (nAlarm != eUnset && nAlarm != eFired) {
@@ -208,6 +212,7 @@ int64_t CWatch::OnWake(int64_t nNowNs)
             }
         }
     }
+    lock.unlock();
     if (bFired) {
         m_nSignals.fetch_add(1, std::memory_order_acq_rel);
         m_workerEvent.Set();
