@@ -231,6 +231,13 @@ public:
         m_nBoundHttpPort = 0;
         m_wsLoop.restart();
         m_httpLoop.restart();
+        // The send timer runs only while lap lines wait (see QueueLapLine).
+        bool bWaiting;
+        {
+            std::lock_guard<std::mutex> lock(m_lapLock);
+            bWaiting = m_bSendArmed = !m_lapQueue.empty();
+        }
+        if (bWaiting) asio::post(m_wsLoop, [this] { ArmSendTimer(); });
         m_wsThread = std::thread([this] { WebSocketThread(); });
     }
 
@@ -275,8 +282,16 @@ public:
     void QueueLapLine(const std::string& strLine)
     {
         if (!m_bRunning) return;
-        std::lock_guard<std::mutex> lock(m_lapLock);
-        m_lapQueue.push_back(strLine);
+        bool bArm;
+        {
+            std::lock_guard<std::mutex> lock(m_lapLock);
+            m_lapQueue.push_back(strLine);
+            bArm = !m_bSendArmed;
+            m_bSendArmed = true;
+        }
+        // The first line to wait arms the send timer; it sends what waits
+        // 100 ms later and sleeps again once nothing is left.
+        if (bArm) asio::post(m_wsLoop, [this] { ArmSendTimer(); });
     }
 
     int GetConnectionCount()
@@ -353,7 +368,6 @@ private:
         m_bListening = true;
         AddPhoneServerLog("ZaDezIzorar: Ready at ws://" + Address() + ":" + std::to_string(m_nBoundWebSocketPort));
         m_httpThread = std::thread([this, httpError] { HttpThread(httpError); });
-        ArmSendTimer();
         m_wsLoop.run();
         m_bListening = false;
         m_bWsLoopRunning = false;
@@ -403,6 +417,13 @@ private:
     {
         if (ec) return;
         while (SendNextLapLine()) {
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_lapLock);
+            if (m_lapQueue.empty()) {
+                m_bSendArmed = false;
+                return;
+            }
         }
         ArmSendTimer();
     }
@@ -677,6 +698,7 @@ private:
     std::string m_strTrackName;
     std::mutex m_lapLock;
     std::deque<std::string> m_lapQueue;
+    bool m_bSendArmed = false;  // the send timer runs or is about to; under m_lapLock
 };
 
 // What the engine holds: the front keeps the network libraries out of the

@@ -1,5 +1,7 @@
 #include "Platform/FileWriteQueue.h"
 
+#include "Platform/ThreadName.h"
+
 #include <utility>
 
 CFileWriteWorker::CFileWriteWorker()
@@ -67,6 +69,7 @@ void CFileWriteWorker::Release()
 
 void CFileWriteWorker::Run()
 {
+    NameThisThread("file writes");
     std::unique_lock<std::mutex> lock(m_lock);
     m_workerId = std::this_thread::get_id();
     m_idle.notify_all();

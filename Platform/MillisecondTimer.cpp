@@ -1,7 +1,8 @@
 #include "Platform/MillisecondTimer.h"
 
-#include <algorithm>
-#include <cerrno>
+#include "Platform/ThreadName.h"
+
+#include <chrono>
 #include <ctime>
 #include <pthread.h>
 #include <sched.h>
@@ -10,20 +11,11 @@
 #include <unistd.h>
 
 namespace {
-constexpr int64_t kNanosPerMilli = 1000000;
 constexpr int64_t kNanosPerSecond = 1000000000;
 
 int64_t ToNanos(const timespec& ts)
 {
     return static_cast<int64_t>(ts.tv_sec) * kNanosPerSecond + ts.tv_nsec;
-}
-
-timespec FromNanos(int64_t n)
-{
-    timespec ts;
-    ts.tv_sec = static_cast<time_t>(n / kNanosPerSecond);
-    ts.tv_nsec = static_cast<long>(n % kNanosPerSecond);
-    return ts;
 }
 
 int64_t MonotonicNanos()
@@ -41,12 +33,17 @@ CMonotonicMillisecondTimer::~CMonotonicMillisecondTimer()
     Stop();
 }
 
-bool CMonotonicMillisecondTimer::Start(TickFunction pfnTick, void* pUser)
+bool CMonotonicMillisecondTimer::Start(WakeFunction pfnWake, void* pUser)
 {
-    if (m_bStarted.load() || pfnTick == nullptr) return false;
-    m_pfnTick = pfnTick;
+    if (m_bStarted.load() || pfnWake == nullptr) return false;
+    m_pfnWake = pfnWake;
     m_pUser = pUser;
-    m_bStop.store(false);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bStop = false;
+        m_bWake = false;
+    }
+    m_nStartNs.store(MonotonicNanos());
     try {
         m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -58,9 +55,28 @@ bool CMonotonicMillisecondTimer::Start(TickFunction pfnTick, void* pUser)
 
 void CMonotonicMillisecondTimer::Stop()
 {
-    m_bStop.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bStop = true;
+    }
+    m_changed.notify_all();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
     m_bStarted.store(false);
+}
+
+int64_t CMonotonicMillisecondTimer::GetNanoseconds() const
+{
+    const int64_t nStart = m_nStartNs.load(std::memory_order_relaxed);
+    return nStart < 0 ? 0 : MonotonicNanos() - nStart;
+}
+
+void CMonotonicMillisecondTimer::Wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bWake = true;
+    }
+    m_changed.notify_one();
 }
 
 int64_t CMonotonicMillisecondTimer::GetThreadCpuNanoseconds()
@@ -73,15 +89,9 @@ int64_t CMonotonicMillisecondTimer::GetThreadCpuNanoseconds()
     return ToNanos(ts);
 }
 
-uint64_t CMonotonicMillisecondTimer::GetCurrentTick() const
-{
-    const int64_t nStart = m_nStartNanos.load();
-    if (nStart < 0) return 0;  // the first millisecond has not begun
-    return static_cast<uint64_t>((MonotonicNanos() - nStart) / kNanosPerMilli) + 1;
-}
-
 void CMonotonicMillisecondTimer::Run()
 {
+    NameThisThread("race clock");
     // Wake as close to each deadline as the kernel allows.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     RaiseThreadPriority(true);
@@ -89,42 +99,37 @@ void CMonotonicMillisecondTimer::Run()
     sched_param param{};
     if (pthread_getschedparam(pthread_self(), &nPolicy, &param) == 0) m_bRealTime.store(nPolicy == SCHED_FIFO);
 
-    const int64_t nStart = MonotonicNanos();
-    m_nStartNanos.store(nStart);
-    uint64_t nDone = 0;  // ticks run since the start
-    while (!m_bStop.load(std::memory_order_relaxed)) {
-        // The deadline of the next tick is always counted from the start, so
-        // late wake-ups never push the later ticks back.
-        const timespec deadline = FromNanos(nStart + static_cast<int64_t>(nDone + 1) * kNanosPerMilli);
-        int nResult;
-        do {
-            nResult = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
-        } while (nResult == EINTR && !m_bStop.load(std::memory_order_relaxed));
-        if (m_bStop.load(std::memory_order_relaxed)) break;
-
-        const int64_t nElapsed = MonotonicNanos() - nStart;
-        const uint64_t nDue = static_cast<uint64_t>(nElapsed / kNanosPerMilli);
-        if (nDue <= nDone) continue;
-        const uint64_t nBacklog = nDue - nDone;
-        if (nBacklog > m_nLargestBacklog.load(std::memory_order_relaxed))
-            m_nLargestBacklog.store(nBacklog, std::memory_order_relaxed);
-
-        // A bounded number now; the rest is still due at the next wake-up,
-        // whose deadline has then already passed.
-        const uint64_t nRun = std::min<uint64_t>(nBacklog, eMaxTicksPerWakeUp);
-        for (uint64_t i = 0; i < nRun; ++i) m_pfnTick(m_pUser);
-        nDone += nRun;
-        m_nTicksRun.store(nDone, std::memory_order_relaxed);
+    const int64_t nStart = m_nStartNs.load();
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_bStop) {
+        // A change that comes while the function runs calls it once more.
+        m_bWake = false;
+        lock.unlock();
+        const int64_t nDue = m_pfnWake(m_pUser, MonotonicNanos() - nStart);
+        m_nWakes.fetch_add(1, std::memory_order_relaxed);
+        lock.lock();
+        if (m_bStop || m_bWake) continue;
+        if (nDue == kNever) {
+            m_changed.wait(lock, [this] { return m_bStop || m_bWake; });
+            continue;
+        }
+        // The condition variable sleeps on CLOCK_MONOTONIC, to an absolute
+        // deadline; a wake-up before it (none is expected) only means the
+        // function finds nothing due yet and returns the same moment again.
+        const std::chrono::steady_clock::time_point deadline{std::chrono::nanoseconds(nStart + nDue)};
+        m_changed.wait_until(lock, deadline, [this] { return m_bStop || m_bWake; });
     }
 }
 
 // ---------------------------------------------------------------- hand-stepped timer
 
-bool CManualMillisecondTimer::Start(TickFunction pfnTick, void* pUser)
+bool CManualMillisecondTimer::Start(WakeFunction pfnWake, void* pUser)
 {
-    if (pfnTick == nullptr) return false;
+    if (pfnWake == nullptr) return false;
     m_pUser.store(pUser);
-    m_pfnTick.store(pfnTick);
+    m_pfnWake.store(pfnWake);
+    m_nDueNs.store(kNever);
+    m_bWake.store(true);  // called at the first step, as the real thread calls it at once
     m_bStarted.store(true);
     return true;
 }
@@ -138,10 +143,17 @@ void CManualMillisecondTimer::Step(uint32_t nCount)
 {
     for (uint32_t i = 0; i < nCount; ++i) {
         if (!m_bStarted.load()) return;
-        TickFunction pfn = m_pfnTick.load();
-        m_nStepped.fetch_add(1);
-        if (pfn) pfn(m_pUser.load());
+        const int64_t nNow = static_cast<int64_t>(m_nStepped.fetch_add(1) + 1) * 1000000;
+        if (!m_bWake.exchange(false) && nNow < m_nDueNs.load()) continue;
+        WakeFunction pfn = m_pfnWake.load();
+        m_nWakes.fetch_add(1);
+        if (pfn) m_nDueNs.store(pfn(m_pUser.load(), nNow));
     }
+}
+
+void CManualMillisecondTimer::Advance(uint32_t nCount)
+{
+    m_nStepped.fetch_add(nCount);
 }
 
 // ---------------------------------------------------------------- factory

@@ -1,54 +1,65 @@
-// The 1 ms periodic timer: calls a tick function once for every millisecond
-// that passes. The real form is a thread sleeping to absolute CLOCK_MONOTONIC
-// deadlines; when it wakes late it runs the missed ticks (a bounded number per
-// wake-up, the rest carried to the next), so no tick is ever dropped and the
-// count of ticks never drifts from the monotonic clock. Tests replace it by a
-// hand-stepped form through the factory hook.
+// The race clock's timer: a clock that counts from its start, and a thread
+// that sleeps until the moment its owner asks to be called next. The owner's
+// wake function reads the clock, does what is due and returns when it is due
+// again (or never); a change made by another thread (a start, a pause, an
+// alarm set) calls Wake, and the function runs again at once and plans anew.
+// So the thread sleeps without a timeout while nothing is due, and wakes at
+// the moment something is due, not on a periodic tick.
+//
+// The real form reads CLOCK_MONOTONIC and sleeps to absolute deadlines with a
+// timer slack of one nanosecond, so a due moment is met to well within a
+// millisecond. Tests replace it through the factory hook by a hand-stepped
+// clock that moves one millisecond at a time on the caller's thread.
 #pragma once
 
 #include "CoreCode/Foundation/ProcessService.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class IMillisecondTimer
 {
 public:
-    using TickFunction = void (*)(void* pUser);
+    // Returned by a wake function that has nothing due.
+    static constexpr int64_t kNever = INT64_MAX;
+    // Called on the timer's thread with the clock's time (nanoseconds since
+    // Start); returns the clock time at which it is to be called again, or
+    // kNever. It is never called before the time it returned, except after
+    // a Wake.
+    using WakeFunction = int64_t (*)(void* pUser, int64_t nNowNs);
 
     virtual ~IMillisecondTimer() = default;
-    // Begins the periodic ticks; false when the timer could not start.
-    virtual bool Start(TickFunction pfnTick, void* pUser) = 0;
-    // Ends the ticks; no tick runs once it returns. Safe to call twice.
+    // Starts the clock at 0 and calls the wake function at once; false when
+    // the timer could not start.
+    virtual bool Start(WakeFunction pfnWake, void* pUser) = 0;
+    // No call of the wake function runs once it returns. Safe to call twice.
     virtual void Stop() = 0;
-    // Tick n (counted from 1 since Start) stands for the n-th millisecond
-    // after the start. Returns the number of the tick whose millisecond holds
-    // the present moment: ticks up to it lie before now or around it, even
-    // when some of them have not run yet; later ticks lie wholly after now.
-    virtual uint64_t GetCurrentTick() const = 0;
+    // Nanoseconds since Start (0 before it).
+    virtual int64_t GetNanoseconds() const = 0;
+    // Something the wake function looks at changed: it is called again soon,
+    // whatever it returned last.
+    virtual void Wake() = 0;
 };
 
 // The real timer.
 class CMonotonicMillisecondTimer : public IMillisecondTimer
 {
 public:
-    // Ticks run per wake-up at most; the rest waits for the next wake-up.
-    enum { eMaxTicksPerWakeUp = 64 };
-
     CMonotonicMillisecondTimer() = default;
     ~CMonotonicMillisecondTimer() override;
-    bool Start(TickFunction pfnTick, void* pUser) override;
+    bool Start(WakeFunction pfnWake, void* pUser) override;
     void Stop() override;
-    // The millisecond in progress: the one that ends at the next deadline.
-    uint64_t GetCurrentTick() const override;
+    int64_t GetNanoseconds() const override;
+    void Wake() override;
 
-    // Figures for measurements: ticks run, the largest number of ticks that
-    // one wake-up found due, and the CPU time the timer thread has used.
-    uint64_t GetTicksRun() const { return m_nTicksRun.load(std::memory_order_relaxed); }
-    uint64_t GetLargestBacklog() const { return m_nLargestBacklog.load(std::memory_order_relaxed); }
+    // Figures for measurements: how often the thread has called the wake
+    // function, and the CPU time it has used.
+    uint64_t GetWakeCount() const { return m_nWakes.load(std::memory_order_relaxed); }
     // Nanoseconds of CPU time of the timer thread; -1 when not running.
     int64_t GetThreadCpuNanoseconds();
     // True when the timer thread runs with real-time scheduling.
@@ -57,34 +68,46 @@ public:
 private:
     void Run();
 
-    TickFunction m_pfnTick = nullptr;
+    WakeFunction m_pfnWake = nullptr;
     void* m_pUser = nullptr;
     std::thread m_thread;
-    std::atomic<bool> m_bStop{false};
+    std::mutex m_lock;  // the two flags below, for the sleep
+    std::condition_variable m_changed;
+    bool m_bStop = false;
+    bool m_bWake = false;
     std::atomic<bool> m_bStarted{false};
-    std::atomic<int64_t> m_nStartNanos{-1};  // CLOCK_MONOTONIC at tick 0
-    std::atomic<uint64_t> m_nTicksRun{0};
-    std::atomic<uint64_t> m_nLargestBacklog{0};
+    std::atomic<int64_t> m_nStartNs{-1};  // CLOCK_MONOTONIC at the start
+    std::atomic<uint64_t> m_nWakes{0};
     std::atomic<bool> m_bRealTime{false};
 };
 
-// A timer that ticks only when told to, on the caller's thread (tests).
+// A clock that moves only when told to, on the caller's thread (tests).
 class CManualMillisecondTimer : public IMillisecondTimer
 {
 public:
-    bool Start(TickFunction pfnTick, void* pUser) override;
+    bool Start(WakeFunction pfnWake, void* pUser) override;
     void Stop() override;
-    // A hand-stepped clock stands at the end of the last tick stepped.
-    uint64_t GetCurrentTick() const override { return m_nStepped.load(); }
-    // Runs nCount ticks now (nothing when not started).
+    // A hand-stepped clock stands at the end of the last millisecond stepped.
+    int64_t GetNanoseconds() const override { return static_cast<int64_t>(m_nStepped.load()) * 1000000; }
+    void Wake() override { m_bWake.store(true); }
+    // Moves the clock nCount milliseconds, one at a time, calling the wake
+    // function at each millisecond at which it is due (nothing when not started).
     void Step(uint32_t nCount = 1);
+    // Moves the clock without calling the wake function, as a timer thread
+    // held up by the machine; the next Step catches up with what fell due.
+    void Advance(uint32_t nCount);
     bool IsStarted() const { return m_bStarted.load(); }
+    // How often the wake function has been called.
+    uint64_t GetWakeCount() const { return m_nWakes.load(); }
 
 private:
-    std::atomic<TickFunction> m_pfnTick{nullptr};
+    std::atomic<WakeFunction> m_pfnWake{nullptr};
     std::atomic<void*> m_pUser{nullptr};
     std::atomic<bool> m_bStarted{false};
+    std::atomic<bool> m_bWake{false};
+    std::atomic<int64_t> m_nDueNs{kNever};
     std::atomic<uint64_t> m_nStepped{0};
+    std::atomic<uint64_t> m_nWakes{0};
 };
 
 // How the race clock's timer is made: the real one unless a test installed

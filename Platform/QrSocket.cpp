@@ -1,6 +1,7 @@
 #include "Platform/QrSocket.h"
 
 #include "Platform/PathUtil.h"
+#include "Platform/ThreadName.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -93,6 +94,7 @@ void CQrSocketServer::Stop()
 
 void CQrSocketServer::Run()
 {
+    NameThisThread("qr socket");
     for (;;) {
         pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake, POLLIN, 0}};
         int rc = ::poll(fds, 2, -1);

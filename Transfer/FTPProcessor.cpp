@@ -8,6 +8,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
+#include "Platform/ThreadName.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/KeptPages.h"
 #include "Transfer/Publish.h"
@@ -329,6 +330,7 @@ void CFTPProcessor::CarryOutDisconnectRequests()
 
 void CFTPProcessor::WorkerThread()
 {
+    NameThisThread("uploads");
     // Below normal priority where the system allows it.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
 

@@ -36,8 +36,8 @@
 #include "CoreCode/RaceControl/TrackCall.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/History.h"
+#include "CoreCode/Records/HistoryFileTable.h"
 #include "CoreCode/Records/HistoryLog.h"
-#include "CoreCode/Records/HistoryViewer.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
@@ -76,6 +76,7 @@ namespace {
 constexpr int kLanes = 8;
 constexpr uint32_t kStepMs = 50;
 constexpr uint32_t kTicksPerMs = 10;  // the device reports 10,000 ticks a second
+constexpr int kViewerScreenRows = 40;  // rows of the history viewer seen at once
 
 int64_t Nanos(clockid_t clock)
 {
@@ -267,8 +268,9 @@ public:
 struct structEndWork
 {
     double checkPointMs = 0, checkPointCpuMs = 0, calculateMs = 0, resultPageMs = 0, scoreTextMs = 0, scoreExportMs = 0;
-    double viewerMs = 0, viewerMB = 0, historyMB = 0;  // the history viewer's cells of the day's file
-    size_t nResultRows = 0, nScoreRows = 0, nViewerCells = 0;
+    // The history viewer opening the day's file, and the file read alone.
+    double viewerMs = 0, viewerMB = 0, readMs = 0, historyMB = 0;
+    size_t nResultRows = 0, nScoreRows = 0, nViewerRows = 0;
 };
 
 struct structFigures
@@ -480,19 +482,38 @@ std::string CEnduranceRace::TimeEndWork(structEndWork& w, bool bWithViewer)
     w.nScoreRows = static_cast<size_t>(pBoard->GetRowCount());
     std::error_code ec;
     w.historyMB = static_cast<double>(std::filesystem::file_size(pHistory->GetPath(), ec)) / (1024.0 * 1024.0);
-    // The race director opens the day's history: every line becomes its
-    // cells. At the end only, for the memory it takes would stay resident for
-    // the rest of the race.
+    // The race director opens the day's history as the viewer does: the file
+    // read whole, its rows found, and the cells of the first and the last
+    // screen made (kViewerScreenRows rows of every column); beside the file
+    // read alone. At the end only, for the memory the viewer holds while open.
     if (!bWithViewer) return std::string();
-    const int64_t n = Nanos(CLOCK_MONOTONIC);
-    std::string strText;
-    CTextFile file;
-    if (!file.Open(pHistory->GetPath(), CTextFile::modeRead) || !file.ReadAll(strText)) return "no history file";
-    const double dBefore = AllocatedMB();
-    const std::vector<structHistoryCell> cells = ConvertHistoryText(strText, pHistory->IsEnglish());
-    w.viewerMB = AllocatedMB() - dBefore;
-    w.viewerMs = MsSince(n, CLOCK_MONOTONIC);
-    w.nViewerCells = cells.size();
+    const std::string strPath = pHistory->GetPath();
+    bool bRead = true;
+    w.readMs = MedianMs([&] {
+        std::string strText;
+        CTextFile file;
+        bRead = file.Open(strPath, CTextFile::modeRead) && file.ReadAll(strText) && bRead;
+        benchmark::DoNotOptimize(strText.data());
+    });
+    if (!bRead) return "no history file";
+    const bool bEnglish = pHistory->IsEnglish();
+    w.viewerMs = MedianMs([&] {
+        const double dBefore = AllocatedMB();
+        std::string strText;
+        CTextFile file;
+        file.Open(strPath, CTextFile::modeRead);
+        file.ReadAll(strText);
+        file.Close();
+        CHistoryFileTable table(std::move(strText), bEnglish);
+        const int nRows = table.GetRowCount();
+        size_t nChars = 0;
+        for (int nRow : {0, std::max(0, nRows - kViewerScreenRows)})
+            for (int r = nRow; r < std::min(nRows, nRow + kViewerScreenRows); ++r)
+                for (int c = 0; c < 14; ++c) nChars += table.GetCellText(r, c).size();
+        benchmark::DoNotOptimize(nChars);
+        w.viewerMB = AllocatedMB() - dBefore;
+        w.nViewerRows = static_cast<size_t>(nRows);
+    });
     return std::string();
 }
 
@@ -743,8 +764,9 @@ void PrintFigures(const structFigures& f)
     row("scoreboard export: its text (ms)", a.scoreTextMs, b.scoreTextMs, "%12.4f %12.4f");
     row("scoreboard export: text and file (ms)", a.scoreExportMs, b.scoreExportMs, "%12.3f %12.3f");
     row("history file (MB)", a.historyMB, b.historyMB, "%12.2f %12.2f");
-    std::printf("history viewer's cells of the day's file at the end: %.0f ms, %zu cells, %.1f MB\n", b.viewerMs,
-                b.nViewerCells, b.viewerMB);
+    std::printf("history viewer opening the day's file at the end, its first and last screen: %.0f ms (%.2fx the "
+                "file read alone, %.0f ms), %zu rows, %.1f MB while open\n",
+                b.viewerMs, b.readMs > 0 ? b.viewerMs / b.readMs : 0.0, b.readMs, b.nViewerRows, b.viewerMB);
 }
 }  // namespace
 

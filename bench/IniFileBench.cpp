@@ -25,14 +25,19 @@
 #include <vector>
 
 namespace {
-// The 32 keys of one entry, as the entry list names them.
-std::vector<std::string> EntryKeys(int i)
+// The 32 keys of one entry, as the entry list names them. The stage results
+// ("QualResult[1]007") are no legal key names for GKeyFile, which takes the
+// brackets for a locale; bLegalEverywhere names them "QualResultStage1_007",
+// so each library in a comparison does the same work.
+std::vector<std::string> EntryKeys(int i, bool bLegalEverywhere)
 {
     char n[16];
     std::snprintf(n, sizeof n, "%03d", i);
     std::vector<std::string> keys = {"Driver", "Comment", "CarID", "Track", "Heat", "Lane", "QualResult"};
     for (std::string& k : keys) k += n;
-    for (int stage = 1; stage <= 3; ++stage) keys.push_back("QualResult[" + std::to_string(stage) + "]" + n);
+    for (int stage = 1; stage <= 3; ++stage)
+        keys.push_back(bLegalEverywhere ? "QualResultStage" + std::to_string(stage) + "_" + n
+                                        : "QualResult[" + std::to_string(stage) + "]" + n);
     keys.push_back(std::string("QualByeTime") + n);
     for (int round = 1; round <= 16; ++round) {
         char r[16];
@@ -53,10 +58,10 @@ void WriteEntryList(const std::string& path, const std::vector<std::vector<std::
         for (const std::string& key : entry) WritePrivateProfileString("EntryList", key, value, path);
 }
 
-std::vector<std::vector<std::string>> AllEntryKeys()
+std::vector<std::vector<std::string>> AllEntryKeys(bool bLegalEverywhere = false)
 {
     std::vector<std::vector<std::string>> keys;
-    for (int i = 0; i < 350; ++i) keys.push_back(EntryKeys(i));
+    for (int i = 0; i < 350; ++i) keys.push_back(EntryKeys(i, bLegalEverywhere));
     return keys;
 }
 }  // namespace
@@ -248,10 +253,11 @@ void RunInterleaved(benchmark::State& state, const std::vector<structIniWay>& wa
 }
 }  // namespace
 
-// The entry list written over itself (350 x 32 keys changed), saved once.
+// The entry list written over itself (350 x 32 keys changed), saved once;
+// keys every library takes.
 static void BM_IniBatchBesideQSettingsAndGKeyFile(benchmark::State& state)
 {
-    const auto keys = AllEntryKeys();
+    const auto keys = AllEntryKeys(true);
     std::vector<structIniWay> ways = {
         {"ours", [&](const std::string& p, int r) { OursBatch(p, keys, r); }},
 #if defined(BREXOVANT_BENCH_QSETTINGS)

@@ -1,10 +1,13 @@
-// The race clock: cost of the stamp and of one tick, drift of the clock
-// against the monotonic clock with every core busy, the CPU the timer thread
-// uses, and the wall time of a 2 s race under load.
+// The race clock: cost of the stamp beside a bare read of the monotonic
+// clock, cost of one wake of its timer with every slot armed, the lateness of
+// its alarms in a long race beside a bare thread sleeping to the same kind of
+// deadlines, and the wall time of a 2 s race with every core busy.
 //
-// The drift run lasts 3 s; with BREXOVANT_LONG_BENCH set it lasts 60 s.
+// The alarm run lasts 3 s; with BREXOVANT_LONG_BENCH set it lasts 600 s (a
+// 10-minute race).
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/MillisecondTimer.h"
+#include "RaceManagers/RaceManagerAlarms.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,20 +16,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <random>
+#include <sys/prctl.h>
 #include <thread>
 #include <vector>
 
 namespace {
-CMonotonicMillisecondTimer* g_pRealTimer = nullptr;
 CManualMillisecondTimer* g_pManualTimer = nullptr;
-
-// The race clock's timers, each installed for one benchmark.
-std::unique_ptr<IMillisecondTimer> MakeRealTimer()
-{
-    auto p = std::make_unique<CMonotonicMillisecondTimer>();
-    g_pRealTimer = p.get();
-    return p;
-}
 
 std::unique_ptr<IMillisecondTimer> MakeManualTimer()
 {
@@ -67,35 +64,135 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// Lag of the clock behind CLOCK_MONOTONIC, relative to a reference moment,
-// in milliseconds: taken just after each of nEdges ticks and the smallest
-// kept, so that the delay of seeing a tick does not count.
-double LagAtTickEdges(CWatch& w, int64_t nMonoRef, uint32_t nStampRef, int nEdges)
+double Percentile(std::vector<double> v, double dP)
 {
-    double dBest = 1e9;
-    for (int i = 0; i < nEdges; ++i) {
-        const uint32_t n = w.GetTime();
-        uint32_t nStamp;
-        while ((nStamp = w.GetTime()) == n) {
-        }
-        const int64_t nMono = MonotonicNanos();
-        dBest = std::min(dBest, static_cast<double>(nMono - nMonoRef) / 1e6 - static_cast<double>(nStamp - nStampRef));
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(dP * static_cast<double>(v.size())))];
+}
+
+// The real timer with a note of each moment it was due and when its
+// function ran for it: the lateness of each firing, in microseconds.
+class CTimedRealTimer : public IMillisecondTimer
+{
+public:
+    bool Start(WakeFunction pfnWake, void* pUser) override
+    {
+        m_pfnWake = pfnWake;
+        m_pUser = pUser;
+        return m_real.Start(&CTimedRealTimer::OnWake, this);
     }
-    return dBest;
+    void Stop() override { m_real.Stop(); }
+    int64_t GetNanoseconds() const override { return m_real.GetNanoseconds(); }
+    void Wake() override { m_real.Wake(); }
+
+    CMonotonicMillisecondTimer m_real;
+    std::vector<double> m_fireLateUs;  // on the timer's thread until it stops
+    std::atomic<int64_t> m_nLastFiredDue{-1};
+
+private:
+    static int64_t OnWake(void* pUser, int64_t nNow)
+    {
+        auto* pThis = static_cast<CTimedRealTimer*>(pUser);
+        if (pThis->m_nDue != kNever && nNow >= pThis->m_nDue) {
+            pThis->m_fireLateUs.push_back(static_cast<double>(nNow - pThis->m_nDue) / 1e3);
+            pThis->m_nLastFiredDue.store(pThis->m_nDue);
+        }
+        pThis->m_nDue = pThis->m_pfnWake(pThis->m_pUser, nNow);
+        return pThis->m_nDue;
+    }
+    WakeFunction m_pfnWake = nullptr;
+    void* m_pUser = nullptr;
+    int64_t m_nDue = kNever;
+};
+
+CTimedRealTimer* g_pTimedTimer = nullptr;
+
+// The race format's side of a race with stop-and-go penalties on eight
+// lanes: each expiry is noted (how long after its due moment the worker
+// called out) and the lane gets its next penalty, 0.2 to 2 s ahead.
+class CPenaltyLanes : public IRaceManagerAlarms
+{
+public:
+    void OnPreEndAlarm() override {}
+    void OnTrackCallAlarm() override {}
+    void OnStopAndGoExpired(int nMask) override
+    {
+        const int64_t nNow = g_pTimedTimer->GetNanoseconds();
+        const int64_t nDue = g_pTimedTimer->m_nLastFiredDue.load();
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (nDue >= 0) m_calloutLateUs.push_back(static_cast<double>(nNow - nDue) / 1e3);
+        for (int nLane = 0; nLane < 8; ++nLane)
+            if (nMask & (1 << nLane)) Arm(nLane);
+    }
+    void Arm(int nLane) { CWatch::GetInstance()->SetLaneAlarm(CWatch::eFirstLaneAlarm + nLane, m_delay(m_random)); }
+    std::vector<double> m_calloutLateUs;
+    std::mutex m_lock;
+
+private:
+    std::mt19937 m_random{97};
+    std::uniform_int_distribution<uint32_t> m_delay{200, 2000};
+};
+
+std::vector<double> BareSleeps(int nSeconds)
+{
+    std::vector<double> late;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int64_t> delay(200, 2000);
+    const int64_t nEnd = MonotonicNanos() + static_cast<int64_t>(nSeconds) * 1000000000;
+    int64_t nDue = MonotonicNanos();
+    while (nDue < nEnd) {
+        nDue += delay(random) * 1000000 / 8;  // eight lanes' worth of deadlines
+        timespec ts{static_cast<time_t>(nDue / 1000000000), static_cast<long>(nDue % 1000000000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+        }
+        late.push_back(static_cast<double>(MonotonicNanos() - nDue) / 1e3);
+    }
+    return late;
+}
+
+// A bare thread sleeping to absolute deadlines as often as the race's alarms
+// fall due, with the timer thread's priority and timer slack: what the
+// machine gives such a thread, the lateness in microseconds.
+std::vector<double> BareSleeperLateness(int nSeconds)
+{
+    std::vector<double> late;
+    std::thread sleeper([&] {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        RaiseThreadPriority(true);
+        late = BareSleeps(nSeconds);
+    });
+    sleeper.join();
+    return late;
 }
 }  // namespace
 
+// The program's millisecond stamp beside a bare read of CLOCK_MONOTONIC.
 static void BM_WatchGetTime(benchmark::State& state)
 {
-    CScopedHook<CMillisecondTimerFactoryHook> manualTimer(MakeManualTimer);
     CWatch::DestroyInstance();
-    for (auto _ : state) benchmark::DoNotOptimize(CWatch::GetInstance()->GetTime());
+    CWatch& w = *CWatch::GetInstance();  // the real timer
+    int64_t nBareNs = 0;
+    {
+        const int64_t t0 = MonotonicNanos();
+        for (int i = 0; i < 100000; ++i) benchmark::DoNotOptimize(MonotonicNanos());
+        nBareNs = MonotonicNanos() - t0;
+    }
+    const int64_t t0 = MonotonicNanos();
+    int64_t nCount = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(w.GetTime());
+        ++nCount;
+    }
+    const double dEach = static_cast<double>(MonotonicNanos() - t0) / static_cast<double>(std::max<int64_t>(nCount, 1));
+    state.counters["per_bare_clock_read"] = dEach / (static_cast<double>(nBareNs) / 100000.0);
     CWatch::DestroyInstance();
 }
 BENCHMARK(BM_WatchGetTime);
 
-// One tick of a running race with all sixteen slots armed.
-static void BM_WatchTick(benchmark::State& state)
+// One wake of the clock's timer in a running race with all sixteen slots
+// armed, none due: what each wake-up costs.
+static void BM_WatchWake(benchmark::State& state)
 {
     CScopedHook<CMillisecondTimerFactoryHook> manualTimer(MakeManualTimer);
     CWatch::DestroyInstance();
@@ -104,62 +201,73 @@ static void BM_WatchTick(benchmark::State& state)
     w.SetWarnings(3000000, true, true);
     w.SetPreEndAlarm(5);
     for (int i = 8; i <= 15; ++i) w.SetLaneAlarm(i, 3500000000u);
-    for (auto _ : state) g_pManualTimer->Step(1);
+    for (auto _ : state) {
+        g_pManualTimer->Wake();
+        g_pManualTimer->Step(1);
+    }
     CWatch::DestroyInstance();
 }
-BENCHMARK(BM_WatchTick);
+BENCHMARK(BM_WatchWake);
 
-// Drift of the race clock against CLOCK_MONOTONIC with every core busy (the
-// change of its lag between the start and the end of the run), the largest
-// lag seen on the way, and the CPU the timer thread used.
-static void BM_WatchDriftAllCoresBusy(benchmark::State& state)
+// A race with stop-and-go penalties running out on eight lanes all the time:
+// how late each alarm fires (the timer's thread at the due moment) and how
+// late the worker calls the race format, beside a bare thread sleeping to
+// deadlines as often in the same run; and how often the timer woke.
+static void BM_WatchAlarmLateness(benchmark::State& state)
 {
     const char* pLong = std::getenv("BREXOVANT_LONG_BENCH");
-    const int nSeconds = (pLong && *pLong && *pLong != '0') ? 60 : 3;
+    const int nSeconds = (pLong && *pLong && *pLong != '0') ? 600 : 3;
     for (auto _ : state) {
-        CScopedHook<CMillisecondTimerFactoryHook> realTimer(MakeRealTimer);
+        const std::vector<double> bare = BareSleeperLateness(std::max(3, nSeconds / 10));
+        CScopedHook<CMillisecondTimerFactoryHook> timedTimer([] {
+            auto p = std::make_unique<CTimedRealTimer>();
+            g_pTimedTimer = p.get();
+            return p;
+        });
+        CPenaltyLanes lanes;
+        CScopedService<CRaceManagerAlarmsSeam> alarmsInstalled(&lanes);
         CWatch::DestroyInstance();
-        CBusyCores busy;
         CWatch& w = *CWatch::GetInstance();
-        w.Start(100000, false, 4, false);  // a race runs, so every tick checks the slots
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-
-        const uint32_t nStamp0 = w.GetTime();
-        const int64_t nMono0 = MonotonicNanos();
-        const int64_t nCpu0 = g_pRealTimer->GetThreadCpuNanoseconds();
-        const double dLagStart = LagAtTickEdges(w, nMono0, nStamp0, 50);
-        double dMaxLagMs = 0;
-        const int64_t nEnd = nMono0 + static_cast<int64_t>(nSeconds) * 1000000000;
-        while (MonotonicNanos() < nEnd) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            const uint32_t nStamp = w.GetTime();
-            const int64_t nMono = MonotonicNanos();
-            dMaxLagMs = std::max(dMaxLagMs, static_cast<double>(nMono - nMono0) / 1e6 -
-                                                static_cast<double>(nStamp - nStamp0) - dLagStart);
+        w.Start(nSeconds + 5, false, 4, false);
+        w.SetWarnings(nSeconds + 5, true, false);
+        for (int nLane = 0; nLane < 8; ++nLane) lanes.Arm(nLane);
+        const uint64_t nWakes0 = g_pTimedTimer->m_real.GetWakeCount();
+        const int64_t nCpu0 = g_pTimedTimer->m_real.GetThreadCpuNanoseconds();
+        const int64_t t0 = MonotonicNanos();
+        std::this_thread::sleep_for(std::chrono::seconds(nSeconds));
+        const double dWall = static_cast<double>(MonotonicNanos() - t0) / 1e9;
+        const double dWakes = static_cast<double>(g_pTimedTimer->m_real.GetWakeCount() - nWakes0);
+        const int64_t nCpu = g_pTimedTimer->m_real.GetThreadCpuNanoseconds() - nCpu0;
+        w.StopTimer();  // the timer's notes are read once its thread has ended
+        std::vector<double> callouts;
+        {
+            std::lock_guard<std::mutex> lock(lanes.m_lock);
+            callouts = lanes.m_calloutLateUs;
         }
-        const double dLagEnd = LagAtTickEdges(w, nMono0, nStamp0, 50);
-        const int64_t nCpu1 = g_pRealTimer->GetThreadCpuNanoseconds();
-        const double dWallMs = static_cast<double>(MonotonicNanos() - nMono0) / 1e6;
-
+        const std::vector<double>& fires = g_pTimedTimer->m_fireLateUs;
         state.counters["seconds"] = nSeconds;
-        state.counters["busy_threads"] = static_cast<double>(busy.Count());
-        state.counters["drift_ms"] = dLagEnd - dLagStart;
-        state.counters["max_lag_ms"] = dMaxLagMs;
-        state.counters["clock_thread_cpu_pct"] = 100.0 * static_cast<double>(nCpu1 - nCpu0) / (dWallMs * 1e6);
-        state.counters["largest_backlog_ticks"] = static_cast<double>(g_pRealTimer->GetLargestBacklog());
-        state.counters["realtime_sched"] = g_pRealTimer->IsRealTime() ? 1 : 0;
+        state.counters["alarms"] = static_cast<double>(fires.size());
+        state.counters["fire_p50_us"] = Percentile(fires, 0.50);
+        state.counters["fire_p99_us"] = Percentile(fires, 0.99);
+        state.counters["fire_max_us"] = Percentile(fires, 1.0);
+        state.counters["callout_p99_us"] = Percentile(callouts, 0.99);
+        state.counters["bare_sleep_p50_us"] = Percentile(bare, 0.50);
+        state.counters["bare_sleep_p99_us"] = Percentile(bare, 0.99);
+        state.counters["fire_p99_per_bare"] = Percentile(fires, 0.99) / std::max(1.0, Percentile(bare, 0.99));
+        state.counters["timer_wakes_per_s"] = dWakes / dWall;
+        state.counters["timer_cpu_pct"] = 100.0 * static_cast<double>(nCpu) / (dWall * 1e9);
+        state.counters["realtime_sched"] = g_pTimedTimer->m_real.IsRealTime() ? 1 : 0;
         CWatch::DestroyInstance();
     }
 }
-BENCHMARK(BM_WatchDriftAllCoresBusy)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WatchAlarmLateness)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Wall time from the start of a 2 s race until it reports its end, with
 // every core busy.
 static void BM_WatchTwoSecondRaceAllCoresBusy(benchmark::State& state)
 {
     for (auto _ : state) {
-        CScopedHook<CMillisecondTimerFactoryHook> realTimer(MakeRealTimer);
-        CWatch::DestroyInstance();
+        CWatch::DestroyInstance();  // the real timer
         CBusyCores busy;
         CWatch& w = *CWatch::GetInstance();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -7,6 +7,7 @@
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/PathUtil.h"
+#include "Platform/ThreadName.h"
 
 #include <chrono>
 #include <cstdio>
@@ -107,8 +108,12 @@ CAnnouncer::~CAnnouncer()
 void CAnnouncer::Stop()
 {
     TRACE_ENTER();
-    m_bRunning.store(false);
-    m_bStopping.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bRunning.store(false);
+        m_bStopping.store(true);
+    }
+    m_queued.notify_all();
     while (m_bPlayerAlive.load()) std::this_thread::sleep_for(kStopPoll);
     if (m_player.joinable()) m_player.join();
     {
@@ -116,6 +121,15 @@ void CAnnouncer::Stop()
         m_keepAwakeWake.notify_all();
     }
     if (m_keepAwake.joinable()) m_keepAwake.join();
+}
+
+void CAnnouncer::KeepDeviceAwake(bool bAwake)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_keepAwakeLock);
+        m_bKeepAwake = bAwake;
+    }
+    m_keepAwakeWake.notify_all();
 }
 
 // ---------------------------------------------------------------- the queue
@@ -126,6 +140,7 @@ void CAnnouncer::AddSpeech(const std::string& strText) { Queue(strText, true); }
 
 void CAnnouncer::Queue(const std::string& strText, bool bSpeech)
 {
+    bool bQueued = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         const int nNext = (m_nWrite + 1) % eRingSize;
@@ -134,8 +149,12 @@ void CAnnouncer::Queue(const std::string& strText, bool bSpeech)
             item.strText.assign(strText);
             item.bSpeech = bSpeech;
             m_nWrite = nNext;
-            return;
+            bQueued = true;
         }
+    }
+    if (bQueued) {
+        m_queued.notify_one();
+        return;
     }
     // The ring is full: the item is dropped, the one playing stays intact.
     TRACE_ENTER();
@@ -158,6 +177,7 @@ void CAnnouncer::WaitIdle()
 
 void CAnnouncer::PlayerThread()
 {
+    NameThisThread("announcer");
     m_bPlayerAlive.store(true);
     std::unique_ptr<ISpeaker> pSpeaker = m_fnSpeaker ? m_fnSpeaker(*m_pSound) : nullptr;
     structItem item;
@@ -172,7 +192,8 @@ void CAnnouncer::PlayerThread()
             }
         }
         if (!bHave) {
-            std::this_thread::sleep_for(kIdlePoll);
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_queued.wait(lock, [this] { return m_nRead != m_nWrite || !m_bRunning.load(); });
             continue;
         }
         Play(item, pSpeaker.get());
@@ -195,11 +216,21 @@ void CAnnouncer::Play(const structItem& item, ISpeaker* pSpeaker)
 
 void CAnnouncer::KeepSoundOverHDMIActive()
 {
+    NameThisThread("keep awake");
     LowerThreadPriority();
     // Blocks of silence paced by the monotonic clock, so a device that takes
-    // a block at once does not make the thread spin.
+    // a block at once does not make the thread spin. The first block tells
+    // whether the device plays; the others are played while the race clock
+    // runs, and between races the thread sleeps until the next one.
     auto next = std::chrono::steady_clock::now();
+    bool bFirst = true;
     while (!m_bStopping.load()) {
+        if (!bFirst) {
+            std::unique_lock<std::mutex> lock(m_keepAwakeLock);
+            m_keepAwakeWake.wait(lock, [this] { return m_bKeepAwake || m_bStopping.load(); });
+            if (m_bStopping.load()) return;
+        }
+        bFirst = false;
         if (!m_pSound->PlaySilence(kKeepAwakeBlockMs, &m_bStopping)) {
             if (m_bStopping.load()) return;  // the program is closing
             // The race director hears nothing from here on, so he is told,

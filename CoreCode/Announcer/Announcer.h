@@ -10,8 +10,10 @@
 //
 // A second thread keeps the sound device awake (sound over HDMI falls asleep
 // when idle and cuts the first sound after a pause): it plays silence in
-// blocks of about a second. When the device cannot play, that thread tells
-// the race director once (a message that does not block) and ends.
+// blocks of about a second while the race clock runs, and one block at the
+// start, which tells whether the device plays. When the device cannot play,
+// that thread tells the race director once (a message that does not block)
+// and ends. Both threads sleep without a timeout while they have no work.
 //
 // Threads: Add, AddSpeech, IsIdle and WaitIdle from any thread; only the
 // player advances the read index, only Add the write index, both under the
@@ -58,6 +60,8 @@ public:
     void Add(const std::string& strItem) override;
     // Queues a text that is always spoken, whatever it contains.
     void AddSpeech(const std::string& strText) override;
+    // Plays silence to keep the device awake while bAwake holds.
+    void KeepDeviceAwake(bool bAwake) override;
     // Nothing waits and nothing plays.
     bool IsIdle();
     // Returns once the announcer is idle (checked every 50 ms).
@@ -100,6 +104,7 @@ private:
     const SpeakerFactory m_fnSpeaker;
 
     std::mutex m_lock;  // the indexes and the ring
+    std::condition_variable m_queued;  // an item queued, or the player to stop
     int m_nRead = 0;
     int m_nWrite = 0;
     structItem m_ring[eRingSize];
@@ -108,6 +113,7 @@ private:
     std::atomic<bool> m_bPlayerAlive{false};
     std::atomic<bool> m_bStopping{false};  // raised by Stop: playing ends, the keep-awake thread leaves
     std::mutex m_keepAwakeLock;
+    bool m_bKeepAwake = false;  // under m_keepAwakeLock
     std::condition_variable m_keepAwakeWake;
     std::thread m_player;
     std::thread m_keepAwake;

@@ -16,6 +16,9 @@ public:
     virtual ~IAnnouncerQueue() = default;
     virtual void Add(const std::string& strItem) = 0;
     virtual void AddSpeech(const std::string& strText) = 0;
+    // The race clock runs (true) or has stopped: while it runs, sounds come
+    // at any moment and the sound device is kept awake for them.
+    virtual void KeepDeviceAwake(bool bAwake) { (void)bAwake; }
 };
 
 class CNullAnnouncerQueue : public IAnnouncerQueue

@@ -12,6 +12,7 @@
 #include "Network/PhoneServer.h"
 #include "Platform/Calendar.h"
 #include "Platform/PathUtil.h"
+#include "Platform/ThreadName.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -53,12 +54,23 @@ std::string LanguageWord()
 bool CHistoryFlushClock::WaitNextSecond()
 {
     std::unique_lock<std::mutex> lock(m_lock);
+    m_wake.wait(lock, [this] { return m_bWritten || m_bCancelled; });
+    m_bWritten = false;
     const auto now = std::chrono::steady_clock::now();
     if (!m_bStarted || m_due + std::chrono::seconds(1) < now) m_due = now;  // no burst after a long stall
     m_bStarted = true;
     m_due += std::chrono::seconds(1);
     m_wake.wait_until(lock, m_due, [this] { return m_bCancelled; });
     return !m_bCancelled;
+}
+
+void CHistoryFlushClock::Written()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bWritten = true;
+    }
+    m_wake.notify_all();
 }
 
 void CHistoryFlushClock::Cancel()
@@ -215,7 +227,8 @@ bool CHistory::WriteText(const std::string& strText)
         }
         return false;
     }
-    m_bWritten.store(true);
+    // The flush thread is woken by the first line since its last sync.
+    if (!m_bWritten.exchange(true)) m_pClock->Written();
     return true;
 }
 
@@ -281,6 +294,7 @@ void CHistory::WriteLap(const std::string& strDriver, const std::string& strComm
 
 void CHistory::FlushThread()
 {
+    NameThisThread("history sync");
     // The line lock is not held while the disk works: writers never wait for it.
     while (m_pClock->WaitNextSecond())
         if (m_bWritten.exchange(false)) m_fnSync(m_file.Descriptor());

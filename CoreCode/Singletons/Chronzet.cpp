@@ -12,6 +12,7 @@
 #include "CoreCode/Timing/TimingLinkSeams.h"
 #include "Platform/MillisecondTimer.h"
 #include "Platform/SerialPort.h"
+#include "Platform/ThreadName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -568,6 +569,7 @@ void CChronzet::StartCommandThread()
 void CChronzet::CommandThread()
 {
     TRACE_ENTER();
+    NameThisThread("laptimer cmd");
     RaiseThreadPriority(false);  // above normal where the system allows it
     m_commandEnded.Reset();
     m_commandRunning.Set();
@@ -635,6 +637,7 @@ std::string CChronzet::GetBootText()
 void CChronzet::ReaderThread(std::shared_ptr<CHardwareAccess> pTransport)
 {
     TRACE_ENTER();
+    NameThisThread("laptimer read");
     m_readerEnded.Reset();
     m_readerRunning.Set();
     bool bBootSeen = false;

@@ -11,6 +11,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/PathUtil.h"
 #include "Platform/RandomSource.h"
+#include "Platform/ThreadName.h"
 
 #include <algorithm>
 #include <charconv>
@@ -157,6 +158,7 @@ void CSimulation::Start(const structSimulationSettings& settings)
     m_bFeederAlive = true;
     const bool bReplay = settings.bReplayActive;
     m_thread = std::thread([this, bReplay] {
+        NameThisThread("simulation");
         if (bReplay)
             ReplayThread();
         else

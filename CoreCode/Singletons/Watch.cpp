@@ -6,8 +6,10 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
 #include "Platform/Calendar.h"
+#include "Platform/ThreadName.h"
 #include "RaceManagers/RaceManagerAlarms.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -26,6 +28,7 @@ const char* const kWarningSounds[6] = {
 const char* const kIntermissionBell = "..\\Common\\BoxingBell.wav";
 
 const uint8_t kAllLanes = 0xFF;
+const int64_t kNanosPerMilli = 1000000;
 const int kPowerStateOff = 0;
 
 // A millisecond count as an alarm value: never one of the two markers.
@@ -87,11 +90,8 @@ void CWatch::Init()
     TRACE_ENTER();
     m_nDisplayMode.store(eDisplayWallClock);
     m_bRunning.store(false);
-    Pause(true);
-    m_nTime.store(0);
-    m_nRunningMs.store(0);
-    m_nPausedMs.store(0);
-    m_nRaceMs.store(0);
+    m_spans = structSpans();  // paused, the counters 0
+    m_bPaused.store(true);
     m_nPauseAlarm.store(eUnset);
     for (auto& slot : m_nAlarm) slot.store(eUnset);
 
@@ -103,7 +103,7 @@ void CWatch::Init()
 
     m_pTimer = CreateMillisecondTimer();
     const bool bStarted = m_pTimer && m_pTimer->Start(&CWatch::TimerCallback, this);
-    BX_ASSERT(bStarted, "The race clock's 1 ms timer could not start");
+    BX_ASSERT(bStarted, "The race clock's timer could not start");
 }
 
 void CWatch::StopTimer()
@@ -125,48 +125,105 @@ void CWatch::StopTimer()
     m_worker.join();
 }
 
-// ---------------------------------------------------------------- tick and worker
+// ---------------------------------------------------------------- counters
 
-void CWatch::TimerCallback(void* pUser)
+CWatch::structSpans CWatch::Spans() const
 {
-    static_cast<CWatch*>(pUser)->OnTick();
+    std::lock_guard<std::mutex> lock(m_spansLock);
+    return m_spans;
 }
 
-void CWatch::OnTick()
+int64_t CWatch::RaceNanos(const structSpans& spans, int64_t nNow)
 {
-    // Runs every millisecond: a few atomic steps, no lock, no allocation.
-    const uint32_t nNow = m_nTime.fetch_add(1, std::memory_order_relaxed) + 1;
+    return spans.nRaceBefore + (spans.bPaused ? 0 : nNow - spans.nSegmentStart);
+}
+
+uint32_t CWatch::GetTime() const
+{
+    return static_cast<uint32_t>(Now() / kNanosPerMilli);
+}
+
+uint32_t CWatch::GetRunningTime() const
+{
+    const structSpans spans = Spans();
+    const int64_t nRunning = spans.nRunningBefore + (spans.bPaused ? 0 : Now() - spans.nSegmentStart);
+    return static_cast<uint32_t>(nRunning / kNanosPerMilli);
+}
+
+uint32_t CWatch::GetPausedTime() const
+{
+    const structSpans spans = Spans();
+    if (!spans.bPaused) return spans.nLastPauseMs;
+    return static_cast<uint32_t>((Now() - spans.nSegmentStart) / kNanosPerMilli);
+}
+
+uint32_t CWatch::GetRaceTime() const
+{
+    const structSpans spans = Spans();
+    return static_cast<uint32_t>(RaceNanos(spans, Now()) / kNanosPerMilli);
+}
+
+// ---------------------------------------------------------------- timer and worker
+
+void CWatch::WakeTimer()
+{
+    if (m_pTimer) m_pTimer->Wake();
+}
+
+int64_t CWatch::TimerCallback(void* pUser, int64_t nNowNs)
+{
+    return static_cast<CWatch*>(pUser)->OnWake(nNowNs);
+}
+
+int64_t CWatch::OnWake(int64_t nNowNs)
+{
+    // Fires what is due at this moment and returns when the next alarm is
+    // due: a few atomic steps, no allocation, nothing called out. The slots
+    // are judged under the lock of the moments, so a start (a pause, the
+    // race time set back, the new end, the resume) is seen whole or not at
+    // all: a new race's end is never compared with the old race's time.
+    int64_t nNext = IMillisecondTimer::kNever;
     bool bFired = false;
-    if (m_bPaused.load(std::memory_order_relaxed)) {
-        const uint32_t nPaused = m_nPausedMs.fetch_add(1, std::memory_order_relaxed) + 1;
-        uint32_t nAlarm = m_nPauseAlarm.load(std::memory_order_relaxed);
-        // Unsigned: an unset (or already fired) alarm is never reached.
-        if (nPaused >= nAlarm && m_nPauseAlarm.compare_exchange_strong(nAlarm, eFired)) bFired = true;
-    } else {
-        m_nRunningMs.fetch_add(1, std::memory_order_relaxed);
-        if (m_bRaceStartPending.load()) {
-            // Still a tick from before the start (wrap-safe comparison).
-            if (static_cast<int32_t>(nNow - m_nRaceStartTick.load()) <= 0) return;
-            m_bRaceStartPending.store(false, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> lock(m_spansLock);
+    const structSpans& spans = m_spans;
+    if (spans.bPaused) {
+        uint32_t nAlarm = m_nPauseAlarm.load();
+        if (nAlarm != eUnset && nAlarm != eFired) {
+            const int64_t nDue = spans.nSegmentStart + static_cast<int64_t>(nAlarm) * kNanosPerMilli;
+            if (nNowNs >= nDue) {
+                if (m_nPauseAlarm.compare_exchange_strong(nAlarm, eFired)) bFired = true;
+            } else {
+                nNext = nDue;
+            }
         }
-        const uint32_t nRace = m_nRaceMs.fetch_add(1, std::memory_order_relaxed) + 1;
+    } else {
+        const int64_t nRace = RaceNanos(spans, nNowNs);
         for (int i = 0; i < eAlarmCount; ++i) {
-            uint32_t nAlarm = m_nAlarm[i].load(std::memory_order_relaxed);
-            if (nAlarm <= nRace && m_nAlarm[i].compare_exchange_strong(nAlarm, eFired)) {
-                if (i == eEndAlarm) m_bEndFired.store(true);
-                bFired = true;
+            uint32_t nAlarm = m_nAlarm[i].load();
+            if (nAlarm == eUnset || nAlarm == eFired) continue;
+            const int64_t nAlarmNs = static_cast<int64_t>(nAlarm) * kNanosPerMilli;
+            if (nAlarmNs <= nRace) {
+                if (m_nAlarm[i].compare_exchange_strong(nAlarm, eFired)) {
+                    if (i == eEndAlarm) m_bEndFired.store(true);
+                    bFired = true;
+                }
+            } else {
+                nNext = std::min(nNext, nNowNs + (nAlarmNs - nRace));
             }
         }
     }
+    lock.unlock();
     if (bFired) {
         m_nSignals.fetch_add(1, std::memory_order_acq_rel);
         m_workerEvent.Set();
     }
+    return nNext;
 }
 
 void CWatch::WorkerThread()
 {
     TRACE_ENTER();
+    NameThisThread("clock worker");
     RaiseThreadPriority(false);
     for (;;) {
         m_workerEvent.Wait();
@@ -218,13 +275,16 @@ double CWatch::Start(double dDuration, bool bLapBased, int nDisplayMode, bool bS
 {
     TRACE_ENTER();
     Pause(true);
-    m_nRaceMs.store(0);
+    {
+        std::lock_guard<std::mutex> lock(m_spansLock);
+        m_spans.nRaceBefore = 0;
+    }
     if (nDisplayMode != 0) m_nDisplayMode.store(nDisplayMode);
 
     double dResult = 0.0;
     if (!(dDuration > 0.0)) {  // 0, negative (or not a number): stop
         for (auto& slot : m_nAlarm) slot.store(eUnset);
-        m_bRunning.store(false);
+        if (m_bRunning.exchange(false)) AnnouncerQueue().KeepDeviceAwake(false);
         if (m_bSwitchedPower.load()) dResult = PowerRelaySwitch().PowerOff(kAllLanes, kPowerStateOff);
         m_bSwitchedPower.store(bSwitchPower);
         return dResult;
@@ -239,13 +299,8 @@ double CWatch::Start(double dDuration, bool bLapBased, int nDisplayMode, bool bS
         const double dMs = std::round(dDuration * 1000.0);
         m_nAlarm[eEndAlarm].store(dMs >= static_cast<double>(eFired) ? eFired - 1 : ToAlarmValue(static_cast<int64_t>(dMs)));
     }
-    m_bRunning.store(true);
-    // The tick counts of the clock and of its timer are the same, modulo 2^32.
-    if (m_pTimer) {
-        m_nRaceStartTick.store(static_cast<uint32_t>(m_pTimer->GetCurrentTick()));
-        m_bRaceStartPending.store(true);
-    }
-    Pause(false);
+    if (!m_bRunning.exchange(true)) AnnouncerQueue().KeepDeviceAwake(true);
+    Pause(false);  // the race time counts from this moment, so a race never ends short
     if (bSwitchPower) dResult = PowerRelaySwitch().AllActiveLanesOn();
     return dResult;
 }
@@ -254,13 +309,37 @@ uint32_t CWatch::Pause(bool bPause)
 {
     TRACE_ENTER();
     m_nPauseAlarm.store(eUnset);
-    if (bPause) {
-        m_nPausedMs.store(0);
-        m_bPaused.store(true);
-        return 0;
+    uint32_t nResult = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_spansLock);
+        const int64_t nNow = Now();
+        structSpans& spans = m_spans;
+        if (bPause) {
+            // A pause ends the run so far; a pause while paused begins anew.
+            if (!spans.bPaused) {
+                spans.nRunningBefore += nNow - spans.nSegmentStart;
+                spans.nRaceBefore += nNow - spans.nSegmentStart;
+            }
+            spans.nSegmentStart = nNow;
+            spans.bPaused = true;
+        } else {
+            if (spans.bPaused) {
+                spans.nLastPauseMs = static_cast<uint32_t>((nNow - spans.nSegmentStart) / kNanosPerMilli);
+                spans.nSegmentStart = nNow;
+                spans.bPaused = false;
+            }
+            nResult = spans.nLastPauseMs;
+        }
+        m_bPaused.store(spans.bPaused);
     }
-    m_bPaused.store(false);
-    return m_nPausedMs.load();
+    WakeTimer();
+    return nResult;
+}
+
+void CWatch::SetPauseAlarm(uint32_t nMilliseconds)
+{
+    m_nPauseAlarm.store(nMilliseconds);
+    WakeTimer();
 }
 
 void CWatch::SetWarnings(int nSeconds, bool bEnabled, bool bIntermission)
@@ -289,6 +368,7 @@ void CWatch::SetWarnings(int nSeconds, bool bEnabled, bool bIntermission)
     } else if (nSeconds >= 11) {
         set(6, 10000);
     }
+    WakeTimer();
 }
 
 void CWatch::SetPreEndAlarm(int nSeconds)
@@ -305,19 +385,22 @@ void CWatch::SetPreEndAlarm(int nSeconds)
     uint32_t nValue = nEnd - static_cast<uint32_t>(nSeconds) * 1000u;
     if (nValue == eFired) nValue = eUnset;
     m_nAlarm[ePreEndAlarm].store(nValue);
+    WakeTimer();
 }
 
 void CWatch::SetPreEndAlarmAtRaceTime(uint32_t nMilliseconds)
 {
     TRACE_ENTER();
     m_nAlarm[ePreEndAlarm].store(m_bRunning.load() ? ToAlarmValue(nMilliseconds) : static_cast<uint32_t>(eUnset));
+    WakeTimer();
 }
 
 void CWatch::SetLaneAlarm(int nSlot, uint32_t nMilliseconds)
 {
     TRACE_ENTER();
     if (nSlot < eFirstLaneAlarm || nSlot > eLastLaneAlarm) return;
-    m_nAlarm[nSlot].store(ToAlarmValue(static_cast<int64_t>(m_nRaceMs.load()) + nMilliseconds));
+    m_nAlarm[nSlot].store(ToAlarmValue(static_cast<int64_t>(GetRaceTime()) + nMilliseconds));
+    WakeTimer();
 }
 
 void CWatch::ClearLaneAlarm(int nSlot)
@@ -331,7 +414,7 @@ uint32_t CWatch::GetLaneAlarmRemaining(int nSlot) const
 {
     if (nSlot < eFirstLaneAlarm || nSlot > eLastLaneAlarm) return 0;
     const uint32_t nAlarm = m_nAlarm[nSlot].load();
-    const uint32_t nRace = m_nRaceMs.load();
+    const uint32_t nRace = GetRaceTime();
     // A slot read just before it fires may already be passed by the race time.
     if (nAlarm == eUnset || nAlarm == eFired || nAlarm <= nRace) return 0;
     return nAlarm - nRace;
@@ -348,13 +431,13 @@ void CWatch::EndCountdownNow()
     TRACE_ENTER();
     uint32_t nEnd = m_nAlarm[eEndAlarm].load();
     // The markers count as above 100 too.
-    if (nEnd > 100) m_nAlarm[eEndAlarm].compare_exchange_strong(nEnd, 10);
+    if (nEnd > 100 && m_nAlarm[eEndAlarm].compare_exchange_strong(nEnd, 10)) WakeTimer();
 }
 
 int CWatch::GetRemainingSeconds() const
 {
     const uint32_t nEnd = m_nAlarm[eEndAlarm].load();
-    const uint32_t nRace = m_nRaceMs.load();
+    const uint32_t nRace = GetRaceTime();
     if (nEnd == eUnset || nEnd == eFired || nEnd <= nRace) return 0;
     return static_cast<int>((static_cast<uint64_t>(nEnd - nRace) + 999) / 1000);
 }
@@ -362,7 +445,7 @@ int CWatch::GetRemainingSeconds() const
 double CWatch::GetRemainingTime() const
 {
     const uint32_t nEnd = m_nAlarm[eEndAlarm].load();
-    const uint32_t nRace = m_nRaceMs.load();
+    const uint32_t nRace = GetRaceTime();
     if (nEnd == eUnset || nEnd == eFired || nEnd <= nRace) return 0.0;
     return static_cast<double>(nEnd - nRace) / 1000.0;
 }
@@ -422,7 +505,7 @@ std::string CWatch::FormatClock()
         break;
     }
     case eDisplayElapsed:
-        m_strClock = FormatSeconds(m_nRaceMs.load() / 1000);
+        m_strClock = FormatSeconds(GetRaceTime() / 1000);
         break;
     case eDisplayRemaining:
         m_strClock = FormatSeconds(static_cast<uint32_t>(GetRemainingSeconds()));

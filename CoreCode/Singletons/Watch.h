@@ -1,15 +1,21 @@
 // The race clock and the program-wide millisecond time base.
 //
-// A 1 ms periodic timer advances the counters and fires alarm slots; a worker
-// thread acts on the fired slots: it ends the race time (pause and, when the
-// clock switched it on, all lane power off), queues the time warnings and
-// calls the race format's alarm operations. It also builds the clock text of
-// the main window in three display modes.
+// The counters are read from the timer's monotonic clock: milliseconds since
+// creation, and the running, paused and race milliseconds from the moments
+// the clock last started, paused and resumed. The timer's thread sleeps until
+// the next alarm is due (a slot in race time, the pause alarm in paused time)
+// and fires it at its millisecond; while nothing is due it sleeps without a
+// timeout, and a start, a pause or an alarm set wakes it to plan anew. A
+// worker thread acts on the fired slots: it ends the race time (pause and,
+// when the clock switched it on, all lane power off), queues the time
+// warnings and calls the race format's alarm operations. It also builds the
+// clock text of the main window in three display modes.
 //
-// Threads: the timer thread writes the counters and fires slots (a slot at
-// the fired marker belongs to the worker until the worker resets it); the
-// worker resets fired slots and calls out; the GUI thread starts, pauses, sets
-// alarms and reads. No lock: every shared field is an atomic.
+// Threads: the timer thread fires slots (a slot at the fired marker belongs
+// to the worker until the worker resets it); the worker resets fired slots and
+// calls out; the GUI thread starts, pauses, sets alarms and reads. The slots
+// are atomics; the moments the counters are read from change together under
+// a short lock, held by no call out of the clock.
 #pragma once
 
 #include "Platform/AutoResetEvent.h"
@@ -67,13 +73,14 @@ public:
     CWatch& operator=(const CWatch&) = delete;
 
     // Milliseconds since the clock was created: the program's monotonic stamp.
-    uint32_t GetTime() const { return m_nTime.load(std::memory_order_relaxed); }
+    uint32_t GetTime() const;
     // Milliseconds counted while not paused, never reset (lane-hit stamps).
-    uint32_t GetRunningTime() const { return m_nRunningMs.load(std::memory_order_relaxed); }
-    // Milliseconds since the last pause began.
-    uint32_t GetPausedTime() const { return m_nPausedMs.load(std::memory_order_relaxed); }
+    uint32_t GetRunningTime() const;
+    // Milliseconds since the last pause began (while running: the length of
+    // the last pause).
+    uint32_t GetPausedTime() const;
     // Milliseconds of race time since the last start, pauses not counted.
-    uint32_t GetRaceTime() const { return m_nRaceMs.load(std::memory_order_relaxed); }
+    uint32_t GetRaceTime() const;
 
     // Starts (duration above 0) or stops (0 or less) the race time. Returns
     // the power relays' time stamp when this call switched power, else 0.
@@ -99,7 +106,7 @@ public:
 
     // The pause alarm, in milliseconds of paused time (race formats set it
     // directly; eUnset clears it).
-    void SetPauseAlarm(uint32_t nMilliseconds) { m_nPauseAlarm.store(nMilliseconds); }
+    void SetPauseAlarm(uint32_t nMilliseconds);
     uint32_t GetPauseAlarm() const { return m_nPauseAlarm.load(); }
     uint32_t GetAlarm(int nSlot) const;
 
@@ -119,7 +126,7 @@ public:
     std::string GetAmPmText() const;
     std::string GetClockText() const;
 
-    // Stops the timer and the worker; the counters stand still afterwards.
+    // Stops the timer and the worker; alarms fire no more afterwards.
     void StopTimer();
 
     // Waits until the worker has handled every alarm fired so far; false
@@ -127,21 +134,35 @@ public:
     bool WaitForAlarmsHandled(int nTimeoutMs = 5000) const;
 
 private:
+    // The moments the counters are read from, in nanoseconds of the timer's
+    // clock: the current run or pause began at nSegmentStart; before it the
+    // clock had run nRunningBefore in all and nRaceBefore since the start.
+    struct structSpans
+    {
+        bool bPaused = true;
+        int64_t nSegmentStart = 0;
+        int64_t nRunningBefore = 0;
+        int64_t nRaceBefore = 0;
+        uint32_t nLastPauseMs = 0;  // the length of the last pause, once resumed
+    };
+
     CWatch() = default;
     static CWatch* CreateInstance();
     void Init();
-    static void TimerCallback(void* pUser);
-    void OnTick();
+    int64_t Now() const { return m_pTimer ? m_pTimer->GetNanoseconds() : 0; }
+    structSpans Spans() const;
+    static int64_t RaceNanos(const structSpans& spans, int64_t nNow);
+    void WakeTimer();
+    static int64_t TimerCallback(void* pUser, int64_t nNowNs);
+    int64_t OnWake(int64_t nNowNs);
     void WorkerThread();
     void HandleFiredAlarms();
 
     static std::atomic<CWatch*> s_pInstance;
     static std::mutex s_instanceLock;
 
-    std::atomic<uint32_t> m_nTime{0};
-    std::atomic<uint32_t> m_nRunningMs{0};
-    std::atomic<uint32_t> m_nPausedMs{0};
-    std::atomic<uint32_t> m_nRaceMs{0};
+    mutable std::mutex m_spansLock;
+    structSpans m_spans;
     std::atomic<bool> m_bWorkerRun{false};
     std::atomic<bool> m_bWorkerLeft{true};
     std::atomic<bool> m_bPaused{false};
@@ -160,16 +181,10 @@ private:
     std::string m_strAmPmStacked;
     std::string m_strAmPm;
 
-    // Hand-over counts between the tick and the worker: signals sent, and
+    // Hand-over counts between the timer and the worker: signals sent, and
     // the signals whose alarms the worker has handled.
     std::atomic<uint32_t> m_nSignals{0};
     std::atomic<uint32_t> m_nSignalsHandled{0};
-    // Set by the tick when the end alarm fires; taken by the worker.
+    // Set by the timer when the end alarm fires; taken by the worker.
     std::atomic<bool> m_bEndFired{false};
-    // Race time counts from the first tick whose millisecond lies wholly
-    // after the start: not the millisecond in progress at the start, nor
-    // ticks still due from before it (run late after a stall). So a race
-    // never ends short of its duration.
-    std::atomic<bool> m_bRaceStartPending{false};
-    std::atomic<uint32_t> m_nRaceStartTick{0};
 };

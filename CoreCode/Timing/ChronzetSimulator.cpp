@@ -3,7 +3,6 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Singletons/Watch.h"
 
-#include <chrono>
 
 namespace {
 const char kBootReply[] = "......> ChronzetII - 2.4-SIM\n";
@@ -36,11 +35,10 @@ bool CChronzetSimulator::ReadByte(unsigned char* pByte, const char* pszErrorText
 {
     (void)pszErrorText;
     std::unique_lock<std::mutex> lock(m_lock);
-    // Waits in steps of 30 ms at most; a close ends the wait at once.
-    while (m_queue.empty()) {
-        if (!m_bOpen) return false;
-        m_cv.wait_for(lock, std::chrono::milliseconds(30));
-    }
+    // Every change of the queue and the close are made under the lock and
+    // signalled, so the wait needs no timeout: a close ends it at once.
+    m_cv.wait(lock, [this] { return !m_queue.empty() || !m_bOpen; });
+    if (m_queue.empty()) return false;
     *pByte = m_queue.front();
     m_queue.pop_front();
     return true;

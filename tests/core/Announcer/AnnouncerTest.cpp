@@ -339,19 +339,31 @@ TEST(Announcer, LaneNamesAndNumbersAsRecordedWords)
 // A sound device that cannot play is told to the race director once, in a
 // message that does not block; the race history gets no developer's line
 // (that goes to the trace).
-TEST(Announcer, KeepAwakePlaysPacedSilenceAndTellsTheDirectorOnceWhenTheLayerFails)
+TEST(Announcer, KeepAwakePlaysPacedSilenceWhileTheRaceClockRunsAndTellsTheDirectorOnceWhenTheLayerFails)
 {
     CEventLog history;
     CScopedService<CHistoryLogSeam> historyLogInstalled(&history);
     CRecordingPrompt prompt;
     CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     {
-        // A layer that takes each block at once: one block a second, no spinning.
+        // A layer that takes each block at once: one block at the start (the
+        // device is tried), then one a second while the race clock runs, no
+        // spinning, and none between races.
         auto pSound = std::make_shared<CFakeSound>();
         auto pAnnouncer = MakeAnnouncer(pSound);
         std::this_thread::sleep_for(1500ms);
-        EXPECT_GE(pSound->Silences(), 1);
-        EXPECT_LE(pSound->Silences(), 3);
+        EXPECT_EQ(pSound->Silences(), 1);
+        pAnnouncer->KeepDeviceAwake(true);
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_GE(pSound->Silences(), 2);
+        EXPECT_LE(pSound->Silences(), 4);
+        pAnnouncer->KeepDeviceAwake(false);
+        std::this_thread::sleep_for(1200ms);  // the block under way ends
+        const int nStopped = pSound->Silences();
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(pSound->Silences(), nStopped);
+        pAnnouncer->KeepDeviceAwake(true);
+        EXPECT_TRUE(WaitUntil([&] { return pSound->Silences() > nStopped; }, 2000)) << "the next race";
         pAnnouncer.reset();  // both threads joined
     }
     EXPECT_EQ(prompt.Count(), 0u);

@@ -335,20 +335,35 @@ TEST_F(HistoryFixture, ConcurrentWritersLoseNoLineAndBreakNone)
     for (int i = 0; i < kLaps; ++i) ASSERT_TRUE(texts.count(CUtil::FormatC("Lap%d", i))) << i;
 }
 
-// A flush clock stepped by the test: Step returns once the flush thread has
-// handled every second that passed and waits for the next one.
+// A flush clock stepped by the test, paced as the real one: Step returns
+// once the flush thread has handled every second that passed and waits for
+// the next one, or for lines to be written.
 class CSteppedFlushClock : public IHistoryFlushClock
 {
 public:
     bool WaitNextSecond() override
     {
         std::unique_lock<std::mutex> lock(m_lock);
+        m_bIdle = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_bCancelled || m_bWritten; });
+        m_bIdle = m_bWritten = false;
+        if (m_bCancelled) return false;
+        ++m_nWakes;
+        if (!m_bStarted || m_nDue + 1000 < m_nNow) m_nDue = m_nNow;
+        m_bStarted = true;
         m_nDue += 1000;
         m_bWaiting = true;
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return m_bCancelled || m_nNow >= m_nDue; });
         m_bWaiting = false;
         return !m_bCancelled;
+    }
+    void Written() override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bWritten = true;
+        m_changed.notify_all();
     }
     void Cancel() override
     {
@@ -359,22 +374,29 @@ public:
     void Step(int nMs, bool bWaitForFlush = true)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [this] { return m_bWaiting; });
+        m_changed.wait(lock, [this] { return m_bWaiting || (m_bIdle && !m_bWritten); });
         m_nNow += nMs;
         m_changed.notify_all();
-        if (bWaitForFlush) m_changed.wait(lock, [this] { return m_bWaiting && m_nNow < m_nDue; });
+        if (bWaitForFlush)
+            m_changed.wait(lock, [this] { return (m_bWaiting && m_nNow < m_nDue) || (m_bIdle && !m_bWritten); });
     }
     int Now()
     {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_nNow;
     }
+    // How often the flush thread woke for written lines.
+    int Wakes()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_nWakes;
+    }
 
 private:
     std::mutex m_lock;
     std::condition_variable m_changed;
-    int m_nNow = 0, m_nDue = 0;
-    bool m_bWaiting = false, m_bCancelled = false;
+    int m_nNow = 0, m_nDue = 0, m_nWakes = 0;
+    bool m_bWaiting = false, m_bIdle = false, m_bWritten = false, m_bCancelled = false, m_bStarted = false;
 };
 
 TEST_F(HistoryFixture, FlushOncePerSecondWhileLinesAreWrittenAndOnceMoreAtTheEnd)
@@ -403,8 +425,21 @@ TEST_F(HistoryFixture, FlushOncePerSecondWhileLinesAreWrittenAndOnceMoreAtTheEnd
         std::lock_guard<std::mutex> g(lock);
         EXPECT_EQ(syncTimes, (std::vector<int>{1000, 2000, 3000, 4000}));
     }
+    EXPECT_EQ(pClock->Wakes(), 4) << "no wake-up while no lines are written";
+    // A line after the quiet time is on the disk a second later.
+    pLog->WriteEvent("late", 0);
+    pClock->Step(999);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        EXPECT_EQ(syncTimes.size(), 4u);
+    }
+    pClock->Step(1);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        EXPECT_EQ(syncTimes, (std::vector<int>{1000, 2000, 3000, 4000, 9000}));
+    }
     pLog.reset();
-    ASSERT_EQ(syncTimes.size(), 5u) << "one more sync at the end";
+    ASSERT_EQ(syncTimes.size(), 6u) << "one more sync at the end";
     EXPECT_EQ(lastLines.back(), kEnd) << "after the end event";
 }
 

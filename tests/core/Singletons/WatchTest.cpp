@@ -477,30 +477,80 @@ TEST_F(WatchTest, WallClockText)
     EXPECT_EQ(w.GetAmPmText(), "");
 }
 
-// A timer whose thread runs behind: ticks due before the start that run
-// after it are not race time.
-TEST_F(WatchTest, TicksDueBeforeTheStartAreNotRaceTime)
+// The sound device is kept awake while a race clock runs, and only then.
+TEST_F(WatchTest, TheSoundDeviceIsKeptAwakeWhileTheRaceClockRuns)
 {
-    class CLaggingTimer : public CManualMillisecondTimer
+    class CAwakeRecorder : public CNullAnnouncerQueue
     {
     public:
-        uint64_t GetCurrentTick() const override { return CManualMillisecondTimer::GetCurrentTick() + 35; }
-    };
-    CScopedHook<CMillisecondTimerFactoryHook> laggingClock([this] {
-        auto p = std::make_unique<CLaggingTimer>();
-        m_pTimer = p.get();
-        return p;
-    });
+        void KeepDeviceAwake(bool bAwake) override { calls.push_back(bAwake); }
+        std::vector<bool> calls;
+    } awake;
+    CScopedService<CAnnouncerQueueSeam> announcerQueueInstalled(&awake);
+    CWatch& w = NewWatch();
+    w.Start(0, false, 4, false);
+    EXPECT_TRUE(awake.calls.empty());
+    w.Start(60, false, 4, false);
+    w.Start(30, true, 4, false);
+    w.Pause(true);
+    Step(100);
+    EXPECT_EQ(awake.calls, std::vector<bool>{true});
+    w.StopKeepingDisplay();
+    w.Start(0, false, 4, false);
+    EXPECT_EQ(awake.calls, (std::vector<bool>{true, false}));
+}
+
+// A timer whose thread is held up: time that passed before the start is not
+// race time, and an end that fell due while the thread was held fires at its
+// next wake-up, with the race time read from the clock, not from wake-ups.
+TEST_F(WatchTest, TimeBeforeTheStartIsNotRaceTimeWhenTheTimerRunsBehind)
+{
     CWatch& w = NewWatch();
     Step(100);
+    m_pTimer->Advance(35);  // held up across the start
     w.Start(2.0, false, 4, false);
-    Step(2000);
-    EXPECT_EQ(w.GetRaceTime(), 1965u);
-    EXPECT_EQ(w.GetRunningTime(), 2000u);
+    Step(1999);
+    EXPECT_EQ(w.GetRaceTime(), 1999u);
+    EXPECT_EQ(w.GetRunningTime(), 1999u);
+    EXPECT_EQ(w.GetTime(), 2134u);
     EXPECT_FALSE(w.IsExpired());
-    Step(35);
+    Step(1);
     EXPECT_TRUE(w.IsExpired());
     EXPECT_EQ(w.GetRaceTime(), 2000u);
+
+    w.Start(2.0, false, 4, false);
+    m_pTimer->Advance(2500);  // held up past the end
+    EXPECT_FALSE(w.IsExpired());
+    Step(1);
+    EXPECT_TRUE(w.IsExpired());
+    EXPECT_EQ(w.GetRaceTime(), 2501u);  // the worker paused it when the late end reached it
+}
+
+// Nothing due, nothing woken: a stopped clock, a race clock without alarms
+// and a paused one without a pause alarm never call the timer's wake
+// function; a change calls it once, and an alarm once more when it is due.
+TEST_F(WatchTest, TheTimerWakesOnlyForChangesAndDueAlarms)
+{
+    CWatch& w = NewWatch();
+    Step(1);  // the first call, as the timer starts
+    const uint64_t nStart = m_pTimer->GetWakeCount();
+    Step(60000);
+    EXPECT_EQ(m_pTimer->GetWakeCount(), nStart) << "stopped";
+    w.Start(5, true, 4, false);  // lap-based: no end time
+    Step(60000);
+    EXPECT_EQ(m_pTimer->GetWakeCount(), nStart + 1) << "a lap race";
+    w.SetLaneAlarm(9, 30000);
+    Step(29999);
+    EXPECT_EQ(m_pTimer->GetWakeCount(), nStart + 2);
+    EXPECT_TRUE(m_recorder.Events().empty());
+    Step(1);
+    EXPECT_EQ(m_pTimer->GetWakeCount(), nStart + 3) << "the alarm at its millisecond";
+    EXPECT_EQ(m_recorder.Events(), (Events{"stop-and-go 02"}));
+    Step(60000);
+    EXPECT_EQ(m_pTimer->GetWakeCount(), nStart + 3);
+    w.Pause(true);
+    Step(60000);
+    EXPECT_EQ(m_pTimer->GetWakeCount(), nStart + 4) << "paused";
 }
 
 // The real timer: a 2 s race never ends before 2 s of wall time and ends
@@ -540,53 +590,123 @@ TEST_F(WatchTest, RealTimeTwoSecondRace)
     }
 }
 
-// The real timer runs one tick per elapsed millisecond: after a stall of the
-// tick function it catches up, and it never runs ahead of the clock.
-TEST(MillisecondTimer, CatchesUpAfterStallAndNeverRunsAhead)
+// The real timer after a long sleep: an alarm 3 s ahead with nothing else due
+// fires at its millisecond from the one wake-up planned for it, never early;
+// the bound on its lateness holds on a loaded machine.
+TEST_F(WatchTest, RealTimeAlarmFiresAtItsMillisecondAfterALongSleep)
+{
+    CMonotonicMillisecondTimer* pTimer = nullptr;
+    CScopedHook<CMillisecondTimerFactoryHook> realTimer([&pTimer] {
+        auto p = std::make_unique<CMonotonicMillisecondTimer>();
+        pTimer = p.get();
+        return p;
+    });
+    class CFireClock : public IRaceManagerAlarms
+    {
+    public:
+        void OnPreEndAlarm() override {}
+        void OnTrackCallAlarm() override {}
+        void OnStopAndGoExpired(int nMask) override
+        {
+            nRaceMs.store(CWatch::PeekTime() > 0 ? CWatch::PeekInstance()->GetRaceTime() : 0);
+            nLanes.store(nMask);
+        }
+        std::atomic<uint32_t> nRaceMs{0};
+        std::atomic<int> nLanes{0};
+    } fired;
+    CScopedService<CRaceManagerAlarmsSeam> alarmsInstalled(&fired);
+    CWatch& w = NewWatch();
+    w.Start(600, false, 4, false);  // the end lies far beyond the test
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const uint64_t nWakesBefore = pTimer->GetWakeCount();
+    const uint32_t nSetAt = w.GetRaceTime();
+    w.SetLaneAlarm(9, 3000);
+    const uint32_t nDue = w.GetAlarm(9);
+    ASSERT_GE(nDue, nSetAt + 3000);
+    const auto t0 = std::chrono::steady_clock::now();
+    while (fired.nLanes.load() == 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(6))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(fired.nLanes.load(), 0x02) << "the alarm never fired";
+    const uint32_t nFiredAt = fired.nRaceMs.load();
+    EXPECT_GE(nFiredAt, nDue) << "fired early";
+    EXPECT_LE(nFiredAt, nDue + 250) << "fired long after its millisecond";
+    // The set woke the timer once and the alarm once more: no wake-ups between.
+    EXPECT_LE(pTimer->GetWakeCount() - nWakesBefore, 3u);
+    std::printf("alarm due at %u ms fired at %u ms of race time\n", nDue, nFiredAt);
+}
+
+// The real timer calls its function when asked to, never before: after a
+// call that took long it calls again at once for what fell due meanwhile, and
+// with nothing due it does not call at all.
+TEST(MillisecondTimer, CallsAtTheMomentAskedAndNeverBefore)
 {
     struct structCtx {
-        std::atomic<uint64_t> nTicks{0};
+        std::atomic<int> nCalls{0};
+        std::atomic<int64_t> nEarly{0};
+        std::atomic<int64_t> nAskedNs{0};
         std::atomic<bool> bStall{false};
     } ctx;
     CMonotonicMillisecondTimer timer;
-    const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(timer.Start(
-        [](void* p) {
+        [](void* p, int64_t nNow) -> int64_t {
             auto* c = static_cast<structCtx*>(p);
-            c->nTicks.fetch_add(1);
-            if (c->bStall.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const int64_t nAsked = c->nAskedNs.load();
+            if (nNow < nAsked) c->nEarly.fetch_add(1);
+            c->nCalls.fetch_add(1);
+            if (c->bStall.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Every 20 ms for the first 200 calls, then nothing.
+            const int64_t nNext = c->nCalls.load() < 200 ? nNow + 20'000'000 : IMillisecondTimer::kNever;
+            c->nAskedNs.store(nNext);
+            return nNext;
         },
         &ctx));
-    EXPECT_FALSE(timer.Start([](void*) {}, nullptr));  // already running
+    EXPECT_FALSE(timer.Start([](void*, int64_t) { return IMillisecondTimer::kNever; }, nullptr));  // running
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ctx.bStall = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
-    const uint64_t nTicks = ctx.nTicks.load();
-    const double dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int nCalls = ctx.nCalls.load();
+    // 600 ms of 20 ms steps with a 300 ms stall: about 15 calls, however
+    // loaded the machine.
+    EXPECT_GE(nCalls, 5);
+    EXPECT_LE(nCalls, 40);
+    EXPECT_EQ(ctx.nEarly.load(), 0);
+    ctx.nCalls = 1000;  // nothing due from the next call on
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int nSettled = ctx.nCalls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(ctx.nCalls.load(), nSettled) << "nothing due, no call";
+    timer.Wake();
+    for (int i = 0; i < 1000 && ctx.nCalls.load() == nSettled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(ctx.nCalls.load(), nSettled + 1) << "a wake calls once";
     timer.Stop();
-    const uint64_t nAfterStop = ctx.nTicks.load();
+    timer.Wake();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ctx.nTicks.load(), nAfterStop);
-    EXPECT_LE(static_cast<double>(nTicks), dMs + 1.0);  // never ahead
-    // The 500 ms stall was made up; a loaded machine may hold the timer's
-    // thread up for a while when the ticks are counted.
-    EXPECT_GE(static_cast<double>(nTicks), dMs - 250.0);
-    EXPECT_GE(timer.GetLargestBacklog(), 490u);
-    EXPECT_EQ(timer.GetThreadCpuNanoseconds(), -1);  // stopped
+    EXPECT_EQ(ctx.nCalls.load(), nSettled + 1) << "stopped";
+    EXPECT_EQ(timer.GetThreadCpuNanoseconds(), -1);
 }
 
-TEST(MillisecondTimer, ManualTimerTicksOnlyWhenStartedAndStepped)
+TEST(MillisecondTimer, ManualTimerCallsOnlyWhenStartedAndDue)
 {
-    int n = 0;
+    std::vector<int64_t> calls;
     CManualMillisecondTimer timer;
     timer.Step(5);
-    EXPECT_EQ(n, 0);
-    ASSERT_TRUE(timer.Start([](void* p) { ++*static_cast<int*>(p); }, &n));
-    timer.Step(3);
-    EXPECT_EQ(n, 3);
+    EXPECT_EQ(timer.GetNanoseconds(), 0);
+    ASSERT_TRUE(timer.Start(
+        [](void* p, int64_t nNow) -> int64_t {
+            static_cast<std::vector<int64_t>*>(p)->push_back(nNow / 1000000);
+            return nNow + 3000000;  // again in 3 ms
+        },
+        &calls));
+    timer.Step(7);
+    EXPECT_EQ(calls, (std::vector<int64_t>{1, 4, 7}));
+    timer.Wake();
+    timer.Step(1);
+    timer.Advance(10);
+    timer.Step(1);
+    EXPECT_EQ(calls, (std::vector<int64_t>{1, 4, 7, 8, 19}));
     timer.Stop();
     timer.Step(3);
-    EXPECT_EQ(n, 3);
+    EXPECT_EQ(calls.size(), 5u);
 }
 
 }  // namespace WatchTests

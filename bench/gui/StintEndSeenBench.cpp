@@ -1,0 +1,129 @@
+// The end of a stint as the race director sees it, on the real main window
+// (offscreen platform) at the largest heat race (350 entries on 8 lanes,
+// 2,800 statistics lines), with the program's file-write worker as in the
+// program:
+//   stint_end     the main tick's stint end (CMainTick::EndOfStint: the
+//                 results, statistics, checkpoint and the next stint's lanes
+//                 set up), then the window painted whole and the events
+//                 handled: the window's thread from the stint's end to the
+//                 next stint shown
+//   repaint       the same window painted whole and the events handled,
+//                 nothing changed: the baseline
+// interleaved, the order turned every iteration. Reported: the median and
+// the largest of each, and the stint end's extra over the repaint.
+#include "Dialogs/MainWindow/BrexovantDlg.h"
+
+#include "BenchDataFolder.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "Platform/FileWriteQueue.h"
+#include "RaceManagers/RaceType.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+// 350 entries in heats of 8, and 350 statistics records of every lane.
+void FillLargestHeatRace()
+{
+    CEntryList* pList = CEntryList::GetInstance();
+    {
+        CEntryList::CWriteBatch batch(*pList);
+        pList->SetCount(CEntryList::eMaxEntries, true);
+        for (int i = 0; i < CEntryList::eMaxEntries; ++i) {
+            pList->SetDriver(i, "Driver " + std::to_string(i));
+            pList->SetComment(i, "Club " + std::to_string(i % 9));
+            pList->SetHeatNumber(i, 1 + i / 8);
+            pList->SetLaneNumber(i, 1 + i % 8);
+        }
+    }
+    CStatistics* pStats = CStatistics::GetInstance();
+    pStats->Clear();
+    for (int nStint = 0; nStint < 8; ++nStint)
+        for (int nDriver = 0; nDriver < CEntryList::eMaxEntries; ++nDriver)
+            pStats->AddResult("Driver " + std::to_string(nDriver), "Club", (nDriver + nStint) % 8, 1 + nDriver / 8,
+                              0.0f, 10.0f * static_cast<float>(nStint + 1), 0.0f, 5.0f + (nDriver % 100) / 100.0f, "",
+                              0);
+}
+
+double StintQuantile(std::vector<double> v, double dP)
+{
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(dP * static_cast<double>(v.size())))];
+}
+
+// Paints the whole window now and handles what waits; milliseconds from t0.
+double PaintedAfter(CBrexovantDlg& dlg, std::chrono::steady_clock::time_point t0)
+{
+    dlg.repaint();
+    QApplication::processEvents();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_StintEndAsSeen(benchmark::State& state)
+{
+    CStdErrPrompt prompt;  // a box would show on standard error, answered with its default
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
+    CScopedFileWriteWorker fileWrites;
+    CDataFolder data;
+    if (!data.IsValid()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    auto pDlg = std::make_unique<CBrexovantDlg>(data.Args());
+    pDlg->OnInitDialog();
+    pDlg->show();
+    CEngine& engine = pDlg->Engine();
+    g_pSettings->NumberOfLanes.Set(8);
+    g_pSettings->Intermission.Set(0);
+    g_pSettings->AnnounceWinner.Set(false);
+    engine.SetRaceType(eRaceTypeHeatRace);
+    FillLargestHeatRace();
+    pDlg->Logic().SetupMainDisplay();
+    PaintedAfter(*pDlg, std::chrono::steady_clock::now());
+
+    std::vector<double> stintEnd, repaint;
+    bool bStintFirst = true;
+    for (auto _ : state) {
+        engine.StartOfStint();
+        for (int k = 0; k < 8; ++k) {
+            engine.m_lanes[k].dStintLaps = 20 + k;
+            engine.m_lanes[k].dBestLap = 4.5 + 0.01 * k;
+        }
+        QApplication::processEvents();
+        for (int nStep = 0; nStep < 2; ++nStep) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if (bStintFirst == (nStep == 0)) {
+                pDlg->Tick().EndOfStint();
+                stintEnd.push_back(PaintedAfter(*pDlg, t0));
+            } else {
+                repaint.push_back(PaintedAfter(*pDlg, t0));
+            }
+        }
+        bStintFirst = !bStintFirst;
+        DrainFileWrites();
+    }
+    pDlg.reset();
+    state.counters["stint_end_p50_ms"] = StintQuantile(stintEnd, 0.5);
+    state.counters["stint_end_max_ms"] = StintQuantile(stintEnd, 1.0);
+    state.counters["repaint_p50_ms"] = StintQuantile(repaint, 0.5);
+    state.counters["repaint_max_ms"] = StintQuantile(repaint, 1.0);
+    state.counters["extra_p50_ms"] = StintQuantile(stintEnd, 0.5) - StintQuantile(repaint, 0.5);
+    state.counters["extra_max_ms"] = StintQuantile(stintEnd, 1.0) - StintQuantile(repaint, 1.0);
+    state.counters["stint_end_per_repaint"] =
+        StintQuantile(repaint, 0.5) > 0 ? StintQuantile(stintEnd, 0.5) / StintQuantile(repaint, 0.5) : 0.0;
+}
+BENCHMARK(BM_StintEndAsSeen)->Iterations(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace
