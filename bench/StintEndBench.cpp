@@ -18,6 +18,7 @@
 #include "Platform/IniFile.h"
 #include "Platform/MillisecondTimer.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "bench/LargestHeatRace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,28 +53,6 @@ std::unique_ptr<CEngine> MakeHeatRaceEngine(const std::string& strData)
     return pEngine;
 }
 
-// 350 entries in heats of 8, and 350 statistics records of every lane.
-void FillLargestHeatRace()
-{
-    CEntryList* pList = CEntryList::GetInstance();
-    if (pList->GetCount() != CEntryList::eMaxEntries) {
-        CEntryList::CWriteBatch batch(*pList);
-        pList->SetCount(CEntryList::eMaxEntries, true);
-        for (int i = 0; i < CEntryList::eMaxEntries; ++i) {
-            pList->SetDriver(i, "Driver " + std::to_string(i));
-            pList->SetComment(i, "Club " + std::to_string(i % 9));
-            pList->SetHeatNumber(i, 1 + i / 8);
-            pList->SetLaneNumber(i, 1 + i % 8);
-        }
-    }
-    CStatistics* pStats = CStatistics::GetInstance();
-    pStats->Clear();
-    for (int nStint = 0; nStint < 8; ++nStint)
-        for (int nDriver = 0; nDriver < CEntryList::eMaxEntries; ++nDriver)
-            pStats->AddResult("Driver " + std::to_string(nDriver), "Club", (nDriver + nStint) % 8, 1 + nDriver / 8,
-                              0.0f, 10.0f * static_cast<float>(nStint + 1), 0.0f, 5.0f + (nDriver % 100) / 100.0f, "",
-                              0);
-}
 }  // namespace
 
 static void BM_StintEndDiskAtOnceBehindAndMemory(benchmark::State& state)
@@ -95,7 +74,7 @@ static void BM_StintEndDiskAtOnceBehindAndMemory(benchmark::State& state)
             std::optional<CScopedFileWriteWorker> worker;
             if (nForm == eDiskBehind) worker.emplace();
             std::unique_ptr<CEngine> pEngine = MakeHeatRaceEngine(arrFolders[nForm]);
-            FillLargestHeatRace();
+            FillLargestHeatRace(true);
             pEngine->StartOfStint();
             for (int k = 0; k < 8; ++k) {
                 pEngine->m_lanes[k].dStintLaps = 20 + k;

@@ -21,6 +21,7 @@
 #include "CoreCode/Singletons/Statistics.h"
 #include "Platform/FileWriteQueue.h"
 #include "RaceManagers/RaceType.h"
+#include "bench/LargestHeatRace.h"
 
 #include <QApplication>
 
@@ -34,28 +35,6 @@
 #include <vector>
 
 namespace {
-// 350 entries in heats of 8, and 350 statistics records of every lane.
-void FillLargestHeatRace()
-{
-    CEntryList* pList = CEntryList::GetInstance();
-    {
-        CEntryList::CWriteBatch batch(*pList);
-        pList->SetCount(CEntryList::eMaxEntries, true);
-        for (int i = 0; i < CEntryList::eMaxEntries; ++i) {
-            pList->SetDriver(i, "Driver " + std::to_string(i));
-            pList->SetComment(i, "Club " + std::to_string(i % 9));
-            pList->SetHeatNumber(i, 1 + i / 8);
-            pList->SetLaneNumber(i, 1 + i % 8);
-        }
-    }
-    CStatistics* pStats = CStatistics::GetInstance();
-    pStats->Clear();
-    for (int nStint = 0; nStint < 8; ++nStint)
-        for (int nDriver = 0; nDriver < CEntryList::eMaxEntries; ++nDriver)
-            pStats->AddResult("Driver " + std::to_string(nDriver), "Club", (nDriver + nStint) % 8, 1 + nDriver / 8,
-                              0.0f, 10.0f * static_cast<float>(nStint + 1), 0.0f, 5.0f + (nDriver % 100) / 100.0f, "",
-                              0);
-}
 
 double StintQuantile(std::vector<double> v, double dP)
 {
@@ -90,7 +69,7 @@ void BM_StintEndAsSeen(benchmark::State& state)
     g_pSettings->Intermission.Set(0);
     g_pSettings->AnnounceWinner.Set(false);
     engine.SetRaceType(eRaceTypeHeatRace);
-    FillLargestHeatRace();
+    FillLargestHeatRace(false);
     pDlg->Logic().SetupMainDisplay();
     PaintedAfter(*pDlg, std::chrono::steady_clock::now());
 
