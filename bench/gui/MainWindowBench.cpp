@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 double MedianMs(std::vector<double> arrMs)
 {
@@ -90,6 +92,19 @@ int main(int argc, char** argv)
     char szRuntime[] = "/tmp/brexovant-bench-run-XXXXXX";
     const bool bOwnRuntime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && ::mkdtemp(szRuntime);
     if (bOwnRuntime) qputenv("XDG_RUNTIME_DIR", szRuntime);
+    // A first start opens its help page with the desktop's launcher: a
+    // benchmark opens nothing on the desktop it runs on.
+    char szStandIns[] = "/tmp/brexovant-bench-bin-XXXXXX";
+    const bool bStandIns = ::mkdtemp(szStandIns);
+    if (bStandIns) {
+        const std::string strLauncher = std::string(szStandIns) + "/xdg-open";
+        if (FILE* pFile = std::fopen(strLauncher.c_str(), "wb")) {
+            std::fputs("#!/bin/sh\nexit 0\n", pFile);
+            std::fclose(pFile);
+            ::chmod(strLauncher.c_str(), 0755);
+        }
+        qputenv("PATH", QByteArray(szStandIns) + ":" + qgetenv("PATH"));
+    }
     QApplication app(argc, argv);
     QFont::insertSubstitution("Arial", "Liberation Sans");
     QFont::insertSubstitution("Microsoft Sans Serif", "Liberation Sans");
@@ -99,5 +114,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::error_code ec;
     if (bOwnRuntime) std::filesystem::remove_all(szRuntime, ec);
+    if (bStandIns) std::filesystem::remove_all(szStandIns, ec);
     return 0;
 }
