@@ -49,9 +49,10 @@ TEST_TOOLS=(
   locales
   # test peers and tools
   python3 python3-pyftpdlib socat sox poppler-utils
-  chromium chromium-driver xvfb xauth x11-utils x11-apps zbar-tools curl
-  # the window tests that need a window manager, and trying the windows by hand
-  openbox xdotool qt6-qpa-plugins
+  chromium chromium-driver xvfb xauth x11-utils zbar-tools curl
+  # the window tests that need a window manager (they read the screen through
+  # libxcb), and trying the windows by hand
+  openbox xdotool qt6-qpa-plugins libxcb1-dev scrot
   # the desktop entry's and the metainfo's checks
   desktop-file-utils appstream
 )

@@ -1,19 +1,11 @@
 // A message box during a race, under a window manager: laps arriving from the
-// simulator, the main window's 50 ms tick running. What the X server shows
-// of the box (read with xwd, not the program's own picture of it) is the box
-// drawn, its text and its buttons, once it stands and again after it was
-// moved: never a black rectangle.
-//
-// On this desktop (Xvfb with openbox, Qt 6.4's xcb platform) a modal window
-// with a parent, opened while a dialog without a parent is shown (the
-// scoreboard is one), stays black on the server although Qt has painted it
-// (its own grab shows the box, its paint and expose events come): with that
-// dialog hidden, or a plain window in its place, or a box without a parent
-// or not modal, it is drawn. Plain Qt windows do the same (a QMessageBox over
-// a QWidget beside a second shown QDialog), so the fault lies below the
-// program; the two tests that show it are disabled until it is mended
-// (--gtest_also_run_disabled_tests runs them), the one-window test proves
-// that the check sees a drawn box.
+// simulator, the main window's 50 ms tick running. What the screen shows
+// where the box stands (the X server's pixels, read over a connection of the
+// test's own, not the program's own picture of it) is the box drawn, its text
+// and its buttons, once it stands and again after it was moved: never a black
+// rectangle. The same for a box beside a second shown window, the case that
+// xwd had shown black; and the check itself sees a box that the server shows
+// black as not drawn, though Qt's picture of it is whole.
 #include "PrivateDesktop.h"
 
 #include "CoreCode/Engine/Engine.h"
@@ -102,12 +94,15 @@ std::string CheckDrawn(QMessageBox& box, const std::string& strName)
     return std::string();
 }
 
-// Shows a plain box over pOwner and checks what the server shows of it.
-std::string PlainBoxDrawn(QWidget* pOwner, const std::string& strName)
+// Shows a plain box over pOwner and checks what the server shows of it
+// (after fnBefore, if given, has done its part to the shown box).
+std::string PlainBoxDrawn(QWidget* pOwner, const std::string& strName,
+                          const std::function<void(QMessageBox*)>& fnBefore = nullptr)
 {
     std::string strDrawn = "not shown";
     WhenModalShows<QMessageBox>([&](QMessageBox* pBox) {
         Pump(800);
+        if (fnBefore) fnBefore(pBox);
         strDrawn = CheckDrawn(*pBox, strName);
         pBox->accept();
     });
@@ -136,7 +131,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(MessageBoxPaint, DISABLED_BoxShownDuringARaceIsDrawnOnTheScreen)
+TEST_F(MessageBoxPaint, BoxShownDuringARaceIsDrawnOnTheScreen)
 {
     REQUIRE_DESKTOP();
     WriteBytes(m_data.File("Brexovant.ini"),
@@ -226,29 +221,49 @@ TEST_F(MessageBoxPaint, DISABLED_BoxShownDuringARaceIsDrawnOnTheScreen)
     main.CloseWithoutQuestion();
 }
 
-// The check itself: a box over the only window is drawn.
-TEST(MessageBoxPaintPlain, BoxOverOneWindowIsDrawn)
+// A plain main window, shown and exposed, for a box to stand over.
+class MessageBoxPaintPlain : public testing::Test
 {
-    REQUIRE_DESKTOP();
-    QWidget main;
-    main.resize(600, 400);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    EXPECT_EQ(PlainBoxDrawn(&main, "message_box_one_window"), "");
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DESKTOP();
+        m_main.resize(600, 400);
+        m_main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_main));
+    }
+    QWidget m_main;
+};
+
+// A box over the only window is drawn.
+TEST_F(MessageBoxPaintPlain, BoxOverOneWindowIsDrawn)
+{
+    EXPECT_EQ(PlainBoxDrawn(&m_main, "message_box_one_window"), "");
 }
 
 // The same with a second window standing beside the first.
-TEST(MessageBoxPaintPlain, DISABLED_BoxBesideASecondWindowIsDrawn)
+TEST_F(MessageBoxPaintPlain, BoxBesideASecondWindowIsDrawn)
 {
-    REQUIRE_DESKTOP();
-    QWidget main;
-    main.resize(600, 400);
-    main.show();
     QDialog other;
     other.resize(500, 300);
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     Pump(500);
-    EXPECT_EQ(PlainBoxDrawn(&main, "message_box_two_windows"), "");
+    EXPECT_EQ(PlainBoxDrawn(&m_main, "message_box_two_windows"), "");
+}
+
+// The check reads the screen, not the program: a box that the server shows
+// black (filled by another client, Qt not told) is not drawn, though the
+// box's own picture of itself is.
+TEST_F(MessageBoxPaintPlain, ABoxTheServerShowsBlackIsNotDrawn)
+{
+    double dOwnBlack = 1;
+    bool bPainted = false;
+    const std::string strDrawn = PlainBoxDrawn(&m_main, "message_box_painted_black", [&](QMessageBox* pBox) {
+        dOwnBlack = InkOf(pBox->grab().toImage(), pBox->rect()).dBlack;
+        bPainted = PaintWindowBlackOnTheServer(pBox->winId());
+    });
+    ASSERT_TRUE(bPainted);
+    EXPECT_LT(dOwnBlack, 0.2);
+    EXPECT_NE(strDrawn.find("not drawn"), std::string::npos) << strDrawn;
 }

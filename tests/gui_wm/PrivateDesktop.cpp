@@ -2,12 +2,14 @@
 
 #include "TestSupport.h"
 
-#include <QProcess>
+
+#include <xcb/xcb.h>
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -82,24 +84,15 @@ void CPrivateDesktop::Stop()
 }
 
 namespace {
-// An XWD file's header: 25 big-endian 32-bit fields, then the window's name,
-// the colour table (12 bytes a colour) and the rows of pixels.
-enum EXwdField {
-    eXwdHeaderSize = 0,
-    eXwdPixmapFormat = 2,
-    eXwdWidth = 4,
-    eXwdHeight = 5,
-    eXwdByteOrder = 7,
-    eXwdBitsPerPixel = 11,
-    eXwdBytesPerLine = 12,
-    eXwdRedMask = 14,
-    eXwdGreenMask = 15,
-    eXwdBlueMask = 16,
-    eXwdColours = 19,
-    eXwdFields = 25
-};
+// One reply of the X server, freed with the reply.
+template <typename T>
+using ReplyPtr = std::unique_ptr<T, decltype(&std::free)>;
 
-uint32_t BigEndian32(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+template <typename T>
+ReplyPtr<T> Reply(T* p)
+{
+    return ReplyPtr<T>(p, &std::free);
+}
 
 // The colour value of a channel under its mask, scaled to 0..255.
 int Channel(uint32_t nPixel, uint32_t nMask)
@@ -114,45 +107,112 @@ int Channel(uint32_t nPixel, uint32_t nMask)
 
 QImage ServerPixelsOfWindow(unsigned long nWindowId, std::string& strProblem)
 {
-    QProcess xwd;
-    xwd.start(QStringLiteral("xwd"), {QStringLiteral("-silent"), QStringLiteral("-id"), QString::number(nWindowId)});
-    if (!xwd.waitForFinished(20000) || xwd.exitCode() != 0) {
-        strProblem = "xwd did not read the window: " + xwd.readAllStandardError().toStdString();
+    // A connection of its own, so that nothing of the program's stands between.
+    int nScreen = 0;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, &nScreen),
+                                                                             &xcb_disconnect);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) {
+        strProblem = "no connection to the X server";
         return {};
     }
-    const QByteArray data = xwd.readAllStandardOutput();
-    const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
-    if (data.size() < eXwdFields * 4) {
-        strProblem = "xwd gave no header";
+    const xcb_setup_t* pSetup = xcb_get_setup(c);
+    xcb_screen_iterator_t itScreen = xcb_setup_roots_iterator(pSetup);
+    for (int i = 0; i < nScreen && itScreen.rem; ++i) xcb_screen_next(&itScreen);
+    if (!itScreen.rem) {
+        strProblem = "the X server has no screen " + std::to_string(nScreen);
         return {};
     }
-    uint32_t h[eXwdFields];
-    for (int i = 0; i < eXwdFields; ++i) h[i] = BigEndian32(p + 4 * i);
-    // Only what Xvfb's 24-bit screens give: a Z pixmap of 24- or 32-bit pixels.
-    const int nBytes = static_cast<int>(h[eXwdBitsPerPixel]) / 8;
-    if (h[eXwdPixmapFormat] != 2 || (nBytes != 3 && nBytes != 4)) {
-        strProblem = "xwd gave an image of another kind (format " + std::to_string(h[eXwdPixmapFormat]) + ", " +
-                     std::to_string(h[eXwdBitsPerPixel]) + " bits a pixel)";
+    const xcb_screen_t* pScreen = itScreen.data;
+    const auto window = static_cast<xcb_window_t>(nWindowId);
+
+    // Where the window's client area stands on the screen.
+    auto geometry = Reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    auto place = Reply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, pScreen->root, 0, 0), nullptr));
+    if (!geometry || !place) {
+        strProblem = "the X server does not know window " + std::to_string(nWindowId);
         return {};
     }
-    const qsizetype nOffset = qsizetype(h[eXwdHeaderSize]) + qsizetype(h[eXwdColours]) * 12;
-    const int nWidth = static_cast<int>(h[eXwdWidth]), nHeight = static_cast<int>(h[eXwdHeight]);
-    const qsizetype nLine = h[eXwdBytesPerLine];
-    if (nWidth <= 0 || nHeight <= 0 || nLine < qsizetype(nWidth) * nBytes || data.size() < nOffset + nLine * nHeight) {
-        strProblem = "xwd's image is cut short";
+    const QRect rcOnScreen =
+        QRect(place->dst_x, place->dst_y, geometry->width, geometry->height)
+            .intersected(QRect(0, 0, pScreen->width_in_pixels, pScreen->height_in_pixels));
+    if (rcOnScreen.isEmpty()) {
+        strProblem = "window " + std::to_string(nWindowId) + " stands off the screen";
         return {};
     }
-    QImage image(nWidth, nHeight, QImage::Format_RGB32);
-    const bool bMsbFirst = h[eXwdByteOrder] != 0;
+
+    // The screen's pixels there: what the root window shows, as a director
+    // would see it, whatever window stands on top.
+    auto image = Reply(xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pScreen->root, static_cast<int16_t>(rcOnScreen.x()),
+                      static_cast<int16_t>(rcOnScreen.y()), static_cast<uint16_t>(rcOnScreen.width()),
+                      static_cast<uint16_t>(rcOnScreen.height()), ~0u),
+        nullptr));
+    if (!image) {
+        strProblem = "the X server gave no image of the screen";
+        return {};
+    }
+    int nBitsPerPixel = 0, nPad = 0;
+    for (xcb_format_iterator_t it = xcb_setup_pixmap_formats_iterator(pSetup); it.rem; xcb_format_next(&it))
+        if (it.data->depth == image->depth) {
+            nBitsPerPixel = it.data->bits_per_pixel;
+            nPad = it.data->scanline_pad;
+        }
+    const xcb_visualtype_t* pVisual = nullptr;
+    for (xcb_depth_iterator_t itDepth = xcb_screen_allowed_depths_iterator(pScreen); itDepth.rem && !pVisual;
+         xcb_depth_next(&itDepth))
+        for (xcb_visualtype_iterator_t itVisual = xcb_depth_visuals_iterator(itDepth.data); itVisual.rem;
+             xcb_visualtype_next(&itVisual))
+            if (itVisual.data->visual_id == image->visual) {
+                pVisual = itVisual.data;
+                break;
+            }
+    // Only what Xvfb's 24-bit screens give: 24- or 32-bit true-colour pixels.
+    const int nBytes = nBitsPerPixel / 8;
+    if ((nBytes != 3 && nBytes != 4) || nPad == 0 || !pVisual || pVisual->_class != XCB_VISUAL_CLASS_TRUE_COLOR) {
+        strProblem = "the screen's pixels are of another kind (" + std::to_string(nBitsPerPixel) + " bits a pixel)";
+        return {};
+    }
+    const int nWidth = rcOnScreen.width(), nHeight = rcOnScreen.height();
+    const qsizetype nLine = (qsizetype(nWidth) * nBitsPerPixel + nPad - 1) / nPad * nPad / 8;
+    const uint8_t* p = xcb_get_image_data(image.get());
+    if (xcb_get_image_data_length(image.get()) < nLine * nHeight) {
+        strProblem = "the screen's image is cut short";
+        return {};
+    }
+    QImage picture(nWidth, nHeight, QImage::Format_RGB32);
+    const bool bMsbFirst = pSetup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     for (int y = 0; y < nHeight; ++y)
         for (int x = 0; x < nWidth; ++x) {
-            const unsigned char* q = p + nOffset + y * nLine + x * nBytes;
+            const uint8_t* q = p + y * nLine + x * nBytes;
             uint32_t nPixel = 0;
             for (int b = 0; b < nBytes; ++b) nPixel |= uint32_t(q[bMsbFirst ? b : nBytes - 1 - b]) << (8 * (nBytes - 1 - b));
-            image.setPixel(x, y, qRgb(Channel(nPixel, h[eXwdRedMask]), Channel(nPixel, h[eXwdGreenMask]),
-                                      Channel(nPixel, h[eXwdBlueMask])));
+            picture.setPixel(x, y, qRgb(Channel(nPixel, pVisual->red_mask), Channel(nPixel, pVisual->green_mask),
+                                        Channel(nPixel, pVisual->blue_mask)));
         }
-    return image;
+    return picture;
+}
+
+bool PaintWindowBlackOnTheServer(unsigned long nWindowId)
+{
+    int nScreen = 0;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, &nScreen),
+                                                                             &xcb_disconnect);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return false;
+    const auto window = static_cast<xcb_window_t>(nWindowId);
+    auto geometry = Reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    if (!geometry) return false;
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t nBlack = 0;
+    xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND, &nBlack);
+    const xcb_rectangle_t rc = {0, 0, geometry->width, geometry->height};
+    xcb_poly_fill_rectangle(c, window, gc, 1, &rc);
+    xcb_free_gc(c, gc);
+    // Done once the server has answered a request sent after the fill.
+    return static_cast<bool>(Reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)));
 }
 
 CPrivateDesktop& Desktop()

@@ -35,10 +35,18 @@ private:
 // The desktop of this test program.
 CPrivateDesktop& Desktop();
 
-// What the X server shows of a window (its client area, as on the screen:
-// the server's pixels read by xwd, not what the program meant to draw); a
-// null image when it could not be read, strProblem then says why.
+// What the screen shows where a window's client area stands: the X server's
+// pixels of the root window there, read over a connection of the test's own,
+// not what the program meant to draw. (Not xwd: its reading of a window on a
+// server with several visuals, as Xvfb's, gave black for windows the screen
+// showed drawn.) A null image when it could not be read, strProblem then says
+// why.
 QImage ServerPixelsOfWindow(unsigned long nWindowId, std::string& strProblem);
+
+// Fills a window's client area black on the X server from another
+// connection, as a window that was never drawn would show; Qt is not told.
+// False when the server could not be reached.
+bool PaintWindowBlackOnTheServer(unsigned long nWindowId);
 
 // First in every test that needs the desktop.
 #define REQUIRE_DESKTOP()                                                    \
