@@ -165,6 +165,31 @@ std::vector<double> BareSleeperLateness(int nSeconds)
     sleeper.join();
     return late;
 }
+
+// Nanoseconds of one bare read of CLOCK_MONOTONIC, the yardstick of the
+// clock's own costs.
+double BareClockReadNanos()
+{
+    const int64_t t0 = MonotonicNanos();
+    for (int i = 0; i < 100000; ++i) benchmark::DoNotOptimize(MonotonicNanos());
+    return static_cast<double>(MonotonicNanos() - t0) / 100000.0;
+}
+
+// Runs the benchmark's loop and reports each pass over a bare clock read
+// measured just before.
+template <typename F>
+void PerBareClockRead(benchmark::State& state, F fnEach)
+{
+    const double dBareNs = BareClockReadNanos();
+    const int64_t t0 = MonotonicNanos();
+    int64_t nCount = 0;
+    for (auto _ : state) {
+        fnEach();
+        ++nCount;
+    }
+    const double dEach = static_cast<double>(MonotonicNanos() - t0) / static_cast<double>(std::max<int64_t>(nCount, 1));
+    state.counters["per_bare_clock_read"] = dEach / std::max(dBareNs, 1e-3);
+}
 }  // namespace
 
 // The program's millisecond stamp beside a bare read of CLOCK_MONOTONIC.
@@ -172,26 +197,13 @@ static void BM_WatchGetTime(benchmark::State& state)
 {
     CWatch::DestroyInstance();
     CWatch& w = *CWatch::GetInstance();  // the real timer
-    int64_t nBareNs = 0;
-    {
-        const int64_t t0 = MonotonicNanos();
-        for (int i = 0; i < 100000; ++i) benchmark::DoNotOptimize(MonotonicNanos());
-        nBareNs = MonotonicNanos() - t0;
-    }
-    const int64_t t0 = MonotonicNanos();
-    int64_t nCount = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(w.GetTime());
-        ++nCount;
-    }
-    const double dEach = static_cast<double>(MonotonicNanos() - t0) / static_cast<double>(std::max<int64_t>(nCount, 1));
-    state.counters["per_bare_clock_read"] = dEach / (static_cast<double>(nBareNs) / 100000.0);
+    PerBareClockRead(state, [&w] { benchmark::DoNotOptimize(w.GetTime()); });
     CWatch::DestroyInstance();
 }
 BENCHMARK(BM_WatchGetTime);
 
 // One wake of the clock's timer in a running race with all sixteen slots
-// armed, none due: what each wake-up costs.
+// armed, none due: what each wake-up costs, beside a bare clock read.
 static void BM_WatchWake(benchmark::State& state)
 {
     CScopedHook<CMillisecondTimerFactoryHook> manualTimer(MakeManualTimer);
@@ -201,10 +213,10 @@ static void BM_WatchWake(benchmark::State& state)
     w.SetWarnings(3000000, true, true);
     w.SetPreEndAlarm(5);
     for (int i = 8; i <= 15; ++i) w.SetLaneAlarm(i, 3500000000u);
-    for (auto _ : state) {
+    PerBareClockRead(state, [] {
         g_pManualTimer->Wake();
         g_pManualTimer->Step(1);
-    }
+    });
     CWatch::DestroyInstance();
 }
 BENCHMARK(BM_WatchWake);

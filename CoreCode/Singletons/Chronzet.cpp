@@ -148,13 +148,7 @@ bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
     std::vector<std::string> arrSearched;
     if (!g_pSettings->ComLock.Get() && SearchPorts(&arrSearched)) return true;
 
-    // Why, on standard error too: one line a port.
-    for (const structConnectFailure& failure : DistinctFailures(m_arrFailures)) {
-        const std::string strReason = FailureReason(failure);
-        if (strReason.empty()) continue;
-        const std::string strMend = FailureMend(failure);
-        TraceLine("Lap timer: " + strReason + (strMend.empty() ? "" : " " + strMend));
-    }
+    WriteFailuresToStderr(m_arrFailures);
     if (BxMessageBox(OpenFailedQuestion(strPort, arrSearched, m_arrFailures), MB_OKCANCEL) == IDCANCEL) {
         CChronzetExitHook::Get()(8);
         return false;  // only when a test's exit function returns
@@ -253,6 +247,16 @@ std::string CChronzet::FailureLines(const std::vector<structConnectFailure>& arr
     }
     for (const std::string& strMend : arrMends) strReasons += strMend + "\n";
     return strReasons;
+}
+
+void CChronzet::WriteFailuresToStderr(const std::vector<structConnectFailure>& arrFailures)
+{
+    for (const structConnectFailure& failure : DistinctFailures(arrFailures)) {
+        const std::string strReason = FailureReason(failure);
+        if (strReason.empty()) continue;
+        const std::string strMend = FailureMend(failure);
+        TraceLine("Lap timer: " + strReason + (strMend.empty() ? "" : " " + strMend));
+    }
 }
 
 void CChronzet::NoteFailure(const std::string& strPort, const std::string& strPath, CHardwareAccess* pTransport,

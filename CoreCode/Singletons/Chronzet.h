@@ -125,6 +125,8 @@ public:
     // mends them (each mend once), every line ending in a line break; empty
     // when no reason is known.
     static std::string FailureLines(const std::vector<structConnectFailure>& arrFailures);
+    // The same reasons on standard error, one line a device with its mend.
+    static void WriteFailuresToStderr(const std::vector<structConnectFailure>& arrFailures);
     // The question asked when the port of the setting cannot be opened at
     // start-up: the port tried and the ports searched, why each failed and
     // what mends it, then dictionary text 95.

@@ -91,7 +91,6 @@ void CWatch::Init()
     m_nDisplayMode.store(eDisplayWallClock);
     m_bRunning.store(false);
     m_spans = structSpans();  // paused, the counters 0
-    m_bPaused.store(true);
     m_nPauseAlarm.store(eUnset);
     for (auto& slot : m_nAlarm) slot.store(eUnset);
 
@@ -330,7 +329,6 @@ uint32_t CWatch::Pause(bool bPause)
             }
             nResult = spans.nLastPauseMs;
         }
-        m_bPaused.store(spans.bPaused);
     }
     WakeTimer();
     return nResult;

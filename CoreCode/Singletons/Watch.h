@@ -91,7 +91,7 @@ public:
     // Pauses or resumes; clears the pause alarm. Resuming returns the
     // milliseconds spent paused, pausing 0.
     uint32_t Pause(bool bPause);
-    bool IsPaused() const { return m_bPaused.load(); }
+    bool IsPaused() const { return Spans().bPaused; }
 
     void SetWarnings(int nSeconds, bool bEnabled, bool bIntermission);
     void SetPreEndAlarm(int nSeconds);
@@ -165,7 +165,6 @@ private:
     structSpans m_spans;
     std::atomic<bool> m_bWorkerRun{false};
     std::atomic<bool> m_bWorkerLeft{true};
-    std::atomic<bool> m_bPaused{false};
     std::atomic<uint32_t> m_nAlarm[eAlarmCount];
     std::atomic<uint32_t> m_nPauseAlarm{eUnset};
     std::unique_ptr<IMillisecondTimer> m_pTimer;

@@ -272,6 +272,7 @@ void CPgmSetupDlgLogic::OnBnClickedButtonSearchHW(IPgmSetupDlgView& view)
         CDigital::GetInstance()->Refresh();
         ShowDecoderList(view);
         view.DataExchange(m_data, false);
+        CChronzet::WriteFailuresToStderr(arrFailures);
         BxMessageBox(NothingFoundText(arrTried, arrFailures));
         return;
     }

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 
 namespace PgmSetupDlgLogicTests {
 
@@ -393,8 +394,9 @@ TEST_F(PgmSetupDlgLogic, SearchFindsALapTimerOnAPseudoTerminal)
     CChronzet::GetInstance()->Close();
 }
 
-// A search whose ports will not open says why, as the start-up question
-// does: a missing port names the ports that are there.
+// A search whose ports will not open says why, in the box and on standard
+// error, as the start-up question does: a missing port names the ports that
+// are there.
 TEST_F(PgmSetupDlgLogic, SearchSaysWhyThePortsWouldNotOpen)
 {
     CPtyDevice device;
@@ -408,12 +410,22 @@ TEST_F(PgmSetupDlgLogic, SearchSaysWhyThePortsWouldNotOpen)
     CPgmSetupDlgLogic logic;
     CFakePgmSetupView view;
     logic.OnInitDialog(view);
+    testing::internal::CaptureStderr();
     logic.OnBnClickedButtonSearchHW(view);
+    const std::string strErr = testing::internal::GetCapturedStderr();
     const auto calls = m_bed.m_prompt.Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].strText, "- No Chronzet found -\n" + strMissing + "\n" + strPresent + "\n\n" + strMissing +
                                     ": no such port.\n" + strPresent + ": opened, but no Chronzet answered.\n" +
                                     "Serial ports present: " + strMissing + ", " + strPresent + ".");
+    // The same reasons on standard error, one line a port with its mend.
+    std::string strLapTimerLines;
+    std::istringstream lines(strErr);
+    for (std::string strLine; std::getline(lines, strLine);)
+        if (strLine.find("Lap timer: ") != std::string::npos) strLapTimerLines += strLine + "\n";
+    EXPECT_EQ(strLapTimerLines, "Brexovant: Lap timer: " + strMissing + ": no such port. Serial ports present: " +
+                                    strMissing + ", " + strPresent + ".\nBrexovant: Lap timer: " + strPresent +
+                                    ": opened, but no Chronzet answered.\n");
     EXPECT_EQ(g_pSettings->COM_A.Get(), "(None)");
     CChronzet::GetInstance()->Close();
 }

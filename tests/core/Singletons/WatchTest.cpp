@@ -671,7 +671,8 @@ TEST(MillisecondTimer, CallsAtTheMomentAskedAndNeverBefore)
     EXPECT_LE(nCalls, 40);
     EXPECT_EQ(ctx.nEarly.load(), 0);
     ctx.nCalls = 1000;  // nothing due from the next call on
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // That call comes within 20 ms, later on a loaded machine.
+    for (int i = 0; i < 400 && ctx.nCalls.load() == 1000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const int nSettled = ctx.nCalls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(ctx.nCalls.load(), nSettled) << "nothing due, no call";
