@@ -1,11 +1,10 @@
 #include "LinkCrowds.h"
 
+#include "../tests/support/Peers/LoopbackFrom.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "Platform/LittleEndian.h"
 #include "Platform/TcpSocket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,28 +29,6 @@ bool StillOpen(int fd)
 }
 }  // namespace
 
-int ConnectLaterFrom(int nHost, int nPort)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    // Many connections of one address share its ports with their peers'.
-    int nOn = 1;
-    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &nOn, sizeof nOn);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(0x7F000000u | static_cast<std::uint32_t>(nHost));
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<unsigned short>(nPort));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // ---------------------------------------------------------------- crowd
 
 CLinkCrowd::CLinkCrowd(int nPort, int nConnections, int nFirstHost, int nHosts, int nBytesPerSecond)
@@ -71,7 +48,8 @@ void CLinkCrowd::Run(int nPort, int nConnections, int nFirstHost, int nHosts, in
     std::vector<int> fds(static_cast<size_t>(nConnections), -1);
     std::vector<size_t> sent(fds.size(), 0);
     auto open = [&](size_t i) {
-        fds[i] = ConnectLaterFrom(nFirstHost + static_cast<int>(i) % nHosts, nPort);
+        fds[i] = ConnectFromLoopbackHost(nFirstHost + static_cast<int>(i) % nHosts, static_cast<unsigned short>(nPort),
+                                         false);
         sent[i] = 0;
         if (fds[i] >= 0) nOpened.fetch_add(1);
     };
@@ -121,7 +99,7 @@ void CSignOnFlooders::Run(int nPort, int nHost)
     std::vector<std::uint8_t> burst;
     while (burst.size() + wrong.size() <= 16384) burst.insert(burst.end(), wrong.begin(), wrong.end());
     while (!m_bStop.load()) {
-        const int fd = ConnectLaterFrom(nHost, nPort);
+        const int fd = ConnectFromLoopbackHost(nHost, static_cast<unsigned short>(nPort), false);
         if (fd < 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;

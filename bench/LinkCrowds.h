@@ -9,10 +9,6 @@
 #include <thread>
 #include <vector>
 
-// A connection to 127.0.0.1:nPort from 127.0.0.nHost, connecting without
-// waiting (the connect goes on in the background); -1 when no socket.
-int ConnectLaterFrom(int nHost, int nPort);
-
 // A crowd of connections spread over the addresses 127.0.0.nFirstHost and
 // the nHosts after it, each reopened as soon as the server closes it. With
 // nBytesPerSecond 0 they send nothing; else each sends that many bytes a

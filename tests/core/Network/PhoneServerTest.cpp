@@ -379,25 +379,45 @@ public:
     std::string GetProgramPath() override { return m_strProgram; }
     std::string m_strProgram;
 };
+
+// The phone page's folder, holding index.html, in a program folder of the
+// test's own, which is the program's while the object lives.
+struct structServedFolder
+{
+    explicit structServedFolder(const std::string& strData)
+        : strRoot(program.Path() + "PersonalCommunicationServer/"), context(strData, program.Path())
+    {
+        fs::create_directories(strRoot);
+        WriteBytes(strRoot + "index.html", "<html>phones</html>");
+    }
+    CTempDir program;
+    const std::string strRoot;
+    CServedContext context;
+    CScopedService<CAppContextSeam> installed{&context};
+};
+
+// Waits until the HTTP side on nPort takes a connection.
+void WaitUntilHttpConnects(unsigned short nPort)
+{
+    for (int i = 0; i < 200 && HttpExchange(nPort, "GET / HTTP/1.1\r\n") == "(no connection)"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 }  // namespace
 
 TEST_F(PhoneServerTest, HttpServesOnlyFilesOfItsFolder)
 {
-    CTempDir program, outside;
-    const std::string strRoot = program.Path() + "PersonalCommunicationServer/";
+    structServedFolder served(m_foundation.m_dir.Path());
+    const std::string& strRoot = served.strRoot;
+    CTempDir outside;
     fs::create_directories(strRoot + "img");
     fs::create_directories(strRoot + "sub");
-    WriteBytes(strRoot + "index.html", "<html>phones</html>");
     WriteBytes(strRoot + "img/x.png", "PNG");
     WriteBytes(strRoot + "X.HTM", "upper");
     WriteBytes(strRoot + "data.bin", "bin");
     WriteBytes(outside.File("secret.txt"), "secret");
     fs::create_symlink(outside.File("secret.txt"), strRoot + "link.txt");
-    CServedContext context(m_foundation.m_dir.Path(), program.Path());
-    CScopedService<CAppContextSeam> appContextInstalled(&context);
     ASSERT_TRUE(StartAndWait());
-    for (int i = 0; i < 200 && HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n\r\n") == "(no connection)"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntilHttpConnects(m_nHttp);
 
     struct Case { std::string strRequest, strStatus, strType; };
     for (const Case& c : std::vector<Case>{
@@ -454,15 +474,9 @@ bool ClosedWithin(int fd, int nMs)
 
 TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
 {
-    CTempDir program;
-    const std::string strRoot = program.Path() + "PersonalCommunicationServer/";
-    fs::create_directories(strRoot);
-    WriteBytes(strRoot + "index.html", "<html>phones</html>");
-    CServedContext context(m_foundation.m_dir.Path(), program.Path());
-    CScopedService<CAppContextSeam> appContextInstalled(&context);
+    const structServedFolder served(m_foundation.m_dir.Path());
     ASSERT_TRUE(StartAndWait());
-    for (int i = 0; i < 200 && HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n") == "(no connection)"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntilHttpConnects(m_nHttp);
 
     // Nine from one address: the oldest of them gives way to the ninth.
     std::vector<int> idle;
@@ -494,15 +508,9 @@ TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
 // phone of its own address that is slow to send its request keeps its place.
 TEST_F(PhoneServerTest, AFullServerMakesRoomFromTheAddressHoldingTheMostNotFromALatePhone)
 {
-    CTempDir program;
-    const std::string strRoot = program.Path() + "PersonalCommunicationServer/";
-    fs::create_directories(strRoot);
-    WriteBytes(strRoot + "index.html", "<html>phones</html>");
-    CServedContext context(m_foundation.m_dir.Path(), program.Path());
-    CScopedService<CAppContextSeam> appContextInstalled(&context);
+    const structServedFolder served(m_foundation.m_dir.Path());
     ASSERT_TRUE(StartAndWait());
-    for (int i = 0; i < 200 && HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n") == "(no connection)"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntilHttpConnects(m_nHttp);
 
     std::vector<int> crowd;
     auto join = [&](int nHost) {

@@ -70,12 +70,6 @@ inline CFakeLinkSettings ModeOne()
 class CLinkFakesFixture
 {
 public:
-    CLinkFakesFixture()
-    {
-    }
-    ~CLinkFakesFixture()
-    {
-    }
     CFakeLinkRuntime m_runtime;
     CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
     CRecordingLinkLog m_log;
