@@ -4,6 +4,7 @@
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "Network/PhoneMessages.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FileWriteQueue.h"
 #include "Platform/PathUtil.h"
@@ -55,18 +56,6 @@ std::string LocalFileInside(const std::string& strDataPath, const std::string& s
     const fs::path relative = file.lexically_relative(data);
     if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return std::string();
     return strDir + strName;
-}
-
-std::vector<std::string> Fields(const std::string& strLine)
-{
-    std::vector<std::string> fields;
-    size_t nStart = 0;
-    for (;;) {
-        const size_t nEnd = strLine.find('\t', nStart);
-        fields.push_back(strLine.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart));
-        if (nEnd == std::string::npos) return fields;
-        nStart = nEnd + 1;
-    }
 }
 }  // namespace
 
@@ -120,7 +109,7 @@ std::vector<_ftpWorkUnit> CKeptPages::Parse(const std::string& strText, const st
             continue;
         }
         if (strLine.empty()) continue;
-        const std::vector<std::string> fields = Fields(strLine);
+        const std::vector<std::string> fields = SplitAtTabs(strLine);
         const bool bShape = fields.size() == 6 && (fields[0] == "0" || fields[0] == "1") &&
                             (fields[1] == "0" || fields[1] == "1");
         _ftpWorkUnit unit;
@@ -157,8 +146,9 @@ void CKeptPages::Save(const std::deque<_ftpWorkUnit>& units)
     for (const _ftpWorkUnit& unit : units)
         if (unit.strLocalName.empty() && unit.pText && !unit.strMirrorCopy.empty())
             copies.push_back({unit.strMirrorCopy, unit.pText});
-    const bool bEmpty = Format(units) == std::string(kHeader) + "\n";
-    FileWriteQueue().Queue([strPath = Path(), strText = Format(units), copies = std::move(copies), bEmpty] {
+    std::string strText = Format(units);
+    const bool bEmpty = strText == std::string(kHeader) + "\n";
+    FileWriteQueue().Queue([strPath = Path(), strText = std::move(strText), copies = std::move(copies), bEmpty] {
         if (bEmpty) {
             if (::unlink(strPath.c_str()) != 0 && errno != ENOENT) ReportUnwritableFile(strPath, errno);
             return;
