@@ -207,11 +207,11 @@ struct structSlotKind
     const char* pszStays;
 };
 const structSlotKind kSlotKinds[CCheckPoint::eSlotFiles] = {
-    {"CheckPointHeader", "The race position stays as it was."},
-    {"CheckPointSetup", "The race setup stays as it was."},
-    {"CheckPointEntry", "The entry list stays as it was."},
-    {"CheckPointStats", "The statistics stay as they were."},
-    {"CheckPointScoreBoard", "The scoreboard stays as it was."},
+    {kHeader, "The race position stays as it was."},
+    {kSetup, "The race setup stays as it was."},
+    {kEntry, "The entry list stays as it was."},
+    {kStats, "The statistics stay as they were."},
+    {kScoreBoard, "The scoreboard stays as it was."},
 };
 // Where the line of a header key starts (npos: no line holds it).
 size_t HeaderLine(const std::string& strHeader, const char* pszKey)
