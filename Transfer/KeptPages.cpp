@@ -8,7 +8,9 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/FileWriteQueue.h"
 #include "Platform/PathUtil.h"
+#include "Transfer/RemotePath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <unistd.h>
@@ -19,18 +21,11 @@ namespace {
 const char kHeader[] = "Brexovant kept web pages 1";
 const char kFileName[] = "KeptWebPages.txt";
 
-bool HasControlCharacter(const std::string& strText)
-{
-    for (char c : strText)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
 // A path on the server below the logon folder: no ".." level, not absolute.
 bool IsSiteRelative(const std::string& strPath)
 {
     if (strPath.empty()) return true;
-    if (strPath[0] == '/' || strPath[0] == '\\' || HasControlCharacter(strPath)) return false;
+    if (strPath[0] == '/' || strPath[0] == '\\' || CRemotePath::HasControlCharacter(strPath)) return false;
     size_t nStart = 0;
     for (;;) {
         const size_t nEnd = strPath.find_first_of("/\\", nStart);
@@ -76,9 +71,7 @@ std::string CKeptPages::Format(const std::deque<_ftpWorkUnit>& units)
             bFree = false;
         }
         const std::string fields[] = {strDir, strName, unit.strRemoteHome, unit.strRemoteName};
-        bool bWritable = true;
-        for (const std::string& strField : fields) bWritable = bWritable && !HasControlCharacter(strField);
-        if (!bWritable) {
+        if (std::any_of(std::begin(fields), std::end(fields), CRemotePath::HasControlCharacter)) {
             TraceLine("kept pages: " + unit.strRemoteName + " has a name the list cannot hold; not listed");
             continue;
         }
@@ -121,7 +114,7 @@ std::vector<_ftpWorkUnit> CKeptPages::Parse(const std::string& strText, const st
             unit.strRemoteHome = fields[4];
             unit.strRemoteName = fields[5];
         }
-        const bool bGood = bShape && !HasControlCharacter(unit.strLocalDir + unit.strLocalName) &&
+        const bool bGood = bShape && !CRemotePath::HasControlCharacter(unit.strLocalDir + unit.strLocalName) &&
                            !LocalFileInside(strDataPath, unit.strLocalDir, unit.strLocalName).empty() &&
                            IsSiteRelative(unit.strRemoteHome) && !unit.strRemoteName.empty() &&
                            IsSiteRelative(unit.strRemoteName);
