@@ -4,10 +4,13 @@
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "Network/PhoneMessages.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FileWriteQueue.h"
 #include "Platform/PathUtil.h"
+#include "Transfer/RemotePath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <unistd.h>
@@ -18,18 +21,11 @@ namespace {
 const char kHeader[] = "Brexovant kept web pages 1";
 const char kFileName[] = "KeptWebPages.txt";
 
-bool HasControlCharacter(const std::string& strText)
-{
-    for (char c : strText)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
 // A path on the server below the logon folder: no ".." level, not absolute.
 bool IsSiteRelative(const std::string& strPath)
 {
     if (strPath.empty()) return true;
-    if (strPath[0] == '/' || strPath[0] == '\\' || HasControlCharacter(strPath)) return false;
+    if (strPath[0] == '/' || strPath[0] == '\\' || CRemotePath::HasControlCharacter(strPath)) return false;
     size_t nStart = 0;
     for (;;) {
         const size_t nEnd = strPath.find_first_of("/\\", nStart);
@@ -56,18 +52,6 @@ std::string LocalFileInside(const std::string& strDataPath, const std::string& s
     if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return std::string();
     return strDir + strName;
 }
-
-std::vector<std::string> Fields(const std::string& strLine)
-{
-    std::vector<std::string> fields;
-    size_t nStart = 0;
-    for (;;) {
-        const size_t nEnd = strLine.find('\t', nStart);
-        fields.push_back(strLine.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart));
-        if (nEnd == std::string::npos) return fields;
-        nStart = nEnd + 1;
-    }
-}
 }  // namespace
 
 std::string CKeptPages::Path() { return AppContext().GetDataPath() + kFileName; }
@@ -87,9 +71,7 @@ std::string CKeptPages::Format(const std::deque<_ftpWorkUnit>& units)
             bFree = false;
         }
         const std::string fields[] = {strDir, strName, unit.strRemoteHome, unit.strRemoteName};
-        bool bWritable = true;
-        for (const std::string& strField : fields) bWritable = bWritable && !HasControlCharacter(strField);
-        if (!bWritable) {
+        if (std::any_of(std::begin(fields), std::end(fields), CRemotePath::HasControlCharacter)) {
             TraceLine("kept pages: " + unit.strRemoteName + " has a name the list cannot hold; not listed");
             continue;
         }
@@ -120,7 +102,7 @@ std::vector<_ftpWorkUnit> CKeptPages::Parse(const std::string& strText, const st
             continue;
         }
         if (strLine.empty()) continue;
-        const std::vector<std::string> fields = Fields(strLine);
+        const std::vector<std::string> fields = SplitAtTabs(strLine);
         const bool bShape = fields.size() == 6 && (fields[0] == "0" || fields[0] == "1") &&
                             (fields[1] == "0" || fields[1] == "1");
         _ftpWorkUnit unit;
@@ -132,7 +114,7 @@ std::vector<_ftpWorkUnit> CKeptPages::Parse(const std::string& strText, const st
             unit.strRemoteHome = fields[4];
             unit.strRemoteName = fields[5];
         }
-        const bool bGood = bShape && !HasControlCharacter(unit.strLocalDir + unit.strLocalName) &&
+        const bool bGood = bShape && !CRemotePath::HasControlCharacter(unit.strLocalDir + unit.strLocalName) &&
                            !LocalFileInside(strDataPath, unit.strLocalDir, unit.strLocalName).empty() &&
                            IsSiteRelative(unit.strRemoteHome) && !unit.strRemoteName.empty() &&
                            IsSiteRelative(unit.strRemoteName);
@@ -157,8 +139,9 @@ void CKeptPages::Save(const std::deque<_ftpWorkUnit>& units)
     for (const _ftpWorkUnit& unit : units)
         if (unit.strLocalName.empty() && unit.pText && !unit.strMirrorCopy.empty())
             copies.push_back({unit.strMirrorCopy, unit.pText});
-    const bool bEmpty = Format(units) == std::string(kHeader) + "\n";
-    FileWriteQueue().Queue([strPath = Path(), strText = Format(units), copies = std::move(copies), bEmpty] {
+    std::string strText = Format(units);
+    const bool bEmpty = strText == std::string(kHeader) + "\n";
+    FileWriteQueue().Queue([strPath = Path(), strText = std::move(strText), copies = std::move(copies), bEmpty] {
         if (bEmpty) {
             if (::unlink(strPath.c_str()) != 0 && errno != ENOENT) ReportUnwritableFile(strPath, errno);
             return;

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -161,7 +160,8 @@ std::string WhyNoEntryList(const std::vector<std::string_view>& lines)
 
 // Statistics lines: name, class, lane, heat, start lane, four numbers,
 // comment, record flag (the name may hold tabs); each record one line per
-// lane of the track, lanes 0, 1, ... in order.
+// lane of the track, lanes 0, 1, ... in order, each a lane the statistics
+// hold.
 std::string WhyNoStatistics(const std::vector<std::string_view>& lines)
 {
     std::vector<int> lanes;
@@ -178,8 +178,14 @@ std::string WhyNoStatistics(const std::vector<std::string_view>& lines)
         bool bOk = c >= 11 && IsWholeNumber(cells[c - 1]);
         for (size_t i = c - 6; bOk && i < c - 2; ++i) bOk = IsDecimal(cells[i]);
         for (size_t i = c - 9; bOk && i < c - 6; ++i) bOk = IsWholeNumber(cells[i]);
+        int nLane = -1;
+        if (bOk) {
+            const std::string_view lane = cells[c - 9];
+            bOk = std::from_chars(lane.data(), lane.data() + lane.size(), nLane).ec == std::errc() && nLane >= 0 &&
+                  nLane < CStatistics::eLanes;
+        }
         if (!bOk) return CUtil::FormatC("It is no statistics text: line %d is no statistics line", static_cast<int>(n + 1));
-        lanes.push_back(std::atoi(std::string(cells[c - 9]).c_str()));
+        lanes.push_back(nLane);
     }
     const int nLanes = lanes.empty() ? 0 : *std::max_element(lanes.begin(), lanes.end()) + 1;
     for (size_t i = 0; i < lanes.size(); ++i)
@@ -207,11 +213,11 @@ struct structSlotKind
     const char* pszStays;
 };
 const structSlotKind kSlotKinds[CCheckPoint::eSlotFiles] = {
-    {"CheckPointHeader", "The race position stays as it was."},
-    {"CheckPointSetup", "The race setup stays as it was."},
-    {"CheckPointEntry", "The entry list stays as it was."},
-    {"CheckPointStats", "The statistics stay as they were."},
-    {"CheckPointScoreBoard", "The scoreboard stays as it was."},
+    {kHeader, "The race position stays as it was."},
+    {kSetup, "The race setup stays as it was."},
+    {kEntry, "The entry list stays as it was."},
+    {kStats, "The statistics stay as they were."},
+    {kScoreBoard, "The scoreboard stays as it was."},
 };
 // Where the line of a header key starts (npos: no line holds it).
 size_t HeaderLine(const std::string& strHeader, const char* pszKey)

@@ -55,9 +55,10 @@ public:
     // whole or not there. Whole is what a save writes: the header its six
     // position lines (each key opening its line), the setup every race
     // option, the entry copy its [EntryList] section with NoOfEntries and
-    // the Driver line of each entry counted, the statistics and scoreboard
-    // copies their lines (one empty line when there is nothing to hold);
-    // every file ends with a line end and holds no NUL byte.
+    // the Driver line of each entry counted, the statistics (each line on a
+    // lane the statistics hold) and scoreboard copies their lines (one empty
+    // line when there is nothing to hold); every file ends with a line end
+    // and holds no NUL byte.
     static std::string DamageOf(int nKind, const std::string& strPath);
     // The header of a slot (0: the latest) when it is there but is no whole
     // header: kept as NAME.bad, and the text naming it and why for the

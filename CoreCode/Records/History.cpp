@@ -40,6 +40,12 @@ std::string CleanField(const std::string& strText)
     return s;
 }
 
+// An event line after its time stamp: type 1, the text, the device's time.
+std::string EventRest(const std::string& strText, double dDeviceTime)
+{
+    return CUtil::FormatC("\t1\t%s\t\t\t\t\t\t\t\t\t\t\t%0.3f\r\n", CleanField(strText).c_str(), dDeviceTime);
+}
+
 // The first word of the language setting (read once, on the creating thread).
 std::string LanguageWord()
 {
@@ -249,10 +255,8 @@ std::string CHistory::AppendLine(const std::string& strRest)
         // takes again says how many were lost; a later failure is told anew.
         if (m_nLinesLost > 0) {
             const long nLostBefore = m_nLinesLost;
-            const std::string strResumed = ApplyHistorySeparator(
-                strStamp + CUtil::FormatC("\t1\t%s\t\t\t\t\t\t\t\t\t\t\t%0.3f\r\n",
-                                          ResumedText(nLostBefore).c_str(), 0.0),
-                m_bEnglish);
+            const std::string strResumed =
+                ApplyHistorySeparator(strStamp + EventRest(ResumedText(nLostBefore), 0.0), m_bEnglish);
             if (WriteText(strResumed)) {
                 nLost = nLostBefore;
                 m_nLinesLost = 0;
@@ -276,7 +280,7 @@ std::string CHistory::AppendLine(const std::string& strRest)
 
 void CHistory::WriteEvent(const std::string& strText, double dDeviceTime)
 {
-    AppendLine(CUtil::FormatC("\t1\t%s\t\t\t\t\t\t\t\t\t\t\t%0.3f\r\n", CleanField(strText).c_str(), dDeviceTime));
+    AppendLine(EventRest(strText, dDeviceTime));
 }
 
 void CHistory::WriteLap(const std::string& strDriver, const std::string& strComment, int nHeat, int nStint, int nLane,

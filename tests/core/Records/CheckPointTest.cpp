@@ -293,6 +293,9 @@ TEST_F(CheckPoint, DamagedFileReplacesNothingIsKeptAsBadAndNamed)
         {"CheckPointHeader", eHeader, strRandom},
         {"CheckPointHeader", eHeader, "Date=26/05/14\r\nRaceNo=7\r\n"},
         {"CheckPointStats", eStats, strRandom},
+        // Statistics lines whose lane is no lane of a track.
+        {"CheckPointStats", eStats, "Ann\tClub\t-1\t1\t0\t10.500\t10.500\t0.000\t5.250\t\t0\r\n"},
+        {"CheckPointStats", eStats, "Ann\tClub\t2147483647\t1\t0\t10.500\t10.500\t0.000\t5.250\t\t0\r\n"},
         {"CheckPointScoreBoard", eScoreBoard, strRandom},
     };
     const std::string strEntryFile = CEntryList::GetInstance()->GetPath();
