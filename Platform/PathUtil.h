@@ -32,7 +32,8 @@ std::string ProgramResourcePath();
 // source tree it was built from, share/brexovant/ of the install prefix it
 // was built for.
 std::vector<std::string> ProgramResourceFolders();
-// Other folders to look in, for tests (the program has none).
+// The folders to look in instead of those, for tests (the program installs
+// none).
 class CResourceFoldersHook : public CProcessHook<CResourceFoldersHook, std::vector<std::string>()>
 {
 public:

@@ -7,6 +7,7 @@
 
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "Dialogs/MainWindow/ProgramWiring.h"
 #include "Dialogs/MainWindow/QtMainDlgServices.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"
 #include "Dialogs/Setup/SetupDlg.h"
@@ -167,23 +168,22 @@ long StackPlace(const std::vector<unsigned long>& ids, const QWidget& w)
 }  // namespace
 
 // The scoreboard belongs to the main window: at the start it stands in front
-// of it, and stays there when the director works in the main window.
+// of it, and stays there when the director works in the main window. The
+// windows are built as main() builds them, by the program's wiring.
 TEST_F(WindowPlacement, TheScoreboardStandsInFrontOfTheMainWindowFromTheStart)
 {
     REQUIRE_DESKTOP();
     CTempDir data;
     CRuntimeDir runtime;
-    CRecordingPrompt prompt;
-    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
     WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
-    CQtMainDlgServices services;
-    auto pMain =
-        std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + data.Path()}, &services);
-    services.SetOwnerWindow(pMain.get());
-    pMain->OnInitDialog();
+    CProgramWiring wiring{std::string()};
+    // The test answers the program's questions (installed over the wiring's).
+    CRecordingPrompt prompt;
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
+    std::unique_ptr<CBrexovantDlg> pMain = wiring.CreateMainWindow({"brexovant", "path=" + data.Path()});
     pMain->show();
-    CScoreBoardDlg* pBoard = services.GetScoreBoardDlg();
+    CScoreBoardDlg* pBoard = wiring.MainDlgServices().GetScoreBoardDlg();
     ASSERT_NE(pBoard, nullptr);
     ASSERT_TRUE(WaitFramedAndSettled(*pMain));
     ASSERT_TRUE(WaitFramedAndSettled(*pBoard));
