@@ -2,7 +2,6 @@
 
 #include "TestSupport.h"
 
-
 #include <xcb/xcb.h>
 
 #include <unistd.h>
@@ -94,6 +93,15 @@ ReplyPtr<T> Reply(T* p)
     return ReplyPtr<T>(p, &std::free);
 }
 
+// A connection to the X server of its own, so that nothing of the program's
+// stands between; nScreen is the display's screen.
+using ConnectionPtr = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+ConnectionPtr Connect(int& nScreen)
+{
+    return ConnectionPtr(xcb_connect(nullptr, &nScreen), &xcb_disconnect);
+}
+
 // The colour value of a channel under its mask, scaled to 0..255.
 int Channel(uint32_t nPixel, uint32_t nMask)
 {
@@ -107,10 +115,8 @@ int Channel(uint32_t nPixel, uint32_t nMask)
 
 QImage ServerPixelsOfWindow(unsigned long nWindowId, std::string& strProblem)
 {
-    // A connection of its own, so that nothing of the program's stands between.
     int nScreen = 0;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, &nScreen),
-                                                                             &xcb_disconnect);
+    const ConnectionPtr connection = Connect(nScreen);
     xcb_connection_t* c = connection.get();
     if (xcb_connection_has_error(c)) {
         strProblem = "no connection to the X server";
@@ -198,8 +204,7 @@ QImage ServerPixelsOfWindow(unsigned long nWindowId, std::string& strProblem)
 bool PaintWindowBlackOnTheServer(unsigned long nWindowId)
 {
     int nScreen = 0;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, &nScreen),
-                                                                             &xcb_disconnect);
+    const ConnectionPtr connection = Connect(nScreen);
     xcb_connection_t* c = connection.get();
     if (xcb_connection_has_error(c)) return false;
     const auto window = static_cast<xcb_window_t>(nWindowId);
