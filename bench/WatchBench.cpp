@@ -8,6 +8,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/MillisecondTimer.h"
 #include "RaceManagers/RaceManagerAlarms.h"
+#include "bench/Quantile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,13 +64,6 @@ private:
     std::atomic<bool> m_bStop{false};
     std::vector<std::thread> m_threads;
 };
-
-double Percentile(std::vector<double> v, double dP)
-{
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(dP * static_cast<double>(v.size())))];
-}
 
 // The real timer with a note of each moment it was due and when its
 // function ran for it: the lateness of each firing, in microseconds.
@@ -259,13 +253,13 @@ static void BM_WatchAlarmLateness(benchmark::State& state)
         const std::vector<double>& fires = g_pTimedTimer->m_fireLateUs;
         state.counters["seconds"] = nSeconds;
         state.counters["alarms"] = static_cast<double>(fires.size());
-        state.counters["fire_p50_us"] = Percentile(fires, 0.50);
-        state.counters["fire_p99_us"] = Percentile(fires, 0.99);
-        state.counters["fire_max_us"] = Percentile(fires, 1.0);
-        state.counters["callout_p99_us"] = Percentile(callouts, 0.99);
-        state.counters["bare_sleep_p50_us"] = Percentile(bare, 0.50);
-        state.counters["bare_sleep_p99_us"] = Percentile(bare, 0.99);
-        state.counters["fire_p99_per_bare"] = Percentile(fires, 0.99) / std::max(1.0, Percentile(bare, 0.99));
+        state.counters["fire_p50_us"] = Quantile(fires, 0.50);
+        state.counters["fire_p99_us"] = Quantile(fires, 0.99);
+        state.counters["fire_max_us"] = Quantile(fires, 1.0);
+        state.counters["callout_p99_us"] = Quantile(callouts, 0.99);
+        state.counters["bare_sleep_p50_us"] = Quantile(bare, 0.50);
+        state.counters["bare_sleep_p99_us"] = Quantile(bare, 0.99);
+        state.counters["fire_p99_per_bare"] = Quantile(fires, 0.99) / std::max(1.0, Quantile(bare, 0.99));
         state.counters["timer_wakes_per_s"] = dWakes / dWall;
         state.counters["timer_cpu_pct"] = 100.0 * static_cast<double>(nCpu) / (dWall * 1e9);
         state.counters["realtime_sched"] = g_pTimedTimer->m_real.IsRealTime() ? 1 : 0;

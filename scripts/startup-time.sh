@@ -64,6 +64,12 @@ done
 export DISPLAY=$DISPLAY_NUMBER
 RUNTIME=$(mktemp -d)
 export XDG_RUNTIME_DIR=$RUNTIME
+# A first start opens its help page with the desktop's launcher: the timed
+# starts open nothing on the desktop this runs on.
+mkdir "$RUNTIME/bin"
+printf '#!/bin/sh\nexit 0\n' > "$RUNTIME/bin/xdg-open"
+chmod 755 "$RUNTIME/bin/xdg-open"
+export PATH="$RUNTIME/bin:$PATH"
 TITLE_PATTERN='"Brexovant Version [^"]* - [^"]*"'
 for i in $(seq 1 "$RUNS"); do
   DATA=$(mktemp -d)

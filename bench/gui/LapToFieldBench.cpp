@@ -21,6 +21,7 @@
 #include "Include/LargeField.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "bench/Quantile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -128,13 +129,6 @@ private:
     std::unique_ptr<CPaintClock> m_pClock;
 };
 
-double Percentile(std::vector<double> arr, double p)
-{
-    if (arr.empty()) return 0.0;
-    std::sort(arr.begin(), arr.end());
-    return arr[std::min(arr.size() - 1, static_cast<size_t>(p * static_cast<double>(arr.size())))];
-}
-
 void BM_LapToLaneField(benchmark::State& state)
 {
     CStdErrPrompt prompt;
@@ -218,14 +212,14 @@ void BM_LapToLaneField(benchmark::State& state)
     device.StopAnswering();
     const char* arrNames[] = {"bare", "arrival", "tick"};
     for (size_t i = 0; i < samples.size(); ++i) {
-        state.counters[std::string(arrNames[i]) + "_p50_ms"] = Percentile(samples[i], 0.50);
-        state.counters[std::string(arrNames[i]) + "_p99_ms"] = Percentile(samples[i], 0.99);
+        state.counters[std::string(arrNames[i]) + "_p50_ms"] = Quantile(samples[i], 0.50);
+        state.counters[std::string(arrNames[i]) + "_p99_ms"] = Quantile(samples[i], 0.99);
     }
     for (size_t i = 1; i < samples.size(); ++i) {
         state.counters[std::string(arrNames[i]) + "_extra_p50_ms"] =
-            Percentile(samples[i], 0.50) - Percentile(samples[0], 0.50);
+            Quantile(samples[i], 0.50) - Quantile(samples[0], 0.50);
         state.counters[std::string(arrNames[i]) + "_extra_p99_ms"] =
-            Percentile(samples[i], 0.99) - Percentile(samples[0], 0.99);
+            Quantile(samples[i], 0.99) - Quantile(samples[0], 0.99);
     }
 }
 BENCHMARK(BM_LapToLaneField)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -22,6 +22,7 @@
 #include "Platform/FileWriteQueue.h"
 #include "RaceManagers/RaceType.h"
 #include "bench/LargestHeatRace.h"
+#include "bench/Quantile.h"
 
 #include <QApplication>
 
@@ -35,13 +36,6 @@
 #include <vector>
 
 namespace {
-
-double StintQuantile(std::vector<double> v, double dP)
-{
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(dP * static_cast<double>(v.size())))];
-}
 
 // Paints the whole window now and handles what waits; milliseconds from t0.
 double PaintedAfter(CBrexovantDlg& dlg, std::chrono::steady_clock::time_point t0)
@@ -95,14 +89,14 @@ void BM_StintEndAsSeen(benchmark::State& state)
         DrainFileWrites();
     }
     pDlg.reset();
-    state.counters["stint_end_p50_ms"] = StintQuantile(stintEnd, 0.5);
-    state.counters["stint_end_max_ms"] = StintQuantile(stintEnd, 1.0);
-    state.counters["repaint_p50_ms"] = StintQuantile(repaint, 0.5);
-    state.counters["repaint_max_ms"] = StintQuantile(repaint, 1.0);
-    state.counters["extra_p50_ms"] = StintQuantile(stintEnd, 0.5) - StintQuantile(repaint, 0.5);
-    state.counters["extra_max_ms"] = StintQuantile(stintEnd, 1.0) - StintQuantile(repaint, 1.0);
+    state.counters["stint_end_p50_ms"] = Quantile(stintEnd, 0.5);
+    state.counters["stint_end_max_ms"] = Quantile(stintEnd, 1.0);
+    state.counters["repaint_p50_ms"] = Quantile(repaint, 0.5);
+    state.counters["repaint_max_ms"] = Quantile(repaint, 1.0);
+    state.counters["extra_p50_ms"] = Quantile(stintEnd, 0.5) - Quantile(repaint, 0.5);
+    state.counters["extra_max_ms"] = Quantile(stintEnd, 1.0) - Quantile(repaint, 1.0);
     state.counters["stint_end_per_repaint"] =
-        StintQuantile(repaint, 0.5) > 0 ? StintQuantile(stintEnd, 0.5) / StintQuantile(repaint, 0.5) : 0.0;
+        Quantile(repaint, 0.5) > 0 ? Quantile(stintEnd, 0.5) / Quantile(repaint, 0.5) : 0.0;
 }
 BENCHMARK(BM_StintEndAsSeen)->Iterations(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
