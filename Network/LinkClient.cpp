@@ -1,12 +1,12 @@
 #include "Network/LinkClient.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Engine/WindowHandOff.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/RaceModel/WindowHandOff.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkConnection.h"

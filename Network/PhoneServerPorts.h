@@ -2,7 +2,7 @@
 // 8080 (HTTP) unless a test installed others (0: any free port). GUI thread.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 struct structPhoneServerPorts
 {

@@ -10,7 +10,7 @@
 // is followed as usual.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // replaceable so tests can fix the moment.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 struct structLocalTime
 {

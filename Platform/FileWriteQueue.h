@@ -13,7 +13,7 @@
 // a restart or a fatal error) it waits until the work handed over is done.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <condition_variable>
 #include <deque>

@@ -5,7 +5,7 @@
 // Until a window system installs its form, registrations go nowhere.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <vector>
 

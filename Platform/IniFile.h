@@ -53,7 +53,7 @@
 // returns false, IniGetFault tells why, and the notice handler hears of it).
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <string>
 #include <utility>

@@ -12,7 +12,7 @@
 // clock that moves one millisecond at a time on the caller's thread.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <atomic>
 #include <condition_variable>

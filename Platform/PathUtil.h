@@ -2,7 +2,7 @@
 // in settings and texts map to '/'.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <string>
 #include <vector>

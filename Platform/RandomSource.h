@@ -4,7 +4,7 @@
 // list of values in turn. Safe from any thread.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <cstdint>
 #include <mutex>

@@ -6,7 +6,7 @@
 // it (CEngine::CreateRaceManager) and so includes no format. Any thread.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 class CRaceManagerBase;
 

@@ -3,6 +3,7 @@
 // that the engine, which includes the header, includes no format.
 #include "RaceManagers/RaceFormatFactory.h"
 
+#include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/Formats/RaceManagerBestOfRounds.h"
 #include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
@@ -20,7 +21,6 @@
 #include "RaceManagers/Formats/RaceManagerTimeTrial.h"
 #include "RaceManagers/Formats/RaceManagerTimedPractice.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
-#include "RaceManagers/RaceType.h"
 
 namespace {
 CRaceManagerBase* MakeRaceFormat(int nType)

@@ -21,8 +21,8 @@
 // changed, and asks the server at once.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
 #include "Platform/BxEvent.h"
+#include "Platform/ProcessService.h"
 
 #include <atomic>
 #include <chrono>

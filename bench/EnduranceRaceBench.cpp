@@ -34,6 +34,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/History.h"
 #include "CoreCode/Records/HistoryFileTable.h"
@@ -53,7 +54,6 @@
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Platform/MillisecondTimer.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
-#include "RaceManagers/RaceType.h"
 
 #include <benchmark/benchmark.h>
 

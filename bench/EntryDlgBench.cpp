@@ -8,9 +8,9 @@
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "FiveRoundEntries.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
-#include "RaceManagers/RaceType.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 //
 // The alarm run lasts 3 s; with BREXOVANT_LONG_BENCH set it lasts 600 s (a
 // 10-minute race).
+#include "CoreCode/RaceModel/RaceManagerAlarms.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/MillisecondTimer.h"
-#include "RaceManagers/RaceManagerAlarms.h"
 #include "bench/Quantile.h"
 
 #include <benchmark/benchmark.h>

@@ -20,7 +20,7 @@ FOUNDATION = ("CoreCode/Foundation/", "CoreCode/Settings/", "CoreCode/Dictionary
 
 # The one header of the foundation our Linux layers may use: the template of
 # the process-wide services (it includes nothing of the program).
-PLATFORM_MAY_USE = {"CoreCode/Foundation/ProcessService.h"}
+PLATFORM_MAY_USE = {"Platform/ProcessService.h"}
 # The engine makes its formats through the race-format factory
 # (RaceManagers/RaceFormatFactory.h) and never names one.
 ENGINE = "CoreCode/Engine/"

@@ -6,7 +6,7 @@
 // installed, items are dropped.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <string>
 

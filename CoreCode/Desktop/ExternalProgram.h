@@ -6,7 +6,7 @@
 // as its working directory.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // English, a number outside the range gives "???".
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <atomic>
 #include <string>

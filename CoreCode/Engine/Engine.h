@@ -5,11 +5,11 @@
 // server; at the end it stops every thread and deletes every service.
 #pragma once
 
-#include "CoreCode/Engine/EngineInbox.h"
-#include "CoreCode/Engine/LaneRecord.h"
 #include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/RaceModel/EngineInbox.h"
+#include "CoreCode/RaceModel/LaneRecord.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "RaceManagers/RaceType.h"
 
 #include <atomic>
 #include <cstdint>

@@ -5,17 +5,17 @@
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Engine/LapServices.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/RaceModel/LapServices.h"
+#include "CoreCode/RaceModel/RaceManagerAlarms.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "RaceManagers/RaceManagerAlarms.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>

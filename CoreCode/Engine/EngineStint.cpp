@@ -4,10 +4,10 @@
 #include "CoreCode/Engine/Engine.h"
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Engine/LapServices.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"

@@ -4,7 +4,7 @@
 // tests point it at a temporary folder.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <string>
 

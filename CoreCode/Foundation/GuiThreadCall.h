@@ -5,7 +5,7 @@
 // Unlike WindowHandOff(), which only posts, this waits.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <condition_variable>
 #include <deque>

@@ -9,7 +9,7 @@
 // with the exit code: no destructor runs while the program's threads work.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 class IProgramClose
 {

@@ -4,7 +4,7 @@
 // standard error; tests install a recording fake with scripted answers.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // the program grows; every member here is reentrant and keeps no state.)
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <ctime>
 #include <string>

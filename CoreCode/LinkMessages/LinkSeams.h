@@ -5,7 +5,7 @@
 // settings are read from the settings store (their defaults without one).
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // windows) no splash is shown.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 // default starts without lights: the lanes in use are armed at once.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 class IStartSequence
 {

@@ -2,8 +2,8 @@
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Engine/LapServices.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"

@@ -4,7 +4,7 @@
 // log is installed, lines are dropped.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 // spreadsheet program started as everywhere else.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 // and every place is empty (999 by "-----").
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <string>
 

@@ -14,8 +14,8 @@
 // ResultSetList).
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
 #include "CoreCode/Settings/PersistBase.h"
+#include "Platform/ProcessService.h"
 
 #include <string>
 #include <vector>

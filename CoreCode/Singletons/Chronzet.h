@@ -5,12 +5,12 @@
 // track-call switch).
 #pragma once
 
-#include "CoreCode/Engine/LaneRecord.h"
-#include "CoreCode/Foundation/ProcessService.h"
+#include "CoreCode/RaceModel/LaneRecord.h"
 #include "CoreCode/Singletons/ChronzetFrameDecoder.h"
 #include "CoreCode/Singletons/ThreadSafeQueue.h"
 #include "CoreCode/Timing/HardwareAccess.h"
 #include "Platform/BxEvent.h"
+#include "Platform/ProcessService.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "CoreCode/Singletons/EntryList.h"
 
-#include "CoreCode/Engine/LaneServicesHost.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/RaceModel/LaneServicesHost.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/TextCodec.h"
 

@@ -1,11 +1,11 @@
 #include "CoreCode/Singletons/Simulation.h"
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Engine/LapServices.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"

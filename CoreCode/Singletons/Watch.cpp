@@ -1,13 +1,13 @@
 #include "CoreCode/Singletons/Watch.h"
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Engine/LaneRecordsView.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/RaceModel/LaneRecordsView.h"
+#include "CoreCode/RaceModel/RaceManagerAlarms.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
 #include "Platform/Calendar.h"
 #include "Platform/ThreadName.h"
-#include "RaceManagers/RaceManagerAlarms.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "CoreCode/Timing/Digital.h"
 
-#include "CoreCode/Engine/LaneServicesHost.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/RaceModel/LaneServicesHost.h"
 
 #include <mutex>
 

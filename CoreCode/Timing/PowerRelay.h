@@ -13,9 +13,9 @@
 // window.
 #pragma once
 
-#include "CoreCode/Engine/LaneRecord.h"
-#include "CoreCode/Foundation/ProcessService.h"
+#include "CoreCode/RaceModel/LaneRecord.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
+#include "Platform/ProcessService.h"
 
 #include <atomic>
 #include <cstdint>

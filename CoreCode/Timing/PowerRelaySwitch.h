@@ -4,7 +4,7 @@
 // The power relays install themselves here; until then nothing is switched.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <cstdint>
 

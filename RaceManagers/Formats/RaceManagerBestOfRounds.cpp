@@ -2,9 +2,9 @@
 #include "RaceManagers/Formats/RaceManagerBestOfRounds.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "RaceManagers/LogicalColumns.h"

@@ -21,12 +21,12 @@
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "RaceManagers/MainWindowIds.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
-#include "RaceManagers/RaceType.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -9,11 +9,11 @@
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
-#include "RaceManagers/RaceType.h"
 
 #include <QApplication>
 

@@ -16,11 +16,11 @@
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "Platform/FileWriteQueue.h"
-#include "RaceManagers/RaceType.h"
 #include "bench/LargestHeatRace.h"
 #include "bench/Quantile.h"
 

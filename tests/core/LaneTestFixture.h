@@ -3,11 +3,11 @@
 // destroyed again at the end of the test.
 #pragma once
 
-#include "CoreCode/Engine/LaneServicesHost.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Lanes/SpeedDisplay.h"
+#include "CoreCode/RaceModel/LaneServicesHost.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Timing/Digital.h"

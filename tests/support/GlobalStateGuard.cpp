@@ -2,7 +2,6 @@
 
 #include "CoreCode/Announcer/Announcer.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/ProcessService.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
@@ -10,6 +9,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkServer.h"
+#include "Platform/ProcessService.h"
 #include "Transfer/FTPProcessor.h"
 
 #include <gmock/gmock.h>

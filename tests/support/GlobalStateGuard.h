@@ -9,7 +9,7 @@
 // is the engine's own tidy-up, which such a test has no engine to do.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "EngineTestBed.h"
 #include "LapFakes.h"
 #include "MainTickFakes.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
-#include "RaceManagers/RaceType.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 

@@ -22,8 +22,8 @@
 #include "LapFakes.h"
 #include "MainDlgFakes.h"
 #include "MainTickFakes.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "Platform/HotKeyService.h"
-#include "RaceManagers/RaceType.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 

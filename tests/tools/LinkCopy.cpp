@@ -26,13 +26,13 @@
 // text command from a linked copy, an ignored one followed by "chatline
 // TEXT", the line the chat window shows; "client started" or "client start
 // failed" when the client's start has its outcome.
-#include "CoreCode/Engine/WindowHandOff.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/RaceModel/WindowHandOff.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkLog.h"

@@ -17,10 +17,10 @@ CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sc
 
 # A tree that keeps every rule: each layer includes what it may.
 CLEAN_TREE = {
-    "CoreCode/Foundation/ProcessService.h": "#pragma once\n#include <functional>\n",
+    "Platform/ProcessService.h": "#pragma once\n#include <functional>\n",
     "CoreCode/Foundation/Util.h": '#pragma once\n#include "Platform/PathUtil.h"\n',
     "CoreCode/Settings/ProgramSettings.h": '#pragma once\n#include "CoreCode/Foundation/Util.h"\n',
-    "Platform/PathUtil.h": '#pragma once\n#include "CoreCode/Foundation/ProcessService.h"\n#include <string>\n',
+    "Platform/PathUtil.h": '#pragma once\n#include "Platform/ProcessService.h"\n#include <string>\n',
     "Platform/PathUtil.cpp": '#include "Platform/PathUtil.h"\n#include "BuildConfig.h"\n',
     "CoreCode/Engine/Engine.h": '#pragma once\n#include "CoreCode/Settings/ProgramSettings.h"\n',
     "CoreCode/Engine/Engine.cpp": (
@@ -28,7 +28,7 @@ CLEAN_TREE = {
         '#include "RaceManagers/RaceFormatFactory.h"\n'
         '#include "RaceManagers/RaceManagerBase.h"\n'
     ),
-    "RaceManagers/RaceFormatFactory.h": '#pragma once\n#include "CoreCode/Foundation/ProcessService.h"\n',
+    "RaceManagers/RaceFormatFactory.h": '#pragma once\n#include "Platform/ProcessService.h"\n',
     "RaceManagers/RaceFormatFactoryDefault.cpp": (
         '#include "RaceManagers/RaceFormatFactory.h"\n'
         '#include "RaceManagers/Formats/RaceManagerHeatRace.h"\n'

@@ -3,7 +3,7 @@
 // copied or pasted.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <optional>
 #include <string>

@@ -3,8 +3,8 @@
 // nothing is printed and failure is returned, as with no printer at all.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
+#include "Platform/ProcessService.h"
 
 #include <string>
 

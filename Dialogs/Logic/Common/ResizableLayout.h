@@ -5,7 +5,7 @@
 // monitor that exists.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <string>
 #include <vector>

@@ -2,19 +2,19 @@
 
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/RaceModel/RaceType.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 #include "RaceManagers/RaceManagerBase.h"
-#include "RaceManagers/RaceType.h"
 
 #include <algorithm>
 #include <cstdlib>

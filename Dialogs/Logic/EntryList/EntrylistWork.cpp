@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Prediction.h"
@@ -14,7 +15,6 @@
 #include "Dialogs/Logic/MainWindow/RaceControlSeams.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
 #include "RaceManagers/RaceManagerBase.h"
-#include "RaceManagers/RaceType.h"
 
 #include <algorithm>
 #include <cstdlib>

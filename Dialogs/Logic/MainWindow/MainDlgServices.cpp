@@ -2,9 +2,9 @@
 
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Singletons/Prediction.h"

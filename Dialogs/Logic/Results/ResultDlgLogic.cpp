@@ -9,13 +9,13 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Lanes/SpeedDisplay.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Records/History.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "RaceManagers/RaceManagerBase.h"
-#include "RaceManagers/RaceType.h"
 #include "Transfer/Publish.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // (CResultDlg) owns one and hands it its list. GUI thread only.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
 #include "Dialogs/Logic/Common/ColManager.h"
+#include "Platform/ProcessService.h"
 #include "RaceManagers/ResultPageSink.h"
 
 #include <cstdint>

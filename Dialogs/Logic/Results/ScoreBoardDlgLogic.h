@@ -9,8 +9,8 @@
 // checkpoint reach it through Scoreboard(). Everything runs on the GUI thread.
 #pragma once
 
-#include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "Dialogs/Logic/MainWindow/MainDlgServices.h"
 
 #include <array>

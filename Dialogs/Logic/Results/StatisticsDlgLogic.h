@@ -9,8 +9,8 @@
 #pragma once
 
 #include "CoreCode/Foundation/ColorRef.h"
-#include "CoreCode/Foundation/ProcessService.h"
 #include "Dialogs/Logic/Common/ColManager.h"
+#include "Platform/ProcessService.h"
 
 #include <cstdint>
 #include <string>

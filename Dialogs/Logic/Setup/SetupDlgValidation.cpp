@@ -3,9 +3,9 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/InputValidator.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"
-#include "RaceManagers/RaceType.h"
 
 #include <algorithm>
 #include <climits>

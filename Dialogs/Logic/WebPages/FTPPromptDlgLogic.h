@@ -4,8 +4,8 @@
 // back after OK; the prompt itself stores nothing.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
+#include "Platform/ProcessService.h"
 
 #include <functional>
 #include <string>

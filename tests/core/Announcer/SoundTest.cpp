@@ -3,7 +3,7 @@
 #include "CoreCode/Announcer/Announcer.h"
 #include "CoreCode/Announcer/Speech.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "EngineTestBed.h"
 #include "Platform/PathUtil.h"

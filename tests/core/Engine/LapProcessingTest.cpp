@@ -7,11 +7,11 @@
 #include "CoreCode/Timing/ChronzetSimulator.h"
 #include "EngineTestBed.h"
 #include "LapFakes.h"
+#include "CoreCode/RaceModel/RaceManagerAlarms.h"
 #include "Platform/IniFile.h"
 #include "Platform/MillisecondTimer.h"
 #include "RaceManagers/MainWindowSurface.h"
 #include "RaceManagers/RaceFormatFactory.h"
-#include "RaceManagers/RaceManagerAlarms.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

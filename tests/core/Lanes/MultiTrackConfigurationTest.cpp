@@ -9,10 +9,10 @@
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
 #include "LinkFakes.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "Network/LinkServer.h"
 #include "Platform/TcpSocket.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
-#include "RaceManagers/RaceType.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

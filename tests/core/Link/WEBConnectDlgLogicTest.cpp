@@ -2,13 +2,13 @@
 // changes and the setting RemoteConnectionType, the port check, the
 // coordination list, the points conversion, the handicap calculators, a
 // refused client and the log lines that fit. The chat logic without a link.
-#include "CoreCode/Engine/ScoreboardSink.h"
-#include "CoreCode/Engine/WindowHandOff.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
+#include "CoreCode/RaceModel/WindowHandOff.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/Link/ChatDlgLogic.h"

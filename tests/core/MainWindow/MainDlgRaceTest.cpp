@@ -30,8 +30,8 @@
 #include "MainDlgFakes.h"
 #include "MainDlgRaceHarness.h"
 #include "MainTickFakes.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "Platform/HotKeyService.h"
-#include "RaceManagers/RaceType.h"
 #include "SurfaceFakes.h"
 #include "Transfer/Publish.h"
 

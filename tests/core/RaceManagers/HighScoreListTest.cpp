@@ -5,12 +5,12 @@
 // through the main tick with a hand-stepped race clock.
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/RaceControl/SplashScreen.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"

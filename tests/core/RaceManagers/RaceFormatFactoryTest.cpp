@@ -4,6 +4,7 @@
 // program's formats in place.
 #include "CoreCode/Engine/Engine.h"
 #include "EngineTestBed.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/Formats/RaceManagerBestOfRounds.h"
 #include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
@@ -22,7 +23,6 @@
 #include "RaceManagers/Formats/RaceManagerTimedPractice.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
 #include "RaceManagers/RaceFormatFactory.h"
-#include "RaceManagers/RaceType.h"
 
 #include <gtest/gtest.h>
 

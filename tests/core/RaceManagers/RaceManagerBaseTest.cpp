@@ -1,7 +1,7 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "LapFakes.h"

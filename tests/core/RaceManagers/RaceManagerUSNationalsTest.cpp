@@ -14,8 +14,8 @@
 #include "EntryDlgFakes.h"
 #include "FormatFakes.h"
 #include "HeatRaceHarness.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
-#include "RaceManagers/RaceType.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // would stop it): every file holds its old content or its new one, never a
 // part and never nothing. And what a killed run leaves behind is swept at the
 // next start, in the program's own folders and by its own names only.
-#include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/StaleFiles.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Records/TrackRecordStore.h"

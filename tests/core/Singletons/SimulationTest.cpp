@@ -2,8 +2,8 @@
 // stepped by hand with a scripted random source and a set power state; the
 // replay through the simulator link on a hand-stepped clock; the feeder's
 // thread on an engine that shuts down.
-#include "CoreCode/Engine/LapServices.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Singletons/Watch.h"

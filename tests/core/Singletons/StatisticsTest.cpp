@@ -5,7 +5,7 @@
 #include "EngineTestBed.h"
 #include "LaneTestFixture.h"
 #include "LinkFakes.h"
-#include "RaceManagers/RaceType.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

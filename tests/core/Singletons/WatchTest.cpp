@@ -1,11 +1,11 @@
 #include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Engine/LaneRecordsView.h"
+#include "CoreCode/RaceModel/LaneRecordsView.h"
+#include "CoreCode/RaceModel/RaceManagerAlarms.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
 #include "Platform/Calendar.h"
 #include "Platform/MillisecondTimer.h"
-#include "RaceManagers/RaceManagerAlarms.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

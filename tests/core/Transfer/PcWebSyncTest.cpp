@@ -4,8 +4,8 @@
 // must write nothing outside the mirror.
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Engine/EngineInbox.h"
 #include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/RaceModel/EngineInbox.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "FakeTransfer.h"

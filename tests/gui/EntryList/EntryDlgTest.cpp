@@ -17,7 +17,7 @@
 #include "FormatFakes.h"
 #include "Include/LargeField.h"
 #include "MainTickFakes.h"
-#include "RaceManagers/RaceType.h"
+#include "CoreCode/RaceModel/RaceType.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,10 +5,10 @@
 #include "Dialogs/Setup/SetupDlg.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"

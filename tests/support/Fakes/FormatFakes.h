@@ -5,9 +5,9 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "EngineTestBed.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
-#include "RaceManagers/RaceType.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Engine/LapServices.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "RaceManagers/RaceManagerBase.h"
 

@@ -3,8 +3,8 @@
 // colours of each control) and the scoreboard seam.
 #pragma once
 
-#include "CoreCode/Engine/ScoreboardSink.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "RaceManagers/MainWindowSurface.h"
 
 #include <functional>

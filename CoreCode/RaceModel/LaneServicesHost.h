@@ -4,7 +4,7 @@
 // decoder modes.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 class ILaneServicesHost
 {

@@ -7,7 +7,7 @@
 // derive a form of their own.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // The engine installs itself here; until then every lane is empty.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 class ILaneRecordsView
 {

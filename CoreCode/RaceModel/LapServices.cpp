@@ -1,4 +1,4 @@
-#include "CoreCode/Engine/LapServices.h"
+#include "CoreCode/RaceModel/LapServices.h"
 
 #include "CoreCode/Announcer/Announcer.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"

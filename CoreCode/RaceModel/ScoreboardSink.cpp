@@ -1,4 +1,4 @@
-#include "CoreCode/Engine/ScoreboardSink.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TextFile.h"

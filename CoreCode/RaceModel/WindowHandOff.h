@@ -4,8 +4,8 @@
 // then work handed off is dropped (there is no window to touch).
 #pragma once
 
-#include "CoreCode/Engine/EngineInbox.h"
-#include "CoreCode/Foundation/ProcessService.h"
+#include "CoreCode/RaceModel/EngineInbox.h"
+#include "Platform/ProcessService.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "CoreCode/Engine/LaneRecord.h"
+#include "CoreCode/RaceModel/LaneRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // its current race format; until then the alarms do nothing.
 #pragma once
 
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 class IRaceManagerAlarms
 {

@@ -3,7 +3,7 @@
 // their own object; a scoped installer puts back what it found; a hook serves
 // as a service whose interface is one function; and every service and hook
 // of the program is listed in the registry under its name.
-#include "CoreCode/Foundation/ProcessService.h"
+#include "Platform/ProcessService.h"
 
 #include "ProgramServiceNames.h"
 
