@@ -1,5 +1,12 @@
 #!/usr/bin/env python3
-"""Checks the include rules of docs/ARCHITECTURE.md ("What may include what").
+"""Checks the include rules of docs/ARCHITECTURE.md ("Floors").
+
+The program's folders stand on floors, listed below bottom first. A file
+includes headers of its own floor and of the floors below it, never of a
+floor above. Besides: the engine never includes a race format, nothing below
+the windows includes Qt, product code never includes tests, benchmarks or
+tools, and an include line names a header that exists, from the top of the
+tree.
 
 Run from anywhere: check-includes.py [SOURCE_FOLDER]. Prints every include
 line that breaks a rule and exits 1 when there is one; CTest runs it as
@@ -10,24 +17,82 @@ import os
 import re
 import sys
 
-ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-PRODUCT = ["CoreCode", "RaceManagers", "Network", "Transfer", "Platform", "Dialogs", "Include"]
-CORE = ("CoreCode/", "RaceManagers/", "Network/", "Transfer/", "Platform/", "Dialogs/Logic/")
-# The foundation: the trace ring, texts and formats, the settings store, the
-# dictionary, and the desktop around the program (other programs, the file
-# dialogs' folders). It builds on Platform/ and nothing else of the program.
-FOUNDATION = ("CoreCode/Foundation/", "CoreCode/Settings/", "CoreCode/Dictionary/", "CoreCode/Desktop/")
-
-# The one header of the foundation our Linux layers may use: the template of
-# the process-wide services (it includes nothing of the program).
-PLATFORM_MAY_USE = {"Platform/ProcessService.h"}
+# The floors, bottom first: (name, folders). A folder belongs to the floor of
+# the longest folder name it starts with (Dialogs/Logic/ before Dialogs/).
+# The map (docs/ARCHITECTURE.md, "Floors") lists the same, and the check's
+# tests hold the two the same.
+LAYERS = [
+    ("Linux layers", ["Platform/"]),
+    ("foundation", ["CoreCode/Foundation/"]),
+    ("settings", ["CoreCode/Settings/"]),
+    ("dictionary and desktop", ["CoreCode/Dictionary/", "CoreCode/Desktop/"]),
+    ("race model", ["CoreCode/RaceModel/", "CoreCode/LinkMessages/"]),
+    ("parts", ["CoreCode/Lanes/", "CoreCode/Timing/", "CoreCode/Singletons/", "CoreCode/Records/",
+               "CoreCode/RaceControl/", "CoreCode/Announcer/"]),
+    ("race", ["CoreCode/Engine/", "RaceManagers/"]),
+    ("services", ["Network/", "Transfer/"]),
+    ("core wiring", ["CoreCode/Wiring/"]),
+    ("windows' logic", ["Dialogs/Logic/"]),
+    ("windows", ["Dialogs/", "Include/"]),
+]
+# The floors that may include Qt (the core below them builds without it).
+QT_FLOORS = {"windows"}
 # The engine makes its formats through the race-format factory
 # (RaceManagers/RaceFormatFactory.h) and never names one.
 ENGINE = "CoreCode/Engine/"
 FORMATS = "RaceManagers/Formats/"
 
+# Include lines that point up today and are still to be mended: "source ->
+# target". The list may only shrink: a line that no longer points up (or is
+# gone) must leave it, and no line may join it.
+EXCEPTIONS = {
+    "CoreCode/Engine/Engine.cpp -> Network/ChatLog.h",
+    "CoreCode/Engine/Engine.cpp -> Network/LinkClient.h",
+    "CoreCode/Engine/Engine.cpp -> Network/LinkLog.h",
+    "CoreCode/Engine/Engine.cpp -> Network/LinkPlugIn.h",
+    "CoreCode/Engine/Engine.cpp -> Network/LinkServer.h",
+    "CoreCode/Engine/Engine.cpp -> Network/PhoneServer.h",
+    "CoreCode/Engine/Engine.cpp -> Network/PhoneServerPorts.h",
+    "CoreCode/Engine/Engine.cpp -> Transfer/FTPProcessor.h",
+    "CoreCode/Foundation/AppContext.cpp -> CoreCode/Dictionary/Dictionary.h",
+    "CoreCode/Foundation/UtilFormat.cpp -> CoreCode/Dictionary/Dictionary.h",
+    "CoreCode/Foundation/UtilFormat.cpp -> CoreCode/Settings/ProgramSettings.h",
+    "CoreCode/RaceControl/RaceService.cpp -> CoreCode/Engine/Engine.h",
+    "CoreCode/RaceControl/StartSequence.cpp -> CoreCode/Engine/Engine.h",
+    "CoreCode/RaceControl/StartSequence.cpp -> RaceManagers/RaceManagerBase.h",
+    "CoreCode/RaceControl/TrackCall.cpp -> CoreCode/Engine/Engine.h",
+    "CoreCode/RaceControl/TrackCall.cpp -> RaceManagers/RaceManagerBase.h",
+    "CoreCode/RaceControl/WarmUp.cpp -> CoreCode/Engine/Engine.h",
+    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/Announcer/Announcer.h",
+    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/RaceControl/TrackCallControl.h",
+    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/Records/HistoryLog.h",
+    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/Records/TrackRecordStore.h",
+    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/Singletons/Prediction.h",
+    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/Timing/PowerRelay.h",
+    "CoreCode/RaceModel/ScoreboardSink.cpp -> CoreCode/Engine/Engine.h",
+    "CoreCode/Records/CheckPoint.cpp -> CoreCode/Engine/Engine.h",
+    "CoreCode/Records/CheckPoint.cpp -> RaceManagers/RaceManagerBase.h",
+    "CoreCode/Records/History.cpp -> Network/PhoneServer.h",
+    "CoreCode/Singletons/Prediction.cpp -> CoreCode/Engine/Engine.h",
+    "CoreCode/Singletons/Prediction.cpp -> RaceManagers/RaceManagerBase.h",
+    "CoreCode/Singletons/Simulation.cpp -> CoreCode/Engine/Engine.h",
+    "CoreCode/Singletons/Statistics.cpp -> CoreCode/Engine/Engine.h",
+    "CoreCode/Timing/PowerRelay.cpp -> CoreCode/Engine/Engine.h",
+}
+
+PRODUCT = sorted({folder.split("/")[0] for _, folders in LAYERS for folder in folders})
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 ANGLED = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
+
+
+def floor_of(path):
+    """(index, name) of the floor a product path stands on, or None."""
+    best = None
+    for index, (name, folders) in enumerate(LAYERS):
+        for folder in folders:
+            if path.startswith(folder) and (best is None or len(folder) > len(best[2])):
+                best = (index, name, folder)
+    return (best[0], best[1]) if best else None
 
 
 def broken_rule(source, target):
@@ -36,49 +101,60 @@ def broken_rule(source, target):
         return "product code never includes tests, benchmarks or tools"
     if "/" not in target:
         return None  # generated (BuildConfig.h) or the file's own folder
-    if source.startswith("Platform/"):
-        if not target.startswith("Platform/") and target not in PLATFORM_MAY_USE:
-            return "Platform/ includes only Platform/"
-        return None
-    if source.startswith(FOUNDATION):
-        if not target.startswith(FOUNDATION + ("Platform/",)):
-            return "the foundation includes only the foundation and Platform/"
-        return None
-    if source.startswith(CORE):
-        if not target.startswith(CORE):
-            return "the core never includes a window (Dialogs/ outside Dialogs/Logic/, Include/)"
-        if target.startswith("Dialogs/Logic/") and not source.startswith("Dialogs/Logic/"):
-            return "the engine, services, formats, link and publishing never include a window's logic"
-        if source.startswith(ENGINE) and target.startswith(FORMATS):
-            return "the engine never includes a race format"
+    source_floor, target_floor = floor_of(source), floor_of(target)
+    if source_floor is None or target_floor is None:
+        return None  # a folder on no floor is told once by main()
+    if target_floor[0] > source_floor[0]:
+        return f"the {source_floor[1]} floor never includes the {target_floor[1]} floor above it"
+    if source.startswith(ENGINE) and target.startswith(FORMATS):
+        return "the engine never includes a race format"
     return None
 
 
-def main():
-    problems = []
+def product_files(root):
     for top in PRODUCT:
-        for folder, _, names in os.walk(os.path.join(ROOT, top)):
+        for folder, _, names in os.walk(os.path.join(root, top)):
             for name in sorted(names):
-                if not name.endswith((".h", ".cpp", ".inc")):
-                    continue
-                path = os.path.join(folder, name)
-                source = os.path.relpath(path, ROOT)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-                for target in QUOTED.findall(text):
-                    if "/" in target and not os.path.exists(os.path.join(ROOT, target)):
-                        problems.append(f"{source}: {target}: no such file (headers are named from the top of the tree)")
-                        continue
-                    rule = broken_rule(source, target)
-                    if rule:
-                        problems.append(f"{source}: {target}: {rule}")
-                if source.startswith(CORE):
-                    for target in ANGLED.findall(text):
-                        if re.match(r"Q[A-Za-z]|Qt", target):
-                            problems.append(f"{source}: <{target}>: the core never includes Qt")
+                if name.endswith((".h", ".cpp", ".inc")):
+                    yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    problems = []
+    used_exceptions = set()
+    unplaced = set()
+    for source in sorted(product_files(root)):
+        if floor_of(source) is None:
+            unplaced.add(os.path.dirname(source) + "/")
+            continue
+        with open(os.path.join(root, source), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for target in QUOTED.findall(text):
+            if "/" in target and not os.path.exists(os.path.join(root, target)):
+                problems.append(f"{source}: {target}: no such file (headers are named from the top of the tree)")
+                continue
+            rule = broken_rule(source, target)
+            if rule and f"{source} -> {target}" in EXCEPTIONS:
+                used_exceptions.add(f"{source} -> {target}")
+            elif rule:
+                problems.append(f"{source}: {target}: {rule}")
+        if floor_of(source)[1] not in QT_FLOORS:
+            for target in ANGLED.findall(text):
+                if re.match(r"Q[A-Za-z]|Qt", target):
+                    problems.append(f"{source}: <{target}>: the core never includes Qt")
+    for folder in sorted(unplaced):
+        problems.append(f"{folder}: the folder stands on no floor (add it to LAYERS and to the map)")
+    for line in sorted(EXCEPTIONS - used_exceptions):
+        problems.append(f"{line}: an exception no longer needed (take it out of EXCEPTIONS)")
     for line in problems:
         print(line)
-    print(f"{len(problems)} include lines break the rules" if problems else "Every include line keeps the rules.")
+    if problems:
+        print(f"{len(problems)} include lines break the rules")
+    else:
+        print("Every include line keeps the rules.")
+    if used_exceptions:
+        print(f"({len(used_exceptions)} upward include lines still listed as exceptions)")
     return 1 if problems else 0
 
 

@@ -2,10 +2,12 @@
 """Tests of the include check (scripts/check-includes.py).
 
 Each test builds a small tree in a temporary folder and runs the check on it:
-a clean tree that uses what each layer may include passes, and each tree that
-breaks one rule of the check fails with one line that names the file, the
-include and the rule. CTest runs this as IncludeCheckTest.
+a clean tree whose files include their own floor and the floors below passes,
+and each tree that breaks one rule of the check fails with one line that
+names the file, the include and the rule. The floors the map lists are the
+check's. CTest runs this as IncludeCheckTest.
 """
+import importlib.util
 import os
 import re
 import subprocess
@@ -13,15 +15,19 @@ import sys
 import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-includes.py")
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECK = os.path.join(HERE, "..", "..", "scripts", "check-includes.py")
+MAP = os.path.join(HERE, "..", "..", "docs", "ARCHITECTURE.md")
 
-# A tree that keeps every rule: each layer includes what it may.
+# A tree that keeps every rule: each floor includes its own and those below.
 CLEAN_TREE = {
     "Platform/ProcessService.h": "#pragma once\n#include <functional>\n",
-    "CoreCode/Foundation/Util.h": '#pragma once\n#include "Platform/PathUtil.h"\n',
-    "CoreCode/Settings/ProgramSettings.h": '#pragma once\n#include "CoreCode/Foundation/Util.h"\n',
     "Platform/PathUtil.h": '#pragma once\n#include "Platform/ProcessService.h"\n#include <string>\n',
     "Platform/PathUtil.cpp": '#include "Platform/PathUtil.h"\n#include "BuildConfig.h"\n',
+    "CoreCode/Foundation/Util.h": '#pragma once\n#include "Platform/PathUtil.h"\n',
+    "CoreCode/Settings/ProgramSettings.h": '#pragma once\n#include "CoreCode/Foundation/Util.h"\n',
+    "CoreCode/RaceModel/RaceState.h": '#pragma once\n#include "Platform/ProcessService.h"\n',
+    "CoreCode/Timing/PowerRelay.cpp": '#include "CoreCode/RaceModel/RaceState.h"\n',
     "CoreCode/Engine/Engine.h": '#pragma once\n#include "CoreCode/Settings/ProgramSettings.h"\n',
     "CoreCode/Engine/Engine.cpp": (
         '#include "CoreCode/Engine/Engine.h"\n'
@@ -29,11 +35,7 @@ CLEAN_TREE = {
         '#include "RaceManagers/RaceManagerBase.h"\n'
     ),
     "RaceManagers/RaceFormatFactory.h": '#pragma once\n#include "Platform/ProcessService.h"\n',
-    "RaceManagers/RaceFormatFactoryDefault.cpp": (
-        '#include "RaceManagers/RaceFormatFactory.h"\n'
-        '#include "RaceManagers/Formats/RaceManagerHeatRace.h"\n'
-    ),
-    "RaceManagers/RaceManagerBase.h": '#pragma once\n#include "CoreCode/Engine/Engine.h"\n',
+    "RaceManagers/RaceManagerBase.h": '#pragma once\n#include "CoreCode/RaceModel/RaceState.h"\n',
     "RaceManagers/MainWindowIds.h": "#pragma once\n",
     "RaceManagers/Formats/RaceManagerHeatRace.h": '#pragma once\n#include "RaceManagers/RaceManagerBase.h"\n',
     "RaceManagers/Formats/RaceManagerHeatRace.cpp": (
@@ -41,43 +43,54 @@ CLEAN_TREE = {
         '#include "CoreCode/Engine/Engine.h"\n'
         '#include "RaceManagers/MainWindowIds.h"\n'
     ),
-    "Dialogs/Logic/MainWindow/MainDlgTemplate.h": '#pragma once\n#include "RaceManagers/MainWindowIds.h"\n',
-    "Dialogs/Logic/MainWindow/MainTick.cpp": (
-        '#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"\n'
+    "Network/PhoneServer.h": '#pragma once\n#include "CoreCode/Engine/Engine.h"\n',
+    "CoreCode/Wiring/CoreWiring.cpp": (
+        '#include "Network/PhoneServer.h"\n'
         '#include "RaceManagers/Formats/RaceManagerHeatRace.h"\n'
     ),
+    "Dialogs/Logic/MainWindow/MainDlgTemplate.h": '#pragma once\n#include "RaceManagers/MainWindowIds.h"\n',
+    "Dialogs/Logic/MainWindow/MainTick.cpp": (
+        '#include "CoreCode/Wiring/CoreWiring.h"\n'
+        '#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"\n'
+    ),
+    "CoreCode/Wiring/CoreWiring.h": "#pragma once\n",
     "Dialogs/MainWindow/BrexovantDlg.h": (
         "#pragma once\n"
         '#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"\n'
         '#include "Include/LargeField.h"\n'
         "#include <QDialog>\n"
     ),
-    "Include/LargeField.h": "#pragma once\n#include <QWidget>\n",
+    "Include/LargeField.h": '#pragma once\n#include "Dialogs/MainWindow/BrexovantDlg.h"\n#include <QWidget>\n',
     "tests/support/Fakes.h": '#pragma once\n#include "CoreCode/Engine/Engine.h"\n',
 }
 
 # One tree per rule: (name, file added to the clean tree, its text, the include
 # line's target as printed, the rule's words the check prints).
 BROKEN_TREES = [
-    ("Platform", "Platform/Serial.cpp", '#include "CoreCode/Foundation/Util.h"\n',
-     "CoreCode/Foundation/Util.h", "Platform/ includes only Platform/"),
-    ("foundation", "CoreCode/Settings/Defaults.cpp", '#include "CoreCode/Engine/Engine.h"\n',
-     "CoreCode/Engine/Engine.h", "the foundation includes only the foundation and Platform/"),
-    ("core and a window", "Transfer/Publish.cpp", '#include "Dialogs/MainWindow/BrexovantDlg.h"\n',
-     "Dialogs/MainWindow/BrexovantDlg.h", "the core never includes a window"),
-    ("core and the large field", "Network/LinkServer.cpp", '#include "Include/LargeField.h"\n',
-     "Include/LargeField.h", "the core never includes a window"),
-    ("core and Qt", "Dialogs/Logic/Results/ResultDlgLogic.cpp", "#include <QString>\n",
-     "<QString>", "the core never includes Qt"),
+    ("Platform and the foundation", "Platform/Serial.cpp", '#include "CoreCode/Foundation/Util.h"\n',
+     "CoreCode/Foundation/Util.h", "the Linux layers floor never includes the foundation floor above it"),
+    ("the foundation and the settings", "CoreCode/Foundation/UtilFormat.cpp",
+     '#include "CoreCode/Settings/ProgramSettings.h"\n',
+     "CoreCode/Settings/ProgramSettings.h", "the foundation floor never includes the settings floor above it"),
+    ("a part and the engine", "CoreCode/Records/CheckPoint.cpp", '#include "CoreCode/Engine/Engine.h"\n',
+     "CoreCode/Engine/Engine.h", "the parts floor never includes the race floor above it"),
+    ("a part and a format", "CoreCode/RaceControl/TrackCall.cpp", '#include "RaceManagers/RaceManagerBase.h"\n',
+     "RaceManagers/RaceManagerBase.h", "the parts floor never includes the race floor above it"),
+    ("the engine and the link", "CoreCode/Engine/EngineStint.cpp", '#include "Network/PhoneServer.h"\n',
+     "Network/PhoneServer.h", "the race floor never includes the services floor above it"),
+    ("the link and the wiring", "Network/LinkServer.cpp", '#include "CoreCode/Wiring/CoreWiring.h"\n',
+     "CoreCode/Wiring/CoreWiring.h", "the services floor never includes the core wiring floor above it"),
     ("a format and a window's logic", "RaceManagers/Formats/RaceManagerSpeedway.cpp",
-     '#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"\n',
-     "Dialogs/Logic/MainWindow/MainDlgTemplate.h",
-     "the engine, services, formats, link and publishing never include a window's logic"),
-    ("the engine and a window's logic", "CoreCode/Engine/EngineLaps.cpp",
-     '#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"\n',
-     "Dialogs/Logic/MainWindow/MainDlgTemplate.h",
-     "the engine, services, formats, link and publishing never include a window's logic"),
-    ("the engine and a format", "CoreCode/Engine/EngineStint.cpp",
+     '#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"\n', "Dialogs/Logic/MainWindow/MainDlgTemplate.h",
+     "the race floor never includes the windows' logic floor above it"),
+    ("a window's logic and a window", "Dialogs/Logic/Setup/SetupDlgLogic.cpp",
+     '#include "Dialogs/MainWindow/BrexovantDlg.h"\n', "Dialogs/MainWindow/BrexovantDlg.h",
+     "the windows' logic floor never includes the windows floor above it"),
+    ("the publisher and the large field", "Transfer/Publish.cpp", '#include "Include/LargeField.h"\n',
+     "Include/LargeField.h", "the services floor never includes the windows floor above it"),
+    ("the core and Qt", "Dialogs/Logic/Results/ResultDlgLogic.cpp", "#include <QString>\n",
+     "<QString>", "the core never includes Qt"),
+    ("the engine and a format", "CoreCode/Engine/EngineLaps.cpp",
      '#include "RaceManagers/Formats/RaceManagerHeatRace.h"\n',
      "RaceManagers/Formats/RaceManagerHeatRace.h", "the engine never includes a race format"),
     ("product and tests", "Dialogs/Setup/SetupDlg.cpp", '#include "tests/support/Fakes.h"\n',
@@ -87,21 +100,39 @@ BROKEN_TREES = [
 ]
 
 
-def run_check(tree):
-    """Writes the tree into a temporary folder and runs the check on it."""
+def load_check():
+    spec = importlib.util.spec_from_file_location("check_includes", CHECK)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def run_check(tree, exceptions=None):
+    """Writes the tree into a temporary folder and runs the check on it (with
+    its exception list replaced when one is given)."""
     with tempfile.TemporaryDirectory(prefix="check-includes-") as root:
         for path, text in tree.items():
             full = os.path.join(root, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "w", encoding="utf-8") as f:
                 f.write(text)
-        done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True, timeout=60)
+        check = CHECK
+        if exceptions is not None:
+            with open(CHECK, encoding="utf-8") as f:
+                script = f.read()
+            script, count = re.subn(r"^EXCEPTIONS = \{.*?^\}$|^EXCEPTIONS = set\(\)$",
+                                    "EXCEPTIONS = " + repr(set(exceptions)), script, flags=re.M | re.S)
+            assert count == 1, "the check's exception list was not found"
+            check = os.path.join(root, "check.py")
+            with open(check, "w", encoding="utf-8") as f:
+                f.write(script)
+        done = subprocess.run([sys.executable, check, root], capture_output=True, text=True, timeout=60)
         return done.returncode, done.stdout.splitlines()
 
 
 class CleanTree(unittest.TestCase):
     def test_a_tree_that_keeps_the_rules_passes(self):
-        code, lines = run_check(CLEAN_TREE)
+        code, lines = run_check(CLEAN_TREE, exceptions=[])
         self.assertEqual(code, 0, lines)
         self.assertEqual(lines, ["Every include line keeps the rules."])
 
@@ -112,7 +143,7 @@ class BrokenTrees(unittest.TestCase):
             with self.subTest(rule=name):
                 tree = dict(CLEAN_TREE)
                 tree[path] = text
-                code, lines = run_check(tree)
+                code, lines = run_check(tree, exceptions=[])
                 self.assertEqual(code, 1, lines)
                 self.assertEqual(lines[-1], "1 include lines break the rules", lines)
                 self.assertEqual(len(lines), 2, lines)
@@ -124,11 +155,46 @@ class BrokenTrees(unittest.TestCase):
         # lines main() writes itself.
         with open(CHECK, encoding="utf-8") as f:
             script = f.read()
-        rules = re.findall(r'return "([^"]+)"', script) + re.findall(r'f"\{source\}: [^"]*?\}>?: ([^"{]+)"', script)
-        self.assertGreaterEqual(len(rules), 8, rules)
+        rules = [re.sub(r"\{[^}]*\}", "", rule) for rule in re.findall(r'return f?"([^"]+)"', script)]
+        rules += re.findall(r'f"\{source\}: [^"]*?\}>?: ([^"{]+)"', script)
+        self.assertGreaterEqual(len(rules), 5, rules)
         for rule in rules:
             with self.subTest(rule=rule):
-                self.assertTrue(any(rule in tree[4] or tree[4] in rule for tree in BROKEN_TREES), rule)
+                words = [part for part in rule.split("  ") if part.strip()]
+                self.assertTrue(any(all(w.strip() in tree[4] for w in words) for tree in BROKEN_TREES), rule)
+
+    def test_a_folder_on_no_floor_fails(self):
+        code, lines = run_check({**CLEAN_TREE, "CoreCode/Gadgets/Gadget.h": "#pragma once\n"}, exceptions=[])
+        self.assertEqual(code, 1, lines)
+        self.assertIn("CoreCode/Gadgets/: the folder stands on no floor", lines[0])
+
+
+class Exceptions(unittest.TestCase):
+    UPWARD = ("CoreCode/Records/CheckPoint.cpp", '#include "CoreCode/Engine/Engine.h"\n')
+
+    def test_a_listed_upward_line_passes_and_is_counted(self):
+        path, text = self.UPWARD
+        code, lines = run_check({**CLEAN_TREE, path: text}, exceptions=[f"{path} -> CoreCode/Engine/Engine.h"])
+        self.assertEqual(code, 0, lines)
+        self.assertEqual(lines[-1], "(1 upward include lines still listed as exceptions)")
+
+    def test_an_exception_no_longer_needed_fails(self):
+        # The list may only shrink: an exception whose line is gone must go.
+        code, lines = run_check(CLEAN_TREE, exceptions=["CoreCode/Records/CheckPoint.cpp -> CoreCode/Engine/Engine.h"])
+        self.assertEqual(code, 1, lines)
+        self.assertIn("an exception no longer needed", lines[0])
+
+
+class TheMap(unittest.TestCase):
+    def test_the_map_lists_the_check_s_floors(self):
+        # docs/ARCHITECTURE.md, "Floors": one table row per floor, bottom
+        # first, "| N | name | `folder/`, `folder/` | ..." .
+        with open(MAP, encoding="utf-8") as f:
+            text = f.read()
+        section = text.split("\n## Floors\n", 1)[1].split("\n## ", 1)[0]
+        rows = re.findall(r"^\| (\d+) \| ([^|]+) \| ([^|]+) \|", section, re.M)
+        floors = [(name.strip(), re.findall(r"`([^`]+/)`", folders)) for _, name, folders in rows]
+        self.assertEqual(floors, load_check().LAYERS)
 
 
 if __name__ == "__main__":
