@@ -1,5 +1,5 @@
 // The personal communication server for phones (WebSocket and HTTP), as the
-// engine sees it: created, started on this computer's address, stopped,
+// core's wiring sees it: created, started on this computer's address, stopped,
 // destroyed, and fed with every history lap line. The phone-server window
 // asks it for its log and its number of phones.
 #pragma once
@@ -46,6 +46,3 @@ IPhoneServer* CreatePhoneServer(unsigned short nWebSocketPort = 8765, unsigned s
 void DestroyPhoneServer(IPhoneServer* pServer);
 void StartPhoneServer(IPhoneServer* pServer, const std::string& strAddress);
 void StopPhoneServer(IPhoneServer* pServer);
-// Hands one history lap line (CR LF included) to the server the engine
-// holds; nothing happens while there is none.
-void QueuePhoneLapLine(const std::string& strLine);

@@ -1,19 +1,28 @@
-// The race-format factory: a hook that makes the format of a race-type number
-// (ERaceType, RaceType.h) as a new object the caller owns. Its default form is
-// the switch of the seventeen formats (RaceFormatFactoryDefault.cpp; any other
-// number is free practice); a test installs its own with
-// CScopedHook<CRaceFormatFactoryHook>. The engine builds its formats through
-// it (CEngine::CreateRaceManager) and so includes no format. Any thread.
+// The race-format factory: hooks that make the format of a race-type number
+// (ERaceType, RaceType.h) as a new object the caller owns. The program's
+// formats (Formats/RaceFormats.h) are installed by the core's wiring for its
+// lifetime, in a hook of their own; a factory a test installs
+// (CScopedHook<CRaceFormatFactoryHook>) serves in their place while it is
+// installed, whenever it was installed. Without either (or with empty
+// functions) the engine makes the base behaviour. The engine builds its
+// formats through them (CEngine::CreateRaceManager) and so includes no
+// format. Any thread.
 #pragma once
 
 #include "Platform/ProcessService.h"
 
 class CRaceManagerBase;
 
+// A factory of a test's (or another host's) own.
 class CRaceFormatFactoryHook : public CProcessHook<CRaceFormatFactoryHook, CRaceManagerBase*(int)>
 {
 public:
     static constexpr const char* kName = "RaceFormatFactory";
-    // The seventeen formats by number.
-    static Function& DefaultForm();
+};
+
+// The program's formats, installed by the core's wiring and by nothing else.
+class CProgramFormatsHook : public CProcessHook<CProgramFormatsHook, CRaceManagerBase*(int)>
+{
+public:
+    static constexpr const char* kName = "ProgramFormats";
 };

@@ -10,6 +10,8 @@
 // values). Except where noted, every operation runs on the GUI thread.
 #pragma once
 
+#include "CoreCode/RaceModel/RaceFormat.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,7 +23,7 @@ class IResultPageSink;
 struct CRaceSetupValues;
 struct structScoreboardRecord;
 
-class CRaceManagerBase
+class CRaceManagerBase : public IRaceFormat
 {
 public:
     // 0
@@ -34,7 +36,7 @@ public:
     // 4: whenever the main display is rebuilt.
     virtual void SetupMainDisplay(IMainWindowSurface* pMain);
     // 5: after the engine set the stint state to 1, and after a checkpoint restore.
-    virtual void StartOfStint();
+    void StartOfStint() override;
     // 6: after the engine set the stint state to 2; 0 race goes on, 1 race
     // over, 2 the format changed the race setup.
     virtual int EndOfStint();
@@ -50,9 +52,9 @@ public:
     virtual void AssignHeatsAndLanes(IEntryGridModel* pEntry);
     virtual void AssignTracks(IEntryGridModel* pEntry);
     // 14
-    virtual int GetNumberOfRounds();
+    int GetNumberOfRounds() override;
     // 15: which lanes are armed and powered at a start.
-    virtual bool IsLaneInUse(int nLane);
+    bool IsLaneInUse(int nLane) override;
     // 16: the device time that starting the race clock reports.
     virtual double StartRaceClock();
     // 17: sets the settings this format needs; true when something changed.
@@ -73,7 +75,7 @@ public:
     // 26
     virtual void ByeRound(IMainWindowSurface* pMain);
     // 27: a track call inside a race ends.
-    virtual void OnTrackCallEnd();
+    void OnTrackCallEnd() override;
     // 28
     virtual void AddTeamRowsToResult(IResultPageSink* pResult);
     // 29
@@ -123,7 +125,7 @@ public:
     virtual bool ShowsTimeOfDay();
     virtual bool SortsScoreboard();
     virtual bool IsResultInLaps();
-    virtual bool AccumulatesRounds();
+    bool AccumulatesRounds() override;
     virtual bool ResetsToFreePractice();
     virtual bool KeepsEntryAndResultEnabled();
     virtual bool RanksByBestLapTime();
@@ -131,14 +133,14 @@ public:
     virtual bool StoresLastTypeOfRace();
     virtual bool CountsTrackRecords();
     virtual bool UsesPoints();
-    virtual bool HasResultsPerRound();
+    bool HasResultsPerRound() override;
     virtual bool IsByeRoundRun();
     virtual bool AutoSavesAfterStint();
     virtual bool PublishesResults();
     virtual bool UsesCheckPoints();
     virtual bool UsesTimeListLayout();
     virtual bool SupportsJumpStartDetection();
-    virtual bool UsesMonoPrediction();
+    bool UsesMonoPrediction() override;
     virtual bool SuppressesHotKeys();
     // 71: every counted lap.
     virtual void OnLap(int nLane);
@@ -149,7 +151,7 @@ public:
     // 75-78
     virtual int GetNumberOfQualStages();
     virtual bool ShowsDistanceAtEnd();
-    virtual int GetDurationStyle();
+    int GetDurationStyle() override;
     virtual int GetRoundResultValues(float* pValues);
     // The engine has made this format its current one (after storing it), or
     // it stops being current (before the engine releases it, also as the

@@ -44,6 +44,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
@@ -325,7 +326,8 @@ public:
                 << "[Options]\r\nStintTime=" << m_nStintSeconds << "\r\nIntermission=" << m_nIntermission
                 << "\r\nMaxRound=1\r\nRaceDurationStyle=0\r\n";
         }
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
+        m_pWiring = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
+        m_pEngine = &m_pWiring->Engine();
         m_pEngine->SetRaceType(bHeatRace ? eRaceTypeHeatRace : eRaceTypeTimedPractice);
         if (bHeatRace) {
             CEntryList& entries = *CEntryList::GetInstance();
@@ -373,7 +375,8 @@ public:
             m_pCore.reset();
             m_pLogic.reset();
         }
-        m_pEngine.reset();
+        m_pEngine = nullptr;
+        m_pWiring.reset();
         m_device.StopAnswering();
         std::error_code ec;
         if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
@@ -437,7 +440,8 @@ private:
         m_pClock = p.get();
         return p;
     }};
-    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CCoreWiring> m_pWiring;
+    CEngine* m_pEngine = nullptr;
     CFakeSurface m_surface;
     CHeadlessServices m_services;
     CBenchTickTimer m_timer;

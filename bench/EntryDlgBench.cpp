@@ -4,6 +4,7 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
@@ -42,13 +43,15 @@ public:
         m_strDir = pszDir ? pszDir : "";
         if (m_strDir.empty()) return;
         ::setenv("XDG_RUNTIME_DIR", m_strDir.c_str(), 1);
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
+        m_pCore = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
+        m_pEngine = &m_pCore->Engine();
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
         FillFiveRoundEntries(true);
     }
     ~CEntryBench()
     {
-        m_pEngine.reset();
+        m_pEngine = nullptr;
+        m_pCore.reset();
         std::error_code ec;
         if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
     }
@@ -57,7 +60,8 @@ public:
 private:
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) -> CRaceManagerBase* { return new CFiveRounds; }};
     std::string m_strDir;
-    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CCoreWiring> m_pCore;
+    CEngine* m_pEngine = nullptr;
 };
 }  // namespace
 

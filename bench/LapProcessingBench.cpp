@@ -5,6 +5,7 @@
 // heat-race history lines, the costliest path of a lap.
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Platform/MillisecondTimer.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -40,7 +41,8 @@ void RunLaps(benchmark::State& state, bool bLive)
         return new CRaceManagerBase();
     });
     {
-        auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        auto pWiring = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        CEngine* pEngine = &pWiring->Engine();
         pEngine->SetRaceType(eRaceTypeFreePractice);
         g_pSettings->COM_A.Set("(None)");
         pEngine->OpenTimingLink();
@@ -57,7 +59,7 @@ void RunLaps(benchmark::State& state, bool bLive)
         benchmark::DoNotOptimize(pEngine->m_lanes[7].dStintLaps);
         state.SetItemsProcessed(nLaps);
         state.counters["laps/s"] = benchmark::Counter(static_cast<double>(nLaps), benchmark::Counter::kIsRate);
-        pEngine.reset();
+        pWiring.reset();
     }
     std::error_code ec;
     std::filesystem::remove_all(strDir, ec);

@@ -16,6 +16,7 @@
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Platform/MillisecondTimer.h"
 #include "RaceManagers/RaceFormatFactory.h"
@@ -59,7 +60,8 @@ void BM_TickEightLanesRacing(benchmark::State& state)
     CScopedHook<CMillisecondTimerFactoryHook> manualClock([] { return std::make_unique<CManualMillisecondTimer>(); });
     {
         CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });  // the base behaviour
-        auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        auto pWiring = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        CEngine* pEngine = &pWiring->Engine();
         pEngine->SetRaceType(eRaceTypeFreePractice);
         g_pSettings->COM_A.Set("(None)");
         g_pSettings->NumberOfLanes.Set(8);
@@ -87,7 +89,7 @@ void BM_TickEightLanesRacing(benchmark::State& state)
         }
         benchmark::DoNotOptimize(pEngine->m_lanes[7].dStintLaps);
         if (pEngine->m_lanes[7].dStintLaps < 1) state.SkipWithError("no laps counted");
-        pEngine.reset();
+        pWiring.reset();
     }
     RemoveDir(strDir);
 }
@@ -117,7 +119,8 @@ void BM_FrameToFieldLatency(benchmark::State& state)
     std::vector<double> samples;
     {
         CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });  // the base behaviour
-        auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        auto pWiring = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        CEngine* pEngine = &pWiring->Engine();
         pEngine->SetRaceType(eRaceTypeFreePractice);
         g_pSettings->COM_A.Set(device.SlavePath());
         g_pSettings->NumberOfLanes.Set(8);
@@ -166,7 +169,7 @@ void BM_FrameToFieldLatency(benchmark::State& state)
         }
         bStop = true;
         ticker.join();
-        pEngine.reset();
+        pWiring.reset();
     }
     device.StopAnswering();
     RemoveDir(strDir);

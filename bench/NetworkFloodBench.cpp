@@ -30,14 +30,15 @@
 //
 // The phases last BREXOVANT_FLOOD_SECONDS seconds each (default 2; the
 // figures for the record are taken with 60).
-#include "../tests/support/Peers/LoopbackFrom.h"
 #include "../tests/support/Fakes/MainTickFakes.h"
+#include "../tests/support/Peers/LoopbackFrom.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Network/LinkServer.h"
@@ -237,7 +238,8 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
     const auto phaseLength = std::chrono::seconds(FloodSeconds());
     for (auto _ : state) {
         CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
-        auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        auto pWiring = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + strDir + "/"});
+        CEngine* pEngine = &pWiring->Engine();
         pEngine->SetRaceType(eRaceTypeFreePractice);
         g_pSettings->COM_A.Set("(None)");
         g_pSettings->NumberOfLanes.Set(8);
@@ -352,7 +354,7 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         CLinkServer::DestroyInstance();
         pEngine->m_pScoreboard = nullptr;
         pBoard.reset();
-        pEngine.reset();
+        pWiring.reset();
 
         std::vector<double> quietGaps = quiet1.gaps, quietWork = quiet1.work;
         for (const structPhase* pQuiet : {&quiet2, &quiet3}) {

@@ -7,6 +7,7 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/WebPages/ResultWebPages.h"
@@ -48,13 +49,15 @@ public:
         if (m_strDir.empty()) return;
         ::setenv("XDG_RUNTIME_DIR", m_strDir.c_str(), 1);
         CFiveRoundResults::s_bPerRound = bPerRound;
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
+        m_pCore = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + m_strDir + "/"});
+        m_pEngine = &m_pCore->Engine();
         m_pEngine->SetRaceType(eRaceTypeHeatRace);
         FillFiveRoundEntries(false);
     }
     ~CResultBench()
     {
-        m_pEngine.reset();
+        m_pEngine = nullptr;
+        m_pCore.reset();
         std::error_code ec;
         if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
     }
@@ -64,7 +67,8 @@ public:
 private:
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) -> CRaceManagerBase* { return new CFiveRoundResults; }};
     std::string m_strDir;
-    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CCoreWiring> m_pCore;
+    CEngine* m_pEngine = nullptr;
 };
 
 void OpenPage(benchmark::State& state, bool bPerRound)

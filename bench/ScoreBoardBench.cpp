@@ -12,6 +12,7 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Transfer/Publish.h"
 
@@ -35,7 +36,8 @@ void WithEngine(benchmark::State& state, const std::function<void(CEngine&)>& bo
     }
     ::setenv("XDG_RUNTIME_DIR", szDir, 1);
     {
-        auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + std::string(szDir) + "/"});
+        auto pWiring = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + std::string(szDir) + "/"});
+        CEngine* pEngine = &pWiring->Engine();
         pEngine->SetRaceType(eRaceTypeHeatRace);
         body(*pEngine);
     }

@@ -14,6 +14,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Platform/FileWriteQueue.h"
 #include "Platform/IniFile.h"
 #include "Platform/MillisecondTimer.h"
@@ -42,15 +43,16 @@ std::string MakeFolderBelow(const char* pszParent)
     return ::mkdtemp(buffer.data()) ? std::string(buffer.data()) + "/" : std::string();
 }
 
-std::unique_ptr<CEngine> MakeHeatRaceEngine(const std::string& strData)
+std::unique_ptr<CCoreWiring> MakeHeatRaceEngine(const std::string& strData)
 {
-    auto pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + strData});
+    auto pWiring = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + strData});
+    CEngine* pEngine = &pWiring->Engine();
     g_pSettings->COM_A.Set("(None)");
     g_pSettings->NumberOfLanes.Set(8);
     g_pSettings->Intermission.Set(0);
     g_pSettings->AnnounceWinner.Set(false);
     pEngine->SetRaceType(eRaceTypeHeatRace);
-    return pEngine;
+    return pWiring;
 }
 
 }  // namespace
@@ -73,7 +75,8 @@ static void BM_StintEndDiskAtOnceBehindAndMemory(benchmark::State& state)
             const int nForm = (nFirst + nStep) % eForms;
             std::optional<CScopedFileWriteWorker> worker;
             if (nForm == eDiskBehind) worker.emplace();
-            std::unique_ptr<CEngine> pEngine = MakeHeatRaceEngine(arrFolders[nForm]);
+            std::unique_ptr<CCoreWiring> pWiring = MakeHeatRaceEngine(arrFolders[nForm]);
+            CEngine* pEngine = &pWiring->Engine();
             FillLargestHeatRace(true);
             pEngine->StartOfStint();
             for (int k = 0; k < 8; ++k) {
@@ -85,7 +88,7 @@ static void BM_StintEndDiskAtOnceBehindAndMemory(benchmark::State& state)
             benchmark::DoNotOptimize(pEngine->EndOfStint());
             arrMs[nForm] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             DrainFileWrites();
-            pEngine.reset();
+            pWiring.reset();
         }
         nFirst = (nFirst + 1) % eForms;
         state.ResumeTiming();

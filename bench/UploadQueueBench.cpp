@@ -15,6 +15,7 @@
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Platform/AtomicFile.h"
 #include "Transfer/FTP.h"
@@ -187,7 +188,8 @@ void BM_LiveTimingTickWhileServerFrozen(benchmark::State& state)
     double dLongestMs = 0;
     int nTicks = 0;
     {
-        CEngine engine(std::vector<std::string>{"brexovant", "path=" + bed.strFolder + "data/"});
+        CCoreWiring core(std::vector<std::string>{"brexovant", "path=" + bed.strFolder + "data/"});
+        CEngine& engine = core.Engine();
         engine.SetRaceType(eRaceTypeHeatRace);
         g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
         g_pSettings->FTPUserid.Set(std::string("bench"));

@@ -46,38 +46,9 @@ FORMATS = "RaceManagers/Formats/"
 # target". The list may only shrink: a line that no longer points up (or is
 # gone) must leave it, and no line may join it.
 EXCEPTIONS = {
-    "CoreCode/Engine/Engine.cpp -> Network/ChatLog.h",
-    "CoreCode/Engine/Engine.cpp -> Network/LinkClient.h",
-    "CoreCode/Engine/Engine.cpp -> Network/LinkLog.h",
-    "CoreCode/Engine/Engine.cpp -> Network/LinkPlugIn.h",
-    "CoreCode/Engine/Engine.cpp -> Network/LinkServer.h",
-    "CoreCode/Engine/Engine.cpp -> Network/PhoneServer.h",
-    "CoreCode/Engine/Engine.cpp -> Network/PhoneServerPorts.h",
-    "CoreCode/Engine/Engine.cpp -> Transfer/FTPProcessor.h",
     "CoreCode/Foundation/AppContext.cpp -> CoreCode/Dictionary/Dictionary.h",
     "CoreCode/Foundation/UtilFormat.cpp -> CoreCode/Dictionary/Dictionary.h",
     "CoreCode/Foundation/UtilFormat.cpp -> CoreCode/Settings/ProgramSettings.h",
-    "CoreCode/RaceControl/RaceService.cpp -> CoreCode/Engine/Engine.h",
-    "CoreCode/RaceControl/StartSequence.cpp -> CoreCode/Engine/Engine.h",
-    "CoreCode/RaceControl/StartSequence.cpp -> RaceManagers/RaceManagerBase.h",
-    "CoreCode/RaceControl/TrackCall.cpp -> CoreCode/Engine/Engine.h",
-    "CoreCode/RaceControl/TrackCall.cpp -> RaceManagers/RaceManagerBase.h",
-    "CoreCode/RaceControl/WarmUp.cpp -> CoreCode/Engine/Engine.h",
-    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/Announcer/Announcer.h",
-    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/RaceControl/TrackCallControl.h",
-    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/Records/HistoryLog.h",
-    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/Records/TrackRecordStore.h",
-    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/Singletons/Prediction.h",
-    "CoreCode/RaceModel/LapServices.cpp -> CoreCode/Timing/PowerRelay.h",
-    "CoreCode/RaceModel/ScoreboardSink.cpp -> CoreCode/Engine/Engine.h",
-    "CoreCode/Records/CheckPoint.cpp -> CoreCode/Engine/Engine.h",
-    "CoreCode/Records/CheckPoint.cpp -> RaceManagers/RaceManagerBase.h",
-    "CoreCode/Records/History.cpp -> Network/PhoneServer.h",
-    "CoreCode/Singletons/Prediction.cpp -> CoreCode/Engine/Engine.h",
-    "CoreCode/Singletons/Prediction.cpp -> RaceManagers/RaceManagerBase.h",
-    "CoreCode/Singletons/Simulation.cpp -> CoreCode/Engine/Engine.h",
-    "CoreCode/Singletons/Statistics.cpp -> CoreCode/Engine/Engine.h",
-    "CoreCode/Timing/PowerRelay.cpp -> CoreCode/Engine/Engine.h",
 }
 
 PRODUCT = sorted({folder.split("/")[0] for _, folders in LAYERS for folder in folders})

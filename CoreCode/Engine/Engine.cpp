@@ -1,61 +1,30 @@
 #include "CoreCode/Engine/Engine.h"
 
 #include "CoreCode/Announcer/Announcer.h"
-#include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Desktop/ExternalProgram.h"
-#include "CoreCode/Desktop/RegistryReader.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/GuiThreadCall.h"
-#include "CoreCode/Foundation/InputValidator.h"
 #include "CoreCode/Foundation/StaleFiles.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
-#include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/DistanceMath.h"
-#include "CoreCode/Lanes/LaneColours.h"
-#include "CoreCode/Lanes/MultiTrackConfiguration.h"
-#include "CoreCode/Lanes/SpeedDisplay.h"
-#include "CoreCode/LinkMessages/LinkOutbox.h"
-#include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/LinkMessages/SyncState.h"
-#include "CoreCode/RaceControl/DriveHome.h"
-#include "CoreCode/RaceControl/ExternalNotifier.h"
-#include "CoreCode/RaceControl/LaneCountdown.h"
-#include "CoreCode/RaceControl/LanePowerSave.h"
-#include "CoreCode/RaceControl/TrackCall.h"
-#include "CoreCode/RaceControl/WarmUp.h"
 #include "CoreCode/RaceModel/LaneRecordsView.h"
 #include "CoreCode/RaceModel/LaneServicesHost.h"
 #include "CoreCode/RaceModel/WindowHandOff.h"
-#include "CoreCode/Records/CheckPoint.h"
-#include "CoreCode/Records/History.h"
 #include "CoreCode/Records/HistoryLog.h"
-#include "CoreCode/Records/TrackRecord.h"
-#include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Prediction.h"
 #include "CoreCode/Singletons/Simulation.h"
-#include "CoreCode/Singletons/Statistics.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/Digital.h"
 #include "CoreCode/Timing/PowerRelay.h"
-#include "CoreCode/Timing/PowerRelaySwitch.h"
 #include "CoreCode/Timing/TimingLinkSeams.h"
-#include "Network/ChatLog.h"
-#include "Network/LinkClient.h"
-#include "Network/LinkLog.h"
-#include "Network/LinkPlugIn.h"
-#include "Network/LinkServer.h"
-#include "Network/PhoneServer.h"
-#include "Network/PhoneServerPorts.h"
 #include "Platform/PathUtil.h"
 #include "Platform/QrSocket.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
-#include "Transfer/FTPProcessor.h"
 
 #include <cmath>
 #include <cstdio>
@@ -148,6 +117,7 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
 {
     // 1-3: lane records, the engine pointer, the folders.
     g_pEngine = this;
+    CRaceStateSeam::Install(this);
     m_pContext = std::make_unique<CContext>(*this);
     m_strProgramPath = ProgramResourcePath();
     m_strDataPath = DataPathFromArgs(vecArgs, CDefaultAppContext::DefaultDataPath());
@@ -166,128 +136,66 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     CWindowHandOffSeam::Install(m_pContext.get());
     m_pGuiCalls = std::make_unique<CGuiThreadCallQueue>();
     CGuiThreadCallSeam::Install(m_pGuiCalls.get());
-    CTrackCallControlSeam::InstallIfNone(&CTrackCall::Forwarder());
     CLaneRecordsViewSeam::Install(m_pContext.get());
     CLaneServicesHostSeam::Install(m_pContext.get());
     m_pHost = std::make_unique<CHost>(*this);
     CChronzetHostSeam::Install(m_pHost.get());
     ConnectRaceManagerAlarms(true);
-    // The link log takes the link's lines from here on.
-    CLinkLog::Install();
-    // The link server and client behind the link seams, unless a host put its own there.
-    CLinkPlugIn::InstallIfNone();
     // 10: base race manager, counters, lane records.
     m_pRaceManager = std::make_unique<CRaceManagerBase>();
     m_nRaceType = eRaceTypeCount;
     m_nRound = 1;
     m_nStartTime = static_cast<int64_t>(std::time(nullptr));
     ResetLaneRecords();
-    // The history log, on this thread and after the dictionary, before the
-    // race type below writes its first event.
-    CHistory::GetInstance();
+}
+
+void CEngine::RestoreRaceState()
+{
+    TRACE_ENTER();
     // 11: the race position kept in the settings file.
     g_pSettings->LoadRaceSetup(m_strIniFile);
     CRaceStateReceiverSeam::Install(this);
     m_bRestoringRaceType = true;
     g_pSettings->PushRaceStateToEngine(*this);
     m_bRestoringRaceType = false;
-    // 12: the track records; the announcer, which keeps the language folder
-    // as the dictionary's load left the Language setting.
-    CTrackRecord::GetInstance();
-    TrackRecordStore().Load();
-    CDictionary::GetInstance();
-    CAnnouncerQueueSeam::InstallIfNone(CAnnouncer::GetInstance());
-    // 13: the QR hand-over.
-    StartQrPipe();
-    // 14: the personal communication server.
-    StartStopCommunicationServer(g_pSettings->PersonalCommunicationServerActive.Get());
 }
 
 CEngine::~CEngine()
 {
     TRACE_ENTER();
-    // 1. Flush the settings file.
+    // Whoever made the services around the engine has ended them by now (the
+    // core's wiring); what is left is the engine's own.
     if (g_pSettings) g_pSettings->Flush();
-    // 2-3. Every thread stops before any service goes: the race clock and the
-    // link first (the clock's worker may call anything), then the phone server.
     Shutdown();
-    if (CLinkClient* pClient = CLinkClient::PeekInstance()) pClient->Stop();
-    if (CLinkServer* pServer = CLinkServer::PeekInstance()) pServer->Stop();
-    CLinkPlugIn::RemoveIfInstalled();
-    if (m_pPhoneServer) {
-        StopPhoneServer(m_pPhoneServer);
-        DestroyPhoneServer(m_pPhoneServer);
-        m_pPhoneServer = nullptr;
-    }
-    if (m_pQrServer) m_pQrServer->Stop();
-    m_pQrServer.reset();
-    // The upload queue's worker is joined here (never created at shut-down).
-    if (CFTPProcessor* pUploads = CFTPProcessor::PeekInstance()) pUploads->Stop();
-
-    // 4. The services, in their order; the trace ring last.
-    DestroyServices();
-
+    StopQrPipe();
+    ConnectRaceManagerAlarms(false);
+    CWindowHandOffSeam::Remove(m_pContext.get());
+    CGuiThreadCallSeam::Remove(m_pGuiCalls.get());
+    CLaneRecordsViewSeam::Remove(m_pContext.get());
+    CLaneServicesHostSeam::Remove(m_pContext.get());
+    CChronzetHostSeam::Remove(m_pHost.get());
+    CUtilEnvironmentSeam::Remove(m_pContext.get());
+    CRaceStateReceiverSeam::Remove(this);
     // 5. The race manager and the settings store.
     if (m_pRaceManager) m_pRaceManager->OnDeactivate();
     m_pRaceManager.reset();
     delete g_pSettings;
     g_pSettings = nullptr;
     CTraceLog::DestroyInstance();
-    CAppContextSeam::RemoveInstalled();
+    CAppContextSeam::Remove(m_pContext.get());
+    CRaceStateSeam::Remove(this);
     if (g_pEngine == this) g_pEngine = nullptr;
 }
 
-void CEngine::DestroyServices()
+void CEngine::StopRaceThreads()
 {
     TRACE_ENTER();
-    // The announcer leaves both seams before it goes.
-    CAnnouncerQueueSeam::Remove(CAnnouncer::PeekInstance());
-    CAnnouncer::DestroyInstance();
-    CLinkClient::DestroyInstance();
-    CLinkServer::DestroyInstance();
-    CUtil::DestroyInstance();
-    CEntryList::DestroyInstance();
-    CExternalProgram::DestroyInstance();
-    CHistory::DestroyInstance();
-    CLaneColours::DestroyInstance();
-    CActiveLanes::DestroyInstance();
-    CDictionary::DestroyInstance();
-    CChronzet::DestroyInstance();
-    CDigital::DestroyInstance();
-    CMultiTrackConfiguration::DestroyInstance();
-    CPrediction::DestroyInstance();
-    CRegistryReader::DestroyInstance();
-    CLinkOutbox::DestroyInstance();
-    CCheckPoint::DestroyInstance();
-    CStatistics::DestroyInstance();
-    CLaneCountdown::DestroyInstance();
-    CLinkRole::DestroyInstance();
-    CSyncState::DestroyInstance();
-    CTrackRecord::DestroyInstance();
-    CInputValidator::DestroyInstance();
-    CChatLog::DestroyInstance();
-    CLinkLog::DestroyInstance();
-    CWatch::DestroyInstance();
-    CDistanceMath::DestroyInstance();
-    CFTPProcessor::DestroyInstance();
-    CSpeedDisplay::DestroyInstance();
-    ConnectRaceManagerAlarms(false);
-    CTrackCallControlSeam::Remove(&CTrackCall::Forwarder());
-    CTrackCall::DestroyInstance();
-    CPowerRelay::DestroyInstance();
-    CSimulation::DestroyInstance();
-    CDriveHome::DestroyInstance();
-    CWarmUp::DestroyInstance();
-    CLanePowerSave::DestroyInstance();
-    CExternalNotifier::DestroyInstance();
-    CWindowHandOffSeam::RemoveInstalled();
-    CGuiThreadCallSeam::RemoveInstalled();
-    CLaneRecordsViewSeam::RemoveInstalled();
-    CLaneServicesHostSeam::RemoveInstalled();
-    CPowerRelaySwitchSeam::RemoveInstalled();
-    CChronzetHostSeam::RemoveInstalled();
-    CUtilEnvironmentSeam::RemoveInstalled();
-    CRaceStateReceiverSeam::RemoveInstalled();
+    // The race clock's worker switches power through the link and calls the
+    // race format: it stops first, while all of them still exist.
+    if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
+    // The simulation feeder injects into the link: it ends before the link closes.
+    if (CSimulation* pSimulation = CSimulation::PeekInstance()) pSimulation->Stop();
+    if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->Close();
 }
 
 void CEngine::Shutdown()
@@ -295,12 +203,7 @@ void CEngine::Shutdown()
     TRACE_ENTER();
     // A thread waiting for the GUI thread is released before it is joined.
     if (m_pGuiCalls) m_pGuiCalls->Shutdown();
-    // The race clock's worker switches power through the link and calls the
-    // race format: it stops first, while all of them still exist.
-    if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
-    // The simulation feeder injects into the link: it ends before the link closes.
-    if (CSimulation* pSimulation = CSimulation::PeekInstance()) pSimulation->Stop();
-    if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->Close();
+    StopRaceThreads();
     m_bShutDown = true;
 }
 
@@ -357,9 +260,11 @@ std::string CEngine::SplitCaption(const std::string& strText, int nLimit, int& n
 
 CRaceManagerBase* CEngine::CreateRaceManager(int nType)
 {
-    // An empty function installed is no factory: the formats' own serves.
-    const CRaceFormatFactoryHook::Function& factory = CRaceFormatFactoryHook::Get();
-    return factory ? factory(nType) : CRaceFormatFactoryHook::DefaultForm()(nType);
+    // A factory of a test's own first, then the program's formats; without
+    // either the base behaviour, as before the first race type is set.
+    if (const CRaceFormatFactoryHook::Function& factory = CRaceFormatFactoryHook::Get()) return factory(nType);
+    if (const CProgramFormatsHook::Function& formats = CProgramFormatsHook::Get()) return formats(nType);
+    return new CRaceManagerBase();
 }
 
 bool CEngine::SetRaceType(int nType)
@@ -640,28 +545,6 @@ bool CEngine::IsPredictionShown()
     }
 }
 
-void QueuePhoneLapLine(const std::string& strLine)
-{
-    if (g_pEngine)
-        if (IPhoneServer* pServer = g_pEngine->GetPhoneServer()) pServer->QueueLapLine(strLine);
-}
-
-void CEngine::StartStopCommunicationServer(bool bOn)
-{
-    TRACE_ENTER();
-    if (bOn) {
-        if (!m_pPhoneServer) {
-            const structPhoneServerPorts& ports = PhoneServerPorts();
-            m_pPhoneServer = CreatePhoneServer(ports.nWebSocketPort, ports.nHttpPort);
-        }
-        StartPhoneServer(m_pPhoneServer, CLinkClient::GetLocalAddress());
-        g_pSettings->PersonalCommunicationServerActive.Set(true);
-    } else {
-        if (m_pPhoneServer) StopPhoneServer(m_pPhoneServer);
-        g_pSettings->PersonalCommunicationServerActive.Set(false);
-    }
-}
-
 void CEngine::StartQrPipe()
 {
     TRACE_ENTER();
@@ -675,6 +558,12 @@ void CEngine::StartQrPipe()
         });
     });
     if (!bOk) m_pQrServer.reset();  // scanning is silently unavailable
+}
+
+void CEngine::StopQrPipe()
+{
+    if (m_pQrServer) m_pQrServer->Stop();
+    m_pQrServer.reset();
 }
 
 void CEngine::HandOverQrTexts()

@@ -1,13 +1,15 @@
 // The race engine: the central race-state object. It fixes the program and
-// data folders, creates the settings store and the services, owns the lane
+// data folders, creates the trace ring and the settings store, owns the lane
 // records and the current race format, keeps round, heat, stint, race type,
-// stint state and race state, runs the QR hand-over and starts the phone
-// server; at the end it stops every thread and deletes every service.
+// stint state and race state, and runs the QR hand-over. The services around
+// it are made, connected and ended by the core's wiring (CoreWiring.h), which
+// builds the engine; the parts read the race through IRaceState.
 #pragma once
 
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/RaceModel/EngineInbox.h"
 #include "CoreCode/RaceModel/LaneRecord.h"
+#include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 
@@ -24,45 +26,36 @@
 class CRaceManagerBase;
 class CGuiThreadCallQueue;
 class CQrSocketServer;
-class IPhoneServer;
 class IScoreboard;
 class CPersonalCommunicationServerDlg;
 
-enum ERaceState {
-    eRaceStateNone = 0,
-    eRaceStateRacing = 1,
-    eRaceStateRunOut = 2,
-    eRaceStateStintEnded = 3,
-    eRaceStateLineUp = 4,
-    eRaceStateIntermission = 5,
-    eRaceStateWaitOtherTracks = 6,
-    eRaceStateWaitStartGrant = 7,
-    eRaceStateStartNextStint = 8,
-    eRaceStateManual = 9,
-    eRaceStateWarmUp = 10,
-    eRaceStateManualAfterQualWarmUp = 11,
-    eRaceStateFreePractice = 12,
-    eRaceStateLaneChangeOver = 13,
-    eRaceStateLaneChange = 14,
-    eRaceStateTimeSeller = 15,
-};
-
-class CEngine : public IRaceStateReceiver
+class CEngine : public IRaceStateReceiver, public IRaceState
 {
 public:
     using structLane = ::structLane;
     enum { eLaneRecords = 9, eTrackCallChannel = 8 };
 
-    // argv-style command line; "path=FOLDER" replaces the data folder.
+    // argv-style command line; "path=FOLDER" replaces the data folder. The
+    // race starts with the base behaviour; RestoreRaceState takes back the
+    // race position the settings file keeps.
     explicit CEngine(const std::vector<std::string>& vecArgs = {});
     virtual ~CEngine();
     CEngine(const CEngine&) = delete;
     CEngine& operator=(const CEngine&) = delete;
 
+    // The race position kept in the settings file (round, heat, stint and
+    // the race type, whose format replaces the base one).
+    void RestoreRaceState();
     // Stops the race clock's timer and worker and the simulation feeder (each
     // waited for), then closes the lap-timer link; safe twice. No service is
     // deleted before.
     void Shutdown();
+    // The same for the race's threads without an engine (the clock, the
+    // simulation feeder, the lap-timer link, in that order); safe twice.
+    static void StopRaceThreads();
+    // The QR hand-over: scanned texts reach the race format on the GUI thread.
+    void StartQrPipe();
+    void StopQrPipe();
     // Opens the lap-timer link on the lane records, sends the blind time and
     // switches every lane's power off.
     void OpenTimingLink();
@@ -81,30 +74,28 @@ public:
 
     // Race type
     // A new format of the race type (the caller owns it), made by the
-    // race-format factory (RaceManagers/RaceFormatFactory.h): any number no
-    // format has is free practice.
+    // race-format factory (RaceManagers/RaceFormatFactory.h): a test's own,
+    // else the program's formats the core's wiring installs (any number no
+    // format has is free practice); without either, the base behaviour.
     static CRaceManagerBase* CreateRaceManager(int nType);
-    // Deletes every service in the shut-down order and leaves the seams they
-    // and the engine installed (the settings store and the trace ring stay).
-    // Each service's threads must have been stopped first.
-    static void DestroyServices();
     bool SetRaceType(int nType);
     void SetRaceTypeByName(const std::string& strEnglishName) override;
-    int GetRaceType() const { return m_nRaceType; }
+    int GetRaceType() const override { return m_nRaceType; }
     std::string GetRaceTypeName();
     std::string GetRaceTypeAndDurationXlateText();
     CRaceManagerBase* GetRaceManager() { return m_pRaceManager.get(); }
 
     // Race state and counters
-    int GetRaceState() const { return m_nRaceState; }
-    void SetRaceState(int nState) { m_nRaceState = nState; }
+    int GetRaceState() const override { return m_nRaceState; }
+    void SetRaceState(int nState) override { m_nRaceState = nState; }
+    void MarkTrackCallChanged() override { bTrackCallChanged = 1; }
     static int RaceStateTextNumber(int nState);  // dictionary number, 0 for none
     std::string GetRaceStateText();
-    int GetRound() const { return m_nRound; }
+    int GetRound() const override { return m_nRound; }
     void SetRound(int n) override { m_nRound = n; }
-    int GetHeat() const { return m_nHeat; }
+    int GetHeat() const override { return m_nHeat; }
     void SetHeat(int n) override { m_nHeat = n; }
-    int GetStint() const { return m_nStint; }
+    int GetStint() const override { return m_nStint; }
     void SetStint(int n) override { m_nStint = n; }
     int GetStintState() const { return m_nStintState; }
     void SetStintState(int n) { m_nStintState = n; }
@@ -120,7 +111,8 @@ public:
     int GetEntryOnLane(int nLane);
     std::string GetDriverOnLaneInHeat(int nLane, int nHeat, int nStint);
     std::string GetDriverOnLane(int nLane);
-    structLane& GetLane(int nLane);
+    structLane& GetLane(int nLane) override;
+    structLane* LaneRecords() override { return m_lanes; }
     void ResetLaneRecords();
 
     // Lap processing (lane records and laps)
@@ -141,6 +133,9 @@ public:
     int FindLaneForCar(int nCarId);
     // The current race format, kept alive for a caller on another thread.
     std::shared_ptr<CRaceManagerBase> GetRaceManagerShared();
+    IRaceFormat* CurrentFormat() override;
+    std::shared_ptr<IRaceFormat> CurrentFormatShared() override;
+    IScoreboard* GetScoreboard() override { return m_pScoreboard; }
     // Routes the race clock's alarm calls to the current race format (false: to nothing).
     static void ConnectRaceManagerAlarms(bool bConnect);
 
@@ -164,9 +159,9 @@ public:
     // Track and option queries
     int GetSectionDivisor();
     double GetLastSectionFraction();
-    int GetStartLinePos();
+    int GetStartLinePos() override;
     std::string GetStartLineSectionText();
-    double GetStartLineFraction();
+    double GetStartLineFraction() override;
     int GetNumberOfUnusedLanes();
     bool IsQualModeMultiRound();
     // The device offers decoder modes and Decoding names a digital system
@@ -176,10 +171,6 @@ public:
     // Decoding changes (the link asks once by itself when it opens).
     void UpdateDigitalSystem();
     bool IsPredictionShown();
-
-    // Personal communication server
-    void StartStopCommunicationServer(bool bOn);
-    IPhoneServer* GetPhoneServer() { return m_pPhoneServer; }
 
     // Work other threads hand to the GUI thread; the 50 ms tick drains it.
     CEngineInbox& Inbox() { return m_inbox; }
@@ -227,7 +218,6 @@ public:
 private:
     class CContext;
     class CHost;
-    void StartQrPipe();
     // GUI thread: hands the scanned texts to the race format in their order,
     // unless the entry dialog is open; then they wait for the first tick
     // after it has closed (its write-back would wipe what a scan added).
@@ -241,7 +231,6 @@ private:
     std::mutex m_lapWakerLock;
     std::function<void()> m_fnLapWaker;  // under m_lapWakerLock
     std::atomic<bool> m_bLapWakePending{false};
-    IPhoneServer* m_pPhoneServer = nullptr;
     std::unique_ptr<CQrSocketServer> m_pQrServer;
     std::deque<std::string> m_heldQrTexts;  // GUI thread only
     bool m_bQrRetryPosted = false;

@@ -1,17 +1,17 @@
 #include "CoreCode/RaceControl/RaceService.h"
 
-#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/Timing/PowerRelay.h"
 
 // ---- saved power situation
 
 void structPowerSituation::SaveAndStopCounting()
 {
-    CEngine* pEngine = g_pEngine;
+    IRaceState* pRace = RunningRace();
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
     for (int i = 0; i < 8; ++i) {
-        bCounting[i] = pEngine ? static_cast<unsigned char>(pEngine->m_lanes[i].bCounting) : 0;
-        if (pEngine) pEngine->m_lanes[i].bCounting = 0;
+        bCounting[i] = pRace ? static_cast<unsigned char>(pRace->GetLane(i).bCounting) : 0;
+        if (pRace) pRace->GetLane(i).bCounting = 0;
     }
     nPoweredLanes = pRelay->GetPoweredLanes();
     nPowerState = pRelay->GetState();
@@ -19,8 +19,8 @@ void structPowerSituation::SaveAndStopCounting()
 
 void structPowerSituation::RestoreCounting() const
 {
-    if (CEngine* pEngine = g_pEngine)
-        for (int i = 0; i < 8; ++i) pEngine->m_lanes[i].bCounting = bCounting[i];
+    if (IRaceState* pRace = RunningRace())
+        for (int i = 0; i < 8; ++i) pRace->GetLane(i).bCounting = bCounting[i];
 }
 
 void structPowerSituation::RestorePower() const

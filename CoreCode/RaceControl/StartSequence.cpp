@@ -1,31 +1,31 @@
 #include "CoreCode/RaceControl/StartSequence.h"
 
-#include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/RaceModel/RaceFormat.h"
+#include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/Singletons/Chronzet.h"
-#include "RaceManagers/RaceManagerBase.h"
 
 void CNoLightsStartSequence::ArmLanes()
 {
     TRACE_ENTER();
-    CEngine* pEngine = g_pEngine;
-    if (!pEngine) return;
-    CRaceManagerBase* pManager = pEngine->GetRaceManager();
+    IRaceState* pRace = RunningRace();
+    if (!pRace) return;
+    IRaceFormat* pFormat = pRace->CurrentFormat();
     for (int i = 0; i < 8; ++i) {
-        structLane& r = pEngine->m_lanes[i];
+        structLane& r = pRace->GetLane(i);
         r.bHitSeen = 0;
         r.bSkipNextHit = 0;
-        r.bCounting = pManager && pManager->IsLaneInUse(i) ? 1 : 0;
+        r.bCounting = pFormat && pFormat->IsLaneInUse(i) ? 1 : 0;
     }
     if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->bCountLaps = 1;
 }
 
 void CNoLightsStartSequence::ClearStartFlags()
 {
-    CEngine* pEngine = g_pEngine;
-    if (!pEngine) return;
+    IRaceState* pRace = RunningRace();
+    if (!pRace) return;
     for (int i = 0; i < 8; ++i) {
-        structLane& r = pEngine->m_lanes[i];
+        structLane& r = pRace->GetLane(i);
         r.bHitSeen = 0;
         r.bSkipNextHit = 0;
         r.bCounting = 0;
@@ -37,7 +37,7 @@ void CNoLightsStartSequence::ClearStartFlags()
 void CNoLightsStartSequence::StartDialogGo(bool bResume)
 {
     TRACE_ENTER();
-    if (!g_pEngine) return;
+    if (!RunningRace()) return;
     if (!bResume) ClearStartFlags();
     ArmLanes();
 }

@@ -2,16 +2,16 @@
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/GuiThreadCall.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/RaceControl/ExternalNotifier.h"
 #include "CoreCode/RaceControl/StartSequence.h"
+#include "CoreCode/RaceModel/RaceFormat.h"
+#include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
-#include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>
 
@@ -80,10 +80,10 @@ void CTrackCall::TrackCallEnd(int nSource)
 void CTrackCall::Start(int nSource)
 {
     TRACE_ENTER();
-    CEngine* pEngine = g_pEngine;
-    if (!pEngine) return;
+    IRaceState* pRace = RunningRace();
+    if (!pRace) return;
     if (IsBounce(nSource)) return;
-    if (pEngine->GetRaceState() == eRaceStateRunOut) {
+    if (pRace->GetRaceState() == eRaceStateRunOut) {
         AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
         return;
     }
@@ -96,7 +96,7 @@ void CTrackCall::Start(int nSource)
         m_nSavedLanes = pRelay->GetPoweredLanes();
         pRelay->PowerOff(0xFF, ePowerTrackCallIdle);
         pWatch->Pause(true);
-        pEngine->bTrackCallChanged = 1;
+        pRace->MarkTrackCallChanged();
         break;
     case ePowerRacing: {
         if (pWatch->IsTimedRaceRunning() && pWatch->GetRemainingSeconds() <= 2) {
@@ -108,9 +108,9 @@ void CTrackCall::Start(int nSource)
         pWatch->Pause(true);
         AnnouncerQueue().Add("Trackcall.wav");
         const int nLanes = TrackLaneCount();
-        for (int i = 0; i < nLanes; ++i) m_bSavedCounting[i] = pEngine->m_lanes[i].bCounting;
+        for (int i = 0; i < nLanes; ++i) m_bSavedCounting[i] = pRace->GetLane(i).bCounting;
         for (int i = 0; i < nLanes; ++i) {
-            structLane& r = pEngine->m_lanes[i];
+            structLane& r = pRace->GetLane(i);
             // The lap in progress now holds how long before the power-off the car passed.
             if (r.bLapSeen) r.dLastPassing -= t;
             r.bLapSeen = 0;
@@ -119,7 +119,7 @@ void CTrackCall::Start(int nSource)
                 r.dTrackCallTime = t;
             }
         }
-        pEngine->bTrackCallChanged = 1;
+        pRace->MarkTrackCallChanged();
         CExternalNotifier::GetInstance()->NotifyStop();
         CExternalNotifier::GetInstance()->NotifyCode4();
         break;
@@ -136,8 +136,8 @@ void CTrackCall::Start(int nSource)
 void CTrackCall::End(int nSource)
 {
     TRACE_ENTER();
-    CEngine* pEngine = g_pEngine;
-    if (!pEngine) return;
+    IRaceState* pRace = RunningRace();
+    if (!pRace) return;
     if (IsBounce(nSource)) return;
     m_bFromRemote = nSource == eTrackCallRemote ? 1 : 0;
     m_nLastSource = nSource;
@@ -148,7 +148,7 @@ void CTrackCall::End(int nSource)
         pRelay->PowerOff(0xFF, ePowerKeepState);
         pRelay->PowerOn(m_nSavedLanes.load(), ePowerOff);
         pWatch->Pause(false);
-        pEngine->bTrackCallChanged = 1;
+        pRace->MarkTrackCallChanged();
         break;
     case ePowerTrackCallRace: {
         if (m_bResumeInProgress) {
@@ -159,19 +159,19 @@ void CTrackCall::End(int nSource)
         m_bResumeInProgress = 1;
         CExternalNotifier::GetInstance()->NotifyGo();
         const int nLanes = TrackLaneCount();
-        for (int i = 0; i < nLanes; ++i) pEngine->m_lanes[i].bTimingStarted = 0;
-        if (CRaceManagerBase* pManager = pEngine->GetRaceManager()) pManager->OnTrackCallEnd();
+        for (int i = 0; i < nLanes; ++i) pRace->GetLane(i).bTimingStarted = 0;
+        if (IRaceFormat* pFormat = pRace->CurrentFormat()) pFormat->OnTrackCallEnd();
         StartSequence().StartDialogGo(true);
-        for (int i = 0; i < nLanes; ++i) pEngine->m_lanes[i].bCounting = m_bSavedCounting[i];
+        for (int i = 0; i < nLanes; ++i) pRace->GetLane(i).bCounting = m_bSavedCounting[i];
         pRelay->PowerOff(0xFF, ePowerKeepState);
         const double s = pRelay->PowerOn(m_nSavedLanes.load(), ePowerRacing);
         const double p = pWatch->Pause(false) / 1000.0;
         const double dRoll = g_pSettings ? g_pSettings->TrackcallRollTime.Get() : 0.5;
         // A call shorter than the roll time earns nothing (never a negative credit).
         const double c = std::max(0.0, p - dRoll);
-        pEngine->bTrackCallChanged = 1;
+        pRace->MarkTrackCallChanged();
         for (int i = 0; i < nLanes; ++i) {
-            structLane& r = pEngine->m_lanes[i];
+            structLane& r = pRace->GetLane(i);
             if (!r.bLapSeen) r.dLastPassing += s;
             r.bLapSeen = 1;
             if (r.bCounting && !r.bLapTargetReached) {

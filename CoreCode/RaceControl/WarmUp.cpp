@@ -1,9 +1,9 @@
 #include "CoreCode/RaceControl/WarmUp.h"
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/RaceModel/LapServices.h"
+#include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
@@ -21,7 +21,7 @@ void CWarmUp::Begin(bool bWithStartSound)
     pWatch->Start(static_cast<double>(nSeconds), false, CWatch::eDisplayRemaining, false);
     CPowerRelay::GetInstance()->OccupiedLanesOn();
     if (g_pSettings && g_pSettings->Key10SecWarning.Get()) pWatch->SetWarnings(static_cast<int>(nSeconds), true, false);
-    if (g_pEngine) g_pEngine->SetRaceState(eRaceStateWarmUp);
+    if (IRaceState* pRace = RunningRace()) pRace->SetRaceState(eRaceStateWarmUp);
     m_bActive = true;
 }
 

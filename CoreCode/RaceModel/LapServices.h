@@ -1,10 +1,9 @@
 // What lap processing and the race formats' defaults need of services that
 // are installed later in the program's life: the track call, the track power
 // relays, the track records, the announcer's spoken items, the history lap
-// lines and the prediction. The default form forwards every operation to its
-// service (the track records through TrackRecordStore(), the lap line
-// through HistoryLog()); the do-nothing forms below serve only tests that
-// derive a form of their own.
+// lines and the prediction. The core's wiring installs the form that forwards
+// every operation to its service (CPartsLapServices); until then, and for
+// tests that derive a form of their own, the do-nothing forms below serve.
 #pragma once
 
 #include "Platform/ProcessService.h"
@@ -51,11 +50,10 @@ public:
     virtual void AdjustPrediction(int, double, double) {}
 };
 
-// The process-wide services (never null: the null form until one is installed).
+// The process-wide services (never null: the do-nothing form until one is installed).
 class CLapServicesSeam : public CProcessService<CLapServicesSeam, ILapServices>
 {
 public:
     static constexpr const char* kName = "LapServices";
-    static ILapServices& DefaultForm();
 };
 inline ILapServices& LapServices() { return CLapServicesSeam::Get(); }

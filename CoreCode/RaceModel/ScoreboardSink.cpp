@@ -1,8 +1,8 @@
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 
-#include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/RaceModel/RaceState.h"
 
 #include <cstdint>
 
@@ -26,5 +26,6 @@ bool IScoreboard::ExportScoreBoard(const std::string& strPath)
 IScoreboard& Scoreboard()
 {
     static CNullScoreboard s_null;
-    return g_pEngine && g_pEngine->m_pScoreboard ? *g_pEngine->m_pScoreboard : s_null;
+    IScoreboard* pBoard = RunningRace() ? RunningRace()->GetScoreboard() : nullptr;
+    return pBoard ? *pBoard : s_null;
 }

@@ -1,11 +1,12 @@
 #include "CoreCode/Records/CheckPoint.h"
 
-#include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceModel/RaceFormat.h"
+#include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/RaceModel/WindowHandOff.h"
 #include "CoreCode/Settings/ProgramSettings.h"
@@ -17,7 +18,6 @@
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
-#include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -375,11 +375,11 @@ std::string CCheckPoint::FormatHeader(int nYear, int nMonth, int nDay, int nHour
 std::string CCheckPoint::CurrentHeaderText()
 {
     const structLocalTime now = GetLocalTimeNow();
-    CEngine* pEngine = g_pEngine;
+    IRaceState* pRace = RunningRace();
     return FormatHeader(now.nYear, now.nMonth, now.nDay, now.nHour, now.nMinute, now.nSecond,
                         g_pSettings->RaceNumber.Get(), g_pSettings->Round.Get(), g_pSettings->Heat.Get(),
-                        g_pSettings->Stint.Get(), pEngine ? pEngine->GetRound() : 0, pEngine ? pEngine->GetHeat() : 0,
-                        pEngine ? pEngine->GetStint() : 0);
+                        g_pSettings->Stint.Get(), pRace ? pRace->GetRound() : 0, pRace ? pRace->GetHeat() : 0,
+                        pRace ? pRace->GetStint() : 0);
 }
 
 bool CCheckPoint::Save()
@@ -503,10 +503,10 @@ bool CCheckPoint::ReadHeader()
     // The position just run to the engine.
     // Each key is read from the line it opens ("Round=" is never the end of
     // "LastRound=").
-    if (CEngine* pEngine = g_pEngine) {
-        pEngine->SetRound(HeaderInt(strText, "LastRound="));
-        pEngine->SetHeat(HeaderInt(strText, "LastHeat="));
-        pEngine->SetStint(HeaderInt(strText, "LastStint="));
+    if (IRaceState* pRace = RunningRace()) {
+        pRace->SetRound(HeaderInt(strText, "LastRound="));
+        pRace->SetHeat(HeaderInt(strText, "LastHeat="));
+        pRace->SetStint(HeaderInt(strText, "LastStint="));
     }
     // The position the race goes on from to the settings.
     CIniBatch batch(g_pSettings->GetIniFile());
@@ -559,8 +559,8 @@ bool CCheckPoint::Restore(int nSlot)
         Scoreboard().ImportScoreBoard(m_strScoreBoard);
     }
     // 7. The race format starts the stint again.
-    if (g_pEngine)
-        if (std::shared_ptr<CRaceManagerBase> pFormat = g_pEngine->GetRaceManagerShared()) pFormat->StartOfStint();
+    if (IRaceState* pRace = RunningRace())
+        if (std::shared_ptr<IRaceFormat> pFormat = pRace->CurrentFormatShared()) pFormat->StartOfStint();
     return bAll;
 }
 

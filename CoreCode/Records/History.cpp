@@ -9,7 +9,6 @@
 #include "CoreCode/Records/HistoryFileTable.h"
 #include "CoreCode/Records/HistoryViewer.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "Network/PhoneServer.h"
 #include "Platform/Calendar.h"
 #include "Platform/PathUtil.h"
 #include "Platform/ThreadName.h"
@@ -128,8 +127,7 @@ std::string CHistory::TitleLine()
 
 CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSync)
     : m_pClock(pClock ? std::move(pClock) : std::make_unique<CHistoryFlushClock>()),
-      m_fnSync(fnSync ? std::move(fnSync) : SyncFunction(::fdatasync)),
-      m_fnLapLineSink(QueuePhoneLapLine)
+      m_fnSync(fnSync ? std::move(fnSync) : SyncFunction(::fdatasync))
 {
     TRACE_ENTER();
     // The titles need the dictionary, whose load may also rename the language.

@@ -100,8 +100,8 @@ public:
     const std::string& GetPath() const { return m_strPath; }
     bool IsOpen();
     bool IsEnglish() const { return m_bEnglish; }
-    // Where lap lines go besides the file (the phone server by default); set
-    // before the log is used.
+    // Where lap lines go besides the file (nowhere until set: the core's
+    // wiring hands them to the phone server); set before the log is used.
     void SetLapLineSink(LapLineSink fnSink) { m_fnLapLineSink = std::move(fnSink); }
 
     // The title line of a history file (translated titles, no separator rule).

@@ -1,13 +1,13 @@
 #include "CoreCode/Singletons/Prediction.h"
 
-#include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/RaceModel/RaceFormat.h"
+#include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +67,7 @@ void CPrediction::DestroyInstance()
 double CPrediction::StartLineOffset()
 {
     // The start-line position read as hundredths of a lap.
-    const int nPos = g_pEngine ? g_pEngine->GetStartLinePos() : 0;
+    const int nPos = RunningRace() ? RunningRace()->GetStartLinePos() : 0;
     return F(nPos / 100.0);
 }
 
@@ -84,7 +84,7 @@ void CPrediction::UpdateRaceConstants()
     const int nRound = static_cast<int>(g_pSettings->Round.Get());
     if (nRound == m_nCachedRound) return;
     m_nCachedRound = nRound;
-    CRaceManagerBase* pFormat = g_pEngine->GetRaceManager();
+    IRaceFormat* pFormat = RunningRace()->CurrentFormat();
     if (pFormat->AccumulatesRounds() && pFormat->HasResultsPerRound()) {
         m_nRounds = pFormat->GetNumberOfRounds();
         m_nRemainingRounds = m_nRounds - nRound + 1;
@@ -100,12 +100,13 @@ void CPrediction::UpdateRaceConstants()
 double CPrediction::CalcDynamic(int nLane, bool bFinal)
 {
     TRACE_ENTER();
-    if (!g_pEngine) return 0;
+    IRaceState* pRace = RunningRace();
+    if (!pRace) return 0;
     // 1. The lane's driver.
-    const structLane& r = g_pEngine->GetLane(nLane);
+    const structLane& r = pRace->GetLane(nLane);
     const int nEntry = r.nEntry;
     if (nEntry < 0) return 0;
-    CRaceManagerBase* pFormat = g_pEngine->GetRaceManager();
+    IRaceFormat* pFormat = pRace->CurrentFormat();
     if (pFormat->UsesMonoPrediction()) return ReCalcMono(nLane, bFinal);
     if (!IsEntryIndex(nEntry)) return 0;
 
@@ -162,8 +163,9 @@ double CPrediction::CalcDynamic(int nLane, bool bFinal)
 double CPrediction::ReCalcMono(int nLane, bool bFinal)
 {
     TRACE_ENTER();
-    if (!g_pEngine) return 0;
-    const structLane& r = g_pEngine->GetLane(nLane);
+    IRaceState* pRace = RunningRace();
+    if (!pRace) return 0;
+    const structLane& r = pRace->GetLane(nLane);
     // One stint on one lane.
     const double dStintTime = static_cast<double>(g_pSettings->StintTime.Get());
     m_nCachedRound = 1;

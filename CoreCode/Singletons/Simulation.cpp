@@ -1,6 +1,5 @@
 #include "CoreCode/Singletons/Simulation.h"
 
-#include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
@@ -116,13 +115,9 @@ structSimulationSettings CSimulation::ReadSettings()
     s.bReplayActive = g_pSettings->ReplayActive.Get();
     s.strReplayFile = g_pSettings->ReplayFile.Get();
     s.strRaceNoSelect = g_pSettings->RaceNoSelect.Get();
-    std::string strLanguage;
-    if (g_pEngine) {
-        strLanguage = g_pEngine->GetLanguageName();
-    } else {
-        strLanguage = g_pSettings->Language.Get();
-        strLanguage = strLanguage.substr(0, strLanguage.find(' '));
-    }
+    // The language's name is the setting's first word.
+    std::string strLanguage = g_pSettings->Language.Get();
+    strLanguage = strLanguage.substr(0, strLanguage.find(' '));
     s.bEnglish = strLanguage == "English";
     return s;
 }

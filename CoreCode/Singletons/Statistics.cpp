@@ -1,7 +1,6 @@
 #include "CoreCode/Singletons/Statistics.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
@@ -9,6 +8,7 @@
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/RaceModel/LaneRecord.h"
+#include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 
@@ -97,9 +97,9 @@ void CStatistics::DestroyInstance()
 
 std::string CStatistics::MakeRecordName(const std::string& strDriver)
 {
-    const int nRaceType = g_pEngine ? g_pEngine->GetRaceType() : CUtil::Environment().CurrentRaceType();
+    const int nRaceType = RunningRace() ? RunningRace()->GetRaceType() : CUtil::Environment().CurrentRaceType();
     if (nRaceType != eRaceTypeMoveUpHeatRace) return strDriver;
-    const int nHeat = g_pEngine ? g_pEngine->GetHeat() : static_cast<int>(g_pSettings->Heat.Get());
+    const int nHeat = RunningRace() ? RunningRace()->GetHeat() : static_cast<int>(g_pSettings->Heat.Get());
     return CUtil::FormatC("%s %s-%d", strDriver.c_str(), CDictionary::GetInstance()->Get(190).c_str(), nHeat);
 }
 
@@ -144,7 +144,7 @@ void CStatistics::InsertData(const std::string& strName, const std::string& strC
         r = pMath->Subtract(fCumulative, record.fHighestCumulative);
         // The part of the first lap before the start line does not count.
         if ((nLane == record.nStartLane && r >= 1) || g_pSettings->ChallengeMode.Get())
-            r = pMath->Subtract(r, g_pEngine ? g_pEngine->GetStartLineFraction() : 0.0);
+            r = pMath->Subtract(r, RunningRace() ? RunningRace()->GetStartLineFraction() : 0.0);
     }
 
     // 4. Store.

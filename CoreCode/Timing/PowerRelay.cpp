@@ -1,10 +1,10 @@
 #include "CoreCode/Timing/PowerRelay.h"
 
-#include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
+#include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
@@ -103,7 +103,7 @@ IPowerRelayDevice& CPowerRelay::Device()
 structLane* CPowerRelay::Lanes()
 {
     if (structLane* p = CPowerRelayLanesSeam::Peek()) return p;
-    return g_pEngine ? g_pEngine->m_lanes : nullptr;
+    return RunningRace() ? RunningRace()->LaneRecords() : nullptr;
 }
 
 void CPowerRelay::SetRelayMask(uint8_t nMask)

@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/GuiThreadCall.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Common/QtString.h"
@@ -29,7 +30,8 @@
 CBrexovantDlg::CBrexovantDlg(const std::vector<std::string>& vecArgs, CMainDlgServices* pServices, QWidget* pParent)
     : CResizableDlg(pParent)
 {
-    m_pEngine = std::make_unique<CEngine>(vecArgs);
+    m_pCore = std::make_unique<CCoreWiring>(vecArgs);
+    m_pEngine = &m_pCore->Engine();
     TRACE_ENTER();
     if (!pServices) {
         m_pOwnServices = std::make_unique<CMainDlgServices>();
@@ -120,7 +122,8 @@ CBrexovantDlg::~CBrexovantDlg()
     m_pScoreBoardHandlers.reset();
     m_pServices->DeletePublisher();
     m_pLogic.reset();
-    m_pEngine.reset();
+    m_pEngine = nullptr;
+    m_pCore.reset();
 }
 
 void CBrexovantDlg::CheckForNewVersion()

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class CCoreWiring;
 class CEngine;
 
 class CBrexovantDlg : public CResizableDlg, public IMainDlgSurface
@@ -108,7 +109,10 @@ private:
     void AddTooltips();
     class CLargeField* Field(int nId) const;
 
-    std::unique_ptr<CEngine> m_pEngine;
+    // The core: the engine and the services around it, for the window's
+    // lifetime; m_pEngine is its engine.
+    std::unique_ptr<CCoreWiring> m_pCore;
+    CEngine* m_pEngine = nullptr;
     class IRaceSetupOpeners* m_pRaceSetupOpeners = nullptr;
     bool m_bRaceSetupOpen = false;
     // Laps are taken in as they arrive (set once the window runs).

@@ -14,6 +14,7 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/History.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -160,7 +161,8 @@ void BM_HistoryViewerVsPlainTable(benchmark::State& state)
     if (!data.IsValid()) return state.SkipWithError("no temporary folder");
     CStdErrPrompt prompt;
     CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
-    CEngine engine(data.Args());
+    CCoreWiring core(data.Args());
+    CEngine& engine = core.Engine();
     const std::string strPath = data.Args()[1].substr(5) + "Day.txt";
     WriteDayFile(strPath);
     CBenchFileServices services;

@@ -11,6 +11,7 @@
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,7 +41,8 @@ double EngineStartUpMs()
     CDataFolder data;
     QElapsedTimer timer;
     timer.start();
-    auto pEngine = std::make_unique<CEngine>(data.Args());
+    auto pWiring = std::make_unique<CCoreWiring>(data.Args());
+    CEngine* pEngine = &pWiring->Engine();
     pEngine->OpenTimingLink();
     const double dMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     pEngine->Shutdown();

@@ -11,6 +11,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -39,7 +40,8 @@ void BM_OpenResultDialog(benchmark::State& state)
     CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CScopedHook<CRaceFormatFactoryHook> formats([](int) -> CRaceManagerBase* { return new CFiveRoundResults; });
     {
-        CEngine engine(data.Args());
+        CCoreWiring core(data.Args());
+        CEngine& engine = core.Engine();
         engine.SetRaceType(eRaceTypeHeatRace);
         FillFiveRoundEntries(false);
         int nRows = 0;

@@ -11,6 +11,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Statistics.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 
 #include <QApplication>
 #include <QTableWidget>
@@ -27,7 +28,8 @@ void BM_StatisticsWindowSourceClick(benchmark::State& state)
     CStdErrPrompt prompt;
     CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     {
-        CEngine engine(data.Args());
+        CCoreWiring core(data.Args());
+        CEngine& engine = core.Engine();
         g_pSettings->NumberOfLanes.Set(8);
         g_pSettings->TrackSections.Set(10);
         CStatistics* pStats = CStatistics::GetInstance();

@@ -9,6 +9,7 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "FuzzTempDir.h"
 #include "Platform/IniFile.h"
 #include "Platform/QrSocket.h"
@@ -48,7 +49,8 @@ struct structFuzzBed
     {
         strDir = FuzzTempDir("fuzz_qr_texts");
         ::setenv("XDG_RUNTIME_DIR", strDir.c_str(), 1);
-        pEngine = new CEngine(std::vector<std::string>{"brexovant", "path=" + strDir});
+        pWiring = new CCoreWiring(std::vector<std::string>{"brexovant", "path=" + strDir});
+        pEngine = &pWiring->Engine();
         pEngine->SetRaceType(eRaceTypeQueuedPractice);
     }
     // The engine's formats: queued practice that keeps what reaches it.
@@ -57,6 +59,7 @@ struct structFuzzBed
         return new CRaceManagerBase();
     }};
     std::string strDir;
+    CCoreWiring* pWiring = nullptr;
     CEngine* pEngine = nullptr;
 };
 

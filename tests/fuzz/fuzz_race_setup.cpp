@@ -12,6 +12,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"
 #include "Dialogs/Logic/Setup/SetupDlgValidation.h"
 #include "FuzzTempDir.h"
@@ -77,7 +78,8 @@ struct structFuzzBed
         strDir = FuzzTempDir("fuzz_race_setup");
         ::setenv("XDG_RUNTIME_DIR", strDir.c_str(), 1);
         WriteFile(strDir + "Brexovant.ini", "[TrkSetup]\r\nNumberOfLanes=4\r\n");
-        pEngine = new CEngine(std::vector<std::string>{"brexovant", "path=" + strDir});
+        pWiring = new CCoreWiring(std::vector<std::string>{"brexovant", "path=" + strDir});
+        pEngine = &pWiring->Engine();
         // Drivers in the lanes, so the stint's start has entries to clear.
         CEntryList* pEntries = CEntryList::GetInstance();
         for (int i = 0; i < 6; ++i) pEntries->SetDriver(i, "Driver " + std::to_string(i));
@@ -96,6 +98,7 @@ struct structFuzzBed
         return s;
     }
     std::string strDir, strLive;
+    CCoreWiring* pWiring = nullptr;
     CEngine* pEngine = nullptr;
 };
 }  // namespace

@@ -8,6 +8,7 @@
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "FuzzTempDir.h"
 #include "Platform/TextCodec.h"
@@ -47,7 +48,8 @@ struct structFuzzBed
     {
         const std::string strDir = FuzzTempDir("fuzz_scoreboard");
         ::setenv("XDG_RUNTIME_DIR", strDir.c_str(), 1);
-        pEngine = new CEngine(std::vector<std::string>{"brexovant", "path=" + strDir});
+        pWiring = new CCoreWiring(std::vector<std::string>{"brexovant", "path=" + strDir});
+        pEngine = &pWiring->Engine();
         pEngine->SetRaceType(eRaceTypeHeatRace);
         pBoard = new CScoreBoardDlgLogic(*pEngine, &mainDlg);
         pEngine->m_pScoreboard = pBoard;
@@ -55,6 +57,7 @@ struct structFuzzBed
         CLinkSettingsSeam::Install(&link);
         // The list of linked tracks logs without pausing.
     }
+    CCoreWiring* pWiring = nullptr;
     CEngine* pEngine = nullptr;
     CScoreBoardDlgLogic* pBoard = nullptr;
     IScoreBoardMainDlg mainDlg;

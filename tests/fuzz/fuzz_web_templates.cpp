@@ -19,6 +19,7 @@
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
@@ -88,7 +89,8 @@ struct structFuzzBed
     {
         strDir = FuzzTempDir("fuzz_web_templates");
         ::setenv("XDG_RUNTIME_DIR", strDir.c_str(), 1);
-        pEngine = new CEngine(std::vector<std::string>{"brexovant", "path=" + strDir});
+        pWiring = new CCoreWiring(std::vector<std::string>{"brexovant", "path=" + strDir});
+        pEngine = &pWiring->Engine();
         pEngine->SetRaceType(eRaceTypeHeatRace);
         pBoard = new CScoreBoardDlgLogic(*pEngine);
         pEngine->m_pScoreboard = pBoard;
@@ -97,6 +99,7 @@ struct structFuzzBed
         g_pSettings->FTPHomePath.Set("site/");
     }
     std::string strDir;
+    CCoreWiring* pWiring = nullptr;
     CEngine* pEngine = nullptr;
     CScoreBoardDlgLogic* pBoard = nullptr;
     CFuzzRecords records;

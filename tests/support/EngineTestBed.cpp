@@ -15,6 +15,7 @@ CEngineTestBed::CEngineTestBed(bool bManualClock)
 CEngine& CEngineTestBed::MakeEngine(const std::string& strIni)
 {
     if (!strIni.empty()) WriteBytes(m_data.File("Brexovant.ini"), strIni);
-    m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+    m_pCore = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+    m_pEngine = &m_pCore->Engine();
     return *m_pEngine;
 }

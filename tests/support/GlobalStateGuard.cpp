@@ -1,16 +1,10 @@
 #include "GlobalStateGuard.h"
 
-#include "CoreCode/Announcer/Announcer.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "CoreCode/Singletons/Chronzet.h"
-#include "CoreCode/Singletons/Simulation.h"
-#include "CoreCode/Singletons/Watch.h"
-#include "Network/LinkClient.h"
-#include "Network/LinkServer.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Platform/ProcessService.h"
-#include "Transfer/FTPProcessor.h"
 
 #include <gmock/gmock.h>
 
@@ -42,17 +36,12 @@ std::string InstalledText(const CProcessServiceEntry& entry)
 }
 
 // Stops what services a test made without an engine still run, then deletes
-// them as the engine's shut-down does.
+// them, as the core's wiring ends them.
 void TidyServicesWithoutEngine()
 {
     if (g_pEngine) return;
-    if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
-    if (CSimulation* pSimulation = CSimulation::PeekInstance()) pSimulation->Stop();
-    if (CChronzet* pLink = CChronzet::PeekInstance()) pLink->Close();
-    if (CLinkClient* pClient = CLinkClient::PeekInstance()) pClient->Stop();
-    if (CLinkServer* pServer = CLinkServer::PeekInstance()) pServer->Stop();
-    if (CFTPProcessor* pUploads = CFTPProcessor::PeekInstance()) pUploads->Stop();
-    CEngine::DestroyServices();
+    CCoreWiring::StopServiceThreads();
+    CCoreWiring::DestroyServices();
 }
 }  // namespace
 

@@ -132,7 +132,7 @@ protected:
     }
 
     CEngineTestBed m_bed{true};
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CEngine*& m_pEngine = m_bed.m_pEngine;
     CRecordingAnnouncer m_announcer;
     CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CRecordingHistory m_history;

@@ -11,6 +11,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
+#include "CoreCode/Wiring/PartsLapServices.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "EngineTestBed.h"
 #include "LapFakes.h"
@@ -148,12 +149,14 @@ protected:
 
     int m_nRaceType;
     CEngineTestBed m_bed{true};
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CEngine*& m_pEngine = m_bed.m_pEngine;
     CRecordingAnnouncer m_announcer;
     CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CRecordingHistory m_history;
     CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
-    CNumberRecordingServices m_services{LapServices(), m_announcer.log};
+    // The program's lap services, the spoken numbers recorded on the way.
+    CPartsLapServices m_parts;
+    CNumberRecordingServices m_services{m_parts, m_announcer.log};
     CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_services};
     CRecordingSurface m_surface;
     CFormatDisplayView m_view;

@@ -1,12 +1,12 @@
 #include "Dialogs/Logic/Link/PersonalCommunicationServerDlgLogic.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "Network/LinkClient.h"
 #include "Network/PhoneServer.h"
+#include "Network/PhoneServerHost.h"
 
 #include <qrcodegen.hpp>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-IPhoneServer* Front() { return g_pEngine ? g_pEngine->GetPhoneServer() : nullptr; }
+IPhoneServer* Front() { return PhoneServerHost() ? PhoneServerHost()->GetPhoneServer() : nullptr; }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ CPersonalCommunicationServerDlgLogic::structState CPersonalCommunicationServerDl
 void CPersonalCommunicationServerDlgLogic::OnBnClickedButtonStartStopServer()
 {
     TRACE_ENTER();
-    if (g_pEngine) g_pEngine->StartStopCommunicationServer(!IsListening());
+    if (IPhoneServerHost* pHost = PhoneServerHost()) pHost->StartStopCommunicationServer(!IsListening());
 }
 
 bool CPersonalCommunicationServerDlgLogic::NeedsRefresh(bool bShownListening)

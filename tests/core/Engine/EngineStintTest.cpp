@@ -11,6 +11,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Wiring/PartsLapServices.h"
 #include "EngineTestBed.h"
 #include "PtyDevice.h"
 #include "RaceManagers/RaceFormatFactory.h"
@@ -112,7 +113,7 @@ protected:
     CScopedService<CLapServicesSeam> m_lapServicesInstalled{&m_services};
     CRecordingTrackCall m_trackCall;
     CScopedService<CTrackCallControlSeam> m_trackCallControlInstalled{&m_trackCall};
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CEngine*& m_pEngine = m_bed.m_pEngine;
 };
 }  // namespace
 
@@ -417,7 +418,9 @@ TEST_F(EngineStint, PseudoTerminalDeviceSeesPowerOnAndPowerOff)
 // while the power is not on for racing.
 TEST_F(EngineStint, LapProcessingSeesThePowerState)
 {
-    CLapServicesSeam::RemoveInstalled();  // the default services: the relays themselves
+    // The program's lap services: the relays themselves.
+    CPartsLapServices parts;
+    CScopedService<CLapServicesSeam> partsInstalled(&parts);
     g_pSettings->PlingStatus.Set(0);
     CEngine& e = Engine();
     m_device.acks = {10.0, 20.0};

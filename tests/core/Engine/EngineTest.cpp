@@ -7,6 +7,7 @@
 #include "EngineTestBed.h"
 #include "Network/LinkClient.h"
 #include "Network/PhoneServer.h"
+#include "Network/PhoneServerHost.h"
 #include "Network/PhoneServerPorts.h"
 #include "Platform/QrSocket.h"
 #include "RaceManagers/RaceFormatFactory.h"
@@ -49,7 +50,7 @@ protected:
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRecordingManager(); }};
     CEngineTestBed m_bed{false};
     CTempDir& m_runtime = m_bed.m_runtime;
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CEngine*& m_pEngine = m_bed.m_pEngine;
 };
 
 bool SendQr(const std::string& strPath, const std::string& strText)
@@ -87,13 +88,14 @@ TEST_F(EngineFixture, DefaultDataFolderIsCreatedUnderHome)
 {
     CTempDir home;
     CScopedEnv env("HOME", home.Path());
-    m_pEngine = std::make_unique<CEngine>();
+    m_bed.m_pCore = std::make_unique<CCoreWiring>();
+    m_pEngine = &m_bed.m_pCore->Engine();
     EXPECT_EQ(m_pEngine->GetDataPath(), home.Path() + "Brexovant/");
     struct stat st;
     ASSERT_EQ(::stat((home.Path() + "Brexovant/Brexovant.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(AppContext().GetDataPath(), home.Path() + "Brexovant/");
-    m_pEngine.reset();
+    m_bed.DestroyEngine();
     EXPECT_EQ(g_pEngine, nullptr);
     EXPECT_EQ(g_pSettings, nullptr);
     EXPECT_EQ(g_pTraceLog, nullptr);
@@ -286,15 +288,16 @@ TEST_F(EngineFixture, StartsAndStopsWithTheSimulatorAndThePhoneServer)
     CEngine& e = Make("[PgmSetup]\r\nCOM_A=(None)\r\nPersonalCommunicationServerActive=1\r\n");
     e.OpenTimingLink();
     EXPECT_TRUE(e.bSimulation);
-    ASSERT_NE(e.GetPhoneServer(), nullptr);
-    e.StartStopCommunicationServer(false);
+    CCoreWiring& core = *m_bed.m_pCore;
+    ASSERT_NE(core.GetPhoneServer(), nullptr);
+    core.StartStopCommunicationServer(false);
     EXPECT_FALSE(g_pSettings->PersonalCommunicationServerActive.Get());
-    e.StartStopCommunicationServer(true);
+    core.StartStopCommunicationServer(true);
     QueuePhoneLapLine("1\t2\r\n");
     CWatch::GetInstance()->Start(5, false, 4, false);
     CFTPProcessor::GetInstance();
     e.Shutdown();
-    m_pEngine.reset();  // every thread joined, every service gone
+    m_bed.DestroyEngine();  // every thread joined, every service gone
     EXPECT_EQ(g_pEngine, nullptr);
     EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);
     QueuePhoneLapLine("no engine: dropped\r\n");

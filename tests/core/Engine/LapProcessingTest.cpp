@@ -5,6 +5,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
+#include "CoreCode/Wiring/PartsLapServices.h"
 #include "EngineTestBed.h"
 #include "LapFakes.h"
 #include "CoreCode/RaceModel/RaceManagerAlarms.h"
@@ -105,7 +106,7 @@ protected:
     CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     CRecordingHistory m_history;
     CScopedService<CHistoryLogSeam> m_historyLogInstalled{&m_history};
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CEngine*& m_pEngine = m_bed.m_pEngine;
     std::shared_ptr<CChronzetSimulator> m_pSimulator;
 };
 
@@ -639,9 +640,10 @@ TEST_F(LapFixture, FormatReplacedDuringAnAlarmLivesUntilTheCallReturns)
 
 TEST_F(LapFixture, TrackRecordsThroughTheEnginesOwnStore)
 {
-    // The default lap services: record times, insertions and reloads all
+    // The program's lap services: record times, insertions and reloads all
     // reach the store the engine loaded at its start.
-    CLapServicesSeam::RemoveInstalled();
+    CPartsLapServices parts;
+    CScopedService<CLapServicesSeam> partsInstalled(&parts);
     ASSERT_NE(CTrackRecord::PeekInstance(), nullptr);
     ITrackRecordStore& records = TrackRecordStore();
     ASSERT_EQ(&records, CTrackRecord::PeekInstance());

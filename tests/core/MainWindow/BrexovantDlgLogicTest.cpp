@@ -7,6 +7,7 @@
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Simulation.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "MainDlgFakes.h"
 #include "HeldPort.h"
@@ -45,7 +46,8 @@ protected:
     void TearDown() override
     {
         m_pLogic.reset();
-        m_pEngine.reset();
+        m_pEngine = nullptr;
+        m_pCore.reset();
     }
     // An engine over the data folder (with the settings given) and the logic over the fakes.
     CBrexovantDlgLogic& Make(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n")
@@ -56,7 +58,8 @@ protected:
     // An engine and the logic over the data folder as it is.
     CBrexovantDlgLogic& Start()
     {
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pCore = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pEngine = &m_pCore->Engine();
         m_pLogic = std::make_unique<CBrexovantDlgLogic>(m_surface, *m_pEngine, m_services);
         return *m_pLogic;
     }
@@ -79,7 +82,8 @@ protected:
     CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CFakeSurface m_surface;
     CFakeServices m_services;
-    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CCoreWiring> m_pCore;
+    CEngine* m_pEngine = nullptr;
     std::unique_ptr<CBrexovantDlgLogic> m_pLogic;
 };
 }  // namespace
@@ -978,7 +982,7 @@ TEST_F(MainDlgLogicTest, ConfirmedRaceSetupRefreshesTheDisplayAndTheScoreboardHe
     {
         CEngine* pEngine;
         ~structBoardTakenBack() { pEngine->m_pScoreboard = nullptr; }
-    } boardTakenBack{m_pEngine.get()};
+    } boardTakenBack{m_pEngine};
     for (const structCase& c : cases) {
         SCOPED_TRACE(c.nImpact);
         SCOPED_TRACE(c.bTimeList);

@@ -96,7 +96,7 @@ protected:
     {
         m_bed.MakeEngine("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
         CWatch::GetInstance();
-        m_services.pEngine = m_pEngine.get();
+        m_services.pEngine = m_pEngine;
         m_pLogic = std::make_unique<CBrexovantDlgLogic>(m_surface, *m_pEngine, m_dlgServices);
         m_pView = std::make_unique<CMainDlgRaceControlView>(*m_pLogic);
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, *m_pView, m_core, m_services, m_timer, m_pView->Flags());
@@ -142,7 +142,7 @@ protected:
     // The calendar a test fixed (SetClock); it outlives the engine.
     std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
     CEngineTestBed m_bed{true};
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CEngine*& m_pEngine = m_bed.m_pEngine;
     CFakeSurface m_surface;
     CFakeServices m_dlgServices;
     CCommandServices m_services;

@@ -112,7 +112,7 @@ protected:
     CManualMillisecondTimer*& m_pClock = m_bed.m_pClock;
     CPtyDevice m_device;
     std::shared_ptr<CChronzetSimulator> m_pSimulator;
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CEngine*& m_pEngine = m_bed.m_pEngine;
     std::unique_ptr<CEngineRaceControlCore> m_pCore;
     CFakeTickView m_view;
     CFakeTickServices m_services;

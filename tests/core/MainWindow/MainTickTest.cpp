@@ -93,7 +93,7 @@ public:
     CTempDir& m_data = m_bed.m_data;
     CRecordingPrompt& m_prompt = m_bed.m_prompt;
     CManualMillisecondTimer*& m_pClock = m_bed.m_pClock;
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CEngine*& m_pEngine = m_bed.m_pEngine;
     CFakeLinkRuntime m_runtime;
     CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
     CFakeLinkSettings m_linkSettings;

@@ -1,6 +1,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Network/PhoneMessages.h"
 #include "Network/PhoneServer.h"
+#include "Network/PhoneServerHost.h"
 #include "HeldPort.h"
 #include "LoopbackFrom.h"
 #include "PhoneClient.h"
@@ -185,7 +186,7 @@ TEST_F(PhoneServerTest, LanesConfigFirstThenLapsToEveryPhone)
     EXPECT_EQ(a.WaitForFrames(1).at(0), strConfig);
     EXPECT_EQ(b.WaitForFrames(1).at(0), strConfig);
     // An invalid line ends its flush; the lap behind it goes out with the next.
-    QueuePhoneLapLine("not a lap line\r\n");  // the engine holds no server: nothing happens
+    QueuePhoneLapLine("not a lap line\r\n");  // no program holds a server: nothing happens
     m_pServer->QueueLapLine("20261214\t1\t1\tevent\r\n");
     m_pServer->QueueLapLine(LapLine("Anna"));
     const auto framesA = a.WaitForFrames(2);

@@ -3,9 +3,11 @@
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "LapFakes.h"
 #include "RaceManagers/MainWindowSurface.h"
+#include "RaceManagers/Formats/RaceFormats.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "SurfaceFakes.h"
@@ -32,12 +34,14 @@ class RaceManagerBaseTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pCore = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pEngine = &m_pCore->Engine();
         m_pEngine->SetRaceType(eRaceTypeFreePractice);
     }
     void TearDown() override
     {
-        m_pEngine.reset();
+        m_pEngine = nullptr;
+        m_pCore.reset();
     }
     CTempDir m_data;
     CRuntimeDir m_runtime;
@@ -49,7 +53,8 @@ protected:
     CScopedService<CAnnouncerQueueSeam> m_announcerQueueInstalled{&m_announcer};
     // The base behaviour, which every format starts from.
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRaceManagerBase(); }};
-    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CCoreWiring> m_pCore;
+    CEngine* m_pEngine = nullptr;
 };
 }  // namespace
 
@@ -185,7 +190,7 @@ TEST_F(RaceManagerBaseTest, EveryRaceTypeIsFreePracticeUntilItsFormatExists)
         return v;
     };
     // The formats of the program itself.
-    CScopedHook<CRaceFormatFactoryHook> programFormats(CRaceFormatFactoryHook::DefaultForm());
+    CScopedHook<CRaceFormatFactoryHook> programFormats(ProgramRaceFormats());
     m_pEngine->SetRaceType(eRaceTypeHeatRace);
     m_pEngine->SetRaceType(eRaceTypeFreePractice);
     ASSERT_EQ(m_pEngine->GetRaceType(), eRaceTypeFreePractice);
@@ -238,7 +243,8 @@ TEST(RaceManagerTraits, FormattingAsksTheCurrentFormatWhetherResultsCountLaps)
         return new CRaceManagerBase();
     });
     {
-        CEngine engine(std::vector<std::string>{"brexovant", "path=" + data.Path()});
+        CCoreWiring core(std::vector<std::string>{"brexovant", "path=" + data.Path()});
+        CEngine& engine = core.Engine();
         engine.SetRaceType(eRaceTypeFreePractice);
         EXPECT_TRUE(CUtil::Environment().IsResultInLaps());
         engine.SetRaceType(eRaceTypeQualifying);

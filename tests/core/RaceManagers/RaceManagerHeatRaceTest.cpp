@@ -104,7 +104,7 @@ protected:
         return new CRaceManagerBase();
     }};
     CEngineTestBed m_bed{true};
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CEngine*& m_pEngine = m_bed.m_pEngine;
 };
 
 // Every driver of the table drives each lane of the set exactly once, no

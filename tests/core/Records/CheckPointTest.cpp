@@ -4,6 +4,7 @@
 // with missing files, a save that fails, and a saving process killed at
 // random moments.
 #include "CoreCode/Records/CheckPoint.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
@@ -509,7 +510,8 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::close(fds[0]);
-            CEngine engine({"brexovant", "path=" + bed.m_data.Path()});
+            CCoreWiring core({"brexovant", "path=" + bed.m_data.Path()});
+            CEngine& engine = core.Engine();
             CEntryList* pList = CEntryList::GetInstance();
             {
                 CEntryList::CWriteBatch batch(*pList);

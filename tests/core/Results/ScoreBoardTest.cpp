@@ -289,7 +289,7 @@ protected:
     structFormatScript m_script;
     CScopedHook<CRaceFormatFactoryHook> m_formats{[this](int) { return new CScriptedFormat(m_script); }};
     CEngineTestBed m_bed{false};
-    std::unique_ptr<CEngine>& m_pEngine = m_bed.m_pEngine;
+    CEngine*& m_pEngine = m_bed.m_pEngine;
     CLinkFakesFixture m_link;
     std::vector<std::string> m_log;
     CRecordingHandOver m_handOver{m_log};

@@ -14,6 +14,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 #include "EngineTestBed.h"
 #include "Platform/AtomicFile.h"
@@ -169,7 +170,8 @@ bool RunChild(const structFileKind& kind, const std::string& strData, bool bKill
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        CEngine engine({"brexovant", "path=" + strData});
+        CCoreWiring core({"brexovant", "path=" + strData});
+        CEngine& engine = core.Engine();
         // The checkpoint's slot is written after the engine's own writes.
         std::string strBytes;
         ReadFileBytes(strData + kind.strPath, strBytes);

@@ -12,6 +12,7 @@
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"
 #include "Platform/IniFile.h"
 #include "Platform/RandomSource.h"
+#include "RaceManagers/Formats/RaceFormats.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
@@ -919,7 +920,7 @@ TEST_F(SetupDlgLogic, AFailedFieldShowsItsMessageFocusesTheFieldAndShowsTheRewri
 // meant for a local operator (the low intermission).
 TEST_F(SetupDlgLogic, HeatRaceListsItsUnusualOptionsInOneQuestion)
 {
-    CScopedHook<CRaceFormatFactoryHook> programFormats(CRaceFormatFactoryHook::DefaultForm());
+    CScopedHook<CRaceFormatFactoryHook> programFormats(ProgramRaceFormats());
     const char* const pszIni = "[TrkSetup]\r\nNumberOfLanes=4\r\nLaneRotation3=0\r\n"
                                "[Options]\r\nRaceType=Free practice\r\nEvent=Spring\r\n";
     CProgramSettings* const pGlobal = g_pSettings;

@@ -4,6 +4,7 @@
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "FakeTransfer.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
@@ -384,7 +385,8 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
     CScopedHook<CFileTransferFactoryHook> transferFactory(
         [&](bool) -> IFileTransfer* { return pFake = new CFakeTransfer("/home/site"); });
     {
-        CEngine engine(std::vector<std::string>{"brexovant", "path=" + data.Path()});
+        CCoreWiring core(std::vector<std::string>{"brexovant", "path=" + data.Path()});
+        CEngine& engine = core.Engine();
         g_pSettings->FTPServer.Set(std::string("ftp.example.com"));
         g_pSettings->FTPUserid.Set(std::string("user"));
         g_pSettings->FTPPassword.Set(std::string("secret"));

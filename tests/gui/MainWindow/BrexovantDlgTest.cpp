@@ -19,6 +19,7 @@
 #include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "Include/LargeField.h"
 #include "MainWindowFixture.h"
+#include "RaceManagers/Formats/RaceFormats.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestHttpServer.h"
@@ -96,7 +97,7 @@ TEST_F(BrexovantDlgTest, OpensWithEightLaneRowsAndTheCaptions)
 // its display hands the start to the window's tick.
 TEST_F(BrexovantDlgTest, FreePracticeStartsWithTheWindow)
 {
-    CScopedHook<CRaceFormatFactoryHook> programFormats(CRaceFormatFactoryHook::DefaultForm());
+    CScopedHook<CRaceFormatFactoryHook> programFormats(ProgramRaceFormats());
     CBrexovantDlg& dlg = Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
     CEngine& engine = dlg.Engine();
     ASSERT_EQ(engine.GetRaceType(), eRaceTypeFreePractice);

@@ -2,6 +2,7 @@
 // platform with the real event loop.
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/MainWindow/MainTickTimer.h"
 #include "MainTickFakes.h"
 #include "Platform/MillisecondTimer.h"
@@ -33,21 +34,24 @@ class MainTickTimerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_pEngine = std::make_unique<CEngine>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pCore = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
+        m_pEngine = &m_pCore->Engine();
         m_pTick = std::make_unique<CMainTick>(*m_pEngine, m_view, m_core, m_services, m_timer);
         m_timer.SetHandler([this](unsigned nHandle) { m_pTick->OnTimer(nHandle); });
     }
     void TearDown() override
     {
         m_pTick.reset();
-        m_pEngine.reset();
+        m_pEngine = nullptr;
+        m_pCore.reset();
     }
     CScopedHook<CMillisecondTimerFactoryHook> m_manualClock{[] { return std::make_unique<CManualMillisecondTimer>(); }};
     CTempDir m_data;
     CRuntimeDir m_runtime;
     CRecordingPrompt m_prompt;
     CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
-    std::unique_ptr<CEngine> m_pEngine;
+    std::unique_ptr<CCoreWiring> m_pCore;
+    CEngine* m_pEngine = nullptr;
     CFakeTickView m_view;
     CFakeTickCore m_core;
     CFakeTickServices m_services;

@@ -1,7 +1,4 @@
-// The default form of the race-format factory (RaceFormatFactory.h): the
-// switch of the seventeen formats. It lives apart from the factory's header so
-// that the engine, which includes the header, includes no format.
-#include "RaceManagers/RaceFormatFactory.h"
+#include "RaceManagers/Formats/RaceFormats.h"
 
 #include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/Formats/RaceManagerBestOfRounds.h"
@@ -22,7 +19,6 @@
 #include "RaceManagers/Formats/RaceManagerTimedPractice.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
 
-namespace {
 CRaceManagerBase* MakeRaceFormat(int nType)
 {
     switch (nType) {
@@ -46,10 +42,9 @@ CRaceManagerBase* MakeRaceFormat(int nType)
     default: return new CRaceManagerPractice();
     }
 }
-}  // namespace
 
-CRaceFormatFactoryHook::Function& CRaceFormatFactoryHook::DefaultForm()
+CProgramFormatsHook::Function& ProgramRaceFormats()
 {
-    static Function s_default(&MakeRaceFormat);
-    return s_default;
+    static CProgramFormatsHook::Function s_formats(&MakeRaceFormat);
+    return s_formats;
 }
