@@ -63,6 +63,7 @@ CDictionary::CDictionary()
 
 CDictionary::~CDictionary()
 {
+    CLoadedTextsSeam::Remove(this);
     CDictionary* pThis = this;
     s_pInstance.compare_exchange_strong(pThis, nullptr);
 }
@@ -73,6 +74,8 @@ CDictionary* CDictionary::GetInstance()
     if (!p) {
         p = new CDictionary();
         s_pInstance.store(p);
+        // The foundation's default context gives its texts from now on.
+        CLoadedTextsSeam::InstallIfNone(p);
     }
     return p;
 }
@@ -95,8 +98,7 @@ std::string CDictionary::DefaultLanguage()
 
 std::string CDictionary::DefaultText(int nNumber)
 {
-    if (nNumber < 1 || nNumber > eTextCount) return std::string();
-    return DefaultTextTable[nNumber];
+    return ::DefaultText(nNumber);
 }
 
 std::string CDictionary::Get(int nNumber) const

@@ -4,6 +4,8 @@
 // English, a number outside the range gives "???".
 #pragma once
 
+#include "CoreCode/Foundation/DefaultTexts.h"
+#include "CoreCode/Foundation/LoadedTexts.h"
 #include "Platform/ProcessService.h"
 
 #include <atomic>
@@ -30,10 +32,10 @@ public:
 };
 inline ILanguageSetting& LanguageSetting() { return CLanguageSettingSeam::Get(); }
 
-class CDictionary
+class CDictionary : public ILoadedTexts
 {
 public:
-    enum { eTextCount = 831 };
+    enum { eTextCount = eDefaultTextCount };
 
     // Creates the dictionary on first use (which loads the translation file).
     // No lock: the first use happens on the GUI thread during start-up.
@@ -47,7 +49,7 @@ public:
     CDictionary& operator=(const CDictionary&) = delete;
 
     // The translated text when not empty, else the English; "???" outside 1..count.
-    std::string Get(int nNumber) const;
+    std::string Get(int nNumber) const override;
     // The English text; "???" outside 1..count.
     std::string GetEnglish(int nNumber) const;
     // English text -> its translation (the text itself when there is none).
@@ -90,8 +92,5 @@ private:
 // a text may be asked before the dictionary exists and must not load it, the
 // program's context gives it: AppContext().GetText.)
 inline std::string DictionaryText(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-
-// The built-in English texts, number n in entry n (entry 0 unused).
-extern const char* const DefaultTextTable[CDictionary::eTextCount + 1];
 // The translations read from the file, number n in entry n; empty when none.
 extern std::string TranslatedTextTable[CDictionary::eTextCount + 1];

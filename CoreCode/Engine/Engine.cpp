@@ -2,6 +2,7 @@
 
 #include "CoreCode/Announcer/Announcer.h"
 #include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Foundation/ErrorReport.h"
 #include "CoreCode/Foundation/GuiThreadCall.h"
 #include "CoreCode/Foundation/StaleFiles.h"
 #include "CoreCode/Foundation/TextFile.h"
@@ -69,9 +70,9 @@ public:
     std::string GetText(int nNumber) override { return CDictionary::GetInstance()->Get(nNumber); }
 
     // IUtilEnvironment
-    bool ShowTimeWith4Decimals() override { return m_default.ShowTimeWith4Decimals(); }
-    int TrackSections() override { return m_default.TrackSections(); }
-    double ResultFactor() override { return m_default.ResultFactor(); }
+    bool ShowTimeWith4Decimals() override { return Settings().ShowTimeWith4Decimals(); }
+    int TrackSections() override { return Settings().TrackSections(); }
+    double ResultFactor() override { return Settings().ResultFactor(); }
     int CurrentRaceType() override { return m_engine.m_nRaceType == eRaceTypeCount ? 0 : m_engine.m_nRaceType; }
     bool IsResultInLaps() override
     {
@@ -98,6 +99,8 @@ public:
 private:
     static bool InRange(int n) { return n >= 0 && n < 8; }
     CEngine& m_engine;
+    // The settings store's values, its defaults without a store.
+    IUtilEnvironment& Settings() { return g_pSettings ? g_pSettings->UtilEnvironment() : m_default; }
     CDefaultUtilEnvironment m_default;
 };
 
@@ -127,6 +130,7 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     m_strIniFile = m_strDataPath + "Brexovant.ini";
     CTextFile::EnsureFileExists(m_strIniFile);
     CTraceLog::CreateInstance();
+    CFatalReportHook::InstallIfNone(&CErrorReport::FatalReportWriter());
     TRACE_ENTER();
     // What a killed run left half written goes before anything is read.
     RemoveStaleProgramFiles(m_strDataPath);
@@ -182,6 +186,7 @@ CEngine::~CEngine()
     delete g_pSettings;
     g_pSettings = nullptr;
     CTraceLog::DestroyInstance();
+    CFatalReportHook::Remove(&CErrorReport::FatalReportWriter());
     CAppContextSeam::Remove(m_pContext.get());
     CRaceStateSeam::Remove(this);
     if (g_pEngine == this) g_pEngine = nullptr;

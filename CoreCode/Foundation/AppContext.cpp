@@ -1,7 +1,8 @@
 #include "CoreCode/Foundation/AppContext.h"
 
 #include "BuildConfig.h"
-#include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Foundation/DefaultTexts.h"
+#include "CoreCode/Foundation/LoadedTexts.h"
 #include "Platform/PathUtil.h"
 
 #include <cstdlib>
@@ -34,6 +35,6 @@ std::string CDefaultAppContext::GetVersion()
 std::string CDefaultAppContext::GetText(int nNumber)
 {
     // The loaded dictionary when there is one; before that the built-in English.
-    if (CDictionary* pDictionary = CDictionary::PeekInstance()) return pDictionary->Get(nNumber);
-    return CDictionary::DefaultText(nNumber);
+    if (const ILoadedTexts* pDictionary = CLoadedTextsSeam::Peek()) return pDictionary->Get(nNumber);
+    return DefaultText(nNumber);
 }

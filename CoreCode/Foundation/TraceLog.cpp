@@ -2,12 +2,8 @@
 
 #include "BuildConfig.h"
 #include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/UserPrompt.h"
-#include "CoreCode/Foundation/Util.h"
-#include "Platform/Calendar.h"
 #include "Platform/FileWriteQueue.h"
-#include "Platform/TextCodec.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,20 +12,14 @@
 CTraceLog* CTraceLog::s_pInstance = nullptr;
 CTraceLog* g_pTraceLog = nullptr;
 
-namespace {
-const char* const kSecretKeys[] = {"FTPPassword", "Password"};
-const char* const kSecretMark = "(not shown)";
-
-std::string LocationBlock(const SourceLocation* pWhere)
+std::string CTraceLog::LocationText(const SourceLocation* pWhere)
 {
     if (!pWhere) return std::string();
     char buf[64];
     std::snprintf(buf, sizeof buf, "%d", pWhere->line);
-    return "\nFile: " + std::string(pWhere->file) + "\nFunction: " + CTraceLog::ShortFunctionName(pWhere->function) +
+    return "\nFile: " + std::string(pWhere->file) + "\nFunction: " + ShortFunctionName(pWhere->function) +
            "\nLn: " + buf + "\n";
 }
-
-}  // namespace
 
 void CTraceLog::CreateInstance()
 {
@@ -108,7 +98,7 @@ std::string CTraceLog::BuildAssertText(const std::string& strMessage, const Sour
     strText += "Please mail the error report named at the bottom,\nto '" + std::string(BREXOVANT_SUPPORT_EMAIL) +
                "', so that the problem might be fixed.\n\n(The program will be terminated)\n\n";
     strText += "Error: " + (strMessage.empty() ? std::string("Assert") : strMessage) + "\n";
-    strText += LocationBlock(pWhere);
+    strText += LocationText(pWhere);
     strText += "\nTrace from Brexovant version=" + AppContext().GetVersion() + ":\n";
     if (s_pInstance) strText += s_pInstance->GetTrace(3);
     return strText;
@@ -118,72 +108,12 @@ void CTraceLog::Assert(bool bOk, const std::string& strMessage, const SourceLoca
 {
     if (bOk) return;
     std::string strText = BuildAssertText(strMessage, pWhere);
-    const std::string strName = MakeReportFileName();
-    WriteErrorReport(strName, strMessage.empty() ? std::string("Assert") : strMessage, pWhere);
-    strText += "\nAn error report has been created:\n" + strName;
+    if (const CFatalReportHook::Function& fnReport = CFatalReportHook::Get()) {
+        const std::string strName = fnReport(strMessage.empty() ? std::string("Assert") : strMessage, pWhere);
+        strText += "\nAn error report has been created:\n" + strName;
+    }
     UserPrompt().FatalMessage(strText);
     EndProgramNow(8);
-}
-
-std::string CTraceLog::MakeReportFileName()
-{
-    const structLocalTime t = GetLocalTimeNow();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "ErrorReport_%02d%02d%02d_%02d%02d%02d.txt", t.nYear % 100, t.nMonth, t.nDay,
-                  t.nHour, t.nMinute, t.nSecond);
-    return AppContext().GetDataPath() + buf;
-}
-
-std::string CTraceLog::HideSecrets(const std::string& strIniText)
-{
-    std::string strOut;
-    strOut.reserve(strIniText.size());
-    size_t nPos = 0;
-    while (nPos < strIniText.size()) {
-        size_t nEnd = strIniText.find('\n', nPos);
-        size_t nNext = nEnd == std::string::npos ? strIniText.size() : nEnd + 1;
-        std::string strLine = strIniText.substr(nPos, nNext - nPos);
-        size_t nEq = strLine.find('=');
-        if (nEq != std::string::npos) {
-            const std::string strKey = CUtil::Trim(strLine.substr(0, nEq), " \t");
-            for (const char* pszSecret : kSecretKeys) {
-                if (EqualsNoCase(strKey, pszSecret)) {
-                    std::string strEol = (!strLine.empty() && strLine.back() == '\n')
-                                             ? (strLine.size() >= 2 && strLine[strLine.size() - 2] == '\r' ? "\r\n" : "\n")
-                                             : "";
-                    strLine = strLine.substr(0, nEq + 1) + kSecretMark + strEol;
-                    break;
-                }
-            }
-        }
-        strOut += strLine;
-        nPos = nNext;
-    }
-    return strOut;
-}
-
-void CTraceLog::WriteErrorReport(const std::string& strFileName, const std::string& strMessage,
-                                 const SourceLocation* pWhere)
-{
-    IAppContext& ctx = AppContext();
-    std::string strText = "This is an automated error report: " + strFileName;
-    strText += "\nMade from Brexovant version = " + ctx.GetVersion();
-    strText += "\n(Please mail this file to '" + std::string(BREXOVANT_SUPPORT_EMAIL) +
-               "' so that the error might be fixed)\n";
-    strText += "\nError: " + strMessage + "\n";
-    strText += LocationBlock(pWhere);
-    strText += "\n*** Trace ***\n";
-    if (s_pInstance) strText += s_pInstance->GetFullTrace();
-    strText += "\n\n*** Brexovant.ini ***\n" + HideSecrets(ReadWholeTextFile(ctx.GetIniFileName()));
-    strText += "\n\n*** BrexovantEntry.ini ***\n" + ReadWholeTextFile(ctx.GetDataPath() + "BrexovantEntry.ini");
-    WriteTextFile(strFileName, strText, true);
-}
-
-void CTraceLog::WriteUserErrorReport(const std::string& strFileName, const std::string& strDescription)
-{
-    std::string strMessage =
-        strDescription.empty() ? std::string("(User generated error report)") : "User description:\n" + strDescription;
-    WriteErrorReport(strFileName, strMessage, nullptr);
 }
 
 void TraceLine(const std::string& strText)

@@ -2,6 +2,8 @@
 // failed internal check can show and report the last places passed.
 #pragma once
 
+#include "Platform/ProcessService.h"
+
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -28,18 +30,15 @@ public:
     std::string GetTrace(int nCount);
     std::string GetFullTrace() { return GetTrace(eRingSize); }
 
-    // Never returns when bOk is false: shows the fatal box, writes the report
-    // and ends the process with exit code 8.
+    // Never returns when bOk is false: writes the report (CFatalReportHook),
+    // shows the fatal box and ends the process with exit code 8.
     static void Assert(bool bOk, const std::string& strMessage, const SourceLocation* pWhere);
-    static std::string MakeReportFileName();
-    static void WriteErrorReport(const std::string& strFileName, const std::string& strMessage,
-                                 const SourceLocation* pWhere);
-    static void WriteUserErrorReport(const std::string& strFileName, const std::string& strDescription);
 
     // Text of the fatal box for a failed check (without the report-file tail).
     static std::string BuildAssertText(const std::string& strMessage, const SourceLocation* pWhere);
-    // Replaces the values of secret settings in a copy of an INI file's text.
-    static std::string HideSecrets(const std::string& strIniText);
+    // The place of a check as the box and the report show it ("\nFile: ...
+    // \nFunction: ...\nLn: ...\n"); empty without a place.
+    static std::string LocationText(const SourceLocation* pWhere);
     // "void CEngine::PollLanes(int)" -> "CEngine::PollLanes".
     static std::string ShortFunctionName(const char* pszFunction);
 
@@ -54,6 +53,17 @@ private:
 };
 
 extern CTraceLog* g_pTraceLog;
+
+// What a failed check writes before the program ends: its error report (the
+// message, "Assert" for none, and the place), giving the report file's name
+// for the box. The writer sits above the trace ring (CErrorReport, which the
+// engine installs with the ring); without one no report is written.
+class CFatalReportHook
+    : public CProcessHook<CFatalReportHook, std::string(const std::string& strMessage, const SourceLocation* pWhere)>
+{
+public:
+    static constexpr const char* kName = "FatalReport";
+};
 
 // One line of debugger output (standard error), prefixed with the program name.
 void TraceLine(const std::string& strText);

@@ -10,8 +10,9 @@
 #include <vector>
 
 // What the conversions read of the settings and the current race format.
-// Until the engine installs its own, a default serves: the settings store's
-// values (its defaults without a store) and free practice.
+// The engine installs its own; before, the settings store installs one that
+// reads its values (CSettingsUtilEnvironment); without either, this default:
+// the settings' values without a store, and free practice.
 class IUtilEnvironment
 {
 public:
@@ -28,9 +29,9 @@ public:
 class CDefaultUtilEnvironment : public IUtilEnvironment
 {
 public:
-    bool ShowTimeWith4Decimals() override;
-    int TrackSections() override;
-    double ResultFactor() override;
+    bool ShowTimeWith4Decimals() override { return false; }
+    int TrackSections() override { return 100; }
+    double ResultFactor() override { return 1.0; }
     int CurrentRaceType() override { return 0; }  // free practice
     bool IsResultInLaps() override { return false; }
 };

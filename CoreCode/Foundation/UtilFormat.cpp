@@ -4,9 +4,9 @@
 
 #include <ctime>
 
-#include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/DefaultTexts.h"
 #include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
 
@@ -41,9 +41,15 @@ const int kQualModeSearch[] = {0, 2, 3, 1, 4};
 const int kQualModeText[5] = {21, 166, 362, 363, 579};
 const int kStartModeText[6] = {513, 514, 515, 612, 616, 617};
 
+// A name's English text (what the settings file keeps) and the text shown.
 std::string English(int nText)
 {
-    return CDictionary::GetInstance()->GetEnglish(nText);
+    return DefaultText(nText);
+}
+
+std::string DictionaryText(int nText)
+{
+    return AppContext().GetText(nText);
 }
 
 // Appends the text with its non-ASCII and control characters as references;
@@ -93,21 +99,6 @@ double IUtilEnvironment::SectionsToLapFraction(double dDistance)
     if (nSections <= 0) return dWhole;
     const double dDivisor = nSections > 10 ? 100.0 : 10.0;
     return dWhole + dDivisor * (dDistance - dWhole) / nSections;
-}
-
-bool CDefaultUtilEnvironment::ShowTimeWith4Decimals()
-{
-    return g_pSettings && g_pSettings->ShowTimeWith4Decimals.Get();
-}
-
-int CDefaultUtilEnvironment::TrackSections()
-{
-    return g_pSettings ? g_pSettings->TrackSections.Get() : 100;
-}
-
-double CDefaultUtilEnvironment::ResultFactor()
-{
-    return g_pSettings ? g_pSettings->ResultFactor.Get() : 1.0;
 }
 
 CUtil* CUtil::GetInstance()

@@ -77,6 +77,14 @@ CProgramSettings::CProgramSettings(const std::string& strIniFile)
     // A file that could not be read is told once; the store keeps running on
     // what it read, and nothing is written to that file.
     ReportIniFault(m_strIniFile);
+    // The conversions read this store's values, unless something else is
+    // installed for them (the engine's context).
+    CUtilEnvironmentSeam::InstallIfNone(&m_utilEnvironment);
+}
+
+CProgramSettings::~CProgramSettings()
+{
+    CUtilEnvironmentSeam::Remove(&m_utilEnvironment);
 }
 
 CPersistBase* CProgramSettings::GetItem(int nIndex)

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "CoreCode/Settings/PersistBase.h"
+#include "CoreCode/Settings/SettingsUtilEnvironment.h"
 #include "Platform/ProcessService.h"
 
 #include <string>
@@ -47,7 +48,7 @@ class CProgramSettings
 {
 public:
     explicit CProgramSettings(const std::string& strIniFile);
-    ~CProgramSettings() = default;  // writes nothing
+    ~CProgramSettings();  // writes nothing
     CProgramSettings(const CProgramSettings&) = delete;
     CProgramSettings& operator=(const CProgramSettings&) = delete;
 
@@ -69,6 +70,10 @@ public:
     // none is registered), or to the given receiver.
     void PushRaceStateToEngine();
     void PushRaceStateToEngine(IRaceStateReceiver& receiver);
+
+    // What the conversions read of this store (ShowTimeWith4Decimals,
+    // TrackSections, ResultFactor).
+    IUtilEnvironment& UtilEnvironment() { return m_utilEnvironment; }
 
     // Every item in catalogue order.
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
@@ -92,6 +97,8 @@ public:
 
 private:
     std::vector<CPersistBase*> m_items;
+    // What the conversions read of the settings while the store lives.
+    CSettingsUtilEnvironment m_utilEnvironment{ShowTimeWith4Decimals, TrackSections, ResultFactor};
 };
 
 // The store over the settings file; built and deleted by the engine.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ErrorReport.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 
 #include <cstdint>
@@ -157,4 +158,6 @@ public:
     CRecordingPrompt m_prompt;
     CScopedService<CAppContextSeam> m_appContextInstalled{&m_context};
     CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
+    // A failed check writes its report, as in the program.
+    CScopedHook<CFatalReportHook> m_fatalReportInstalled{CErrorReport::FatalReportWriter()};
 };

@@ -1,6 +1,7 @@
 #include "Dialogs/Logic/Common/UserErrorReport.h"
 
 #include "BuildConfig.h"
+#include "CoreCode/Foundation/ErrorReport.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 
@@ -14,9 +15,9 @@ std::string UserErrorReportPrompt(const std::string& strFileName)
 std::string GenerateUserErrorReport()
 {
     TRACE_ENTER();
-    const std::string strFileName = CTraceLog::MakeReportFileName();
+    const std::string strFileName = CErrorReport::MakeReportFileName();
     std::optional<std::string> description = UserPrompt().PromptErrorDescription(UserErrorReportPrompt(strFileName));
     if (!description) return std::string();
-    CTraceLog::WriteUserErrorReport(strFileName, *description);
+    CErrorReport::WriteUserErrorReport(strFileName, *description);
     return strFileName;
 }

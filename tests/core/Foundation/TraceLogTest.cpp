@@ -1,3 +1,4 @@
+#include "CoreCode/Foundation/ErrorReport.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Platform/Calendar.h"
 #include "TestSupport.h"
@@ -169,23 +170,23 @@ TEST(TraceLog, ReportNamesAndUserReport)
             t.nYear = 2026; t.nMonth = 3; t.nDay = 7; t.nHour = 9; t.nMinute = 5; t.nSecond = 3;
             return t;
         });
-        EXPECT_EQ(CTraceLog::MakeReportFileName(), f.m_dir.File("ErrorReport_260307_090503.txt"));
+        EXPECT_EQ(CErrorReport::MakeReportFileName(), f.m_dir.File("ErrorReport_260307_090503.txt"));
     }
 
-    CTraceLog::WriteUserErrorReport(f.m_dir.File("u1.txt"), "");
+    CErrorReport::WriteUserErrorReport(f.m_dir.File("u1.txt"), "");
     std::string s = Read(f.m_dir.File("u1.txt"));
     EXPECT_NE(s.find("\nError: (User generated error report)\n"), std::string::npos);
     EXPECT_EQ(s.find("\nFile: "), std::string::npos);
-    CTraceLog::WriteUserErrorReport(f.m_dir.File("u2.txt"), "Clock froze");
+    CErrorReport::WriteUserErrorReport(f.m_dir.File("u2.txt"), "Clock froze");
     EXPECT_NE(Read(f.m_dir.File("u2.txt")).find("\nError: User description:\nClock froze\n"), std::string::npos);
     // A report that cannot be written shows nothing.
-    CTraceLog::WriteErrorReport(f.m_dir.File("missing/folder/r.txt"), "x", nullptr);
+    CErrorReport::WriteErrorReport(f.m_dir.File("missing/folder/r.txt"), "x", nullptr);
     EXPECT_EQ(f.m_prompt.Count(), 0u);
 }
 
 TEST(TraceLog, HideSecretsKeepsKeysAndLineEnds)
 {
-    EXPECT_EQ(CTraceLog::HideSecrets("a=1\r\nFTPPassword=x\r\nPassword = y\nb=2"),
+    EXPECT_EQ(CErrorReport::HideSecrets("a=1\r\nFTPPassword=x\r\nPassword = y\nb=2"),
               "a=1\r\nFTPPassword=(not shown)\r\nPassword =(not shown)\nb=2");
 }
 

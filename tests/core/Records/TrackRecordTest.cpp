@@ -17,10 +17,14 @@
 namespace TrackRecordTests {
 
 namespace {
-// The race type the records see, set by the test.
+// The race type the records see, set by the test; the settings' values as
+// the settings store gives them.
 class CTypeEnvironment : public CDefaultUtilEnvironment
 {
 public:
+    bool ShowTimeWith4Decimals() override { return g_pSettings->UtilEnvironment().ShowTimeWith4Decimals(); }
+    int TrackSections() override { return g_pSettings->UtilEnvironment().TrackSections(); }
+    double ResultFactor() override { return g_pSettings->UtilEnvironment().ResultFactor(); }
     int CurrentRaceType() override { return nRaceType; }
     int nRaceType = 0;
 };

@@ -3,6 +3,7 @@
 // would stop it): every file holds its old content or its new one, never a
 // part and never nothing. And what a killed run leaves behind is swept at the
 // next start, in the program's own folders and by its own names only.
+#include "CoreCode/Foundation/ErrorReport.h"
 #include "CoreCode/Foundation/StaleFiles.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -133,7 +134,7 @@ std::vector<structFileKind> FileKinds()
         {"error report", "ErrorReport_260514_210411.txt", false,
          old("ErrorReport_260514_210411.txt", "an older report\r\n"),
          [] {
-             CTraceLog::WriteErrorReport(AppContext().GetDataPath() + "ErrorReport_260514_210411.txt", "kill test",
+             CErrorReport::WriteErrorReport(AppContext().GetDataPath() + "ErrorReport_260514_210411.txt", "kill test",
                                          nullptr);
          },
          "", [](const std::string& s) {

@@ -1,8 +1,14 @@
-// The built-in English texts of the dictionary, number n in entry n
-// (entry 0 is unused). Translation files override them by number.
-#include "CoreCode/Dictionary/Dictionary.h"
+// The built-in English texts, number n in entry n (entry 0 is unused).
+// Translation files override them by number.
+#include "CoreCode/Foundation/DefaultTexts.h"
 
-const char* const DefaultTextTable[CDictionary::eTextCount + 1] = {
+std::string DefaultText(int nNumber)
+{
+    if (nNumber < 1 || nNumber > eDefaultTextCount) return std::string();
+    return DefaultTextTable[nNumber];
+}
+
+const char* const DefaultTextTable[eDefaultTextCount + 1] = {
     /*   0 */ "",
     /*   1 */ "Entries",
     /*   2 */ "Heat distribution",
