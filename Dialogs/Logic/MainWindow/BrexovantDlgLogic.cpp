@@ -376,7 +376,7 @@ void CBrexovantDlgLogic::SetupMainDisplay()
     m_surface.SetSizing(IDC_MESSAGE, 1, -1);
     m_surface.SetText(IDC_RACE_STATE, m_engine.GetRaceStateText());
     MainScreenTimeOrTimeListLayout();
-    m_services.FormatSetupMainDisplay(*this);
+    m_services.FormatSetupMainDisplay(Engine(), *this);
     if (m_strPendingNotice.empty()) return;
     // A notice goes above what the format shows there, a row for each line.
     const std::string strShown = m_surface.IsControlVisible(IDC_MESSAGE) ? m_surface.GetText(IDC_MESSAGE) : std::string();

@@ -10,6 +10,7 @@
 #include "Dialogs/Logic/MainWindow/MainDlgServices.h"
 #include "Dialogs/Logic/MainWindow/MainDlgSurface.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
+#include "Dialogs/Logic/MainWindow/MainWindowColours.h"
 #include "RaceManagers/MainWindowSurface.h"
 
 #include <functional>
@@ -20,26 +21,6 @@
 class CEngine;
 class CHTTP;
 class CMainTick;
-
-// Colours of the main window.
-enum : COLORREF {
-    CLR_MAIN_TITLE = 0xA4A4A4,
-    CLR_MAIN_HEADER = 0xF0F0F0,
-    CLR_MAIN_REST = 0xC8C8C8,
-    CLR_MAIN_GLOW = 0x99FFCC,
-    CLR_MAIN_TIME = 0xABCEB5,
-    CLR_MAIN_INVALID = 0x0000FF,
-    CLR_MAIN_NEW_RECORD = 0x0DF22F,
-    CLR_MAIN_RED_FLAG = 0x5E66E5,
-    CLR_MAIN_RESTART = 0x28FFFF,
-    CLR_MAIN_HELP_FACE = 0xCCFFFF,
-    CLR_MAIN_START_FACE = 0xCCFFCC,
-    CLR_MAIN_RESET_FACE = 0xCCCCFF,
-    CLR_MAIN_MESSAGE = 0xCC99FF,
-    CLR_MAIN_HISTORY = 0xC8C8C8,
-    CLR_MAIN_SIMULATION = 0x5E66E5,
-    CLR_MAIN_ZONE_FACE = 0x00A5FF,
-};
 
 // The five race setups every installation starts with.
 extern const char* const g_arrFactorySetups[5];

@@ -11,7 +11,6 @@
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
-#include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -37,9 +36,9 @@ std::string CMainDlgServices::GetDisplayName(int nEntry, const std::string& strN
     return RunningRaceManager() ? RunningRaceManager()->GetDisplayName(nEntry, strName) : strName;
 }
 
-void CMainDlgServices::FormatSetupMainDisplay(CBrexovantDlgLogic& dlg)
+void CMainDlgServices::FormatSetupMainDisplay(CEngine& engine, IMainWindowSurface& surface)
 {
-    if (CRaceManagerBase* pFormat = dlg.Engine().GetRaceManager()) pFormat->SetupMainDisplay(&dlg);
+    if (CRaceManagerBase* pFormat = engine.GetRaceManager()) pFormat->SetupMainDisplay(&surface);
 }
 
 void CMainDlgServices::FormatResetScoreBoard()

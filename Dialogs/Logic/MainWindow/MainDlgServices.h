@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-class CBrexovantDlgLogic;
+class CEngine;
 class CPublish;
 class CScoreBoardDlgLogic;
 class CZoneCorrectionDlgLogic;
+class IMainWindowSurface;
 class IScoreBoardMainDlg;
 
 // One lane's first-place track record as the main window shows it.
@@ -50,7 +51,7 @@ public:
     virtual bool ShowsTimeOfDay();
     virtual std::string GetDisplayName(int nEntry, const std::string& strName);
     // The format's main display (the base one unless the format has its own).
-    virtual void FormatSetupMainDisplay(CBrexovantDlgLogic& dlg);
+    virtual void FormatSetupMainDisplay(CEngine& engine, IMainWindowSurface& surface);
     virtual void FormatResetScoreBoard();
     // Bit 1 all, bit 2 the heat, bit 4 a checkpoint.
     virtual int GetResetChoices();

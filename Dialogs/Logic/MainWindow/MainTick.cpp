@@ -11,7 +11,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
+#include "Dialogs/Logic/MainWindow/MainWindowColours.h"
 
 CMainTick::CMainTick(CEngine& engine, IRaceControlView& view, IRaceControlCore& core, IRaceControlServices& services,
                      ITickTimer& timer, const structMainTickFlags& flags)

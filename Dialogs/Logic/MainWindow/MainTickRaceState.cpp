@@ -14,7 +14,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
-#include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
+#include "Dialogs/Logic/MainWindow/MainWindowColours.h"
 
 void CMainTick::AdvanceRaceStateMachine()
 {
