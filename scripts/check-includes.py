@@ -42,14 +42,11 @@ QT_FLOORS = {"windows"}
 ENGINE = "CoreCode/Engine/"
 FORMATS = "RaceManagers/Formats/"
 
-# Include lines that point up today and are still to be mended: "source ->
-# target". The list may only shrink: a line that no longer points up (or is
-# gone) must leave it, and no line may join it.
-EXCEPTIONS = {
-    "CoreCode/Foundation/AppContext.cpp -> CoreCode/Dictionary/Dictionary.h",
-    "CoreCode/Foundation/UtilFormat.cpp -> CoreCode/Dictionary/Dictionary.h",
-    "CoreCode/Foundation/UtilFormat.cpp -> CoreCode/Settings/ProgramSettings.h",
-}
+# Include lines that point up and are still to be mended ("source ->
+# target"). The list only ever shrinks: a line that no longer points up (or
+# is gone) must leave it, and no line may join it. It is empty, and the
+# check's tests hold it so.
+EXCEPTIONS = set()
 
 PRODUCT = sorted({folder.split("/")[0] for _, folders in LAYERS for folder in folders})
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

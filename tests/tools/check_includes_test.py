@@ -184,6 +184,9 @@ class Exceptions(unittest.TestCase):
         self.assertEqual(code, 1, lines)
         self.assertIn("an exception no longer needed", lines[0])
 
+    def test_the_program_has_no_exceptions_left(self):
+        self.assertEqual(load_check().EXCEPTIONS, set())
+
 
 class TheMap(unittest.TestCase):
     def test_the_map_lists_the_check_s_floors(self):

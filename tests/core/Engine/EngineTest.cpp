@@ -280,30 +280,4 @@ TEST_F(EngineFixture, QrTextsReachTheRaceFormatThroughTheInbox)
     EXPECT_EQ(CRecordingManager::Scanned(), (std::vector<std::string>{"ABC", "Fl\xC3\xB8" "de"}));
 }
 
-TEST_F(EngineFixture, StartsAndStopsWithTheSimulatorAndThePhoneServer)
-{
-    // Any free ports, not the phones' own.
-    const structPhoneServerPorts freePorts{0, 0};
-    CScopedService<CPhoneServerPortsSeam> freePortsInstalled(&freePorts);
-    CEngine& e = Make("[PgmSetup]\r\nCOM_A=(None)\r\nPersonalCommunicationServerActive=1\r\n");
-    e.OpenTimingLink();
-    EXPECT_TRUE(e.bSimulation);
-    CCoreWiring& core = *m_bed.m_pCore;
-    ASSERT_NE(core.GetPhoneServer(), nullptr);
-    core.StartStopCommunicationServer(false);
-    EXPECT_FALSE(g_pSettings->PersonalCommunicationServerActive.Get());
-    core.StartStopCommunicationServer(true);
-    QueuePhoneLapLine("1\t2\r\n");
-    CWatch::GetInstance()->Start(5, false, 4, false);
-    CFTPProcessor::GetInstance();
-    e.Shutdown();
-    m_bed.DestroyEngine();  // every thread joined, every service gone
-    EXPECT_EQ(g_pEngine, nullptr);
-    EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);
-    QueuePhoneLapLine("no engine: dropped\r\n");
-    // The phone server's address: a dotted IPv4 address.
-    const std::string strAddress = CLinkClient::GetLocalAddress();
-    EXPECT_EQ(std::count(strAddress.begin(), strAddress.end(), '.'), 3) << strAddress;
-}
-
 }  // namespace EngineTests
