@@ -286,12 +286,15 @@ CFoundationFixture::~CFoundationFixture()
     CTraceLog::DestroyInstance();
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs)
+bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs, const std::function<void()>& fnMeanwhile)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (fnMeanwhile)
+            fnMeanwhile();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }

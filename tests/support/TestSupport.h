@@ -58,9 +58,14 @@ std::string ReadBytes(const std::string& strPath);
 void WriteBytes(const std::string& strPath, const std::string& strBytes);
 // Bytes as lower-case hex digits, two a byte (what the scripted link peers read).
 std::string HexText(const std::vector<std::uint8_t>& bytes);
-// Polls the condition every few milliseconds; false when it is still unmet
-// after nTimeoutMs.
-bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs = 10000);
+// Checks the condition until it holds; false when it still does not after
+// nTimeoutMs. Between two checks it runs fnMeanwhile, the work this thread
+// owes what the test waits for (the window tests pass PumpEvents, which runs
+// the Qt event loop; a race harness passes a tick of the main window), or,
+// without one, sleeps 5 ms. The tests' one wait for a condition with a time
+// limit.
+bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs = 10000,
+               const std::function<void()>& fnMeanwhile = {});
 // The source tree (for shipped resources and seed files).
 std::string SourceDir();
 

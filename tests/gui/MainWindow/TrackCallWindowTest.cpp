@@ -14,10 +14,10 @@
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 
 #include <gtest/gtest.h>
@@ -31,17 +31,6 @@
 namespace TrackCallWindowTests {
 
 namespace {
-bool WaitFor(const std::function<bool()>& condition, int nMilliseconds = 8000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > nMilliseconds) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 class CTwoLaneFormat : public CRaceManagerBase
 {
 public:
@@ -106,7 +95,7 @@ protected:
 TEST_F(TrackCallWindow, RemoteSwitchStopsAndRestartsTheRaceThroughTheLights)
 {
     CEngine& engine = m_pDlg->Engine();
-    ASSERT_TRUE(WaitFor([] { return CChronzet::GetInstance()->IsReading(); }));
+    ASSERT_TRUE(WaitUntil([] { return CChronzet::GetInstance()->IsReading(); }, 8000, PumpEvents));
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
     auto* pStart = qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_START));
     ASSERT_NE(pStart, nullptr);
@@ -121,21 +110,21 @@ TEST_F(TrackCallWindow, RemoteSwitchStopsAndRestartsTheRaceThroughTheLights)
     // the next one a lap from the first.
     Pass(0, 11000);
     Pass(0, 14000);
-    ASSERT_TRUE(WaitFor([&] { return Lane(0).dLastPassing == 14.0; })) << Lane(0).dLastPassing;
+    ASSERT_TRUE(WaitUntil([&] { return Lane(0).dLastPassing == 14.0; }, 8000, PumpEvents)) << Lane(0).dLastPassing;
     EXPECT_DOUBLE_EQ(Lane(0).dLastLap, 3.0);
     EXPECT_DOUBLE_EQ(Lane(0).dStintLaps, 2.0);
 
     // The switch reports 'D', which this mode takes as the call's start.
     m_device.nAckTicks = 15000;
     ASSERT_TRUE(m_device.Send(CPtyDevice::Report('D', 15000)));
-    ASSERT_TRUE(WaitFor([&] { return pRelay->GetState() == ePowerTrackCallRace; }));
+    ASSERT_TRUE(WaitUntil([&] { return pRelay->GetState() == ePowerTrackCallRace; }, 8000, PumpEvents));
     EXPECT_TRUE(CWatch::GetInstance()->IsPaused());
     EXPECT_EQ(CTrackCall::GetInstance()->GetLastSource(), 0);
 
     // Ten seconds of device time later 'A' ends it: the lights run again.
     m_device.nAckTicks = 25000;
     ASSERT_TRUE(m_device.Send(CPtyDevice::Report('A', 25000)));
-    ASSERT_TRUE(WaitFor([&] { return pRelay->GetState() == ePowerRacing; }));
+    ASSERT_TRUE(WaitUntil([&] { return pRelay->GetState() == ePowerRacing; }, 8000, PumpEvents));
     EXPECT_FALSE(CWatch::GetInstance()->IsPaused());
     EXPECT_EQ(m_nLightWindows, 2);
     // The lap in progress and the stint race time leave the stopped time out.
@@ -144,7 +133,7 @@ TEST_F(TrackCallWindow, RemoteSwitchStopsAndRestartsTheRaceThroughTheLights)
     EXPECT_EQ(Lane(0).bLapSeen, 1);
     // Laps count again after the restart.
     Pass(0, 35000);
-    ASSERT_TRUE(WaitFor([&] { return Lane(0).dLastPassing == 35.0; })) << Lane(0).dLastPassing;
+    ASSERT_TRUE(WaitUntil([&] { return Lane(0).dLastPassing == 35.0; }, 8000, PumpEvents)) << Lane(0).dLastPassing;
 }
 
 }  // namespace TrackCallWindowTests
