@@ -11,6 +11,7 @@
 #include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -228,8 +229,8 @@ TEST_F(HistoryDlgTest, HelpOpensTheViewersPageInTheBrowser)
     WriteBytes(m_dir.File("Day.txt"), kTitleLine);
     Show(m_dir.File("Day.txt"), [&](CHistoryDlg& dlg) {
         Click(dlg, IDC_HISTORY_HELP);
-        for (int i = 0; i < 200 && ReadBytes(tools.File("record.txt")).find("end\n") == std::string::npos; ++i)
-            QTest::qWait(10);
+        WaitUntil([&] { return ReadBytes(tools.File("record.txt")).find("end\n") != std::string::npos; }, 2000,
+                  PumpEvents);
     });
     ::unsetenv("BXREC_FILE");
     EXPECT_NE(ReadBytes(tools.File("record.txt"))

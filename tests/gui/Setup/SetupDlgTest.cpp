@@ -18,6 +18,7 @@
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -231,7 +232,7 @@ protected:
         CLinkServer* pServer = CLinkServer::GetInstance();
         pServer->SetBindAddress("127.0.0.1");
         ASSERT_TRUE(pServer->Start(CLinkOutbox::GetInstance()->GetQueue(), "Club", "pw", 0));
-        for (int i = 0; i < 500 && !pServer->IsRunning(); ++i) QTest::qWait(10);
+        WaitUntil([&] { return pServer->IsRunning(); }, 5000, PumpEvents);
         ASSERT_TRUE(pServer->IsRunning());
     }
     void TearDown() override
