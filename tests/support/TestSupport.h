@@ -4,6 +4,7 @@
 
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "Platform/Calendar.h"
 
 #include <cstdint>
 #include <deque>
@@ -51,6 +52,28 @@ public:
 
 private:
     CScopedEnv m_env;
+};
+
+// The calendar (Platform/Calendar.h) stands at this local time while the
+// object lives, and what stood before is put back after. A test moves the
+// time through Now(), while no other thread reads the calendar. The day of
+// the week is what Now() holds (0, Sunday, unless a test sets it).
+class CFixedCalendar
+{
+public:
+    explicit CFixedCalendar(const structLocalTime& now) : m_now(now) {}
+    CFixedCalendar(int nYear, int nMonth, int nDay, int nHour = 0, int nMinute = 0, int nSecond = 0,
+                   int nMilliseconds = 0)
+        : CFixedCalendar(structLocalTime{nYear, nMonth, nDay, nHour, nMinute, nSecond, nMilliseconds})
+    {
+    }
+    CFixedCalendar(const CFixedCalendar&) = delete;
+    CFixedCalendar& operator=(const CFixedCalendar&) = delete;
+    structLocalTime& Now() { return m_now; }
+
+private:
+    structLocalTime m_now;
+    CScopedHook<CCalendarSourceHook> m_installed{[this] { return m_now; }};
 };
 
 // Reads or writes a file's raw bytes.

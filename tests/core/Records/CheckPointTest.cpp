@@ -14,7 +14,6 @@
 #include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
-#include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 
@@ -84,11 +83,7 @@ protected:
         }
     }
 
-    CScopedHook<CCalendarSourceHook> m_calendar{[] {
-        structLocalTime t;
-        t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
-        return t;
-    }};
+    CFixedCalendar m_calendar{2026, 5, 14, 21, 4, 11};
     CEngineTestBed m_bed{false};
     CCheckPoint* m_pCheckPoint = nullptr;
 };

@@ -4,7 +4,6 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
-#include "Platform/Calendar.h"
 #include "Platform/MillisecondTimer.h"
 #include "TestSupport.h"
 
@@ -462,13 +461,7 @@ TEST_F(WatchTest, WallClockText)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nHour) + (c.b12Hour ? " on the 12-hour clock" : ""));
         g_pSettings->Key12HourClock.Set(c.b12Hour);
-        CScopedHook<CCalendarSourceHook> calendar([&c] {
-            structLocalTime t;
-            t.nHour = c.nHour;
-            t.nMinute = 7;
-            t.nSecond = 9;
-            return t;
-        });
+        CFixedCalendar calendar({.nHour = c.nHour, .nMinute = 7, .nSecond = 9});
         EXPECT_EQ(w.FormatClock(), c.clock);
         EXPECT_EQ(w.GetClockText(), std::string(c.clock) + " " + c.ampm);
         EXPECT_EQ(w.GetAmPmText(), c.stacked);

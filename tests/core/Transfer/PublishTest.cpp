@@ -7,7 +7,6 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "FtpServers.h"
 #include "Platform/AtomicFile.h"
-#include "Platform/Calendar.h"
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
@@ -67,13 +66,7 @@ protected:
 
     CFoundationFixture m_foundation;
     std::unique_ptr<CProgramSettings> m_pSettings;
-    CScopedHook<CCalendarSourceHook> m_calendar{[] {
-        structLocalTime t;
-        t.nYear = 2026;
-        t.nMonth = 5;
-        t.nDay = 1;
-        return t;
-    }};
+    CFixedCalendar m_calendar{2026, 5, 1};
     CRecordingQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
 };

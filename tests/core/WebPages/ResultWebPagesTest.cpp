@@ -14,7 +14,6 @@
 #include "EngineTestBed.h"
 #include "FTPPromptFakes.h"
 #include "CoreCode/RaceModel/RaceType.h"
-#include "Platform/Calendar.h"
 #include "Platform/RandomSource.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -99,13 +98,7 @@ protected:
         CPageFormat::nRounds = 1;
         CPageFormat::bPerRound = true;
         m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice);
-        m_calendar.emplace([] {
-            structLocalTime t;
-            t.nYear = 2026;
-            t.nMonth = 5;
-            t.nDay = 3;
-            return t;
-        });
+        m_calendar.emplace(2026, 5, 3);
         CPublish::ResetRunState();
         CPublish::CopyShippedFiles(AppContext().GetProgramPath());
         CPublish::FactoryToMultimedia();
@@ -161,7 +154,7 @@ protected:
     CScopedService<CTrackRecordStoreSeam> m_trackRecordStoreInstalled{&m_records};
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) -> CRaceManagerBase* { return new CPageFormat(); }};
     // A fixed day, installed once the engine exists; it outlives the engine.
-    std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
+    std::optional<CFixedCalendar> m_calendar;
     CEngineTestBed m_bed{false};
     CRecordingQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};

@@ -8,7 +8,6 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
-#include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -93,11 +92,7 @@ protected:
         ASSERT_NE(p, nullptr);
         QTest::mouseClick(p, Qt::LeftButton);
     }
-    CScopedHook<CCalendarSourceHook> m_calendar{[] {
-        structLocalTime t;
-        t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
-        return t;
-    }};
+    CFixedCalendar m_calendar{2026, 5, 14, 21, 4, 11};
     CChosenFileServices m_services;
     CScopedService<CHistoryFileServicesSeam> m_historyFileServicesInstalled{&m_services};
 };
