@@ -106,6 +106,16 @@ std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn
 // Gives a folder to that user (owner and group).
 void GiveToOtherUser(const std::string& strPath);
 
+// Forks a child that runs fnWork, kills it (SIGKILL) nMicroseconds after it
+// is under way and reaps it: for the tests of what a write cut short by a
+// kill leaves behind. fnWork works for ever and calls the function it is
+// handed once, when its first round is done (a child that cannot tell the
+// parent so ends with exit code 120, one whose fnWork returns with 121). Fails
+// the test fatally when the child does not start, never gets under way or
+// ends other than by the kill: call it in ASSERT_NO_FATAL_FAILURE.
+void KillWhileWorking(const std::function<void(const std::function<void()>& fnUnderWay)>& fnWork,
+                      unsigned nMicroseconds);
+
 class CTestAppContext : public CDefaultAppContext
 {
 public:

@@ -19,13 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace CheckPointTests {
@@ -498,12 +497,8 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
     std::mt19937 random(2026);
     for (int nKill = 0; nKill < 20; ++nKill) {
         SCOPED_TRACE(nKill);
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
+        // The saving process, until it is killed.
+        auto saveForever = [&](const std::function<void()>& fnUnderWay) {
             CEngine engine({"brexovant", "path=" + bed.m_data.Path()});
             CEntryList* pList = CEntryList::GetInstance();
             {
@@ -517,21 +512,10 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
                 g_pSettings->Round.Set(nRound);
                 pList->SetDriver(0, "Driver " + std::to_string(nRound));
                 if (!CCheckPoint::GetInstance()->Save()) ::_exit(4);
-                if (i == 1) {
-                    char c = 1;
-                    if (::write(fds[1], &c, 1) != 1) ::_exit(3);
-                }
+                if (i == 1) fnUnderWay();
             }
-        }
-        ::close(fds[1]);
-        char c = 0;
-        ASSERT_EQ(::read(fds[0], &c, 1), 1);
-        ::close(fds[0]);
-        ::usleep(static_cast<useconds_t>(random() % 60000));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended by itself: " << WEXITSTATUS(status);
+        };
+        ASSERT_NO_FATAL_FAILURE(KillWhileWorking(saveForever, static_cast<unsigned>(random() % 60000)));
 
         CEngine& engine = bed.MakeEngine();
         CCheckPoint* pCheckPoint = CCheckPoint::GetInstance();
