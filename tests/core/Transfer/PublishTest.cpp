@@ -12,6 +12,7 @@
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
+#include "UploadQueueFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,6 @@ namespace fs = std::filesystem;
 
 const std::string kMark = "<!--INSERTPOINT-DO NOT DELETE-->";
 const std::string kGroup = "<!--INSERTPOINT-DO NOT DELETE--><div class=\"group\">";
-
-class CRecordingQueue : public IUploadQueue
-{
-public:
-    void AddWorkUnit(_ftpWorkUnit unit) override { units.push_back(unit); }
-    void DisconnectIfIdle() override {}
-    void Disconnect() override {}
-    void SetUploadFlags(bool, bool) override {}
-    std::vector<_ftpWorkUnit> units;
-};
 
 class Publish : public testing::Test
 {
@@ -67,7 +58,7 @@ protected:
     CFoundationFixture m_foundation;
     std::unique_ptr<CProgramSettings> m_pSettings;
     CFixedCalendar m_calendar{2026, 5, 1};
-    CRecordingQueue m_queue;
+    CRecordingUploadQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
 };
 }  // namespace

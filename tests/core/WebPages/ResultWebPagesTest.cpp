@@ -20,6 +20,7 @@
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/Publish.h"
+#include "UploadQueueFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -56,22 +57,6 @@ public:
     bool PublishesResults() override { return true; }
     static inline int nRounds = 1;
     static inline bool bPerRound = true;
-};
-
-class CRecordingQueue : public IUploadQueue
-{
-public:
-    void AddWorkUnit(_ftpWorkUnit unit) override { units.push_back(unit); }
-    void DisconnectIfIdle() override {}
-    void Disconnect() override {}
-    void SetUploadFlags(bool, bool) override {}
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> v;
-        for (const auto& u : units) v.push_back(u.strRemoteHome + u.strRemoteName);
-        return v;
-    }
-    std::vector<_ftpWorkUnit> units;
 };
 
 class CFixedRecords : public ITrackRecordStore
@@ -156,7 +141,7 @@ protected:
     // A fixed day, installed once the engine exists; it outlives the engine.
     std::optional<CFixedCalendar> m_calendar;
     CEngineTestBed m_bed{false};
-    CRecordingQueue m_queue;
+    CRecordingUploadQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
     CScriptedFTPPrompt m_prompt;
     CScopedService<CFTPPromptRunnerSeam> m_fTPPromptRunnerInstalled{&m_prompt};
