@@ -16,6 +16,7 @@
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "LinkFakes.h"
+#include "MainWindowFixture.h"
 #include "Platform/HotKeyService.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -56,34 +57,19 @@ public:
     std::vector<int> sources;
 };
 
-class MainTickWindowTest : public testing::Test
+// The main window over the base behaviour: Start races on a clock that runs out.
+class MainTickWindowTest : public CMainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        WriteBytes(m_data.File("Brexovant.ini"),
-                   "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nMinLapTime=0.05\r\n"
-                   "StintTime=600\r\n");
-        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-        m_pDlg->OnInitDialog();
-        m_pDlg->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        m_pDlg.reset();
+        Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nMinLapTime=0.05\r\n"
+             "StintTime=600\r\n");
     }
     std::string Field(int nId) { return m_pDlg->GetText(nId); }
 
-    // The base behaviour: Start races on a clock that runs out.
-    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRaceManagerBase(); }};
-    CTempDir m_data;
-    CRuntimeDir m_runtime;
-    CRecordingPrompt m_prompt;
-    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CRecordingTrackCall m_trackCall;
     CScopedService<CTrackCallControlSeam> m_trackCallControlInstalled{&m_trackCall};
-    std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 }  // namespace
 

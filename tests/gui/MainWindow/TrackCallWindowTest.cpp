@@ -10,6 +10,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/RaceDay/StartDlg.h"
+#include "MainWindowFixture.h"
 #include "PtyDevice.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -50,22 +51,18 @@ protected:
     }
 };
 
-class TrackCallWindow : public testing::Test
+class TrackCallWindow : public CMainWindowFixture
 {
 protected:
+    TrackCallWindow() : CMainWindowFixture([](int) { return new CTwoLaneFormat(); }) {}
     void SetUp() override
     {
         ASSERT_TRUE(m_device.IsValid());
         m_device.nAckTicks = 10000;
         m_device.StartAnswering("> ChronzetII - 2.3\n");
-        WriteBytes(m_data.File("Brexovant.ini"),
-                   "[PgmSetup]\r\nCOM_A=" + m_device.SlavePath() +
-                       "\r\n[TrkSetup]\r\nNumberOfLanes=2\r\nRemoteTrackCallMode=1\r\n[Options]\r\nMinLapTime=0.05\r\n"
-                       "StintTime=600\r\nStartSound=1\r\n");
-        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-        m_pDlg->OnInitDialog();
-        m_pDlg->show();
-        QApplication::processEvents();
+        Open("[PgmSetup]\r\nCOM_A=" + m_device.SlavePath() +
+             "\r\n[TrkSetup]\r\nNumberOfLanes=2\r\nRemoteTrackCallMode=1\r\n[Options]\r\nMinLapTime=0.05\r\n"
+             "StintTime=600\r\nStartSound=1\r\n");
         m_pDlg->Engine().SetRaceType(eRaceTypeHeatRace);
         // Counts the start-light windows as they are shown: a lap now reaches
         // the window as it arrives, so the time between two light windows can
@@ -80,13 +77,7 @@ protected:
     structLane& Lane(int i) { return m_pDlg->Engine().m_lanes[i]; }
     void Pass(int nLane, uint32_t nMs) { ASSERT_TRUE(m_device.Send(CPtyDevice::Report(static_cast<char>('1' + nLane), nMs))); }
 
-    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CTwoLaneFormat(); }};
     CPtyDevice m_device;
-    CTempDir m_data;
-    CRuntimeDir m_runtime;
-    CRecordingPrompt m_prompt;
-    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
-    std::unique_ptr<CBrexovantDlg> m_pDlg;
     CLightWindowCounter m_lightCounter;
     int& m_nLightWindows = m_lightCounter.nShown;
 };
