@@ -1,5 +1,6 @@
 // The program's main window for the window tests: over a data folder of its
-// own, the plain format defaults and a recording prompt.
+// own, the plain format defaults (or the formats a test gives) and a
+// recording prompt.
 #pragma once
 
 #include "CoreCode/Engine/Engine.h"
@@ -14,12 +15,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CMainWindowFixture : public testing::Test
 {
 protected:
+    // The formats the engine makes: the plain format defaults, those of
+    // fnFormats, or with an empty function the program's own.
+    explicit CMainWindowFixture(CRaceFormatFactoryHook::Function fnFormats = [](int) { return new CRaceManagerBase(); })
+    {
+        if (fnFormats) m_formats.emplace(std::move(fnFormats));
+    }
     void TearDown() override { m_pDlg.reset(); }
     // The main window over the settings file strIni, initialised and shown.
     CBrexovantDlg& Open(const std::string& strIni = "[PgmSetup]\r\nCOM_A=(None)\r\n",
@@ -34,8 +42,7 @@ protected:
         return *m_pDlg;
     }
 
-    // The window's own display over the plain format defaults.
-    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRaceManagerBase(); }};
+    std::optional<CScopedHook<CRaceFormatFactoryHook>> m_formats;
     CTempDir m_data;
     // The runtime folder of this test, put back when it ends.
     CRuntimeDir m_runtime;

@@ -1,6 +1,8 @@
-// Helpers of the window tests: acting on a modal window once it shows, and
-// where pictures of windows go.
+// Helpers of the window tests: waiting with the event loop running, acting on
+// a modal window once it shows, and where pictures of windows go.
 #pragma once
+
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,12 +10,22 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+
+// WaitUntil's step in the window tests (WaitUntil(condition, nTimeoutMs,
+// PumpEvents)): runs the Qt event loop over what is pending, deferred
+// deletions included, and sleeps 5 ms, so that windows, timers and what
+// other threads hand to the GUI thread go on while a test waits.
+inline void PumpEvents()
+{
+    QTest::qWait(5);
+}
 
 // The file for a picture in the artifacts folder (made when missing).
 inline QString ArtifactFile(const QString& strName)

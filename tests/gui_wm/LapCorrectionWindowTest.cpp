@@ -23,16 +23,6 @@
 #include <memory>
 
 namespace {
-bool WaitFramed(QWidget& w)
-{
-    return WaitUntil(
-        [&] {
-            QApplication::processEvents();
-            return w.isVisible() && w.windowHandle() && !w.windowHandle()->frameMargins().isNull();
-        },
-        10000);
-}
-
 class LapCorrectionWindow : public testing::Test
 {
 protected:
@@ -66,7 +56,7 @@ TEST_F(LapCorrectionWindow, OpensOverNoCounterOfTheLanesInUse)
         main.show();
         if (c.bMaximised) main.showMaximized();
         ASSERT_TRUE(WaitFramed(main));
-        WaitUntil([] { QApplication::processEvents(); return false; }, 300);
+        QTest::qWait(300);
         QRect rcCovered;
         bool bOnScreen = false;
         std::vector<QRect> arrCounters;

@@ -34,17 +34,6 @@
 #include <string>
 
 namespace {
-// Runs the event loop for nMilliseconds.
-void Pump(int nMilliseconds)
-{
-    WaitUntil(
-        [] {
-            QApplication::processEvents();
-            return false;
-        },
-        nMilliseconds);
-}
-
 // How much of a picture is black, light (a face) and dark (text, edges).
 struct structInk
 {
@@ -101,7 +90,7 @@ std::string PlainBoxDrawn(QWidget* pOwner, const std::string& strName,
 {
     std::string strDrawn = "not shown";
     WhenModalShows<QMessageBox>([&](QMessageBox* pBox) {
-        Pump(800);
+        QTest::qWait(800);
         if (fnBefore) fnBefore(pBox);
         strDrawn = CheckDrawn(*pBox, strName);
         pBox->accept();
@@ -149,12 +138,7 @@ TEST_F(MessageBoxPaint, BoxShownDuringARaceIsDrawnOnTheScreen)
     main.Controls().ItemAs<QAbstractButton>(IDC_START)->click();
     ASSERT_EQ(engine.GetRaceState(), eRaceStateRacing);
     main.Controls().ItemAs<QAbstractButton>(IDC_SIM_ON)->click();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            QApplication::processEvents();
-            return LapsSoFar(engine) > 0;
-        },
-        10000));
+    ASSERT_TRUE(WaitUntil([&] { return LapsSoFar(engine) > 0; }, 10000, PumpEvents));
 
     struct structCase
     {
@@ -172,12 +156,7 @@ TEST_F(MessageBoxPaint, BoxShownDuringARaceIsDrawnOnTheScreen)
                  UserPrompt().MessageBox("The lap timer stopped answering.", "Brexovant", MB_OK | MB_ICONWARNING);
                  bClosed = true;
              });
-             WaitUntil(
-                 [&] {
-                     QApplication::processEvents();
-                     return bClosed;
-                 },
-                 60000);
+             WaitUntil([&] { return bClosed; }, 60000, PumpEvents);
          }},
     };
     for (const structCase& c : cases)
@@ -190,18 +169,13 @@ TEST_F(MessageBoxPaint, BoxShownDuringARaceIsDrawnOnTheScreen)
             WhenModalShows<QMessageBox>([&](QMessageBox* pBox) {
                 bShown = true;
                 // Standing, framed by the window manager, while laps go on arriving.
-                WaitUntil(
-                    [&] {
-                        QApplication::processEvents();
-                        return pBox->windowHandle() && !pBox->windowHandle()->frameMargins().isNull();
-                    },
-                    10000);
+                WaitFramed(*pBox);
                 const double dLaps = LapsSoFar(engine);
-                Pump(600);
+                QTest::qWait(600);
                 dLapsWhileShown = LapsSoFar(engine) - dLaps;
                 strFirst = CheckDrawn(*pBox, strName);
                 pBox->move(pBox->pos() + QPoint(60, 40));
-                Pump(400);
+                QTest::qWait(400);
                 strMoved = CheckDrawn(*pBox, strName + "_moved");
                 QAbstractButton* pNo = pBox->button(QMessageBox::No);
                 if (pNo) pNo->click();
@@ -248,7 +222,7 @@ TEST_F(MessageBoxPaintPlain, BoxBesideASecondWindowIsDrawn)
     other.resize(500, 300);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    Pump(500);
+    QTest::qWait(500);
     EXPECT_EQ(PlainBoxDrawn(&m_main, "message_box_two_windows"), "");
 }
 

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "PeerProcess.h"
+#include "WindowTestSupport.h"
 
 #include <QImage>
 #include <QRect>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,14 @@ QImage ServerPixelsOfWindow(unsigned long nWindowId, std::string& strProblem);
 // connection, as a window that was never drawn would show; Qt is not told.
 // False when the server could not be reached.
 bool PaintWindowBlackOnTheServer(unsigned long nWindowId);
+
+// Runs the event loop until the window manager has framed the window (it
+// stands, and its frame is known); false when that took longer than nTimeoutMs.
+inline bool WaitFramed(QWidget& w, int nTimeoutMs = 10000)
+{
+    return WaitUntil([&] { return w.isVisible() && w.windowHandle() && !w.windowHandle()->frameMargins().isNull(); },
+                     nTimeoutMs, PumpEvents);
+}
 
 // First in every test that needs the desktop.
 #define REQUIRE_DESKTOP()                                                    \

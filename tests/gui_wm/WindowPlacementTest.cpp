@@ -44,18 +44,8 @@ namespace {
 // its placement is done.
 bool WaitFramedAndSettled(QWidget& w)
 {
-    const bool bFramed = WaitUntil(
-        [&] {
-            QApplication::processEvents();
-            return w.isVisible() && w.windowHandle() && !w.windowHandle()->frameMargins().isNull();
-        },
-        10000);
-    WaitUntil(
-        [] {
-            QApplication::processEvents();
-            return false;
-        },
-        400);
+    const bool bFramed = WaitFramed(w);
+    QTest::qWait(400);
     return bFramed;
 }
 
@@ -188,17 +178,16 @@ TEST_F(WindowPlacement, TheScoreboardStandsInFrontOfTheMainWindowFromTheStart)
     ASSERT_TRUE(WaitFramedAndSettled(*pMain));
     ASSERT_TRUE(WaitFramedAndSettled(*pBoard));
     const auto inFront = [&] {
-        QApplication::processEvents();
         const std::vector<unsigned long> ids = ClientStacking();
         return StackPlace(ids, *pMain) >= 0 && StackPlace(ids, *pBoard) > StackPlace(ids, *pMain);
     };
-    EXPECT_TRUE(WaitUntil(inFront, 5000));
+    EXPECT_TRUE(WaitUntil(inFront, 5000, PumpEvents));
     // The director clicks into the main window.
     pMain->raise();
     pMain->activateWindow();
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(WaitUntil(inFront, 5000));
+    EXPECT_TRUE(WaitUntil(inFront, 5000, PumpEvents));
     prompt.QueueAnswer(IDYES);
     pMain->reject();
     pMain.reset();

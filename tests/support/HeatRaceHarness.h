@@ -19,6 +19,7 @@
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -107,10 +108,10 @@ protected:
     {
         const double dLaps = m_pEngine->GetLane(nLane).dStintLaps;
         CChronzet::GetInstance()->SimulateLaneNow(nLane);
-        for (int i = 0; i < 2000 && m_pEngine->GetLane(nLane).dStintLaps == dLaps; ++i) {
+        WaitUntil([&] { return m_pEngine->GetLane(nLane).dStintLaps != dLaps; }, 2000, [this] {
             Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        });
     }
     // Drives the stint now started: lane k passes laps[k] times, 4 s apart;
     // then the time runs out and the stint ends.

@@ -26,6 +26,7 @@
 #include "Platform/HotKeyService.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -160,13 +161,12 @@ protected:
     {
         const double dLaps = m_pEngine->GetLane(nLane).dStintLaps;
         CChronzet::GetInstance()->SimulateLaneNow(nLane);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Tick();
-            if (m_pEngine->GetLane(nLane).dStintLaps != dLaps) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return WaitUntil(
+            [&] {
+                Tick();
+                return m_pEngine->GetLane(nLane).dStintLaps != dLaps;
+            },
+            2000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     }
     std::string Laps(int nLane) { return m_surface[MainLaneIds(nLane).nLaps].strText; }
     bool StartEnabled() { return m_surface[IDC_START].bVisible && m_surface[IDC_START].bEnabled; }
@@ -186,16 +186,15 @@ protected:
             lanes.push_back(i);
             CChronzet::GetInstance()->SimulateLaneNow(i);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         auto AllTaken = [&] {
             return std::all_of(lanes.begin(), lanes.end(), [&](int i) {
                 return m_pEngine->GetLane(i).dStintLaps != before[static_cast<size_t>(i)];
             });
         };
-        while (!AllTaken() && std::chrono::steady_clock::now() < deadline) {
+        WaitUntil(AllTaken, 5000, [this] {
             Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        });
         EXPECT_TRUE(AllTaken());
     }
     // The stint now racing: every counting lane drives a lap every two

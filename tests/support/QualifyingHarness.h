@@ -115,10 +115,10 @@ protected:
         Step(nMs);
         const double dLaps = m_pEngine->GetLane(nLane).dStintLaps;
         CChronzet::GetInstance()->SimulateLaneNow(nLane);
-        for (int i = 0; i < 2000 && m_pEngine->GetLane(nLane).dStintLaps == dLaps; ++i) {
+        WaitUntil([&] { return m_pEngine->GetLane(nLane).dStintLaps != dLaps; }, 2000, [this] {
             Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        });
         ASSERT_GT(m_pEngine->GetLane(nLane).dStintLaps, dLaps);
     }
     // The time of the run runs out; the run ends and the next one is shown.

@@ -10,7 +10,10 @@
 
 #include "CoreCode/Foundation/TraceLog.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <grp.h>
@@ -286,14 +289,47 @@ CFoundationFixture::~CFoundationFixture()
     CTraceLog::DestroyInstance();
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs)
+bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs, const std::function<void()>& fnMeanwhile)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (fnMeanwhile)
+            fnMeanwhile();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+void KillWhileWorking(const std::function<void(const std::function<void()>& fnUnderWay)>& fnWork,
+                      unsigned nMicroseconds)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        const int fdUnderWay = fds[1];
+        fnWork([fdUnderWay] {
+            const char c = 1;
+            if (::write(fdUnderWay, &c, 1) != 1) ::_exit(120);
+        });
+        ::_exit(121);
+    }
+    ::close(fds[1]);
+    char c = 0;
+    const ssize_t nRead = ::read(fds[0], &c, 1);
+    ::close(fds[0]);
+    if (nRead == 1) ::usleep(static_cast<useconds_t>(nMicroseconds));
+    ::kill(pid, SIGKILL);
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    ASSERT_EQ(nRead, 1) << "the child never got under way";
+    ASSERT_TRUE(WIFSIGNALED(nStatus)) << "the child ended by itself, "
+                                      << (WIFEXITED(nStatus) ? "exit code " + std::to_string(WEXITSTATUS(nStatus))
+                                                             : "wait status " + std::to_string(nStatus));
 }
 
 CScopedEnv::CScopedEnv(const char* pszName, const std::string& strValue) : m_strName(pszName)

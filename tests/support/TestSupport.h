@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/ErrorReport.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "Platform/Calendar.h"
 
 #include <cstdint>
 #include <deque>
@@ -54,14 +55,41 @@ private:
     CScopedEnv m_env;
 };
 
+// The calendar (Platform/Calendar.h) stands at this local time while the
+// object lives, and what stood before is put back after. A test moves the
+// time through Now(), while no other thread reads the calendar. The day of
+// the week is what Now() holds (0, Sunday, unless a test sets it).
+class CFixedCalendar
+{
+public:
+    explicit CFixedCalendar(const structLocalTime& now) : m_now(now) {}
+    CFixedCalendar(int nYear, int nMonth, int nDay, int nHour = 0, int nMinute = 0, int nSecond = 0,
+                   int nMilliseconds = 0)
+        : CFixedCalendar(structLocalTime{nYear, nMonth, nDay, nHour, nMinute, nSecond, nMilliseconds})
+    {
+    }
+    CFixedCalendar(const CFixedCalendar&) = delete;
+    CFixedCalendar& operator=(const CFixedCalendar&) = delete;
+    structLocalTime& Now() { return m_now; }
+
+private:
+    structLocalTime m_now;
+    CScopedHook<CCalendarSourceHook> m_installed{[this] { return m_now; }};
+};
+
 // Reads or writes a file's raw bytes.
 std::string ReadBytes(const std::string& strPath);
 void WriteBytes(const std::string& strPath, const std::string& strBytes);
 // Bytes as lower-case hex digits, two a byte (what the scripted link peers read).
 std::string HexText(const std::vector<std::uint8_t>& bytes);
-// Polls the condition every few milliseconds; false when it is still unmet
-// after nTimeoutMs.
-bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs = 10000);
+// Checks the condition until it holds; false when it still does not after
+// nTimeoutMs. Between two checks it runs fnMeanwhile, the work this thread
+// owes what the test waits for (the window tests pass PumpEvents, which runs
+// the Qt event loop; a race harness passes a tick of the main window), or,
+// without one, sleeps 5 ms. The tests' one wait for a condition with a time
+// limit.
+bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs = 10000,
+               const std::function<void()>& fnMeanwhile = {});
 // The source tree (for shipped resources and seed files).
 std::string SourceDir();
 
@@ -78,6 +106,16 @@ extern const char* const kNoOtherUser;
 std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn);
 // Gives a folder to that user (owner and group).
 void GiveToOtherUser(const std::string& strPath);
+
+// Forks a child that runs fnWork, kills it (SIGKILL) nMicroseconds after it
+// is under way and reaps it: for the tests of what a write cut short by a
+// kill leaves behind. fnWork works for ever and calls the function it is
+// handed once, when its first round is done (a child that cannot tell the
+// parent so ends with exit code 120, one whose fnWork returns with 121). Fails
+// the test fatally when the child does not start, never gets under way or
+// ends other than by the kill: call it in ASSERT_NO_FATAL_FAILURE.
+void KillWhileWorking(const std::function<void(const std::function<void()>& fnUnderWay)>& fnWork,
+                      unsigned nMicroseconds);
 
 class CTestAppContext : public CDefaultAppContext
 {

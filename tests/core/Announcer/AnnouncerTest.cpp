@@ -164,8 +164,7 @@ TEST(Announcer, ItemsPlayOneAfterAnotherAndIdleMeansSilent)
     pAnnouncer->Add("B.wav");
     EXPECT_FALSE(pAnnouncer->IsIdle());
     // Idle only once the second item has ended.
-    const auto deadline = Clock::now() + 5s;
-    while (!pAnnouncer->IsIdle() && Clock::now() < deadline) std::this_thread::sleep_for(2ms);
+    WaitUntil([&] { return pAnnouncer->IsIdle(); }, 5000);
     EXPECT_EQ(pSound->Log(), (std::vector<std::string>{"begin file /nowhere/Language/English/A.wav",
                                                        "end file /nowhere/Language/English/A.wav",
                                                        "begin file /nowhere/Language/English/B.wav",

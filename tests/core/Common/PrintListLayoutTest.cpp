@@ -2,6 +2,7 @@
 // headings, rows, footer, columns that fit or fall off, and page breaks.
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Platform/Calendar.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,11 +57,7 @@ const structPrintItem* TitleFrame(const structPrintPage& page)
 class PrintListLayoutTest : public testing::Test
 {
 protected:
-    CScopedHook<CCalendarSourceHook> m_calendar{[] {
-        structLocalTime t;
-        t.nYear = 2026, t.nMonth = 3, t.nDay = 7, t.nHour = 9, t.nMinute = 5, t.nSecond = 3;
-        return t;
-    }};
+    CFixedCalendar m_calendar{2026, 3, 7, 9, 5, 3};
     CHalfHeightMetrics m_metrics;
 };
 }  // namespace

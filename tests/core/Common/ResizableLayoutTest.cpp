@@ -1,33 +1,17 @@
 #include "Dialogs/Logic/Common/ResizableLayout.h"
+#include "PlacementFakes.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <tuple>
+#include <string>
+#include <vector>
 
 namespace ResizableLayoutTests {
 
 namespace {
 structRect R(int l, int t, int r, int b) { return structRect{l, t, r, b}; }
-
-class CMapStore : public IPlacementStore
-{
-public:
-    int ReadInt(const std::string& f, const std::string& s, const std::string& k, int nDefault) override
-    {
-        auto it = m_values.find({f, s, k});
-        return it == m_values.end() ? nDefault : it->second;
-    }
-    void WriteInt(const std::string& f, const std::string& s, const std::string& k, int n) override
-    {
-        m_values[{f, s, k}] = n;
-        m_order.push_back(k);
-    }
-    std::map<std::tuple<std::string, std::string, std::string>, int> m_values;
-    std::vector<std::string> m_order;
-};
 
 structWindowPlacement Placement(structRect rc, int nShow = SW_SHOWNORMAL)
 {
@@ -102,7 +86,7 @@ TEST(ResizableLayout, MinimumTrackSizeIsAQuarter)
 
 TEST(ResizableLayout, PlacementIsWrittenAsTenKeysAndReadBack)
 {
-    CMapStore store;
+    CMapPlacementStore store;
     structWindowPlacement p = Placement(R(100, 120, 700, 620), SW_SHOWMAXIMIZED);
     p.nFlags = 2;
     p.nMinPosX = -32000;
@@ -213,7 +197,7 @@ TEST(ResizableLayout, MainWindowKeepsASmallerStoredSize)
 
 TEST(ResizableLayout, ResetWritesOnlyTheRectangle)
 {
-    CMapStore store;
+    CMapPlacementStore store;
     ResetWindowPlacement(store, "f", "BrexovantDlg");
     EXPECT_EQ(store.m_order, (std::vector<std::string>{"left", "top", "right", "bottom"}));
     structWindowPlacement current = Placement(R(200, 100, 800, 500));

@@ -73,7 +73,7 @@ protected:
     // The runs recorded so far (a handed-on program may still be writing: wait a little).
     std::vector<structRun> Runs(size_t nExpected = 0)
     {
-        for (int i = 0; i < 200 && Count() < nExpected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitUntil([&] { return Count() >= nExpected; }, 2000);
         std::vector<structRun> runs;
         std::istringstream in(ReadBytes(m_strRecord));
         structRun run;

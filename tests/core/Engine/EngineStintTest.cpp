@@ -21,18 +21,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace EngineStintTests {
 
 namespace {
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
 
 class CRecordingAnnouncer : public IAnnouncerQueue
 {
@@ -399,12 +394,10 @@ TEST_F(EngineStint, PseudoTerminalDeviceSeesPowerOnAndPowerOff)
     ASSERT_NE(nOn, std::string::npos) << strReceived;
 
     // The one-second stint runs out: the race clock switches the power off.
-    auto deadline = Clock::now() + milliseconds(5000);
-    while (Relay().GetState() != ePowerOff && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+    WaitUntil([&] { return Relay().GetState() == ePowerOff; }, 5000);
     EXPECT_EQ(Relay().GetState(), ePowerOff);
     EXPECT_EQ(Relay().GetPowerOffTime(), 4.242);
-    deadline = Clock::now() + milliseconds(2000);
-    while (device.Received().rfind(">F") < nOn && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+    WaitUntil([&] { return device.Received().rfind(">F") >= nOn; }, 2000);
     strReceived = device.Received();
     const size_t nOff = strReceived.rfind(">F");
     ASSERT_NE(nOff, std::string::npos);

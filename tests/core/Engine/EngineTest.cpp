@@ -22,7 +22,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 
 namespace EngineTests {
@@ -274,7 +273,7 @@ TEST_F(EngineFixture, QrTextsReachTheRaceFormatThroughTheInbox)
     ASSERT_TRUE(SendQr(strSocket, "\r\n"));
     ASSERT_TRUE(SendQr(strSocket, "Fl\xF8" "de\r"));
     // The pipe's thread only queues; the texts arrive when the inbox is drained.
-    for (int i = 0; i < 200 && e.Inbox().Size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntil([&] { return e.Inbox().Size() >= 2; }, 2000);
     EXPECT_TRUE(CRecordingManager::Scanned().empty());
     e.Inbox().Drain();
     EXPECT_EQ(CRecordingManager::Scanned(), (std::vector<std::string>{"ABC", "Fl\xC3\xB8" "de"}));

@@ -17,7 +17,6 @@
 namespace EngineTimingLinkTests {
 
 namespace {
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 std::string DeviceIni(const std::string& strPort, const std::string& strMore = std::string())
@@ -27,12 +26,8 @@ std::string DeviceIni(const std::string& strPort, const std::string& strMore = s
 
 bool WaitPop(int nChannel, int nMilliseconds = 3000)
 {
-    const auto deadline = Clock::now() + milliseconds(nMilliseconds);
-    while (Clock::now() < deadline) {
-        if (CChronzet::GetInstance()->PopLaneEvent(nChannel)) return true;
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    return false;
+    return WaitUntil([&] { return CChronzet::GetInstance()->PopLaneEvent(nChannel); }, nMilliseconds,
+                     [] { std::this_thread::sleep_for(milliseconds(1)); });
 }
 }  // namespace
 
@@ -95,9 +90,7 @@ TEST(EngineTimingLink, TheBlindTimeIsSentInWholeMillisecondsRounded)
         CEngine& e = bed.MakeEngine(DeviceIni(device.SlavePath(), std::string("[Options]\r\nBlindTime=") + c.pszSeconds + "\r\n"));
         e.OpenTimingLink();
         const std::string strBlind = {'>', 'B', static_cast<char>(c.nMilliseconds >> 8), static_cast<char>(c.nMilliseconds & 0xFF)};
-        const auto deadline = Clock::now() + milliseconds(3000);
-        while (device.Received().find(strBlind) == std::string::npos && Clock::now() < deadline)
-            std::this_thread::sleep_for(milliseconds(1));
+        WaitUntil([&] { return device.Received().find(strBlind) != std::string::npos; }, 3000);
         EXPECT_NE(device.Received().find(strBlind), std::string::npos);
     }
 }

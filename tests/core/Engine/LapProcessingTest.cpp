@@ -57,9 +57,7 @@ protected:
         Engine().OpenTimingLink();
         ASSERT_TRUE(CChronzet::GetInstance()->IsReading());
         // The link asks the simulator for high resolution after the boot line.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (m_pSimulator->GetMultiplier() != 10 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WaitUntil([&] { return m_pSimulator->GetMultiplier() == 10; }, 5000);
         ASSERT_EQ(m_pSimulator->GetMultiplier(), 10);
     }
     // Runs the clock nMs on, lets the simulator report a passing on the
@@ -71,12 +69,13 @@ protected:
         const double dExpected = CWatch::GetInstance()->GetTime() / 1000.0;
         if (nChannel == CEngine::eTrackCallChannel) CChronzet::GetInstance()->SimulatePower(bPower);
         else CChronzet::GetInstance()->SimulateLaneNow(nChannel);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Engine().PollLanes();
-            if (std::fabs(Lane(nChannel).dDetectionTime - dExpected) < 1e-9) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        const bool bTaken = WaitUntil(
+            [&] {
+                Engine().PollLanes();
+                return std::fabs(Lane(nChannel).dDetectionTime - dExpected) < 1e-9;
+            },
+            5000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        if (bTaken) return;
         FAIL() << "no passing on channel " << nChannel << " at " << dExpected;
     }
     void ClearLogs()
@@ -627,9 +626,7 @@ TEST_F(LapFixture, FormatReplacedDuringAnAlarmLivesUntilTheCallReturns)
     pWatch->Start(60, false, 4, false);
     pWatch->SetPreEndAlarm(59);
     m_pTimer->Step(1100);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!CBlockingFormat::Entered() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitUntil([] { return CBlockingFormat::Entered().load(); }, 5000);
     ASSERT_TRUE(CBlockingFormat::Entered());
     Engine().SetRaceType(eRaceTypeFreePractice);  // the GUI thread replaces the format
     EXPECT_FALSE(CBlockingFormat::Destroyed());

@@ -1,6 +1,5 @@
 #include "CoreCode/Foundation/ErrorReport.h"
 #include "CoreCode/Foundation/TraceLog.h"
-#include "Platform/Calendar.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -116,11 +115,7 @@ TEST(TraceLogDeathTest, AssertFalseEndsWithCodeEightAfterReport)
     GTEST_FLAG_SET(death_test_style, "fast");
     CFoundationFixture f;
     {
-        CScopedHook<CCalendarSourceHook> calendar([] {
-            structLocalTime t;
-            t.nYear = 2026; t.nMonth = 3; t.nDay = 7; t.nHour = 9; t.nMinute = 5; t.nSecond = 3;
-            return t;
-        });
+        CFixedCalendar calendar(2026, 3, 7, 9, 5, 3);
         WriteBytes(f.m_dir.File("Brexovant.ini"),
                    "[PgmSetup]\r\nRacewayName=Home\r\nFTPPassword=hunter2\r\n[Link]\r\n password = s3cret\r\n");
         WriteBytes(f.m_dir.File("BrexovantEntry.ini"), "[EntryList]\r\nDriver1=Ann\r\n");
@@ -165,11 +160,7 @@ TEST(TraceLog, ReportNamesAndUserReport)
 {
     CFoundationFixture f;
     {
-        CScopedHook<CCalendarSourceHook> calendar([] {
-            structLocalTime t;
-            t.nYear = 2026; t.nMonth = 3; t.nDay = 7; t.nHour = 9; t.nMinute = 5; t.nSecond = 3;
-            return t;
-        });
+        CFixedCalendar calendar(2026, 3, 7, 9, 5, 3);
         EXPECT_EQ(CErrorReport::MakeReportFileName(), f.m_dir.File("ErrorReport_260307_090503.txt"));
     }
 

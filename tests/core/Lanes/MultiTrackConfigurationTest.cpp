@@ -217,7 +217,7 @@ TEST(MultiTrackConfigurationThreads, AClientReconnectingWhileTheHeatRaceReadsThe
     CLinkServer* pServer = CLinkServer::GetInstance();
     pServer->SetBindAddress("127.0.0.1");
     ASSERT_TRUE(pServer->Start(CLinkOutbox::GetInstance()->GetQueue(), "S", "pw", 0));
-    for (int i = 0; i < 500 && !pServer->IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntil([&] { return pServer->IsRunning(); }, 5000);
     ASSERT_TRUE(pServer->IsRunning());
     const int nPort = pServer->GetListenPort();
     // This copy is track 2 of 4 lanes; the other copy will be track 1.
@@ -271,10 +271,10 @@ TEST(MultiTrackConfigurationThreads, AClientReconnectingWhileTheHeatRaceReadsThe
     EXPECT_GT(nReads, 100);
     EXPECT_GT(nWithBothTracks, 0);
     // Once the last connection is swept and the tick has run, only this track is left.
-    for (int i = 0; i < 200 && CMultiTrackConfiguration::GetInstance()->GetRecords().size() != 1; ++i) {
+    WaitUntil([] { return CMultiTrackConfiguration::GetInstance()->GetRecords().size() == 1; }, 2000, [&] {
         board.ScoreboardTimerTick();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    });
     EXPECT_EQ(CMultiTrackConfiguration::GetInstance()->GetRecords().size(), 1u);
     EXPECT_EQ(CMultiTrackConfiguration::GetInstance()->GetFirstLaneNumber(2), 1);
     pServer->Stop();

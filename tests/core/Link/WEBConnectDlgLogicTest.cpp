@@ -20,6 +20,7 @@
 #include "Network/LinkPlugIn.h"
 #include "Network/LinkServer.h"
 #include "PeerProcess.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -393,13 +394,12 @@ TEST_F(WEBConnectDlgLogicTest, ChatLineTravelsToTheServerOnceAndNeverComesBack)
         LinkHandOver().OnScoreboardTick();
     };
     auto tickUntil = [&](const std::function<bool()>& fnDone) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            tick();
-            if (fnDone()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return WaitUntil(
+            [&] {
+                tick();
+                return fnDone();
+            },
+            10000);
     };
     ASSERT_TRUE(server.WaitForOutput("Client signed on: ("));
     ASSERT_TRUE(tickUntil([&] { return LinkRuntime().IsClientRunning(); }));

@@ -68,12 +68,12 @@ protected:
     // runs; false after ten seconds.
     bool WaitForVersionCheck(CBrexovantDlgLogic& dlg)
     {
-        for (int i = 0; i < 1000; ++i) {
-            m_pEngine->Inbox().Drain();
-            if (!dlg.IsVersionCheckRunning()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return WaitUntil(
+            [&] {
+                m_pEngine->Inbox().Drain();
+                return !dlg.IsVersionCheckRunning();
+            },
+            10000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
     }
 
     CTempDir m_data;
@@ -306,17 +306,18 @@ TEST_F(MainDlgLogicTest, FirstStartKilledDuringTheCopiesCopiesAllAtTheNextStart)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, strHalf.data(), strHalf.size()), static_cast<ssize_t>(strHalf.size()));
     // Wait until the half was taken from the pipe and written out.
-    bool bWritten = false;
-    for (int i = 0; i < 500 && !bWritten; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        int nPending = -1;
-        if (::ioctl(fd, FIONREAD, &nPending) != 0 || nPending != 0) continue;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(strSetups, ec))
-            if (e.is_regular_file() && e.path().filename().string().find(strBlocked) != std::string::npos &&
-                e.file_size() == strHalf.size())
-                bWritten = true;
-    }
+    const bool bWritten = WaitUntil(
+        [&] {
+            int nPending = -1;
+            if (::ioctl(fd, FIONREAD, &nPending) != 0 || nPending != 0) return false;
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(strSetups, ec))
+                if (e.is_regular_file() && e.path().filename().string().find(strBlocked) != std::string::npos &&
+                    e.file_size() == strHalf.size())
+                    return true;
+            return false;
+        },
+        5000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
     ::kill(pid, SIGKILL);
     int nStatus = 0;
     ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
@@ -817,7 +818,7 @@ TEST_F(MainDlgLogicTest, VersionCheckWithoutAnswerNeverHoldsTheWindow)
     // A check that held the window would wait 30 s for the silent server.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(m_surface.m_strTitle, strBase);
-    for (int i = 0; i < 100 && server.Requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitUntil([&] { return !server.Requests().empty(); }, 2000);
     EXPECT_EQ(server.Requests().size(), 1u);  // one check at a time
     m_pEngine->Inbox().Drain();
     EXPECT_TRUE(dlg.IsVersionCheckRunning());

@@ -18,7 +18,6 @@
 #include "EngineTestBed.h"
 #include "MainDlgFakes.h"
 #include "MainTickFakes.h"
-#include "Platform/Calendar.h"
 #include "Platform/HotKeyService.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -113,11 +112,7 @@ protected:
     }
     void SetClock()
     {
-        m_calendar.emplace([] {
-            structLocalTime t;
-            t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
-            return t;
-        });
+        m_calendar.emplace(2026, 5, 14, 21, 4, 11);
     }
     // Lanes 1 and 2 with drivers, laps and best laps.
     void FillLanes()
@@ -140,7 +135,7 @@ protected:
 
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CTableFormat(); }};
     // The calendar a test fixed (SetClock); it outlives the engine.
-    std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
+    std::optional<CFixedCalendar> m_calendar;
     CEngineTestBed m_bed{true};
     CEngine*& m_pEngine = m_bed.m_pEngine;
     CFakeSurface m_surface;

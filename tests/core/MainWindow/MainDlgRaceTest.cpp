@@ -33,6 +33,7 @@
 #include "CoreCode/RaceModel/RaceType.h"
 #include "Platform/HotKeyService.h"
 #include "SurfaceFakes.h"
+#include "TestSupport.h"
 #include "Transfer/Publish.h"
 
 #include <filesystem>
@@ -428,11 +429,10 @@ TEST_F(MainDlgRace, SimulationButtons)
     Step(4000);
     const double dLaps = m_pEngine->GetLane(1).dStintLaps;
     m_pCommands->OnButtonSim(1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (m_pEngine->GetLane(1).dStintLaps == dLaps && std::chrono::steady_clock::now() < deadline) {
+    WaitUntil([&] { return m_pEngine->GetLane(1).dStintLaps != dLaps; }, 2000, [this] {
         Tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    });
     EXPECT_EQ(m_pEngine->GetLane(1).dStintLaps, dLaps + 1);
 }
 
@@ -442,13 +442,10 @@ TEST_F(MainDlgRace, TrackButtonFlipsTheSimulatedTrackCallSwitch)
 {
     auto press = [&]() -> char {
         m_pCommands->OnBnClickedButtonSimTrack();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (CChronzet::GetInstance()->PopLaneEvent(CEngine::eTrackCallChannel))
-                return m_pEngine->GetLane(CEngine::eTrackCallChannel).cKind;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return 0;
+        if (!WaitUntil([] { return CChronzet::GetInstance()->PopLaneEvent(CEngine::eTrackCallChannel); }, 2000,
+                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }))
+            return 0;
+        return m_pEngine->GetLane(CEngine::eTrackCallChannel).cKind;
     };
     EXPECT_EQ(press(), 'A');
     EXPECT_EQ(press(), 'D');

@@ -89,14 +89,15 @@ protected:
             dExpected = CWatch::GetInstance()->GetTime() / 1000.0;
             CChronzet::GetInstance()->SimulateLaneNow(nLane);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         int nTicks = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            Tick();
-            ++nTicks;
-            if (std::fabs(m_pEngine->GetLane(nLane).dDetectionTime - dExpected) < 1e-9) return nTicks;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        const bool bTaken = WaitUntil(
+            [&] {
+                Tick();
+                ++nTicks;
+                return std::fabs(m_pEngine->GetLane(nLane).dDetectionTime - dExpected) < 1e-9;
+            },
+            5000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        if (bTaken) return nTicks;
         ADD_FAILURE() << "no passing on lane " << nLane << " at " << dExpected;
         return -1;
     }

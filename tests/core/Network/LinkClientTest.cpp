@@ -20,6 +20,7 @@
 #include "Network/LinkServer.h"
 #include "Platform/LittleEndian.h"
 #include "Platform/TcpSocket.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -173,13 +174,12 @@ protected:
     }
     bool TickUntil(const std::function<bool()>& fnDone)
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(3);
-        for (;;) {
-            Tick();
-            if (fnDone()) return true;
-            if (Clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        return WaitUntil(
+            [&] {
+                Tick();
+                return fnDone();
+            },
+            3000);
     }
     int Port() { return m_server.GetListenPort(); }
 
@@ -397,9 +397,7 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     pServer->SetBindAddress("127.0.0.1");
     pServer->SetClock([&] { return nNow.load(); });
     ASSERT_TRUE(pServer->Start(&serverQueue, "Club", "secret", 0));
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
-    while (pServer->GetListenPort() == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([&] { return pServer->GetListenPort() != 0; }, 3000);
     ASSERT_TRUE(LinkRuntime().IsServerRunning());
     CLinkClient* pClient = CLinkClient::GetInstance();
     pClient->SetClock([&] { return nNow.load(); });
@@ -424,13 +422,12 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
         LinkHandOver().OnScoreboardTick();
     };
     auto until = [&](bool bClientReads, const std::function<bool()>& fnDone) {
-        const auto end = Clock::now() + std::chrono::seconds(3);
-        while (Clock::now() < end) {
-            tick(bClientReads);
-            if (fnDone()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return WaitUntil(
+            [&] {
+                tick(bClientReads);
+                return fnDone();
+            },
+            3000);
     };
     ASSERT_TRUE(until(true, [&] { return log.Count("Signon accepted.") == 1; }));
     nNow += 15001;

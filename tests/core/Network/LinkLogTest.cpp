@@ -2,7 +2,6 @@
 #include "LinkFakes.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkLog.h"
-#include "Platform/Calendar.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +31,6 @@ class LinkLogFileTest : public ::testing::Test
 protected:
     LinkLogFileTest()
     {
-        m_now.nYear = 2026;
-        m_now.nMonth = 3;
-        m_now.nDay = 7;
-        m_now.nHour = 9;
-        m_now.nMinute = 5;
-        m_now.nSecond = 2;
         m_log.SetStampSource([this] { return m_nStamp; });
     }
     std::string FileOf(int nYear, int nMonth, int nDay)
@@ -48,10 +41,9 @@ protected:
     CFoundationFixture m_foundation;
     CFakeLinkRuntime m_runtime;
     CScopedService<CLinkRuntimeSeam> m_linkRuntimeInstalled{&m_runtime};
-    structLocalTime m_now;
     std::uint32_t m_nStamp = 5;
     CLinkLog m_log;
-    CScopedHook<CCalendarSourceHook> m_calendar{[this] { return m_now; }};
+    CFixedCalendar m_calendar{2026, 3, 7, 9, 5, 2};
 };
 
 }  // namespace
@@ -165,7 +157,7 @@ TEST_F(LinkLogFileTest, LinesOfEveryLevelGoToTheDatedFileWithTheirStampsWhileThe
     m_runtime.bServer = true;
     m_log.Add("trace line", 0);
     m_nStamp = 123456;
-    m_now.nSecond = 3;
+    m_calendar.Now().nSecond = 3;
     m_log.Add("sync line", 2);
     m_log.Add("user line", 1);
     ASSERT_TRUE(m_log.IsFileOpen());
@@ -270,7 +262,7 @@ TEST_F(LinkLogFileTest, ALaterServerRunWritesIntoTheSameFileEvenOnTheNextDay)
     m_log.Add("first run", 0);
     m_runtime.bServer = false;
     m_log.Add("between runs", 0);
-    m_now.nDay = 8;
+    m_calendar.Now().nDay = 8;
     m_runtime.bServer = true;
     m_log.Add("second run", 0);
     EXPECT_EQ(ReadBytes(FileOf(2026, 3, 7)), "09:05:02..005 - first run\r\n09:05:02..005 - second run\r\n");

@@ -14,19 +14,15 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace LinkProcessesTests {
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
 int Count(const CPeerProcess& copy, const std::string& strText)
 {
     const std::string strOutput = copy.Output();
@@ -55,12 +51,7 @@ int CountLines(const CPeerProcess& copy, const std::vector<std::string>& parts)
 
 bool WaitForCount(const CPeerProcess& copy, const std::string& strText, int nCount, int nTimeoutMs = 10000)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    for (;;) {
-        if (Count(copy, strText) >= nCount) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return WaitUntil([&] { return Count(copy, strText) >= nCount; }, nTimeoutMs);
 }
 
 // The number in the copy's last line that holds strMark, right behind it.
@@ -220,12 +211,11 @@ TEST_F(LinkProcessesTest, KilledClientIsRemovedAndWrongPasswordIsRefused)
     ASSERT_TRUE(WaitForCount(c3, "Signon rejected by SERVER - Wrong password.", 1));
     ASSERT_TRUE(WaitForCount(c3, "Stopped as client.", 1));
     ASSERT_TRUE(WaitForCount(s, "- C3) - Wrong password", 1));
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
     auto removed = [&] {
         return CountLines(s, {"Failed connection is being removed.", " - C3)"}) +
                CountLines(s, {"Dead connection is being removed.", " - C3)"});
     };
-    while (removed() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntil([&] { return removed() != 0; }, 3000);
     EXPECT_EQ(removed(), 1);
     EXPECT_EQ(Count(s, "Client signed on: ("), 2);
     EXPECT_EQ(Count(s, "pw"), 0);  // the password is in no line

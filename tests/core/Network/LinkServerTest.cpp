@@ -18,6 +18,7 @@
 #include "Network/LinkLog.h"
 #include "Platform/LittleEndian.h"
 #include "Platform/TcpSocket.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -172,9 +173,7 @@ protected:
     void StartServer(int nPort = 0)
     {
         ASSERT_TRUE(m_server->Start(&m_queue, "Club", "secret", nPort));
-        const auto deadline = Clock::now() + std::chrono::seconds(3);
-        while (m_server->GetListenPort() == 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WaitUntil([&] { return m_server->GetListenPort() != 0; }, 3000);
         ASSERT_NE(m_server->GetListenPort(), 0);
         ASSERT_TRUE(m_server->IsRunning());
     }
@@ -183,16 +182,15 @@ protected:
     // fnDone holds (or 3 s passed).
     bool PumpUntil(const std::function<bool()>& fnDone)
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(3);
-        for (;;) {
-            while (std::uint8_t* p = m_queue.Pop()) {
-                m_server->HandleMessage(p, CQueue::BlockLength(p));
-                CQueue::FreeBlock(p);
-            }
-            if (fnDone()) return true;
-            if (Clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        return WaitUntil(
+            [&] {
+                while (std::uint8_t* p = m_queue.Pop()) {
+                    m_server->HandleMessage(p, CQueue::BlockLength(p));
+                    CQueue::FreeBlock(p);
+                }
+                return fnDone();
+            },
+            3000);
     }
 
     std::unique_ptr<CRawPeer> Connect()
@@ -356,9 +354,8 @@ TEST_F(LinkServerTest, WaitingConnectionsAreCappedAndGiveWayButSignedOnTracksNev
         const int nBefore = seen();
         auto peer = std::make_unique<CRawPeer>(nPort, nHost);
         EXPECT_TRUE(peer->IsConnected());
-        const auto deadline = Clock::now() + std::chrono::seconds(3);
-        while (seen() == nBefore && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        WaitUntil([&] { return seen() != nBefore; }, 3000,
+                  [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
         EXPECT_GT(seen(), nBefore);
         return peer;
     };
@@ -372,8 +369,8 @@ TEST_F(LinkServerTest, WaitingConnectionsAreCappedAndGiveWayButSignedOnTracksNev
     std::vector<std::unique_ptr<CRawPeer>> of2;
     of2.push_back(connectFrom(2));
     ASSERT_TRUE(of2[0]->Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track 2", "1.01")));
-    const auto queued = Clock::now() + std::chrono::seconds(3);
-    while (m_queue.GetCount() == 0 && Clock::now() < queued) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    WaitUntil([&] { return m_queue.GetCount() != 0; }, 3000,
+              [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
     for (int i = 0; i < 4; ++i) of2.push_back(connectFrom(2));
     EXPECT_EQ(m_server->GetConnectionCount(), 4u);
     EXPECT_TRUE(of2[4]->WaitClosed());

@@ -142,8 +142,7 @@ protected:
     bool StartAndWait(const std::string& strAddress = "127.0.0.1")
     {
         m_pServer->Start(strAddress);
-        for (int i = 0; i < 300 && !m_pServer->IsPhoneServerListening() && m_pServer->IsRunning(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitUntil([&] { return m_pServer->IsPhoneServerListening() || !m_pServer->IsRunning(); }, 3000);
         if (!m_pServer->IsPhoneServerListening()) return false;
         m_nWs = m_pServer->GetWebSocketPort();
         m_nHttp = m_pServer->GetHttpPort();
@@ -158,11 +157,7 @@ protected:
     }
     bool WaitForCount(int n)
     {
-        for (int i = 0; i < 300; ++i) {
-            if (m_pServer->GetPhoneConnectionCount() == n) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return WaitUntil([&] { return m_pServer->GetPhoneConnectionCount() == n; }, 3000);
     }
     struct Deleter { void operator()(IPhoneServer* p) const { DestroyPhoneServer(p); } };
 
@@ -233,7 +228,7 @@ TEST_F(PhoneServerTest, StopStartAndAFailedStart)
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(::listen(fd, 1), 0);
     EXPECT_FALSE(StartAndWait());
-    for (int i = 0; i < 300 && m_pServer->IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntil([&] { return !m_pServer->IsRunning(); }, 3000);
     EXPECT_FALSE(m_pServer->IsRunning());
     EXPECT_NE(m_pServer->GetPhoneServerLog().find("ZaDezIzorar: Could not listen on WebSocket port " +
                                                    std::to_string(m_nWs) + ": "),
@@ -400,8 +395,7 @@ struct structServedFolder
 // Waits until the HTTP side on nPort takes a connection.
 void WaitUntilHttpConnects(unsigned short nPort)
 {
-    for (int i = 0; i < 200 && HttpExchange(nPort, "GET / HTTP/1.1\r\n") == "(no connection)"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntil([&] { return HttpExchange(nPort, "GET / HTTP/1.1\r\n") != "(no connection)"; }, 2000);
 }
 }  // namespace
 

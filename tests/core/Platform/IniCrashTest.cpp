@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace IniCrashTests {
 
@@ -29,8 +27,8 @@ std::string KeyOf(int k)
 }
 
 // Round r sets every key to r: even rounds (or all rounds with bBatchesOnly)
-// in one batch, odd rounds key by key.
-[[noreturn]] void WriteForever(const std::string& path, int fdReady, bool bBatchesOnly)
+// in one batch, odd rounds key by key; fnUnderWay after the first.
+[[noreturn]] void WriteForever(const std::string& path, const std::function<void()>& fnUnderWay, bool bBatchesOnly)
 {
     for (int r = 1;; ++r) {
         const std::string value = std::to_string(r) + " with some padding to make the file larger";
@@ -40,10 +38,7 @@ std::string KeyOf(int k)
         } else {
             for (int k = 0; k < kKeys; ++k) WritePrivateProfileString(SectionOf(k), KeyOf(k), value, path);
         }
-        if (r == 1) {
-            char c = 1;
-            if (::write(fdReady, &c, 1) != 1) ::_exit(3);
-        }
+        if (r == 1) fnUnderWay();
     }
 }
 }  // namespace
@@ -64,23 +59,9 @@ TEST(IniCrash, KilledWriterLeavesOldOrNewValues)
         }
         IniForgetCache();
 
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            WriteForever(path, fds[1], bBatchesOnly);
-        }
-        ::close(fds[1]);
-        char c = 0;
-        ASSERT_EQ(::read(fds[0], &c, 1), 1);
-        ::close(fds[0]);
-        ::usleep(static_cast<useconds_t>(random() % (bBatchesOnly ? 20000 : 300000)));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_NO_FATAL_FAILURE(KillWhileWorking(
+            [&](const std::function<void()>& fnUnderWay) { WriteForever(path, fnUnderWay, bBatchesOnly); },
+            static_cast<unsigned>(random() % (bBatchesOnly ? 20000 : 300000))));
 
         const std::string bytes = ReadBytes(path);
         ASSERT_GE(bytes.size(), 2u);

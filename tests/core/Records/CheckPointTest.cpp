@@ -15,19 +15,17 @@
 #include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
-#include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace CheckPointTests {
@@ -85,11 +83,7 @@ protected:
         }
     }
 
-    CScopedHook<CCalendarSourceHook> m_calendar{[] {
-        structLocalTime t;
-        t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
-        return t;
-    }};
+    CFixedCalendar m_calendar{2026, 5, 14, 21, 4, 11};
     CEngineTestBed m_bed{false};
     CCheckPoint* m_pCheckPoint = nullptr;
 };
@@ -504,12 +498,8 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
     std::mt19937 random(2026);
     for (int nKill = 0; nKill < 20; ++nKill) {
         SCOPED_TRACE(nKill);
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
+        // The saving process, until it is killed.
+        auto saveForever = [&](const std::function<void()>& fnUnderWay) {
             CCoreWiring core({"brexovant", "path=" + bed.m_data.Path()});
             CEngine& engine = core.Engine();
             CEntryList* pList = CEntryList::GetInstance();
@@ -524,21 +514,10 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
                 g_pSettings->Round.Set(nRound);
                 pList->SetDriver(0, "Driver " + std::to_string(nRound));
                 if (!CCheckPoint::GetInstance()->Save()) ::_exit(4);
-                if (i == 1) {
-                    char c = 1;
-                    if (::write(fds[1], &c, 1) != 1) ::_exit(3);
-                }
+                if (i == 1) fnUnderWay();
             }
-        }
-        ::close(fds[1]);
-        char c = 0;
-        ASSERT_EQ(::read(fds[0], &c, 1), 1);
-        ::close(fds[0]);
-        ::usleep(static_cast<useconds_t>(random() % 60000));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended by itself: " << WEXITSTATUS(status);
+        };
+        ASSERT_NO_FATAL_FAILURE(KillWhileWorking(saveForever, static_cast<unsigned>(random() % 60000)));
 
         CEngine& engine = bed.MakeEngine();
         CCheckPoint* pCheckPoint = CCheckPoint::GetInstance();

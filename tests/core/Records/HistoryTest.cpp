@@ -10,7 +10,6 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "EngineTestBed.h"
 #include "FullDisk.h"
-#include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "Platform/TextCodec.h"
 #include "TestSupport.h"
@@ -94,12 +93,7 @@ protected:
     std::string TodayFile() const { return m_dir.File("History/2026/History260514.txt"); }
 
     Lines m_phoneLines;
-    CScopedHook<CCalendarSourceHook> m_calendar{[] {
-        structLocalTime t;
-        t.nYear = 2026, t.nMonth = 5, t.nDay = 14;
-        t.nHour = 21, t.nMinute = 4, t.nSecond = 11, t.nMilliseconds = 123;
-        return t;
-    }};
+    CFixedCalendar m_calendar{2026, 5, 14, 21, 4, 11, 123};
 };
 
 // ---------------------------------------------------------------- lines
@@ -132,11 +126,7 @@ TEST_F(HistoryFixture, DayFileStartsWithTitleAndStartAndEndsWithEnd)
     EXPECT_EQ(ReadBytes(TodayFile()), strFirstRun + kTitle + kStart);
 
     // Past midnight the run keeps the file of the day it started.
-    CScopedHook<CCalendarSourceHook> afterMidnight([] {
-        structLocalTime t;
-        t.nYear = 2026, t.nMonth = 5, t.nDay = 15, t.nMilliseconds = 7;
-        return t;
-    });
+    CFixedCalendar afterMidnight(2026, 5, 15, 0, 0, 0, 7);
     pLog->WriteEvent("after midnight", 0);
     EXPECT_EQ(SplitLines(ReadBytes(TodayFile())).back(),
               "20260515\t000000.007\t1\tafter midnight\t\t\t\t\t\t\t\t\t\t\t0.000\r\n");
@@ -642,11 +632,7 @@ TEST(HistoryViewer, ConversionOfAFilesText)
 namespace {
 TEST(HistoryInTheEngine, TheEnginesLogFromStartToEnd)
 {
-    CScopedHook<CCalendarSourceHook> calendar([] {
-        structLocalTime t;
-        t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11, t.nMilliseconds = 123;
-        return t;
-    });
+    CFixedCalendar calendar(2026, 5, 14, 21, 4, 11, 123);
     CEngineTestBed bed(true);
     bed.MakeEngine();
     const std::string strFile = bed.m_data.File("History/2026/History260514.txt");

@@ -2,7 +2,6 @@
 #include "CoreCode/Records/TrackRecord.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/MainWindow/MainDlgServices.h"
-#include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 
@@ -67,11 +66,7 @@ protected:
 
     CTypeEnvironment m_environment;
     CScopedService<CUtilEnvironmentSeam> m_environmentInstalled{&m_environment};
-    CScopedHook<CCalendarSourceHook> m_calendar{[] {
-        structLocalTime t;
-        t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21;
-        return t;
-    }};
+    CFixedCalendar m_calendar{2026, 5, 14, 21};
 };
 
 using Places = std::vector<std::string>;

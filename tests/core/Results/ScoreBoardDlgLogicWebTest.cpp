@@ -11,10 +11,10 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
-#include "Platform/Calendar.h"
 #include "Platform/RandomSource.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
 
 #include <gtest/gtest.h>
@@ -70,13 +70,7 @@ protected:
         CWatch::GetInstance();
         ASSERT_NE(m_bed.m_pClock, nullptr);
         CRoundsFormat::bAccumulates = true;
-        m_calendar.emplace([this] { return m_now; });
-        m_now.nYear = 2026;
-        m_now.nMonth = 3;
-        m_now.nDay = 7;
-        m_now.nHour = 13;
-        m_now.nMinute = 30;
-        m_now.nSecond = 5;
+        m_calendar.emplace(2026, 3, 7, 13, 30, 5);
         m_pBoard = std::make_unique<CScoreBoardDlgLogic>(*m_bed.m_pEngine);
         m_bed.m_pEngine->m_pScoreboard = m_pBoard.get();
     }
@@ -123,14 +117,13 @@ protected:
     void Step(uint32_t nMs) { m_bed.m_pClock->Step(nMs); }
 
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRoundsFormat(); }};
-    // The fixed moment m_now, installed once the engine exists; it outlives the engine.
-    std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
+    // The fixed moment, installed once the engine exists; it outlives the engine.
+    std::optional<CFixedCalendar> m_calendar;
     CEngineTestBed m_bed{true};
     CRecordingQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
     CScriptedRandomSource m_random{{6}};
     CScopedService<CRandomSourceSeam> m_randomSourceInstalled{&m_random};
-    structLocalTime m_now;
     std::unique_ptr<CScoreBoardDlgLogic> m_pBoard;
 };
 }  // namespace
@@ -255,14 +248,14 @@ TEST_F(LiveTimingPage, PageValuesAsTables)
         const char* pszTime;
     } times[] = {{0, 5, "00:05:05 am"}, {12, 0, "12:00:05 pm"}, {13, 30, "01:30:05 pm"}, {11, 59, "11:59:05 am"}};
     for (const auto& t : times) {
-        m_now.nHour = t.nHour;
-        m_now.nMinute = t.nMinute;
+        m_calendar->Now().nHour = t.nHour;
+        m_calendar->Now().nMinute = t.nMinute;
         EXPECT_EQ(PageValue("[LOCALTIME]"), t.pszTime);
     }
     g_pSettings->Key12HourClock.Set(false);
     EXPECT_EQ(PageValue("[LOCALTIME]"), "11:59:05");
-    m_now.nMonth = 12;
-    m_now.nDay = 31;
+    m_calendar->Now().nMonth = 12;
+    m_calendar->Now().nDay = 31;
     EXPECT_EQ(PageValue("[DATE]"), "31 Dec 2026");
 }
 

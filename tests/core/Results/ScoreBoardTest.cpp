@@ -27,6 +27,7 @@
 #include "Network/LinkLog.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "TestSupport.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
@@ -987,13 +988,12 @@ public:
                 ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
                 const double dExpected = CWatch::GetInstance()->GetTime() / 1000.0;
                 CChronzet::GetInstance()->SimulateLaneNow(nLane);
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (std::fabs(engine.GetLane(nLane).dDetectionTime - dExpected) > 1e-9 &&
-                       std::chrono::steady_clock::now() < deadline) {
-                    Tick();
-                    if (afterTick) afterTick();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
+                WaitUntil([&] { return std::fabs(engine.GetLane(nLane).dDetectionTime - dExpected) <= 1e-9; }, 5000,
+                          [&] {
+                              Tick();
+                              if (afterTick) afterTick();
+                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                          });
                 ASSERT_LT(std::fabs(engine.GetLane(nLane).dDetectionTime - dExpected), 1e-9);
             }
         }

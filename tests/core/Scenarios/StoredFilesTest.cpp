@@ -19,7 +19,6 @@
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 #include "EngineTestBed.h"
 #include "Platform/AtomicFile.h"
-#include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
@@ -202,11 +201,7 @@ bool WholeLines(const std::string& strText)
 TEST(StoredFiles, AKillAtAnyStepOfAWriteLeavesTheOldOrTheNewFile)
 {
     CEngineTestBed bed(false);
-    CScopedHook<CCalendarSourceHook> calendar([] {
-        structLocalTime t;
-        t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
-        return t;
-    });
+    CFixedCalendar calendar(2026, 5, 14, 21, 4, 11);
     const EFileWriteStep replaceSteps[] = {EFileWriteStep::TempCreated, EFileWriteStep::HalfWritten,
                                            EFileWriteStep::Synced, EFileWriteStep::Renamed};
     const char* const stepNames[] = {"temporary file made", "half written", "synced", "renamed", "appending"};

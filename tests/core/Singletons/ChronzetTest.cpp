@@ -139,24 +139,21 @@ protected:
     {
         const std::string strMarker = ">M\xA5";
         Link().SetMask(0xA5);
-        auto deadline = Clock::now() + milliseconds(2000);
-        std::string s = device.Written();
-        while (!s.ends_with(strMarker) && Clock::now() < deadline) {
-            std::this_thread::sleep_for(milliseconds(1));
-            s = device.Written();
-        }
+        std::string s;
+        WaitUntil(
+            [&] {
+                s = device.Written();
+                return s.ends_with(strMarker);
+            },
+            2000, [] { std::this_thread::sleep_for(milliseconds(1)); });
         EXPECT_TRUE(s.ends_with(strMarker)) << s;
         return s.ends_with(strMarker) ? s.substr(0, s.size() - 3) : s;
     }
 
     bool WaitPop(int nChannel, int nMilliseconds = 2000)
     {
-        auto deadline = Clock::now() + milliseconds(nMilliseconds);
-        while (Clock::now() < deadline) {
-            if (Link().PopLaneEvent(nChannel)) return true;
-            std::this_thread::sleep_for(milliseconds(1));
-        }
-        return false;
+        return WaitUntil([&] { return Link().PopLaneEvent(nChannel); }, nMilliseconds,
+                         [] { std::this_thread::sleep_for(milliseconds(1)); });
     }
 
     // Nothing more arrives on any channel: a marker report on channel 8
@@ -565,8 +562,7 @@ TEST_F(ChronzetLink, LostPortInTheMiddleOfAReport)
     m_pDevice->Feed(std::string(">1\x00\x00", 4));
     ASSERT_TRUE(m_pDevice->WaitDrained(2000));
     m_pDevice->Lose();
-    auto deadline = Clock::now() + milliseconds(2000);
-    while (Link().IsReading() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+    WaitUntil([&] { return !Link().IsReading(); }, 2000);
     EXPECT_FALSE(Link().IsReading());
     for (int i = 0; i < 9; ++i) EXPECT_FALSE(Link().PopLaneEvent(i));
     EXPECT_EQ(m_f.m_prompt.Count(), 0u);
@@ -595,8 +591,7 @@ TEST_F(ChronzetLink, PseudoTerminalDecodesAwkwardTickCounts)
 
     // The device side goes away: the reader ends, no message.
     device.CloseMaster();
-    auto deadline = Clock::now() + milliseconds(2000);
-    while (Link().IsReading() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+    WaitUntil([&] { return !Link().IsReading(); }, 2000);
     EXPECT_FALSE(Link().IsReading());
     EXPECT_EQ(m_f.m_prompt.Count(), 0u);
 }
@@ -606,8 +601,7 @@ TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
     CPtyDevice device;
     ASSERT_TRUE(OpenOnPseudoTerminal(device));
     auto waitEvents = [this](size_t nCount) {
-        const auto deadline = Clock::now() + milliseconds(10000);
-        while (m_host.Events().size() < nCount && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
+        WaitUntil([&] { return m_host.Events().size() >= nCount; }, 10000);
         return m_host.Events().size();
     };
     std::string strBoots;

@@ -423,7 +423,7 @@ TEST_F(SimulationTest, BadLinesAndAMissingFile)
     s.bReplayActive = true;
     s.strReplayFile = strMissing;
     m_pSim->Start(s);
-    for (int i = 0; i < 500 && m_base.m_prompt.Count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    WaitUntil([&] { return m_base.m_prompt.Count() != 0; }, 1000);
     m_pSim->Stop();
     EXPECT_EQ(m_base.m_prompt.Count(), 1u);
     EXPECT_FALSE(m_pSim->IsFeederRunning());
@@ -457,11 +457,11 @@ TEST(SimulationLink, ReplayedPassingsKeepTheRecordedLapTimes)
     // The link's reader queues what the simulator reports.
     CChronzet* pLink = CChronzet::GetInstance();
     std::vector<double> vecTimes[2];
-    for (int nWait = 0; nWait < 1000 && vecTimes[0].size() + vecTimes[1].size() < 5; ++nWait) {
+    WaitUntil([&] { return vecTimes[0].size() + vecTimes[1].size() >= 5; }, 2000, [&] {
         for (int n = 0; n < 2; ++n)
             while (pLink->PopLaneEvent(n)) vecTimes[n].push_back(engine.m_lanes[n].dDetectionTime);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    });
     ASSERT_EQ(vecTimes[0].size(), 3u);
     ASSERT_EQ(vecTimes[1].size(), 2u);
     EXPECT_NEAR(vecTimes[0][1] - vecTimes[0][0], 4.25, 1e-9);
@@ -485,15 +485,15 @@ TEST(SimulationLink, ReplayFeederEndsByItselfAfterTheList)
     s.strReplayFile = strFile;
     CSimulation* pSim = CSimulation::GetInstance();
     pSim->Start(s);
-    for (int i = 0; i < 1000 && pSim->IsFeederRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    WaitUntil([&] { return !pSim->IsFeederRunning(); }, 2000);
     EXPECT_FALSE(pSim->IsFeederRunning());
     CChronzet* pLink = CChronzet::GetInstance();
     int nPassings[8] = {};
-    for (int nWait = 0; nWait < 500 && nPassings[2] + nPassings[3] < 3; ++nWait) {
+    WaitUntil([&] { return nPassings[2] + nPassings[3] >= 3; }, 1000, [&] {
         for (int n = 0; n < 8; ++n)
             while (pLink->PopLaneEvent(n)) ++nPassings[n];
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    });
     EXPECT_EQ(nPassings[2], 2);
     EXPECT_EQ(nPassings[3], 1);
     EXPECT_EQ(nPassings[0] + nPassings[1] + nPassings[4] + nPassings[5] + nPassings[6] + nPassings[7], 0);
@@ -543,7 +543,7 @@ TEST(SimulationLink, ShutDownJoinsTheFeederBeforeTheLinkCloses)
         CSimulation* pSim = CSimulation::GetInstance();
         pSim->Start(s);
         EXPECT_TRUE(pSim->IsFeederRunning());
-        for (int i = 0; i < 1000 && pDevice->nBeforeClose < 24; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        WaitUntil([&] { return pDevice->nBeforeClose >= 24; }, 2000);
         ASSERT_GE(pDevice->nBeforeClose.load(), 24);
 
         engine.Shutdown();

@@ -4,7 +4,6 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
-#include "Platform/Calendar.h"
 #include "Platform/MillisecondTimer.h"
 #include "TestSupport.h"
 
@@ -462,13 +461,7 @@ TEST_F(WatchTest, WallClockText)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nHour) + (c.b12Hour ? " on the 12-hour clock" : ""));
         g_pSettings->Key12HourClock.Set(c.b12Hour);
-        CScopedHook<CCalendarSourceHook> calendar([&c] {
-            structLocalTime t;
-            t.nHour = c.nHour;
-            t.nMinute = 7;
-            t.nSecond = 9;
-            return t;
-        });
+        CFixedCalendar calendar({.nHour = c.nHour, .nMinute = 7, .nSecond = 9});
         EXPECT_EQ(w.FormatClock(), c.clock);
         EXPECT_EQ(w.GetClockText(), std::string(c.clock) + " " + c.ampm);
         EXPECT_EQ(w.GetAmPmText(), c.stacked);
@@ -623,9 +616,8 @@ TEST_F(WatchTest, RealTimeAlarmFiresAtItsMillisecondAfterALongSleep)
     w.SetLaneAlarm(9, 3000);
     const uint32_t nDue = w.GetAlarm(9);
     ASSERT_GE(nDue, nSetAt + 3000);
-    const auto t0 = std::chrono::steady_clock::now();
-    while (fired.nLanes.load() == 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(6))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitUntil([&] { return fired.nLanes.load() != 0; }, 6000,
+              [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     ASSERT_EQ(fired.nLanes.load(), 0x02) << "the alarm never fired";
     const uint32_t nFiredAt = fired.nRaceMs.load();
     EXPECT_GE(nFiredAt, nDue) << "fired early";
@@ -672,12 +664,12 @@ TEST(MillisecondTimer, CallsAtTheMomentAskedAndNeverBefore)
     EXPECT_EQ(ctx.nEarly.load(), 0);
     ctx.nCalls = 1000;  // nothing due from the next call on
     // That call comes within 20 ms, later on a loaded machine.
-    for (int i = 0; i < 400 && ctx.nCalls.load() == 1000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([&] { return ctx.nCalls.load() != 1000; }, 2000);
     const int nSettled = ctx.nCalls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(ctx.nCalls.load(), nSettled) << "nothing due, no call";
     timer.Wake();
-    for (int i = 0; i < 1000 && ctx.nCalls.load() == nSettled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([&] { return ctx.nCalls.load() != nSettled; }, 5000);
     EXPECT_EQ(ctx.nCalls.load(), nSettled + 1) << "a wake calls once";
     timer.Stop();
     timer.Wake();

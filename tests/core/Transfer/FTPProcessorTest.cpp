@@ -402,8 +402,8 @@ TEST(FTPProcessorEngineTest, TheEngineLockStaysFreeWhileASendStallsAndShutDownJo
         const auto start = steady_clock::now();
         bool bLocked = false;
         std::thread gui([&] {
-            while (!(bLocked = engine.Lock().try_lock()) && steady_clock::now() - start < milliseconds(1000))
-                std::this_thread::sleep_for(milliseconds(1));
+            bLocked = WaitUntil([&] { return engine.Lock().try_lock(); }, 1000,
+                                [] { std::this_thread::sleep_for(milliseconds(1)); });
             if (bLocked) engine.Lock().unlock();
         });
         gui.join();

@@ -435,10 +435,12 @@ TEST_F(FTPTransportTest, AStoppedServerFailsWithinTheLimitsAndCancelEndsAtOnce)
         });
         if (c.eStall == eInUpload) {
             // Stopped once the upload is under way.
-            const auto start = Clock::now();
-            std::error_code ec;
-            while (seconds(start) < 10 && (fs::file_size(R + "large.bin", ec) == 0 || ec))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            WaitUntil(
+                [&] {
+                    std::error_code ec;
+                    return fs::file_size(R + "large.bin", ec) != 0 && !ec;
+                },
+                10000);
             ASSERT_TRUE(pyftpd.Process().Signal(SIGSTOP));
         }
         auto from = Clock::now();

@@ -3,6 +3,7 @@
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "HeldPort.h"
 #include "TestHttpServer.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST(HTTPGetWebFile, RefusedAndCancelled)
     CHTTP http;
     int nStatus = 0;
     std::thread fetch([&] { nStatus = http.GetWebFile(strBody, silent.Host(), "BrexovantVersion.htm"); });
-    for (int i = 0; i < 250 && silent.Requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitUntil([&] { return !silent.Requests().empty(); }, 5000);
     ASSERT_EQ(silent.Requests().size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     start = Clock::now();

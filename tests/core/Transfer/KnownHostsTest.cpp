@@ -9,11 +9,10 @@
 
 #include <libssh2.h>
 
-#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace KnownHostsTests {
@@ -40,16 +39,13 @@ CSFTP::EHostKeyCheck Check(CSession& session, const std::string& strFile, const 
                                  strTrace);
 }
 
-// Records host0, host1 ... for ever; a byte on fdReady after the first.
-[[noreturn]] void RecordForever(const std::string& strFile, int fdReady)
+// Records host0, host1 ... for ever; fnUnderWay after the first.
+[[noreturn]] void RecordForever(const std::string& strFile, const std::function<void()>& fnUnderWay)
 {
     CSession session;
     for (int n = 0;; ++n) {
         if (Check(session, strFile, "host" + std::to_string(n), Key(n)) != CSFTP::eHostRecorded) ::_exit(3);
-        if (n == 0) {
-            char c = 1;
-            if (::write(fdReady, &c, 1) != 1) ::_exit(4);
-        }
+        if (n == 0) fnUnderWay();
     }
 }
 }  // namespace
@@ -62,23 +58,9 @@ TEST(KnownHosts, AKilledRecordingLeavesTheOldListOrTheNewOne)
     for (int nAttempt = 0; nAttempt < 12; ++nAttempt) {
         SCOPED_TRACE(nAttempt);
         std::remove(strFile.c_str());
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            RecordForever(strFile, fds[1]);
-        }
-        ::close(fds[1]);
-        char c = 0;
-        ASSERT_EQ(::read(fds[0], &c, 1), 1);
-        ::close(fds[0]);
-        ::usleep(static_cast<useconds_t>(20000 + random() % 150000));
-        ::kill(pid, SIGKILL);
-        int nStatus = 0;
-        ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(nStatus)) << nStatus;
+        ASSERT_NO_FATAL_FAILURE(
+            KillWhileWorking([&](const std::function<void()>& fnUnderWay) { RecordForever(strFile, fnUnderWay); },
+                             static_cast<unsigned>(20000 + random() % 150000)));
 
         // Every line whole, and the first host still known by its key.
         const std::string strBytes = ReadBytes(strFile);

@@ -10,7 +10,6 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "FakeTransfer.h"
 #include "FtpServers.h"
-#include "Platform/Calendar.h"
 #include "TestSupport.h"
 #include "Dialogs/Logic/WebPages/WEBPublishDlgLogic.h"
 #include "Transfer/FTP.h"
@@ -123,13 +122,7 @@ protected:
     std::unique_ptr<CProgramSettings> m_pSettings;
     CFakeTransfer m_fake{"/home/site"};
     CRecordingStatus m_status;
-    CScopedHook<CCalendarSourceHook> m_calendar{[] {
-        structLocalTime t;
-        t.nYear = 2026;
-        t.nMonth = 5;
-        t.nDay = 1;
-        return t;
-    }};
+    CFixedCalendar m_calendar{2026, 5, 1};
     // Sessions on the fake site, unless a test installs transports of its own.
     CScopedHook<CFileTransferFactoryHook> m_fakeTransfers{
         [this](bool) -> IFileTransfer* { return new CSharedFakeSession(m_fake); }};

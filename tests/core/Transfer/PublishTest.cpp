@@ -7,12 +7,12 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "FtpServers.h"
 #include "Platform/AtomicFile.h"
-#include "Platform/Calendar.h"
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
+#include "UploadQueueFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +31,6 @@ namespace fs = std::filesystem;
 
 const std::string kMark = "<!--INSERTPOINT-DO NOT DELETE-->";
 const std::string kGroup = "<!--INSERTPOINT-DO NOT DELETE--><div class=\"group\">";
-
-class CRecordingQueue : public IUploadQueue
-{
-public:
-    void AddWorkUnit(_ftpWorkUnit unit) override { units.push_back(unit); }
-    void DisconnectIfIdle() override {}
-    void Disconnect() override {}
-    void SetUploadFlags(bool, bool) override {}
-    std::vector<_ftpWorkUnit> units;
-};
 
 class Publish : public testing::Test
 {
@@ -67,14 +57,8 @@ protected:
 
     CFoundationFixture m_foundation;
     std::unique_ptr<CProgramSettings> m_pSettings;
-    CScopedHook<CCalendarSourceHook> m_calendar{[] {
-        structLocalTime t;
-        t.nYear = 2026;
-        t.nMonth = 5;
-        t.nDay = 1;
-        return t;
-    }};
-    CRecordingQueue m_queue;
+    CFixedCalendar m_calendar{2026, 5, 1};
+    CRecordingUploadQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
 };
 }  // namespace

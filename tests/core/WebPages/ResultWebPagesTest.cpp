@@ -14,13 +14,13 @@
 #include "EngineTestBed.h"
 #include "FTPPromptFakes.h"
 #include "CoreCode/RaceModel/RaceType.h"
-#include "Platform/Calendar.h"
 #include "Platform/RandomSource.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/Publish.h"
+#include "UploadQueueFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -59,22 +59,6 @@ public:
     static inline bool bPerRound = true;
 };
 
-class CRecordingQueue : public IUploadQueue
-{
-public:
-    void AddWorkUnit(_ftpWorkUnit unit) override { units.push_back(unit); }
-    void DisconnectIfIdle() override {}
-    void Disconnect() override {}
-    void SetUploadFlags(bool, bool) override {}
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> v;
-        for (const auto& u : units) v.push_back(u.strRemoteHome + u.strRemoteName);
-        return v;
-    }
-    std::vector<_ftpWorkUnit> units;
-};
-
 class CFixedRecords : public ITrackRecordStore
 {
 public:
@@ -99,13 +83,7 @@ protected:
         CPageFormat::nRounds = 1;
         CPageFormat::bPerRound = true;
         m_bed.MakeEngine().SetRaceType(eRaceTypeFreePractice);
-        m_calendar.emplace([] {
-            structLocalTime t;
-            t.nYear = 2026;
-            t.nMonth = 5;
-            t.nDay = 3;
-            return t;
-        });
+        m_calendar.emplace(2026, 5, 3);
         CPublish::ResetRunState();
         CPublish::CopyShippedFiles(AppContext().GetProgramPath());
         CPublish::FactoryToMultimedia();
@@ -161,9 +139,9 @@ protected:
     CScopedService<CTrackRecordStoreSeam> m_trackRecordStoreInstalled{&m_records};
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) -> CRaceManagerBase* { return new CPageFormat(); }};
     // A fixed day, installed once the engine exists; it outlives the engine.
-    std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
+    std::optional<CFixedCalendar> m_calendar;
     CEngineTestBed m_bed{false};
-    CRecordingQueue m_queue;
+    CRecordingUploadQueue m_queue;
     CScopedService<CUploadQueueSeam> m_uploadQueueInstalled{&m_queue};
     CScriptedFTPPrompt m_prompt;
     CScopedService<CFTPPromptRunnerSeam> m_fTPPromptRunnerInstalled{&m_prompt};

@@ -12,7 +12,6 @@
 #include "EngineTestBed.h"
 #include "FTPPromptFakes.h"
 #include "FakeTransfer.h"
-#include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
@@ -102,13 +101,7 @@ protected:
         tmStamp.tm_min = 31;
         tmStamp.tm_sec = 7;
         g_pEngine->m_nStartTime = static_cast<int64_t>(::timegm(&tmStamp));
-        m_calendar.emplace([] {
-            structLocalTime t;
-            t.nYear = 2026;
-            t.nMonth = 5;
-            t.nDay = 1;
-            return t;
-        });
+        m_calendar.emplace(2026, 5, 1);
         CPublish::ResetRunState();
         Put("MultiMedia/Factory/BrexovantResultLink.htm", "top\r\n<!--INSERTPOINT-DO NOT DELETE-->\r\nend");
         m_pStats = CStatistics::GetInstance();
@@ -155,7 +148,7 @@ protected:
     CScopedEnv m_tz{"TZ", "UTC"};
     // Installed once the engine exists, or by a test; they outlive the engine
     // and its upload worker.
-    std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
+    std::optional<CFixedCalendar> m_calendar;
     std::optional<CScopedHook<CFileTransferFactoryHook>> m_transferFactory;
     CEngineTestBed m_bed{false};
     CStatistics* m_pStats = nullptr;

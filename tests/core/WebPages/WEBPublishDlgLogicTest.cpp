@@ -6,7 +6,6 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/WebPages/WEBPublishDlgLogic.h"
-#include "Platform/Calendar.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/Publish.h"
@@ -52,7 +51,7 @@ protected:
     }
 
     // A test's fixed moment, installed until the upload queue has ended.
-    std::optional<CScopedHook<CCalendarSourceHook>> m_calendar;
+    std::optional<CFixedCalendar> m_calendar;
     CFoundationFixture m_foundation;
     std::unique_ptr<CProgramSettings> m_pSettings;
 };
@@ -223,16 +222,7 @@ TEST_F(WEBPublishDlgLogic, PrivateKeyChoiceIsStoredAtOnce)
 
 TEST_F(WEBPublishDlgLogic, FactoryResetByAnswer)
 {
-    m_calendar.emplace([] {
-        structLocalTime t;
-        t.nYear = 2026;
-        t.nMonth = 3;
-        t.nDay = 7;
-        t.nHour = 9;
-        t.nMinute = 5;
-        t.nSecond = 2;
-        return t;
-    });
+    m_calendar.emplace(2026, 3, 7, 9, 5, 2);
     g_pSettings->ResultSet.Set(std::string("Club"));
     const std::string strSaved = "WebMirror/BrexovantResultLinkClub_Saved_20260307_090502.htm";
     // Working copies the reset deletes, one it keeps, and a shipped file of

@@ -5,7 +5,6 @@
 
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
-#include "Platform/Calendar.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -81,11 +80,7 @@ int ModelPages(CPrintListLayout settings, CReportList& list, QPrinter& printer)
 class PrintListCtrlTest : public testing::Test
 {
 protected:
-    CScopedHook<CCalendarSourceHook> m_calendar{[] {
-        structLocalTime t;
-        t.nYear = 2026, t.nMonth = 3, t.nDay = 7, t.nHour = 9, t.nMinute = 5, t.nSecond = 3;
-        return t;
-    }};
+    CFixedCalendar m_calendar{2026, 3, 7, 9, 5, 3};
     CTempDir m_dir;
 };
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "CoreCode/Foundation/AppContext.h"
 #include "Include/LargeField.h"
+#include "PlacementFakes.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 
@@ -14,9 +15,6 @@
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
-
-#include <map>
-#include <tuple>
 
 namespace ResizableDlgTests {
 
@@ -50,25 +48,10 @@ public:
     }
 };
 
-class CMapStore : public IPlacementStore
-{
-public:
-    int ReadInt(const std::string& f, const std::string& s, const std::string& k, int nDefault) override
-    {
-        auto it = m_values.find({f, s, k});
-        return it == m_values.end() ? nDefault : it->second;
-    }
-    void WriteInt(const std::string& f, const std::string& s, const std::string& k, int n) override
-    {
-        m_values[{f, s, k}] = n;
-    }
-    std::map<std::tuple<std::string, std::string, std::string>, int> m_values;
-};
-
 class ResizableDlgPlacement : public ::testing::Test
 {
 protected:
-    CMapStore m_store;
+    CMapPlacementStore m_store;
     CScopedService<CPlacementStoreSeam> m_placementStoreInstalled{&m_store};
 };
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Include/LargeField.h"
 
 #include "Dialogs/Common/BxColor.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -150,10 +151,7 @@ TEST(LargeField, AnimationRunsTenPaintsAndEndsWithTheNewText)
     CPaintCounter counter;
     field.installEventFilter(&counter);
     field.SetTextAnimated("13");
-    QElapsedTimer timer;
-    timer.start();
-    while ((field.IsAnimating() || counter.m_nPaints == 0) && timer.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    WaitUntil([&] { return !field.IsAnimating() && counter.m_nPaints > 0; }, 10000, PumpEvents);
     EXPECT_FALSE(field.IsAnimating());
     EXPECT_EQ(field.GetText(), "13");
     EXPECT_GE(counter.m_nPaints, 10);

@@ -25,9 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QElapsedTimer>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -45,19 +43,6 @@ std::string Caption(CResizableDlg& dlg, int nId)
     if (auto* p = dlg.Controls().ItemAs<QAbstractButton>(nId)) return p->text().toStdString();
     if (auto* p = dlg.Controls().ItemAs<QLabel>(nId)) return p->text().toStdString();
     return std::string();
-}
-
-// Runs the event loop until fnDone holds or nMs pass.
-bool WaitFor(const std::function<bool()>& fnDone, int nMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!fnDone()) {
-        if (timer.elapsed() > nMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 class LinkWindowsTest : public testing::Test
@@ -108,7 +93,8 @@ TEST_F(LinkWindowsTest, PhoneWindowFollowsTheListeningServer)
     const int fdTaken = ListenTcp4("0.0.0.0", m_nWebSocketPort);
     ASSERT_GE(fdTaken, 0);
     pDlg->OnBnClickedButtonStartStopServer();
-    ASSERT_TRUE(WaitFor([&] { return Caption(*pDlg, IDC_PCS_LOG).find("Could not listen") != std::string::npos; }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return Caption(*pDlg, IDC_PCS_LOG).find("Could not listen") != std::string::npos; },
+                          10000, PumpEvents))
         << Caption(*pDlg, IDC_PCS_LOG);
     EXPECT_TRUE(g_pSettings->PersonalCommunicationServerActive.Get());
     EXPECT_EQ(Caption(*pDlg, IDC_PCS_STARTSTOP), "Start\nPersonal Communication\nServer");
@@ -119,7 +105,8 @@ TEST_F(LinkWindowsTest, PhoneWindowFollowsTheListeningServer)
 
     // Freed: a press starts it.
     pDlg->OnBnClickedButtonStartStopServer();
-    ASSERT_TRUE(WaitFor([&] { return Caption(*pDlg, IDC_PCS_STARTSTOP) == "Personal Connection\nServer\nis running"; }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return Caption(*pDlg, IDC_PCS_STARTSTOP) == "Personal Connection\nServer\nis running"; },
+                          10000, PumpEvents))
         << Caption(*pDlg, IDC_PCS_LOG);
     EXPECT_EQ(pButton->FaceColor(), RGB(204, 255, 153));
     const std::string strAddress = "http://" + CLinkClient::GetLocalAddress() + ":8080";
@@ -235,7 +222,7 @@ TEST_F(LinkWindowsTest, ServerWithoutPasswordAsksForItInOneMessage)
         pBox->accept();
     });
     QTest::mouseClick(pServer, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }, 60000, PumpEvents));
     QTest::qWait(200);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("needs a password"), std::string::npos);

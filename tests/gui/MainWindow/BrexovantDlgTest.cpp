@@ -478,13 +478,7 @@ protected:
     // shows the kind of passing (the window's tick takes the passings).
     bool WaitForKind(int nChannel, char cKind)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < deadline) {
-            QApplication::processEvents();
-            if (m_pDlg->Engine().GetLane(nChannel).cKind == cKind) return true;
-            QTest::qWait(5);
-        }
-        return false;
+        return WaitUntil([&] { return m_pDlg->Engine().GetLane(nChannel).cKind == cKind; }, 3000, PumpEvents);
     }
 
     // Declared after the window's owner, so the window goes first.
@@ -690,18 +684,19 @@ TEST_F(BrexovantDlgTest, RaceHistoryAndHelpOpenInTheConfiguredBrowser)
     // The pages handed to the browser so far, once nCount arrived.
     auto pages = [&](size_t nCount) {
         std::vector<std::string> arrPages;
-        for (int i = 0; i < 300; ++i) {
-            arrPages.clear();
-            const std::string strText = ReadBytes(strRecord);
-            for (size_t nPos = 0; (nPos = strText.find("arg=", nPos)) != std::string::npos;) {
-                const size_t nEnd = strText.find('\n', nPos);
-                arrPages.push_back(strText.substr(nPos + 4, nEnd - nPos - 4));
-                nPos = nEnd;
-            }
-            if (arrPages.size() >= nCount && strText.size() > 3 && strText.compare(strText.size() - 4, 4, "end\n") == 0)
-                break;
-            QTest::qWait(10);
-        }
+        WaitUntil(
+            [&] {
+                arrPages.clear();
+                const std::string strText = ReadBytes(strRecord);
+                for (size_t nPos = 0; (nPos = strText.find("arg=", nPos)) != std::string::npos;) {
+                    const size_t nEnd = strText.find('\n', nPos);
+                    arrPages.push_back(strText.substr(nPos + 4, nEnd - nPos - 4));
+                    nPos = nEnd;
+                }
+                return arrPages.size() >= nCount && strText.size() > 3 &&
+                       strText.compare(strText.size() - 4, 4, "end\n") == 0;
+            },
+            3000, PumpEvents);
         return arrPages;
     };
     CBrexovantDlg& dlg = Open("[PgmSetup]\r\nCOM_A=(None)\r\n[Programs]\r\nBrowser=" + strBrowser + "\r\n");
@@ -791,14 +786,14 @@ TEST_F(BrexovantDlgTest, VersionCheckRunsBesideTheWindow)
     // A check on this thread would wait 30 s for the silent server.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(pDlg->windowTitle().toStdString(), strBase);
-    for (int i = 0; i < 250 && silent.Requests().empty(); ++i) QTest::qWait(20);
+    WaitUntil([&] { return !silent.Requests().empty(); }, 5000, PumpEvents);
     ASSERT_EQ(silent.Requests().size(), 1u);
     EXPECT_TRUE(pDlg->Logic().IsVersionCheckRunning());
     // Work posted to the inbox is done by the tick meanwhile.
     for (int nRound = 0; nRound < 3; ++nRound) {
         bool bRan = false;
         pDlg->Engine().Inbox().Post([&bRan] { bRan = true; });
-        for (int i = 0; i < 100 && !bRan; ++i) QTest::qWait(20);
+        WaitUntil([&] { return bRan; }, 2000, PumpEvents);
         EXPECT_TRUE(bRan) << nRound;
     }
     EXPECT_TRUE(pDlg->Logic().IsVersionCheckRunning());
@@ -815,8 +810,8 @@ TEST_F(BrexovantDlgTest, VersionCheckRunsBesideTheWindow)
     // The title rebuilt while the first check runs: its check follows.
     pDlg->Logic().SetProgramTitel();
     const std::string strNoticed = strBase + Text(423) + " (3.38.0)";
-    for (int i = 0; i < 250 && (pDlg->Logic().IsVersionCheckRunning() || pDlg->windowTitle().toStdString() != strNoticed); ++i)
-        QTest::qWait(20);
+    WaitUntil([&] { return !pDlg->Logic().IsVersionCheckRunning() && pDlg->windowTitle().toStdString() == strNoticed; },
+              5000, PumpEvents);
     EXPECT_EQ(pDlg->windowTitle().toStdString(), strNoticed);
     EXPECT_EQ(maker.Requests().size(), 2u);
     pDlg.reset();

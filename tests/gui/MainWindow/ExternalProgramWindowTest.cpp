@@ -6,6 +6,7 @@
 #include "Dialogs/Common/QtWaitPump.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -67,8 +68,8 @@ TEST_F(ExternalProgramWindowTest, FirstStartShowsTheInstallPageInTheConfiguredBr
     {
         CBrexovantDlg dlg(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
         dlg.OnInitDialog();
-        for (int i = 0; i < 200 && ReadBytes(m_tools.File("record.txt")).find("end\n") == std::string::npos; ++i)
-            QTest::qWait(10);
+        WaitUntil([&] { return ReadBytes(m_tools.File("record.txt")).find("end\n") != std::string::npos; }, 2000,
+                  PumpEvents);
         EXPECT_NE(ReadBytes(m_tools.File("record.txt"))
                       .find("arg=" + dlg.Engine().GetProgramPath() + "BrexovantHelp/BrexovantHelp_Install.htm\n"),
                   std::string::npos);

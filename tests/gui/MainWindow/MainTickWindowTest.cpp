@@ -16,10 +16,12 @@
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "LinkFakes.h"
+#include "MainWindowFixture.h"
 #include "Platform/HotKeyService.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,18 +39,6 @@
 namespace MainTickWindowTests {
 
 namespace {
-// Runs the event loop until the condition holds or nMilliseconds pass.
-bool WaitFor(const std::function<bool()>& condition, int nMilliseconds = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > nMilliseconds) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // A track call that records its callers and tells the window it changed.
 class CRecordingTrackCall : public ITrackCallControl
 {
@@ -67,34 +57,19 @@ public:
     std::vector<int> sources;
 };
 
-class MainTickWindowTest : public testing::Test
+// The main window over the base behaviour: Start races on a clock that runs out.
+class MainTickWindowTest : public CMainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        WriteBytes(m_data.File("Brexovant.ini"),
-                   "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nMinLapTime=0.05\r\n"
-                   "StintTime=600\r\n");
-        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-        m_pDlg->OnInitDialog();
-        m_pDlg->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        m_pDlg.reset();
+        Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nMinLapTime=0.05\r\n"
+             "StintTime=600\r\n");
     }
     std::string Field(int nId) { return m_pDlg->GetText(nId); }
 
-    // The base behaviour: Start races on a clock that runs out.
-    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CRaceManagerBase(); }};
-    CTempDir m_data;
-    CRuntimeDir m_runtime;
-    CRecordingPrompt m_prompt;
-    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
     CRecordingTrackCall m_trackCall;
     CScopedService<CTrackCallControlSeam> m_trackCallControlInstalled{&m_trackCall};
-    std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 }  // namespace
 
@@ -109,12 +84,12 @@ TEST_F(MainTickWindowTest, SimulatedLapsAppearInTheLaneFields)
     EXPECT_EQ(CPowerRelay::GetInstance()->GetState(), ePowerRacing);
     EXPECT_EQ(Field(MainLaneIds(0).nLapTime), "---");
     // The clock field follows the race clock on the tick.
-    ASSERT_TRUE(WaitFor([&] { return !Field(IDC_RACE_CLOCK).empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Field(IDC_RACE_CLOCK).empty(); }, 3000, PumpEvents));
 
     const structMainLaneIds& lane1 = MainLaneIds(0);
     const structMainLaneIds& lane3 = MainLaneIds(2);
     CChronzet::GetInstance()->SimulateLaneNow(0);
-    ASSERT_TRUE(WaitFor([&] { return Field(lane1.nLaps) == "  1"; })) << Field(lane1.nLaps);
+    ASSERT_TRUE(WaitUntil([&] { return Field(lane1.nLaps) == "  1"; }, 3000, PumpEvents)) << Field(lane1.nLaps);
     EXPECT_EQ(Field(lane1.nTotal), "  1");
     const double dFirst = engine.GetLane(0).dLastLap;
     EXPECT_GT(dFirst, 0.0);
@@ -122,10 +97,11 @@ TEST_F(MainTickWindowTest, SimulatedLapsAppearInTheLaneFields)
 
     QElapsedTimer pause;
     pause.start();
-    WaitFor([&] { return pause.elapsed() > 300; });
+    WaitUntil([&] { return pause.elapsed() > 300; }, 3000, PumpEvents);
     CChronzet::GetInstance()->SimulateLaneNow(0);
     CChronzet::GetInstance()->SimulateLaneNow(2);
-    ASSERT_TRUE(WaitFor([&] { return Field(lane1.nLaps) == "  2" && Field(lane3.nLaps) == "  1"; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Field(lane1.nLaps) == "  2" && Field(lane3.nLaps) == "  1"; }, 3000, PumpEvents));
     const double dSecond = engine.GetLane(0).dLastLap;
     EXPECT_GT(dSecond, 0.25);
     EXPECT_EQ(Field(lane1.nLapTime), CUtil::FormatLapTime(dSecond));
@@ -152,7 +128,8 @@ TEST_F(MainTickWindowTest, SimulationButtonsShowTheLanePower)
     ASSERT_TRUE(pLane1 && pLane4 && pHistory);
     ASSERT_TRUE(m_pDlg->Engine().bSimulation);
     qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_START))->click();
-    ASSERT_TRUE(WaitFor([&] { return pLane1->FaceColor() == 0x99FFCCu; })) << std::hex << pLane1->FaceColor();
+    ASSERT_TRUE(WaitUntil([&] { return pLane1->FaceColor() == 0x99FFCCu; }, 3000, PumpEvents))
+        << std::hex << pLane1->FaceColor();
     EXPECT_EQ(pLane4->FaceColor(), 0x99FFCCu);
 
     // A published result turns Race History green; Reset takes it back.
@@ -160,7 +137,8 @@ TEST_F(MainTickWindowTest, SimulationButtonsShowTheLanePower)
     EXPECT_EQ(pHistory->FaceColor(), 0x99FFCCu);
     qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_RESET))->click();
     EXPECT_EQ(pHistory->FaceColor(), 0xC8C8C8u);
-    ASSERT_TRUE(WaitFor([&] { return pLane1->FaceColor() == 0xC1B6FFu; })) << std::hex << pLane1->FaceColor();
+    ASSERT_TRUE(WaitUntil([&] { return pLane1->FaceColor() == 0xC1B6FFu; }, 3000, PumpEvents))
+        << std::hex << pLane1->FaceColor();
     EXPECT_EQ(pLane4->FaceColor(), 0xC1B6FFu);
 }
 
@@ -171,11 +149,12 @@ TEST_F(MainTickWindowTest, EnterTogglesTheTrackCall)
     m_pDlg->activateWindow();
     QTest::keyClick(m_pDlg.get(), Qt::Key_Return);
     ASSERT_EQ(m_trackCall.sources, (std::vector<int>{3}));
-    ASSERT_TRUE(WaitFor([&] { return Field(IDC_EVENT_TITLE) == "YELLOW FLAG"; })) << Field(IDC_EVENT_TITLE);
+    ASSERT_TRUE(WaitUntil([&] { return Field(IDC_EVENT_TITLE) == "YELLOW FLAG"; }, 3000, PumpEvents))
+        << Field(IDC_EVENT_TITLE);
     EXPECT_EQ(Field(IDC_PAUSE), "***** Resume *****");
     QTest::keyClick(m_pDlg.get(), Qt::Key_Return);
     EXPECT_EQ(m_trackCall.sources, (std::vector<int>{3, -13}));
-    ASSERT_TRUE(WaitFor([&] { return Field(IDC_PAUSE) == "Pause"; }));
+    ASSERT_TRUE(WaitUntil([&] { return Field(IDC_PAUSE) == "Pause"; }, 3000, PumpEvents));
     EXPECT_EQ(Field(IDC_EVENT_TITLE), m_pDlg->Engine().GetEventTitle());
 }
 
@@ -193,7 +172,7 @@ TEST_F(MainTickWindowTest, ScoreboardTickRunsInTheWindow)
     record.strDriver = "Anna";
     record.nLane = 2;
     ASSERT_TRUE(CLinkOutbox::GetInstance()->PostScoreboardRecord(record));
-    ASSERT_TRUE(WaitFor([&] { return pBoard->GetRowCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return pBoard->GetRowCount() == 1; }, 3000, PumpEvents));
     EXPECT_EQ(pBoard->GetCell(0, eSBColDriver), "Anna");
 
     const int nStateBefore = engine.GetRaceState();
@@ -203,7 +182,7 @@ TEST_F(MainTickWindowTest, ScoreboardTickRunsInTheWindow)
     std::vector<std::uint8_t> start = EncodeRemoteCommand(eREMOTE_COMMAND_START, std::string());
     structLinkMessage::SetOrigin(start.data(), start.size(), 5);
     ASSERT_TRUE(CLinkOutbox::GetInstance()->PostMessage(start.data(), static_cast<std::uint32_t>(start.size())));
-    ASSERT_TRUE(WaitFor([&] { return engine.GetRaceState() != nStateBefore; })) << nStateBefore;
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRaceState() != nStateBefore; }, 3000, PumpEvents)) << nStateBefore;
     EXPECT_TRUE(CLinkOutbox::GetInstance()->IsEmpty());
 }
 

@@ -7,14 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 namespace ProgramOptionsTests {
@@ -54,14 +52,9 @@ Outcome RunProgram(const std::vector<std::string>& vecArgs, const CTempDir& home
     Outcome outcome;
     if (nError != 0) return outcome;
     int nStatus = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (::waitpid(pid, &nStatus, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &nStatus, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!WaitUntil([&] { return ::waitpid(pid, &nStatus, WNOHANG) != 0; }, 30000)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &nStatus, 0);
     }
     if (WIFEXITED(nStatus)) outcome.nExitCode = WEXITSTATUS(nStatus);
     outcome.strOut = ReadBytes(output.File("out"));

@@ -43,7 +43,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -137,19 +136,6 @@ public:
         else p->close();
     }
 };
-
-// Runs the event loop until the condition holds; false when it still does
-// not after nMilliseconds.
-bool WaitWithEvents(const std::function<bool()>& fnCondition, int nMilliseconds = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!fnCondition()) {
-        if (clock.elapsed() > nMilliseconds) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // A control of a window built from a control table, by its id.
 template <class T = QWidget>
@@ -257,7 +243,7 @@ protected:
             WriteBytes(m_tools.File("record.txt"), "");
             EXPECT_EQ(CWindowWatch().Run(row.fnAct, row.handlers), row.arrWindows);
             if (row.fnSeen) {
-                EXPECT_TRUE(WaitWithEvents(row.fnSeen));
+                EXPECT_TRUE(WaitUntil(row.fnSeen, 5000, PumpEvents));
             }
         }
     }
@@ -314,7 +300,7 @@ TEST_F(ProgramWiringTest, ScoreboardSaveToWebPromptsAndUploadsThePageOnce)
     // Once: the server took one page, and the queue has nothing more.
     CFTPProcessor* pQueue = CFTPProcessor::PeekInstance();
     ASSERT_NE(pQueue, nullptr);
-    EXPECT_TRUE(WaitWithEvents([pQueue] { return pQueue->IsIdle(); }, 20000));
+    EXPECT_TRUE(WaitUntil([pQueue] { return pQueue->IsIdle(); }, 20000, PumpEvents));
     const std::string strLog = ReadBytes(work.File("ftpd.log"));
     size_t nStores = 0;
     for (size_t nPos = 0; (nPos = strLog.find("<- STOR ", nPos)) != std::string::npos; ++nPos) ++nStores;
@@ -368,7 +354,7 @@ TEST_F(ProgramWiringTest, HotKeysActWhileTheScoreboardIsActive)
 void LetRun(QWidget* p)
 {
     QPointer<QWidget> pWindow(p);
-    EXPECT_TRUE(WaitWithEvents([pWindow] { return pWindow.isNull() || !pWindow->isVisible(); }, 30000));
+    EXPECT_TRUE(WaitUntil([pWindow] { return pWindow.isNull() || !pWindow->isVisible(); }, 30000, PumpEvents));
 }
 
 // A handler that types the answer into the one-line prompt and takes it.
@@ -524,7 +510,7 @@ TEST_F(ProgramWiringTest, HeatRaceButtonsAndTheWorkAfterAStint)
          [] { return !TrackCallControl().IsActive(); }, lights},
     });
     // The stint runs out; its end saves the lanes.
-    ASSERT_TRUE(WaitWithEvents([&] { return std::filesystem::exists(m_data.File("Autosave")); }, 60000))
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_data.File("Autosave")); }, 60000, PumpEvents))
         << engine.GetRaceState();
     QTest::qWait(100);
     std::vector<std::string> arrSaved;
@@ -858,7 +844,7 @@ TEST_F(ProgramWiringTest, RaceSetupAndItsDialogsReachTheirEffects)
              ASSERT_TRUE(CLinkServer::GetInstance()->Start(CLinkOutbox::GetInstance()->GetQueue(), "Club", "secret", 0));
              // The server runs once its thread listens; the setup offers the
              // button from then on.
-             ASSERT_TRUE(WaitWithEvents([] { return CLinkServer::GetInstance()->IsRunning(); }));
+             ASSERT_TRUE(WaitUntil([] { return CLinkServer::GetInstance()->IsRunning(); }, 5000, PumpEvents));
              setup();
              CLinkServer::GetInstance()->Stop();
          },

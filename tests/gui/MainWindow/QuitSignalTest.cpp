@@ -196,16 +196,12 @@ public:
     // The wait status once the program ended; false after nTimeoutMs.
     bool WaitForExit(int nTimeoutMs, int& nStatus, const std::function<void()>& fnMeanwhile = {})
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (::waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return true;
-            }
+        const bool bEnded = WaitUntil([&] { return ::waitpid(m_pid, &nStatus, WNOHANG) == m_pid; }, nTimeoutMs, [&] {
             if (fnMeanwhile) fnMeanwhile();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        });
+        if (bEnded) m_pid = -1;
+        return bEnded;
     }
     pid_t Pid() const { return m_pid; }
     ~CProgram()

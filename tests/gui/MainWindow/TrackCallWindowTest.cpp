@@ -10,14 +10,15 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/RaceDay/StartDlg.h"
+#include "MainWindowFixture.h"
 #include "PtyDevice.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 
 #include <gtest/gtest.h>
@@ -31,17 +32,6 @@
 namespace TrackCallWindowTests {
 
 namespace {
-bool WaitFor(const std::function<bool()>& condition, int nMilliseconds = 8000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > nMilliseconds) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 class CTwoLaneFormat : public CRaceManagerBase
 {
 public:
@@ -61,22 +51,18 @@ protected:
     }
 };
 
-class TrackCallWindow : public testing::Test
+class TrackCallWindow : public CMainWindowFixture
 {
 protected:
+    TrackCallWindow() : CMainWindowFixture([](int) { return new CTwoLaneFormat(); }) {}
     void SetUp() override
     {
         ASSERT_TRUE(m_device.IsValid());
         m_device.nAckTicks = 10000;
         m_device.StartAnswering("> ChronzetII - 2.3\n");
-        WriteBytes(m_data.File("Brexovant.ini"),
-                   "[PgmSetup]\r\nCOM_A=" + m_device.SlavePath() +
-                       "\r\n[TrkSetup]\r\nNumberOfLanes=2\r\nRemoteTrackCallMode=1\r\n[Options]\r\nMinLapTime=0.05\r\n"
-                       "StintTime=600\r\nStartSound=1\r\n");
-        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-        m_pDlg->OnInitDialog();
-        m_pDlg->show();
-        QApplication::processEvents();
+        Open("[PgmSetup]\r\nCOM_A=" + m_device.SlavePath() +
+             "\r\n[TrkSetup]\r\nNumberOfLanes=2\r\nRemoteTrackCallMode=1\r\n[Options]\r\nMinLapTime=0.05\r\n"
+             "StintTime=600\r\nStartSound=1\r\n");
         m_pDlg->Engine().SetRaceType(eRaceTypeHeatRace);
         // Counts the start-light windows as they are shown: a lap now reaches
         // the window as it arrives, so the time between two light windows can
@@ -91,13 +77,7 @@ protected:
     structLane& Lane(int i) { return m_pDlg->Engine().m_lanes[i]; }
     void Pass(int nLane, uint32_t nMs) { ASSERT_TRUE(m_device.Send(CPtyDevice::Report(static_cast<char>('1' + nLane), nMs))); }
 
-    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CTwoLaneFormat(); }};
     CPtyDevice m_device;
-    CTempDir m_data;
-    CRuntimeDir m_runtime;
-    CRecordingPrompt m_prompt;
-    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
-    std::unique_ptr<CBrexovantDlg> m_pDlg;
     CLightWindowCounter m_lightCounter;
     int& m_nLightWindows = m_lightCounter.nShown;
 };
@@ -106,7 +86,7 @@ protected:
 TEST_F(TrackCallWindow, RemoteSwitchStopsAndRestartsTheRaceThroughTheLights)
 {
     CEngine& engine = m_pDlg->Engine();
-    ASSERT_TRUE(WaitFor([] { return CChronzet::GetInstance()->IsReading(); }));
+    ASSERT_TRUE(WaitUntil([] { return CChronzet::GetInstance()->IsReading(); }, 8000, PumpEvents));
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
     auto* pStart = qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_START));
     ASSERT_NE(pStart, nullptr);
@@ -121,21 +101,21 @@ TEST_F(TrackCallWindow, RemoteSwitchStopsAndRestartsTheRaceThroughTheLights)
     // the next one a lap from the first.
     Pass(0, 11000);
     Pass(0, 14000);
-    ASSERT_TRUE(WaitFor([&] { return Lane(0).dLastPassing == 14.0; })) << Lane(0).dLastPassing;
+    ASSERT_TRUE(WaitUntil([&] { return Lane(0).dLastPassing == 14.0; }, 8000, PumpEvents)) << Lane(0).dLastPassing;
     EXPECT_DOUBLE_EQ(Lane(0).dLastLap, 3.0);
     EXPECT_DOUBLE_EQ(Lane(0).dStintLaps, 2.0);
 
     // The switch reports 'D', which this mode takes as the call's start.
     m_device.nAckTicks = 15000;
     ASSERT_TRUE(m_device.Send(CPtyDevice::Report('D', 15000)));
-    ASSERT_TRUE(WaitFor([&] { return pRelay->GetState() == ePowerTrackCallRace; }));
+    ASSERT_TRUE(WaitUntil([&] { return pRelay->GetState() == ePowerTrackCallRace; }, 8000, PumpEvents));
     EXPECT_TRUE(CWatch::GetInstance()->IsPaused());
     EXPECT_EQ(CTrackCall::GetInstance()->GetLastSource(), 0);
 
     // Ten seconds of device time later 'A' ends it: the lights run again.
     m_device.nAckTicks = 25000;
     ASSERT_TRUE(m_device.Send(CPtyDevice::Report('A', 25000)));
-    ASSERT_TRUE(WaitFor([&] { return pRelay->GetState() == ePowerRacing; }));
+    ASSERT_TRUE(WaitUntil([&] { return pRelay->GetState() == ePowerRacing; }, 8000, PumpEvents));
     EXPECT_FALSE(CWatch::GetInstance()->IsPaused());
     EXPECT_EQ(m_nLightWindows, 2);
     // The lap in progress and the stint race time leave the stopped time out.
@@ -144,7 +124,7 @@ TEST_F(TrackCallWindow, RemoteSwitchStopsAndRestartsTheRaceThroughTheLights)
     EXPECT_EQ(Lane(0).bLapSeen, 1);
     // Laps count again after the restart.
     Pass(0, 35000);
-    ASSERT_TRUE(WaitFor([&] { return Lane(0).dLastPassing == 35.0; })) << Lane(0).dLastPassing;
+    ASSERT_TRUE(WaitUntil([&] { return Lane(0).dLastPassing == 35.0; }, 8000, PumpEvents)) << Lane(0).dLastPassing;
 }
 
 }  // namespace TrackCallWindowTests

@@ -39,13 +39,6 @@ QColor FaceIn(const QImage& img, QWidget* pButton)
     return img.pixelColor(pButton->geometry().topLeft() + QPoint(4, pButton->height() / 2));
 }
 
-void ProcessUntil(const std::function<bool()>& fnDone, int nMaxMs = 5000)
-{
-    auto start = std::chrono::steady_clock::now();
-    while (!fnDone() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(nMaxMs))
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 // Lets a window that deleted itself on closing really go.
 void FlushDeletes()
 {
@@ -80,7 +73,7 @@ TEST(MyMsgDlg, TwoWindowsStandAtTheSamePlaceAndEscapeClosesLikeOk)
     EXPECT_EQ(pDlg1->size(), pDlg2->size());  // the template's size is kept
     EXPECT_TRUE(pDlg2->windowTitle().isEmpty());
     // The second stands over the first.
-    ProcessUntil([&] { return QApplication::activeWindow() == pDlg2; }, 2000);
+    WaitUntil([&] { return QApplication::activeWindow() == pDlg2; }, 2000, PumpEvents);
     EXPECT_EQ(QApplication::activeWindow(), pDlg2.data());
     // Both texts are shown in full.
     for (CMyMsgDlg* pDlg : {pDlg1.data(), pDlg2.data()}) {
@@ -120,7 +113,7 @@ TEST(MyMsgDlg, OpeningFromAnotherThreadReturnsAtOnceAndItsOwnerCanCloseIt)
     ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     std::shared_ptr<CMessageWindow> pHandle = future.get();
     EXPECT_FALSE(pHandle->IsClosed());
-    ProcessUntil([&] { return MessageDlgOf(pHandle) != nullptr; });
+    WaitUntil([&] { return MessageDlgOf(pHandle) != nullptr; }, 5000, PumpEvents);
     QPointer<CMyMsgDlg> pDlg = MessageDlgOf(pHandle);
     ASSERT_TRUE(pDlg);
     EXPECT_EQ(pDlg->Controls().ItemAs<QLabel>(IDC_MYMSG_TEXT)->text(), "*** End of Q1 ***");
@@ -129,7 +122,7 @@ TEST(MyMsgDlg, OpeningFromAnotherThreadReturnsAtOnceAndItsOwnerCanCloseIt)
     std::thread owner([pHandle]() { pHandle->Close(); });
     owner.join();
     EXPECT_TRUE(pHandle->IsClosed());
-    ProcessUntil([&] { FlushDeletes(); return pDlg.isNull(); });
+    WaitUntil([&] { FlushDeletes(); return pDlg.isNull(); }, 5000, PumpEvents);
     EXPECT_TRUE(pDlg.isNull());
 
     // A window its owner closed before it stood is never shown.
@@ -208,7 +201,7 @@ TEST(HighScorePromptDlg, ShowsItsTextsAndTheLaneAndReturnsTheName)
         name = prompt.PromptHighScoreName("Lane = 3 (Yellow)");
         bDone = true;
     });
-    ProcessUntil([&] { return bDone.load(); }, 10000);
+    WaitUntil([&] { return bDone.load(); }, 10000, PumpEvents);
     worker.join();
     EXPECT_EQ(name, std::optional<std::string>("AJB"));
 }
@@ -272,18 +265,18 @@ TEST(FileDlg2, ThumbnailCommandShowsPicturesAsLargeIcons)
     ASSERT_TRUE(pList);
     auto* pModel = qobject_cast<QFileSystemModel*>(pList->model());
     ASSERT_TRUE(pModel);
-    ProcessUntil([&] { return pModel->rowCount(pList->rootIndex()) == 2; });
+    WaitUntil([&] { return pModel->rowCount(pList->rootIndex()) == 2; }, 5000, PumpEvents);
     ASSERT_EQ(pModel->rowCount(pList->rootIndex()), 2);
     EXPECT_EQ(pList->viewMode(), QListView::IconMode);
     EXPECT_GE(pList->iconSize().width(), 64);
     // Each picture's icon is the picture itself.
     QSize sizeIcon = pList->iconSize();
-    ProcessUntil([&] {
+    WaitUntil([&] {
         QModelIndex index = pModel->index(QString::fromStdString(dir.File("anna.png")));
         QIcon icon = pModel->data(index, Qt::DecorationRole).value<QIcon>();
         QImage img = icon.pixmap(sizeIcon).toImage();
         return !img.isNull() && img.pixelColor(img.width() / 2, img.height() / 2) == QColor(255, 0, 0);
-    });
+    }, 5000, PumpEvents);
     for (const auto& [name, color] : {std::pair{"anna.png", QColor(255, 0, 0)}, std::pair{"bert.jpg", QColor(0, 0, 255)}}) {
         SCOPED_TRACE(name);
         QModelIndex index = pModel->index(QString::fromStdString(dir.File(name)));

@@ -1,4 +1,5 @@
 #include "Dialogs/Prompts/QtUserPrompt.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,12 +20,6 @@
 namespace QtUserPromptTests {
 
 namespace {
-bool WaitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 200 && !condition(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
 // Presses the button with the given text on the next modal box that shows.
 void PressWhenShown(const QString& strButton, std::string* pSeenText = nullptr)
 {
@@ -62,9 +57,7 @@ TEST(QtUserPrompt, BoxFromAnotherThreadIsShownOnTheGuiThread)
         answer = prompt.MessageBox("From the worker", "Brexovant", MB_YESNO | MB_DEFBUTTON2);
         done = true;
     });
-    auto start = std::chrono::steady_clock::now();
-    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitUntil([&] { return done.load(); }, 10000, PumpEvents);
     worker.join();
     EXPECT_EQ(answer.load(), IDYES);
 }
@@ -130,7 +123,7 @@ TEST(QtUserPrompt, StartUpMessagesStandOverTheMainWindow)
     EXPECT_EQ(transientParent(pWindow), nullptr) << "not before the main window stands";
     owner.activateWindow();
     for (QWidget* w : {pWindow, pBox}) {
-        ASSERT_TRUE(WaitFor([&] { return transientParent(w) == owner.windowHandle(); }));
+        ASSERT_TRUE(WaitUntil([&] { return transientParent(w) == owner.windowHandle(); }, 2000, PumpEvents));
         EXPECT_EQ(w->parentWidget(), &owner);
         EXPECT_TRUE(w->isVisible());
     }
@@ -164,11 +157,13 @@ TEST(QtUserPrompt, BoxFromBackgroundWorkStandsOverTheWindowInUse)
         });
         worker.join();
         QMessageBox* pBox = nullptr;
-        for (int i = 0; i < 200 && !pBox; ++i) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            for (QWidget* w : QApplication::allWidgets())
-                if (auto* p = qobject_cast<QMessageBox*>(w); p && p->text().startsWith("FTP error")) pBox = p;
-        }
+        WaitUntil(
+            [&] {
+                for (QWidget* w : QApplication::allWidgets())
+                    if (auto* p = qobject_cast<QMessageBox*>(w); p && p->text().startsWith("FTP error")) pBox = p;
+                return pBox != nullptr;
+            },
+            2000, PumpEvents);
         ASSERT_NE(pBox, nullptr);
         EXPECT_EQ(pBox->parentWidget(), &setup);
         EXPECT_TRUE(pBox->isVisible());

@@ -8,9 +8,9 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
-#include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -92,11 +92,7 @@ protected:
         ASSERT_NE(p, nullptr);
         QTest::mouseClick(p, Qt::LeftButton);
     }
-    CScopedHook<CCalendarSourceHook> m_calendar{[] {
-        structLocalTime t;
-        t.nYear = 2026, t.nMonth = 5, t.nDay = 14, t.nHour = 21, t.nMinute = 4, t.nSecond = 11;
-        return t;
-    }};
+    CFixedCalendar m_calendar{2026, 5, 14, 21, 4, 11};
     CChosenFileServices m_services;
     CScopedService<CHistoryFileServicesSeam> m_historyFileServicesInstalled{&m_services};
 };
@@ -228,8 +224,8 @@ TEST_F(HistoryDlgTest, HelpOpensTheViewersPageInTheBrowser)
     WriteBytes(m_dir.File("Day.txt"), kTitleLine);
     Show(m_dir.File("Day.txt"), [&](CHistoryDlg& dlg) {
         Click(dlg, IDC_HISTORY_HELP);
-        for (int i = 0; i < 200 && ReadBytes(tools.File("record.txt")).find("end\n") == std::string::npos; ++i)
-            QTest::qWait(10);
+        WaitUntil([&] { return ReadBytes(tools.File("record.txt")).find("end\n") != std::string::npos; }, 2000,
+                  PumpEvents);
     });
     ::unsetenv("BXREC_FILE");
     EXPECT_NE(ReadBytes(tools.File("record.txt"))

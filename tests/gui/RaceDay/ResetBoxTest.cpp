@@ -8,6 +8,7 @@
 #include "Dialogs/Prompts/QtUserPrompt.h"
 #include "PtyDevice.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -41,9 +42,7 @@ std::vector<QMessageBox*> OpenResetBoxes()
 // Lets the GUI thread show what the reader handed it until nEvents resets were seen.
 bool RunUntil(const CCountingHistory& history, int nEvents)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (history.nEvents.load() < nEvents && std::chrono::steady_clock::now() < deadline)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    WaitUntil([&] { return history.nEvents.load() >= nEvents; }, 10000, PumpEvents);
     for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
     return history.nEvents.load() == nEvents;
 }
@@ -51,9 +50,7 @@ bool RunUntil(const CCountingHistory& history, int nEvents)
 // The reset boxes once the GUI thread has shown what was handed to it (at most 5 s).
 std::vector<QMessageBox*> ShownResetBoxes()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (OpenResetBoxes().empty() && std::chrono::steady_clock::now() < deadline)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    WaitUntil([] { return !OpenResetBoxes().empty(); }, 5000, PumpEvents);
     for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
     return OpenResetBoxes();
 }

@@ -17,6 +17,7 @@
 #include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
 #include "Include/LargeField.h"
+#include "MainWindowFixture.h"
 #include "Platform/HotKeyService.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -44,28 +45,15 @@ T* Item(CTemplateDlg* pDlg, int nId)
     return pDlg->Controls().ItemAs<T>(nId);
 }
 
-class LapCorrectionWindow : public testing::Test
+// The main window over the program's own formats.
+class LapCorrectionWindow : public CMainWindowFixture
 {
 protected:
+    LapCorrectionWindow() : CMainWindowFixture(nullptr) {}
     void SetUp() override
     {
-        WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n"
-                                                 "[Options]\r\nStintTime=600\r\n");
-        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-        m_pDlg->OnInitDialog();
-        m_pDlg->show();
-        QApplication::processEvents();
+        Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nStintTime=600\r\n");
     }
-    void TearDown() override
-    {
-        m_pDlg.reset();
-    }
-
-    CTempDir m_data;
-    CRuntimeDir m_runtime;
-    CRecordingPrompt m_prompt;
-    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
-    std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 
 class ServiceDlgs : public testing::Test

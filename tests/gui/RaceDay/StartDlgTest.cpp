@@ -7,6 +7,7 @@
 #include "CoreCode/RaceControl/StartSequence.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/RaceDay/StartDlg.h"
+#include "MainWindowFixture.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
@@ -39,21 +40,14 @@ struct structSample
     bool bVisible = false;
 };
 
-class StartDlgWindow : public testing::Test
+class StartDlgWindow : public CMainWindowFixture
 {
 protected:
+    StartDlgWindow() : CMainWindowFixture([](int) { return new CJumpStartFormat(); }) {}
     void SetUp() override
     {
-        WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
-        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-        m_pDlg->OnInitDialog();
-        m_pDlg->show();
-        QApplication::processEvents();
+        Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n");
         m_pDlg->Engine().SetRaceType(eRaceTypeHeatRace);
-    }
-    void TearDown() override
-    {
-        m_pDlg.reset();
     }
 
     // Runs a start through the installed sequence, sampling the light
@@ -91,13 +85,6 @@ protected:
         QWidget* p = m_pDlg->GetDlgItem(IDC_EVENT_TITLE);
         return QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
     }
-
-    CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CJumpStartFormat(); }};
-    CTempDir m_data;
-    CRuntimeDir m_runtime;
-    CRecordingPrompt m_prompt;
-    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
-    std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 
 bool Has(const std::vector<structSample>& samples, int nLight, QRgb clr)

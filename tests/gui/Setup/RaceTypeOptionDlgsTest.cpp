@@ -73,7 +73,7 @@ void HelpThenClose(int nHelp, const std::string& strRecord)
 {
     WhenModalShows<T>([=](T* pDlg) {
         Item<QAbstractButton>(pDlg->Controls(), nHelp)->click();
-        for (int i = 0; i < 300 && ReadBytes(strRecord).find("end\n") == std::string::npos; ++i) QTest::qWait(10);
+        WaitUntil([&] { return ReadBytes(strRecord).find("end\n") != std::string::npos; }, 3000, PumpEvents);
         pDlg->reject();
     });
 }

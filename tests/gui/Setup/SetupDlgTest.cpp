@@ -14,10 +14,12 @@
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "EngineTestBed.h"
+#include "MainWindowFixture.h"
 #include "Network/LinkServer.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -215,28 +217,21 @@ TEST_F(SetupDlgTest, SpinArrowsAndOkThroughTheWindow)
 
 namespace {
 
-class RemoteSetupTest : public testing::Test
+// The main window over the program's own formats.
+class RemoteSetupTest : public CMainWindowFixture
 {
 protected:
+    RemoteSetupTest() : CMainWindowFixture(nullptr) {}
     void SetUp() override
     {
-        WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n[Options]\r\nRaceType=Free practice\r\n"
-                                                 "RaceClass=GT\r\nEvent=Spring\r\n");
-        m_pDlg = std::make_unique<CBrexovantDlg>(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
-        m_pDlg->OnInitDialog();
-        m_pDlg->show();
-        QApplication::processEvents();
+        Open("[PgmSetup]\r\nCOM_A=(None)\r\n[Options]\r\nRaceType=Free practice\r\nRaceClass=GT\r\nEvent=Spring\r\n");
         // This copy runs the link server: a setup from a linked copy is
         // obeyed in track rotation (the coordination mode out of the box).
         CLinkServer* pServer = CLinkServer::GetInstance();
         pServer->SetBindAddress("127.0.0.1");
         ASSERT_TRUE(pServer->Start(CLinkOutbox::GetInstance()->GetQueue(), "Club", "pw", 0));
-        for (int i = 0; i < 500 && !pServer->IsRunning(); ++i) QTest::qWait(10);
+        WaitUntil([&] { return pServer->IsRunning(); }, 5000, PumpEvents);
         ASSERT_TRUE(pServer->IsRunning());
-    }
-    void TearDown() override
-    {
-        m_pDlg.reset();
     }
     // A setup text from connection 1, then one scoreboard tick.
     void Receive(const std::string& strText)
@@ -246,12 +241,6 @@ protected:
         ASSERT_TRUE(CLinkOutbox::GetInstance()->PostMessage(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
         m_pDlg->Engine().m_pScoreboard->ScoreboardTimerTick();
     }
-
-    CTempDir m_data;
-    CRuntimeDir m_runtime;
-    CRecordingPrompt m_prompt;
-    CScopedService<CUserPromptSeam> m_userPromptInstalled{&m_prompt};
-    std::unique_ptr<CBrexovantDlg> m_pDlg;
 };
 
 const char* const kHeatRaceSetup = "[Options]\r\nRaceType=Heat race\r\nRaceClass=F1\r\nEvent=Remote cup\r\nHeat=2\r\n";

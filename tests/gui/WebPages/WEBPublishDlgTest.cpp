@@ -163,8 +163,8 @@ TEST_F(WEBPublishWindow, ServerPortFormsAndTheTraceButtonWithoutATrace)
         WriteBytes(strTrace, "0 00000 Before logon\r\n");
         m_bed.m_prompt.Clear();
         QTest::mouseClick(Item<QAbstractButton>(pDlg, IDC_WEB_FTP_TRACE_DISPLAY), Qt::LeftButton);
-        for (int i = 0; i < 200 && ReadBytes(tools.File("record.txt")).find("end\n") == std::string::npos; ++i)
-            QTest::qWait(10);
+        WaitUntil([&] { return ReadBytes(tools.File("record.txt")).find("end\n") != std::string::npos; }, 2000,
+                  PumpEvents);
         const std::string strRecord = ReadBytes(tools.File("record.txt"));
         const size_t nArg = strRecord.find("arg=");
         ASSERT_NE(nArg, std::string::npos) << strRecord;
@@ -216,7 +216,7 @@ TEST_F(WEBPublishWindow, PcWebSyncAgainstAFrozenServerLeavesTheEventLoopRunning)
         QTest::mouseClick(Item<QAbstractButton>(pDlg, IDC_WEB_PCWEBSYNC), Qt::LeftButton);
         EXPECT_FALSE(pDlg->GetDlgItem(IDOK)->isEnabled());
         EXPECT_FALSE(pDlg->GetDlgItem(IDCANCEL)->isEnabled());
-        for (int i = 0; i < 600 && !pDlg->GetDlgItem(IDOK)->isEnabled(); ++i) QTest::qWait(50);
+        WaitUntil([&] { return pDlg->GetDlgItem(IDOK)->isEnabled(); }, 30000, PumpEvents);
         tick.stop();
         EXPECT_TRUE(pDlg->GetDlgItem(IDOK)->isEnabled());
         EXPECT_TRUE(pDlg->GetDlgItem(IDCANCEL)->isEnabled());

@@ -1,6 +1,7 @@
 #include "PeerProcess.h"
 
 #include "HeldPort.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 extern char** environ;
-
-namespace {
-using Clock = std::chrono::steady_clock;
-}  // namespace
 
 CPeerProcess::CPeerProcess()
 {
@@ -93,12 +88,9 @@ bool CPeerProcess::Start(const std::vector<std::string>& vecArgs, int nPort, int
         if (!nPort && nTry > 0 && !m_pHeldPort->Renew()) return false;
         m_nPort = nPort ? nPort : m_pHeldPort->Port();
         if (m_nPort <= 0 || !Spawn(vecArgs)) return false;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(nReadyTimeoutMs);
-        while (Clock::now() < deadline) {
-            if (ProcessListensOn(m_pid, m_nPort)) return true;
-            if (EndedEarly()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        bool bListening = false;
+        WaitUntil([&] { return (bListening = ProcessListensOn(m_pid, m_nPort)) || EndedEarly(); }, nReadyTimeoutMs);
+        if (bListening) return true;
         // A port of the caller's, or a program that runs but does not listen: no other try.
         if (nPort || m_pid > 0) return false;
     }
@@ -111,13 +103,10 @@ bool CPeerProcess::StartUntilOutput(const std::vector<std::string>& vecArgs, con
     if (vecArgs.empty() || vecArgs[0].empty() || vecArgs[0][0] != '/' || m_pid > 0 || m_strDir.empty()) return false;
     m_nPort = nPort;
     if (!Spawn(vecArgs)) return false;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(nReadyTimeoutMs);
-    while (Clock::now() < deadline) {
-        if (Output().find(strReadyText) != std::string::npos) return true;
-        if (EndedEarly()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    bool bReady = false;
+    WaitUntil([&] { return (bReady = Output().find(strReadyText) != std::string::npos) || EndedEarly(); },
+              nReadyTimeoutMs);
+    return bReady;
 }
 
 void CPeerProcess::OpenInput()
@@ -148,28 +137,17 @@ std::string CPeerProcess::Output() const
 
 bool CPeerProcess::WaitForOutput(const std::string& strText, int nTimeoutMs) const
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    for (;;) {
-        if (Output().find(strText) != std::string::npos) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return WaitUntil([&] { return Output().find(strText) != std::string::npos; }, nTimeoutMs);
 }
 
 bool CPeerProcess::WaitForExit(int nTimeoutMs, int* pnStatus)
 {
     if (m_pid <= 0) return false;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    for (;;) {
-        int nStatus = 0;
-        if (::waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
-            m_pid = -1;
-            if (pnStatus) *pnStatus = nStatus;
-            return true;
-        }
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    int nStatus = 0;
+    if (!WaitUntil([&] { return ::waitpid(m_pid, &nStatus, WNOHANG) == m_pid; }, nTimeoutMs)) return false;
+    m_pid = -1;
+    if (pnStatus) *pnStatus = nStatus;
+    return true;
 }
 
 bool CPeerProcess::Stop(int nGraceMs)

@@ -1,5 +1,7 @@
 #include "WebDriverClient.h"
 
+#include "TestSupport.h"
+
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
@@ -84,12 +86,8 @@ bool CWebDriverClient::Start(std::string& strWhyNot)
         strWhyNot = "chromedriver does not start";
         return false;
     }
-    bool bReady = false;
-    for (int i = 0; i < 100 && !bReady; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        bReady = Request("GET", "/status", "").find("\"ready\":true") != std::string::npos;
-    }
-    if (!bReady) {
+    if (!WaitUntil([&] { return Request("GET", "/status", "").find("\"ready\":true") != std::string::npos; }, 10000,
+                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); })) {
         strWhyNot = "chromedriver does not answer";
         return false;
     }
@@ -133,11 +131,8 @@ std::string CWebDriverClient::Execute(const std::string& strScript)
 
 bool CWebDriverClient::WaitFor(const std::string& strScript, const std::string& strExpected, int nTimeoutMs)
 {
-    for (int nWaited = 0; nWaited < nTimeoutMs; nWaited += 100) {
-        if (Execute(strScript) == strExpected) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitUntil([&] { return Execute(strScript) == strExpected; }, nTimeoutMs,
+                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
 }
 
 bool CWebDriverClient::SaveScreenshot(const std::string& strPath)
