@@ -2,6 +2,8 @@
 // (entry 0 is unused). Translation files override them by number.
 #include "CoreCode/Dictionary/Dictionary.h"
 
+// One text a line, however long it is (clang-format would break the long ones).
+// clang-format off
 const char* const DefaultTextTable[CDictionary::eTextCount + 1] = {
     /*   0 */ "",
     /*   1 */ "Entries",
@@ -836,3 +838,4 @@ const char* const DefaultTextTable[CDictionary::eTextCount + 1] = {
     /* 830 */ "Scoreboard",
     /* 831 */ "",
 };
+// clang-format on
