@@ -73,7 +73,7 @@ for i in "${!programs[@]}"; do
   if [ "${statuses[$i]}" -ne 0 ]; then
     failed=$(grep -E '^\[  FAILED  \] [^ ]+\.[^ ]+' "$log" | sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u || true)
     grep -v 'This plugin does not support' "$log" | tail -n 60 || true
-    echo "== $program failed as one process (seed $seed): $(echo $failed); running it again"
+    echo "== $program failed as one process (seed $seed): ${failed//$'\n'/ }; running it again"
     if ! run_whole "$program" "$log"; then
       grep -v 'This plugin does not support' "$log" | tail -n 80 || true
       echo "== $program failed again as one process (seed $seed)"
@@ -97,7 +97,7 @@ ctest -j"$JOBS" --output-on-failure --timeout 300 || status=$?
 rerun=""
 if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
   rerun=$(cut -d: -f2- Testing/Temporary/LastTestsFailed.log)
-  echo "== running again: $(echo $rerun)"
+  echo "== running again: ${rerun//$'\n'/ }"
   status=0
   ctest --output-on-failure --timeout 300 --rerun-failed || status=$?
 fi
@@ -149,7 +149,7 @@ fuzz_one() {
 fuzz_running=0
 fuzz_failed=0
 for target in build-fuzz/tests/fuzz/fuzz_*; do
-  [ "$fuzz_built" -eq 1 ] && [ -x "$target" ] || continue
+  if [ "$fuzz_built" -ne 1 ] || [ ! -x "$target" ]; then continue; fi
   if [ "$fuzz_running" -ge "$JOBS" ]; then
     wait -n || fuzz_failed=1
     fuzz_running=$((fuzz_running - 1))
