@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing (the test tools and servers too), builds
-# everything and runs every test: first the unit and window tests (each
-# program whole, then every test under CTest), then the Debian package is
-# made from the build, checked and its program started, then each fuzz target
-# for a few seconds on its seeds (built with clang), then the benchmarks once
-# (short). A stage that fails does not keep the later ones
-# from running (only a failed main build ends the run at once); the run fails
-# when any stage failed, and names those stages at the end.
+# Installs what is missing (the test tools and servers too), checks that the
+# lines the change touches follow .clang-format and that shellcheck finds
+# nothing in the shell scripts, builds everything and runs every test: first
+# the unit and window tests (each program whole, then every test under
+# CTest), then the Debian package is made from the build, checked and its
+# program started, then each fuzz target for a few seconds on its seeds
+# (built with clang), then the benchmarks once (short). A stage that fails
+# does not keep the later ones from running (only a failed main build ends
+# the run at once); the run fails when any stage failed, and names those
+# stages at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,6 +19,13 @@ stage_failed() {
   echo "== $1 failed after $(( $(date +%s) - start )) s"
 }
 bash scripts/install-deps.sh test
+
+# The checks that need no build. The format check looks at the lines of the
+# change only (its opening comment says which change: BREXOVANT_FORMAT_BASE
+# chooses the base).
+bash scripts/check-format.sh || stage_failed "format check"
+bash scripts/check-shell.sh || stage_failed shellcheck
+echo "== checks done after $(( $(date +%s) - start )) s"
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 JOBS=$(nproc)
