@@ -54,17 +54,17 @@ done
 depends=$(field Depends)
 echo "package: Depends: $depends"
 # The package names alone, alternatives included.
-mapfile -t depended < <(echo "$depends" | tr ',|' '\n\n' | sed -E 's/^ *//; s/[ (].*//' | grep -v '^$')
+mapfile -t depended < <(echo "$depends" | tr ',|' '\n' | sed -E 's/^ *//; s/[ (].*//' | grep -v '^$')
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libssh2-1 libcurl4 \
   libespeak-ng1 libsndfile1 libasound2 libqrcodegencpp1 fonts-liberation2 xdg-utils; do
   printf '%s\n' "${depended[@]}" | grep -qx -- "$needed" || bad "Depends lacks $needed"
 done
 for name in "${depended[@]}"; do
   case "$name" in
-    *-dev) bad "Depends names the development package $name" ;;
     libqt6test6 | libgtest* | libgmock* | libbenchmark* | libglib2.0* | openssh-server | vsftpd | python3* | \
       chromium* | xvfb | openbox | xdotool | socat | qt6-qpa-plugins | dpkg-dev)
       bad "Depends names $name, which only the tests or the build use" ;;
+    *-dev) bad "Depends names the development package $name" ;;
   esac
 done
 

@@ -43,6 +43,8 @@ PACKAGE_TOOLS=(
 )
 TEST_TOOLS=(
   git clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # the test command's first checks: the changed lines' format, the shell scripts
+  clang-format shellcheck
   # the INI benchmark times GKeyFile beside our layer
   libglib2.0-dev
   # the formatting tests run once more under a German locale

@@ -4,6 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-BREXOVANT_TESTS_ARG="-DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF"
-BUILD_DIR=build-app bash scripts/build.sh $BREXOVANT_TESTS_ARG
+BUILD_DIR=build-app bash scripts/build.sh -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF
 exec ./build-app/brexovant "$@"

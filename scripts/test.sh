@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing (the test tools and servers too), builds
-# everything and runs every test: first the unit and window tests (each
-# program whole, then every test under CTest), then the Debian package is
-# made from the build, checked and its program started, then each fuzz target
-# for a few seconds on its seeds (built with clang), then the benchmarks once
-# (short). A stage that fails does not keep the later ones
-# from running (only a failed main build ends the run at once); the run fails
-# when any stage failed, and names those stages at the end.
+# Installs what is missing (the test tools and servers too), checks that the
+# lines the change touches follow .clang-format and that shellcheck finds
+# nothing in the shell scripts, builds everything and runs every test: first
+# the unit and window tests (each program whole, then every test under
+# CTest), then the Debian package is made from the build, checked and its
+# program started, then each fuzz target for a few seconds on its seeds
+# (built with clang), then the benchmarks once (short). A stage that fails
+# does not keep the later ones from running (only a failed main build ends
+# the run at once); the run fails when any stage failed, and names those
+# stages at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,6 +19,13 @@ stage_failed() {
   echo "== $1 failed after $(( $(date +%s) - start )) s"
 }
 bash scripts/install-deps.sh test
+
+# The checks that need no build. The format check looks at the lines of the
+# change only (its opening comment says which change: BREXOVANT_FORMAT_BASE
+# chooses the base).
+bash scripts/check-format.sh || stage_failed "format check"
+bash scripts/check-shell.sh || stage_failed shellcheck
+echo "== checks done after $(( $(date +%s) - start )) s"
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 JOBS=$(nproc)
@@ -73,7 +82,7 @@ for i in "${!programs[@]}"; do
   if [ "${statuses[$i]}" -ne 0 ]; then
     failed=$(grep -E '^\[  FAILED  \] [^ ]+\.[^ ]+' "$log" | sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u || true)
     grep -v 'This plugin does not support' "$log" | tail -n 60 || true
-    echo "== $program failed as one process (seed $seed): $(echo $failed); running it again"
+    echo "== $program failed as one process (seed $seed): ${failed//$'\n'/ }; running it again"
     if ! run_whole "$program" "$log"; then
       grep -v 'This plugin does not support' "$log" | tail -n 80 || true
       echo "== $program failed again as one process (seed $seed)"
@@ -97,7 +106,7 @@ ctest -j"$JOBS" --output-on-failure --timeout 300 || status=$?
 rerun=""
 if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
   rerun=$(cut -d: -f2- Testing/Temporary/LastTestsFailed.log)
-  echo "== running again: $(echo $rerun)"
+  echo "== running again: ${rerun//$'\n'/ }"
   status=0
   ctest --output-on-failure --timeout 300 --rerun-failed || status=$?
 fi
@@ -149,7 +158,7 @@ fuzz_one() {
 fuzz_running=0
 fuzz_failed=0
 for target in build-fuzz/tests/fuzz/fuzz_*; do
-  [ "$fuzz_built" -eq 1 ] && [ -x "$target" ] || continue
+  if [ "$fuzz_built" -ne 1 ] || [ ! -x "$target" ]; then continue; fi
   if [ "$fuzz_running" -ge "$JOBS" ]; then
     wait -n || fuzz_failed=1
     fuzz_running=$((fuzz_running - 1))

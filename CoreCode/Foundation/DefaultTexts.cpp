@@ -8,6 +8,8 @@ std::string DefaultText(int nNumber)
     return DefaultTextTable[nNumber];
 }
 
+// One text a line, however long it is (clang-format would break the long ones).
+// clang-format off
 const char* const DefaultTextTable[eDefaultTextCount + 1] = {
     /*   0 */ "",
     /*   1 */ "Entries",
@@ -842,3 +844,4 @@ const char* const DefaultTextTable[eDefaultTextCount + 1] = {
     /* 830 */ "Scoreboard",
     /* 831 */ "",
 };
+// clang-format on
