@@ -9,6 +9,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Calendar.h"
+#include "Platform/FileCopyBatch.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/RemotePath.h"

@@ -17,6 +17,7 @@
 #include "Platform/FileWriteQueue.h"
 #include "Platform/IniFile.h"
 #include "Platform/MillisecondTimer.h"
+#include "Platform/ScopedFileWriteWorker.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "bench/LargestHeatRace.h"
 

@@ -6,6 +6,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "Platform/AlsaSoundOutput.h"
 #include "Platform/PathUtil.h"
 #include "Platform/ThreadName.h"
 

@@ -9,7 +9,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkServer.h"
-#include "Platform/ProcessService.h"
+#include "Platform/ProcessServiceRegistry.h"
 #include "Transfer/FTPProcessor.h"
 
 #include <gmock/gmock.h>

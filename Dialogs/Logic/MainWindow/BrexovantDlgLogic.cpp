@@ -21,6 +21,7 @@
 #include "Dialogs/Logic/MainWindow/MainTick.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/FileCopyBatch.h"
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 #include "RaceManagers/RaceManagerBase.h"

@@ -22,6 +22,7 @@
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Dialogs/Logic/Setup/SetupDlgValidation.h"
 #include "Platform/IniFile.h"
+#include "Platform/IniReadOnly.h"
 #include "Platform/PathUtil.h"
 #include "Platform/RandomSource.h"
 #include "RaceManagers/RaceManagerBase.h"

@@ -20,6 +20,7 @@
 #include "MainTickFakes.h"
 #include "Platform/Calendar.h"
 #include "Platform/HotKeyService.h"
+#include "Platform/HotKeyTable.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"

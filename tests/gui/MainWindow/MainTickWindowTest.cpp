@@ -17,6 +17,7 @@
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "LinkFakes.h"
 #include "Platform/HotKeyService.h"
+#include "Platform/HotKeyTable.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"

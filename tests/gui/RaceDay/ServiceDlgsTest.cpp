@@ -18,6 +18,7 @@
 #include "EngineTestBed.h"
 #include "Include/LargeField.h"
 #include "Platform/HotKeyService.h"
+#include "Platform/HotKeyTable.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 
