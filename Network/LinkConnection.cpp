@@ -1,8 +1,8 @@
 #include "Network/LinkConnection.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/LittleEndian.h"

@@ -3,6 +3,7 @@
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkRuntime.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/Calendar.h"
 #include "Platform/PathUtil.h"

@@ -14,7 +14,7 @@
 // (ChatLog.h).
 #pragma once
 
-#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkLog.h"
 
 #include <atomic>
 #include <cstdint>

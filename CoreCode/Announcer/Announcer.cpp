@@ -1,5 +1,6 @@
 #include "CoreCode/Announcer/Announcer.h"
 
+#include "CoreCode/Announcer/Speech.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
