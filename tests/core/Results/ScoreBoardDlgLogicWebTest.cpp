@@ -15,7 +15,7 @@
 #include "Platform/RandomSource.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
-#include "Transfer/FTPProcessor.h"
+#include "Transfer/UploadQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include "Platform/Calendar.h"
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
-#include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
+#include "Transfer/UploadQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -19,8 +19,8 @@
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "Transfer/FTPProcessor.h"
 #include "Transfer/Publish.h"
+#include "Transfer/UploadQueue.h"
 
 #include <gtest/gtest.h>
 
