@@ -7,6 +7,7 @@
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ExtendedComboBox.h"
 #include "Dialogs/Common/QtString.h"
+#include "Dialogs/Logic/Common/ComboMemory.h"
 #include "Include/LargeField.h"
 
 #include <QAbstractButton>

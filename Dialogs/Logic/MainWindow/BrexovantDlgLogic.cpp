@@ -16,6 +16,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Common/PlacementStore.h"
 #include "Dialogs/Logic/Common/ResizableLayout.h"
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"

@@ -19,6 +19,7 @@
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"
 #include "Dialogs/Logic/MainWindow/RaceControlSeams.h"
+#include "Dialogs/Logic/MainWindow/RaceControlServices.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
 #include "FtpServers.h"
