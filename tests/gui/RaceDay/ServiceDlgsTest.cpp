@@ -14,6 +14,7 @@
 #include "Dialogs/RaceDay/FactoryDlg.h"
 #include "Dialogs/RaceDay/ResetDlg.h"
 #include "Dialogs/RaceDay/ZoneCorrectionDlg.h"
+#include "Dialogs/Setup/QtRaceSetupOpeners.h"
 #include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
 #include "Include/LargeField.h"
