@@ -1,7 +1,7 @@
 // The last 50 chat lines of the instance link, for the chat window.
 #pragma once
 
-#include "Network/LinkLog.h"
+#include "Network/LogRing.h"
 
 #include <string>
 

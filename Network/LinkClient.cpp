@@ -1,9 +1,9 @@
 #include "Network/LinkClient.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/RaceModel/WindowHandOff.h"

@@ -4,7 +4,7 @@
 // Everything but the address functions and the helper thread that connects
 // for a start or a recovery runs on the GUI thread.
 #pragma once
-#include "Network/LinkServer.h"
+#include "Network/LinkTimeLimits.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/LinkRuntime.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/Calendar.h"
 #include "Platform/PathUtil.h"
@@ -16,49 +17,6 @@
 namespace {
 std::mutex g_linkLogCreateLock;
 }
-
-std::string BlankControlCharacters(const std::string& strText)
-{
-    std::string s = strText;
-    for (char& c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = ' ';
-    }
-    return s;
-}
-
-// ---------------------------------------------------------------- ring
-
-void CLogRing::Add(const std::string& strText)
-{
-    nIndex = (nIndex + 1) % eLineCount;
-    lines[nIndex] = strText;
-    bNewLines = true;
-}
-
-std::string CLogRing::GetLastLines(int n)
-{
-    const int nCount = n < eLineCount ? n : eLineCount;
-    std::string strResult;
-    int nSlot = nIndex;
-    for (int i = 0; i < nCount; ++i) {
-        if (strResult.empty())
-            strResult = lines[nSlot];
-        else
-            strResult = lines[nSlot] + "\r\n" + strResult;
-        nSlot = nSlot == 0 ? eLineCount - 1 : nSlot - 1;
-    }
-    bNewLines = false;
-    return strResult;
-}
-
-void CLogRing::Clear()
-{
-    for (std::string& s : lines) s.clear();
-    bNewLines = false;
-}
-
-// ---------------------------------------------------------------- link log
 
 std::atomic<CLinkLog*> CLinkLog::s_pInstance{nullptr};
 

@@ -1,6 +1,6 @@
 #include "Network/LinkPlugIn.h"
 
-#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkLog.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkServer.h"
 

@@ -3,7 +3,8 @@
 // behind ILinkHandOver. Install() puts both in place, Remove() takes them
 // out again (before the server and the client are deleted).
 #pragma once
-#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkHandOver.h"
+#include "CoreCode/LinkMessages/LinkRuntime.h"
 
 class CLinkPlugIn : public ILinkRuntime, public ILinkHandOver
 {

@@ -1,9 +1,11 @@
 #include "Network/LinkRules.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkRuntime.h"
+#include "CoreCode/LinkMessages/LinkSettings.h"
 #include "Network/ChatLog.h"
 
 bool IsLocalOnlyLinkCommand(std::int32_t eCmd)

@@ -1,9 +1,9 @@
 #include "Network/LinkServer.h"
 
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Singletons/Watch.h"
@@ -70,22 +70,6 @@ bool TimeHasPassed(std::uint32_t nNow, std::uint32_t nSince, std::uint32_t nLimi
 }
 
 }  // namespace
-
-structLinkTimeLimits structLinkTimeLimits::Scaled(double dScale) const
-{
-    auto scale = [dScale](std::uint32_t n) {
-        const double d = n * dScale;
-        return d < 1.0 ? 1u : static_cast<std::uint32_t>(d);
-    };
-    structLinkTimeLimits scaled;
-    scaled.nRefusedRemoveMs = scale(nRefusedRemoveMs);
-    scaled.nPingAfterMs = scale(nPingAfterMs);
-    scaled.nNotRespondingMs = scale(nNotRespondingMs);
-    scaled.nWatchdogMs = scale(nWatchdogMs);
-    scaled.nSignOnDeadlineMs = scale(nSignOnDeadlineMs);
-    scaled.nConnectTimeoutMs = scale(nConnectTimeoutMs);
-    return scaled;
-}
 
 CLinkServer* CLinkServer::GetInstance()
 {

@@ -2,13 +2,10 @@
 
 #include "Platform/PathUtil.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <map>
-#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -242,12 +239,7 @@ bool CWholeFileWriter::Commit(mode_t nMode, bool bReplace)
 
 // ---------------------------------------------------------------- whole files
 
-namespace {
-// Opens the source, then the writer's temporary file (after removing what a
-// killed run left of the target's), and copies the bytes. False (errno set)
-// when the source cannot be read or a write fails; the writer then removes
-// its temporary file.
-bool CopyInto(const std::string& strSource, const std::string& strTarget, CWholeFileWriter& writer)
+bool CopyIntoWriter(const std::string& strSource, const std::string& strTarget, CWholeFileWriter& writer)
 {
     const int in = ::open(strSource.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
@@ -270,14 +262,6 @@ bool CopyInto(const std::string& strSource, const std::string& strTarget, CWhole
     return bOk;
 }
 
-// Whether the path names an empty regular file (not through a link).
-bool IsEmptyFile(const std::string& strPath)
-{
-    struct stat st;
-    return ::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-}
-}  // namespace
-
 bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarget, mode_t nMode)
 {
     // An existing target costs no copy (the no-replace rename below still
@@ -288,92 +272,7 @@ bool CopyFileIfMissing(const std::string& strSource, const std::string& strTarge
         return false;
     }
     CWholeFileWriter writer(strTarget);
-    return CopyInto(strSource, strTarget, writer) && writer.Commit(nMode, false);
-}
-
-// ---------------------------------------------------------------- CFileCopyBatch
-
-void CFileCopyBatch::Add(const std::string& strSource, const std::string& strTarget, mode_t nMode)
-{
-    m_copies.push_back({strSource, strTarget, nMode});
-}
-
-bool CFileCopyBatch::Commit()
-{
-    m_nMade = 0;
-    int nError = 0;
-    struct structPending
-    {
-        const structCopy* pCopy;
-        std::unique_ptr<CWholeFileWriter> pWriter;
-        dev_t nDevice;
-    };
-    std::vector<structPending> pending;
-    std::map<std::string, std::string> sourceOf;  // a target being made -> where its bytes come from
-
-    // 1. Every copy into its temporary file, nothing synced yet.
-    for (const structCopy& copy : m_copies) {
-        struct stat st;
-        if (::lstat(copy.strTarget.c_str(), &st) == 0 && !(m_bReplaceEmpty && IsEmptyFile(copy.strTarget)))
-            continue;
-        const auto itMade = sourceOf.find(copy.strSource);
-        const std::string strSource = itMade != sourceOf.end() ? itMade->second : copy.strSource;
-        CreateFolders(FolderOf(copy.strTarget));
-        auto pWriter = std::make_unique<CWholeFileWriter>(copy.strTarget);
-        if (!CopyInto(strSource, copy.strTarget, *pWriter) || !pWriter->SetMode(copy.nMode)) {
-            nError = errno;
-            continue;
-        }
-        sourceOf[copy.strTarget] = strSource;
-        const dev_t nDevice = pWriter->Stat().st_dev;
-        pending.push_back({&copy, std::move(pWriter), nDevice});
-    }
-
-    // 2. All of them on the disk: one syncfs for each file system they are
-    // on. Where it fails, each file is synced on its own, and a file that
-    // cannot be is dropped.
-    std::vector<dev_t> devices;
-    for (const structPending& p : pending)
-        if (std::find(devices.begin(), devices.end(), p.nDevice) == devices.end()) devices.push_back(p.nDevice);
-    for (dev_t nDevice : devices) {
-        auto itFirst = std::find_if(pending.begin(), pending.end(),
-                                    [nDevice](const structPending& p) { return p.nDevice == nDevice; });
-        const bool bSynced = ::syncfs(itFirst->pWriter->Descriptor()) == 0;
-        FileWriteStep(EFileWriteStep::DataSyncCall, itFirst->pCopy->strTarget);
-        if (bSynced) continue;
-        for (structPending& p : pending) {
-            if (p.nDevice != nDevice) continue;
-            const bool bFileSynced = ::fdatasync(p.pWriter->Descriptor()) == 0 || errno == EINVAL;
-            if (!bFileSynced) nError = errno;
-            FileWriteStep(EFileWriteStep::DataSyncCall, p.pCopy->strTarget);
-            if (!bFileSynced) p.pWriter.reset();
-        }
-    }
-    for (const structPending& p : pending)
-        if (p.pWriter) FileWriteStep(EFileWriteStep::Synced, p.pCopy->strTarget);
-
-    // 3. Into place, then each folder on the disk once.
-    std::vector<std::string> folders;
-    for (structPending& p : pending) {
-        if (!p.pWriter) continue;
-        const bool bReplace = m_bReplaceEmpty && IsEmptyFile(p.pCopy->strTarget);
-        if (!p.pWriter->MoveIntoPlace(bReplace)) {
-            if (errno != EEXIST) nError = errno;  // made meanwhile by someone else: there
-            continue;
-        }
-        ++m_nMade;
-        const std::string strFolder = FolderOf(p.pCopy->strTarget);
-        if (std::find(folders.begin(), folders.end(), strFolder) == folders.end()) folders.push_back(strFolder);
-    }
-    for (const std::string& strFolder : folders) SyncFolder(strFolder);
-
-    bool bAllThere = true;
-    for (const structCopy& copy : m_copies) {
-        struct stat st;
-        if (::lstat(copy.strTarget.c_str(), &st) != 0) bAllThere = false;
-    }
-    if (!bAllThere) errno = nError != 0 ? nError : ENOENT;
-    return bAllThere;
+    return CopyIntoWriter(strSource, strTarget, writer) && writer.Commit(nMode, false);
 }
 
 bool ReplaceFileWhole(const std::string& strTarget, const std::string& strData, mode_t nMode)

@@ -9,17 +9,14 @@
 //
 // Until a worker is installed the default form runs the work at once on the
 // caller's thread (tests, tools, a program with no worker). The program
-// installs a CFileWriteWorker for its run; before it ends (also by _exit, for
-// a restart or a fatal error) it waits until the work handed over is done.
+// installs a CFileWriteWorker (FileWriteWorker.h) for its run; before it
+// ends (also by _exit, for a restart or a fatal error) it waits until the
+// work handed over is done.
 #pragma once
 
 #include "Platform/ProcessService.h"
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 class IFileWriteQueue
 {
@@ -41,64 +38,14 @@ public:
 };
 
 // The process-wide queue (never null: the default form until a worker is installed).
-// The program installs its worker for the whole run (CScopedFileWriteWorker).
+// The program installs its worker for the whole run (CScopedFileWriteWorker,
+// ScopedFileWriteWorker.h).
 class CFileWriteQueueSeam : public CProcessService<CFileWriteQueueSeam, IFileWriteQueue>
 {
 public:
     static constexpr const char* kName = "FileWriteQueue";
 };
 inline IFileWriteQueue& FileWriteQueue() { return CFileWriteQueueSeam::Get(); }
-
-// The worker: one thread that runs the work in order. Its destructor runs
-// what was handed over before it returns; work handed over after that runs
-// on the caller's thread.
-class CFileWriteWorker : public IFileWriteQueue
-{
-public:
-    CFileWriteWorker();
-    ~CFileWriteWorker() override;
-    CFileWriteWorker(const CFileWriteWorker&) = delete;
-    CFileWriteWorker& operator=(const CFileWriteWorker&) = delete;
-
-    void Queue(std::function<void()> fnWork) override;
-    bool QueueBehind(std::function<void()> fnWork) override;
-    void WaitUntilDone() override;
-    bool IsBehind() const override { return true; }
-    // Holds the worker before its next piece of work until Release (tests:
-    // the work handed over meanwhile waits, in order).
-    void Hold();
-    void Release();
-
-private:
-    void Run();
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;   // work came, the hold ended, or the worker stops
-    std::condition_variable m_idle;   // a piece of work is done
-    std::deque<std::function<void()>> m_work;
-    bool m_bBusy = false;
-    bool m_bHeld = false;
-    bool m_bStop = false;
-    bool m_bExited = false;  // the worker ran its last piece of work
-    std::thread::id m_workerId;
-    std::thread m_thread;
-};
-
-// The program's worker, installed while it lives; its end (and Drain) waits
-// until every write handed over is done.
-class CScopedFileWriteWorker
-{
-public:
-    CScopedFileWriteWorker();
-    ~CScopedFileWriteWorker();
-    CScopedFileWriteWorker(const CScopedFileWriteWorker&) = delete;
-    CScopedFileWriteWorker& operator=(const CScopedFileWriteWorker&) = delete;
-    CFileWriteWorker& Worker() { return m_worker; }
-
-private:
-    CFileWriteWorker m_worker;
-    IFileWriteQueue* m_pPrevious = nullptr;
-};
 
 // Waits until every write handed over so far is done (before a program ends
 // by _exit or a signal; at once without a worker).

@@ -7,8 +7,6 @@
 
 #include "Platform/ProcessService.h"
 
-#include <vector>
-
 // Modifiers (combined by or).
 enum : unsigned {
     HOTKEY_MOD_ALT = 0x1,
@@ -31,30 +29,6 @@ public:
     virtual bool Register(int nId, unsigned nModifiers, int nKey) = 0;
     // Releases every key of the id.
     virtual void Unregister(int nId) = 0;
-};
-
-// One registered key.
-struct structHotKey
-{
-    int nId = 0;
-    unsigned nModifiers = 0;
-    int nKey = 0;
-    bool operator==(const structHotKey&) const = default;
-};
-
-// Keeps the registered keys and finds the id of a key press; the window
-// system's form and tests build on it.
-class CHotKeyTable : public IHotKeyService
-{
-public:
-    bool Register(int nId, unsigned nModifiers, int nKey) override;
-    void Unregister(int nId) override;
-    // The id bound to the key, or 0 when none.
-    int Find(unsigned nModifiers, int nKey) const;
-    const std::vector<structHotKey>& Keys() const { return m_arrKeys; }
-
-private:
-    std::vector<structHotKey> m_arrKeys;
 };
 
 // The process-wide service (never null: one that takes no key until one is

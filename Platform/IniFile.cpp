@@ -2,6 +2,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/FileWriteQueue.h"
+#include "Platform/IniReadOnly.h"
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
 

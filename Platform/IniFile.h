@@ -142,21 +142,6 @@ void IniWaitUntilWritten(const std::string& strFile);
 // Drops every cached file (tests; a batch in progress keeps its file).
 void IniForgetCache();
 
-// Read-only scope: while it lives, writes to the file made on this thread
-// are dropped (they report success and change nothing, not even the cache).
-// For objects built over a file only to read it.
-class CIniReadOnly
-{
-public:
-    explicit CIniReadOnly(const std::string& strFile);
-    ~CIniReadOnly();
-    CIniReadOnly(const CIniReadOnly&) = delete;
-    CIniReadOnly& operator=(const CIniReadOnly&) = delete;
-
-private:
-    std::string m_strFile;
-};
-
 // Batch scope: every write to the file made while the (outermost) batch lives
 // lands in one atomic replace when it ends. Batches nest. Keep them short and
 // on one thread: other threads' writes to the same file join the batch.

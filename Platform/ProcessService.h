@@ -22,16 +22,15 @@
 // release; it is constant-initialised, so a service may be used, installed or
 // listed at any time, also while other files' statics are being built. The
 // default form is made on first use. Every service a program uses lists
-// itself in CProcessServiceRegistry while the statics are built, in whatever
-// order, so the list is whole when main() starts; the tests' guard walks it
-// to find a service a test left installed.
+// itself in CProcessServiceRegistry (ProcessServiceRegistry.h) while the
+// statics are built.
 //
 // A hook is a service whose interface is one function (a factory, the source
 // of the time of day, a step a test stops a write at): a class made from
 // CProcessHook, installed and listed as any service. Its default form is an
 // empty function unless the seam declares `static Function& DefaultForm();`
 // with the real one, so callers ask for it with Get() and call what they get
-// when it is not empty. CScopedHook owns the function it installs.
+// when it is not empty.
 //
 //     class CCalendarSourceHook : public CProcessHook<CCalendarSourceHook, structLocalTime()>
 //     {
@@ -40,84 +39,21 @@
 //         static Function& DefaultForm();  // the system's local time
 //     };
 //
+// Tests and the program's wiring put their objects behind a service for a
+// scope with CScopedService (ScopedService.h), and their functions behind a
+// hook with CScopedHook (ScopedHook.h), which owns the function; both come
+// with this header, as every installer of a service needs one of them.
+//
 // The header is kept valid C++17.
 #pragma once
 
-#include <algorithm>
+#include "Platform/ProcessServiceRegistry.h"
+#include "Platform/ScopedHook.h"
+#include "Platform/ScopedService.h"
+
 #include <atomic>
-#include <cstring>
 #include <functional>
 #include <type_traits>
-#include <utility>
-#include <vector>
-
-// One service as the registry sees it.
-class CProcessServiceEntry
-{
-public:
-    constexpr CProcessServiceEntry(const char* pszName, const void* (*pfnInstalled)(), void (*pfnRemoveInstalled)())
-        : m_pszName(pszName), m_pfnInstalled(pfnInstalled), m_pfnRemoveInstalled(pfnRemoveInstalled)
-    {
-    }
-    CProcessServiceEntry(const CProcessServiceEntry&) = delete;
-    CProcessServiceEntry& operator=(const CProcessServiceEntry&) = delete;
-
-    const char* Name() const { return m_pszName; }
-    // The installed object; nullptr while the default form serves.
-    const void* Installed() const { return m_pfnInstalled(); }
-    bool IsInstalled() const { return Installed() != nullptr; }
-    // Takes out whatever is installed: the default form serves again.
-    void RemoveInstalled() const { m_pfnRemoveInstalled(); }
-
-private:
-    friend class CProcessServiceRegistry;
-
-    const char* m_pszName;
-    const void* (*m_pfnInstalled)();
-    void (*m_pfnRemoveInstalled)();
-    std::atomic<bool> m_bListed{false};
-    CProcessServiceEntry* m_pNext = nullptr;
-};
-
-// Every process-wide service of the program. Entries are only ever added, each
-// once, from any thread and at any time; the list head is constant-initialised.
-class CProcessServiceRegistry
-{
-public:
-    // The services listed so far, sorted by name.
-    static std::vector<const CProcessServiceEntry*> Entries()
-    {
-        std::vector<const CProcessServiceEntry*> vecEntries;
-        for (const CProcessServiceEntry* p = s_pFirst.load(std::memory_order_acquire); p; p = p->m_pNext)
-            vecEntries.push_back(p);
-        std::sort(vecEntries.begin(), vecEntries.end(), [](const CProcessServiceEntry* a, const CProcessServiceEntry* b) {
-            return std::strcmp(a->Name(), b->Name()) < 0;
-        });
-        return vecEntries;
-    }
-
-    // The service of that name; nullptr when none is listed under it.
-    static const CProcessServiceEntry* Find(const char* pszName)
-    {
-        for (const CProcessServiceEntry* p = s_pFirst.load(std::memory_order_acquire); p; p = p->m_pNext)
-            if (std::strcmp(p->Name(), pszName) == 0) return p;
-        return nullptr;
-    }
-
-    // Adds the entry unless it is listed already; always true.
-    static bool List(CProcessServiceEntry& entry) noexcept
-    {
-        if (entry.m_bListed.exchange(true, std::memory_order_acq_rel)) return true;
-        CProcessServiceEntry* pFirst = s_pFirst.load(std::memory_order_acquire);
-        do {
-            entry.m_pNext = pFirst;
-        } while (!s_pFirst.compare_exchange_weak(pFirst, &entry, std::memory_order_release, std::memory_order_acquire));
-        return true;
-    }
-
-private:
-    static inline std::atomic<CProcessServiceEntry*> s_pFirst{nullptr};
-};
 
 // The service TSeam (the class deriving from this one) behind TInterface, with
 // TDefault as its default form.
@@ -191,22 +127,6 @@ private:
     static inline const bool s_bListed = CProcessServiceRegistry::List(s_entry);
 };
 
-// Installs an object for its own lifetime and puts back what was installed
-// before at its end (scoped installers end in reverse order, so the last one
-// leaves the service as it found it).
-template <typename TSeam>
-class CScopedService
-{
-public:
-    explicit CScopedService(typename TSeam::Interface* p) : m_pPrevious(TSeam::Install(p)) {}
-    ~CScopedService() { TSeam::Install(m_pPrevious); }
-    CScopedService(const CScopedService&) = delete;
-    CScopedService& operator=(const CScopedService&) = delete;
-
-private:
-    typename TSeam::Interface* m_pPrevious;
-};
-
 // The hook TSeam: a process-wide service whose interface is one function of
 // the signature TSignature.
 template <typename TSeam, typename TSignature>
@@ -214,19 +134,4 @@ class CProcessHook : public CProcessService<TSeam, std::function<TSignature>>
 {
 public:
     using Function = std::function<TSignature>;
-};
-
-// Installs a function as the hook TSeam for the installer's own lifetime,
-// owning it, and puts back what was installed before at its end.
-template <typename TSeam>
-class CScopedHook
-{
-public:
-    explicit CScopedHook(typename TSeam::Function fn) : m_fn(std::move(fn)), m_installed(&m_fn) {}
-    CScopedHook(const CScopedHook&) = delete;
-    CScopedHook& operator=(const CScopedHook&) = delete;
-
-private:
-    typename TSeam::Function m_fn;
-    CScopedService<TSeam> m_installed;
 };

@@ -10,6 +10,7 @@
 //
 // The layer keeps its own volume, two 16-bit channels (left in the low half,
 // right in the high half, 0xFFFF full scale), applied to every sample played.
+// Its real form is CAlsaSoundOutput (AlsaSoundOutput.h).
 #pragma once
 
 #include <atomic>
@@ -32,27 +33,6 @@ public:
 
     virtual uint32_t GetVolume() = 0;
     virtual void SetVolume(uint32_t nVolume) = 0;
-};
-
-// The real layer. The volume is one for the whole process, as the wave-out
-// volume of the sound device it stands in for.
-class CAlsaSoundOutput : public ISoundOutput
-{
-public:
-    CAlsaSoundOutput();  // the device SoundDeviceName() names
-    explicit CAlsaSoundOutput(std::string strDevice);
-
-    bool PlayFile(const std::string& strPath, const std::atomic<bool>* pAbort = nullptr) override;
-    bool PlaySamples(const std::vector<int16_t>& samples, int nRate,
-                     const std::atomic<bool>* pAbort = nullptr) override;
-    bool PlaySilence(int nMilliseconds, const std::atomic<bool>* pAbort = nullptr) override;
-    uint32_t GetVolume() override;
-    void SetVolume(uint32_t nVolume) override;
-
-    const std::string& GetDevice() const { return m_strDevice; }
-
-private:
-    std::string m_strDevice;
 };
 
 // "default", or the device BREXOVANT_SOUND_DEVICE names.

@@ -25,14 +25,3 @@ public:
     // and no control character.
     static bool IsPlainName(const std::string& strName);
 };
-
-// One entry of an SFTP folder listing as the server sent it: the name's bytes
-// and, when the server sent them, the permission bits. The server is outside
-// input: the entry is taken only with a plain name (the rule of FTP
-// listings), and it is a folder only by its file-type bits.
-class CSFTPListing
-{
-public:
-    static bool TakeEntry(const std::string& strName, bool bHasPermissions, unsigned long nPermissions,
-                          structFTPListEntry& entry);
-};

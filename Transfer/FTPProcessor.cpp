@@ -34,29 +34,12 @@ const int kAttempts = 4;
 // The list of kept pages is written at most this often while units fail one
 // after another (and whenever the worker has nothing else to do).
 const int kKeptSaveMs = 2000;
-
-class CNoUploadQueue : public IUploadQueue
-{
-public:
-    void AddWorkUnit(_ftpWorkUnit) override {}
-    void DisconnectIfIdle() override {}
-    void Disconnect() override {}
-    void SetUploadFlags(bool, bool) override {}
-};
-
 }  // namespace
 
 std::unique_lock<std::recursive_mutex> LockEngineIfRunning()
 {
     if (g_pEngine) return std::unique_lock<std::recursive_mutex>(g_pEngine->Lock());
     return {};
-}
-
-IUploadQueue& CUploadQueueSeam::DefaultForm()
-{
-    static CNoUploadQueue s_none;
-    if (CFTPProcessor* pProcessor = CFTPProcessor::PeekInstance()) return *pProcessor;
-    return s_none;
 }
 
 CFTPProcessor* CFTPProcessor::GetInstance()

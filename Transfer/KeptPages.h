@@ -14,7 +14,7 @@
 // the director, and every good line is still taken.
 #pragma once
 
-#include "Transfer/FTPProcessor.h"
+#include "Transfer/UploadQueue.h"
 
 #include <deque>
 #include <string>

@@ -9,6 +9,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/PathUtil.h"
 #include "Transfer/FileTransfer.h"
+#include "Transfer/Publish.h"
 #include "Transfer/RemotePath.h"
 
 #include <algorithm>

@@ -13,21 +13,13 @@
 // IWebStatusLine.
 #pragma once
 
-#include "Transfer/Publish.h"
+#include "Transfer/WebPublishParams.h"
+#include "Transfer/WebStatusLine.h"
 
 #include <string>
 #include <vector>
 
 class IFileTransfer;
-
-// The status line of the publishing window: shows the text, hides the line
-// for the empty text. The do-nothing form shows nothing.
-class IWebStatusLine
-{
-public:
-    virtual ~IWebStatusLine() = default;
-    virtual void SetStatusLine(const std::string& /*strText*/) {}
-};
 
 class CPcWebSync
 {

@@ -9,44 +9,14 @@
 // goes. Every other operation is class-level.
 #pragma once
 
+#include "Transfer/WebPublishParams.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
-class IFileTransfer;
-
-// The web-publishing values the publishing dialog edits; the embed-code
-// operations change only the fields their steps name.
-struct WebPublishParams
-{
-    int sftp = 0;
-    std::string privateKeyFile;
-    std::string ftpServer;
-    std::string ftpUserId;
-    std::string ftpPassword;
-    std::string ftpHomePath;
-    int updateInterval = 0;
-    std::string webSite;
-    std::string liveStreamEmbedCode;
-    std::string chatEmbedCode;
-    int webCamMode = 0;
-    int autoDisable = 0;
-    int ftpTrace = 0;
-    // The text editor of Programs/Notepad, copied on the GUI thread for the
-    // embed-code updates, which run on a worker thread (empty: read the
-    // setting when the editor is needed).
-    std::string editorProgram;
-    // Further settings the wizard reads, copied on the GUI thread with the
-    // record: the language name (first word of PgmSetup/Language) and
-    // Options/ResultSet.
-    std::string languageName;
-    std::string resultSet;
-
-    // The record filled from the settings store (GUI thread).
-    static WebPublishParams FromSettings();
-};
-
 class CFileCopyBatch;
+class IFileTransfer;
 
 class CPublish
 {

@@ -6,6 +6,7 @@
 #include "CoreCode/Foundation/Util.h"
 #include "Platform/AtomicFile.h"
 #include "Transfer/FTPListing.h"
+#include "Transfer/SFTPListing.h"
 
 #include <libssh2.h>
 #include <libssh2_sftp.h>

@@ -3,6 +3,8 @@
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "Transfer/PcWebSync.h"
+#include "Transfer/Publish.h"
 
 CWebPublishJob::CWebPublishJob(Post post) : m_post(std::move(post))
 {

@@ -7,8 +7,8 @@
 // the owner gives another hand-off), never after the job object is gone.
 #pragma once
 
-#include "Transfer/PcWebSync.h"
-#include "Transfer/Publish.h"
+#include "Transfer/WebPublishParams.h"
+#include "Transfer/WebStatusLine.h"
 
 #include <atomic>
 #include <functional>

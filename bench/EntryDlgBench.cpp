@@ -8,6 +8,7 @@
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
+#include "Dialogs/Logic/EntryList/NullEntryDlgSurface.h"
 #include "FiveRoundEntries.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/RaceFormatFactory.h"

@@ -18,6 +18,7 @@
 #include "Platform/FileWriteQueue.h"
 #include "Platform/IniFile.h"
 #include "Platform/MillisecondTimer.h"
+#include "Platform/ScopedFileWriteWorker.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "bench/LargestHeatRace.h"
 

@@ -22,6 +22,7 @@
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
+#include "Transfer/UploadQueue.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,13 @@
 #include "CoreCode/Announcer/Announcer.h"
 
+#include "CoreCode/Announcer/Speech.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "Platform/AlsaSoundOutput.h"
 #include "Platform/PathUtil.h"
 #include "Platform/ThreadName.h"
 

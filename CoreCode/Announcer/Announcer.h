@@ -22,7 +22,7 @@
 #pragma once
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Announcer/Speech.h"
+#include "CoreCode/Announcer/Speaker.h"
 #include "Platform/SoundOutput.h"
 
 #include <atomic>

@@ -7,19 +7,12 @@
 // is set up by the first voice and stays for the rest of the process.
 #pragma once
 
+#include "CoreCode/Announcer/Speaker.h"
 #include "Platform/SoundOutput.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// What the announcer's player speaks free texts with.
-class ISpeaker
-{
-public:
-    virtual ~ISpeaker() = default;
-    virtual void Speak(const std::string& strText) = 0;
-};
 
 class CSpeech : public ISpeaker
 {

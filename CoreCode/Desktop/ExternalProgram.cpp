@@ -1,5 +1,6 @@
 #include "CoreCode/Desktop/ExternalProgram.h"
 
+#include "CoreCode/Desktop/WaitPump.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
@@ -27,12 +28,6 @@
 CExternalProgram* CExternalProgram::s_pInstance = nullptr;
 
 namespace {
-class CSleepPump : public IWaitPump
-{
-public:
-    void Pump(int nMilliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(nMilliseconds)); }
-};
-
 // A program that ends sooner than this most likely handed the file on.
 constexpr auto kQuickEnd = std::chrono::milliseconds(1000);
 // The file counts as settled when two looks 100 ms apart agree; at most this long.
@@ -89,12 +84,6 @@ void WaitForFileToSettle(const std::string& strFile)
     }
 }
 }  // namespace
-
-IWaitPump& CWaitPumpSeam::DefaultForm()
-{
-    static CSleepPump s_sleep;
-    return s_sleep;
-}
 
 CExternalProgram* CExternalProgram::GetInstance()
 {

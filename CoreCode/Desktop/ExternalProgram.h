@@ -6,28 +6,8 @@
 // as its working directory.
 #pragma once
 
-#include "Platform/ProcessService.h"
-
 #include <string>
 #include <vector>
-
-// What a caller that waits for a program does meanwhile. The windowed program
-// keeps its event loop running (the race tick goes on, input to its windows is
-// held back); the default simply sleeps.
-class IWaitPump
-{
-public:
-    virtual ~IWaitPump() = default;
-    virtual void Pump(int nMilliseconds) = 0;
-};
-// The process-wide pump (never null: sleeping until one is installed).
-class CWaitPumpSeam : public CProcessService<CWaitPumpSeam, IWaitPump>
-{
-public:
-    static constexpr const char* kName = "WaitPump";
-    static IWaitPump& DefaultForm();
-};
-inline IWaitPump& WaitPump() { return CWaitPumpSeam::Get(); }
 
 class CExternalProgram
 {

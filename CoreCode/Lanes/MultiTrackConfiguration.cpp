@@ -1,8 +1,10 @@
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkRuntime.h"
+#include "CoreCode/LinkMessages/LinkSettings.h"
 
 #include <algorithm>
 #include <climits>

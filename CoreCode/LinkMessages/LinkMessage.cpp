@@ -1,7 +1,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkLog.h"
 #include "Platform/LittleEndian.h"
 #include "Platform/TextCodec.h"
 

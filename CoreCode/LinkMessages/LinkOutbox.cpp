@@ -1,9 +1,9 @@
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 
 #include <mutex>

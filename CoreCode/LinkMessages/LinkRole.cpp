@@ -3,7 +3,8 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkRuntime.h"
+#include "CoreCode/LinkMessages/LinkSettings.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,9 +1,10 @@
 #include "CoreCode/LinkMessages/SyncState.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkRuntime.h"
 
 #include <string>
 

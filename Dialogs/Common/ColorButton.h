@@ -1,29 +1,10 @@
-// Push buttons that keep their default-button behaviour while painting
-// themselves (COddButton), and the coloured button of every dialog's OK,
-// Cancel and action buttons (CColorButton).
+// The coloured button of every dialog's OK, Cancel and action buttons: a
+// self-painted push button that keeps its default-button behaviour
+// (COddButton, OddButton.h).
 #pragma once
 
 #include "CoreCode/Foundation/ColorRef.h"
-
-#include <QPushButton>
-
-// A self-painted push button that still takes part in the dialog's
-// default-button handling: Enter presses the default one, and the default
-// moves to a push button that gets the focus.
-class COddButton : public QPushButton
-{
-    Q_OBJECT
-public:
-    explicit COddButton(QWidget* pParent = nullptr);
-    COddButton(const QString& strText, QWidget* pParent = nullptr);
-
-    // Whether this button may become the dialog's default button.
-    void EnableDefault(bool bCanBeDefault);
-    bool CanBeDefault() const { return autoDefault(); }
-    bool IsDefault() const { return isDefault(); }
-    // Makes the push button with the given control id the default of its window.
-    static void SetDefaultButton(QWidget* pWindow, int nId);
-};
+#include "Dialogs/Common/OddButton.h"
 
 // Text placement of a coloured button: horizontal and vertical, as the
 // button's style bits give them; "neither" centres a single line.

@@ -2,6 +2,7 @@
 
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/BxColor.h"
+#include "Dialogs/Logic/Common/ComboMemory.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -145,25 +146,6 @@ void CExtendedComboBox::OnActivated(int nIndex)
     TRACE_ENTER();
     setCurrentIndex(m_nLastValidIndex);
     if (m_nLastValidIndex < 0) setEditText(m_strLastValidText);
-}
-
-// ------------------------------------------------------------ CComboFillTarget
-
-void CComboFillTarget::DeleteFirstItem()
-{
-    if (m_pCombo->count() > 0) m_pCombo->removeItem(0);
-}
-
-void CComboFillTarget::AddItem(const std::string& strText) { m_pCombo->addItem(QString::fromStdString(strText)); }
-
-void CComboFillTarget::SetText(const std::string& strText)
-{
-    QString str = QString::fromStdString(strText);
-    if (m_pCombo->isEditable()) {
-        m_pCombo->setEditText(str);
-        return;
-    }
-    m_pCombo->setCurrentIndex(m_pCombo->findText(str, Qt::MatchExactly));
 }
 
 int SelectComboString(QComboBox& combo, const QString& strText)

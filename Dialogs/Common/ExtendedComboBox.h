@@ -1,10 +1,7 @@
 // A drop-down list whose items can be disabled: disabled items are group
 // headings (lavender, not indented) that can be chosen neither with the
 // mouse nor with the keys; the other items stand indented under them.
-// Also the adapter that fills any combo box from a remembered list.
 #pragma once
-
-#include "Dialogs/Logic/Common/ComboMemory.h"
 
 #include <QComboBox>
 
@@ -53,17 +50,4 @@ private:
     double m_dScreenScale = 1.0;
     int m_nOriginalHeight = 0;
     int m_nSelectionHeight = 0;
-};
-
-// Fills a combo box from a remembered list (CComboMemory::Fill).
-class CComboFillTarget : public IComboFillTarget
-{
-public:
-    explicit CComboFillTarget(QComboBox* pCombo) : m_pCombo(pCombo) {}
-    void DeleteFirstItem() override;
-    void AddItem(const std::string& strText) override;
-    void SetText(const std::string& strText) override;
-
-private:
-    QComboBox* m_pCombo;
 };

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/Common/ReportRowSource.h"
 
 #include <QTableView>
 

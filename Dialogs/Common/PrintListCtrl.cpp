@@ -6,7 +6,6 @@
 #include "Dialogs/Common/QtString.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
@@ -38,25 +37,6 @@ bool PageSizeOf(int nCode, QPageSize::PageSizeId& eId)
 }  // namespace
 
 // ---------------------------------------------------------------- metrics and drawing
-
-QFont CQtPrintMetrics::Font(const structPrintFont& font) const
-{
-    const auto key = std::make_pair(font.strFace, font.nHeight);
-    auto it = m_mapFonts.find(key);
-    if (it != m_mapFonts.end()) return it->second;
-    QFont f(ToQString(font.strFace));
-    // The pixel size whose line height is the cell height asked for.
-    f.setPixelSize(1000);
-    const int nRef = QFontMetrics(f, m_pDevice).height();
-    f.setPixelSize(std::max(1, nRef > 0 ? (font.nHeight * 1000 + nRef / 2) / nRef : font.nHeight));
-    m_mapFonts.emplace(key, f);
-    return f;
-}
-
-int CQtPrintMetrics::TextWidth(const structPrintFont& font, const std::string& strText) const
-{
-    return QFontMetrics(Font(font), m_pDevice).horizontalAdvance(ToQString(strText));
-}
 
 void DrawPrintPage(QPainter& painter, const structPrintPage& page, const CQtPrintMetrics& metrics)
 {
@@ -220,21 +200,4 @@ bool CPrintListCtrl::Print(CReportList* pList, const std::string& strTitle, QWid
     });
     if (nResult < 0) return PrintDirect(pList, strTitle, false, pOwner);
     return bPainted;
-}
-
-// ---------------------------------------------------------------- the window logic's printer
-
-bool CQtListPrinting::Print(const CPrintListLayout& settings, CReportList& list, const std::string& strTitle)
-{
-    CPrintListCtrl print;
-    static_cast<CPrintListLayout&>(print) = settings;
-    return print.Print(&list, strTitle, QApplication::activeWindow());
-}
-
-bool CQtListPrinting::PrintDirect(const CPrintListLayout& settings, CReportList& list, const std::string& strTitle,
-                                  bool bSilent)
-{
-    CPrintListCtrl print;
-    static_cast<CPrintListLayout&>(print) = settings;
-    return print.PrintDirect(&list, strTitle, bSilent, QApplication::activeWindow());
 }

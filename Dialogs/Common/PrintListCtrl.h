@@ -3,35 +3,23 @@
 // print preview dialog (portrait or landscape, pages laid out afresh for the
 // page the dialog shows), and PrintDirect prints on the current printer, the
 // default printer without a dialog when silent, else after the print dialog.
+//
+// The window logic's list printer on the windows, CQtListPrinting, has a
+// header of its own; it comes with this one, as the program's wiring takes
+// it from here.
 #pragma once
 
+#include "Dialogs/Common/QtListPrinting.h"
+#include "Dialogs/Common/QtPrintMetrics.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 
-#include <QFont>
-
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
-class QPaintDevice;
 class QPainter;
 class QPrinter;
 class QWidget;
-
-// Text extents and fonts of a paint device: a font of cell height h is the
-// face at the pixel size whose line height is h.
-class CQtPrintMetrics : public IPrintTextMetrics
-{
-public:
-    explicit CQtPrintMetrics(QPaintDevice* pDevice) : m_pDevice(pDevice) {}
-    int TextWidth(const structPrintFont& font, const std::string& strText) const override;
-    QFont Font(const structPrintFont& font) const;
-
-private:
-    QPaintDevice* m_pDevice;
-    mutable std::map<std::pair<std::string, int>, QFont> m_mapFonts;
-};
 
 // Draws one laid-out page at the painter's origin.
 void DrawPrintPage(QPainter& painter, const structPrintPage& page, const CQtPrintMetrics& metrics);
@@ -80,16 +68,4 @@ private:
     CReportList* m_pList = nullptr;
     std::unique_ptr<QPrinter> m_pPrinter;
     int m_nPages = 0;
-};
-
-#include "Dialogs/Logic/Common/ListPrinting.h"
-
-// The window logic's list printer: each print is a fresh CPrintListCtrl with
-// the settings given.
-class CQtListPrinting : public IListPrinting
-{
-public:
-    bool Print(const CPrintListLayout& settings, CReportList& list, const std::string& strTitle) override;
-    bool PrintDirect(const CPrintListLayout& settings, CReportList& list, const std::string& strTitle,
-                     bool bSilent) override;
 };

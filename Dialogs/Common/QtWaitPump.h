@@ -3,7 +3,7 @@
 // them is held back, as under a modal dialog. Off the GUI thread it sleeps.
 #pragma once
 
-#include "CoreCode/Desktop/ExternalProgram.h"
+#include "CoreCode/Desktop/WaitPump.h"
 
 class CQtWaitPump : public IWaitPump
 {

@@ -4,6 +4,8 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/ExtendedComboBox.h"
 #include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Logic/Common/FrameReckoning.h"
+#include "Dialogs/Logic/Common/PlacementStore.h"
 #include "Platform/IniFile.h"
 
 #include <QAbstractButton>

@@ -7,9 +7,10 @@
 
 #include "Dialogs/Common/ResizableDlg.h"
 #include "Dialogs/EntryList/FieldEditDlg.h"
+#include "Dialogs/Logic/EntryList/EntryDialog.h"
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 
-#include "Dialogs/Logic/EntryList/EntrylistWork.h"
+#include "Dialogs/Logic/EntryList/EntryDialogFactory.h"
 
 #include <memory>
 #include <string>

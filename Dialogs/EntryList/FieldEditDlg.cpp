@@ -5,8 +5,10 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ComboFillTarget.h"
 #include "Dialogs/Common/ExtendedComboBox.h"
 #include "Dialogs/Common/QtString.h"
+#include "Dialogs/Logic/Common/ComboMemory.h"
 #include "Include/LargeField.h"
 
 #include <QAbstractButton>

@@ -277,29 +277,3 @@ void CWEBConnectDlg::ScrollLogToEnd()
 }
 
 void CWEBConnectDlg::OpenInBrowser(const std::string& strPath) { CExternalProgram::GetInstance()->OpenInBrowser(strPath); }
-
-// ---------------------------------------------------------------- the opener
-
-void CQtLinkWindowOpener::OpenConnectWindow(CScoreBoardDlg& board)
-{
-    TRACE_ENTER();
-    m_pConnect = new CWEBConnectDlg(&board, nullptr, &board);
-    m_pConnect->setWindowFlag(Qt::Window);
-    m_pConnect->OnInitDialog();
-    m_pConnect->show();
-}
-
-void CQtLinkWindowOpener::OpenChatWindow(CScoreBoardDlg& board)
-{
-    TRACE_ENTER();
-    m_pChat = new CChatDlg(&board, &board);
-    m_pChat->setWindowFlag(Qt::Window);
-    m_pChat->OnInitDialog();
-    m_pChat->show();
-}
-
-void CQtLinkWindowOpener::RefreshLinkWindows(CScoreBoardDlg& board)
-{
-    if (board.m_bConnectWindowOpen && m_pConnect) m_pConnect->UpdateLinkStatus();
-    if (board.m_bChatWindowOpen && m_pChat) m_pChat->RefreshChatText();
-}

@@ -1,15 +1,14 @@
 // The link's connection window (template 160, "WEB - Connection"): a
 // modeless child of the scoreboard over its Qt-free logic.
-// CQtLinkWindowOpener is the scoreboard's opener of it and of the chat
-// window (ChatDlg.h) and hands them the scoreboard tick.
+// CQtLinkWindowOpener (QtLinkWindowOpener.h) is the scoreboard's opener of it
+// and of the chat window and hands them the scoreboard tick; it comes with
+// this header, as the program's wiring takes it from here.
 #pragma once
 
 #include "Dialogs/Common/ResizableDlg.h"
-#include "Dialogs/Link/ChatDlg.h"
+#include "Dialogs/Link/QtLinkWindowOpener.h"
 #include "Dialogs/Logic/Link/WEBConnectDlgLogic.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"
-
-#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -58,21 +57,4 @@ private:
     QPointer<CScoreBoardDlg> m_pScoreBoard;
     CWEBConnectDlgLogic m_logic;
     bool m_bInitDone = false;
-};
-
-// The scoreboard's opener of the link windows: one connection window, a
-// further chat window at every press (only the newest is refreshed).
-class CQtLinkWindowOpener : public IScoreBoardWindowOpener
-{
-public:
-    void OpenConnectWindow(CScoreBoardDlg& board) override;
-    void OpenChatWindow(CScoreBoardDlg& board) override;
-    void RefreshLinkWindows(CScoreBoardDlg& board) override;
-
-    CWEBConnectDlg* ConnectWindow() const { return m_pConnect; }
-    CChatDlg* ChatWindow() const { return m_pChat; }
-
-private:
-    QPointer<CWEBConnectDlg> m_pConnect;
-    QPointer<CChatDlg> m_pChat;
 };

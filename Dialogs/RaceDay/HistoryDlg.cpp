@@ -1,16 +1,13 @@
 #include "Dialogs/RaceDay/HistoryDlg.h"
 
 #include "CoreCode/Desktop/ExternalProgram.h"
-#include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Common/ColorButton.h"
-#include "Dialogs/Common/FileDialogs.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHeaderView>
 
 namespace {
@@ -110,22 +107,4 @@ void CHistoryDlg::SortOnColumn(int nColumn, bool bDescending)
     if (!m_cells.HasRows()) return m_cells.SortOnColumn(*m_pList, nColumn, bDescending);
     m_cells.SortOnColumn(nColumn, bDescending);
     m_pList->RowSourceChanged();
-}
-
-// ---------------------------------------------------------------- the log's windows
-
-std::string CQtHistoryFileServices::ChooseFile(const std::string& strKey, const std::string& strTitle,
-                                               const std::string& strFilter)
-{
-    TRACE_ENTER();
-    return ChooseOpenFile(QApplication::activeWindow(), strKey, strTitle, strFilter);
-}
-
-void CQtHistoryFileServices::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-void CQtHistoryFileServices::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
-
-std::unique_ptr<IHistoryViewer> CQtHistoryFileServices::CreateViewer()
-{
-    return std::make_unique<CHistoryDlg>(QApplication::activeWindow());
 }

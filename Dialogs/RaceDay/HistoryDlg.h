@@ -1,13 +1,17 @@
 // The history viewer: one day's history file as a resizable table whose
 // rows sort on a heading click where the column allows it (a file's rows are
 // read from one copy of its text as they are shown); OK keeps the
-// window's placement, Help opens the viewer's help page. Also the windows
-// and programs the history log reaches when the user looks at a file.
+// window's placement, Help opens the viewer's help page.
+//
+// The windows and programs the history log reaches when the user looks at a
+// file, CQtHistoryFileServices, have a header of their own; it comes with
+// this one, as the program's wiring takes it from here.
 #pragma once
 
 #include "CoreCode/Records/HistoryViewer.h"
 #include "Dialogs/Common/ResizableDlg.h"
 #include "Dialogs/Logic/RaceDay/HistoryCellStore.h"
+#include "Dialogs/RaceDay/QtHistoryFileServices.h"
 
 #include <string>
 #include <vector>
@@ -55,15 +59,4 @@ private:
     CHistoryCellStore m_cells;
     CListCtrlEx* m_pList = nullptr;
     bool m_bInitDone = false;
-};
-
-// The history log's file chooser, viewer and spreadsheet on the windows.
-class CQtHistoryFileServices : public IHistoryFileServices
-{
-public:
-    std::string ChooseFile(const std::string& strKey, const std::string& strTitle,
-                           const std::string& strFilter) override;
-    void BeginWaitCursor() override;
-    void EndWaitCursor() override;
-    std::unique_ptr<IHistoryViewer> CreateViewer() override;
 };

@@ -2,6 +2,7 @@
 
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Logic/RaceDay/SplashWndLogic.h"
+#include "Dialogs/RaceDay/QtSplashWindow.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -100,14 +101,4 @@ std::unique_ptr<ISplashWindow> CQtSplashScreen::ShowSplash(const std::string& st
     rc.right = rcArea.left() + rcArea.width();
     rc.bottom = rcArea.top() + rcArea.height();
     return std::make_unique<CQtSplashWindow>(new SplashWnd(strImageFile, nDisplayMs, fWidthFraction, fHeightFraction, rc));
-}
-
-CQtSplashWindow::~CQtSplashWindow()
-{
-    delete m_pWnd.data();
-}
-
-bool CQtSplashWindow::IsOpen() const
-{
-    return m_pWnd && m_pWnd->isVisible();
 }

@@ -63,16 +63,3 @@ public:
 private:
     QPointer<QWidget> m_pMainWindow;
 };
-
-// The owner's handle: destroying it destroys a window still open.
-class CQtSplashWindow : public ISplashWindow
-{
-public:
-    explicit CQtSplashWindow(SplashWnd* pWnd) : m_pWnd(pWnd) {}
-    ~CQtSplashWindow() override;
-    bool IsOpen() const override;
-    SplashWnd* Window() const { return m_pWnd.data(); }
-
-private:
-    QPointer<SplashWnd> m_pWnd;
-};

@@ -14,6 +14,7 @@
 #include "Dialogs/Common/WaitCursor.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
+#include "Dialogs/Logic/Results/ResultDlgServices.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <QAbstractButton>

@@ -7,6 +7,7 @@
 
 #include "Dialogs/Common/ResizableDlg.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
+#include "Dialogs/Logic/Results/ResultDlgOpener.h"
 
 #include <string>
 #include <vector>

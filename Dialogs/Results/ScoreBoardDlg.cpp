@@ -11,8 +11,6 @@
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Common/PrintListCtrl.h"
 #include "Dialogs/Common/QtString.h"
-#include "Dialogs/WebPages/FTPPromptDlg.h"
-#include "Transfer/FTPProcessor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -483,31 +481,4 @@ void CScoreBoardDlg::ScoreBoardSettingsOnOrOff()
     for (int nId : kToggled) SetControlState(nId, bShow ? 5 : 0);
     ArrangeControls();
     FillRows();
-}
-
-// ---------------------------------------------------------------- the program's opener
-
-void CScoreBoardUploadOpener::SaveToWeb(CScoreBoardDlg& board)
-{
-    TRACE_ENTER();
-    CFTPPromptDlg prompt(&board);
-    prompt.m_data = structFTPPromptData::FromSettings();
-    prompt.m_data.fileName = g_pSettings->FTPAutoFilename.Get();
-    prompt.m_data.bShowAutoIndex = false;
-    if (prompt.DoModal() != IDOK) return;
-    prompt.m_data.StoreLogon();
-    if (CFTPProcessor* pQueue = CFTPProcessor::PeekInstance()) pQueue->RefreshSettings();
-    board.ScoreBoardToWEB(prompt.m_data.homePath, prompt.m_data.fileName, false, false);
-}
-
-void CScoreBoardUploadOpener::LoadTemplates()
-{
-    if (CScoreBoardDlgLogic* pLogic = CScoreBoardDlgLogic::GetInstance()) pLogic->LoadTemplates();
-}
-
-void CScoreBoardUploadOpener::CreateUploadQueue() { CFTPProcessor::GetInstance(); }
-
-void CScoreBoardUploadOpener::StopUploadQueue()
-{
-    if (CFTPProcessor* pQueue = CFTPProcessor::PeekInstance()) pQueue->Stop();
 }

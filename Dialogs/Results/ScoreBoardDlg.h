@@ -3,11 +3,17 @@
 // "..." toggle of the button column), the list font and the saved column
 // widths. It is built at start-up and lives until the program exits; closing
 // it or Escape only minimises it.
+//
+// The program's opener of the board's parts, CScoreBoardUploadOpener, has a
+// header of its own; it comes with this one, as the program's wiring takes
+// it from here.
 #pragma once
 
 #include "Dialogs/Common/ResizableDlg.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgRules.h"
+#include "Dialogs/Results/ScoreBoardUploadOpener.h"
+#include "Dialogs/Results/ScoreBoardWindowOpener.h"
 
 #include <QColor>
 #include <QFont>
@@ -18,7 +24,6 @@
 #include <vector>
 
 class CListCtrlEx;
-class CScoreBoardDlg;
 
 enum : int {
     IDD_SCOREBOARD_DLG = 159,
@@ -37,39 +42,6 @@ enum : int {
 
 // The window's control table (template 159).
 const std::vector<structControlDef>& ScoreBoardDlgControlTable();
-
-// The windows and services the board's buttons open that come with their own
-// parts; each does nothing until they exist.
-class IScoreBoardWindowOpener
-{
-public:
-    virtual ~IScoreBoardWindowOpener() = default;
-    // The link connection window (modeless, the board as parent).
-    virtual void OpenConnectWindow(CScoreBoardDlg& /*board*/) {}
-    // A chat window (modeless); each call opens a further one.
-    virtual void OpenChatWindow(CScoreBoardDlg& /*board*/) {}
-    // Once per tick, last: the open connection and chat windows.
-    virtual void RefreshLinkWindows(CScoreBoardDlg& /*board*/) {}
-    // The upload prompt and one upload of the page.
-    virtual void SaveToWeb(CScoreBoardDlg& /*board*/) {}
-    // The page templates and the upload queue.
-    virtual void LoadTemplates() {}
-    virtual void CreateUploadQueue() {}
-    virtual void StopUploadQueue() {}
-};
-
-// The program's opener for the parts built so far: the board's page
-// templates, the upload queue, created with the window and stopped (its
-// worker joined) when the window goes, and Save to WEB through the logon
-// prompt.
-class CScoreBoardUploadOpener : public IScoreBoardWindowOpener
-{
-public:
-    void SaveToWeb(CScoreBoardDlg& board) override;
-    void LoadTemplates() override;
-    void CreateUploadQueue() override;
-    void StopUploadQueue() override;
-};
 
 // The font dialog of the Select Font button (a seam for the window tests).
 class IScoreBoardFontChooser

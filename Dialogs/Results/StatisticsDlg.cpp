@@ -13,6 +13,7 @@
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/Results/StatisticsDlgServices.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <QAbstractButton>

@@ -7,9 +7,8 @@
 #pragma once
 
 #include "Dialogs/Common/ResizableDlg.h"
-#include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/Results/StatisticsDlgLogic.h"
-#include "Dialogs/Logic/WebPages/ResultWebPages.h"
+#include "Dialogs/Logic/WebPages/ResultPageServices.h"
 
 #include <string>
 #include <vector>

@@ -5,32 +5,17 @@
 // the edits keep texts of their own form.
 #pragma once
 
+#include "Dialogs/Common/ComboFillTarget.h"
 #include "Dialogs/Common/ExtendedComboBox.h"
 #include "Dialogs/Common/ResizableDlg.h"
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"
+#include "Dialogs/Setup/QtRaceSetupOpeners.h"
 
 #include <map>
 #include <memory>
 #include <string>
 
 class QTimer;
-
-// The program's openers: the file dialog of the race-setup files, the track
-// and program setup dialogs.
-class CQtRaceSetupOpeners : public CDefaultRaceSetupOpeners
-{
-public:
-    std::string ChooseSetupFile(void* pParent, bool bSave) override;
-    bool RunTrackSetup(void* pParent) override;
-    bool RunProgramSetup(void* pParent) override;
-    bool RaisePhoneServerWindow() override;
-    void CreatePhoneServerWindow() override;
-    // The service test bench (CFactoryDlg), modal over the race setup.
-    void RunFactoryDialog(void* pParent) override;
-    bool RunWebPublish(void* pParent) override;
-    // The advanced setup (CAdvSetupDlg) over the copy; true after OK.
-    bool RunAdvancedSetup(void* pParent, CSetupDlgData& data) override;
-};
 
 class CSetupDlg : public CResizableDlg, private ISetupDlgView
 {

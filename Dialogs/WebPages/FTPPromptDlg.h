@@ -6,6 +6,7 @@
 
 #include "Dialogs/Common/TemplateDlg.h"
 #include "Dialogs/Logic/WebPages/FTPPromptDlgLogic.h"
+#include "Dialogs/Logic/WebPages/FTPPromptRunner.h"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 
 #include "Dialogs/Common/ResizableDlg.h"
 #include "Dialogs/Logic/WebPages/WEBPublishDlgLogic.h"
-#include "Transfer/PcWebSync.h"
+#include "Transfer/WebStatusLine.h"
 
 #include <memory>
 #include <string>

@@ -15,6 +15,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/History.h"
 #include "CoreCode/Wiring/CoreWiring.h"
+#include "Dialogs/RaceDay/QtHistoryFileServices.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

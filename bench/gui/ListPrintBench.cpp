@@ -15,6 +15,7 @@
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/HistoryViewer.h"
+#include "Dialogs/Common/QtPrintMetrics.h"
 
 #include <QApplication>
 #include <QPrinter>

@@ -21,6 +21,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "Platform/FileWriteQueue.h"
+#include "Platform/ScopedFileWriteWorker.h"
 #include "bench/LargestHeatRace.h"
 #include "bench/Quantile.h"
 

@@ -8,9 +8,8 @@
 // (bit 1) and whether a sign-on it waits on is accepted or refused (bit 2);
 // bytes 1-4 seed the write sizes; the rest is the stream.
 #include "CoreCode/LinkMessages/LinkMessage.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
 #include "CoreCode/LinkMessages/Queue.h"
-#include "Network/LinkConnection.h"
+#include "Network/QueuedRecv.h"
 #include "Platform/LittleEndian.h"
 
 #include <sys/socket.h>

@@ -8,6 +8,7 @@
 // folder taken is entered), two permission bytes, a length byte and the name.
 #include "Transfer/FTPListing.h"
 #include "Transfer/SFTP.h"
+#include "Transfer/SFTPListing.h"
 
 #include <cstdint>
 #include <cstdlib>

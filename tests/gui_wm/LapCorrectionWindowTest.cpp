@@ -4,6 +4,7 @@
 #include "PrivateDesktop.h"
 
 #include "CoreCode/Engine/Engine.h"
+#include "Dialogs/Logic/Common/FrameReckoning.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/QtMainDlgServices.h"

@@ -10,6 +10,7 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "Dialogs/Logic/Common/FrameReckoning.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/QtMainDlgServices.h"

@@ -6,6 +6,7 @@
 #include "PrivateDesktop.h"
 
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "Dialogs/Logic/Common/FrameReckoning.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/ProgramWiring.h"
 #include "Dialogs/MainWindow/QtMainDlgServices.h"

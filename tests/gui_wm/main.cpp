@@ -1,5 +1,6 @@
 // Entry of the window tests that need a window manager: one private desktop
 // (Xvfb with openbox, 1280x800) for the whole run and one QApplication on it.
+#include "Dialogs/Logic/Common/FrameReckoning.h"
 #include "Dialogs/Logic/Common/ResizableLayout.h"
 #include "GlobalStateGuard.h"
 #include "PrivateDesktop.h"

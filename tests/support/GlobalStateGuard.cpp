@@ -4,7 +4,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Wiring/CoreWiring.h"
-#include "Platform/ProcessService.h"
+#include "Platform/ProcessServiceRegistry.h"
 
 #include <gmock/gmock.h>
 

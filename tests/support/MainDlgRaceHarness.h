@@ -24,6 +24,7 @@
 #include "MainTickFakes.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "Platform/HotKeyService.h"
+#include "Platform/HotKeyTable.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 #include "TestSupport.h"

@@ -26,10 +26,12 @@
 // text command from a linked copy, an ignored one followed by "chatline
 // TEXT", the line the chat window shows; "client started" or "client start
 // failed" when the client's start has its outcome.
+#include "CoreCode/LinkMessages/LinkHandOver.h"
+#include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkSettings.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/RaceModel/WindowHandOff.h"

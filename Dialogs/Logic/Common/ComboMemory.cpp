@@ -7,35 +7,6 @@
 #include <cstdint>
 #include <memory>
 
-std::string CComboMemoryList::Get(int nIndex) const
-{
-    if (nIndex < 0 || nIndex >= COMBO_MEMORY_SIZE) return std::string();
-    return m_arrTexts[static_cast<size_t>(nIndex)];
-}
-
-void CComboMemoryList::Set(int nIndex, const std::string& strText)
-{
-    BX_ASSERT(nIndex >= 0 && nIndex < COMBO_MEMORY_SIZE, "nIndex out of bounds");
-    m_arrTexts[static_cast<size_t>(nIndex)] = strText;
-}
-
-std::string CPersistComboMemoryList::Get(int nIndex) const
-{
-    if (nIndex < 0 || nIndex >= m_family.GetCount()) return std::string();
-    return m_family[nIndex].Get();
-}
-
-void CPersistComboMemoryList::Set(int nIndex, const std::string& strText)
-{
-    BX_ASSERT(nIndex >= 0 && nIndex < m_family.GetCount(), "nIndex out of bounds");
-    m_family[nIndex].Set(strText);
-}
-
-std::string CPersistComboMemoryList::File() const
-{
-    return m_family.GetCount() > 0 ? m_family[0].GetFile() : std::string();
-}
-
 namespace {
 std::unique_ptr<CIniBatch> BatchFor(const IComboMemoryList& list)
 {

@@ -3,53 +3,10 @@
 // from them. Also the item rules of the combo box with heading items.
 #pragma once
 
-#include "CoreCode/Settings/PersistBase.h"
+#include "Dialogs/Logic/Common/ComboMemoryList.h"
 
-#include <array>
 #include <string>
 #include <vector>
-
-enum : int { COMBO_MEMORY_SIZE = 45 };
-
-// One remembered list: 45 text settings. Set stores an entry; Save writes
-// the settings file.
-class IComboMemoryList
-{
-public:
-    virtual ~IComboMemoryList() = default;
-    virtual std::string Get(int nIndex) const = 0;
-    virtual void Set(int nIndex, const std::string& strText) = 0;
-    virtual void Save() = 0;
-    // The file the list is kept in (its writes are batched), or empty.
-    virtual std::string File() const { return std::string(); }
-};
-
-// A list kept in the settings: a family of 45 text settings ("DriverName0"
-// to "DriverName44" ...). Every entry writes through when it changes; the
-// writes of one operation land in one replace of the file.
-class CPersistComboMemoryList : public IComboMemoryList
-{
-public:
-    explicit CPersistComboMemoryList(CPersistFamily<CPersistCString>& family) : m_family(family) {}
-    std::string Get(int nIndex) const override;
-    void Set(int nIndex, const std::string& strText) override;
-    void Save() override {}
-    std::string File() const override;
-
-private:
-    CPersistFamily<CPersistCString>& m_family;
-};
-
-// A list held in memory (tests, and lists that are not persisted).
-class CComboMemoryList : public IComboMemoryList
-{
-public:
-    std::string Get(int nIndex) const override;
-    void Set(int nIndex, const std::string& strText) override;
-    void Save() override { ++m_nSaves; }
-    std::array<std::string, COMBO_MEMORY_SIZE> m_arrTexts;
-    int m_nSaves = 0;
-};
 
 // What filling needs of a combo box.
 class IComboFillTarget

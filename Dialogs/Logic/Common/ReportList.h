@@ -115,16 +115,6 @@ private:
     bool m_bPending = false;
 };
 
-// Rows a list window can show in place of the list's own, read from a large
-// table kept elsewhere only as they are shown; the list keeps the columns.
-class IReportRowSource
-{
-public:
-    virtual ~IReportRowSource() = default;
-    virtual int GetRowCount() const = 0;
-    virtual std::string GetCellText(int nRow, int nColumn) const = 0;
-};
-
 // Characters (not bytes) of a UTF-8 text.
 int Utf8Length(const std::string& strText);
 

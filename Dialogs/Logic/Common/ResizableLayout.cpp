@@ -1,6 +1,7 @@
 #include "Dialogs/Logic/Common/ResizableLayout.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
+#include "Dialogs/Logic/Common/PlacementStore.h"
 #include "Platform/IniFile.h"
 
 #include <algorithm>
@@ -78,22 +79,6 @@ int* PlacementField(structWindowPlacement& p, int nIndex)
     return arrFields[nIndex];
 }
 
-// The settings file's private-profile values.
-class CIniPlacementStore : public IPlacementStore
-{
-public:
-    int ReadInt(const std::string& strFile, const std::string& strSection, const std::string& strKey,
-                int nDefault) override
-    {
-        return GetPrivateProfileInt(strSection, strKey, nDefault, strFile);
-    }
-    void WriteInt(const std::string& strFile, const std::string& strSection, const std::string& strKey,
-                  int nValue) override
-    {
-        WritePrivateProfileInt(strSection, strKey, nValue, strFile);
-    }
-};
-
 long long OverlapArea(const structRect& a, const structRect& b)
 {
     long long w = static_cast<long long>(std::min(a.right, b.right)) - std::max(a.left, b.left);
@@ -108,12 +93,6 @@ long long Gap(int nLow1, int nHigh1, int nLow2, int nHigh2)
     return 0;
 }
 }  // namespace
-
-IPlacementStore& CPlacementStoreSeam::DefaultForm()
-{
-    static CIniPlacementStore s_default;
-    return s_default;
-}
 
 structWindowPlacement ReadWindowPlacement(IPlacementStore& store, const std::string& strFile,
                                           const std::string& strSection, const structWindowPlacement& current)
@@ -281,28 +260,4 @@ structRect ClientRectOfWindow(const structRect& rcWindow, const structFrameMargi
 {
     return {rcWindow.left + frame.left, rcWindow.top + frame.top, rcWindow.right - frame.right,
             rcWindow.bottom - frame.bottom};
-}
-
-void CFrameReckoning::Learn(const structFrameMargins& frame)
-{
-    m_learned = frame;
-    m_bLearned = true;
-}
-
-structFrameMargins CFrameReckoning::For(bool bOwnKnown, const structFrameMargins& own) const
-{
-    if (bOwnKnown) return own;
-    return m_bLearned ? m_learned : structFrameMargins{};
-}
-
-void CFrameReckoning::Forget()
-{
-    m_learned = structFrameMargins{};
-    m_bLearned = false;
-}
-
-CFrameReckoning& FrameReckoning()
-{
-    static CFrameReckoning s_reckoning;
-    return s_reckoning;
 }

@@ -1,14 +1,14 @@
 // The arithmetic of the resizable dialog base, free of any window system:
 // anchors and margins, the re-layout for a new client size (anchored and
 // proportional), the minimum track size, and the window placement kept in
-// the settings file (ten keys per dialog section) with its clamping onto a
-// monitor that exists.
+// the settings file (ten keys per dialog section, through PlacementStore.h)
+// with its clamping onto a monitor that exists.
 #pragma once
-
-#include "Platform/ProcessService.h"
 
 #include <string>
 #include <vector>
+
+class IPlacementStore;
 
 struct structRect
 {
@@ -92,27 +92,6 @@ struct structWindowPlacement
     bool operator==(const structWindowPlacement&) const = default;
 };
 
-// Where placements are kept: integer values by file, section and key.
-class IPlacementStore
-{
-public:
-    virtual ~IPlacementStore() = default;
-    virtual int ReadInt(const std::string& strFile, const std::string& strSection, const std::string& strKey,
-                        int nDefault) = 0;
-    virtual void WriteInt(const std::string& strFile, const std::string& strSection, const std::string& strKey,
-                          int nValue) = 0;
-};
-
-// The process-wide store (never null). The default reads and writes the INI
-// file through the private-profile functions.
-class CPlacementStoreSeam : public CProcessService<CPlacementStoreSeam, IPlacementStore>
-{
-public:
-    static constexpr const char* kName = "PlacementStore";
-    static IPlacementStore& DefaultForm();
-};
-inline IPlacementStore& PlacementStore() { return CPlacementStoreSeam::Get(); }
-
 // The ten keys, in the order they are written.
 extern const char* const g_arrPlacementKeys[10];
 
@@ -152,29 +131,6 @@ struct structFrameMargins
 };
 structRect WindowRectOfClient(const structRect& rcClient, const structFrameMargins& frame);
 structRect ClientRectOfWindow(const structRect& rcWindow, const structFrameMargins& frame);
-
-// The frame to reckon a placement with. The window manager tells a window its
-// frame only once it has framed the window, after the window was shown; until
-// then the frame of the program's last framed window stands in (the window
-// manager frames the program's windows alike), and before any window was
-// framed, no frame. A window placed with a stand-in is placed again with its
-// own frame once that is known, when the two differ.
-class CFrameReckoning
-{
-public:
-    // A framed window's own frame, kept for the windows after it.
-    void Learn(const structFrameMargins& frame);
-    // The frame for a window: its own when known, else the stand-in.
-    structFrameMargins For(bool bOwnKnown, const structFrameMargins& own) const;
-    bool HasLearned() const { return m_bLearned; }
-    void Forget();
-
-private:
-    structFrameMargins m_learned;
-    bool m_bLearned = false;
-};
-// The program's one reckoning.
-CFrameReckoning& FrameReckoning();
 
 // The main window's restore: as above, but a stored size smaller than the
 // template is kept, down to the window's minimum size.

@@ -14,6 +14,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
+#include "Dialogs/Logic/EntryList/EntryWaitCursor.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>

@@ -37,7 +37,8 @@ public:
     virtual std::string GetText(int nId) const = 0;
     virtual void SetButtonColors(int nId, COLORREF clrText, COLORREF clrFace) = 0;
     virtual void SetWindowTitle(const std::string& strTitle) = 0;
-    // The wait cursor while long work runs (see CEntryWaitCursor).
+    // The wait cursor while long work runs (see CEntryWaitCursor,
+    // EntryWaitCursor.h).
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
     // Moves the keyboard focus to a control.
@@ -100,32 +101,6 @@ public:
     virtual ~IEntryDlgCommands() = default;
     // The main window's reset of the race.
     virtual void OnButtonResetAll() = 0;
-};
-
-// A surface without a window.
-class CNullEntryDlgSurface : public IEntryDlgSurface
-{
-public:
-    void SetControlState(int, int) override {}
-    void SetText(int, const std::string&) override {}
-    std::string GetText(int) const override { return std::string(); }
-    void SetButtonColors(int, COLORREF, COLORREF) override {}
-    void SetWindowTitle(const std::string&) override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-};
-
-// The wait cursor for the life of the scope.
-class CEntryWaitCursor
-{
-public:
-    explicit CEntryWaitCursor(IEntryDlgSurface& surface) : m_surface(surface) { m_surface.BeginWaitCursor(); }
-    ~CEntryWaitCursor() { m_surface.EndWaitCursor(); }
-    CEntryWaitCursor(const CEntryWaitCursor&) = delete;
-    CEntryWaitCursor& operator=(const CEntryWaitCursor&) = delete;
-
-private:
-    IEntryDlgSurface& m_surface;
 };
 
 // The driver name of a ghost: counted in heat sizes, never a real driver

@@ -16,6 +16,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
+#include "Dialogs/Logic/EntryList/EntryWaitCursor.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/RandomSource.h"
 #include "RaceManagers/RaceManagerBase.h"

@@ -18,6 +18,7 @@
 #include "Dialogs/Logic/Common/Clipboard.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
+#include "Dialogs/Logic/EntryList/EntryWaitCursor.h"
 #include "Platform/PathUtil.h"
 #include "RaceManagers/RaceManagerBase.h"
 

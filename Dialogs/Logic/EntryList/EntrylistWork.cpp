@@ -11,8 +11,10 @@
 #include "CoreCode/Singletons/Prediction.h"
 #include "Dialogs/Logic/Common/ColManager.h"
 #include "Dialogs/Logic/Common/ReportList.h"
-#include "Dialogs/Logic/MainWindow/MainTick.h"
-#include "Dialogs/Logic/MainWindow/RaceControlSeams.h"
+#include "Dialogs/Logic/EntryList/EntryDialog.h"
+#include "Dialogs/Logic/EntryList/EntryWaitCursor.h"
+#include "Dialogs/Logic/EntryList/NullEntryDlgSurface.h"
+#include "Dialogs/Logic/MainWindow/RaceControlView.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
 #include "RaceManagers/RaceManagerBase.h"
 
@@ -52,8 +54,6 @@ std::string RowWithoutHeatAndLane(CEntryDlgLogic& dlg, int nRow)
     return strKey;
 }
 }  // namespace
-
-void CTickEntryDlgCommands::OnButtonResetAll() { m_tick.OnButtonResetAll(); }
 
 void WriteEntryGridBack(CEntryDlgLogic& dlg)
 {

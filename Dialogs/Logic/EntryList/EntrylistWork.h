@@ -5,42 +5,13 @@
 // linked copy's entry list.
 #pragma once
 
+#include "Dialogs/Logic/EntryList/EntryDialogFactory.h"
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 
-#include <memory>
 #include <string>
 
 class CEngine;
-class CMainTick;
 class IRaceControlView;
-
-// The dialog's Reset button on the main window's tick.
-class CTickEntryDlgCommands : public IEntryDlgCommands
-{
-public:
-    explicit CTickEntryDlgCommands(CMainTick& tick) : m_tick(tick) {}
-    void OnButtonResetAll() override;
-
-private:
-    CMainTick& m_tick;
-};
-
-// An entry dialog as the main window runs it.
-class IEntryDialog
-{
-public:
-    virtual ~IEntryDialog() = default;
-    virtual CEntryDlgLogic& Logic() = 0;
-    // IDOK or IDCANCEL.
-    virtual int DoModal() = 0;
-};
-
-class IEntryDialogFactory
-{
-public:
-    virtual ~IEntryDialogFactory() = default;
-    virtual std::unique_ptr<IEntryDialog> CreateEntryDialog(IEntryDlgCommands& commands) = 0;
-};
 
 // Empties the entry list and writes every row with a driver as the next
 // entry, in one batch of the entry file.

@@ -4,6 +4,7 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "Dialogs/Logic/Common/PersistComboMemoryList.h"
 
 const int g_arrFieldEditLaneIds[structFieldEditRequest::eLaneFlags] = {
     IDC_FE_LANE1, IDC_FE_LANE2, IDC_FE_LANE3, IDC_FE_LANE4, IDC_FE_LANE5, IDC_FE_LANE6, IDC_FE_LANE7, IDC_FE_LANE8,

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CoreCode/Foundation/ColorRef.h"
-#include "Dialogs/Logic/Common/ComboMemory.h"
+#include "Dialogs/Logic/Common/ComboMemoryList.h"
 #include "Dialogs/Logic/Common/ControlTable.h"
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 

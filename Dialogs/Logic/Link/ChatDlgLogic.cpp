@@ -2,8 +2,9 @@
 
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/LinkMessages/LinkHandOver.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkRuntime.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Link/WEBConnectDlgLogic.h"
 #include "Network/ChatLog.h"

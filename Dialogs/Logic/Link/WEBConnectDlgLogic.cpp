@@ -11,6 +11,7 @@
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Network/LinkLog.h"
+#include "Network/LinkServer.h"
 #include "Platform/IniFile.h"
 
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // race format's operations.
 #pragma once
 
-#include "Dialogs/Logic/MainWindow/RaceControlSeams.h"
+#include "Dialogs/Logic/MainWindow/RaceControlCore.h"
 
 class CEngine;
 class IMainWindowSurface;

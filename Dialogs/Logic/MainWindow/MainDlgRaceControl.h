@@ -1,15 +1,19 @@
 // The main window's logic as the 50 ms tick and the race-state machine see
 // it: the controls through the window's surface, the display operations
 // through the logic, the shared flags kept by the logic.
+//
+// The main window builds this view with the logic's race-control services
+// and scoreboard handlers, which have headers of their own; they come with
+// this one, as the window takes all three from here.
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
-#include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
+#include "Dialogs/Logic/MainWindow/MainDlgRaceControlServices.h"
+#include "Dialogs/Logic/MainWindow/MainDlgScoreBoardHandlers.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"
-#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "Dialogs/Logic/MainWindow/RaceControlView.h"
+
+#include <string>
 
 class CMainDlgRaceControlView : public IRaceControlView
 {
@@ -50,53 +54,4 @@ public:
 private:
     CBrexovantDlgLogic& m_logic;
     IMainDlgSurface& m_surface;
-};
-
-// The race-control services of the main window: the work after a stint and
-// the race-start announcement are the window's own.
-class CMainDlgRaceControlServices : public IRaceControlServices
-{
-public:
-    explicit CMainDlgRaceControlServices(CBrexovantDlgLogic& logic) : m_logic(logic) {}
-
-    void AutoSave() override { m_logic.AutoSave(); }
-    void AutoPrint() override { m_logic.AutoPrint(); }
-    void AutoPublish(int nHeat, bool bNotFirstStint) override { m_logic.AutoPublish(nHeat, bNotFirstStint); }
-    void PlayRaceStartAnnouncement() override { m_logic.PlayRaceStartAnnouncement(); }
-
-private:
-    CBrexovantDlgLogic& m_logic;
-};
-
-// The main window as the scoreboard's dispatch reaches it: the race commands
-// of the tick, the window's fields and its track records; a received race
-// setup and a received entry list go to the window's handlers (none: dropped).
-class CMainDlgScoreBoardHandlers : public IScoreBoardMainDlg
-{
-public:
-    CMainDlgScoreBoardHandlers(CBrexovantDlgLogic& logic, CMainTick& tick, CMainDlgServices& services)
-        : m_logic(logic), m_tick(tick), m_services(services)
-    {
-    }
-
-    void OnRemoteRaceSetup(const std::string& strText) override
-    {
-        if (m_fnRemoteRaceSetup) m_fnRemoteRaceSetup(strText);
-    }
-    std::function<void(const std::string&)> m_fnRemoteRaceSetup;
-    void OnRemoteEntrylist(const std::string& strText) override
-    {
-        if (m_fnRemoteEntrylist) m_fnRemoteEntrylist(strText);
-    }
-    std::function<void(const std::string&)> m_fnRemoteEntrylist;
-    // A linked copy's start request runs as the Start button does.
-    void OnButtonStart() override { CMainDlgCommands::StartButton(m_logic, m_tick); }
-    void OnButtonResetAll() override { m_tick.OnButtonResetAll(); }
-    IMainDlgSurface* GetSurface() override { return &m_logic.Surface(); }
-    structMainTrackRecord GetFirstTrackRecord(int nLane) override { return m_services.GetFirstTrackRecord(nLane); }
-
-private:
-    CBrexovantDlgLogic& m_logic;
-    CMainTick& m_tick;
-    CMainDlgServices& m_services;
 };

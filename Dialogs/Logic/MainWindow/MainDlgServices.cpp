@@ -11,7 +11,7 @@
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
-#include "Dialogs/Logic/Results/ResultDlgLogic.h"
+#include "Dialogs/Logic/Results/ResultDlgOpener.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/Publish.h"

@@ -9,7 +9,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Timing/PowerRelay.h"
-#include "Platform/SoundOutput.h"
+#include "Platform/AlsaSoundOutput.h"
 
 #include <chrono>
 #include <thread>

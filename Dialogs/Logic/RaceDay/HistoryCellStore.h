@@ -8,6 +8,7 @@
 
 #include "CoreCode/Records/HistoryFileTable.h"
 #include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/Common/ReportRowSource.h"
 
 #include <cstdint>
 #include <memory>

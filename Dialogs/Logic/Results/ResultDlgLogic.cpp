@@ -15,6 +15,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/Common/ReportList.h"
+#include "Dialogs/Logic/Results/ResultDlgServices.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/Publish.h"
 

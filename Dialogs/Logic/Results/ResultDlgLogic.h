@@ -6,7 +6,6 @@
 #pragma once
 
 #include "Dialogs/Logic/Common/ColManager.h"
-#include "Platform/ProcessService.h"
 #include "RaceManagers/ResultPageSink.h"
 
 #include <cstdint>
@@ -17,53 +16,12 @@
 class CPrintListLayout;
 class CRaceManagerBase;
 class CReportList;
-class CResultDlgLogic;
 
 // Column flags of the result page (the race formats' format byte).
 enum : int {
     RESULT_COL_NOSORT = 0x01,   // a heading click does nothing
     RESULT_COL_NUMERIC = 0x02,  // sorted as numbers (race times by their value)
 };
-
-// The parts of the program the result dialog hands work to: the statistics
-// window, the HTML result page and diplomas. The do-nothing form does nothing.
-class IResultDlgServices
-{
-public:
-    virtual ~IResultDlgServices() = default;
-    // The statistics window with the dialog's run values.
-    virtual void RunStatistics(bool /*bAutomaticRun*/, bool /*bNoIndex*/, int /*nStatisticsHeat*/) {}
-    // Publishes the page as shown (rows in the list's order).
-    virtual void PublishWebPage(CResultDlgLogic& /*dlg*/, CReportList& /*list*/) {}
-    // The diploma of a position (result page) or of a lane (lap-record page).
-    virtual void MakeDiploma(CResultDlgLogic& /*dlg*/, CReportList& /*list*/, int /*nPosition*/) {}
-    virtual void MakeTrackRecordDiploma(CResultDlgLogic& /*dlg*/, CReportList& /*list*/, int /*nLane*/) {}
-};
-// Never null: the do-nothing form until a service is installed.
-class CResultDlgServicesSeam : public CProcessService<CResultDlgServicesSeam, IResultDlgServices>
-{
-public:
-    static constexpr const char* kName = "ResultDlgServices";
-};
-inline IResultDlgServices& ResultDlgServices() { return CResultDlgServicesSeam::Get(); }
-
-// Who opens the result dialog for the main window's logic: the result page of
-// the current race format and the lap-record page. The do-nothing form opens
-// nothing (a program without windows).
-class IResultDlgOpener
-{
-public:
-    virtual ~IResultDlgOpener() = default;
-    virtual void OnButtonResultExecute(int /*nStatisticsHeat*/, bool /*bAutomaticRun*/, bool /*bNoIndex*/) {}
-    virtual void OnBnClickedButtonTrackRecordExecute(bool /*bAutomaticRun*/, bool /*bNoIndex*/) {}
-};
-// Never null: the do-nothing form until an opener is installed.
-class CResultDlgOpenerSeam : public CProcessService<CResultDlgOpenerSeam, IResultDlgOpener>
-{
-public:
-    static constexpr const char* kName = "ResultDlgOpener";
-};
-inline IResultDlgOpener& ResultDlgOpener() { return CResultDlgOpenerSeam::Get(); }
 
 class CResultDlgLogic : public IResultPageSink
 {

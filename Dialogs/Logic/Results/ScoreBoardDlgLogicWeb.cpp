@@ -18,8 +18,8 @@
 #include "Platform/Calendar.h"
 #include "Platform/RandomSource.h"
 #include "RaceManagers/RaceManagerBase.h"
-#include "Transfer/FTPProcessor.h"
 #include "Transfer/Publish.h"
+#include "Transfer/UploadQueue.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,5 @@
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"
 
-#include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
@@ -18,10 +17,11 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/Common/PersistComboMemoryList.h"
 #include "Dialogs/Logic/Common/UserErrorReport.h"
-#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Dialogs/Logic/Setup/SetupDlgValidation.h"
 #include "Platform/IniFile.h"
+#include "Platform/IniReadOnly.h"
 #include "Platform/PathUtil.h"
 #include "Platform/RandomSource.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -237,20 +237,6 @@ void CSetupDlgData::TakeFromFormats()
 }
 
 int CSetupDlgData::RaceTypeNumber() const { return CUtil::RaceTypeFromText(CUtil::TrimLeft(m_strRaceType, " \t")); }
-
-// ---- openers
-
-void CDefaultRaceSetupOpeners::StartQrHelper() { CExternalProgram::GetInstance()->StartQrHelper(); }
-void CDefaultRaceSetupOpeners::OpenInBrowser(const std::string& strPath)
-{
-    CExternalProgram::GetInstance()->OpenInBrowser(strPath);
-}
-void CDefaultRaceSetupOpeners::OpenFacebookPage() { CExternalProgram::GetInstance()->OpenFacebookPage(); }
-void CDefaultRaceSetupOpeners::PublishAfterWebSettings(const std::string& strRemoteFolder, const std::string& strFile)
-{
-    if (CScoreBoardDlgLogic* pBoard = CScoreBoardDlgLogic::GetInstance())
-        pBoard->ScoreBoardToWEB(strRemoteFolder, strFile, true, true);
-}
 
 // ---- the logic
 

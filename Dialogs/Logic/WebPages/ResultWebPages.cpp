@@ -14,6 +14,7 @@
 #include "Dialogs/Logic/Common/ColManager.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/WebPages/FTPPromptDlgLogic.h"
+#include "Dialogs/Logic/WebPages/FTPPromptRunner.h"
 #include "Platform/Calendar.h"
 #include "Platform/PathUtil.h"
 #include "Platform/RandomSource.h"
@@ -397,21 +398,4 @@ void CResultWebPage::MakeTrackRecordDiploma(int nLane)
     CUtil::ReplaceAll(strText, "[RANDOM]", RandomText());
     CUtil::ReplaceAll(strText, "[DATE]", DateText());
     ShowDiploma(strText);
-}
-
-// ---------------------------------------------------------------- the dialog's services
-
-void CResultPageServices::PublishWebPage(CResultDlgLogic& dlg, CReportList& list)
-{
-    CResultWebPage(dlg, list).OnBnClickedWeb();
-}
-
-void CResultPageServices::MakeDiploma(CResultDlgLogic& dlg, CReportList& list, int nPosition)
-{
-    CResultWebPage(dlg, list).MakeDiploma(nPosition);
-}
-
-void CResultPageServices::MakeTrackRecordDiploma(CResultDlgLogic& dlg, CReportList& list, int nLane)
-{
-    CResultWebPage(dlg, list).MakeTrackRecordDiploma(nLane);
 }

@@ -79,14 +79,3 @@ private:
     CResultDlgLogic& m_dlg;
     CReportList& m_list;
 };
-
-// The result dialog's services for its page: the web page and both diplomas.
-// The statistics window is not its business (RunStatistics stays the
-// do-nothing form); a window that opens it derives from this class.
-class CResultPageServices : public IResultDlgServices
-{
-public:
-    void PublishWebPage(CResultDlgLogic& dlg, CReportList& list) override;
-    void MakeDiploma(CResultDlgLogic& dlg, CReportList& list, int nPosition) override;
-    void MakeTrackRecordDiploma(CResultDlgLogic& dlg, CReportList& list, int nLane) override;
-};

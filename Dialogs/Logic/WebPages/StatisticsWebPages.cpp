@@ -10,6 +10,7 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/WebPages/FTPPromptDlgLogic.h"
+#include "Dialogs/Logic/WebPages/FTPPromptRunner.h"
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"

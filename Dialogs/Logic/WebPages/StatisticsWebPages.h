@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Dialogs/Logic/Results/StatisticsDlgLogic.h"
+#include "Dialogs/Logic/Results/StatisticsDlgServices.h"
 
 #include <string>
 

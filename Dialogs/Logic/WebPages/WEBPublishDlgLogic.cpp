@@ -8,6 +8,7 @@
 #include "Platform/Calendar.h"
 #include "Platform/IniFile.h"
 #include "Transfer/FTPProcessor.h"
+#include "Transfer/Publish.h"
 #include "Transfer/TransferTrace.h"
 
 #include <cstdio>

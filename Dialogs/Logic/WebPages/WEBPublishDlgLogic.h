@@ -9,7 +9,7 @@
 
 #include "CoreCode/Foundation/ColorRef.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
-#include "Transfer/Publish.h"
+#include "Transfer/WebPublishParams.h"
 
 #include <string>
 #include <vector>

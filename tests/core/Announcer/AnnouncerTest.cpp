@@ -2,6 +2,7 @@
 // threads, the item rule, lane names and numbers, the keep-awake thread.
 #include "CoreCode/Announcer/Announcer.h"
 
+#include "CoreCode/Announcer/Speaker.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "LaneTestFixture.h"
 #include "Platform/PathUtil.h"

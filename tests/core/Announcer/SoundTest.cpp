@@ -6,6 +6,7 @@
 #include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "EngineTestBed.h"
+#include "Platform/AlsaSoundOutput.h"
 #include "Platform/PathUtil.h"
 #include "Platform/SoundOutput.h"
 #include "TestSupport.h"

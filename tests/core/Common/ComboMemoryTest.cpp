@@ -1,7 +1,9 @@
 #include "CoreCode/Foundation/ColorRef.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Common/ComboMemory.h"
+#include "Dialogs/Logic/Common/ComboMemoryList.h"
 #include "Dialogs/Logic/Common/ControlTable.h"
+#include "Dialogs/Logic/Common/PersistComboMemoryList.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 

@@ -1,3 +1,5 @@
+#include "Dialogs/Logic/Common/FrameReckoning.h"
+#include "Dialogs/Logic/Common/PlacementStore.h"
 #include "Dialogs/Logic/Common/ResizableLayout.h"
 #include "PlacementFakes.h"
 #include "Platform/IniFile.h"

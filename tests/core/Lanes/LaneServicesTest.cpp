@@ -1,7 +1,7 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
-#include "CoreCode/LinkMessages/LinkSeams.h"
+#include "CoreCode/LinkMessages/LinkRuntime.h"
 #include "LaneTestFixture.h"
 #include "RaceManagers/RaceSetupValues.h"
 

@@ -2,6 +2,7 @@
 // changes and the setting RemoteConnectionType, the port check, the
 // coordination list, the points conversion, the handicap calculators, a
 // refused client and the log lines that fit. The chat logic without a link.
+#include "CoreCode/LinkMessages/LinkHandOver.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"

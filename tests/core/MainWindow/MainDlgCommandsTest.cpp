@@ -19,6 +19,7 @@
 #include "MainDlgFakes.h"
 #include "MainTickFakes.h"
 #include "Platform/HotKeyService.h"
+#include "Platform/HotKeyTable.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"

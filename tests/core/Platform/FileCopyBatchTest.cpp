@@ -2,6 +2,7 @@
 // sync for all of them, not one per file; a batch stopped at any step
 // leaves each target whole or missing, and the next batch makes the rest.
 #include "Platform/AtomicFile.h"
+#include "Platform/FileCopyBatch.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

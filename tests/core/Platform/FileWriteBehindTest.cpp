@@ -13,6 +13,7 @@
 #include "Platform/FileWriteQueue.h"
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
+#include "Platform/ScopedFileWriteWorker.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // as a service whose interface is one function; and every service and hook
 // of the program is listed in the registry under its name.
 #include "Platform/ProcessService.h"
+#include "Platform/ProcessServiceRegistry.h"
 
 #include "ProgramServiceNames.h"
 

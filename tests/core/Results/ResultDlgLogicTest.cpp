@@ -3,6 +3,7 @@
 // per-heat sorts, the lap-record page, the exports byte for byte, diplomas
 // and the steps of the unattended run.
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
+#include "Dialogs/Logic/Results/ResultDlgServices.h"
 
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"

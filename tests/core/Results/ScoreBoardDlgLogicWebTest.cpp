@@ -15,7 +15,7 @@
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "Transfer/FTPProcessor.h"
+#include "Transfer/UploadQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // and a heat race on the lap-timer simulator whose lanes fill the rows.
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/LinkMessages/LinkHandOver.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
@@ -18,6 +19,7 @@
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"
 #include "Dialogs/Logic/MainWindow/RaceControlSeams.h"
+#include "Dialogs/Logic/MainWindow/RaceControlServices.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
 #include "FtpServers.h"

@@ -14,6 +14,7 @@
 #include "MainDlgRaceHarness.h"
 #include "Platform/FileWriteQueue.h"
 #include "Platform/IniFile.h"
+#include "Platform/ScopedFileWriteWorker.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Dialogs/Logic/Results/StatisticsDlgLogic.h"
-#include "Dialogs/Logic/WebPages/ResultWebPages.h"
+#include "Dialogs/Logic/WebPages/ResultPageServices.h"
 #include "Dialogs/Logic/WebPages/StatisticsWebPages.h"
 #include "Dialogs/Logic/WebPages/WEBPublishDlgLogic.h"
 #include "FTPPromptFakes.h"

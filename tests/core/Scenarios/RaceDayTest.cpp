@@ -10,6 +10,7 @@
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
+#include "Dialogs/Logic/EntryList/NullEntryDlgSurface.h"
 #include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "HeatRaceHarness.h"

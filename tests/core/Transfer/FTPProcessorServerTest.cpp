@@ -7,6 +7,7 @@
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
+#include "Transfer/UploadQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
+#include "Transfer/UploadQueue.h"
 
 #include <gtest/gtest.h>
 

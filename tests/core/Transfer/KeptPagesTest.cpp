@@ -12,6 +12,7 @@
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/KeptPages.h"
+#include "Transfer/UploadQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "Platform/AtomicFile.h"
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
-#include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
+#include "Transfer/UploadQueue.h"
 #include "UploadQueueFakes.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // file names and index lines, the index rules of the unattended and the
 // manual run, the track-record page with its missing-template fault,
 // diplomas shown through a stand-in browser, and the escaping of outside text.
+#include "Dialogs/Logic/WebPages/ResultPageServices.h"
 #include "Dialogs/Logic/WebPages/ResultWebPages.h"
 
 #include "CoreCode/Foundation/Util.h"
@@ -18,8 +19,8 @@
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
-#include "Transfer/FTPProcessor.h"
 #include "Transfer/Publish.h"
+#include "Transfer/UploadQueue.h"
 #include "UploadQueueFakes.h"
 
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
+#include "Transfer/UploadQueue.h"
 #include "WebDriverClient.h"
 
 #include <gtest/gtest.h>

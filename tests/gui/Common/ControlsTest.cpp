@@ -1,6 +1,9 @@
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ComboFillTarget.h"
 #include "Dialogs/Common/ExtendedComboBox.h"
+#include "Dialogs/Logic/Common/ComboMemory.h"
+#include "Dialogs/Logic/Common/ComboMemoryList.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

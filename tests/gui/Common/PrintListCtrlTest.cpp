@@ -4,6 +4,8 @@
 #include "Dialogs/Common/PrintListCtrl.h"
 
 #include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/Common/QtListPrinting.h"
+#include "Dialogs/Common/QtPrintMetrics.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "TestSupport.h"
 

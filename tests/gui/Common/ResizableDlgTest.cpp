@@ -1,6 +1,7 @@
 #include "Dialogs/Common/ResizableDlg.h"
 
 #include "CoreCode/Foundation/AppContext.h"
+#include "Dialogs/Logic/Common/PlacementStore.h"
 #include "Include/LargeField.h"
 #include "PlacementFakes.h"
 #include "Platform/IniFile.h"

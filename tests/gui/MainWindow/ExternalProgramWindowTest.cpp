@@ -2,6 +2,7 @@
 // (and so the race tick) running, and the first start shows the install page
 // in the configured browser.
 #include "CoreCode/Desktop/ExternalProgram.h"
+#include "CoreCode/Desktop/WaitPump.h"
 #include "CoreCode/Engine/Engine.h"
 #include "Dialogs/Common/QtWaitPump.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"

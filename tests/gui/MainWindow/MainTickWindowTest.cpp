@@ -18,6 +18,7 @@
 #include "LinkFakes.h"
 #include "MainWindowFixture.h"
 #include "Platform/HotKeyService.h"
+#include "Platform/HotKeyTable.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"

@@ -32,6 +32,7 @@
 #include "Network/LinkServer.h"
 #include "Network/PhoneServerPorts.h"
 #include "Platform/HotKeyService.h"
+#include "Platform/HotKeyTable.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 #include "Transfer/FTP.h"

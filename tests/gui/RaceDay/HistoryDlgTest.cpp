@@ -8,6 +8,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
+#include "Dialogs/RaceDay/QtHistoryFileServices.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"

@@ -14,11 +14,13 @@
 #include "Dialogs/RaceDay/FactoryDlg.h"
 #include "Dialogs/RaceDay/ResetDlg.h"
 #include "Dialogs/RaceDay/ZoneCorrectionDlg.h"
+#include "Dialogs/Setup/QtRaceSetupOpeners.h"
 #include "Dialogs/Setup/SetupDlg.h"
 #include "EngineTestBed.h"
 #include "Include/LargeField.h"
 #include "MainWindowFixture.h"
 #include "Platform/HotKeyService.h"
+#include "Platform/HotKeyTable.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 

@@ -10,6 +10,7 @@
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/Prompts/HighScorePromptDlg.h"
 #include "Dialogs/Prompts/QtUserPrompt.h"
+#include "Dialogs/RaceDay/QtSplashWindow.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"

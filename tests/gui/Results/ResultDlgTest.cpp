@@ -11,6 +11,7 @@
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/MainWindow/MainDlgServices.h"
+#include "Dialogs/Logic/WebPages/ResultPageServices.h"
 #include "Dialogs/Logic/WebPages/ResultWebPages.h"
 #include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "EngineTestBed.h"

@@ -12,6 +12,7 @@
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/QtMainDlgServices.h"
+#include "Dialogs/Results/ScoreBoardUploadOpener.h"
 #include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"

@@ -8,6 +8,7 @@
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Statistics.h"
+#include "Dialogs/Logic/Results/StatisticsDlgServices.h"
 #include "EngineTestBed.h"
 #include "PdfListPrinting.h"
 #include "Platform/IniFile.h"

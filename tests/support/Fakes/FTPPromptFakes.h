@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Dialogs/Logic/WebPages/FTPPromptDlgLogic.h"
+#include "Dialogs/Logic/WebPages/FTPPromptRunner.h"
 
 #include <functional>
 #include <vector>

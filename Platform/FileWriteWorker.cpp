@@ -1,4 +1,4 @@
-#include "Platform/FileWriteQueue.h"
+#include "Platform/FileWriteWorker.h"
 
 #include "Platform/ThreadName.h"
 
@@ -89,14 +89,4 @@ void CFileWriteWorker::Run()
         m_idle.notify_all();
     }
     m_idle.notify_all();
-}
-
-CScopedFileWriteWorker::CScopedFileWriteWorker() : m_pPrevious(CFileWriteQueueSeam::Install(&m_worker)) {}
-
-CScopedFileWriteWorker::~CScopedFileWriteWorker()
-{
-    // Everything handed over is written before the worker goes; what comes
-    // after is written at once by its caller.
-    m_worker.WaitUntilDone();
-    CFileWriteQueueSeam::Install(m_pPrevious);
 }

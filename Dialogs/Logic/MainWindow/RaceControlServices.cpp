@@ -1,4 +1,4 @@
-#include "Dialogs/Logic/MainWindow/RaceControlSeams.h"
+#include "Dialogs/Logic/MainWindow/RaceControlServices.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
