@@ -56,8 +56,7 @@ bool CheckLinkMessage(const std::uint8_t* pMessage, std::uint32_t nLength)
         structSignOn signOn;
         return DecodeSignOn(pMessage, nLength, signOn);
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 

@@ -23,10 +23,8 @@ std::string CLogRing::GetLastLines(int n)
     std::string strResult;
     int nSlot = nIndex;
     for (int i = 0; i < nCount; ++i) {
-        if (strResult.empty())
-            strResult = lines[nSlot];
-        else
-            strResult = lines[nSlot] + "\r\n" + strResult;
+        if (strResult.empty()) strResult = lines[nSlot];
+        else strResult = lines[nSlot] + "\r\n" + strResult;
         nSlot = nSlot == 0 ? eLineCount - 1 : nSlot - 1;
     }
     bNewLines = false;

@@ -38,7 +38,7 @@ public:
     const int nSocket;
     std::atomic<bool> bSignedOn{false};  // written by the owner (and by an arriving OK on the client side)
     CQueue* const pTarget;
-    std::atomic<bool> bAlive{true};      // cleared once, when the thread ends
+    std::atomic<bool> bAlive{true};  // cleared once, when the thread ends
 
 private:
     class CSocketSource;

@@ -30,8 +30,7 @@ bool CQueuedSend::Push(const void* pData, std::uint32_t nLength)
     const auto* pBytes = static_cast<const std::uint8_t*>(pData);
     if (!pBytes || nLength < static_cast<std::uint32_t>(structLinkMessage::eHeaderSize) ||
         static_cast<std::uint32_t>(ReadInt32LE(pBytes)) != nLength) {
-        LinkLog().Add("Link message not sent: its length does not match its " + std::to_string(nLength) + " bytes",
-                      0);
+        LinkLog().Add("Link message not sent: its length does not match its " + std::to_string(nLength) + " bytes", 0);
         return false;
     }
     if (nLength > static_cast<std::uint32_t>(structLinkMessage::eMaxLength)) {

@@ -66,10 +66,8 @@ public:
     void Close(bool bDrain)
     {
         if (!m_pPcm) return;
-        if (bDrain)
-            snd_pcm_drain(m_pPcm);
-        else
-            snd_pcm_drop(m_pPcm);
+        if (bDrain) snd_pcm_drain(m_pPcm);
+        else snd_pcm_drop(m_pPcm);
         snd_pcm_close(m_pPcm);
         m_pPcm = nullptr;
     }

@@ -40,8 +40,7 @@ bool CFileCopyBatch::Commit()
     // 1. Every copy into its temporary file, nothing synced yet.
     for (const structCopy& copy : m_copies) {
         struct stat st;
-        if (::lstat(copy.strTarget.c_str(), &st) == 0 && !(m_bReplaceEmpty && IsEmptyFile(copy.strTarget)))
-            continue;
+        if (::lstat(copy.strTarget.c_str(), &st) == 0 && !(m_bReplaceEmpty && IsEmptyFile(copy.strTarget))) continue;
         const auto itMade = sourceOf.find(copy.strSource);
         const std::string strSource = itMade != sourceOf.end() ? itMade->second : copy.strSource;
         CreateFolders(FolderOf(copy.strTarget));

@@ -32,8 +32,8 @@ private:
     void Run();
 
     std::mutex m_lock;
-    std::condition_variable m_wake;   // work came, the hold ended, or the worker stops
-    std::condition_variable m_idle;   // a piece of work is done
+    std::condition_variable m_wake;  // work came, the hold ended, or the worker stops
+    std::condition_variable m_idle;  // a piece of work is done
     std::deque<std::function<void()>> m_work;
     bool m_bBusy = false;
     bool m_bHeld = false;

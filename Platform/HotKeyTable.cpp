@@ -18,8 +18,7 @@ void CHotKeyTable::Unregister(int nId)
 
 int CHotKeyTable::Find(unsigned nModifiers, int nKey) const
 {
-    auto it = std::find_if(m_arrKeys.begin(), m_arrKeys.end(), [&](const structHotKey& key) {
-        return key.nModifiers == nModifiers && key.nKey == nKey;
-    });
+    auto it = std::find_if(m_arrKeys.begin(), m_arrKeys.end(),
+                           [&](const structHotKey& key) { return key.nModifiers == nModifiers && key.nKey == nKey; });
     return it == m_arrKeys.end() ? 0 : it->nId;
 }

@@ -23,9 +23,10 @@ public:
         std::vector<const CProcessServiceEntry*> vecEntries;
         for (const CProcessServiceEntry* p = s_pFirst.load(std::memory_order_acquire); p; p = p->m_pNext)
             vecEntries.push_back(p);
-        std::sort(vecEntries.begin(), vecEntries.end(), [](const CProcessServiceEntry* a, const CProcessServiceEntry* b) {
-            return std::strcmp(a->Name(), b->Name()) < 0;
-        });
+        std::sort(vecEntries.begin(), vecEntries.end(),
+                  [](const CProcessServiceEntry* a, const CProcessServiceEntry* b) {
+                      return std::strcmp(a->Name(), b->Name()) < 0;
+                  });
         return vecEntries;
     }
 

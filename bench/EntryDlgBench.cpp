@@ -2,6 +2,7 @@
 // out and filled as the dialog opens, a numeric sort of 350 rows that stand
 // in reverse order, and the write-back of the whole grid after OK.
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Wiring/CoreWiring.h"
@@ -10,7 +11,6 @@
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "Dialogs/Logic/EntryList/NullEntryDlgSurface.h"
 #include "FiveRoundEntries.h"
-#include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 

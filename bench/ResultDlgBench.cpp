@@ -5,6 +5,7 @@
 // rows is measured too (goal: under 10 ms), with its ratio to the text export
 // of the same list timed in the same run.
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Wiring/CoreWiring.h"
@@ -12,7 +13,6 @@
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/WebPages/ResultWebPages.h"
 #include "FiveRoundEntries.h"
-#include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 

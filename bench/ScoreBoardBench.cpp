@@ -36,7 +36,8 @@ void WithEngine(benchmark::State& state, const std::function<void(CEngine&)>& bo
     }
     ::setenv("XDG_RUNTIME_DIR", szDir, 1);
     {
-        auto pWiring = std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + std::string(szDir) + "/"});
+        auto pWiring =
+            std::make_unique<CCoreWiring>(std::vector<std::string>{"brexovant", "path=" + std::string(szDir) + "/"});
         CEngine* pEngine = &pWiring->Engine();
         pEngine->SetRaceType(eRaceTypeHeatRace);
         body(*pEngine);

@@ -96,10 +96,7 @@ std::string CDictionary::DefaultLanguage()
     return ::DefaultLanguage();
 }
 
-std::string CDictionary::DefaultText(int nNumber)
-{
-    return ::DefaultText(nNumber);
-}
+std::string CDictionary::DefaultText(int nNumber) { return ::DefaultText(nNumber); }
 
 std::string CDictionary::Get(int nNumber) const
 {

@@ -59,15 +59,9 @@ std::shared_ptr<CRaceManagerBase> CEngine::GetRaceManagerShared()
     return m_pRaceManager;
 }
 
-IRaceFormat* CEngine::CurrentFormat()
-{
-    return m_pRaceManager.get();
-}
+IRaceFormat* CEngine::CurrentFormat() { return m_pRaceManager.get(); }
 
-std::shared_ptr<IRaceFormat> CEngine::CurrentFormatShared()
-{
-    return GetRaceManagerShared();
-}
+std::shared_ptr<IRaceFormat> CEngine::CurrentFormatShared() { return GetRaceManagerShared(); }
 
 void CEngine::ConnectRaceManagerAlarms(bool bConnect)
 {

@@ -37,9 +37,10 @@ std::string CErrorReport::HideSecrets(const std::string& strIniText)
             const std::string strKey = CUtil::Trim(strLine.substr(0, nEq), " \t");
             for (const char* pszSecret : kSecretKeys) {
                 if (EqualsNoCase(strKey, pszSecret)) {
-                    std::string strEol = (!strLine.empty() && strLine.back() == '\n')
-                                             ? (strLine.size() >= 2 && strLine[strLine.size() - 2] == '\r' ? "\r\n" : "\n")
-                                             : "";
+                    std::string strEol =
+                        (!strLine.empty() && strLine.back() == '\n')
+                            ? (strLine.size() >= 2 && strLine[strLine.size() - 2] == '\r' ? "\r\n" : "\n")
+                            : "";
                     strLine = strLine.substr(0, nEq + 1) + kSecretMark + strEol;
                     break;
                 }

@@ -42,15 +42,9 @@ const int kQualModeText[5] = {21, 166, 362, 363, 579};
 const int kStartModeText[6] = {513, 514, 515, 612, 616, 617};
 
 // A name's English text (what the settings file keeps) and the text shown.
-std::string English(int nText)
-{
-    return DefaultText(nText);
-}
+std::string English(int nText) { return DefaultText(nText); }
 
-std::string DictionaryText(int nText)
-{
-    return AppContext().GetText(nText);
-}
+std::string DictionaryText(int nText) { return AppContext().GetText(nText); }
 
 // Appends the text with its non-ASCII and control characters as references;
 // with bMarkup also & < > " '.

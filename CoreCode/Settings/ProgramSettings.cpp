@@ -82,10 +82,7 @@ CProgramSettings::CProgramSettings(const std::string& strIniFile)
     CUtilEnvironmentSeam::InstallIfNone(&m_utilEnvironment);
 }
 
-CProgramSettings::~CProgramSettings()
-{
-    CUtilEnvironmentSeam::Remove(&m_utilEnvironment);
-}
+CProgramSettings::~CProgramSettings() { CUtilEnvironmentSeam::Remove(&m_utilEnvironment); }
 
 CPersistBase* CProgramSettings::GetItem(int nIndex)
 {

@@ -7,20 +7,11 @@
 #include "CoreCode/Singletons/Prediction.h"
 #include "CoreCode/Timing/PowerRelay.h"
 
-void CPartsLapServices::TrackCallStart(int nSource)
-{
-    TrackCallControl().TrackCallStart(nSource);
-}
+void CPartsLapServices::TrackCallStart(int nSource) { TrackCallControl().TrackCallStart(nSource); }
 
-void CPartsLapServices::TrackCallEnd(int nSource)
-{
-    TrackCallControl().TrackCallEnd(nSource);
-}
+void CPartsLapServices::TrackCallEnd(int nSource) { TrackCallControl().TrackCallEnd(nSource); }
 
-bool CPartsLapServices::IsTrackCallActive()
-{
-    return TrackCallControl().IsActive();
-}
+bool CPartsLapServices::IsTrackCallActive() { return TrackCallControl().IsActive(); }
 
 int CPartsLapServices::GetPowerState()
 {
@@ -28,15 +19,9 @@ int CPartsLapServices::GetPowerState()
     return p ? p->GetState() : ePowerOff;
 }
 
-void CPartsLapServices::LaneOff(int nLane)
-{
-    CPowerRelay::GetInstance()->LaneOff(nLane);
-}
+void CPartsLapServices::LaneOff(int nLane) { CPowerRelay::GetInstance()->LaneOff(nLane); }
 
-void CPartsLapServices::LaneOn(int nLane, bool bDefer)
-{
-    CPowerRelay::GetInstance()->LaneOn(nLane, bDefer);
-}
+void CPartsLapServices::LaneOn(int nLane, bool bDefer) { CPowerRelay::GetInstance()->LaneOn(nLane, bDefer); }
 
 int64_t CPartsLapServices::GetPowerOffRaceTime()
 {
@@ -64,10 +49,7 @@ void CPartsLapServices::AdjustPrediction(int nEntry, double dOld, double dNew)
     CPrediction::GetInstance()->AdjustPrediction(nEntry, dOld, dNew);
 }
 
-double CPartsLapServices::GetRecordTime(int nLane, int nPlace)
-{
-    return TrackRecordStore().GetTime(nLane, nPlace);
-}
+double CPartsLapServices::GetRecordTime(int nLane, int nPlace) { return TrackRecordStore().GetTime(nLane, nPlace); }
 
 std::string CPartsLapServices::GetRecordTimeText(int nLane, int nPlace)
 {

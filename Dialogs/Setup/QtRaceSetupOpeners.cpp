@@ -18,10 +18,7 @@
 #include <QFileDialog>
 #include <QTimer>
 
-bool CQtRaceSetupOpeners::RunTrackSetup(void* pParent)
-{
-    return RunTrackSetupDialog(static_cast<QWidget*>(pParent));
-}
+bool CQtRaceSetupOpeners::RunTrackSetup(void* pParent) { return RunTrackSetupDialog(static_cast<QWidget*>(pParent)); }
 
 bool CQtRaceSetupOpeners::RunProgramSetup(void* pParent)
 {

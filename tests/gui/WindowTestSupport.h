@@ -6,10 +6,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QString>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QString>
 #include <QTest>
 #include <QTimer>
 
@@ -22,10 +22,7 @@
 // PumpEvents)): runs the Qt event loop over what is pending, deferred
 // deletions included, and sleeps 5 ms, so that windows, timers and what
 // other threads hand to the GUI thread go on while a test waits.
-inline void PumpEvents()
-{
-    QTest::qWait(5);
-}
+inline void PumpEvents() { QTest::qWait(5); }
 
 // The file for a picture in the artifacts folder (made when missing).
 inline QString ArtifactFile(const QString& strName)

@@ -7,6 +7,7 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
@@ -15,7 +16,6 @@
 #include "EngineTestBed.h"
 #include "LapFakes.h"
 #include "MainTickFakes.h"
-#include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
@@ -108,10 +108,11 @@ protected:
     {
         const double dLaps = m_pEngine->GetLane(nLane).dStintLaps;
         CChronzet::GetInstance()->SimulateLaneNow(nLane);
-        WaitUntil([&] { return m_pEngine->GetLane(nLane).dStintLaps != dLaps; }, 2000, [this] {
-            Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
+        WaitUntil([&] { return m_pEngine->GetLane(nLane).dStintLaps != dLaps; }, 2000,
+                  [this] {
+                      Tick();
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  });
     }
     // Drives the stint now started: lane k passes laps[k] times, 4 s apart;
     // then the time runs out and the stint ends.

@@ -115,10 +115,11 @@ protected:
         Step(nMs);
         const double dLaps = m_pEngine->GetLane(nLane).dStintLaps;
         CChronzet::GetInstance()->SimulateLaneNow(nLane);
-        WaitUntil([&] { return m_pEngine->GetLane(nLane).dStintLaps != dLaps; }, 2000, [this] {
-            Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
+        WaitUntil([&] { return m_pEngine->GetLane(nLane).dStintLaps != dLaps; }, 2000,
+                  [this] {
+                      Tick();
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  });
         ASSERT_GT(m_pEngine->GetLane(nLane).dStintLaps, dLaps);
     }
     // The time of the run runs out; the run ends and the next one is shown.

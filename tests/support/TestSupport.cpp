@@ -16,14 +16,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 CTempDir::CTempDir()
 {
@@ -294,10 +294,8 @@ bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs, const std
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        if (fnMeanwhile)
-            fnMeanwhile();
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (fnMeanwhile) fnMeanwhile();
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }

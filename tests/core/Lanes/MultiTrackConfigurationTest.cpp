@@ -4,12 +4,12 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
 #include "LinkFakes.h"
-#include "CoreCode/RaceModel/RaceType.h"
 #include "Network/LinkServer.h"
 #include "Platform/TcpSocket.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
@@ -271,10 +271,11 @@ TEST(MultiTrackConfigurationThreads, AClientReconnectingWhileTheHeatRaceReadsThe
     EXPECT_GT(nReads, 100);
     EXPECT_GT(nWithBothTracks, 0);
     // Once the last connection is swept and the tick has run, only this track is left.
-    WaitUntil([] { return CMultiTrackConfiguration::GetInstance()->GetRecords().size() == 1; }, 2000, [&] {
-        board.ScoreboardTimerTick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
+    WaitUntil([] { return CMultiTrackConfiguration::GetInstance()->GetRecords().size() == 1; }, 2000,
+              [&] {
+                  board.ScoreboardTimerTick();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              });
     EXPECT_EQ(CMultiTrackConfiguration::GetInstance()->GetRecords().size(), 1u);
     EXPECT_EQ(CMultiTrackConfiguration::GetInstance()->GetFirstLaneNumber(2), 1);
     pServer->Stop();

@@ -111,10 +111,7 @@ protected:
         m_bed.DestroyEngine();
         CWatch::DestroyInstance();
     }
-    void SetClock()
-    {
-        m_calendar.emplace(2026, 5, 14, 21, 4, 11);
-    }
+    void SetClock() { m_calendar.emplace(2026, 5, 14, 21, 4, 11); }
     // Lanes 1 and 2 with drivers, laps and best laps.
     void FillLanes()
     {

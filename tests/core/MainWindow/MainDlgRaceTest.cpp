@@ -10,6 +10,7 @@
 #include "CoreCode/RaceControl/LaneCountdown.h"
 #include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
@@ -30,7 +31,6 @@
 #include "MainDlgFakes.h"
 #include "MainDlgRaceHarness.h"
 #include "MainTickFakes.h"
-#include "CoreCode/RaceModel/RaceType.h"
 #include "Platform/HotKeyService.h"
 #include "SurfaceFakes.h"
 #include "TestSupport.h"
@@ -429,10 +429,11 @@ TEST_F(MainDlgRace, SimulationButtons)
     Step(4000);
     const double dLaps = m_pEngine->GetLane(1).dStintLaps;
     m_pCommands->OnButtonSim(1);
-    WaitUntil([&] { return m_pEngine->GetLane(1).dStintLaps != dLaps; }, 2000, [this] {
-        Tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    WaitUntil([&] { return m_pEngine->GetLane(1).dStintLaps != dLaps; }, 2000,
+              [this] {
+                  Tick();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              });
     EXPECT_EQ(m_pEngine->GetLane(1).dStintLaps, dLaps + 1);
 }
 

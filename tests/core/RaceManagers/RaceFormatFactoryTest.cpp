@@ -3,8 +3,8 @@
 // engine's formats while it is installed; an empty one installed leaves the
 // program's formats in place.
 #include "CoreCode/Engine/Engine.h"
-#include "EngineTestBed.h"
 #include "CoreCode/RaceModel/RaceType.h"
+#include "EngineTestBed.h"
 #include "RaceManagers/Formats/RaceManagerBestOfRounds.h"
 #include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"

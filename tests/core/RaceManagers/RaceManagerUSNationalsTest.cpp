@@ -4,6 +4,7 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/Common/ColManager.h"
@@ -14,7 +15,6 @@
 #include "EntryDlgFakes.h"
 #include "FormatFakes.h"
 #include "HeatRaceHarness.h"
-#include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
 
 #include <gtest/gtest.h>

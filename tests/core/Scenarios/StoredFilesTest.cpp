@@ -117,8 +117,8 @@ std::vector<structFileKind> FileKinds()
          }},
         {"statistics export", "Stats.txt", false, old("Stats.txt", "old statistics\r\n"),
          [] { CStatistics::GetInstance()->ExportText(AppContext().GetDataPath() + "Stats.txt"); }, "", nullptr, true},
-        {"result export", "Result.txt", false, old("Result.txt", "old result\r\n"), text("Result.txt", strLongText),
-         "", nullptr, true},
+        {"result export", "Result.txt", false, old("Result.txt", "old result\r\n"), text("Result.txt", strLongText), "",
+         nullptr, true},
         {"entry-list export", "EntryLists/Club.txt", false, old("EntryLists/Club.txt", "Ann\r\n"),
          text("EntryLists/Club.txt", strLongText)},
         {"scoreboard export", "Board.txt", false, old("Board.txt", "old board\r\n"),
@@ -134,9 +134,10 @@ std::vector<structFileKind> FileKinds()
          old("ErrorReport_260514_210411.txt", "an older report\r\n"),
          [] {
              CErrorReport::WriteErrorReport(AppContext().GetDataPath() + "ErrorReport_260514_210411.txt", "kill test",
-                                         nullptr);
+                                            nullptr);
          },
-         "", [](const std::string& s) {
+         "",
+         [](const std::string& s) {
              return s.rfind("This is an automated error report: ", 0) == 0 &&
                     s.find("\nError: kill test\n") != std::string::npos &&
                     s.find("\n*** BrexovantEntry.ini ***\n") != std::string::npos;

@@ -1,11 +1,11 @@
 #include "CoreCode/Singletons/Prediction.h"
 
 #include "CoreCode/RaceModel/LapServices.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "EngineTestBed.h"
-#include "CoreCode/RaceModel/RaceType.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 

@@ -457,11 +457,12 @@ TEST(SimulationLink, ReplayedPassingsKeepTheRecordedLapTimes)
     // The link's reader queues what the simulator reports.
     CChronzet* pLink = CChronzet::GetInstance();
     std::vector<double> vecTimes[2];
-    WaitUntil([&] { return vecTimes[0].size() + vecTimes[1].size() >= 5; }, 2000, [&] {
-        for (int n = 0; n < 2; ++n)
-            while (pLink->PopLaneEvent(n)) vecTimes[n].push_back(engine.m_lanes[n].dDetectionTime);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    });
+    WaitUntil([&] { return vecTimes[0].size() + vecTimes[1].size() >= 5; }, 2000,
+              [&] {
+                  for (int n = 0; n < 2; ++n)
+                      while (pLink->PopLaneEvent(n)) vecTimes[n].push_back(engine.m_lanes[n].dDetectionTime);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              });
     ASSERT_EQ(vecTimes[0].size(), 3u);
     ASSERT_EQ(vecTimes[1].size(), 2u);
     EXPECT_NEAR(vecTimes[0][1] - vecTimes[0][0], 4.25, 1e-9);
@@ -489,11 +490,12 @@ TEST(SimulationLink, ReplayFeederEndsByItselfAfterTheList)
     EXPECT_FALSE(pSim->IsFeederRunning());
     CChronzet* pLink = CChronzet::GetInstance();
     int nPassings[8] = {};
-    WaitUntil([&] { return nPassings[2] + nPassings[3] >= 3; }, 1000, [&] {
-        for (int n = 0; n < 8; ++n)
-            while (pLink->PopLaneEvent(n)) ++nPassings[n];
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    });
+    WaitUntil([&] { return nPassings[2] + nPassings[3] >= 3; }, 1000,
+              [&] {
+                  for (int n = 0; n < 8; ++n)
+                      while (pLink->PopLaneEvent(n)) ++nPassings[n];
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              });
     EXPECT_EQ(nPassings[2], 2);
     EXPECT_EQ(nPassings[3], 1);
     EXPECT_EQ(nPassings[0] + nPassings[1] + nPassings[4] + nPassings[5] + nPassings[6] + nPassings[7], 0);

@@ -1,11 +1,11 @@
 #include "CoreCode/Singletons/Statistics.h"
 
 #include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "EngineTestBed.h"
 #include "LaneTestFixture.h"
 #include "LinkFakes.h"
-#include "CoreCode/RaceModel/RaceType.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Common/ColorButton.h"
@@ -17,7 +18,6 @@
 #include "FormatFakes.h"
 #include "Include/LargeField.h"
 #include "MainTickFakes.h"
-#include "CoreCode/RaceModel/RaceType.h"
 
 #include <QAbstractButton>
 #include <QApplication>

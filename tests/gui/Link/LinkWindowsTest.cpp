@@ -105,8 +105,9 @@ TEST_F(LinkWindowsTest, PhoneWindowFollowsTheListeningServer)
 
     // Freed: a press starts it.
     pDlg->OnBnClickedButtonStartStopServer();
-    ASSERT_TRUE(WaitUntil([&] { return Caption(*pDlg, IDC_PCS_STARTSTOP) == "Personal Connection\nServer\nis running"; },
-                          10000, PumpEvents))
+    ASSERT_TRUE(
+        WaitUntil([&] { return Caption(*pDlg, IDC_PCS_STARTSTOP) == "Personal Connection\nServer\nis running"; }, 10000,
+                  PumpEvents))
         << Caption(*pDlg, IDC_PCS_LOG);
     EXPECT_EQ(pButton->FaceColor(), RGB(204, 255, 153));
     const std::string strAddress = "http://" + CLinkClient::GetLocalAddress() + ":8080";

@@ -196,10 +196,11 @@ public:
     // The wait status once the program ended; false after nTimeoutMs.
     bool WaitForExit(int nTimeoutMs, int& nStatus, const std::function<void()>& fnMeanwhile = {})
     {
-        const bool bEnded = WaitUntil([&] { return ::waitpid(m_pid, &nStatus, WNOHANG) == m_pid; }, nTimeoutMs, [&] {
-            if (fnMeanwhile) fnMeanwhile();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
+        const bool bEnded = WaitUntil([&] { return ::waitpid(m_pid, &nStatus, WNOHANG) == m_pid; }, nTimeoutMs,
+                                      [&] {
+                                          if (fnMeanwhile) fnMeanwhile();
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                      });
         if (bEnded) m_pid = -1;
         return bEnded;
     }

@@ -122,7 +122,12 @@ TEST(MyMsgDlg, OpeningFromAnotherThreadReturnsAtOnceAndItsOwnerCanCloseIt)
     std::thread owner([pHandle]() { pHandle->Close(); });
     owner.join();
     EXPECT_TRUE(pHandle->IsClosed());
-    WaitUntil([&] { FlushDeletes(); return pDlg.isNull(); }, 5000, PumpEvents);
+    WaitUntil(
+        [&] {
+            FlushDeletes();
+            return pDlg.isNull();
+        },
+        5000, PumpEvents);
     EXPECT_TRUE(pDlg.isNull());
 
     // A window its owner closed before it stood is never shown.
@@ -271,12 +276,14 @@ TEST(FileDlg2, ThumbnailCommandShowsPicturesAsLargeIcons)
     EXPECT_GE(pList->iconSize().width(), 64);
     // Each picture's icon is the picture itself.
     QSize sizeIcon = pList->iconSize();
-    WaitUntil([&] {
-        QModelIndex index = pModel->index(QString::fromStdString(dir.File("anna.png")));
-        QIcon icon = pModel->data(index, Qt::DecorationRole).value<QIcon>();
-        QImage img = icon.pixmap(sizeIcon).toImage();
-        return !img.isNull() && img.pixelColor(img.width() / 2, img.height() / 2) == QColor(255, 0, 0);
-    }, 5000, PumpEvents);
+    WaitUntil(
+        [&] {
+            QModelIndex index = pModel->index(QString::fromStdString(dir.File("anna.png")));
+            QIcon icon = pModel->data(index, Qt::DecorationRole).value<QIcon>();
+            QImage img = icon.pixmap(sizeIcon).toImage();
+            return !img.isNull() && img.pixelColor(img.width() / 2, img.height() / 2) == QColor(255, 0, 0);
+        },
+        5000, PumpEvents);
     for (const auto& [name, color] : {std::pair{"anna.png", QColor(255, 0, 0)}, std::pair{"bert.jpg", QColor(0, 0, 255)}}) {
         SCOPED_TRACE(name);
         QModelIndex index = pModel->index(QString::fromStdString(dir.File(name)));

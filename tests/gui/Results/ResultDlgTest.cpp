@@ -4,6 +4,7 @@
 #include "Dialogs/Results/ResultDlg.h"
 
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Records/HistoryViewer.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
@@ -16,7 +17,6 @@
 #include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "EngineTestBed.h"
 #include "PdfListPrinting.h"
-#include "CoreCode/RaceModel/RaceType.h"
 #include "Platform/IniFile.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "CoreCode/Engine/Engine.h"
-#include "EngineTestBed.h"
 #include "CoreCode/RaceModel/RaceType.h"
+#include "EngineTestBed.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 
