@@ -5,8 +5,9 @@ The program's folders stand on floors, listed below bottom first. A file
 includes headers of its own floor and of the floors below it, never of a
 floor above. Besides: the engine never includes a race format, nothing below
 the windows includes Qt, product code never includes tests, benchmarks or
-tools, and an include line names a header that exists, from the top of the
-tree.
+tools, an include line names a header that exists, from the top of the tree,
+and no circle of the include graph holds more than MAX_CIRCLE units (a unit:
+a header with the .cpp files whose names extend its name, in its folder).
 
 Run from anywhere: check-includes.py [SOURCE_FOLDER]. Prints every include
 line that breaks a rule and exits 1 when there is one; CTest runs it as
@@ -48,6 +49,10 @@ FORMATS = "RaceManagers/Formats/"
 # check's tests hold it so.
 EXCEPTIONS = set()
 
+# The most units a circle of includes may hold (units that need each other
+# at once stand together; a larger circle is a tangle to untie).
+MAX_CIRCLE = 5
+
 PRODUCT = sorted({folder.split("/")[0] for _, folders in LAYERS for folder in folders})
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 ANGLED = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
@@ -87,12 +92,78 @@ def product_files(root):
                     yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
 
 
+def unit_of(path, headers):
+    """The unit a file belongs to: a header is its own; a .cpp belongs to the
+    header of its folder whose name it extends the most (EngineLaps.cpp to
+    Engine.h), else stands alone."""
+    if path.endswith(".h"):
+        return path[:-2]
+    folder, name = os.path.split(path)
+    stem = os.path.splitext(name)[0]
+    best = ""
+    for header in headers.get(folder, ()):
+        if stem.startswith(header) and len(header) > len(best):
+            best = header
+    return os.path.join(folder, best) if best else os.path.splitext(path)[0]
+
+
+def circles(edges):
+    """The strongly connected parts of the graph with two or more units."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+    counter = [0]
+
+    def visit(start):
+        # Tarjan's algorithm, iterative (the graph may be deep).
+        work = [(start, iter(sorted(edges.get(start, ()))))]
+        index[start] = low[start] = counter[0]
+        counter[0] += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, children = work[-1]
+            child = next(children, None)
+            if child is not None:
+                if child not in index:
+                    index[child] = low[child] = counter[0]
+                    counter[0] += 1
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(sorted(edges.get(child, ())))))
+                elif child in on_stack:
+                    low[node] = min(low[node], index[child])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                part = []
+                while True:
+                    unit = stack.pop()
+                    on_stack.discard(unit)
+                    part.append(unit)
+                    if unit == node:
+                        break
+                if len(part) > 1:
+                    found.append(sorted(part))
+
+    for unit in sorted(edges):
+        if unit not in index:
+            visit(unit)
+    return found
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     problems = []
     used_exceptions = set()
     unplaced = set()
-    for source in sorted(product_files(root)):
+    files = sorted(product_files(root))
+    headers = {}
+    for path in files:
+        if path.endswith(".h"):
+            headers.setdefault(os.path.dirname(path), []).append(os.path.basename(path)[:-2])
+    edges = {}
+    for source in files:
         if floor_of(source) is None:
             unplaced.add(os.path.dirname(source) + "/")
             continue
@@ -102,6 +173,8 @@ def main():
             if "/" in target and not os.path.exists(os.path.join(root, target)):
                 problems.append(f"{source}: {target}: no such file (headers are named from the top of the tree)")
                 continue
+            if "/" in target:
+                edges.setdefault(unit_of(source, headers), set()).add(unit_of(target, headers))
             rule = broken_rule(source, target)
             if rule and f"{source} -> {target}" in EXCEPTIONS:
                 used_exceptions.add(f"{source} -> {target}")
@@ -111,6 +184,10 @@ def main():
             for target in ANGLED.findall(text):
                 if re.match(r"Q[A-Za-z]|Qt", target):
                     problems.append(f"{source}: <{target}>: the core never includes Qt")
+    for units in circles(edges):
+        if len(units) > MAX_CIRCLE:
+            problems.append(f"{', '.join(units)}: a circle of {len(units)} units includes itself "
+                            f"(at most {MAX_CIRCLE}): untie it")
     for folder in sorted(unplaced):
         problems.append(f"{folder}: the folder stands on no floor (add it to LAYERS and to the map)")
     for line in sorted(EXCEPTIONS - used_exceptions):

@@ -163,6 +163,27 @@ class BrokenTrees(unittest.TestCase):
                 words = [part for part in rule.split("  ") if part.strip()]
                 self.assertTrue(any(all(w.strip() in tree[4] for w in words) for tree in BROKEN_TREES), rule)
 
+    def test_a_circle_of_more_than_five_units_fails(self):
+        # Six headers of one floor in a ring; a .cpp belongs to the header
+        # whose name it extends (Lap2Pass.cpp is Lap2's), so its include
+        # closes the ring. Five in a ring pass.
+        def ring(count):
+            tree = dict(CLEAN_TREE)
+            for n in range(1, count + 1):
+                tree[f"CoreCode/Lanes/Lap{n}.h"] = "#pragma once\n"
+            for n in range(1, count + 1):
+                target = f"CoreCode/Lanes/Lap{n % count + 1}.h"
+                tree[f"CoreCode/Lanes/Lap{n}Pass.cpp"] = f'#include "CoreCode/Lanes/Lap{n}.h"\n#include "{target}"\n'
+            return tree
+
+        code, lines = run_check(ring(5), exceptions=[])
+        self.assertEqual(code, 0, lines)
+        code, lines = run_check(ring(6), exceptions=[])
+        self.assertEqual(code, 1, lines)
+        self.assertEqual(len(lines), 2, lines)
+        self.assertTrue(lines[0].startswith("CoreCode/Lanes/Lap1, CoreCode/Lanes/Lap2,"), lines[0])
+        self.assertIn("a circle of 6 units includes itself (at most 5)", lines[0])
+
     def test_a_folder_on_no_floor_fails(self):
         code, lines = run_check({**CLEAN_TREE, "CoreCode/Gadgets/Gadget.h": "#pragma once\n"}, exceptions=[])
         self.assertEqual(code, 1, lines)
