@@ -29,7 +29,7 @@
 #include "../tests/support/Fakes/MainDlgFakes.h"
 #include "../tests/support/Peers/PtyDevice.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/GuiThreadCallQueue.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"

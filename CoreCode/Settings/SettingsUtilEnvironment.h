@@ -5,7 +5,7 @@
 // own reads the values through it.
 #pragma once
 
-#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Foundation/UtilEnvironment.h"
 #include "CoreCode/Settings/PersistBase.h"
 
 class CSettingsUtilEnvironment : public CDefaultUtilEnvironment
