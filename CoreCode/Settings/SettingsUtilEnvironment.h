@@ -6,7 +6,9 @@
 #pragma once
 
 #include "CoreCode/Foundation/UtilEnvironment.h"
-#include "CoreCode/Settings/PersistBase.h"
+#include "CoreCode/Settings/PersistBool.h"
+#include "CoreCode/Settings/PersistDouble.h"
+#include "CoreCode/Settings/PersistLong.h"
 
 class CSettingsUtilEnvironment : public CDefaultUtilEnvironment
 {
