@@ -1,10 +1,10 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 
+#include "CoreCode/Dictionary/LanguageSetting.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
-#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Settings/SettingsDefaults.h"
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"
@@ -17,20 +17,6 @@ std::string TranslatedTextTable[CDictionary::eTextCount + 1];
 std::atomic<CDictionary*> CDictionary::s_pInstance{nullptr};
 
 namespace {
-class CStoredLanguageSetting : public ILanguageSetting
-{
-public:
-    std::string Get() override
-    {
-        if (g_pSettings) return g_pSettings->Language.Get();
-        return CDictionary::DefaultLanguage();
-    }
-    void Set(const std::string& strLanguage) override
-    {
-        if (g_pSettings) g_pSettings->Language.Set(strLanguage);
-    }
-};
-
 const char* const kUnableToLocate = "Unable to locate the language translation file: ";
 
 // Reads a translation file as text; false when it is no readable regular file.
@@ -83,12 +69,6 @@ CDictionary* CDictionary::GetInstance()
 void CDictionary::DestroyInstance()
 {
     delete s_pInstance.exchange(nullptr);
-}
-
-ILanguageSetting& CLanguageSettingSeam::DefaultForm()
-{
-    static CStoredLanguageSetting s_stored;
-    return s_stored;
 }
 
 std::string CDictionary::DefaultLanguage()

@@ -6,31 +6,10 @@
 
 #include "CoreCode/Foundation/DefaultTexts.h"
 #include "CoreCode/Foundation/LoadedTexts.h"
-#include "Platform/ProcessService.h"
 
 #include <atomic>
 #include <string>
 #include <vector>
-
-// Where the language name is read and, for the migration of retired names,
-// written.
-class ILanguageSetting
-{
-public:
-    virtual ~ILanguageSetting() = default;
-    virtual std::string Get() = 0;
-    virtual void Set(const std::string& strLanguage) = 0;
-};
-
-// The setting Language of the settings store (g_pSettings), and without a
-// store its default, unless a test installed a language of its own.
-class CLanguageSettingSeam : public CProcessService<CLanguageSettingSeam, ILanguageSetting>
-{
-public:
-    static constexpr const char* kName = "LanguageSetting";
-    static ILanguageSetting& DefaultForm();  // the settings store's
-};
-inline ILanguageSetting& LanguageSetting() { return CLanguageSettingSeam::Get(); }
 
 class CDictionary : public ILoadedTexts
 {

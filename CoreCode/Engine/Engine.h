@@ -12,6 +12,7 @@
 #include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Settings/RaceStateReceiver.h"
 
 #include <atomic>
 #include <cstdint>

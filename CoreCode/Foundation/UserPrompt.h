@@ -4,11 +4,11 @@
 // standard error; tests install a recording fake with scripted answers.
 #pragma once
 
+#include "CoreCode/Foundation/MessageWindow.h"
 #include "Platform/ProcessService.h"
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -33,28 +33,6 @@ enum : unsigned {
 
 // Answers.
 enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
-
-// The caller's handle on a message window. It stays valid after the window
-// is gone: IsClosed reports true from the moment the window was dismissed
-// (OK, Escape, its close box), could not be shown, or was closed by Close.
-class CMessageWindow
-{
-public:
-    bool IsClosed() const;
-    // Closes the window when it is still open (its owner replaces it).
-    void Close();
-
-    // For the forms that show the window: marks it dismissed, and installs
-    // what closes the window (run at most once, outside the handle's lock;
-    // at once when the handle was closed before the window stood).
-    void MarkClosed();
-    void SetCloser(std::function<void()> fnClose);
-
-private:
-    mutable std::mutex m_lock;
-    bool m_bClosed = false;
-    std::function<void()> m_fnClose;
-};
 
 // The prompt and caption of the error-report description window.
 inline constexpr const char* RTE_DLG_CAPTION = "RunTime Error - Dialog";

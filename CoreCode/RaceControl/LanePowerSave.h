@@ -2,6 +2,7 @@
 // test switches lanes one by one, and put back after it. GUI thread.
 #pragma once
 
+#include "CoreCode/RaceControl/PowerSituation.h"
 #include "CoreCode/RaceControl/RaceService.h"
 
 #include <cstdint>

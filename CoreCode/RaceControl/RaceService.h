@@ -1,11 +1,11 @@
 // What the small race-control services beside the track call share (drive
 // home, warm-up, the track test's power save, the companion notices, the lane
 // countdowns): each is one instance created on first use, which the engine
-// deletes at shut-down; three of them keep the power situation they found.
+// deletes at shut-down. Three of them keep the power situation they found
+// (PowerSituation.h).
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 
 // One instance per class, created on first use.
@@ -35,18 +35,4 @@ public:
 private:
     static inline std::atomic<T*> s_pInstance{nullptr};
     static inline std::mutex s_lock;
-};
-
-// The lanes' counting flags, the powered lanes and the power state, kept
-// while a service holds the track power for its own purpose.
-struct structPowerSituation
-{
-    unsigned char bCounting[8] = {};
-    uint8_t nPoweredLanes = 0;
-    int nPowerState = 0;
-    // Saves the situation and clears every lane's counting flag.
-    void SaveAndStopCounting();
-    void RestoreCounting() const;
-    // All lanes off into the saved state, then the saved lanes on.
-    void RestorePower() const;
 };

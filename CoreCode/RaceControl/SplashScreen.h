@@ -4,21 +4,11 @@
 // windows) no splash is shown.
 #pragma once
 
+#include "CoreCode/RaceControl/SplashWindow.h"
 #include "Platform/ProcessService.h"
 
 #include <memory>
 #include <string>
-
-// One splash as it stands on screen; destroying the handle closes the
-// window when it is still open.
-class ISplashWindow
-{
-public:
-    virtual ~ISplashWindow() = default;
-    // False once the window has closed itself (its display time ran out, a
-    // key or a left click).
-    virtual bool IsOpen() const = 0;
-};
 
 class ISplashScreen
 {

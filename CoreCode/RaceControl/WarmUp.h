@@ -3,6 +3,7 @@
 // counting as they were. GUI thread.
 #pragma once
 
+#include "CoreCode/RaceControl/PowerSituation.h"
 #include "CoreCode/RaceControl/RaceService.h"
 
 #include <atomic>

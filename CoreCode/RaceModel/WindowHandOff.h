@@ -4,7 +4,6 @@
 // then work handed off is dropped (there is no window to touch).
 #pragma once
 
-#include "CoreCode/RaceModel/EngineInbox.h"
 #include "Platform/ProcessService.h"
 
 #include <functional>
@@ -21,18 +20,6 @@ class CNullWindowHandOff : public IWindowHandOff
 {
 public:
     void Post(std::function<void()>) override {}
-};
-
-// The hand-off of a program or test without an engine: the work waits in an
-// inbox of its own until the owner's tick drains it.
-class CInboxWindowHandOff : public IWindowHandOff
-{
-public:
-    void Post(std::function<void()> work) override { m_inbox.Post(std::move(work)); }
-    size_t Drain() { return m_inbox.Drain(); }
-
-private:
-    CEngineInbox m_inbox;
 };
 
 // The process-wide hand-off (never null: the null one until one is installed).

@@ -18,48 +18,15 @@
 #pragma once
 
 #include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Records/HistoryFlushClock.h"
 #include "CoreCode/Records/HistoryLog.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-
-// When the background flush looks for written lines: at most once a second,
-// and only after lines were written (no wake-up while none are).
-class IHistoryFlushClock
-{
-public:
-    virtual ~IHistoryFlushClock() = default;
-    // Blocks until lines were written (Written) and then until the next
-    // second is due; false once cancelled.
-    virtual bool WaitNextSecond() = 0;
-    // Lines were written since the thread last woke.
-    virtual void Written() = 0;
-    // Wakes the waiting thread for good.
-    virtual void Cancel() = 0;
-};
-
-// The real clock: steady time.
-class CHistoryFlushClock : public IHistoryFlushClock
-{
-public:
-    bool WaitNextSecond() override;
-    void Written() override;
-    void Cancel() override;
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_bCancelled = false;
-    bool m_bWritten = false;
-    bool m_bStarted = false;
-    std::chrono::steady_clock::time_point m_due;
-};
 
 class CHistory : public IHistoryLog
 {

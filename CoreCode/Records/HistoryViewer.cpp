@@ -1,7 +1,5 @@
 #include "CoreCode/Records/HistoryViewer.h"
 
-#include "CoreCode/Desktop/ExternalProgram.h"
-#include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Records/HistoryFileTable.h"
 
@@ -135,14 +133,4 @@ void IHistoryViewer::AddRows(std::unique_ptr<CHistoryFileTable> pTable)
     if (!pTable) return;
     for (int r = 0; r < pTable->GetRowCount(); ++r)
         for (int c = 0; c < pTable->GetCellCount(r); ++c) AddItem(r, c, pTable->GetCellText(r, c));
-}
-
-void IHistoryFileServices::RememberFileDialogFolder(const std::string& strPath, const std::string& strKey)
-{
-    ::RememberFileDialogFolder(strPath, strKey);
-}
-
-void IHistoryFileServices::OpenInSpreadsheet(const std::string& strPath)
-{
-    CExternalProgram::GetInstance()->OpenInSpreadsheet(strPath);
 }

@@ -1,11 +1,8 @@
 // Looking at a history file: the conversion of a file's text into the cells
-// of the history viewer, and the seams to the windows and programs involved
-// (the file chooser, the viewer, the spreadsheet program). Until those are
-// installed, the chooser chooses nothing; folders are remembered and the
-// spreadsheet program started as everywhere else.
+// of the history viewer, and the viewer as the history log fills it. The
+// windows and programs the log opens the viewer by are the file services
+// (HistoryFileServices.h).
 #pragma once
-
-#include "Platform/ProcessService.h"
 
 #include <functional>
 #include <memory>
@@ -73,33 +70,3 @@ public:
     // Shows the viewer and returns when the user closes it.
     virtual int DoModal() = 0;
 };
-
-// Windows and outside programs the log reaches when the user looks at a file.
-class IHistoryFileServices
-{
-public:
-    virtual ~IHistoryFileServices() = default;
-    // The open-file dialog, started in the folder remembered under the key;
-    // the chosen path, empty when the user cancels.
-    virtual std::string ChooseFile(const std::string& /*strKey*/, const std::string& /*strTitle*/,
-                                   const std::string& /*strFilter*/)
-    {
-        return std::string();
-    }
-    // Remembers the chosen file's folder under the key.
-    virtual void RememberFileDialogFolder(const std::string& strPath, const std::string& strKey);
-    virtual void BeginWaitCursor() {}
-    virtual void EndWaitCursor() {}
-    // A new viewer; null when no viewer can be shown.
-    virtual std::unique_ptr<IHistoryViewer> CreateViewer() { return nullptr; }
-    // Opens the file with the user's spreadsheet program (waited for).
-    virtual void OpenInSpreadsheet(const std::string& strPath);
-};
-
-// The process-wide services (never null: the do-nothing form until installed).
-class CHistoryFileServicesSeam : public CProcessService<CHistoryFileServicesSeam, IHistoryFileServices>
-{
-public:
-    static constexpr const char* kName = "HistoryFileServices";
-};
-inline IHistoryFileServices& HistoryFileServices() { return CHistoryFileServicesSeam::Get(); }

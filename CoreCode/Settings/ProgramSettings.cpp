@@ -3,6 +3,7 @@
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/UtilEnvironment.h"
 #include "Platform/IniFile.h"
 #include "Platform/PathUtil.h"
 #include "Platform/TextCodec.h"

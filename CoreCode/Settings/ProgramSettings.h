@@ -1,8 +1,8 @@
 // The settings store: every setting of Brexovant.ini as one persisted item
-// (PersistBase.h), built in catalogue order from SettingsCatalogue.inc. One
-// store over the settings file lives for the whole run (g_pSettings); further
-// stores are built over other files when a dialog needs a second whole set of
-// values (race-setup files).
+// (PersistBase.h, a header for each kind), built in catalogue order from
+// SettingsCatalogue.inc. One store over the settings file lives for the whole
+// run (g_pSettings); further stores are built over other files when a dialog
+// needs a second whole set of values (race-setup files).
 //
 // Callers read and change items directly:
 //   g_pSettings->NumberOfLanes.Get()
@@ -15,34 +15,19 @@
 #pragma once
 
 #include "CoreCode/Settings/PersistBase.h"
+#include "CoreCode/Settings/PersistBool.h"
+#include "CoreCode/Settings/PersistCString.h"
+#include "CoreCode/Settings/PersistDouble.h"
+#include "CoreCode/Settings/PersistFamily.h"
+#include "CoreCode/Settings/PersistFilename.h"
+#include "CoreCode/Settings/PersistLong.h"
+#include "CoreCode/Settings/PersistPassword.h"
+#include "CoreCode/Settings/RaceStateReceiver.h"
 #include "CoreCode/Settings/SettingsUtilEnvironment.h"
 #include "Platform/ProcessService.h"
 
 #include <string>
 #include <vector>
-
-// What the store hands to the engine at start-up and after a checkpoint is
-// restored: the persisted race position.
-class IRaceStateReceiver
-{
-public:
-    virtual void SetRound(int nRound) = 0;
-    virtual void SetHeat(int nHeat) = 0;
-    virtual void SetStint(int nStint) = 0;
-    virtual void SetRaceTypeByName(const std::string& strName) = 0;
-
-protected:
-    ~IRaceStateReceiver() = default;
-};
-
-// The engine registers itself here and goes out when it ends; there is no
-// default (GetRaceStateReceiver() gives nullptr without an engine).
-class CRaceStateReceiverSeam : public CProcessService<CRaceStateReceiverSeam, IRaceStateReceiver, void>
-{
-public:
-    static constexpr const char* kName = "RaceStateReceiver";
-};
-inline IRaceStateReceiver* GetRaceStateReceiver() { return CRaceStateReceiverSeam::Peek(); }
 
 class CProgramSettings
 {

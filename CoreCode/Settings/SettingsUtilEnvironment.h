@@ -5,8 +5,10 @@
 // own reads the values through it.
 #pragma once
 
-#include "CoreCode/Foundation/Util.h"
-#include "CoreCode/Settings/PersistBase.h"
+#include "CoreCode/Foundation/UtilEnvironment.h"
+#include "CoreCode/Settings/PersistBool.h"
+#include "CoreCode/Settings/PersistDouble.h"
+#include "CoreCode/Settings/PersistLong.h"
 
 class CSettingsUtilEnvironment : public CDefaultUtilEnvironment
 {

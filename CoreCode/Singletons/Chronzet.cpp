@@ -6,6 +6,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/ChronzetExitHook.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
 #include "CoreCode/Timing/RS232.h"
@@ -88,12 +89,6 @@ CChronzet::~CChronzet()
     SetTransport(nullptr);
     std::lock_guard<std::mutex> lock(g_chronzetInstanceLock);
     if (s_pInstance == this) s_pInstance = nullptr;
-}
-
-CChronzetExitHook::Function& CChronzetExitHook::DefaultForm()
-{
-    static Function s_fnEnd = EndProgramNow;
-    return s_fnEnd;
 }
 
 std::shared_ptr<CHardwareAccess> CChronzet::Transport()

@@ -39,13 +39,6 @@ class CChronzetPortListerHook : public CProcessHook<CChronzetPortListerHook, std
 public:
     static constexpr const char* kName = "ChronzetPortLister";
 };
-// Ends the program when the user refuses simulation after a failed open.
-class CChronzetExitHook : public CProcessHook<CChronzetExitHook, void(int nCode)>
-{
-public:
-    static constexpr const char* kName = "ChronzetExit";
-    static Function& DefaultForm();  // EndProgramNow
-};
 
 class CChronzet
 {

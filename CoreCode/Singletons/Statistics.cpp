@@ -1,6 +1,7 @@
 #include "CoreCode/Singletons/Statistics.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Foundation/RaceTime.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
@@ -20,9 +21,6 @@ std::atomic<CStatistics*> CStatistics::s_pInstance{nullptr};
 
 namespace {
 std::mutex g_statisticsInstanceLock;
-
-// The no-time value, in the single precision of the statistics.
-constexpr float NO_TIME_F = static_cast<float>(NO_TIME);
 
 // The order in which candidates 0..nCount-1 get ranks 1, 2, ...: each round
 // takes the first candidate not yet ranked and replaces it only by a later
@@ -69,12 +67,6 @@ float ParseLapTime(const std::string& strText)
     return static_cast<float>(CUtil::ConvertLapTimeText(strText));
 }
 }  // namespace
-
-StructStatRecord::StructStatRecord() : fBestLapOverall(NO_TIME_F)
-{
-    std::fill(std::begin(fBestLap), std::end(fBestLap), NO_TIME_F);
-    std::fill(std::begin(nStintLane), std::end(nStintLane), -1);
-}
 
 CStatistics::CStatistics()
 {

@@ -15,36 +15,6 @@ std::atomic<CPowerRelay*> CPowerRelay::s_pInstance{nullptr};
 namespace {
 std::mutex g_powerRelayInstanceLock;
 
-// The lap-timer link as the relays' device. Without a link nothing is sent
-// and no acknowledge is awaited (nothing could answer).
-class CChronzetRelayDevice : public IPowerRelayDevice
-{
-public:
-    bool HasPowerMask() override
-    {
-        CChronzet* p = CChronzet::PeekInstance();
-        return p && p->HasPowerMask();
-    }
-    void SetMask(unsigned char nMask) override
-    {
-        if (CChronzet* p = CChronzet::PeekInstance()) p->SetMask(nMask);
-    }
-    void SendPowerOn() override
-    {
-        if (CChronzet* p = CChronzet::PeekInstance()) p->SendPowerOn();
-    }
-    void SendPowerOff() override
-    {
-        if (CChronzet* p = CChronzet::PeekInstance()) p->SendPowerOff();
-    }
-    double WaitPowerAck(bool& bMissing) override
-    {
-        bMissing = false;
-        CChronzet* p = CChronzet::PeekInstance();
-        return p ? p->WaitPowerAck(bMissing) : 0.0;
-    }
-};
-
 // Shown once the relay lock is released, on the GUI thread, never blocking
 // the thread that switched.
 void ReportMissingAck(bool bAckMissing)
@@ -72,12 +42,6 @@ void CPowerRelay::DestroyInstance()
 {
     std::lock_guard<std::mutex> lock(g_powerRelayInstanceLock);
     delete s_pInstance.load(std::memory_order_acquire);
-}
-
-IPowerRelayDevice& CPowerRelayDeviceSeam::DefaultForm()
-{
-    static CChronzetRelayDevice s_link;
-    return s_link;
 }
 
 CPowerRelay::CPowerRelay()

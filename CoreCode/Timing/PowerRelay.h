@@ -14,6 +14,7 @@
 #pragma once
 
 #include "CoreCode/RaceModel/LaneRecord.h"
+#include "CoreCode/Timing/PowerRelayDevice.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
 #include "Platform/ProcessService.h"
 
@@ -30,29 +31,6 @@ enum EPowerState {
     ePowerDriveHome = 4,       // all lanes powered, laps not counted
     ePowerTrackTest = 5,       // track test (lane power save)
     ePowerKeepState = 6,       // not a state: a switch that keeps the stored one
-};
-
-// What the relays need of the lap-timer device.
-class IPowerRelayDevice
-{
-public:
-    virtual ~IPowerRelayDevice() = default;
-    virtual bool HasPowerMask() = 0;
-    virtual void SetMask(unsigned char nMask) = 0;
-    virtual void SendPowerOn() = 0;
-    virtual void SendPowerOff() = 0;
-    // The device time (seconds) of the acknowledge; 0 and bMissing set when
-    // none came in time. Shows nothing.
-    virtual double WaitPowerAck(bool& bMissing) = 0;
-};
-
-// The device the relays switch through: the lap-timer link unless a test
-// installed one of its own before the relays were created.
-class CPowerRelayDeviceSeam : public CProcessService<CPowerRelayDeviceSeam, IPowerRelayDevice>
-{
-public:
-    static constexpr const char* kName = "PowerRelayDevice";
-    static IPowerRelayDevice& DefaultForm();  // the lap-timer link
 };
 
 // The nine lane records the relays write and read: the engine's unless a

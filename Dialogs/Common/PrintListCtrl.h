@@ -3,13 +3,8 @@
 // print preview dialog (portrait or landscape, pages laid out afresh for the
 // page the dialog shows), and PrintDirect prints on the current printer, the
 // default printer without a dialog when silent, else after the print dialog.
-//
-// The window logic's list printer on the windows, CQtListPrinting, has a
-// header of its own; it comes with this one, as the program's wiring takes
-// it from here.
 #pragma once
 
-#include "Dialogs/Common/QtListPrinting.h"
 #include "Dialogs/Common/QtPrintMetrics.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 

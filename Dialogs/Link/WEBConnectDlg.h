@@ -1,12 +1,10 @@
 // The link's connection window (template 160, "WEB - Connection"): a
 // modeless child of the scoreboard over its Qt-free logic.
 // CQtLinkWindowOpener (QtLinkWindowOpener.h) is the scoreboard's opener of it
-// and of the chat window and hands them the scoreboard tick; it comes with
-// this header, as the program's wiring takes it from here.
+// and of the chat window and hands them the scoreboard tick.
 #pragma once
 
 #include "Dialogs/Common/ResizableDlg.h"
-#include "Dialogs/Link/QtLinkWindowOpener.h"
 #include "Dialogs/Logic/Link/WEBConnectDlgLogic.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"
 

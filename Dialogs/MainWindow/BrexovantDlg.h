@@ -9,6 +9,8 @@
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 #include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
+#include "Dialogs/Logic/MainWindow/MainDlgRaceControlServices.h"
+#include "Dialogs/Logic/MainWindow/MainDlgScoreBoardHandlers.h"
 #include "Dialogs/Logic/MainWindow/MainDlgSurface.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"
 #include "Dialogs/MainWindow/HotKeyFilter.h"

@@ -9,16 +9,15 @@
 // the race director does.
 #pragma once
 
-#include "Dialogs/Common/PrintListCtrl.h"
 #include "Dialogs/Common/QtClipboard.h"
+#include "Dialogs/Common/QtListPrinting.h"
 #include "Dialogs/Common/QtWaitPump.h"
-#include "Dialogs/Link/WEBConnectDlg.h"
 #include "Dialogs/Logic/WebPages/StatisticsWebPages.h"
+#include "Dialogs/MainWindow/ProgramScoreBoardOpener.h"
 #include "Dialogs/MainWindow/QtMainDlgServices.h"
 #include "Dialogs/Prompts/QtUserPrompt.h"
-#include "Dialogs/RaceDay/HistoryDlg.h"
+#include "Dialogs/RaceDay/QtHistoryFileServices.h"
 #include "Dialogs/Results/ResultDlg.h"
-#include "Dialogs/Results/ScoreBoardDlg.h"
 #include "Dialogs/Results/StatisticsDlg.h"
 #include "Dialogs/Setup/RaceTypeOptionDlgs.h"
 #include "Dialogs/WebPages/FTPPromptDlg.h"
@@ -28,21 +27,6 @@
 #include <vector>
 
 class CBrexovantDlg;
-
-// The scoreboard window's opener in the program: the link connection and
-// chat windows, the page templates, the upload queue that lives with the
-// window, and Save to WEB through the logon prompt.
-class CProgramScoreBoardOpener : public CQtLinkWindowOpener
-{
-public:
-    void SaveToWeb(CScoreBoardDlg& board) override { m_upload.SaveToWeb(board); }
-    void LoadTemplates() override { m_upload.LoadTemplates(); }
-    void CreateUploadQueue() override { m_upload.CreateUploadQueue(); }
-    void StopUploadQueue() override { m_upload.StopUploadQueue(); }
-
-private:
-    CScoreBoardUploadOpener m_upload;
-};
 
 class CProgramWiring
 {

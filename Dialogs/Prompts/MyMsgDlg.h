@@ -5,6 +5,7 @@
 // dismissed.
 #pragma once
 
+#include "CoreCode/Foundation/MessageWindow.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Common/TemplateDlg.h"
 

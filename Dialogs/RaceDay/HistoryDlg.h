@@ -2,16 +2,11 @@
 // rows sort on a heading click where the column allows it (a file's rows are
 // read from one copy of its text as they are shown); OK keeps the
 // window's placement, Help opens the viewer's help page.
-//
-// The windows and programs the history log reaches when the user looks at a
-// file, CQtHistoryFileServices, have a header of their own; it comes with
-// this one, as the program's wiring takes it from here.
 #pragma once
 
 #include "CoreCode/Records/HistoryViewer.h"
 #include "Dialogs/Common/ResizableDlg.h"
 #include "Dialogs/Logic/RaceDay/HistoryCellStore.h"
-#include "Dialogs/RaceDay/QtHistoryFileServices.h"
 
 #include <string>
 #include <vector>

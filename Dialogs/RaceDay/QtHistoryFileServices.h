@@ -1,10 +1,10 @@
 // The history log's file chooser, wait cursor and viewer
-// (IHistoryFileServices, HistoryViewer.h) on the windows: the file dialog
-// over the active window, the wait cursor and the history viewer
+// (IHistoryFileServices, HistoryFileServices.h) on the windows: the file
+// dialog over the active window, the wait cursor and the history viewer
 // (HistoryDlg.h).
 #pragma once
 
-#include "CoreCode/Records/HistoryViewer.h"
+#include "CoreCode/Records/HistoryFileServices.h"
 
 #include <memory>
 #include <string>

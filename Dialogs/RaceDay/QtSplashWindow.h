@@ -1,9 +1,9 @@
-// The owner's handle of a splash window (ISplashWindow, SplashScreen.h), as
+// The owner's handle of a splash window (ISplashWindow, SplashWindow.h), as
 // the splash over the main window (CQtSplashScreen, SplashWnd.h) gives it:
 // destroying it destroys a window still open.
 #pragma once
 
-#include "CoreCode/RaceControl/SplashScreen.h"
+#include "CoreCode/RaceControl/SplashWindow.h"
 #include "Dialogs/RaceDay/SplashWnd.h"
 
 #include <QPointer>

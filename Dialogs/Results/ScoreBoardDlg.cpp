@@ -11,6 +11,7 @@
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Common/PrintListCtrl.h"
 #include "Dialogs/Common/QtString.h"
+#include "Dialogs/Logic/Common/ListPrinting.h"
 
 #include <QApplication>
 #include <QCloseEvent>

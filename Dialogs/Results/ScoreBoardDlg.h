@@ -3,16 +3,11 @@
 // "..." toggle of the button column), the list font and the saved column
 // widths. It is built at start-up and lives until the program exits; closing
 // it or Escape only minimises it.
-//
-// The program's opener of the board's parts, CScoreBoardUploadOpener, has a
-// header of its own; it comes with this one, as the program's wiring takes
-// it from here.
 #pragma once
 
 #include "Dialogs/Common/ResizableDlg.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgRules.h"
-#include "Dialogs/Results/ScoreBoardUploadOpener.h"
 #include "Dialogs/Results/ScoreBoardWindowOpener.h"
 
 #include <QColor>

@@ -12,6 +12,7 @@
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/RaceControl/SplashScreen.h"
+#include "CoreCode/RaceControl/SplashWindow.h"
 #include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Records/TrackRecordStore.h"

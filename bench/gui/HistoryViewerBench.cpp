@@ -14,6 +14,7 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/History.h"
+#include "CoreCode/Records/HistoryFileServices.h"
 #include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/RaceDay/QtHistoryFileServices.h"
 

@@ -5,6 +5,7 @@
 // join two records, never add one).
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/StatRecord.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "FuzzTempDir.h"
 #include "Platform/IniFile.h"

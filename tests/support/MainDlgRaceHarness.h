@@ -18,6 +18,7 @@
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 #include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
+#include "Dialogs/Logic/MainWindow/MainDlgRaceControlServices.h"
 #include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
 #include "EngineTestBed.h"
 #include "LapFakes.h"

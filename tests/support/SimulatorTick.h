@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/GuiThreadCallQueue.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"

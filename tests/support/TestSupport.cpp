@@ -8,6 +8,7 @@
 #endif
 #endif
 
+#include "CoreCode/Foundation/MessageWindow.h"
 #include "CoreCode/Foundation/TraceLog.h"
 
 #include <gtest/gtest.h>

@@ -34,6 +34,7 @@
 #include "CoreCode/LinkMessages/LinkSettings.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/RaceModel/InboxWindowHandOff.h"
 #include "CoreCode/RaceModel/WindowHandOff.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkClient.h"

@@ -1,7 +1,8 @@
 // A remembered list (ComboMemoryList.h) kept in the settings file.
 #pragma once
 
-#include "CoreCode/Settings/PersistBase.h"
+#include "CoreCode/Settings/PersistCString.h"
+#include "CoreCode/Settings/PersistFamily.h"
 #include "Dialogs/Logic/Common/ComboMemoryList.h"
 
 #include <string>

@@ -1,15 +1,9 @@
 // The main window's logic as the 50 ms tick and the race-state machine see
 // it: the controls through the window's surface, the display operations
 // through the logic, the shared flags kept by the logic.
-//
-// The main window builds this view with the logic's race-control services
-// and scoreboard handlers, which have headers of their own; they come with
-// this one, as the window takes all three from here.
 #pragma once
 
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
-#include "Dialogs/Logic/MainWindow/MainDlgRaceControlServices.h"
-#include "Dialogs/Logic/MainWindow/MainDlgScoreBoardHandlers.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"
 #include "Dialogs/Logic/MainWindow/RaceControlView.h"
 

@@ -7,7 +7,10 @@
 // the scoreboard's tick.
 #pragma once
 
+#include "Dialogs/Logic/MainWindow/RaceControlCore.h"
 #include "Dialogs/Logic/MainWindow/RaceControlSeams.h"
+#include "Dialogs/Logic/MainWindow/RaceControlServices.h"
+#include "Dialogs/Logic/MainWindow/RaceControlView.h"
 
 #include <string>
 

@@ -1,7 +1,8 @@
-// What the 50 ms tick and the race-state machine of the main window reach
-// besides the engine itself, and the tick's timer and colours. Three small
-// interfaces, each in a header of its own, with a form that does nothing (or
-// the base behaviour) until the real service is connected:
+// The timer and colours of the main window's 50 ms tick (MainTick.h). What
+// the tick and its race-state machine reach besides the engine itself are
+// three small interfaces, each in a header of its own that MainTick.h
+// includes, with a form that does nothing (or the base behaviour) until the
+// real service is connected:
 //
 //   IRaceControlView     (RaceControlView.h) the main window: its fields by
 //                        control id and the display operations of the
@@ -20,9 +21,6 @@
 
 #include "CoreCode/Foundation/ColorRef.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
-#include "Dialogs/Logic/MainWindow/RaceControlCore.h"
-#include "Dialogs/Logic/MainWindow/RaceControlServices.h"
-#include "Dialogs/Logic/MainWindow/RaceControlView.h"
 
 // The tick's timer (the main window's controls are those of its template).
 enum : int {

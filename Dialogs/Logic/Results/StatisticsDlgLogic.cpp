@@ -11,6 +11,7 @@
 #include "CoreCode/Lanes/SpeedDisplay.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/StatRecord.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"

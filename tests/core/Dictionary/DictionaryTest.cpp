@@ -1,4 +1,5 @@
 #include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Dictionary/LanguageSetting.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/PathUtil.h"

@@ -11,6 +11,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Timing/PowerRelayDevice.h"
 #include "CoreCode/Wiring/PartsLapServices.h"
 #include "EngineTestBed.h"
 #include "PtyDevice.h"

@@ -1,6 +1,7 @@
 // The user-prompt service's own windows without a window system: the message
 // window's handle, the standard-error answers, the recording fake and the
 // error report the user asks for.
+#include "CoreCode/Foundation/MessageWindow.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Logic/Common/UserErrorReport.h"
 #include "TestSupport.h"

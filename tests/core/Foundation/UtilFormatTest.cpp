@@ -2,6 +2,7 @@
 #include "CoreCode/Foundation/InputValidator.h"
 #include "CoreCode/Foundation/UnitTest.h"
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Foundation/UtilEnvironment.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/PathUtil.h"
 #include "TestSupport.h"

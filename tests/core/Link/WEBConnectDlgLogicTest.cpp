@@ -8,6 +8,7 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/RaceModel/InboxWindowHandOff.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/RaceModel/WindowHandOff.h"
 #include "CoreCode/Settings/ProgramSettings.h"

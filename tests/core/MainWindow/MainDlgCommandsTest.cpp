@@ -14,6 +14,7 @@
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 #include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
+#include "Dialogs/Logic/MainWindow/MainDlgScoreBoardHandlers.h"
 #include "Dialogs/Logic/RaceDay/CorrectionDlgLogic.h"
 #include "EngineTestBed.h"
 #include "MainDlgFakes.h"

@@ -13,6 +13,7 @@
 #include "CoreCode/LinkMessages/LinkSettings.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/RaceModel/InboxWindowHandOff.h"
 #include "CoreCode/RaceModel/WindowHandOff.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "HeldPort.h"

@@ -8,6 +8,7 @@
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Timing/PowerRelayDevice.h"
 #include "Dialogs/Logic/RaceDay/StartDlgLogic.h"
 #include "EngineTestBed.h"
 #include "Platform/RandomSource.h"

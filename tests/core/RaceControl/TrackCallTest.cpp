@@ -5,7 +5,7 @@
 // drive home, the warm-up and the lane countdowns.
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/GuiThreadCallQueue.h"
 #include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/RaceControl/ExternalNotifier.h"
 #include "CoreCode/RaceControl/LaneCountdown.h"
@@ -16,6 +16,7 @@
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Timing/PowerRelayDevice.h"
 #include "EngineTestBed.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"

@@ -4,6 +4,7 @@
 #include "CoreCode/Foundation/UnitTest.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Timing/PowerRelayDevice.h"
 #include "DialogViewFakes.h"
 #include "Dialogs/Logic/RaceDay/FactoryDlgLogic.h"
 #include "RaceDay/RaceDayDlgLogicTest.h"

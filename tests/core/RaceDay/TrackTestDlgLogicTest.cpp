@@ -5,6 +5,7 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Timing/PowerRelayDevice.h"
 #include "Dialogs/Logic/RaceDay/TrackTestDlgLogic.h"
 #include "EngineTestBed.h"
 #include "RelayFakes.h"

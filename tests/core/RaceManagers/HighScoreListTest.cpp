@@ -10,6 +10,7 @@
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/RaceControl/SplashScreen.h"
+#include "CoreCode/RaceControl/SplashWindow.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"

@@ -2,7 +2,7 @@
 // and Speedway, each driven through the engine on the simulator where its
 // twist shows in a race, and the engine's notices to its current format.
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/GuiThreadCallQueue.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"

@@ -9,6 +9,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Timing/PowerRelayDevice.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"

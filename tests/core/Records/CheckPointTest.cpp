@@ -10,6 +10,7 @@
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/StatRecord.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "Dialogs/Logic/MainWindow/MainDlgServices.h"
 #include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"

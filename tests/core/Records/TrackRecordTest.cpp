@@ -1,4 +1,5 @@
 #include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Foundation/UtilEnvironment.h"
 #include "CoreCode/Records/TrackRecord.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/MainWindow/MainDlgServices.h"

@@ -1,5 +1,11 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/PersistBase.h"
+#include "CoreCode/Settings/PersistBool.h"
+#include "CoreCode/Settings/PersistCString.h"
+#include "CoreCode/Settings/PersistDouble.h"
+#include "CoreCode/Settings/PersistFilename.h"
+#include "CoreCode/Settings/PersistLong.h"
+#include "CoreCode/Settings/PersistPassword.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 

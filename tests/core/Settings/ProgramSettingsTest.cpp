@@ -1,5 +1,6 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Settings/RaceStateReceiver.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 

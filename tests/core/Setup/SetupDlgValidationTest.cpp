@@ -1,6 +1,7 @@
 // The race setup's field checks and change impact as tables over a working
 // copy made from real settings.
 #include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Dictionary/LanguageSetting.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"

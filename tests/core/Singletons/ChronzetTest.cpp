@@ -6,11 +6,12 @@
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/ChronzetExitHook.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ScriptedTransport.h"
 #include "CoreCode/Timing/TimingLinkSeams.h"
-#include "Platform/SerialPort.h"
 #include "Platform/MillisecondTimer.h"
+#include "Platform/SerialPort.h"
 #include "PtyDevice.h"
 #include "TestSupport.h"
 

@@ -3,6 +3,7 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/StatRecord.h"
 #include "EngineTestBed.h"
 #include "LaneTestFixture.h"
 #include "LinkFakes.h"

@@ -5,6 +5,7 @@
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Timing/PowerRelayDevice.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Records/History.h"
+#include "CoreCode/Records/HistoryFileServices.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"

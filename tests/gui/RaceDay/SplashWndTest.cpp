@@ -5,6 +5,7 @@
 #include "Dialogs/RaceDay/SplashWnd.h"
 
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceControl/SplashWindow.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"

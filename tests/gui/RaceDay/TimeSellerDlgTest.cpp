@@ -13,6 +13,7 @@
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/RaceControl/LaneCountdown.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Timing/PowerRelayDevice.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Include/LargeField.h"
 #include "RelayFakes.h"

@@ -5,6 +5,7 @@
 
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceModel/RaceType.h"
+#include "CoreCode/Records/HistoryFileServices.h"
 #include "CoreCode/Records/HistoryViewer.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"

@@ -5,6 +5,7 @@
 // from its table in the language loaded. Pictures of the four go to the
 // artifacts.
 #include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Dictionary/LanguageSetting.h"
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Timing/PowerRelayDevice.h"
 
 #include <deque>
 #include <mutex>

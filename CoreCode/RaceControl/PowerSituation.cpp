@@ -1,9 +1,7 @@
-#include "CoreCode/RaceControl/RaceService.h"
+#include "CoreCode/RaceControl/PowerSituation.h"
 
 #include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/Timing/PowerRelay.h"
-
-// ---- saved power situation
 
 void structPowerSituation::SaveAndStopCounting()
 {
