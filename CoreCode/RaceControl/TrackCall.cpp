@@ -29,6 +29,7 @@ public:
     void TrackCallEnd(int nSource) override { CTrackCall::GetInstance()->TrackCallEnd(nSource); }
     bool IsActive() override { return CTrackCall::GetInstance()->IsActive(); }
     void AddPendingLanes(uint8_t nMask) override { CTrackCall::GetInstance()->AddPendingLanes(nMask); }
+    void DropPendingLanes(uint8_t nMask) override { CTrackCall::GetInstance()->DropPendingLanes(nMask); }
 };
 }  // namespace
 
@@ -62,6 +63,8 @@ void CTrackCall::AddPendingLanes(uint8_t nMask)
 {
     m_nSavedLanes.fetch_or(nMask);
 }
+
+void CTrackCall::DropPendingLanes(uint8_t nMask) { m_nSavedLanes.fetch_and(static_cast<uint8_t>(~nMask)); }
 
 void CTrackCall::TrackCallStart(int nSource)
 {

@@ -2,7 +2,9 @@
 // the lanes' penalties: a heat race through the main window's logic on the
 // lap-timer simulator, with the worker held where a test needs it.
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
 #include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
@@ -167,6 +169,39 @@ TEST_F(StintEnd, AWorkerLateForTheEndLeavesTheRunOutAlone)
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
     Tick();
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+}
+
+// Time sold on two lanes; the director pauses; one lane's time runs out
+// during the pause. The resume powers the lane that still has time and
+// leaves the other off.
+TEST_F(StintEnd, ATimeSellerLaneWhoseTimeRanOutInAPauseStaysOff)
+{
+    m_pEngine->SetRaceType(eRaceTypeTimeSeller);
+    m_pLogic->SetupMainDisplay();
+    m_services.fnSellTime = [this] {
+        for (const auto& [nLane, nSeconds] : {std::pair{0, 7}, std::pair{1, 60}}) {
+            CLaneCountdown::GetInstance()->SetSeconds(nLane, nSeconds);
+            m_pEngine->GetLane(nLane).bCounting = 1;
+            CPowerRelay::GetInstance()->LaneOn(nLane, false);
+        }
+    };
+    m_pCommands->OnButtonStart();
+    Tick();
+    ASSERT_TRUE(Powered(0));
+    ASSERT_TRUE(Powered(1));
+    Step(2000);
+    m_pTick->OnButtonPause();
+    ASSERT_TRUE(TrackCallActive());
+    EXPECT_FALSE(Powered(0));
+    Step(6000);
+    Tick();
+    m_pTick->OnButtonPause();
+    Tick();
+    ASSERT_FALSE(TrackCallActive());
+    EXPECT_FALSE(Powered(0));
+    EXPECT_EQ(m_pEngine->GetLane(0).bCounting, 0);
+    EXPECT_TRUE(Powered(1));
+    EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0x02);
 }
 
 }  // namespace MainDlgStintEndTests
