@@ -86,14 +86,18 @@ void CTrackCall::Start(int nSource)
     IRaceState* pRace = RunningRace();
     if (!pRace) return;
     if (IsBounce(nSource)) return;
-    if (pRace->GetRaceState() == eRaceStateRunOut) {
+    CWatch* pWatch = CWatch::GetInstance();
+    // No track call in the run-out; nor at the moment the race time is over,
+    // when the clock has switched the power off and the window has not begun
+    // the run-out yet (a call then would be taken back by the run-out).
+    const int nRaceState = pRace->GetRaceState();
+    if (nRaceState == eRaceStateRunOut || (nRaceState == eRaceStateRacing && pWatch->IsExpired())) {
         AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
         return;
     }
     m_bFromRemote = nSource == eTrackCallRemote ? 1 : 0;
     m_nLastSource = nSource;
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
-    CWatch* pWatch = CWatch::GetInstance();
     switch (pRelay->GetState()) {
     case ePowerOff:
         m_nSavedLanes = pRelay->GetPoweredLanes();

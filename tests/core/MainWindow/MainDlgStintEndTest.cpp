@@ -1,6 +1,7 @@
 // Where a stint's end meets the race clock's worker, the director's pause and
 // the lanes' penalties: a heat race through the main window's logic on the
 // lap-timer simulator, with the worker held where a test needs it.
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/RaceControl/LaneCountdown.h"
 #include "CoreCode/RaceControl/TrackCall.h"
@@ -169,6 +170,71 @@ TEST_F(StintEnd, AWorkerLateForTheEndLeavesTheRunOutAlone)
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
     Tick();
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+}
+
+// The director's pause at a stint's end: at the moment the race time is
+// over it is refused with the buzzer, as in the run-out; pressed as the
+// stint ends or in the intermission, even at its last moment, it stands, and
+// the next stint does not start until the director resumes; the
+// intermission then runs on from where it stood.
+TEST_F(StintEnd, APauseAtTheStintsEndHoldsTheNextStartUntilTheResume)
+{
+    StartStint();
+    Step(MsToTheEnd());
+    // The clock's worker has switched the power off; the tick is still to come.
+    m_pTick->OnButtonPause();
+    EXPECT_FALSE(TrackCallActive());
+    const std::vector<std::string> sounds = m_announcer.log.Lines();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "..\\Common\\Buzzer.wav"), sounds.end());
+    Tick();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
+    Step(2001);
+    Tick();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fnToThePause;
+        int nRemaining;  // seconds of intermission left while the pause stands
+    };
+    const std::vector<Case> cases = {
+        {"as the stint ends", [] {}, 20},
+        {"in the intermission", [this] { Step(5000); }, 15},
+        {"at the intermission's last moment", [this] { Step(20000); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_pEngine->GetRaceState() == eRaceStateStintEnded) {
+            m_pTick->OnButtonPause();
+            Tick();
+        } else {
+            ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+            c.fnToThePause();
+            m_pTick->OnButtonPause();
+            Tick();
+        }
+        ASSERT_TRUE(TrackCallActive());
+        for (int n = 0; n < 4; ++n) {
+            Step(10000);
+            Tick();
+        }
+        EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+        EXPECT_EQ(CWatch::GetInstance()->GetRemainingSeconds(), c.nRemaining);
+        EXPECT_EQ(EventTitle(), DictionaryText(46));
+        m_pTick->OnButtonPause();
+        Tick();
+        EXPECT_FALSE(TrackCallActive());
+        if (c.nRemaining > 1) {
+            Step(static_cast<uint32_t>(c.nRemaining - 1) * 1000);
+            Tick();
+            EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+        }
+        Step(2000);
+        Tick();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        RunOut();
+    }
 }
 
 // Time sold on two lanes; the director pauses; one lane's time runs out
