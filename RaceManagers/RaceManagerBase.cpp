@@ -266,18 +266,24 @@ void CRaceManagerBase::OnPreEndAlarm() {}
 void CRaceManagerBase::OnStopAndGoExpired(int nLaneMask)
 {
     TRACE_ENTER();
+    // The release belongs to the stint whose clock fired it: a stint that
+    // ended while the beeps played keeps its lanes off and counts no more.
+    CWatch* pWatch = CWatch::GetInstance();
+    const uint32_t nRun = pWatch->GetAlarmRun();
     AnnouncerQueue().Add("..\\Common\\StartBeep.wav");
     AnnouncerQueue().Add("..\\Common\\StartBeepGo.wav");
     LapServices().WaitAnnouncerIdle();
-    for (int nLane = 0; nLane < 8; ++nLane) {
-        if (!(nLaneMask & (1 << nLane))) continue;
-        if (g_pEngine) {
-            CEngine::structLane& lane = g_pEngine->m_lanes[nLane];
-            lane.bStopAndGo = 0;
-            lane.bCounting = 1;
+    pWatch->DoWhileRunGoesOn(nRun, [nLaneMask] {
+        for (int nLane = 0; nLane < 8; ++nLane) {
+            if (!(nLaneMask & (1 << nLane))) continue;
+            if (g_pEngine) {
+                CEngine::structLane& lane = g_pEngine->m_lanes[nLane];
+                lane.bStopAndGo = 0;
+                lane.bCounting = 1;
+            }
+            LapServices().LaneOn(nLane, false);
         }
-        LapServices().LaneOn(nLane, false);
-    }
+    });
 }
 
 void CRaceManagerBase::OnTrackCallAlarm() {}

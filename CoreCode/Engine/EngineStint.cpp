@@ -93,12 +93,18 @@ void CEngine::StartLanes()
 bool CEngine::PauseLanes()
 {
     TRACE_ENTER();
+    // The stint's run of the clock ends first, whether or not the power is
+    // still on (the clock's worker may have switched it off already): its
+    // penalties end with it, and a release still waiting for its beeps
+    // neither powers a lane nor counts.
+    CWatch* pWatch = CWatch::GetInstance();
+    pWatch->EndRun();
+    for (int i = 0; i < 8; ++i) m_lanes[i].bStopAndGo = 0;
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
     const int nPowerState = pRelay->GetState();
     if (nPowerState != ePowerRacing && nPowerState != ePowerTrackCallIdle && nPowerState != ePowerTrackCallRace)
         return false;
     const double x = pRelay->PowerOff(0xFF, ePowerOff);
-    CWatch* pWatch = CWatch::GetInstance();
     pWatch->StopKeepingDisplay();
     const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {

@@ -29,6 +29,7 @@ public:
     void TrackCallEnd(int nSource) override { CTrackCall::GetInstance()->TrackCallEnd(nSource); }
     bool IsActive() override { return CTrackCall::GetInstance()->IsActive(); }
     void AddPendingLanes(uint8_t nMask) override { CTrackCall::GetInstance()->AddPendingLanes(nMask); }
+    void DropPendingLanes(uint8_t nMask) override { CTrackCall::GetInstance()->DropPendingLanes(nMask); }
 };
 }  // namespace
 
@@ -63,6 +64,8 @@ void CTrackCall::AddPendingLanes(uint8_t nMask)
     m_nSavedLanes.fetch_or(nMask);
 }
 
+void CTrackCall::DropPendingLanes(uint8_t nMask) { m_nSavedLanes.fetch_and(static_cast<uint8_t>(~nMask)); }
+
 void CTrackCall::TrackCallStart(int nSource)
 {
     IGuiThreadCall& gui = GuiThreadCall();
@@ -83,14 +86,18 @@ void CTrackCall::Start(int nSource)
     IRaceState* pRace = RunningRace();
     if (!pRace) return;
     if (IsBounce(nSource)) return;
-    if (pRace->GetRaceState() == eRaceStateRunOut) {
+    CWatch* pWatch = CWatch::GetInstance();
+    // No track call in the run-out; nor at the moment the race time is over,
+    // when the clock has switched the power off and the window has not begun
+    // the run-out yet (a call then would be taken back by the run-out).
+    const int nRaceState = pRace->GetRaceState();
+    if (nRaceState == eRaceStateRunOut || (nRaceState == eRaceStateRacing && pWatch->IsExpired())) {
         AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
         return;
     }
     m_bFromRemote = nSource == eTrackCallRemote ? 1 : 0;
     m_nLastSource = nSource;
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
-    CWatch* pWatch = CWatch::GetInstance();
     switch (pRelay->GetState()) {
     case ePowerOff:
         m_nSavedLanes = pRelay->GetPoweredLanes();

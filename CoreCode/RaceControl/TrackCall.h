@@ -5,8 +5,8 @@
 //
 // Threads: every operation runs on the GUI thread; a start or end asked for
 // on another thread is handed to the GUI thread and its caller waits until
-// it has run. AddPendingLanes is called by the power relays under their lock
-// from any thread.
+// it has run. AddPendingLanes and DropPendingLanes are called by the power
+// relays under their lock from any thread.
 #pragma once
 
 #include "CoreCode/RaceControl/RaceService.h"
@@ -37,6 +37,7 @@ public:
     void TrackCallEnd(int nSource) override;
     bool IsActive() override;
     void AddPendingLanes(uint8_t nMask) override;
+    void DropPendingLanes(uint8_t nMask) override;
     // Asked before a heat start or a local change of a track call: true when
     // the remote switch owns the call and the user keeps it so.
     bool MustBeResetByRemote();

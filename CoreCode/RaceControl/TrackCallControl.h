@@ -28,6 +28,9 @@ public:
     virtual bool IsActive() = 0;
     // Lanes (bit n = lane n) to power as well when the call ends.
     virtual void AddPendingLanes(uint8_t nMask) = 0;
+    // Lanes not to power when the call ends: they were switched off while it
+    // held the power.
+    virtual void DropPendingLanes(uint8_t /*nMask*/) {}
 };
 
 class CNullTrackCallControl : public ITrackCallControl

@@ -5,6 +5,7 @@
 #include "CoreCode/RaceModel/LaneRecordsView.h"
 #include "CoreCode/RaceModel/RaceManagerAlarms.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/WatchEndHook.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
 #include "Platform/Calendar.h"
 #include "Platform/ThreadName.h"
@@ -239,28 +240,33 @@ void CWatch::WorkerThread()
 void CWatch::HandleFiredAlarms()
 {
     TRACE_ENTER();
-    // End of the race time. The slot stays at the fired marker so that
-    // IsExpired sees it; the end is acted on once per firing.
-    if (m_nAlarm[eEndAlarm].load() == eFired && m_bEndFired.exchange(false)) {
-        Pause(true);
-        if (m_bSwitchedPower.load()) PowerRelaySwitch().PowerOff(kAllLanes, kPowerStateOff);
-    }
+    HandleEnd();
 
+    // The alarms are taken under the run lock with the run they belong to: a
+    // run that ended meanwhile cleared its stint's alarms first, and one that
+    // ends later refuses the release its alarm operation asks for.
+    bool bWarning[eLastWarning + 1] = {};
+    bool bPreEnd = false;
     uint32_t nLaneMask = 0;
-    for (int i = eFirstWarning; i < eAlarmCount; ++i) {
-        // Taking the slot back from the marker: a slot that was set anew in
-        // the meantime keeps its new value and is not acted on.
-        uint32_t nExpected = eFired;
-        if (m_nAlarm[i].load() != eFired || !m_nAlarm[i].compare_exchange_strong(nExpected, eUnset)) continue;
-        if (i <= eLastWarning) {
-            const bool bBell = i == eLastWarning && m_bIntermissionWarnings.load();
-            AnnouncerQueue().Add(bBell ? kIntermissionBell : kWarningSounds[i - eFirstWarning]);
-        } else if (i == ePreEndAlarm) {
-            RaceManagerAlarms().OnPreEndAlarm();
-        } else {
-            nLaneMask |= 1u << (i - eFirstLaneAlarm);
+    {
+        std::lock_guard<std::mutex> lock(m_runLock);
+        m_nAlarmRun.store(m_nRun.load());
+        for (int i = eFirstWarning; i < eAlarmCount; ++i) {
+            // Taking the slot back from the marker: a slot that was set anew in
+            // the meantime keeps its new value and is not acted on.
+            uint32_t nExpected = eFired;
+            if (m_nAlarm[i].load() != eFired || !m_nAlarm[i].compare_exchange_strong(nExpected, eUnset)) continue;
+            if (i <= eLastWarning) bWarning[i] = true;
+            else if (i == ePreEndAlarm) bPreEnd = true;
+            else nLaneMask |= 1u << (i - eFirstLaneAlarm);
         }
     }
+    for (int i = eFirstWarning; i <= eLastWarning; ++i) {
+        if (!bWarning[i]) continue;
+        const bool bBell = i == eLastWarning && m_bIntermissionWarnings.load();
+        AnnouncerQueue().Add(bBell ? kIntermissionBell : kWarningSounds[i - eFirstWarning]);
+    }
+    if (bPreEnd) RaceManagerAlarms().OnPreEndAlarm();
     if (nLaneMask != 0) RaceManagerAlarms().OnStopAndGoExpired(static_cast<int>(nLaneMask));
 
     uint32_t nExpected = eFired;
@@ -268,15 +274,61 @@ void CWatch::HandleFiredAlarms()
         RaceManagerAlarms().OnTrackCallAlarm();
 }
 
+void CWatch::HandleEnd()
+{
+    // End of the race time. The slot stays at the fired marker so that
+    // IsExpired sees it; the end is acted on once per firing.
+    if (m_nAlarm[eEndAlarm].load() != eFired || !m_bEndFired.load()) return;
+    if (const CWatchEndHook::Function& fnHold = CWatchEndHook::Get()) fnHold();
+    std::lock_guard<std::mutex> lock(m_runLock);
+    // Looked at again under the lock: the window may have acted on this end
+    // meanwhile (its tick stopped the race and started the run-out); then the
+    // race seen here is over already and nothing is left to do.
+    if (m_nAlarm[eEndAlarm].load() != eFired || !m_bEndFired.load()) return;
+    EndRunLocked();
+    if (m_bSwitchedPower.load()) PowerRelaySwitch().PowerOff(kAllLanes, kPowerStateOff);
+}
+
+void CWatch::EndRunLocked()
+{
+    if (m_bEndFired.exchange(false)) Pause(true);
+    for (int i = ePreEndAlarm; i <= eLastLaneAlarm; ++i) m_nAlarm[i].store(eUnset);
+    m_bRunEnded.store(true);
+}
+
+void CWatch::EndRun()
+{
+    TRACE_ENTER();
+    std::lock_guard<std::mutex> lock(m_runLock);
+    EndRunLocked();
+}
+
+bool CWatch::DoWhileRunGoesOn(uint32_t nRun, const std::function<void()>& fnAction)
+{
+    TRACE_ENTER();
+    std::lock_guard<std::mutex> lock(m_runLock);
+    if (m_nRun.load() != nRun || m_bRunEnded.load()) return false;
+    fnAction();
+    return true;
+}
+
 // ---------------------------------------------------------------- race time
 
 double CWatch::Start(double dDuration, bool bLapBased, int nDisplayMode, bool bSwitchPower)
 {
     TRACE_ENTER();
-    Pause(true);
     {
-        std::lock_guard<std::mutex> lock(m_spansLock);
-        m_spans.nRaceBefore = 0;
+        // A new run: the old run's end, when nobody has acted on it yet, and
+        // its stint's alarms go with the old run.
+        std::lock_guard<std::mutex> runLock(m_runLock);
+        Pause(true);
+        {
+            std::lock_guard<std::mutex> lock(m_spansLock);
+            m_spans.nRaceBefore = 0;
+        }
+        EndRunLocked();
+        m_nRun.fetch_add(1);
+        m_bRunEnded.store(false);
     }
     if (nDisplayMode != 0) m_nDisplayMode.store(nDisplayMode);
 

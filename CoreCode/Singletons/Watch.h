@@ -16,6 +16,15 @@
 // calls out; the GUI thread starts, pauses, sets alarms and reads. The slots
 // are atomics; the moments the counters are read from change together under
 // a short lock, held by no call out of the clock.
+//
+// Runs: every start (a stop too) begins a new run of the clock, and a run
+// ends when its race time is over, acted on once by whoever comes first: the
+// worker when the end fires, or the window (EndRun) when its tick or a reset
+// stops the race. The end of a run takes its stint's alarms (the pre-end and
+// the lanes' stop-and-go alarms) with it, and a release that waited across
+// the end (DoWhileRunGoesOn) is refused. A second lock, the run lock, orders
+// these: it is held while a run ends or begins and while a release acts, never
+// by the timer's thread.
 #pragma once
 
 #include "Platform/AutoResetEvent.h"
@@ -23,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -88,6 +98,19 @@ public:
     // Stops the race clock as a start without a duration does, in the display
     // mode it has (a clock that switched the power on switches it off).
     void StopKeepingDisplay() { Start(0, false, GetDisplayMode(), false); }
+
+    // The number of the current run (a start begins the next one).
+    uint32_t GetRun() const { return m_nRun.load(); }
+    // The run whose alarms the worker is calling the race format for: an
+    // alarm operation reads it on the worker's thread before it waits.
+    uint32_t GetAlarmRun() const { return m_nAlarmRun.load(); }
+    // Ends the current run as the window stops its race: an end the worker
+    // has not acted on yet is left to the caller, the stint's alarms are
+    // cleared, and a release of the run is refused from now on.
+    void EndRun();
+    // Runs fnAction under the run lock while run nRun goes on (neither ended
+    // nor followed by a start); false, without running it, otherwise.
+    bool DoWhileRunGoesOn(uint32_t nRun, const std::function<void()>& fnAction);
     // Pauses or resumes; clears the pause alarm. Resuming returns the
     // milliseconds spent paused, pausing 0.
     uint32_t Pause(bool bPause);
@@ -157,6 +180,10 @@ private:
     int64_t OnWake(int64_t nNowNs);
     void WorkerThread();
     void HandleFiredAlarms();
+    void HandleEnd();
+    // Under the run lock: the current run's end is taken and its stint's
+    // alarms cleared.
+    void EndRunLocked();
 
     static std::atomic<CWatch*> s_pInstance;
     static std::mutex s_instanceLock;
@@ -184,6 +211,12 @@ private:
     // the signals whose alarms the worker has handled.
     std::atomic<uint32_t> m_nSignals{0};
     std::atomic<uint32_t> m_nSignalsHandled{0};
-    // Set by the timer when the end alarm fires; taken by the worker.
+    // Set by the timer when the end alarm fires; taken by the worker, or
+    // dropped when the run ends otherwise or a start begins a new one.
     std::atomic<bool> m_bEndFired{false};
+
+    std::mutex m_runLock;
+    std::atomic<uint32_t> m_nRun{0};
+    std::atomic<bool> m_bRunEnded{false};
+    std::atomic<uint32_t> m_nAlarmRun{0};
 };

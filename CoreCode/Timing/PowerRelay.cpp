@@ -223,6 +223,10 @@ void CPowerRelay::LaneOff(int nLane)
         SetRelayMask(nMask);
         Apply(false, bAckMissing);
         m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() & ~nMask));
+        // While a track call holds the power, the lane switched off stays off
+        // when the call ends (a time-seller lane whose time ran out meanwhile).
+        const int nState = m_nState.load();
+        if (nState == ePowerTrackCallIdle || nState == ePowerTrackCallRace) TrackCallControl().DropPendingLanes(nMask);
     }
     ReportMissingAck(bAckMissing);
 }

@@ -18,6 +18,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Prediction.h"
 #include "CoreCode/Singletons/Statistics.h"
+#include "CoreCode/Singletons/Watch.h"
 
 #include <algorithm>
 
@@ -214,15 +215,20 @@ void CRaceManagerHeatRace::OnPreEndAlarm()
     bool bAny = false;
     for (int k = 0; k < 8; ++k) bAny = bAny || pEngine->m_lanes[k].bHitSeen;
     if (!bAny) return;
+    // As a stop-and-go release: refused when the stint ended during the beeps.
+    CWatch* pWatch = CWatch::GetInstance();
+    const uint32_t nRun = pWatch->GetAlarmRun();
     AnnouncerQueue().Add("..\\Common\\StartBeep.wav");
     AnnouncerQueue().Add("..\\Common\\StartBeepGo.wav");
     LapServices().WaitAnnouncerIdle();
-    for (int k = 0; k < 8; ++k) {
-        CEngine::structLane& r = pEngine->m_lanes[k];
-        if (!r.bHitSeen) continue;
-        r.bHitSeen = 0;
-        r.bCounting = 1;
-        r.bStopAndGo = 0;
-        LapServices().LaneOn(k, true);
-    }
+    pWatch->DoWhileRunGoesOn(nRun, [pEngine] {
+        for (int k = 0; k < 8; ++k) {
+            CEngine::structLane& r = pEngine->m_lanes[k];
+            if (!r.bHitSeen) continue;
+            r.bHitSeen = 0;
+            r.bCounting = 1;
+            r.bStopAndGo = 0;
+            LapServices().LaneOn(k, true);
+        }
+    });
 }

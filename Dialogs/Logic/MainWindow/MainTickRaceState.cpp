@@ -24,7 +24,14 @@ void CMainTick::AdvanceRaceStateMachine()
     CWatch* pWatch = CWatch::GetInstance();
     CLinkRole* pRole = CLinkRole::GetInstance();
 
-    switch (m_engine.GetRaceState()) {
+    // While the director's pause stands, the next stint does not start by
+    // itself: the start waits for the resume.
+    const int nState = m_engine.GetRaceState();
+    if (m_services.IsTrackCallActive() &&
+        (nState == eRaceStateIntermission || nState == eRaceStateWaitStartGrant || nState == eRaceStateStartNextStint))
+        return;
+
+    switch (nState) {
     case eRaceStateRacing:
         // The race time is over: power off, then a two-second run-out. Start
         // waits for the end of the stint (the format's display offers it again).
@@ -149,6 +156,9 @@ void CMainTick::AdvanceRaceStateMachine()
     default:
         break;
     }
+    // A clock the end of the stint started (the intermission) holds while the
+    // director's pause stands; the resume lets it run on.
+    if (m_services.IsTrackCallActive() && pWatch->IsRunning() && !pWatch->IsPaused()) pWatch->Pause(true);
 }
 
 void CMainTick::SetLaneHeaders()

@@ -3,9 +3,11 @@
 #include "CoreCode/RaceModel/RaceManagerAlarms.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Singletons/WatchEndHook.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
 #include "Platform/MillisecondTimer.h"
 #include "TestSupport.h"
+#include "ThreadHold.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +44,10 @@ public:
         char sz[40];
         std::snprintf(sz, sizeof(sz), "stop-and-go %02x", nMask);
         Log(sz);
+        if (fnStopAndGo) fnStopAndGo();
     }
+    // What the release does after it is noted (a test's own release).
+    std::function<void()> fnStopAndGo;
     void OnTrackCallAlarm() override { Log("track-call alarm"); }
 
     std::vector<std::string> Events()
@@ -350,6 +355,124 @@ TEST_F(WatchTest, HandSteppedCases)
             EXPECT_EQ(m_recorder.Events(), s.events);
             if (s.check) s.check(w);
         }
+    }
+}
+
+// A race's end is acted on once, whichever comes to it first: the clock's
+// worker when the end fires, or the window's tick (it ends the run, stops the
+// clock, which switches the power off, and starts the two-second run-out). A
+// worker that comes late, whether held between seeing the end and acting on
+// it or busy with a release meanwhile, leaves the run-out alone; a release
+// that waited across the end is refused.
+TEST_F(WatchTest, ARacesEndIsActedOnOnceWhoeverComesFirst)
+{
+    auto WindowEndsTheRace = [](CWatch& w, bool bPowerStillOn) {
+        w.EndRun();
+        if (bPowerStillOn) w.Start(0, false, 0, false);
+        w.Start(2.0, false, 4, false);
+    };
+    const Events kRaceOver = {"power on", "power off ff 0"};
+
+    {
+        SCOPED_TRACE("the worker first");
+        CWatch& w = NewWatch();
+        w.Start(10, false, 4, true);
+        Step(10000);
+        EXPECT_EQ(m_recorder.Events(), kRaceOver);
+        EXPECT_TRUE(w.IsPaused());
+        WindowEndsTheRace(w, false);
+        Step(2000);
+        EXPECT_TRUE(w.IsExpired());
+        EXPECT_EQ(m_recorder.Events(), kRaceOver);
+    }
+    {
+        SCOPED_TRACE("the worker held between seeing the end and acting on it");
+        CThreadHold hold;
+        CScopedHook<CWatchEndHook> holdAtTheEnd([&hold] { hold.Wait(); });
+        CWatch& w = NewWatch();
+        w.Start(10, false, 4, true);
+        m_pTimer->Step(10000);
+        ASSERT_TRUE(WaitUntil([&] { return hold.Entered(); }));
+        WindowEndsTheRace(w, true);
+        hold.Release();
+        ASSERT_TRUE(w.WaitForAlarmsHandled());
+        // The one power-off is the window's; the run-out runs and ends.
+        EXPECT_EQ(m_recorder.Events(), kRaceOver);
+        EXPECT_FALSE(w.IsPaused());
+        Step(2000);
+        EXPECT_TRUE(w.IsExpired());
+    }
+    {
+        SCOPED_TRACE("the window first, the worker busy with a release that waits across the end");
+        CWatch& w = NewWatch();
+        CThreadHold beeps;
+        bool bReleased = true;
+        m_recorder.fnStopAndGo = [&] {
+            const uint32_t nRun = w.GetAlarmRun();
+            beeps.Wait();
+            bReleased = w.DoWhileRunGoesOn(nRun, [] {});
+        };
+        w.Start(10, false, 4, true);
+        w.SetLaneAlarm(8, 9000);
+        m_pTimer->Step(9000);
+        ASSERT_TRUE(WaitUntil([&] { return beeps.Entered(); }));
+        m_pTimer->Step(1000);
+        EXPECT_TRUE(w.IsExpired());
+        WindowEndsTheRace(w, true);
+        beeps.Release();
+        ASSERT_TRUE(w.WaitForAlarmsHandled());
+        m_recorder.fnStopAndGo = nullptr;
+        EXPECT_FALSE(bReleased);
+        EXPECT_EQ(m_recorder.Events(), Events({"power on", "stop-and-go 01", "power off ff 0"}));
+        Step(2000);
+        EXPECT_TRUE(w.IsExpired());
+    }
+}
+
+// The pre-end and the lanes' stop-and-go alarms belong to their stint: they go
+// when its run ends, by the worker at the end of the race time, by the window
+// (a red flag, a reset) or by the next start; the time warnings are the
+// intermission's and stay over a start.
+TEST_F(WatchTest, AStintsAlarmsEndWithItsRun)
+{
+    {
+        SCOPED_TRACE("a penalty due after the end does not come in the intermission");
+        CWatch& w = NewWatch();
+        w.Start(10, false, 4, true);
+        Step(8000);
+        w.SetLaneAlarm(9, 5000);
+        Step(2000);
+        EXPECT_EQ(w.GetAlarm(9), U);
+        w.Start(20, false, 4, false);
+        Step(20000);
+        EXPECT_EQ(m_recorder.Events(), Events({"power on", "power off ff 0"}));
+    }
+    {
+        SCOPED_TRACE("the window ends the run before its end");
+        CWatch& w = NewWatch();
+        w.Start(60, false, 4, false);
+        w.SetPreEndAlarm(10);
+        w.SetLaneAlarm(10, 5000);
+        const uint32_t nRun = w.GetRun();
+        EXPECT_TRUE(w.DoWhileRunGoesOn(nRun, [] {}));
+        w.EndRun();
+        for (int i = CWatch::ePreEndAlarm; i <= CWatch::eLastLaneAlarm; ++i) EXPECT_EQ(w.GetAlarm(i), U) << i;
+        EXPECT_EQ(w.GetAlarm(0), 60000u);
+        EXPECT_FALSE(w.DoWhileRunGoesOn(nRun, [] { ADD_FAILURE() << "released after the end"; }));
+    }
+    {
+        SCOPED_TRACE("a start begins a run without the old one's alarms");
+        CWatch& w = NewWatch();
+        w.Start(60, false, 4, false);
+        w.SetWarnings(45, true, false);
+        w.SetLaneAlarm(15, 5000);
+        const uint32_t nRun = w.GetRun();
+        w.Start(30, false, 4, false);
+        EXPECT_EQ(w.GetAlarm(15), U);
+        EXPECT_EQ(w.GetAlarm(6), 35000u);
+        EXPECT_NE(w.GetRun(), nRun);
+        EXPECT_FALSE(w.DoWhileRunGoesOn(nRun, [] {}));
+        EXPECT_TRUE(w.DoWhileRunGoesOn(w.GetRun(), [] {}));
     }
 }
 

@@ -1,0 +1,273 @@
+// Where a stint's end meets the race clock's worker, the director's pause and
+// the lanes' penalties: a heat race through the main window's logic on the
+// lap-timer simulator, with the worker held where a test needs it.
+#include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
+#include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/RaceModel/RaceType.h"
+#include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Singletons/WatchEndHook.h"
+#include "CoreCode/Timing/PowerRelay.h"
+#include "CoreCode/Wiring/PartsLapServices.h"
+#include "HeatRaceHarness.h"
+#include "MainDlgRaceHarness.h"
+#include "SimulatorTick.h"
+#include "TestSupport.h"
+#include "ThreadHold.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace MainDlgStintEndTests {
+
+namespace {
+// The lap services as the program has them, but the first wait for the
+// announcer (a release's beeps) holds until the test lets it go.
+class CHeldBeeps : public CPartsLapServices
+{
+public:
+    void WaitAnnouncerIdle() override
+    {
+        if (!m_bHeldOnce.exchange(true)) hold.Wait();
+        CPartsLapServices::WaitAnnouncerIdle();
+    }
+    CThreadHold hold;
+
+private:
+    std::atomic<bool> m_bHeldOnce{false};
+};
+
+// A four-lane heat race, four drivers in one heat: stints of 10 s with 20 s
+// intermissions between them.
+class StintEnd : public CMainDlgRaceHarness
+{
+protected:
+    void SetUp() override
+    {
+        CMainDlgRaceHarness::SetUp();
+        SetUpFourLaneHeatRace(*m_pEngine);
+        g_pSettings->StintTime.Set(10);
+        g_pSettings->Intermission.Set(20);
+        AddHeatEntries(1, 4);
+        OpenMainWindow();
+    }
+    void StartStint()
+    {
+        m_pCommands->OnButtonStart();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        Tick();
+    }
+    // The race clock moves on without waiting for its worker (held elsewhere).
+    void StepUnhandled(uint32_t nMs) { m_bed.m_pClock->Step(nMs); }
+    uint32_t MsToTheEnd() const
+    {
+        return static_cast<uint32_t>(std::ceil(CWatch::GetInstance()->GetRemainingTime() * 1000.0)) + 1;
+    }
+    int PowerOffs()
+    {
+        const std::vector<std::string> lines = m_history.log.Lines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [](const std::string& s) { return s.rfind("PowerOff", 0) == 0; }));
+    }
+    bool Powered(int nLane) { return m_pEngine->GetLane(nLane).bPowered != 0; }
+    std::string EventTitle() { return m_surface[IDC_EVENT_TITLE].strText; }
+    bool TrackCallActive() { return CTrackCall::GetInstance()->IsActive(); }
+};
+}  // namespace
+
+// A stop-and-go penalty that outlives its stint, whether its alarm would
+// come in the intermission or its release is still waiting for its beeps
+// when the stint ends, neither powers its lane nor counts between stints:
+// a car driven over the line then is no lap and no record, and the lane
+// starts the next stint as the others do.
+TEST_F(StintEnd, APenaltyThatOutlivesItsStintLeavesItsLaneOffUntilTheNextStint)
+{
+    for (const bool bBeepsAcrossTheEnd : {false, true}) {
+        SCOPED_TRACE(bBeepsAcrossTheEnd ? "the release waits for its beeps across the end"
+                                        : "the penalty's alarm would come in the intermission");
+        m_pLogic->ResetFunction(true);
+        m_pLogic->SetupMainDisplay();
+        StartStint();
+        Step(4000);
+        ASSERT_TRUE(Pass(2));
+        Step(4000);
+        CHeldBeeps beeps;
+        CScopedService<CLapServicesSeam> beepsInstalled(&beeps);
+        // 8 s into the race: 1 s of penalty comes before the end, 5 s after it.
+        m_pCommands->SetStopAndGoOnLane(2, bBeepsAcrossTheEnd ? 1000 : 5000);
+        EXPECT_FALSE(Powered(2));
+        if (bBeepsAcrossTheEnd) {
+            StepUnhandled(1000);
+            ASSERT_TRUE(WaitUntil([&] { return beeps.hold.Entered(); }));
+            // The worker waits for the beeps: the window's tick ends the stint.
+            RunOutTheStint(
+                *m_pEngine, [this](uint32_t n) { StepUnhandled(n); }, [this] { Tick(); });
+            beeps.hold.Release();
+            ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+        } else {
+            beeps.hold.Release();
+            RunOut();
+        }
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+        const std::string strRecords = ReadBytes(m_bed.m_data.File("BrexovantRecords.ini"));
+        const double dStintLaps = m_pEngine->GetLane(2).dStintLaps, dHeatLaps = m_pEngine->GetLane(2).dHeatLaps;
+
+        Step(14000);
+        Tick();
+        EXPECT_FALSE(Powered(2));
+        EXPECT_EQ(m_pEngine->GetLane(2).bCounting, 0);
+        EXPECT_FALSE(Pass(2));
+        EXPECT_EQ(m_pEngine->GetLane(2).dStintLaps, dStintLaps);
+        EXPECT_EQ(m_pEngine->GetLane(2).dHeatLaps, dHeatLaps);
+        EXPECT_EQ(ReadBytes(m_bed.m_data.File("BrexovantRecords.ini")), strRecords);
+
+        // The next stint starts by itself after the intermission, every lane
+        // powered and counting from its start.
+        Step(6000);
+        Tick();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(Powered(i)) << i;
+            EXPECT_EQ(m_pEngine->GetLane(i).bCounting, 1) << i;
+        }
+        Step(4000);
+        ASSERT_TRUE(Pass(2));
+        EXPECT_EQ(m_pEngine->GetLane(2).dStintLaps, 1.0);
+        RunOut();
+    }
+}
+
+// The clock's worker sees the race time end and is held before it acts; the
+// window's tick ends the race meanwhile and starts the run-out. Let go, the
+// worker finds the race it saw over: it switches nothing and leaves the
+// run-out's clock running, so the run-out ends and the stint with it.
+TEST_F(StintEnd, AWorkerLateForTheEndLeavesTheRunOutAlone)
+{
+    StartStint();
+    Step(4000);
+    CThreadHold hold;
+    CScopedHook<CWatchEndHook> holdAtTheEnd([&hold] { hold.Wait(); });
+    StepUnhandled(MsToTheEnd());
+    ASSERT_TRUE(WaitUntil([&] { return hold.Entered(); }));
+    Tick();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
+    const int nPowerOffs = PowerOffs();
+    hold.Release();
+    ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+    EXPECT_EQ(PowerOffs(), nPowerOffs);
+    EXPECT_FALSE(CWatch::GetInstance()->IsPaused());
+    Step(2001);
+    Tick();
+    EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
+    Tick();
+    EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+}
+
+// The director's pause at a stint's end: at the moment the race time is
+// over it is refused with the buzzer, as in the run-out; pressed as the
+// stint ends or in the intermission, even at its last moment, it stands, and
+// the next stint does not start until the director resumes; the
+// intermission then runs on from where it stood.
+TEST_F(StintEnd, APauseAtTheStintsEndHoldsTheNextStartUntilTheResume)
+{
+    StartStint();
+    Step(MsToTheEnd());
+    // The clock's worker has switched the power off; the tick is still to come.
+    m_pTick->OnButtonPause();
+    EXPECT_FALSE(TrackCallActive());
+    const std::vector<std::string> sounds = m_announcer.log.Lines();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "..\\Common\\Buzzer.wav"), sounds.end());
+    Tick();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
+    Step(2001);
+    Tick();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fnToThePause;
+        int nRemaining;  // seconds of intermission left while the pause stands
+    };
+    const std::vector<Case> cases = {
+        {"as the stint ends", [] {}, 20},
+        {"in the intermission", [this] { Step(5000); }, 15},
+        {"at the intermission's last moment", [this] { Step(20000); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_pEngine->GetRaceState() == eRaceStateStintEnded) {
+            m_pTick->OnButtonPause();
+            Tick();
+        } else {
+            ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+            c.fnToThePause();
+            m_pTick->OnButtonPause();
+            Tick();
+        }
+        ASSERT_TRUE(TrackCallActive());
+        for (int n = 0; n < 4; ++n) {
+            Step(10000);
+            Tick();
+        }
+        EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+        EXPECT_EQ(CWatch::GetInstance()->GetRemainingSeconds(), c.nRemaining);
+        EXPECT_EQ(EventTitle(), DictionaryText(46));
+        m_pTick->OnButtonPause();
+        Tick();
+        EXPECT_FALSE(TrackCallActive());
+        if (c.nRemaining > 1) {
+            Step(static_cast<uint32_t>(c.nRemaining - 1) * 1000);
+            Tick();
+            EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+        }
+        Step(2000);
+        Tick();
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        RunOut();
+    }
+}
+
+// Time sold on two lanes; the director pauses; one lane's time runs out
+// during the pause. The resume powers the lane that still has time and
+// leaves the other off.
+TEST_F(StintEnd, ATimeSellerLaneWhoseTimeRanOutInAPauseStaysOff)
+{
+    m_pEngine->SetRaceType(eRaceTypeTimeSeller);
+    m_pLogic->SetupMainDisplay();
+    m_services.fnSellTime = [this] {
+        for (const auto& [nLane, nSeconds] : {std::pair{0, 7}, std::pair{1, 60}}) {
+            CLaneCountdown::GetInstance()->SetSeconds(nLane, nSeconds);
+            m_pEngine->GetLane(nLane).bCounting = 1;
+            CPowerRelay::GetInstance()->LaneOn(nLane, false);
+        }
+    };
+    m_pCommands->OnButtonStart();
+    Tick();
+    ASSERT_TRUE(Powered(0));
+    ASSERT_TRUE(Powered(1));
+    Step(2000);
+    m_pTick->OnButtonPause();
+    ASSERT_TRUE(TrackCallActive());
+    EXPECT_FALSE(Powered(0));
+    Step(6000);
+    Tick();
+    m_pTick->OnButtonPause();
+    Tick();
+    ASSERT_FALSE(TrackCallActive());
+    EXPECT_FALSE(Powered(0));
+    EXPECT_EQ(m_pEngine->GetLane(0).bCounting, 0);
+    EXPECT_TRUE(Powered(1));
+    EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0x02);
+}
+
+}  // namespace MainDlgStintEndTests
