@@ -808,8 +808,13 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
     if (!bAll) {
         int nSlot = 0;
         // The whole race can always be reset; the heat and the checkpoints
-        // as the format allows.
-        switch (m_services.RunResetDialog(1 | (m_services.GetResetChoices() & (2 | 4)), nSlot)) {
+        // as the format allows. The race waits for the answer.
+        int nChoice = 0;
+        {
+            const CMainTick::CHold hold(m_pTick);
+            nChoice = m_services.RunResetDialog(1 | (m_services.GetResetChoices() & (2 | 4)), nSlot);
+        }
+        switch (nChoice) {
         case 1: bAll = true; break;
         case 2: break;
         case 4: CheckPointRestart(0); return true;

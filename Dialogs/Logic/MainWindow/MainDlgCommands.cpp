@@ -37,6 +37,7 @@ void CMainDlgCommands::StartButton(CBrexovantDlgLogic& logic, CMainTick& tick)
 {
     // 1. The time seller sells time instead of starting.
     if (logic.Engine().GetRaceType() == eRaceTypeTimeSeller) {
+        const CMainTick::CHold hold(&tick);
         logic.Services().RunTimeSellerDialog();
         return;
     }
