@@ -153,7 +153,7 @@ void CBrexovantDlgLogic::RecoverRace(int nSlot)
 {
     TRACE_ENTER();
     m_services.RestoreCheckPoint(nSlot);
-    ShowRestoredStage();
+    ShowStageDrivers();
     if (m_engine.GetRaceType() != eRaceTypeTimeSeller)
         for (int i = 0; i < TrackLaneCount(); ++i) RefillTotalField(i);
     SetupMainDisplay();
@@ -837,6 +837,8 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
         m_engine.ResetRace(true);
         m_services.SetAsideCheckPoints();
         m_services.ResetScoreBoard();
+        // A new US Nationals begins with its first stage's drivers.
+        ShowStageDrivers();
     } else {
         m_engine.ResetHeat();
         for (int i = 0; i < TrackLaneCount(); ++i) Scoreboard().SendLaneRecord(i, false);
@@ -885,7 +887,7 @@ void CBrexovantDlgLogic::CheckPointRestart(int nSlot)
     }
     ClearLaneTimes();
     m_surface.SetText(IDC_PAUSE, DictionaryText(28));
-    ShowRestoredStage();
+    ShowStageDrivers();
 }
 
 void CBrexovantDlgLogic::ClearLaneTimes()
@@ -898,9 +900,10 @@ void CBrexovantDlgLogic::ClearLaneTimes()
     }
 }
 
-void CBrexovantDlgLogic::ShowRestoredStage()
+void CBrexovantDlgLogic::ShowStageDrivers()
 {
     // The checkpoint written as a US Nationals stage ends holds the stage
-    // before's heats: the new stage's drivers are assigned and shown.
+    // before's heats, and a reset of the whole race leaves those of the stage
+    // that ran last: the stage's own drivers are assigned and shown.
     if (AssignStageHeats(m_engine, true)) CompleteSetup(false, true);
 }
