@@ -153,7 +153,7 @@ void CBrexovantDlgLogic::RecoverRace(int nSlot)
 {
     TRACE_ENTER();
     m_services.RestoreCheckPoint(nSlot);
-    ShowRestoredStage();
+    ShowStageDrivers();
     if (m_engine.GetRaceType() != eRaceTypeTimeSeller)
         for (int i = 0; i < TrackLaneCount(); ++i) RefillTotalField(i);
     SetupMainDisplay();
@@ -808,8 +808,13 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
     if (!bAll) {
         int nSlot = 0;
         // The whole race can always be reset; the heat and the checkpoints
-        // as the format allows.
-        switch (m_services.RunResetDialog(1 | (m_services.GetResetChoices() & (2 | 4)), nSlot)) {
+        // as the format allows. The race waits for the answer.
+        int nChoice = 0;
+        {
+            const CMainTick::CHold hold(m_pTick);
+            nChoice = m_services.RunResetDialog(1 | (m_services.GetResetChoices() & (2 | 4)), nSlot);
+        }
+        switch (nChoice) {
         case 1: bAll = true; break;
         case 2: break;
         case 4: CheckPointRestart(0); return true;
@@ -832,6 +837,8 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
         m_engine.ResetRace(true);
         m_services.SetAsideCheckPoints();
         m_services.ResetScoreBoard();
+        // A new US Nationals begins with its first stage's drivers.
+        ShowStageDrivers();
     } else {
         m_engine.ResetHeat();
         for (int i = 0; i < TrackLaneCount(); ++i) Scoreboard().SendLaneRecord(i, false);
@@ -880,7 +887,7 @@ void CBrexovantDlgLogic::CheckPointRestart(int nSlot)
     }
     ClearLaneTimes();
     m_surface.SetText(IDC_PAUSE, DictionaryText(28));
-    ShowRestoredStage();
+    ShowStageDrivers();
 }
 
 void CBrexovantDlgLogic::ClearLaneTimes()
@@ -893,9 +900,10 @@ void CBrexovantDlgLogic::ClearLaneTimes()
     }
 }
 
-void CBrexovantDlgLogic::ShowRestoredStage()
+void CBrexovantDlgLogic::ShowStageDrivers()
 {
     // The checkpoint written as a US Nationals stage ends holds the stage
-    // before's heats: the new stage's drivers are assigned and shown.
+    // before's heats, and a reset of the whole race leaves those of the stage
+    // that ran last: the stage's own drivers are assigned and shown.
     if (AssignStageHeats(m_engine, true)) CompleteSetup(false, true);
 }

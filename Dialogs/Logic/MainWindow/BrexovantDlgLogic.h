@@ -123,9 +123,10 @@ public:
     // The box telling that the race in progress cannot be offered, with the
     // damaged header's paragraph.
     std::string NotOfferedText(const std::string& strDamaged) const;
-    // After a checkpoint is restored: a US Nationals stage whose heats are
-    // not assigned gets them, and the lanes show its drivers.
-    void ShowRestoredStage();
+    // After a checkpoint is restored or the whole race reset: a US Nationals
+    // stage whose heats are not assigned gets them, and the lanes show its
+    // drivers.
+    void ShowStageDrivers();
     // After the entry dialog or a format's new setup: the lanes take the
     // entries now on them, then the display follows.
     void CompleteSetup(bool bResetAll, bool bClearStint);

@@ -19,6 +19,19 @@ constexpr const char* SOUND_UP = "..\\Common\\KaChing.wav";
 constexpr const char* SOUND_DOWN = "..\\Common\\Plung.wav";
 // The race clock's alarm slots of the lanes' stop-and-go.
 constexpr int STOP_AND_GO_SLOT = 8;
+
+// Sets a flag for as long as it lives.
+class CFlagWhile
+{
+public:
+    explicit CFlagWhile(bool& bFlag) : m_bFlag(bFlag) { m_bFlag = true; }
+    ~CFlagWhile() { m_bFlag = false; }
+    CFlagWhile(const CFlagWhile&) = delete;
+    CFlagWhile& operator=(const CFlagWhile&) = delete;
+
+private:
+    bool& m_bFlag;
+};
 }  // namespace
 
 CMainDlgCommands::CMainDlgCommands(CBrexovantDlgLogic& logic, CMainTick& tick, IRaceControlServices& services)
@@ -37,6 +50,7 @@ void CMainDlgCommands::StartButton(CBrexovantDlgLogic& logic, CMainTick& tick)
 {
     // 1. The time seller sells time instead of starting.
     if (logic.Engine().GetRaceType() == eRaceTypeTimeSeller) {
+        const CMainTick::CHold hold(&tick);
         logic.Services().RunTimeSellerDialog();
         return;
     }
@@ -151,6 +165,11 @@ void CMainDlgCommands::OnButtonLapChange(int nLane, int nDelta, bool bNoConfirma
 {
     TRACE_ENTER();
     if (nLane < 0 || nLane >= TrackLaneCount()) return;
+    // One correction at a time: while one's question or refusal stands (the
+    // race goes on behind it) another is not taken, so that each refusal
+    // shows one box.
+    if (m_bCorrectionOpen) return;
+    const CFlagWhile open(m_bCorrectionOpen);
     const int nState = m_engine.GetRaceState();
     if (nState != eRaceStateRacing && nState != eRaceStateFreePractice && nState != eRaceStateLaneChangeOver &&
         nState != eRaceStateTimeSeller) {
@@ -232,6 +251,8 @@ void CMainDlgCommands::TerminateCountOnLane(int nLane)
     TRACE_ENTER();
     if (nLane < 0 || nLane >= TrackLaneCount()) return;
     if (!EveryLaneDrivesTheLaps() || m_engine.GetRaceState() != eRaceStateRacing) return;
+    if (m_bCorrectionOpen) return;
+    const CFlagWhile open(m_bCorrectionOpen);
     const std::string strQuestion = DictionaryText(327) + std::to_string(nLane + 1) + "\n  " + DictionaryText(80);
     if (!AskInTheSameStint(strQuestion, MB_YESNO | MB_DEFBUTTON2)) return;
     CEngine::structLane& lane = m_engine.GetLane(nLane);

@@ -93,4 +93,6 @@ private:
     IRaceControlServices& m_services;
     // The race clock's stamp of the last Space press.
     uint32_t m_nLastSpace = 0;
+    // A lane correction's question or refusal stands.
+    bool m_bCorrectionOpen = false;
 };

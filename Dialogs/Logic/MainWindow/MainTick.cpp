@@ -118,6 +118,25 @@ void CMainTick::OnLapsArrived()
     if (m_engine.LaneHitsQueued()) m_engine.OnLaneHitQueued();
 }
 
+CMainTick::CHold::CHold(CMainTick* pTick) : m_pTick(pTick)
+{
+    // Only a running timer is held (and armed again at the end).
+    if (!m_pTick || m_pTick->m_nTimerHandle == 0) {
+        m_pTick = nullptr;
+        return;
+    }
+    m_pTick->m_timer.KillTimer(m_pTick->m_nTimerHandle);
+    m_pTick->m_nTimerHandle = 0;
+}
+
+CMainTick::CHold::~CHold()
+{
+    if (!m_pTick) return;
+    m_pTick->m_nTimerHandle = m_pTick->m_timer.SetTimer(IDT_MAIN_TICK, MAIN_TICK_MS);
+    // The passings that came while the window stood go at once.
+    if (m_pTick->m_engine.LaneHitsQueued()) m_pTick->m_engine.OnLaneHitQueued();
+}
+
 void CMainTick::PublishLanesToSimulation()
 {
     CSimulation* pSimulation = CSimulation::GetInstance();

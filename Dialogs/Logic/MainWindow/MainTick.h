@@ -57,6 +57,24 @@ public:
     // opened) and inside itself it leaves the passing to the next tick.
     void OnLapsArrived();
 
+    // Holds the tick while a race command's modal window stands (the reset
+    // dialog, the time seller's sale): no tick runs until the window closes,
+    // and the next tick takes up what came meanwhile (the passings wait in
+    // their queues, the race clock's end and the inbox wait for it). What the
+    // race clock's own thread does goes on. Inside a tick, or a window the
+    // tick opened, the tick is held already and nothing changes.
+    class CHold
+    {
+    public:
+        explicit CHold(CMainTick* pTick);
+        ~CHold();
+        CHold(const CHold&) = delete;
+        CHold& operator=(const CHold&) = delete;
+
+    private:
+        CMainTick* m_pTick;
+    };
+
     // ---- race-state machine (the tick calls it when the clock ran out)
     void AdvanceRaceStateMachine();
     void GoStart();

@@ -230,17 +230,13 @@ std::string CStatisticsDlgLogic::BuildHeadingCore() const
 std::string CStatisticsDlgLogic::BuildHeading() const
 {
     if (m_bAutomaticRun) return std::string();
-    const std::time_t now = std::time(nullptr);
-    char szTime[64] = {};
-    std::tm tmNow{};
-    localtime_r(&now, &tmNow);
-    asctime_r(&tmNow, szTime);
-    // The date's line feed would show as a glyph in the window's title.
-    std::string strDate = szTime;
-    while (!strDate.empty() && (strDate.back() == '\n' || strDate.back() == '\r')) strDate.pop_back();
-    return AppContext().GetText(370) + " (" + BuildHeadingCore() + ") - " + g_pSettings->RaceClass.Get() + " - " +
-           g_pSettings->Event.Get() + " - " + AppContext().GetText(558) + ": " + strDate + " - " +
-           (g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string());
+    // An empty class or event leaves no empty part; the date as the windows
+    // show one.
+    const std::string strDate = AppContext().GetText(558) + ": " + CUtil::FormatDateAndTime(std::time(nullptr));
+    return AppContext().GetText(370) + " (" + BuildHeadingCore() + ") - " +
+           CUtil::JoinNonEmpty({g_pSettings->RaceClass.Get(), g_pSettings->Event.Get(), strDate,
+                                g_pEngine ? g_pEngine->GetRaceTypeAndDurationXlateText() : std::string()},
+                               " - ");
 }
 
 int CStatisticsDlgLogic::PhysColChecked(int nLogical, const char* pszMessage)

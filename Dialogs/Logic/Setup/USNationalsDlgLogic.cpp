@@ -7,6 +7,8 @@
 #include "Dialogs/Logic/Setup/RaceTypeTextsDlgLogic.h"
 #include "Platform/IniFile.h"
 
+#include <utility>
+
 namespace {
 constexpr int kUSNationalsEdits[5] = {IDC_USN_QTOSEMI, IDC_USN_HEATSTOSEMI, IDC_USN_HEATSTOBUMP, IDC_USN_BUMPTOSEMI,
                                       IDC_USN_SEMITOFINAL};
@@ -57,17 +59,22 @@ void CUSNationalsDlgLogic::InitDialog(IDialogView& view)
     view.SetButtonFace(IDOK, CLR_PROMPT_OK_FACE);
     view.SetButtonFace(IDCANCEL, CLR_PROMPT_CANCEL_FACE);
     view.SetButtonFace(IDC_USN_HELP, CLR_PROMPT_HELP_FACE);
-    // 2. The first use stores the defaults for this track at once.
+    // 2. The first use stores the defaults for this track at once, and so
+    // does every later use for each size that holds no value (a reset of the
+    // whole race sets the stage alone).
     CProgramSettings& s = *g_pSettings;
-    if (s.USNationals_Stage.Get() == -1) {
-        const structUSNationalsSizes d = SizesForLanes(s.NumberOfLanes.Get());
+    const structUSNationalsSizes d = SizesForLanes(s.NumberOfLanes.Get());
+    const std::pair<CPersistLong*, long> sizes[5] = {{&s.USNationals_QToSemi, d.nQToSemi},
+                                                     {&s.USNationals_HeatsToSemi, d.nHeatsToSemi},
+                                                     {&s.USNationals_HeatsToBunpHeat, d.nHeatsToBumpHeat},
+                                                     {&s.USNationals_BumpHeatToSemi, d.nBumpHeatToSemi},
+                                                     {&s.USNationals_SemiToFinal, d.nSemiToFinal}};
+    {
         CIniBatch batch(s.GetIniFile());
-        s.USNationals_Stage.Set(0);
-        s.USNationals_QToSemi.Set(d.nQToSemi);
-        s.USNationals_HeatsToSemi.Set(d.nHeatsToSemi);
-        s.USNationals_HeatsToBunpHeat.Set(d.nHeatsToBumpHeat);
-        s.USNationals_BumpHeatToSemi.Set(d.nBumpHeatToSemi);
-        s.USNationals_SemiToFinal.Set(d.nSemiToFinal);
+        const bool bFirstUse = s.USNationals_Stage.Get() == -1;
+        if (bFirstUse) s.USNationals_Stage.Set(0);
+        for (const auto& [pSize, nDefault] : sizes)
+            if (bFirstUse || pSize->Get() < 0) pSize->Set(nDefault);
     }
     // 3. The texts.
     const long values[5] = {s.USNationals_QToSemi.Get(), s.USNationals_HeatsToSemi.Get(),

@@ -97,9 +97,13 @@ std::string CStatisticsWebPages::GenerateFileName(const CStatisticsDlgLogic& dlg
     const char* pszDirection = nSource != CStatisticsDlgLogic::eSourceDevelopment && nDirection >= 0 && nDirection < 3
                                    ? kDirectionWords[nDirection]
                                    : "";
+    // The heat the page holds, as its index line names it; a page of all
+    // heats says so, and never takes the name of heat 1's page.
+    const int nHeat = dlg.GetHeatFilter();
+    const std::string strHeat = nHeat > 0 ? std::to_string(nHeat) : "All";
     const std::string strName =
-        CUtil::FormatC("Stats%05d_%s%s_Round-%d_Heat-%d.htm", static_cast<int>(g_pSettings->RaceNumber.Get()),
-                       pszSource, pszDirection, static_cast<int>(g_pSettings->Round.Get()), dlg.GetHeatFilter() + 1);
+        CUtil::FormatC("Stats%05d_%s%s_Round-%d_Heat-%s.htm", static_cast<int>(g_pSettings->RaceNumber.Get()),
+                       pszSource, pszDirection, static_cast<int>(g_pSettings->Round.Get()), strHeat.c_str());
     return CPublish::IsAutoPublishOn() ? strName : "_" + strName;
 }
 

@@ -185,6 +185,39 @@ TEST_F(MainDlgRace, StartSpaceLapKeyAndHeatReset)
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
 }
 
+// A correction's question stands while the race goes on, and the lap keys
+// may be pressed meanwhile: they are not taken while it stands, so the Yes
+// given after the flag is refused with one box, and nothing else shows.
+TEST_F(MainDlgRace, ACorrectionStandingTakesNoOtherAndItsLateYesShowsOneBox)
+{
+    g_pSettings->StintTime.Set(60);
+    m_pCommands->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    Tick();
+    Step(4000);
+    ASSERT_TRUE(Pass(0));
+    std::string strLaps;
+    CRaceGoesOnPrompt prompt;
+    CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
+    prompt.fnWhileOpen = [&] {
+        Step(54000);
+        RunOut();
+        ASSERT_NE(m_pEngine->GetRaceState(), eRaceStateRacing);
+        strLaps = Laps(0);
+        EXPECT_EQ(Press(HOTKEY_MOD_SHIFT, HOTKEY_F1), 1);
+        EXPECT_EQ(Press(HOTKEY_MOD_CONTROL, HOTKEY_F1 + 1), 1);
+        prompt.QueueAnswer(IDYES);
+    };
+    EXPECT_EQ(Press(HOTKEY_MOD_SHIFT, HOTKEY_F1), 1);
+    ASSERT_EQ(prompt.Count(), 2u);
+    EXPECT_EQ(prompt.Calls()[1].strText, CDictionary::GetInstance()->Get(81));
+    EXPECT_EQ(Laps(0), strLaps);
+    // Once it is answered, the keys are taken again (and refused after the flag).
+    EXPECT_EQ(Press(HOTKEY_MOD_SHIFT, HOTKEY_F1), 1);
+    ASSERT_EQ(prompt.Count(), 3u);
+    EXPECT_EQ(prompt.Calls()[2].strText, CDictionary::GetInstance()->Get(81));
+}
+
 // Shift+F1 a second before the flag: while the question stands the stint
 // ends (its result written, the race moved on), and with the next stint
 // started too. The Yes that comes afterwards is refused with text 81 and

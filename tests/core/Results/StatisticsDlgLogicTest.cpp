@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -301,6 +302,34 @@ TEST_F(StatisticsDlgLogicTest, SettingsOfTheRadiosAndTheHeatSelector)
     EXPECT_EQ(dlg.GetHeatFilter(), 3);
     EXPECT_EQ(dlg.GetTitle(), "");
     EXPECT_EQ(dlg.GetWindowCaption(), Text(402));
+}
+
+// The window's title: an empty class or event leaves no empty part between
+// its separators, and the date is written as the windows write one.
+TEST_F(StatisticsDlgLogicTest, TitleLeavesOutEmptyPartsAndDatesAsTheWindows)
+{
+    struct structCase
+    {
+        std::string strClass, strEvent, strMiddle;
+    };
+    for (const structCase& c : {structCase{"", "", ""}, structCase{"GT", "", "GT - "},
+                                structCase{"GT", "Club night", "GT - Club night - "}}) {
+        SCOPED_TRACE(c.strMiddle);
+        g_pSettings->RaceClass.Set(c.strClass);
+        g_pSettings->Event.Set(c.strEvent);
+        const std::time_t before = std::time(nullptr);
+        CStatisticsDlgLogic dlg;
+        dlg.InitDialog();
+        const std::string strTitle = dlg.GetTitle();
+        const std::time_t after = std::time(nullptr);
+        EXPECT_EQ(strTitle.find(" -  - "), std::string::npos) << strTitle;
+        const std::string strStart =
+            Text(370) + " (" + dlg.BuildHeadingCore() + ") - " + c.strMiddle + Text(558) + ": ";
+        bool bFound = false;
+        for (std::time_t t = before; t <= after; ++t)
+            bFound = bFound || strTitle.rfind(strStart + CUtil::FormatDateAndTime(t) + " - ", 0) == 0;
+        EXPECT_TRUE(bFound) << strTitle;
+    }
 }
 
 TEST_F(StatisticsDlgLogicTest, ExportAndImportRoundTripTheStore)

@@ -17,6 +17,7 @@
 #include "MainDlgRaceHarness.h"
 #include "Platform/IniFile.h"
 #include "RaceManagers/Formats/RaceManagerHighScoreList.h"
+#include "RaceManagers/Formats/RaceManagerUSNationals.h"
 
 #include <gtest/gtest.h>
 
@@ -377,6 +378,73 @@ TEST_F(RaceDay, EachUSNationalsStageIsShownAndStartedWithItsOwnDrivers)
     EXPECT_EQ(Racing(), bumpHeat);
     EXPECT_EQ(ShownNames(), bumpHeat);
     RunOut();
+}
+
+// A new US Nationals after one that ran to its end: the reset of the whole
+// race goes back to the heats, whose own drivers (the field below the two
+// best qualifiers) the lanes then show and Start starts, not the finalists.
+TEST_F(RaceDay, ANewUSNationalsStartsWithTheHeatsDrivers)
+{
+    FourLanes(eRaceTypeUSNationals);
+    g_pSettings->StintTime.Set(5);
+    g_pSettings->MinLapTime.Set(0.5);
+    g_pSettings->MaxDriversPerHeat.Set(4);
+    g_pSettings->USNationals_Stage.Set(0);
+    g_pSettings->USNationals_QToSemi.Set(2);
+    g_pSettings->USNationals_HeatsToSemi.Set(4);
+    g_pSettings->USNationals_HeatsToBunpHeat.Set(4);
+    g_pSettings->USNationals_BumpHeatToSemi.Set(2);
+    g_pSettings->USNationals_SemiToFinal.Set(4);
+    CEntryList& entries = *CEntryList::GetInstance();
+    {
+        CEntryList::CWriteBatch batch(entries);
+        for (int i = 0; i < 10; ++i) {
+            entries.SetCount(i + 1, false);
+            entries.SetDriver(i, "D" + std::to_string(i + 1));
+            entries.SetQualResult(i, CUtil::FormatLapTime(2.0 + i / 10.0), 0);
+        }
+    }
+    OpenMainWindow();
+    {
+        CReportList list;
+        CNullEntryDlgSurface surface;
+        CEntryDlgLogic dlg(list, surface);
+        dlg.Setup();
+        dlg.OnInitDialog();
+        WriteEntryGridBack(dlg);
+    }
+    m_pLogic->CompleteSetup(false, true);
+    // The whole event, stage after stage, to its end.
+    DriveRace([] { return g_pSettings->USNationals_Stage.Get() == CRaceManagerUSNationals::eStageDone; }, 40);
+    ASSERT_EQ(g_pSettings->USNationals_Stage.Get(), CRaceManagerUSNationals::eStageDone);
+    ASSERT_FALSE(StartEnabled());
+
+    // Reset, everything: the window shows the heats' first heat at once, and
+    // Start starts it.
+    m_services.nAnswer = 1;
+    m_pTick->OnButtonResetAll();
+    ASSERT_EQ(g_pSettings->USNationals_Stage.Get(), CRaceManagerUSNationals::eStageHeats);
+    auto NoneOfTheBest = [](const std::vector<std::string>& names) {
+        return names.size() == 4 &&
+               std::none_of(names.begin(), names.end(), [](const std::string& s) { return s == "D1" || s == "D2"; });
+    };
+    std::vector<std::string> shown;
+    for (int i = 0; i < 4; ++i) shown.push_back(m_surface[MainLaneIds(i).nName].strText);
+    EXPECT_TRUE(NoneOfTheBest(shown)) << ::testing::PrintToString(shown);
+    // Eight heat drivers make two heats.
+    EXPECT_EQ(m_surface[IDC_HEAT].strText, "1/4 [1/2 Nats: " + Text(788) + "]");
+    ASSERT_TRUE(StartEnabled());
+    m_pCommands->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    std::vector<std::string> racing;
+    for (int i = 0; i < 4; ++i) {
+        const CEngine::structLane& lane = m_pEngine->GetLane(i);
+        if (lane.bCounting) racing.push_back(m_pEngine->GetDriverName(lane.nEntry));
+    }
+    EXPECT_TRUE(NoneOfTheBest(racing)) << ::testing::PrintToString(racing);
+    std::sort(shown.begin(), shown.end());
+    std::sort(racing.begin(), racing.end());
+    EXPECT_EQ(racing, shown);
 }
 
 // The ISRA team race after its qualification by most laps with two drivers:

@@ -83,6 +83,39 @@ TEST_F(RaceTypeOptionDlgLogic, USNationalsLaterUseKeepsTheStoredSizes)
     EXPECT_EQ(view.GetText(IDC_USN_QTOSEMI), "7");
 }
 
+// A reset of the whole race sets the stage to 0 and leaves the sizes as they
+// were: sizes that hold no value get this track's first-use defaults, the
+// others stay as the director set them.
+TEST_F(RaceTypeOptionDlgLogic, USNationalsSizesWithoutAValueGetTheDefaults)
+{
+    struct Case
+    {
+        long nStage, nQToSemi;
+        std::vector<long> stored;
+        const char* pszLabels;
+    };
+    const Case cases[] = {
+        {0, -1, {0, 2, 5, 4, 1, 4}, "8 / 4 / 4"},
+        {0, 3, {0, 3, 5, 4, 1, 4}, "9 / 4 / 4"},
+        {2, -7, {2, 2, 5, 4, 1, 4}, "8 / 4 / 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nQToSemi);
+        g_pSettings->NumberOfLanes.Set(4);
+        g_pSettings->USNationals_Stage.Set(c.nStage);
+        g_pSettings->USNationals_QToSemi.Set(c.nQToSemi);
+        for (CPersistLong* p : {&g_pSettings->USNationals_HeatsToSemi, &g_pSettings->USNationals_HeatsToBunpHeat,
+                                &g_pSettings->USNationals_BumpHeatToSemi, &g_pSettings->USNationals_SemiToFinal})
+            p->Set(-1);
+        CUSNationalsDlgLogic logic;
+        CTextView view;
+        logic.InitDialog(view);
+        EXPECT_EQ(Stored(), c.stored);
+        EXPECT_EQ(Labels(view), c.pszLabels);
+        EXPECT_EQ(view.GetText(IDC_USN_SEMITOFINAL), "4");
+    }
+}
+
 TEST_F(RaceTypeOptionDlgLogic, USNationalsCalculateOkAndPresets)
 {
     g_pSettings->NumberOfLanes.Set(8);

@@ -176,6 +176,8 @@ TEST(ScriptStringEscape, OutsideTextCannotLeaveItsStringOrTheScript)
     for (const auto& [strIn, strOut] : cases) EXPECT_EQ(CUtil::ScriptStringEscape(strIn), strOut) << strIn;
 }
 
+// A page's file name names the heat it holds, as its index line does (a
+// page of all heats: Heat-All, apart from heat 1's page).
 TEST_F(StatisticsWebPages, FileNamesAndIndexLines)
 {
     struct structCase
@@ -186,12 +188,13 @@ TEST_F(StatisticsWebPages, FileNamesAndIndexLines)
     };
     const std::string strOverall = "/ " + Text(374) + " ";
     const std::vector<structCase> cases = {
-        {0, 0, 0, 1, true, "Stats00012_TimeOverall_Round-1_Heat-1.htm", "- Lap time " + strOverall},
-        {3, 0, 2, 1, false, "_Stats00012_Position_Round-1_Heat-3.htm", "- Heat 2 - Race development "},
-        {0, 0, 3, 2, true, "Stats00012_TimeOverall_Round-2_Heat-4.htm", "- Round 2 - Heat 3 - Lap time " + strOverall},
-        {1, 1, 0, 1, true, "Stats00012_LapsPersonal_Round-1_Heat-1.htm", "- Laps / " + Text(375) + " "},
-        {2, 2, 0, 1, true, "Stats00012_Percent_Round-1_Heat-1.htm", "- Actual/Potential "},
-        {3, 1, 0, 1, true, "Stats00012_Position_Round-1_Heat-1.htm", "- Race development "},
+        {0, 0, 0, 1, true, "Stats00012_TimeOverall_Round-1_Heat-All.htm", "- Lap time " + strOverall},
+        {0, 0, 1, 1, true, "Stats00012_TimeOverall_Round-1_Heat-1.htm", "- Heat 1 - Lap time " + strOverall},
+        {3, 0, 2, 1, false, "_Stats00012_Position_Round-1_Heat-2.htm", "- Heat 2 - Race development "},
+        {0, 0, 3, 2, true, "Stats00012_TimeOverall_Round-2_Heat-3.htm", "- Round 2 - Heat 3 - Lap time " + strOverall},
+        {1, 1, 0, 1, true, "Stats00012_LapsPersonal_Round-1_Heat-All.htm", "- Laps / " + Text(375) + " "},
+        {2, 2, 0, 1, true, "Stats00012_Percent_Round-1_Heat-All.htm", "- Actual/Potential "},
+        {3, 1, 0, 1, true, "Stats00012_Position_Round-1_Heat-All.htm", "- Race development "},
     };
     for (const structCase& c : cases) {
         SCOPED_TRACE(c.strName);
@@ -416,7 +419,7 @@ TEST_F(StatisticsWebPages, BatchPagesInOrderIndexUploadedLastViewRestored)
         pages.AutoToWeb(*dlg);
         std::vector<std::string> expected;
         for (const std::string& strWord : c.arrWords) {
-            const std::string strName = "Stats00012_" + strWord + "_Round-1_Heat-3.htm";
+            const std::string strName = "Stats00012_" + strWord + "_Round-1_Heat-2.htm";
             expected.push_back("club/Statistics/2026/" + strName);
             EXPECT_NE(Page(strName).find("<html>"), std::string::npos) << strName;
             EXPECT_NE(Index().find("<a href=\"Statistics/2026/" + strName + "\" class=\"stats\">"), std::string::npos);
@@ -424,7 +427,7 @@ TEST_F(StatisticsWebPages, BatchPagesInOrderIndexUploadedLastViewRestored)
         expected.push_back("club/BrexovantResultLink.htm");
         // No record in heat 2: the tables have their headings only, the graph its frame.
         if (c.arrWords.size() == 4) {
-            const std::string strDevelopment = Page("Stats00012_Position_Round-1_Heat-3.htm");
+            const std::string strDevelopment = Page("Stats00012_Position_Round-1_Heat-2.htm");
             EXPECT_EQ(Count(strDevelopment, "<canvas"), 1);
             EXPECT_EQ(Count(strDevelopment, "<tr "), 1);
             EXPECT_EQ(Count(strDevelopment, "ctx.lineWidth = 10;\r\n</script>"), 1);
@@ -449,15 +452,16 @@ TEST_F(StatisticsWebPages, BatchPagesInOrderIndexUploadedLastViewRestored)
     auto dlg = Open(0, 0);
     CStatisticsWebPages().AutoToWeb(*dlg);
     EXPECT_TRUE(m_queue.names.empty());
-    EXPECT_FALSE(Page("_Stats00012_TimeOverall_Round-1_Heat-1.htm").empty());
-    EXPECT_FALSE(Page("_Stats00012_LapsOverall_Round-1_Heat-1.htm").empty());
+    EXPECT_FALSE(Page("_Stats00012_TimeOverall_Round-1_Heat-All.htm").empty());
+    EXPECT_FALSE(Page("_Stats00012_LapsOverall_Round-1_Heat-All.htm").empty());
     EXPECT_EQ(Index(), strIndex);
     // The opener's no-index flag: pages uploaded, no entries.
     g_pSettings->AutoPublish.Set(true);
     dlg->m_bNoIndex = true;
     CStatisticsWebPages().AutoToWeb(*dlg);
-    EXPECT_EQ(m_queue.names, (std::vector<std::string>{"club/Statistics/2026/Stats00012_TimeOverall_Round-1_Heat-1.htm",
-                                                       "club/Statistics/2026/Stats00012_LapsOverall_Round-1_Heat-1.htm"}));
+    EXPECT_EQ(m_queue.names,
+              (std::vector<std::string>{"club/Statistics/2026/Stats00012_TimeOverall_Round-1_Heat-All.htm",
+                                        "club/Statistics/2026/Stats00012_LapsOverall_Round-1_Heat-All.htm"}));
     EXPECT_EQ(Index(), strIndex);
     EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
 }
@@ -492,7 +496,7 @@ TEST_F(StatisticsWebPages, BatchHoldsTheUploadQueueUntilItEndsAndReleasesItOnAFa
     ASSERT_TRUE(WaitUntil([&] { return pFake.load() && pFake.load()->HasFile("/home/site/club/BrexovantResultLink.htm"); }));
     // The worker looks at the queue's flag every 500 ms.
     EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - released).count(), 3000);
-    EXPECT_TRUE(pFake.load()->HasFile("/home/site/club/Statistics/2026/Stats00012_Position_Round-1_Heat-1.htm"));
+    EXPECT_TRUE(pFake.load()->HasFile("/home/site/club/Statistics/2026/Stats00012_Position_Round-1_Heat-All.htm"));
 
     // A page step that throws still releases the queue and restores the view.
     m_queue.fnForward = nullptr;
@@ -513,7 +517,7 @@ TEST_F(StatisticsWebPages, ManualPageAfterTheLogonPrompt)
     g_pSettings->FTPPassword.Set(std::string("oldpass"));
     g_pSettings->SFTP.Set(true);
     auto dlg = Open(0, 0);
-    const std::string strName = "Stats00012_TimeOverall_Round-1_Heat-1.htm";
+    const std::string strName = "Stats00012_TimeOverall_Round-1_Heat-All.htm";
     const std::string strIndex = Index();
     // Cancel: nothing published, no setting changed.
     const std::string strIni = ReadBytes(g_pSettings->GetIniFile());

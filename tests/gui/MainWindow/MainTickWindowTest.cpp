@@ -15,10 +15,12 @@
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "Dialogs/MainWindow/QtMainDlgServices.h"
 #include "LinkFakes.h"
 #include "MainWindowFixture.h"
 #include "Platform/HotKeyService.h"
 #include "Platform/HotKeyTable.h"
+#include "RaceManagers/Formats/RaceFormats.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
@@ -27,9 +29,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QLineEdit>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +235,111 @@ TEST_F(MainTickWindowTest, HotKeysWhileTheWindowIsActive)
     EXPECT_EQ(keys.Find(0, HOTKEY_SPACE), 0);
     EXPECT_EQ(keys.Find(HOTKEY_MOD_SHIFT, HOTKEY_F1), 0);
     EXPECT_EQ(keys.Find(HOTKEY_MOD_ALT, HOTKEY_F1 + 7), 39);
+}
+
+namespace {
+// The main window with the dialogs of the program's race commands: the base
+// format's race on a clock of two seconds, and the time seller.
+class ModalCommandWindowTest : public CMainWindowFixture
+{
+protected:
+    ModalCommandWindowTest()
+        : CMainWindowFixture(
+              [](int nType) { return nType == eRaceTypeTimeSeller ? MakeRaceFormat(nType) : new CRaceManagerBase(); })
+    {
+    }
+    void SetUp() override
+    {
+        Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=4\r\n[Options]\r\nMinLapTime=0.05\r\n"
+             "StintTime=2\r\n",
+             &m_services);
+    }
+    std::string Field(int nId) { return m_pDlg->GetText(nId); }
+    static QAbstractButton* Button(QWidget* pWindow, int nId)
+    {
+        for (auto* p : pWindow->findChildren<QAbstractButton*>())
+            if (p->property("bxId").toInt() == nId) return p;
+        return nullptr;
+    }
+    // Clicks the main window's button and hands the modal window it opens
+    // to fnInside; a window fnInside leaves open is cancelled.
+    void WhileModal(int nButton, const std::function<void(QDialog&)>& fnInside)
+    {
+        bool bSeen = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!pDialog || bSeen) return;
+            bSeen = true;
+            watch.stop();
+            fnInside(*pDialog);
+            if (pDialog->isVisible()) pDialog->reject();
+        });
+        watch.start(10);
+        QAbstractButton* pButton = Button(m_pDlg.get(), nButton);
+        ASSERT_TRUE(pButton && pButton->isEnabled());
+        pButton->click();
+        EXPECT_TRUE(bSeen);
+    }
+
+    CQtMainDlgServices m_services;
+};
+}  // namespace
+
+// While the reset dialog stands the race waits for the director's answer:
+// the clock runs out and its thread switches the power off, but the race
+// state stays and a passing meanwhile is not shown. Declining the reset
+// lets the tick take up both: the passing counts, the stint runs out.
+TEST_F(ModalCommandWindowTest, TheResetDialogHoldsTheTickUntilItCloses)
+{
+    CEngine& engine = m_pDlg->Engine();
+    const structMainLaneIds& lane1 = MainLaneIds(0);
+    Button(m_pDlg.get(), IDC_START)->click();
+    ASSERT_EQ(engine.GetRaceState(), eRaceStateRacing);
+    WhileModal(IDC_RESET, [&](QDialog& dlg) {
+        EXPECT_STREQ(dlg.metaObject()->className(), "CResetDlg");
+        CChronzet::GetInstance()->SimulateLaneNow(0);
+        ASSERT_TRUE(WaitUntil([] { return CWatch::GetInstance()->IsExpired(); }, 10000, PumpEvents));
+        EXPECT_TRUE(WaitUntil([] { return CPowerRelay::GetInstance()->GetState() == ePowerOff; }, 3000, PumpEvents));
+        // Several periods of the tick go by.
+        QTest::qWait(300);
+        EXPECT_EQ(engine.GetRaceState(), eRaceStateRacing);
+        EXPECT_EQ(Field(lane1.nLaps), "");
+    });
+    EXPECT_TRUE(WaitUntil([&] { return Field(lane1.nLaps) == "  1"; }, 3000, PumpEvents)) << Field(lane1.nLaps);
+    EXPECT_TRUE(WaitUntil([&] { return engine.GetRaceState() != eRaceStateRacing; }, 3000, PumpEvents));
+    EXPECT_EQ(engine.GetLane(0).dStintLaps, 1.0);
+}
+
+// The time seller's sale holds the tick as well: a customer's passing while
+// the director sells more time shows when the sale closes, not before, and
+// the remaining time stands still on the screen meanwhile.
+TEST_F(ModalCommandWindowTest, TheTimeSellersSaleHoldsTheTickUntilItCloses)
+{
+    CEngine& engine = m_pDlg->Engine();
+    const structMainLaneIds& lane1 = MainLaneIds(0);
+    engine.SetRaceType(eRaceTypeTimeSeller);
+    m_pDlg->Logic().SetupMainDisplay();
+    // Five minutes for lane 1.
+    WhileModal(IDC_START, [&](QDialog& dlg) {
+        EXPECT_STREQ(dlg.metaObject()->className(), "CTimeSellerDlg");
+        for (int nId : {1257, 1226, 1}) {
+            QAbstractButton* p = Button(&dlg, nId);
+            ASSERT_NE(p, nullptr) << nId;
+            p->click();
+        }
+    });
+    ASSERT_TRUE(engine.GetLane(0).bCounting);
+    ASSERT_TRUE(WaitUntil([&] { return Field(lane1.nTotal) == "04:59"; }, 3000, PumpEvents)) << Field(lane1.nTotal);
+    WhileModal(IDC_START, [&](QDialog& dlg) {
+        EXPECT_STREQ(dlg.metaObject()->className(), "CTimeSellerDlg");
+        CChronzet::GetInstance()->SimulateLaneNow(0);
+        QTest::qWait(1500);
+        EXPECT_EQ(Field(lane1.nLaps), "");
+        EXPECT_EQ(Field(lane1.nTotal), "04:59");
+    });
+    EXPECT_TRUE(WaitUntil([&] { return Field(lane1.nLaps) == "  1"; }, 3000, PumpEvents)) << Field(lane1.nLaps);
+    EXPECT_TRUE(WaitUntil([&] { return Field(lane1.nTotal) < "04:58"; }, 3000, PumpEvents)) << Field(lane1.nTotal);
 }
 
 }  // namespace MainTickWindowTests

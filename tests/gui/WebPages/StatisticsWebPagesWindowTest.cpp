@@ -64,7 +64,7 @@ TEST_F(StatisticsManualPageWindow, PromptShowsThePageAndOkPublishesIt)
     dlg.InitDialog();
     dlg.ShowView(CStatisticsDlgLogic::eSourceLapTime, CStatisticsDlgLogic::eDirectionOverall);
     const std::string strName = CStatisticsWebPages::GenerateFileName(dlg);
-    ASSERT_EQ(strName, "_Stats00001_TimeOverall_Round-1_Heat-1.htm");
+    ASSERT_EQ(strName, "_Stats00001_TimeOverall_Round-1_Heat-All.htm");
     const std::string strFolder = CPublish::GetLocalStatisticsYearPath();
 
     // Cancel: nothing written.
