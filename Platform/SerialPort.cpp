@@ -9,6 +9,7 @@
 #include <fstream>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -251,6 +252,38 @@ bool CSerialPort::NodeGroup(const std::string& strPath, std::string& strGroup, b
         strGroup = std::to_string(st.st_gid);
     bGroupMayOpen = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     return true;
+}
+
+CSerialPort::EMembership CSerialPort::GroupMembership(const std::string& strGroup)
+{
+    gid_t nGroup = 0;
+    group entry{};
+    group* pFound = nullptr;
+    std::vector<char> buffer(16384);
+    const bool bNumber = !strGroup.empty() && strGroup.find_first_not_of("0123456789") == std::string::npos;
+    if (::getgrnam_r(strGroup.c_str(), &entry, buffer.data(), buffer.size(), &pFound) == 0 && pFound)
+        nGroup = pFound->gr_gid;
+    else if (bNumber) nGroup = static_cast<gid_t>(std::stoul(strGroup));  // a group without a name
+    if (!pFound && !bNumber) return eNotMember;
+    if (::getegid() == nGroup) return eMember;
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(0, ::getgroups(0, nullptr))));
+    const int nGroups = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    if (nGroups > 0 && std::find(groups.begin(), groups.begin() + nGroups, nGroup) != groups.begin() + nGroups)
+        return eMember;
+    // Listed in the group database: the next log-in brings the group.
+    passwd user{};
+    passwd* pUser = nullptr;
+    std::vector<char> userBuffer(16384);
+    if (::getpwuid_r(::geteuid(), &user, userBuffer.data(), userBuffer.size(), &pUser) != 0 || !pUser)
+        return eNotMember;
+    int nListed = 64;
+    std::vector<gid_t> listed(static_cast<size_t>(nListed));
+    if (::getgrouplist(pUser->pw_name, pUser->pw_gid, listed.data(), &nListed) < 0) {
+        listed.resize(static_cast<size_t>(nListed));
+        if (::getgrouplist(pUser->pw_name, pUser->pw_gid, listed.data(), &nListed) < 0) return eNotMember;
+    }
+    listed.resize(static_cast<size_t>(nListed));
+    return std::find(listed.begin(), listed.end(), nGroup) != listed.end() ? eMemberFromNextLogIn : eNotMember;
 }
 
 std::vector<std::string> CSerialPort::ListStablePorts(const std::string& strDevRoot)

@@ -48,6 +48,12 @@ public:
     // and whether that group may read and write the node; false when the
     // path leads to no node.
     static bool NodeGroup(const std::string& strPath, std::string& strGroup, bool& bGroupMayOpen);
+    // Whether this program's user is in a group (named as NodeGroup names
+    // it): eMember when the program runs with it, eMemberFromNextLogIn when
+    // the user is listed in it but this session began before (a new log-in
+    // brings it), else eNotMember.
+    enum EMembership { eNotMember, eMemberFromNextLogIn, eMember };
+    static EMembership GroupMembership(const std::string& strGroup);
 
     // Ports backed by a device, in search order: ttyUSB*, ttyACM*, ttyS*,
     // each in numeric order, at most nMax. A ttyS port counts only when its

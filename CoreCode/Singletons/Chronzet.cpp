@@ -201,9 +201,17 @@ std::string CChronzet::FailureReason(const structConnectFailure& failure)
 
 std::string CChronzet::FailureMend(const structConnectFailure& failure)
 {
-    if (failure.eCause == structConnectFailure::eNotPermitted && failure.bGroupMayOpen && !failure.strGroup.empty())
-        return "To join group " + failure.strGroup + ": sudo usermod -aG " + failure.strGroup +
-               " $USER, then log out and log in again.";
+    // A group is named only when joining it mends the open: never root's,
+    // never one the user is in already (a new log-in may still bring it).
+    const std::string& strGroup = failure.strGroup;
+    if (failure.eCause == structConnectFailure::eNotPermitted && failure.bGroupMayOpen && !strGroup.empty() &&
+        strGroup != "root" && strGroup != "0") {
+        if (failure.eMembership == CSerialPort::eNotMember)
+            return "To join group " + strGroup + ": sudo usermod -aG " + strGroup +
+                   " $USER, then log out and log in again.";
+        if (failure.eMembership == CSerialPort::eMemberFromNextLogIn)
+            return "To use group " + strGroup + ": log out and log in again.";
+    }
     if (failure.eCause == structConnectFailure::eMissing) {
         std::string strPresent;
         for (const std::string& strChoice : PortChoices())
@@ -267,7 +275,8 @@ void CChronzet::NoteFailure(const std::string& strPort, const std::string& strPa
         switch (pSerial->LastOpenResult()) {
         case CSerialPort::eNotPermitted:
             failure.eCause = structConnectFailure::eNotPermitted;
-            CSerialPort::NodeGroup(strPath, failure.strGroup, failure.bGroupMayOpen);
+            if (CSerialPort::NodeGroup(strPath, failure.strGroup, failure.bGroupMayOpen))
+                failure.eMembership = CSerialPort::GroupMembership(failure.strGroup);
             break;
         case CSerialPort::eBusy: failure.eCause = structConnectFailure::eBusy; break;
         case CSerialPort::eMissing: failure.eCause = structConnectFailure::eMissing; break;

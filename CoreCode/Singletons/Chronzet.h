@@ -11,6 +11,7 @@
 #include "CoreCode/Timing/HardwareAccess.h"
 #include "Platform/BxEvent.h"
 #include "Platform/ProcessService.h"
+#include "Platform/SerialPort.h"
 
 #include <atomic>
 #include <cstdint>
@@ -106,6 +107,7 @@ public:
         int nErrno = 0;
         std::string strGroup;        // eNotPermitted: the group of the device node
         bool bGroupMayOpen = false;  // ... and whether that group may open it
+        CSerialPort::EMembership eMembership = CSerialPort::eNotMember;  // ... and whether the user is in it
     };
     // The connects that failed since Open began, in order (GUI thread).
     const std::vector<structConnectFailure>& ConnectFailures() const { return m_arrFailures; }

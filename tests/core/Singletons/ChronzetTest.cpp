@@ -775,4 +775,43 @@ TEST_F(ChronzetLink, TheOpenQuestionSaysWhyThePortCannotBeOpened)
     EXPECT_EQ(g_pSettings->COM_A.Get(), strMissing);
 }
 
+// A group is offered only when joining it mends the open: never root's,
+// never one the user is in already.
+TEST(ChronzetFailureMend, NamesAGroupOnlyWhenJoiningItMends)
+{
+    using F = CChronzet::structConnectFailure;
+    const std::string strJoin = "To join group dialout: sudo usermod -aG dialout $USER, then log out and log in again.";
+    const struct
+    {
+        const char* pszGroup;
+        bool bGroupMayOpen;
+        CSerialPort::EMembership eMembership;
+        std::string strMend;
+    } cases[] = {
+        {"dialout", true, CSerialPort::eNotMember, strJoin},
+        {"dialout", false, CSerialPort::eNotMember, ""},
+        {"dialout", true, CSerialPort::eMember, ""},
+        {"dialout", true, CSerialPort::eMemberFromNextLogIn, "To use group dialout: log out and log in again."},
+        {"root", true, CSerialPort::eNotMember, ""},
+        {"0", true, CSerialPort::eNotMember, ""},
+        {"", true, CSerialPort::eNotMember, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pszGroup) + (c.bGroupMayOpen ? " rw " : " - ") + std::to_string(c.eMembership));
+        F failure;
+        failure.strPort = "/dev/ttyUSB0";
+        failure.eCause = F::eNotPermitted;
+        failure.strGroup = c.pszGroup;
+        failure.bGroupMayOpen = c.bGroupMayOpen;
+        failure.eMembership = c.eMembership;
+        EXPECT_EQ(CChronzet::FailureMend(failure), c.strMend);
+    }
+    // This program's own groups count as its user's; a group nobody is in does not.
+    const group* pOwn = ::getgrgid(::getegid());
+    ASSERT_NE(pOwn, nullptr);
+    EXPECT_EQ(CSerialPort::GroupMembership(pOwn->gr_name), CSerialPort::eMember);
+    EXPECT_EQ(CSerialPort::GroupMembership(std::to_string(::getegid())), CSerialPort::eMember);
+    EXPECT_EQ(CSerialPort::GroupMembership("no-such-group-here"), CSerialPort::eNotMember);
+}
+
 }  // namespace ChronzetTests
