@@ -177,6 +177,10 @@ constexpr std::chrono::seconds kHttpAnswerLimit{30};
 constexpr auto kStopJobLimit = std::chrono::seconds(3);
 // How long a stop waits for the phones to answer the close.
 constexpr auto kCloseLimit = std::chrono::milliseconds(1000);
+// Laps are sent at most once in this time: a lap queued when none went out
+// in the last period goes at once, later ones are gathered until one period
+// after that send.
+constexpr auto kSendPeriod = std::chrono::milliseconds(100);
 
 class CPhoneServer
 {
@@ -237,7 +241,7 @@ public:
             std::lock_guard<std::mutex> lock(m_lapLock);
             bWaiting = m_bSendArmed = !m_lapQueue.empty();
         }
-        if (bWaiting) asio::post(m_wsLoop, [this] { ArmSendTimer(); });
+        if (bWaiting) asio::post(m_wsLoop, [this] { ArmSendTimer(std::chrono::steady_clock::now()); });
         m_wsThread = std::thread([this] { WebSocketThread(); });
     }
 
@@ -283,15 +287,19 @@ public:
     {
         if (!m_bRunning) return;
         bool bArm;
+        std::chrono::steady_clock::time_point due;
         {
             std::lock_guard<std::mutex> lock(m_lapLock);
             m_lapQueue.push_back(strLine);
             bArm = !m_bSendArmed;
             m_bSendArmed = true;
+            due = m_lastSend + kSendPeriod;
         }
-        // The first line to wait arms the send timer; it sends what waits
-        // 100 ms later and sleeps again once nothing is left.
-        if (bArm) asio::post(m_wsLoop, [this] { ArmSendTimer(); });
+        // The first line to wait arms the send timer: it goes out at once
+        // when nothing was sent in the last period, else one period after
+        // that send, with whatever waits by then. With nothing left the
+        // timer sleeps.
+        if (bArm) asio::post(m_wsLoop, [this, due] { ArmSendTimer(due); });
     }
 
     int GetConnectionCount()
@@ -405,11 +413,17 @@ private:
         if (bLog) AddPhoneServerLog("Phone disconnected. Number of connected devices: " + std::to_string(n));
     }
 
-    void ArmSendTimer()
+    // Sends what waits at the time due: at once when that has come.
+    void ArmSendTimer(std::chrono::steady_clock::time_point due)
     {
         if (!m_bRunning) return;
         if (m_pSendTimer) m_pSendTimer->cancel();
-        m_pSendTimer = std::make_unique<asio::steady_timer>(m_wsLoop, std::chrono::milliseconds(100));
+        if (due <= std::chrono::steady_clock::now()) {
+            m_pSendTimer.reset();
+            OnSendTimer(std::error_code());
+            return;
+        }
+        m_pSendTimer = std::make_unique<asio::steady_timer>(m_wsLoop, due);
         m_pSendTimer->async_wait([this](const std::error_code& ec) { OnSendTimer(ec); });
     }
 
@@ -418,14 +432,17 @@ private:
         if (ec) return;
         while (SendNextLapLine()) {
         }
+        std::chrono::steady_clock::time_point due;
         {
             std::lock_guard<std::mutex> lock(m_lapLock);
+            m_lastSend = std::chrono::steady_clock::now();
             if (m_lapQueue.empty()) {
                 m_bSendArmed = false;
                 return;
             }
+            due = m_lastSend + kSendPeriod;
         }
-        ArmSendTimer();
+        ArmSendTimer(due);
     }
 
     bool SendNextLapLine()
@@ -699,6 +716,7 @@ private:
     std::mutex m_lapLock;
     std::deque<std::string> m_lapQueue;
     bool m_bSendArmed = false;  // the send timer runs or is about to; under m_lapLock
+    std::chrono::steady_clock::time_point m_lastSend;  // of the last flush; under m_lapLock
 };
 
 // What the engine holds: the front keeps the network libraries out of the

@@ -2,7 +2,8 @@
 // as lap processing queues them (one every 2 ms). Reported: the time from
 // queueing to arrival at each client (p50, p99, max), and, measured in the
 // same run, the median gap between two bursts of laps at one phone (the
-// send timer flushes the queue in bursts).
+// send timer flushes the queue in bursts). The same with one phone, in the
+// same run, is the reference: what the batching costs a lap by itself.
 //
 // The same run under attack: while the laps flow, other loopback clients
 // send malformed handshakes (old versions, the pre-standard handshake, no
@@ -179,9 +180,9 @@ struct structAttackers
     }
 };
 
-void LapsToHundredPhones(benchmark::State& state, bool bAttack)
+void LapsToPhones(benchmark::State& state, int nPhones, bool bAttack)
 {
-    constexpr int kPhones = 100, kLaps = 1000;
+    constexpr int kLaps = 1000;
     // Any free ports, read back once the server listens.
     std::unique_ptr<IPhoneServer, void (*)(IPhoneServer*)> server(CreatePhoneServer(0, 0), DestroyPhoneServer);
     server->Start("127.0.0.1");
@@ -195,7 +196,7 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
     std::vector<Clock::time_point> arrivalsAtFirst;
     std::atomic<int> nReceived{0};
 
-    CPhoneFleet phones(kPhones, nWs, [&](int nPhone, const std::string& s) {
+    CPhoneFleet phones(nPhones, nWs, [&](int nPhone, const std::string& s) {
         const auto now = Clock::now();
         const auto pos = s.find("\"driver\":\"lap");
         if (pos == std::string::npos) return;
@@ -206,7 +207,7 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
         if (nPhone == 0) arrivalsAtFirst.push_back(now);
         ++nReceived;
     });
-    for (int i = 0; i < 1000 && phones.OpenCount() < kPhones; ++i)
+    for (int i = 0; i < 1000 && phones.OpenCount() < nPhones; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     structAttackers attackers;
@@ -221,7 +222,7 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
             server->QueueLapLine(LapLine(i));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        for (int i = 0; i < 1000 && nReceived < kPhones * kLaps; ++i)
+        for (int i = 0; i < 1000 && nReceived < nPhones * kLaps; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     attackers.Stop();
@@ -247,7 +248,7 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
     state.counters["max_ms"] = latencies.empty() ? 0.0 : latencies.back();
     state.counters["burst_gap_ms"] = dPeriod;
     state.counters["p99_per_burst_gap"] = dPeriod > 0 ? at(0.99) / dPeriod : 0.0;
-    state.counters["all_laps_to_all"] = latencies.size() == size_t(kPhones) * kLaps ? 1 : 0;
+    state.counters["all_laps_to_all"] = latencies.size() == size_t(nPhones) * kLaps ? 1 : 0;
     state.counters["phones_at_end"] = nPhonesAtEnd;
     if (bAttack) {
         state.counters["bad_handshakes"] = static_cast<double>(attackers.nHandshakes.load());
@@ -257,8 +258,10 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
     }
 }
 
-void BM_LapsToHundredPhones(benchmark::State& state) { LapsToHundredPhones(state, false); }
-void BM_LapsToHundredPhonesUnderAttack(benchmark::State& state) { LapsToHundredPhones(state, true); }
+void BM_LapsToOnePhone(benchmark::State& state) { LapsToPhones(state, 1, false); }
+void BM_LapsToHundredPhones(benchmark::State& state) { LapsToPhones(state, 100, false); }
+void BM_LapsToHundredPhonesUnderAttack(benchmark::State& state) { LapsToPhones(state, 100, true); }
+BENCHMARK(BM_LapsToOnePhone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LapsToHundredPhones)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LapsToHundredPhonesUnderAttack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -197,6 +197,35 @@ TEST_F(PhoneServerTest, LanesConfigFirstThenLapsToEveryPhone)
     EXPECT_NE(strLog.find("Phone connected. Number connected: 2\r\n"), std::string::npos);
 }
 
+// A lap queued when nothing went out for a period goes at once; the laps
+// behind it are gathered until a period after that send.
+TEST_F(PhoneServerTest, ALapAfterAQuietSpellGoesAtOnceTheNextOnesAreGathered)
+{
+    using Clock = std::chrono::steady_clock;
+    ASSERT_TRUE(StartAndWait());
+    CPhoneClient phone;
+    ASSERT_TRUE(phone.Connect(m_nWs));
+    ASSERT_EQ(phone.WaitForFrames(1).size(), 1u);
+    size_t nFrames = 1;
+    auto fastest = std::chrono::hours(1) + Clock::duration();
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // nothing sent for a period
+        const auto queued = Clock::now();
+        m_pServer->QueueLapLine(LapLine("Anna"));
+        ASSERT_EQ(phone.WaitForFrames(++nFrames).size(), nFrames);
+        fastest = std::min(fastest, Clock::now() - queued);
+        m_pServer->QueueLapLine(LapLine("Bo"));
+        m_pServer->QueueLapLine(LapLine("Cleo"));
+        nFrames += 2;
+        const auto frames = phone.WaitForFrames(nFrames);
+        ASSERT_EQ(frames.size(), nFrames);
+        EXPECT_GE(Clock::now() - queued, std::chrono::milliseconds(100));
+        EXPECT_NE(frames.back().find("\"driver\":\"Cleo\""), std::string::npos);
+    }
+    // (A timer never fires early: held back for the period, no try comes near.)
+    EXPECT_LT(fastest, std::chrono::milliseconds(60));
+}
+
 TEST_F(PhoneServerTest, StopStartAndAFailedStart)
 {
     const CHeldPort port;
