@@ -69,6 +69,7 @@ CSerialPort::EOpen CSerialPort::Open(const std::string& strPath)
         m_fd = fd;
         m_wakeFd = wake;
         m_bLost = false;
+        m_nLostCause = 0;
         m_bClosing = false;
     }
     if (!Configure()) {
@@ -151,16 +152,31 @@ bool IsLostPortError(int nErr)
 CSerialPort::EIo CSerialPort::FailWith(int nErr)
 {
     Fail(nErr);
-    if (IsLostPortError(nErr)) {
-        m_bLost = true;
-        return eLost;
+    return IsLostPortError(nErr) ? Lose(nErr) : eFailed;
+}
+
+CSerialPort::EIo CSerialPort::Lose(int nCause)
+{
+    m_nLostCause = nCause;
+    m_bLost = true;
+    return eLost;
+}
+
+std::string CSerialPort::LostReason() const
+{
+    if (!m_bLost) return std::string();
+    switch (const int nCause = m_nLostCause.load()) {
+    case kEndOfFile: return "end of file";
+    case kHangUp: return "hang-up";
+    case kInvalid: return "the port is no longer valid";
+    default: return std::strerror(nCause);
     }
-    return eFailed;
 }
 
 CSerialPort::EIo CSerialPort::Read(unsigned char* pByte)
 {
     std::lock_guard<std::mutex> guard(m_readLock);
+    bool bHungUp = false;
     for (;;) {
         if (m_fd < 0 || m_bClosing) return eClosed;
         if (m_bLost) return eLost;
@@ -170,20 +186,19 @@ CSerialPort::EIo CSerialPort::Read(unsigned char* pByte)
             *pByte = b;
             return eDone;
         }
-        if (n == 0) {  // end of file: the device side has gone
-            m_bLost = true;
-            return eLost;
-        }
+        if (n == 0) return Lose(kEndOfFile);  // the device side has gone
         int nErr = errno;
         if (nErr == EINTR) continue;
         if (nErr != EAGAIN && nErr != EWOULDBLOCK) return FailWith(nErr);
+        // A hang-up whose read found nothing to tell: the device has gone.
+        if (bHungUp) return Lose(kHangUp);
         // POLLIN, POLLHUP or POLLERR: the next read tells which.
-        const EIo eWait = WaitUntilReady(POLLIN, POLLNVAL);
+        const EIo eWait = WaitUntilReady(POLLIN, POLLNVAL, &bHungUp);
         if (eWait != eDone) return eWait;
     }
 }
 
-CSerialPort::EIo CSerialPort::WaitUntilReady(short nEvents, short nLostEvents)
+CSerialPort::EIo CSerialPort::WaitUntilReady(short nEvents, short nLostEvents, bool* pHungUp)
 {
     struct pollfd fds[2] = {{m_fd, nEvents, 0}, {m_wakeFd, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -192,10 +207,9 @@ CSerialPort::EIo CSerialPort::WaitUntilReady(short nEvents, short nLostEvents)
         return eFailed;
     }
     if (fds[1].revents) return eClosed;
-    if (fds[0].revents & nLostEvents) {
-        m_bLost = true;
-        return eLost;
-    }
+    const short nEvent = fds[0].revents;
+    if (nEvent & nLostEvents) return Lose(nEvent & POLLNVAL ? kInvalid : nEvent & POLLHUP ? kHangUp : EIO);
+    if (pHungUp) *pHungUp = (nEvent & POLLHUP) != 0;
     return eDone;
 }
 
