@@ -4,6 +4,8 @@
 // same run, the median gap between two bursts of laps at one phone (the
 // send timer flushes the queue in bursts). The same with one phone, in the
 // same run, is the reference: what the batching costs a lap by itself.
+// The same again at a race's pace: 150 laps 120 ms apart (eight lanes of
+// laps a second apart), where a lap finds nothing sent in the last 100 ms.
 //
 // The same run under attack: while the laps flow, other loopback clients
 // send malformed handshakes (old versions, the pre-standard handshake, no
@@ -180,9 +182,8 @@ struct structAttackers
     }
 };
 
-void LapsToPhones(benchmark::State& state, int nPhones, bool bAttack)
+void LapsToPhones(benchmark::State& state, int nPhones, bool bAttack, int nLaps = 1000, int nApartMs = 2)
 {
-    constexpr int kLaps = 1000;
     // Any free ports, read back once the server listens.
     std::unique_ptr<IPhoneServer, void (*)(IPhoneServer*)> server(CreatePhoneServer(0, 0), DestroyPhoneServer);
     server->Start("127.0.0.1");
@@ -190,7 +191,7 @@ void LapsToPhones(benchmark::State& state, int nPhones, bool bAttack)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const unsigned short nWs = server->GetWebSocketPort(), nHttp = server->GetHttpPort();
 
-    std::vector<Clock::time_point> queued(kLaps);
+    std::vector<Clock::time_point> queued(nLaps);
     std::mutex lock;
     std::vector<double> latencies;
     std::vector<Clock::time_point> arrivalsAtFirst;
@@ -201,7 +202,7 @@ void LapsToPhones(benchmark::State& state, int nPhones, bool bAttack)
         const auto pos = s.find("\"driver\":\"lap");
         if (pos == std::string::npos) return;
         const int nLap = std::atoi(s.c_str() + pos + 13);
-        if (nLap < 0 || nLap >= kLaps) return;
+        if (nLap < 0 || nLap >= nLaps) return;
         std::lock_guard<std::mutex> guard(lock);
         latencies.push_back(std::chrono::duration<double, std::milli>(now - queued[nLap]).count());
         if (nPhone == 0) arrivalsAtFirst.push_back(now);
@@ -217,12 +218,12 @@ void LapsToPhones(benchmark::State& state, int nPhones, bool bAttack)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     for (auto _ : state) {
-        for (int i = 0; i < kLaps; ++i) {
+        for (int i = 0; i < nLaps; ++i) {
             queued[i] = Clock::now();
             server->QueueLapLine(LapLine(i));
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(nApartMs));
         }
-        for (int i = 0; i < 1000 && nReceived < nPhones * kLaps; ++i)
+        for (int i = 0; i < 1000 && nReceived < nPhones * nLaps; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     attackers.Stop();
@@ -248,7 +249,7 @@ void LapsToPhones(benchmark::State& state, int nPhones, bool bAttack)
     state.counters["max_ms"] = latencies.empty() ? 0.0 : latencies.back();
     state.counters["burst_gap_ms"] = dPeriod;
     state.counters["p99_per_burst_gap"] = dPeriod > 0 ? at(0.99) / dPeriod : 0.0;
-    state.counters["all_laps_to_all"] = latencies.size() == size_t(nPhones) * kLaps ? 1 : 0;
+    state.counters["all_laps_to_all"] = latencies.size() == size_t(nPhones) * nLaps ? 1 : 0;
     state.counters["phones_at_end"] = nPhonesAtEnd;
     if (bAttack) {
         state.counters["bad_handshakes"] = static_cast<double>(attackers.nHandshakes.load());
@@ -261,7 +262,11 @@ void LapsToPhones(benchmark::State& state, int nPhones, bool bAttack)
 void BM_LapsToOnePhone(benchmark::State& state) { LapsToPhones(state, 1, false); }
 void BM_LapsToHundredPhones(benchmark::State& state) { LapsToPhones(state, 100, false); }
 void BM_LapsToHundredPhonesUnderAttack(benchmark::State& state) { LapsToPhones(state, 100, true); }
+void BM_RacePaceLapsToOnePhone(benchmark::State& state) { LapsToPhones(state, 1, false, 150, 120); }
+void BM_RacePaceLapsToHundredPhones(benchmark::State& state) { LapsToPhones(state, 100, false, 150, 120); }
 BENCHMARK(BM_LapsToOnePhone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LapsToHundredPhones)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LapsToHundredPhonesUnderAttack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RacePaceLapsToOnePhone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RacePaceLapsToHundredPhones)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
