@@ -673,6 +673,9 @@ TEST_F(PhoneServerTest, ThePhonePageJoiningMidRace)
     // The race is on: a phone already follows it and gets the first laps.
     CPhoneClient early;
     ASSERT_TRUE(early.Connect(m_nWs));
+    // (The server counts it once the handshake's answer has gone: a lap
+    // queued before that goes out at once without it.)
+    ASSERT_TRUE(WaitForCount(1));
     m_pServer->QueueLapLine(lap(1, "Anna", "10", "3,500"));
     ASSERT_EQ(early.WaitForFrames(2).size(), 2u);
 
