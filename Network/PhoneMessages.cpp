@@ -180,6 +180,47 @@ std::deque<std::string> g_log;  // oldest first
 bool g_bNewLogLines = false;
 }  // namespace
 
+std::string PhoneLibraryLine(const std::string& strLibraryLine)
+{
+    // The library writes "<where> error: <category>:<value> (<reason>)", or
+    // a text of its own.
+    std::string strWhere = strLibraryLine, strReason;
+    size_t nError = std::string::npos;
+    for (size_t n = strLibraryLine.find(" error: "); n != std::string::npos;
+         n = strLibraryLine.find(" error: ", n + 1)) {
+        const size_t nCode = n + 8, nOpen = strLibraryLine.find(" (", n + 8);
+        const size_t nColon = strLibraryLine.find(':', nCode);
+        if (nOpen == std::string::npos || nColon > nOpen || strLibraryLine.back() != ')' ||
+            strLibraryLine.find(' ', nCode) != nOpen)
+            continue;
+        nError = n;
+        strWhere = strLibraryLine.substr(0, n);
+        strReason = strLibraryLine.substr(nOpen + 2, strLibraryLine.size() - nOpen - 3);
+        break;
+    }
+    while (!strWhere.empty() && (strWhere.back() == ' ' || strWhere.back() == '.')) strWhere.pop_back();
+    static const struct
+    {
+        const char* pszWhere;
+        const char* pszSaid;
+    } kSaid[] = {
+        {"handle_write_frame", "a phone went away while it was being sent to"},
+        {"Protocol error close frame", "a phone broke the protocol and could not be sent the close"},
+        {"Fatal boundaries checking error", "a phone's data could not be read"},
+        {"Internal library error: Processor", "a phone's connection could not be set up"},
+        {"Internal library error: missing processor", "a phone's connection could not be set up"},
+    };
+    std::string strSaid;
+    for (const auto& said : kSaid)
+        if (strWhere == said.pszWhere) strSaid = said.pszSaid;
+    // Anything else: the connection failed, for the reason given.
+    if (strSaid.empty()) {
+        strSaid = "a phone's connection failed";
+        if (strReason.empty() && nError == std::string::npos) strReason = strLibraryLine;
+    }
+    return strReason.empty() ? strSaid : strSaid + " (" + strReason + ")";
+}
+
 void AddPhoneServerLog(const std::string& strText)
 {
     {

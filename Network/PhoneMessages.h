@@ -1,7 +1,7 @@
 // What the phone server says and serves, without the network: lap lines of
 // the history log parsed and turned into the phones' JSON messages, the lane
-// configuration, the request-line rules of the HTTP side, and the server's
-// small log.
+// configuration, the request-line rules of the HTTP side, the server's
+// small log, and the WebSocket library's lines in the program's words.
 #pragma once
 
 #include <string>
@@ -49,6 +49,11 @@ std::string HttpErrorResponse(int nStatus, const std::string& strReason);
 std::string HttpFileResponse(const std::string& strPath);
 // The longest request line read; a longer one closes the connection.
 constexpr std::size_t kMaxHttpRequestLine = 8192;
+
+// A line the WebSocket library writes about a connection, in the program's
+// words: what happened to the phone and the reason the system gave, without
+// the library's own names and error categories.
+std::string PhoneLibraryLine(const std::string& strLibraryLine);
 
 // The server's log: the 6 newest lines.
 void AddPhoneServerLog(const std::string& strText);

@@ -11,14 +11,17 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Network/PhoneMessages.h"
 #include "Network/PhoneServerContext.h"
+#include "Platform/TcpSendProgress.h"
 
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
 
 #include <asio.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <future>
 #include <list>
@@ -31,10 +34,11 @@
 #include <vector>
 
 namespace {
-// The library's log lines go to the program's trace (standard error), each
-// channel summed up: the first line of a second is written, the rest are
-// counted and their number written with the next line written (or when the
-// server goes). A crowd of bad handshakes cannot flood the trace.
+// The library's log lines go to the program's trace (standard error) in the
+// program's words, each channel summed up: the first line of a second is
+// written, the rest are counted and their number written with the next line
+// written (or when the server goes). A crowd of bad handshakes, or of phones
+// that drop while laps are sent, cannot flood the trace.
 class CPhoneLibraryLog
 {
 public:
@@ -43,11 +47,13 @@ public:
     explicit CPhoneLibraryLog(websocketpp::log::channel_type_hint::value eHint =
                                   websocketpp::log::channel_type_hint::access)
         : CPhoneLibraryLog(0xffffffff, eHint) {}
-    CPhoneLibraryLog(level nStatic, websocketpp::log::channel_type_hint::value eHint)
-        : m_nStatic(nStatic), m_bError(eHint == websocketpp::log::channel_type_hint::error) {}
+    CPhoneLibraryLog(level nStatic, websocketpp::log::channel_type_hint::value eHint) : m_nStatic(nStatic)
+    {
+        (void)eHint;
+    }
     ~CPhoneLibraryLog()
     {
-        for (auto& [nChannel, sum] : m_sums) WriteSum(nChannel, sum);
+        for (auto& [nChannel, sum] : m_sums) WriteSum(sum);
     }
 
     void set_channels(level nChannels)
@@ -71,8 +77,8 @@ public:
             ++sum.nCount;
             return;
         }
-        WriteSum(nChannel, sum);
-        TraceLine("phone server (" + ChannelName(nChannel) + "): " + pszMessage);
+        WriteSum(sum);
+        TraceLine("phone server: " + PhoneLibraryLine(pszMessage));
         sum = structSum{true, now, 0};
     }
     bool static_test(level nChannel) const { return (nChannel & m_nStatic) != 0; }
@@ -85,20 +91,13 @@ private:
         std::chrono::steady_clock::time_point since;
         unsigned long nCount = 0;
     };
-    std::string ChannelName(level nChannel) const
-    {
-        return m_bError ? websocketpp::log::elevel::channel_name(nChannel)
-                        : websocketpp::log::alevel::channel_name(nChannel);
-    }
-    void WriteSum(level nChannel, const structSum& sum)
+    static void WriteSum(const structSum& sum)
     {
         if (sum.nCount > 0)
-            TraceLine("phone server (" + ChannelName(nChannel) + "): " + std::to_string(sum.nCount) +
-                      " more lines like the last within 1 s");
+            TraceLine("phone server: " + std::to_string(sum.nCount) + " more lines like the last within 1 s");
     }
 
     const level m_nStatic;
-    const bool m_bError;
     level m_nDynamic = 0;
     std::mutex m_lock;
     std::map<level, structSum> m_sums;
@@ -177,6 +176,13 @@ constexpr std::chrono::seconds kHttpAnswerLimit{30};
 constexpr auto kStopJobLimit = std::chrono::seconds(3);
 // How long a stop waits for the phones to answer the close.
 constexpr auto kCloseLimit = std::chrono::milliseconds(1000);
+// What one message waiting for a phone costs the program besides its bytes
+// (the library keeps each in an object of its own).
+constexpr std::size_t kWaitingMessageCost = 256;
+// Laps are sent at most once in this time: a lap queued when none went out
+// in the last period goes at once, later ones are gathered until one period
+// after that send.
+constexpr auto kSendPeriod = std::chrono::milliseconds(100);
 
 class CPhoneServer
 {
@@ -208,6 +214,9 @@ public:
         m_endpoint.set_close_handler([this](Handle h) { OnClose(h); });
         m_endpoint.set_fail_handler([this](Handle h) { OnClose(h, false); });
         m_endpoint.set_message_handler([](Handle, WsServer::message_ptr) {});
+        // A phone's ping is answered while what waits for the phone stays
+        // within the bound; a phone that pings and never reads is closed.
+        m_endpoint.set_ping_handler([this](Handle h, std::string strPayload) { return OnPing(h, strPayload); });
         // A lap goes out at once, not held back to fill a packet.
         m_endpoint.set_socket_init_handler([](Handle, asio::ip::tcp::socket& socket) {
             std::error_code ec;
@@ -237,7 +246,7 @@ public:
             std::lock_guard<std::mutex> lock(m_lapLock);
             bWaiting = m_bSendArmed = !m_lapQueue.empty();
         }
-        if (bWaiting) asio::post(m_wsLoop, [this] { ArmSendTimer(); });
+        if (bWaiting) asio::post(m_wsLoop, [this] { ArmSendTimer(std::chrono::steady_clock::now()); });
         m_wsThread = std::thread([this] { WebSocketThread(); });
     }
 
@@ -270,6 +279,7 @@ public:
         m_wsLoop.stop();
         m_httpLoop.stop();
         JoinThreads();
+        m_sent.clear();
         std::lock_guard<std::mutex> lock(m_connectionLock);
         m_connections.clear();
     }
@@ -283,15 +293,19 @@ public:
     {
         if (!m_bRunning) return;
         bool bArm;
+        std::chrono::steady_clock::time_point due;
         {
             std::lock_guard<std::mutex> lock(m_lapLock);
             m_lapQueue.push_back(strLine);
             bArm = !m_bSendArmed;
             m_bSendArmed = true;
+            due = m_lastSend + kSendPeriod;
         }
-        // The first line to wait arms the send timer; it sends what waits
-        // 100 ms later and sleeps again once nothing is left.
-        if (bArm) asio::post(m_wsLoop, [this] { ArmSendTimer(); });
+        // The first line to wait arms the send timer: it goes out at once
+        // when nothing was sent in the last period, else one period after
+        // that send, with whatever waits by then. With nothing left the
+        // timer sleeps.
+        if (bArm) asio::post(m_wsLoop, [this, due] { ArmSendTimer(due); });
     }
 
     int GetConnectionCount()
@@ -382,6 +396,7 @@ private:
             m_connections.insert(h);
             n = m_connections.size();
         }
+        StartCounting(h);
         AddPhoneServerLog("Phone connected. Number connected: " + std::to_string(n));
         std::string strConfig;
         {
@@ -391,6 +406,7 @@ private:
         if (strConfig.empty()) return;
         websocketpp::lib::error_code ec;
         m_endpoint.send(h, strConfig, websocketpp::frame::opcode::text, ec);
+        if (!ec) Count(h, strConfig.size());
     }
 
     void OnClose(Handle h, bool bLog = true)
@@ -402,33 +418,48 @@ private:
             n = m_connections.size();
             if (!nErased) bLog = false;
         }
+        m_sent.erase(h);
         if (bLog) AddPhoneServerLog("Phone disconnected. Number of connected devices: " + std::to_string(n));
     }
 
-    void ArmSendTimer()
+    // Sends what waits at the time due: at once when that has come.
+    void ArmSendTimer(std::chrono::steady_clock::time_point due)
     {
         if (!m_bRunning) return;
         if (m_pSendTimer) m_pSendTimer->cancel();
-        m_pSendTimer = std::make_unique<asio::steady_timer>(m_wsLoop, std::chrono::milliseconds(100));
+        if (due <= std::chrono::steady_clock::now()) {
+            m_pSendTimer.reset();
+            OnSendTimer(std::error_code());
+            return;
+        }
+        m_pSendTimer = std::make_unique<asio::steady_timer>(m_wsLoop, due);
         m_pSendTimer->async_wait([this](const std::error_code& ec) { OnSendTimer(ec); });
     }
 
     void OnSendTimer(const std::error_code& ec)
     {
         if (ec) return;
-        while (SendNextLapLine()) {
+        std::vector<WsServer::message_ptr> frames;
+        while (TakeNextLapLine(frames)) {
         }
+        if (!frames.empty()) Broadcast(frames);
+        std::chrono::steady_clock::time_point due;
         {
             std::lock_guard<std::mutex> lock(m_lapLock);
+            m_lastSend = std::chrono::steady_clock::now();
             if (m_lapQueue.empty()) {
                 m_bSendArmed = false;
                 return;
             }
+            due = m_lastSend + kSendPeriod;
         }
-        ArmSendTimer();
+        ArmSendTimer(due);
     }
 
-    bool SendNextLapLine()
+    // The oldest waiting line as the frame every phone is sent; false when
+    // none waits or the line is no lap line (it is dropped, and the lines
+    // behind it go with the next send).
+    bool TakeNextLapLine(std::vector<WsServer::message_ptr>& frames)
     {
         std::string strLine;
         {
@@ -439,12 +470,26 @@ private:
         }
         const structLapLineRecord record = ParseLapLine(strLine);
         if (!record.bValid) return false;
-        Broadcast(BuildLapJson(record));
+        frames.push_back(TextFrame(BuildLapJson(record)));
         return true;
     }
 
-    void Broadcast(const std::string& strText)
+    // A text frame made once, sent as it is to every phone (a server's
+    // frames carry no mask).
+    WsServer::message_ptr TextFrame(const std::string& strText)
     {
+        WsServer::message_ptr pMessage =
+            m_pFrameMessages->get_message(websocketpp::frame::opcode::text, strText.size());
+        pMessage->set_payload(strText);
+        WsServer::message_ptr pFrame = m_pFrameMessages->get_message();
+        m_frameMaker.prepare_data_frame(pMessage, pFrame);
+        return pFrame;
+    }
+
+    void Broadcast(const std::vector<WsServer::message_ptr>& frames)
+    {
+        std::size_t nBytes = 0;
+        for (const WsServer::message_ptr& pFrame : frames) nBytes += pFrame->get_payload().size();
         std::vector<Handle> failed;
         {
             std::lock_guard<std::mutex> lock(m_connectionLock);
@@ -452,23 +497,116 @@ private:
                 // A phone that stopped reading still holds what earlier sends
                 // gave it (a reading phone empties it between two flushes).
                 websocketpp::lib::error_code ec;
-                WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
-                if (!ec && pConnection->get_buffered_amount() > m_nMaxBuffered)
+                if (Waiting(h) + nBytes > m_nMaxBuffered)
                     ec = websocketpp::error::make_error_code(websocketpp::error::send_queue_full);
-                if (!ec) m_endpoint.send(h, strText, websocketpp::frame::opcode::text, ec);
+                for (size_t i = 0; i < frames.size() && !ec; ++i) {
+                    m_endpoint.send(h, frames[i], ec);
+                    if (!ec) Count(h, frames[i]->get_payload().size());
+                }
                 if (ec) failed.push_back(h);
             }
             for (const Handle& h : failed) m_connections.erase(h);
         }
         // The phone sees its connection close and connects again, rather than
         // silently missing every later lap.
-        for (const Handle& h : failed) {
+        for (const Handle& h : failed) Drop(h);
+        if (!failed.empty()) LogNotReading();
+    }
+
+    // WebSocket thread: a ping is answered (the library sends the pong)
+    // while what waits for the phone stays within the bound.
+    bool OnPing(Handle h, const std::string& strPayload)
+    {
+        const auto it = m_sent.find(h);
+        if (it == m_sent.end()) return false;  // already dropped
+        if (Waiting(h) + strPayload.size() > m_nMaxBuffered) {
+            bool bErased;
+            {
+                std::lock_guard<std::mutex> lock(m_connectionLock);
+                bErased = m_connections.erase(h) > 0;
+            }
+            m_sent.erase(h);
+            // Closed once the library is done with this frame.
+            asio::post(m_wsLoop, [this, h] { Drop(h); });
+            if (bErased) LogNotReading();
+            return false;
+        }
+        Count(h, strPayload.size());
+        return true;
+    }
+
+    // WebSocket thread: the connection ends at once, whatever still waits.
+    void Drop(const Handle& h)
+    {
+        m_sent.erase(h);
+        websocketpp::lib::error_code ec;
+        WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
+        if (!ec) pConnection->terminate(ec);
+    }
+
+    void LogNotReading()
+    {
+        AddPhoneServerLog("Phone not reading, disconnected. Number of connected devices: " +
+                          std::to_string(GetConnectionCount()));
+    }
+
+    // ---------------------------------------------------------------- what waits for a phone
+    // The bytes given to the library for one phone, frame by frame, against
+    // what its socket has taken: what lies between waits in the program.
+    struct structSent
+    {
+        std::uint64_t nTakenAtOpen = 0;  // the socket's bytes before the first frame (the handshake)
+        std::uint64_t nGiven = 0;        // the frames' bytes given to the library since
+        std::deque<std::uint64_t> ends;  // where each frame not yet taken ends, oldest first
+        bool bKnown = true;              // the socket tells what it took
+    };
+
+    // The bytes of a frame the server sends (no mask) with this payload.
+    static std::uint64_t FrameSize(std::size_t nPayload)
+    {
+        return nPayload + (nPayload < 126 ? 2 : nPayload <= 0xFFFF ? 4 : 10);
+    }
+
+    // What the phone's socket has taken since it was connected.
+    bool Taken(const Handle& h, std::uint64_t& nTaken)
+    {
+        websocketpp::lib::error_code ec;
+        WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
+        if (ec) return false;
+        return TcpBytesWritten(pConnection->get_raw_socket().native_handle(), nTaken);
+    }
+
+    void StartCounting(const Handle& h)
+    {
+        structSent& sent = m_sent[h];
+        sent.bKnown = Taken(h, sent.nTakenAtOpen);
+    }
+
+    void Count(const Handle& h, std::size_t nPayload)
+    {
+        const auto it = m_sent.find(h);
+        if (it == m_sent.end()) return;
+        it->second.nGiven += FrameSize(nPayload);
+        it->second.ends.push_back(it->second.nGiven);
+    }
+
+    // What waits for the phone in the program: the bytes its socket has not
+    // taken yet, and the cost of each message they belong to. Where the
+    // socket cannot tell, the library's count of bytes to send.
+    std::size_t Waiting(const Handle& h)
+    {
+        const auto it = m_sent.find(h);
+        std::uint64_t nTaken = 0;
+        if (it == m_sent.end() || !it->second.bKnown || !Taken(h, nTaken)) {
             websocketpp::lib::error_code ec;
             WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
-            if (!ec) pConnection->terminate(ec);
+            return ec ? 0 : pConnection->get_buffered_amount();
         }
-        if (!failed.empty()) AddPhoneServerLog("Phone not reading, disconnected. Number of connected devices: " +
-                                               std::to_string(GetConnectionCount()));
+        structSent& sent = it->second;
+        nTaken -= std::min(nTaken, sent.nTakenAtOpen);
+        while (!sent.ends.empty() && sent.ends.front() <= nTaken) sent.ends.pop_front();
+        const std::uint64_t nBytes = sent.nGiven > nTaken ? sent.nGiven - nTaken : 0;
+        return static_cast<std::size_t>(nBytes) + sent.ends.size() * kWaitingMessageCost;
     }
 
     // ---------------------------------------------------------------- HTTP side
@@ -691,6 +829,12 @@ private:
 
     std::mutex m_connectionLock;
     std::set<Handle, std::owner_less<Handle>> m_connections;
+    std::map<Handle, structSent, std::owner_less<Handle>> m_sent;  // on the WebSocket thread only
+    // What makes the lap frames, once each for every phone (WebSocket thread).
+    std::shared_ptr<structPhoneConfig::con_msg_manager_type> m_pFrameMessages =
+        std::make_shared<structPhoneConfig::con_msg_manager_type>();
+    structPhoneConfig::rng_type m_frameRandom;
+    websocketpp::processor::hybi13<structPhoneConfig> m_frameMaker{false, true, m_pFrameMessages, m_frameRandom};
     std::mutex m_addressLock;
     std::string m_strAddress;
     std::mutex m_laneLock;
@@ -699,6 +843,7 @@ private:
     std::mutex m_lapLock;
     std::deque<std::string> m_lapQueue;
     bool m_bSendArmed = false;  // the send timer runs or is about to; under m_lapLock
+    std::chrono::steady_clock::time_point m_lastSend;  // of the last flush; under m_lapLock
 };
 
 // What the engine holds: the front keeps the network libraries out of the

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -68,6 +69,7 @@ CSerialPort::EOpen CSerialPort::Open(const std::string& strPath)
         m_fd = fd;
         m_wakeFd = wake;
         m_bLost = false;
+        m_nLostCause = 0;
         m_bClosing = false;
     }
     if (!Configure()) {
@@ -150,16 +152,31 @@ bool IsLostPortError(int nErr)
 CSerialPort::EIo CSerialPort::FailWith(int nErr)
 {
     Fail(nErr);
-    if (IsLostPortError(nErr)) {
-        m_bLost = true;
-        return eLost;
+    return IsLostPortError(nErr) ? Lose(nErr) : eFailed;
+}
+
+CSerialPort::EIo CSerialPort::Lose(int nCause)
+{
+    m_nLostCause = nCause;
+    m_bLost = true;
+    return eLost;
+}
+
+std::string CSerialPort::LostReason() const
+{
+    if (!m_bLost) return std::string();
+    switch (const int nCause = m_nLostCause.load()) {
+    case kEndOfFile: return "end of file";
+    case kHangUp: return "hang-up";
+    case kInvalid: return "the port is no longer valid";
+    default: return std::strerror(nCause);
     }
-    return eFailed;
 }
 
 CSerialPort::EIo CSerialPort::Read(unsigned char* pByte)
 {
     std::lock_guard<std::mutex> guard(m_readLock);
+    bool bHungUp = false;
     for (;;) {
         if (m_fd < 0 || m_bClosing) return eClosed;
         if (m_bLost) return eLost;
@@ -169,20 +186,19 @@ CSerialPort::EIo CSerialPort::Read(unsigned char* pByte)
             *pByte = b;
             return eDone;
         }
-        if (n == 0) {  // end of file: the device side has gone
-            m_bLost = true;
-            return eLost;
-        }
+        if (n == 0) return Lose(kEndOfFile);  // the device side has gone
         int nErr = errno;
         if (nErr == EINTR) continue;
         if (nErr != EAGAIN && nErr != EWOULDBLOCK) return FailWith(nErr);
+        // A hang-up whose read found nothing to tell: the device has gone.
+        if (bHungUp) return Lose(kHangUp);
         // POLLIN, POLLHUP or POLLERR: the next read tells which.
-        const EIo eWait = WaitUntilReady(POLLIN, POLLNVAL);
+        const EIo eWait = WaitUntilReady(POLLIN, POLLNVAL, &bHungUp);
         if (eWait != eDone) return eWait;
     }
 }
 
-CSerialPort::EIo CSerialPort::WaitUntilReady(short nEvents, short nLostEvents)
+CSerialPort::EIo CSerialPort::WaitUntilReady(short nEvents, short nLostEvents, bool* pHungUp)
 {
     struct pollfd fds[2] = {{m_fd, nEvents, 0}, {m_wakeFd, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -191,10 +207,9 @@ CSerialPort::EIo CSerialPort::WaitUntilReady(short nEvents, short nLostEvents)
         return eFailed;
     }
     if (fds[1].revents) return eClosed;
-    if (fds[0].revents & nLostEvents) {
-        m_bLost = true;
-        return eLost;
-    }
+    const short nEvent = fds[0].revents;
+    if (nEvent & nLostEvents) return Lose(nEvent & POLLNVAL ? kInvalid : nEvent & POLLHUP ? kHangUp : EIO);
+    if (pHungUp) *pHungUp = (nEvent & POLLHUP) != 0;
     return eDone;
 }
 
@@ -251,6 +266,38 @@ bool CSerialPort::NodeGroup(const std::string& strPath, std::string& strGroup, b
         strGroup = std::to_string(st.st_gid);
     bGroupMayOpen = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     return true;
+}
+
+CSerialPort::EMembership CSerialPort::GroupMembership(const std::string& strGroup)
+{
+    gid_t nGroup = 0;
+    group entry{};
+    group* pFound = nullptr;
+    std::vector<char> buffer(16384);
+    const bool bNumber = !strGroup.empty() && strGroup.find_first_not_of("0123456789") == std::string::npos;
+    if (::getgrnam_r(strGroup.c_str(), &entry, buffer.data(), buffer.size(), &pFound) == 0 && pFound)
+        nGroup = pFound->gr_gid;
+    else if (bNumber) nGroup = static_cast<gid_t>(std::stoul(strGroup));  // a group without a name
+    if (!pFound && !bNumber) return eNotMember;
+    if (::getegid() == nGroup) return eMember;
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(0, ::getgroups(0, nullptr))));
+    const int nGroups = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    if (nGroups > 0 && std::find(groups.begin(), groups.begin() + nGroups, nGroup) != groups.begin() + nGroups)
+        return eMember;
+    // Listed in the group database: the next log-in brings the group.
+    passwd user{};
+    passwd* pUser = nullptr;
+    std::vector<char> userBuffer(16384);
+    if (::getpwuid_r(::geteuid(), &user, userBuffer.data(), userBuffer.size(), &pUser) != 0 || !pUser)
+        return eNotMember;
+    int nListed = 64;
+    std::vector<gid_t> listed(static_cast<size_t>(nListed));
+    if (::getgrouplist(pUser->pw_name, pUser->pw_gid, listed.data(), &nListed) < 0) {
+        listed.resize(static_cast<size_t>(nListed));
+        if (::getgrouplist(pUser->pw_name, pUser->pw_gid, listed.data(), &nListed) < 0) return eNotMember;
+    }
+    listed.resize(static_cast<size_t>(nListed));
+    return std::find(listed.begin(), listed.end(), nGroup) != listed.end() ? eMemberFromNextLogIn : eNotMember;
 }
 
 std::vector<std::string> CSerialPort::ListStablePorts(const std::string& strDevRoot)

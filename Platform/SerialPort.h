@@ -40,6 +40,9 @@ public:
 
     // errno text of the last failure.
     std::string LastError() const;
+    // Why the port was lost ("end of file", "hang-up" or the errno text);
+    // empty while it is not lost.
+    std::string LostReason() const;
     int LastErrno() const { return m_nLastErrno.load(); }
 
     // What an open(2) failing with nErr means to the user.
@@ -48,6 +51,12 @@ public:
     // and whether that group may read and write the node; false when the
     // path leads to no node.
     static bool NodeGroup(const std::string& strPath, std::string& strGroup, bool& bGroupMayOpen);
+    // Whether this program's user is in a group (named as NodeGroup names
+    // it): eMember when the program runs with it, eMemberFromNextLogIn when
+    // the user is listed in it but this session began before (a new log-in
+    // brings it), else eNotMember.
+    enum EMembership { eNotMember, eMemberFromNextLogIn, eMember };
+    static EMembership GroupMembership(const std::string& strGroup);
 
     // Ports backed by a device, in search order: ttyUSB*, ttyACM*, ttyS*,
     // each in numeric order, at most nMax. A ttyS port counts only when its
@@ -63,9 +72,15 @@ private:
     void Fail(int nErr);
     // Records the error; a lost-port error marks the port lost.
     EIo FailWith(int nErr);
+    // Marks the port lost for the cause (an errno, or one of the causes below).
+    EIo Lose(int nCause);
     // Waits until the port is ready for nEvents or Close wakes it: eDone to
-    // try again, eClosed, eLost (on nLostEvents) or eFailed.
-    EIo WaitUntilReady(short nEvents, short nLostEvents);
+    // try again, eClosed, eLost (on nLostEvents) or eFailed. *pHungUp tells
+    // whether the device side hung up.
+    EIo WaitUntilReady(short nEvents, short nLostEvents, bool* pHungUp = nullptr);
+
+    // Lost causes that are no errno.
+    static constexpr int kEndOfFile = -1, kHangUp = -2, kInvalid = -3;
 
     int m_fd = -1;
     int m_wakeFd = -1;
@@ -73,6 +88,7 @@ private:
     std::atomic<bool> m_bClosing{false};
     std::atomic<bool> m_bLost{false};
     std::atomic<int> m_nLastErrno{0};
+    std::atomic<int> m_nLostCause{0};  // why the port was lost (kEndOfFile ... or an errno)
     bool m_bSavedValid = false;
     struct termios m_saved {};
     std::mutex m_readLock;   // held by a read; Close takes it to retire the descriptors

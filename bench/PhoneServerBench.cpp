@@ -2,7 +2,10 @@
 // as lap processing queues them (one every 2 ms). Reported: the time from
 // queueing to arrival at each client (p50, p99, max), and, measured in the
 // same run, the median gap between two bursts of laps at one phone (the
-// send timer flushes the queue in bursts).
+// send timer flushes the queue in bursts). The same with one phone, in the
+// same run, is the reference: what the batching costs a lap by itself.
+// The same again at a race's pace: 150 laps 120 ms apart (eight lanes of
+// laps a second apart), where a lap finds nothing sent in the last 100 ms.
 //
 // The same run under attack: while the laps flow, other loopback clients
 // send malformed handshakes (old versions, the pre-standard handshake, no
@@ -179,9 +182,8 @@ struct structAttackers
     }
 };
 
-void LapsToHundredPhones(benchmark::State& state, bool bAttack)
+void LapsToPhones(benchmark::State& state, int nPhones, bool bAttack, int nLaps = 1000, int nApartMs = 2)
 {
-    constexpr int kPhones = 100, kLaps = 1000;
     // Any free ports, read back once the server listens.
     std::unique_ptr<IPhoneServer, void (*)(IPhoneServer*)> server(CreatePhoneServer(0, 0), DestroyPhoneServer);
     server->Start("127.0.0.1");
@@ -189,24 +191,24 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const unsigned short nWs = server->GetWebSocketPort(), nHttp = server->GetHttpPort();
 
-    std::vector<Clock::time_point> queued(kLaps);
+    std::vector<Clock::time_point> queued(nLaps);
     std::mutex lock;
     std::vector<double> latencies;
     std::vector<Clock::time_point> arrivalsAtFirst;
     std::atomic<int> nReceived{0};
 
-    CPhoneFleet phones(kPhones, nWs, [&](int nPhone, const std::string& s) {
+    CPhoneFleet phones(nPhones, nWs, [&](int nPhone, const std::string& s) {
         const auto now = Clock::now();
         const auto pos = s.find("\"driver\":\"lap");
         if (pos == std::string::npos) return;
         const int nLap = std::atoi(s.c_str() + pos + 13);
-        if (nLap < 0 || nLap >= kLaps) return;
+        if (nLap < 0 || nLap >= nLaps) return;
         std::lock_guard<std::mutex> guard(lock);
         latencies.push_back(std::chrono::duration<double, std::milli>(now - queued[nLap]).count());
         if (nPhone == 0) arrivalsAtFirst.push_back(now);
         ++nReceived;
     });
-    for (int i = 0; i < 1000 && phones.OpenCount() < kPhones; ++i)
+    for (int i = 0; i < 1000 && phones.OpenCount() < nPhones; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     structAttackers attackers;
@@ -216,12 +218,12 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     for (auto _ : state) {
-        for (int i = 0; i < kLaps; ++i) {
+        for (int i = 0; i < nLaps; ++i) {
             queued[i] = Clock::now();
             server->QueueLapLine(LapLine(i));
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(nApartMs));
         }
-        for (int i = 0; i < 1000 && nReceived < kPhones * kLaps; ++i)
+        for (int i = 0; i < 1000 && nReceived < nPhones * nLaps; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     attackers.Stop();
@@ -247,7 +249,7 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
     state.counters["max_ms"] = latencies.empty() ? 0.0 : latencies.back();
     state.counters["burst_gap_ms"] = dPeriod;
     state.counters["p99_per_burst_gap"] = dPeriod > 0 ? at(0.99) / dPeriod : 0.0;
-    state.counters["all_laps_to_all"] = latencies.size() == size_t(kPhones) * kLaps ? 1 : 0;
+    state.counters["all_laps_to_all"] = latencies.size() == size_t(nPhones) * nLaps ? 1 : 0;
     state.counters["phones_at_end"] = nPhonesAtEnd;
     if (bAttack) {
         state.counters["bad_handshakes"] = static_cast<double>(attackers.nHandshakes.load());
@@ -257,8 +259,14 @@ void LapsToHundredPhones(benchmark::State& state, bool bAttack)
     }
 }
 
-void BM_LapsToHundredPhones(benchmark::State& state) { LapsToHundredPhones(state, false); }
-void BM_LapsToHundredPhonesUnderAttack(benchmark::State& state) { LapsToHundredPhones(state, true); }
+void BM_LapsToOnePhone(benchmark::State& state) { LapsToPhones(state, 1, false); }
+void BM_LapsToHundredPhones(benchmark::State& state) { LapsToPhones(state, 100, false); }
+void BM_LapsToHundredPhonesUnderAttack(benchmark::State& state) { LapsToPhones(state, 100, true); }
+void BM_RacePaceLapsToOnePhone(benchmark::State& state) { LapsToPhones(state, 1, false, 150, 120); }
+void BM_RacePaceLapsToHundredPhones(benchmark::State& state) { LapsToPhones(state, 100, false, 150, 120); }
+BENCHMARK(BM_LapsToOnePhone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LapsToHundredPhones)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LapsToHundredPhonesUnderAttack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RacePaceLapsToOnePhone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RacePaceLapsToHundredPhones)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 CChronzet* CChronzet::s_pInstance = nullptr;
 
@@ -47,6 +48,33 @@ std::vector<CChronzet::structConnectFailure> DistinctFailures(const std::vector<
             result.push_back(failure);
     }
     return result;
+}
+
+// How often a lost port is looked for while the device is away.
+constexpr int kReturnCheckMs = 250;
+
+// One box for a cause at a time: while it stands, the same cause shows none.
+void ShowOneBox(const std::shared_ptr<std::atomic<bool>>& pOpen, const std::string& strText)
+{
+    if (pOpen->exchange(true)) return;
+    BxNonModalMessageUntilClosed(strText, [pOpen] { pOpen->store(false); });
+}
+
+// Where a port may come back: the port itself, then the stable names under
+// /dev/serial/by-id/ that lead to the same device now (a device plugged in
+// again may get another node; its stable name follows it).
+std::vector<std::string> ReturnPathsOf(const std::string& strPath)
+{
+    std::vector<std::string> arrPaths{strPath};
+    std::error_code ec;
+    const std::filesystem::path device = std::filesystem::canonical(strPath, ec);
+    if (ec) return arrPaths;
+    for (const std::string& strStable : CSerialPort::ListStablePorts("/dev/")) {
+        std::error_code linkError;
+        if (strStable != strPath && std::filesystem::canonical(strStable, linkError) == device && !linkError)
+            arrPaths.push_back(strStable);
+    }
+    return arrPaths;
 }
 
 long TicksPerSecond()
@@ -201,9 +229,17 @@ std::string CChronzet::FailureReason(const structConnectFailure& failure)
 
 std::string CChronzet::FailureMend(const structConnectFailure& failure)
 {
-    if (failure.eCause == structConnectFailure::eNotPermitted && failure.bGroupMayOpen && !failure.strGroup.empty())
-        return "To join group " + failure.strGroup + ": sudo usermod -aG " + failure.strGroup +
-               " $USER, then log out and log in again.";
+    // A group is named only when joining it mends the open: never root's,
+    // never one the user is in already (a new log-in may still bring it).
+    const std::string& strGroup = failure.strGroup;
+    if (failure.eCause == structConnectFailure::eNotPermitted && failure.bGroupMayOpen && !strGroup.empty() &&
+        strGroup != "root" && strGroup != "0") {
+        if (failure.eMembership == CSerialPort::eNotMember)
+            return "To join group " + strGroup + ": sudo usermod -aG " + strGroup +
+                   " $USER, then log out and log in again.";
+        if (failure.eMembership == CSerialPort::eMemberFromNextLogIn)
+            return "To use group " + strGroup + ": log out and log in again.";
+    }
     if (failure.eCause == structConnectFailure::eMissing) {
         std::string strPresent;
         for (const std::string& strChoice : PortChoices())
@@ -267,7 +303,8 @@ void CChronzet::NoteFailure(const std::string& strPort, const std::string& strPa
         switch (pSerial->LastOpenResult()) {
         case CSerialPort::eNotPermitted:
             failure.eCause = structConnectFailure::eNotPermitted;
-            CSerialPort::NodeGroup(strPath, failure.strGroup, failure.bGroupMayOpen);
+            if (CSerialPort::NodeGroup(strPath, failure.strGroup, failure.bGroupMayOpen))
+                failure.eMembership = CSerialPort::GroupMembership(failure.strGroup);
             break;
         case CSerialPort::eBusy: failure.eCause = structConnectFailure::eBusy; break;
         case CSerialPort::eMissing: failure.eCause = structConnectFailure::eMissing; break;
@@ -333,6 +370,15 @@ bool CChronzet::Connect(const std::string& strPort)
 
     // 4. The reader. The first boot line it reads answers this connect.
     if (m_readerThread.joinable()) m_readerThread.join();
+    {
+        std::lock_guard<std::mutex> lock(m_pathLock);
+        m_strOpenedPath = strPath;
+        m_arrReturnPaths = bSimulation ? std::vector<std::string>{} : ReturnPathsOf(strPath);
+    }
+    m_bClosing = false;
+    m_closeRequested.Reset();
+    m_bLost = false;
+    m_bResendOnBoot = false;
     SetBootText(std::string());
     m_booted.Reset();
     m_featuresKnown.Reset();
@@ -412,9 +458,16 @@ void CChronzet::Close()
     TRACE_ENTER();
     std::shared_ptr<CHardwareAccess> pTransport = Transport();
     if (!pTransport) return;
+    {
+        // A reader waiting for a lost port opens it no more.
+        std::lock_guard<std::mutex> lock(m_reopenLock);
+        m_bClosing = true;
+    }
+    m_closeRequested.Set();
     pTransport->Close();
     m_featuresKnown.Set();  // a reader waiting for them sees the closed port and ends
     if (m_readerThread.joinable()) m_readerThread.join();
+    m_bLost = false;
 }
 
 // ---------------------------------------------------------------- queues
@@ -478,6 +531,7 @@ void CChronzet::QueueCommand(int nCommand, unsigned char nArg1, unsigned char nA
 void CChronzet::SetBlindTime(int nMilliseconds)
 {
     TRACE_ENTER();
+    m_nBlindTime = nMilliseconds;
     unsigned nValue = static_cast<unsigned>(nMilliseconds) & 0xFFFFu;  // the device takes 16 bits
     QueueCommand(eCmdBlindTime, static_cast<unsigned char>(nValue >> 8), static_cast<unsigned char>(nValue));
 }
@@ -515,8 +569,10 @@ double CChronzet::WaitPowerAck(bool& bMissing)
 {
     TRACE_ENTER();
     double dTime = 0;
-    bMissing = !m_powerAck.Wait(1000);
-    if (!bMissing) dTime = m_dAckTime.load();
+    // A port that has gone answers nothing: that was told once, when it went.
+    const bool bAcknowledged = !m_bLost && m_powerAck.Wait(1000);
+    bMissing = !bAcknowledged && !m_bLost;
+    if (bAcknowledged && !m_bLost) dTime = m_dAckTime.load();
     m_ackConsumed.Set();
     return dTime;
 }
@@ -590,7 +646,8 @@ void CChronzet::ExecuteCommand(const CommandTray& command)
 {
     TRACE_ENTER();
     std::shared_ptr<CHardwareAccess> pTransport = Transport();
-    if (!pTransport) return;
+    // A port that has gone takes nothing; that was told once, when it went.
+    if (!pTransport || m_bLost) return;
     unsigned char bytes[4] = {'>', 0, 0, 0};
     size_t nCount = 2;
     const char* pszError = nullptr;
@@ -644,7 +701,14 @@ void CChronzet::ReaderThread(std::shared_ptr<CHardwareAccess> pTransport)
     for (;;) {
         unsigned char nByte = 0;
         if (!pTransport->ReadByte(&nByte, nullptr)) {
-            if (!pTransport->IsOpen()) break;  // closed or the port is gone
+            if (!pTransport->IsOpen()) {
+                // Closed by the program: the reader ends. The device gone:
+                // told, and read again once it is back.
+                if (m_bClosing || !AwaitReturn(*pTransport)) break;
+                bBootSeen = false;
+                decoder.Reset();
+                continue;
+            }
             // A failed read on a port still open: the report in hand is
             // incomplete and is dropped; wait a little before reading again.
             decoder.Reset();
@@ -681,15 +745,72 @@ void CChronzet::OnBootLine(bool& bBootSeen)
         HistoryLog().WriteEvent(kResetText, 0.0);
         AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
         // One box at a time: a device that keeps restarting stacks no boxes.
-        if (!m_pResetBoxOpen->exchange(true)) {
-            std::shared_ptr<std::atomic<bool>> pOpen = m_pResetBoxOpen;
-            BxNonModalMessageUntilClosed(kResetText, [pOpen] { pOpen->store(false); });
-        }
-        SetMask(m_nLastMask);
-        if (g_pSettings->TicksPerSec_A.Get() == 10000) QueueCommand(eCmdHighResolution);
+        ShowOneBox(m_pResetBoxOpen, kResetText);
+        ResendDeviceSettings(false);
+    } else if (m_bResendOnBoot.exchange(false)) {
+        // The device answers at its port again after it was gone.
+        ResendDeviceSettings(true);
     }
     m_booted.Set();
     bBootSeen = true;
+}
+
+void CChronzet::ResendDeviceSettings(bool bBlindTime)
+{
+    TRACE_ENTER();
+    SetMask(m_nLastMask);
+    if (g_pSettings->TicksPerSec_A.Get() == 10000) QueueCommand(eCmdHighResolution);
+    if (bBlindTime && m_nBlindTime.load() >= 0) SetBlindTime(m_nBlindTime.load());
+}
+
+bool CChronzet::AwaitReturn(CHardwareAccess& transport)
+{
+    TRACE_ENTER();
+    std::string strPath;
+    std::vector<std::string> arrReturnPaths;
+    {
+        std::lock_guard<std::mutex> lock(m_pathLock);
+        strPath = m_strOpenedPath;
+        arrReturnPaths = m_arrReturnPaths;
+    }
+    const std::string strReason = transport.LostReason();
+    m_bLost = true;
+    m_readerRunning.Reset();
+    m_powerAck.Set();  // a power command waiting for its acknowledge waits no more
+    // The node is let go at once, so that the device plugged in again gets
+    // it back rather than another one.
+    transport.Close();
+    const std::string strGone =
+        "the lap timer on " + strPath + " is gone" + (strReason.empty() ? "" : ": " + strReason);
+    TraceLine("Lap timer: " + strGone);
+    HistoryLog().WriteEvent(strGone, 0.0);
+    ShowOneBox(m_pGoneBoxOpen,
+               strGone + "\nNo laps are counted until it is back; it is opened again as soon as it is.");
+
+    while (!m_closeRequested.Wait(kReturnCheckMs)) {
+        for (const std::string& strReturn : arrReturnPaths) {
+            std::lock_guard<std::mutex> lock(m_reopenLock);
+            if (m_bClosing) return false;
+            if (!transport.Reopen(strReturn)) continue;
+            if (!transport.IsOpen()) {
+                transport.Close();
+                continue;
+            }
+            m_bLost = false;
+            m_bResendOnBoot = true;
+            m_readerRunning.Set();
+            const std::string strBack =
+                "the lap timer on " + strPath + " is back" + (strReturn == strPath ? "" : " as " + strReturn);
+            TraceLine("Lap timer: " + strBack);
+            HistoryLog().WriteEvent(strBack, 0.0);
+            ShowOneBox(m_pBackBoxOpen, strBack + "\nLaps are counted again.");
+            // The device may have restarted: it is asked for its boot line,
+            // and what it forgot is sent again once that has come.
+            QueueCommand(eCmdInitialise);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CChronzet::DropUnknownReport(unsigned char nKind)

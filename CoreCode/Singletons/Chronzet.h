@@ -11,6 +11,7 @@
 #include "CoreCode/Timing/HardwareAccess.h"
 #include "Platform/BxEvent.h"
 #include "Platform/ProcessService.h"
+#include "Platform/SerialPort.h"
 
 #include <atomic>
 #include <cstdint>
@@ -106,6 +107,7 @@ public:
         int nErrno = 0;
         std::string strGroup;        // eNotPermitted: the group of the device node
         bool bGroupMayOpen = false;  // ... and whether that group may open it
+        CSerialPort::EMembership eMembership = CSerialPort::eNotMember;  // ... and whether the user is in it
     };
     // The connects that failed since Open began, in order (GUI thread).
     const std::vector<structConnectFailure>& ConnectFailures() const { return m_arrFailures; }
@@ -158,8 +160,12 @@ public:
     bool SupportsDecoderModes() const { return m_bDecoderModes.load(); }
     bool IsVersion2() const { return m_bVersion2.load(); }
     unsigned char GetStatusByte() const { return m_nStatus.load(); }
-    // The reader thread runs (false after a close or a lost port).
+    // The reader thread reads (false after a close, and while a lost port
+    // is away).
     bool IsReading() { return m_readerRunning.IsSet(); }
+    // The port was lost and has not come back yet: nothing is read or
+    // written, and a power command waits for no acknowledge.
+    bool IsLost() const { return m_bLost.load(); }
 
     void SimulateLaneNow(int nLane);
     void SimulateLaneAt(int nLane, int nMilliseconds);
@@ -186,6 +192,12 @@ private:
     void ExecuteCommand(const CommandTray& command);
     void QueueCommand(int nCommand, unsigned char nArg1 = 0, unsigned char nArg2 = 0);
     void OnBootLine(bool& bBootSeen);
+    // Reader thread, once the port is lost: tells it, frees the port and
+    // waits until the device is back at the port or at a stable name that
+    // led to it (true: the port is open again) or the link is closed (false).
+    bool AwaitReturn(CHardwareAccess& transport);
+    // What the device forgets when it loses power: sent again.
+    void ResendDeviceSettings(bool bBlindTime);
     // The reader thread's form of SendDecoderMode: the mode byte the GUI
     // thread last read from the settings (text settings are not read there).
     void ResendDecoderMode();
@@ -223,6 +235,20 @@ private:
 
     structLane* m_pLanes = nullptr;
     std::vector<structConnectFailure> m_arrFailures;
+
+    // Set by Close before it closes the transport: a lost port is not
+    // waited for then. The lock keeps a reopen from coming after it.
+    std::mutex m_reopenLock;
+    std::atomic<bool> m_bClosing{false};
+    CBxEvent m_closeRequested;
+    std::atomic<bool> m_bLost{false};
+    std::atomic<bool> m_bResendOnBoot{false};
+    std::atomic<int> m_nBlindTime{-1};  // the milliseconds last sent, -1 before
+    // The port of the connect as opened, and where it may come back: the
+    // port itself, then the stable names that led to the same device.
+    std::mutex m_pathLock;
+    std::string m_strOpenedPath;
+    std::vector<std::string> m_arrReturnPaths;
     CThreadSafeQueue<CommandTray> m_commands;
 
     CBxEvent m_powerAck{CBxEvent::eAutoReset, false};
@@ -243,6 +269,9 @@ private:
     // The "unexpected reset" box is open. Shared with the box's close
     // notice, which may come after the link is gone.
     std::shared_ptr<std::atomic<bool>> m_pResetBoxOpen = std::make_shared<std::atomic<bool>>(false);
+    // The same for the boxes telling that the port has gone and is back.
+    std::shared_ptr<std::atomic<bool>> m_pGoneBoxOpen = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> m_pBackBoxOpen = std::make_shared<std::atomic<bool>>(false);
 
     std::thread m_commandThread;
     std::thread m_readerThread;

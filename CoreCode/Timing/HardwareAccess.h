@@ -22,6 +22,11 @@ public:
     // when an error text is given).
     virtual bool WriteByte(unsigned char nByte, const char* pszErrorText) = 0;
     virtual bool IsOpen() = 0;
+    // Opens the port again after it was lost, telling the user nothing when
+    // it cannot (the link tries again while the device is away).
+    virtual bool Reopen(const std::string& strPort) { return Open(strPort); }
+    // Why the port was lost, in a few words; empty when that is not known.
+    virtual std::string LostReason() { return std::string(); }
 
     // Device reports made up by the simulation features; only the simulator
     // acts on them.

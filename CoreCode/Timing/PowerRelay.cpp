@@ -14,14 +14,6 @@ std::atomic<CPowerRelay*> CPowerRelay::s_pInstance{nullptr};
 
 namespace {
 std::mutex g_powerRelayInstanceLock;
-
-// Shown once the relay lock is released, on the GUI thread, never blocking
-// the thread that switched.
-void ReportMissingAck(bool bAckMissing)
-{
-    if (bAckMissing) BxNonModalMessage(CChronzet::AckMissingText());
-}
-
 }  // namespace
 
 CPowerRelay* CPowerRelay::GetInstance()
@@ -68,6 +60,12 @@ structLane* CPowerRelay::Lanes()
 {
     if (structLane* p = CPowerRelayLanesSeam::Peek()) return p;
     return RunningRace() ? RunningRace()->LaneRecords() : nullptr;
+}
+
+void CPowerRelay::ReportMissingAck(bool bAckMissing)
+{
+    if (!bAckMissing || m_pAckBoxOpen->exchange(true)) return;
+    BxNonModalMessageUntilClosed(CChronzet::AckMissingText(), [pOpen = m_pAckBoxOpen] { pOpen->store(false); });
 }
 
 void CPowerRelay::SetRelayMask(uint8_t nMask)

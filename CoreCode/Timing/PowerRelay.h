@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 enum EPowerState {
@@ -77,6 +78,10 @@ private:
     IPowerRelayDevice& Device();
     structLane* Lanes();
     void SetRelayMask(uint8_t nMask);
+    // Tells of a missing acknowledge once the relay lock is released, on the
+    // GUI thread, never blocking the thread that switched; one box at a
+    // time, so that a device that keeps missing it stacks none.
+    void ReportMissingAck(bool bAckMissing);
     double Apply(bool bOn, bool& bAckMissing);
     double LanesOnInState1(uint8_t nMask, bool& bAckMissing);
     // Powers, in state 1, the lanes below NumberOfLanes whose record passes the test.
@@ -91,4 +96,7 @@ private:
     std::atomic<uint32_t> m_nPowerOffClock{0};
     std::atomic<uint8_t> m_nPoweredLanes{0};
     std::atomic<int> m_nState{ePowerOff};
+    // The missing-acknowledge box is open; shared with the box's close
+    // notice, which may come after the relays are gone.
+    std::shared_ptr<std::atomic<bool>> m_pAckBoxOpen = std::make_shared<std::atomic<bool>>(false);
 };

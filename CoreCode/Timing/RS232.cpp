@@ -47,3 +47,14 @@ bool CRS232::IsOpen()
 {
     return m_port.IsOpen();
 }
+
+bool CRS232::Reopen(const std::string& strPort)
+{
+    TRACE_ENTER();
+    m_port.Close();
+    m_eLastOpen = m_port.Open(strPort);
+    m_nLastOpenErrno = m_eLastOpen == CSerialPort::eOpened ? 0 : m_port.LastErrno();
+    return m_eLastOpen == CSerialPort::eOpened;
+}
+
+std::string CRS232::LostReason() { return m_port.LostReason(); }

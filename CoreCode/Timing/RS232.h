@@ -15,6 +15,8 @@ public:
     bool ReadByte(unsigned char* pByte, const char* pszErrorText) override;
     bool WriteByte(unsigned char nByte, const char* pszErrorText) override;
     bool IsOpen() override;
+    bool Reopen(const std::string& strPort) override;
+    std::string LostReason() override;
 
     // How the last Open ended, and the errno behind a failure.
     CSerialPort::EOpen LastOpenResult() const { return m_eLastOpen; }

@@ -18,7 +18,7 @@ class CScriptedTransport : public CHardwareAccess
 {
 public:
     // Device behaviour (set before the link opens the transport).
-    bool bFailOpen = false;
+    std::atomic<bool> bFailOpen{false};
     std::string strBootReply = "> ChronzetII - 2.4\n";  // sent after '>' 'R'; empty: no answer
     std::atomic<bool> bAnswerPower{true};               // acknowledge '>' 'N' / '>' 'F'
     std::atomic<uint32_t> nAckTicks{12345};             // tick count of the acknowledge

@@ -197,6 +197,35 @@ TEST_F(PhoneServerTest, LanesConfigFirstThenLapsToEveryPhone)
     EXPECT_NE(strLog.find("Phone connected. Number connected: 2\r\n"), std::string::npos);
 }
 
+// A lap queued when nothing went out for a period goes at once; the laps
+// behind it are gathered until a period after that send.
+TEST_F(PhoneServerTest, ALapAfterAQuietSpellGoesAtOnceTheNextOnesAreGathered)
+{
+    using Clock = std::chrono::steady_clock;
+    ASSERT_TRUE(StartAndWait());
+    CPhoneClient phone;
+    ASSERT_TRUE(phone.Connect(m_nWs));
+    ASSERT_EQ(phone.WaitForFrames(1).size(), 1u);
+    size_t nFrames = 1;
+    auto fastest = std::chrono::hours(1) + Clock::duration();
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // nothing sent for a period
+        const auto queued = Clock::now();
+        m_pServer->QueueLapLine(LapLine("Anna"));
+        ASSERT_EQ(phone.WaitForFrames(++nFrames).size(), nFrames);
+        fastest = std::min(fastest, Clock::now() - queued);
+        m_pServer->QueueLapLine(LapLine("Bo"));
+        m_pServer->QueueLapLine(LapLine("Cleo"));
+        nFrames += 2;
+        const auto frames = phone.WaitForFrames(nFrames);
+        ASSERT_EQ(frames.size(), nFrames);
+        EXPECT_GE(Clock::now() - queued, std::chrono::milliseconds(100));
+        EXPECT_NE(frames.back().find("\"driver\":\"Cleo\""), std::string::npos);
+    }
+    // (A timer never fires early: held back for the period, no try comes near.)
+    EXPECT_LT(fastest, std::chrono::milliseconds(60));
+}
+
 TEST_F(PhoneServerTest, StopStartAndAFailedStart)
 {
     const CHeldPort port;
@@ -644,6 +673,9 @@ TEST_F(PhoneServerTest, ThePhonePageJoiningMidRace)
     // The race is on: a phone already follows it and gets the first laps.
     CPhoneClient early;
     ASSERT_TRUE(early.Connect(m_nWs));
+    // (The server counts it once the handshake's answer has gone: a lap
+    // queued before that goes out at once without it.)
+    ASSERT_TRUE(WaitForCount(1));
     m_pServer->QueueLapLine(lap(1, "Anna", "10", "3,500"));
     ASSERT_EQ(early.WaitForFrames(2).size(), 2u);
 
@@ -680,6 +712,144 @@ TEST_F(PhoneServerTest, ThePhonePageJoiningMidRace)
     EXPECT_TRUE(browser.WaitFor(strBest, "\"4.800|5.100\""));
     m_pServer->QueueLapLine(lap(2, "Bert", "2", "5,000"));
     EXPECT_TRUE(browser.WaitFor(strBest, "\"4.800|5.000\"")) << browser.Execute(strBest);
+}
+
+namespace {
+// A phone over a raw socket, for what a WebSocket client would not do: its
+// handshake answered, with a receive buffer of nReceiveBuffer bytes (0: the
+// system's); -1 when the server did not answer.
+int RawPhone(unsigned short nPort, int nReceiveBuffer = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (nReceiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nReceiveBuffer, sizeof nReceiveBuffer);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(nPort);
+    const std::string strHello = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::write(fd, strHello.data(), strHello.size()) != static_cast<ssize_t>(strHello.size())) {
+        ::close(fd);
+        return -1;
+    }
+    // The answer's head, byte by byte: what follows it stays unread.
+    std::string strHead;
+    char c = 0;
+    while (strHead.find("\r\n\r\n") == std::string::npos) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 5000) <= 0 || ::read(fd, &c, 1) != 1) {
+            ::close(fd);
+            return -1;
+        }
+        strHead += c;
+    }
+    return fd;
+}
+
+// A ping from a client (masked, with the mask 0) carrying 125 bytes.
+std::string PingFrame() { return std::string("\x89\xFD\0\0\0\0", 6) + std::string(125, 'p'); }
+}  // namespace
+
+// What the library says of phones that drop while laps are sent to them
+// reaches standard error in the program's words, summed up.
+TEST_F(PhoneServerTest, PhonesThatDropWhileLapsAreSentAreToldInTheProgramsWords)
+{
+    // A bound far above what the sockets hold, so that the phones are not
+    // closed for it first.
+    m_pServer.reset(CreatePhoneServer(0, 0, 256 << 20, 1500));
+    ASSERT_TRUE(StartAndWait());
+    CCapturedStandardError captured;
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        // Phones that stop reading, sent more than their sockets hold, so
+        // that a send to each is under way when it drops (its connection
+        // reset).
+        std::vector<int> phones;
+        for (int i = 0; i < 5; ++i) {
+            phones.push_back(RawPhone(m_nWs, 4096));
+            ASSERT_GE(phones.back(), 0);
+        }
+        ASSERT_TRUE(WaitForCount(5));
+        for (int i = 0; i < 400; ++i) m_pServer->QueueLapLine(LapLine("Anna", "4,321", "1", std::string(20000, 'c')));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (int fd : phones) {
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(fd);
+        }
+        ASSERT_TRUE(WaitForCount(0));
+    }
+    const std::string strText = captured.Text();
+    std::istringstream err(strText);
+    int nLines = 0;
+    for (std::string strLine; std::getline(err, strLine);) {
+        if (strLine.find("phone server") == std::string::npos) continue;
+        ++nLines;
+        EXPECT_EQ(strLine.find("handle_write_frame"), std::string::npos) << strLine;
+        EXPECT_EQ(strLine.find("asio"), std::string::npos) << strLine;
+        EXPECT_EQ(strLine.find("websocketpp"), std::string::npos) << strLine;
+        EXPECT_EQ(strLine.find("(fatal)"), std::string::npos) << strLine;
+    }
+    EXPECT_NE(strText.find("phone server: a phone went away while it was being sent to ("), std::string::npos)
+        << strText;
+    EXPECT_LE(nLines, 12) << strText;
+}
+
+TEST(PhoneMessages, TheLibrarysLinesInTheProgramsWords)
+{
+    const struct
+    {
+        const char* pszLibrary;
+        const char* pszSaid;
+    } cases[] = {
+        {"handle_write_frame error: asio.system:32 (Broken pipe)",
+         "a phone went away while it was being sent to (Broken pipe)"},
+        {"handle_write_frame error: asio.system:104 (Connection reset by peer)",
+         "a phone went away while it was being sent to (Connection reset by peer)"},
+        {"Protocol error close frame  error: websocketpp:26 (invalid state)",
+         "a phone broke the protocol and could not be sent the close (invalid state)"},
+        {"Fatal boundaries checking error.", "a phone's data could not be read"},
+        {"Internal library error: Processor error: websocketpp.processor:5 (A message was too large)",
+         "a phone's connection could not be set up (A message was too large)"},
+        {"Timer Expired", "a phone's connection failed (Timer Expired)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PhoneLibraryLine(c.pszLibrary), c.pszSaid) << c.pszLibrary;
+}
+
+// A phone that pings and never reads its pongs is closed once what waits for
+// it passes the bound; a phone that reads keeps its laps.
+TEST_F(PhoneServerTest, APhoneThatPingsAndNeverReadsIsClosedPastTheBound)
+{
+    ASSERT_TRUE(StartAndWait());
+    CPhoneClient reader;
+    ASSERT_TRUE(reader.Connect(m_nWs));
+    const int fd = RawPhone(m_nWs, 4096);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WaitForCount(2));
+    std::string strPings;
+    for (int i = 0; i < 100; ++i) strPings += PingFrame();
+    // Pings until the server closes (a send fails) or far more than the
+    // socket buffers on both sides hold have been answered.
+    bool bClosed = false;
+    size_t nSent = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!bClosed && nSent < (size_t(64) << 20) && std::chrono::steady_clock::now() < deadline) {
+        pollfd pfd{fd, POLLOUT, 0};
+        if (::poll(&pfd, 1, 100) <= 0) continue;
+        const ssize_t n = ::send(fd, strPings.data(), strPings.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) bClosed = true;
+        if (n > 0) nSent += static_cast<size_t>(n);
+        if (pfd.revents & (POLLHUP | POLLERR)) bClosed = true;
+    }
+    EXPECT_TRUE(bClosed) << nSent << " bytes of pings sent";
+    EXPECT_TRUE(WaitForCount(1));
+    EXPECT_NE(m_pServer->GetPhoneServerLog().find("Phone not reading, disconnected. Number of connected devices: 1"),
+              std::string::npos);
+    ::close(fd);
+    m_pServer->QueueLapLine(LapLine("Anna"));
+    const auto frames = reader.WaitForFrames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NE(frames[1].find("\"driver\":\"Anna\""), std::string::npos);
 }
 
 }  // namespace PhoneServerTests

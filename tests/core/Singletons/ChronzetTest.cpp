@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <linux/capability.h>
 #include <optional>
@@ -562,12 +564,73 @@ TEST_F(ChronzetLink, LostPortInTheMiddleOfAReport)
     ASSERT_TRUE(Link().IsReading());
     m_pDevice->Feed(std::string(">1\x00\x00", 4));
     ASSERT_TRUE(m_pDevice->WaitDrained(2000));
+    m_pDevice->bFailOpen = true;  // and it does not come back
     m_pDevice->Lose();
     WaitUntil([&] { return !Link().IsReading(); }, 2000);
     EXPECT_FALSE(Link().IsReading());
     for (int i = 0; i < 9; ++i) EXPECT_FALSE(Link().PopLaneEvent(i));
-    EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return m_f.m_prompt.Count() == 1; }, 2000));
     Link().Close();  // after a lost port, close still works
+    EXPECT_FALSE(Link().IsLost());
+}
+
+// The device goes away in the middle of a race and comes back: told at
+// once, once, opened again, what it forgot sent again; power commands in
+// between wait for no acknowledge and stack no boxes.
+TEST_F(ChronzetLink, ALostPortIsToldOnceAndOpenedAgainWhenItComesBack)
+{
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    Link().SetBlindTime(500);
+    Link().SetMask(0x0F);
+    WrittenAfterMarker(*m_pDevice);
+    m_pDevice->bFailOpen = true;
+    m_pDevice->Lose();
+    const std::string strGone = "the lap timer on /dev/ttyUSB0 is gone";
+    ASSERT_TRUE(WaitUntil([&] { return m_host.Events().size() == 1; }, 2000));
+    EXPECT_EQ(m_host.Events(), std::vector<std::string>{strGone});
+    ASSERT_TRUE(WaitUntil([&] { return Link().IsLost(); }, 2000));
+    for (int i = 0; i < 4; ++i) {
+        const auto t0 = Clock::now();
+        Link().SendPowerOff();
+        bool bMissing = true;
+        EXPECT_EQ(Link().WaitPowerAck(bMissing), 0.0);
+        EXPECT_FALSE(bMissing);
+        EXPECT_LT(Clock::now() - t0, milliseconds(900));
+    }
+    std::this_thread::sleep_for(milliseconds(600));  // the port is looked for in the meantime
+    auto calls = m_f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText.rfind(strGone + "\n", 0), 0u) << calls[0].strText;
+    EXPECT_TRUE(calls[0].bNonModal);
+    EXPECT_EQ(m_host.Events().size(), 1u);
+
+    // Back: opened again, asked for its boot line, and then sent the mask,
+    // the resolution and the blind time it forgot.
+    const size_t nWritten = m_pDevice->Written().size();
+    m_pDevice->bFailOpen = false;
+    ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }, 3000));
+    EXPECT_FALSE(Link().IsLost());
+    ASSERT_TRUE(m_pDevice->WaitWritten(nWritten + 2 + 3 + 2 + 4, 3000));
+    EXPECT_EQ(m_pDevice->Written().substr(nWritten), std::string(">R>M\xA5>Z>B\x01\xF4", 11));
+    EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "the lap timer on /dev/ttyUSB0 is back"}));
+    m_pDevice->FeedReport('2', 12345);
+    ASSERT_TRUE(WaitPop(1));
+    EXPECT_EQ(m_lanes[1].dDetectionTime, 1.2345);
+    // Its boot line was no unexpected reset; the gone box still stands and
+    // the back box with it.
+    calls = m_f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].strText.rfind("the lap timer on /dev/ttyUSB0 is back\n", 0), 0u) << calls[1].strText;
+    EXPECT_EQ(m_f.m_prompt.OpenBoxes(), 2u);
+
+    // Gone again while its box stands: the history says so, no second box.
+    m_pDevice->bFailOpen = true;
+    m_pDevice->Lose();
+    ASSERT_TRUE(WaitUntil([&] { return m_host.Events().size() == 3; }, 2000));
+    EXPECT_EQ(m_host.Events().back(), strGone);
+    EXPECT_EQ(m_f.m_prompt.Calls().size(), 2u);
+    Link().Close();  // ends the wait for the port at once
+    EXPECT_FALSE(Link().IsReading());
 }
 
 // ---------------------------------------------------------------- real pseudo-terminal
@@ -590,11 +653,61 @@ TEST_F(ChronzetLink, PseudoTerminalDecodesAwkwardTickCounts)
     ASSERT_TRUE(WaitPop(5));
     EXPECT_EQ(m_lanes[5].dDetectionTime, 2147483.648);
 
-    // The device side goes away: the reader ends, no message.
+    // The device side goes away: told in one box.
     device.CloseMaster();
     WaitUntil([&] { return !Link().IsReading(); }, 2000);
     EXPECT_FALSE(Link().IsReading());
-    EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return m_f.m_prompt.Count() == 1; }, 2000));
+}
+
+// A pseudo-terminal whose other side closes mid-race, reached by a stable
+// name as /dev/serial/by-id/ gives one: told at once with its cause, and
+// opened again by that name once a device answers behind it again.
+TEST_F(ChronzetLink, APseudoTerminalWhoseOtherSideClosesIsToldAndOpenedAgainByItsStableName)
+{
+    std::unique_ptr<CPtyDevice> pDevice = std::make_unique<CPtyDevice>();
+    ASSERT_TRUE(pDevice->IsValid());
+    const std::string strById = m_f.m_dir.File("serial/by-id/");
+    std::filesystem::create_directories(strById);
+    const std::string strLink = strById + "usb-FTDI_FT232R_A1-if00-port0";
+    std::filesystem::create_symlink(pDevice->SlavePath(), strLink);
+    m_transport.reset();
+    pDevice->StartAnswering("> ChronzetII - 2.3\n");
+    g_pSettings->COM_A.Set(strLink);
+    ASSERT_TRUE(Link().Open(m_lanes, true));
+    Link().SetBlindTime(300);
+    ASSERT_TRUE(pDevice->Send(CPtyDevice::Report('1', 1000)));
+    ASSERT_TRUE(WaitPop(0));
+
+    // Pulled out.
+    pDevice.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !m_host.Events().empty(); }, 3000));
+    // (The system tells the reader the end of the file, or EIO.)
+    const std::string strGone = m_host.Events().at(0);
+    EXPECT_TRUE(strGone == "the lap timer on " + strLink + " is gone: end of file" ||
+                strGone == "the lap timer on " + strLink + " is gone: " + std::strerror(EIO))
+        << strGone;
+    EXPECT_EQ(m_host.Events().size(), 1u);
+    auto calls = m_f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].strText.rfind(strGone + "\n", 0), 0u) << calls[0].strText;
+    EXPECT_FALSE(Link().IsReading());
+    std::filesystem::remove(strLink);  // as the system takes the name away
+
+    // Plugged in again: another node, the same stable name.
+    CPtyDevice again;
+    ASSERT_TRUE(again.IsValid());
+    again.StartAnswering("> ChronzetII - 2.3\n");
+    std::filesystem::create_symlink(again.SlavePath(), strLink);
+    ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return again.Received().find(">B\x01\x2C") != std::string::npos; }, 3000))
+        << again.Received();
+    EXPECT_EQ(again.Received().rfind(">R", 0), 0u);
+    EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "the lap timer on " + strLink + " is back"}));
+    ASSERT_TRUE(again.Send(CPtyDevice::Report('3', 2500)));
+    ASSERT_TRUE(WaitPop(2));
+    EXPECT_EQ(m_lanes[2].dDetectionTime, 2.5);
+    EXPECT_EQ(m_f.m_prompt.Count(), 2u);
 }
 
 TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
@@ -773,6 +886,45 @@ TEST_F(ChronzetLink, TheOpenQuestionSaysWhyThePortCannotBeOpened)
     }
     // None of it changed the port of the setting.
     EXPECT_EQ(g_pSettings->COM_A.Get(), strMissing);
+}
+
+// A group is offered only when joining it mends the open: never root's,
+// never one the user is in already.
+TEST(ChronzetFailureMend, NamesAGroupOnlyWhenJoiningItMends)
+{
+    using F = CChronzet::structConnectFailure;
+    const std::string strJoin = "To join group dialout: sudo usermod -aG dialout $USER, then log out and log in again.";
+    const struct
+    {
+        const char* pszGroup;
+        bool bGroupMayOpen;
+        CSerialPort::EMembership eMembership;
+        std::string strMend;
+    } cases[] = {
+        {"dialout", true, CSerialPort::eNotMember, strJoin},
+        {"dialout", false, CSerialPort::eNotMember, ""},
+        {"dialout", true, CSerialPort::eMember, ""},
+        {"dialout", true, CSerialPort::eMemberFromNextLogIn, "To use group dialout: log out and log in again."},
+        {"root", true, CSerialPort::eNotMember, ""},
+        {"0", true, CSerialPort::eNotMember, ""},
+        {"", true, CSerialPort::eNotMember, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pszGroup) + (c.bGroupMayOpen ? " rw " : " - ") + std::to_string(c.eMembership));
+        F failure;
+        failure.strPort = "/dev/ttyUSB0";
+        failure.eCause = F::eNotPermitted;
+        failure.strGroup = c.pszGroup;
+        failure.bGroupMayOpen = c.bGroupMayOpen;
+        failure.eMembership = c.eMembership;
+        EXPECT_EQ(CChronzet::FailureMend(failure), c.strMend);
+    }
+    // This program's own groups count as its user's; a group nobody is in does not.
+    const group* pOwn = ::getgrgid(::getegid());
+    ASSERT_NE(pOwn, nullptr);
+    EXPECT_EQ(CSerialPort::GroupMembership(pOwn->gr_name), CSerialPort::eMember);
+    EXPECT_EQ(CSerialPort::GroupMembership(std::to_string(::getegid())), CSerialPort::eMember);
+    EXPECT_EQ(CSerialPort::GroupMembership("no-such-group-here"), CSerialPort::eNotMember);
 }
 
 }  // namespace ChronzetTests

@@ -257,11 +257,12 @@ TEST_F(PowerRelay, MissingAcknowledgeIsReportedAfterTheLockIsReleased)
     class CProbePrompt : public CRecordingPrompt
     {
     public:
-        void NonModalMessage(const std::string& strText, const std::string& strCaption) override
+        void NonModalMessageUntilClosed(const std::string& strText, const std::string& strCaption,
+                                        std::function<void()> onClosed) override
         {
             auto other = std::async(std::launch::async, [] { CPowerRelay::GetInstance()->LaneOff(5); });
             bOtherThreadSwitched = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-            CRecordingPrompt::NonModalMessage(strText, strCaption);
+            CRecordingPrompt::NonModalMessageUntilClosed(strText, strCaption, std::move(onClosed));
         }
         bool bOtherThreadSwitched = false;
     } prompt;
@@ -279,6 +280,19 @@ TEST_F(PowerRelay, MissingAcknowledgeIsReportedAfterTheLockIsReleased)
     EXPECT_EQ(m_history.lines[0], "PowerOn mask=ff timestamp=0.000");
     EXPECT_EQ(m_history.lines[1], "PowerOff mask=20 timestamp=2.000");
     EXPECT_EQ(Relay().GetState(), 1);
+
+    // While its box stands, more missing acknowledges stack no boxes; once
+    // it is closed, the next one shows one again.
+    m_device.acks = {-1.0, -1.0, -1.0};
+    Relay().PowerOff(0xFF, 0);
+    Relay().PowerOn(0x0F, 1);
+    EXPECT_EQ(prompt.OpenBoxes(), 1u);
+    EXPECT_EQ(prompt.Calls().size(), 1u);
+    prompt.CloseBoxes();
+    Relay().PowerOff(0xFF, 0);
+    EXPECT_EQ(prompt.OpenBoxes(), 1u);
+    EXPECT_EQ(prompt.Calls().size(), 2u);
+    EXPECT_EQ(m_history.lines.size(), 6u);  // every switch recorded all the same (the probe's too)
 }
 
 }  // namespace PowerRelayTests
