@@ -120,7 +120,7 @@ void CBrexovantDlgLogic::InitDialog()
     // earlier checkpoint or the reset: nothing is cleared before that.
     const bool bInProgress = g_pSettings->RaceInProgress.Get();
     const std::string strDamaged =
-        bInProgress ? m_services.SetAsideDamagedHeader(g_pSettings->CheckPointLatest.Get()) : std::string();
+        bInProgress ? m_services.SetAsideDamagedSlot(g_pSettings->CheckPointLatest.Get()) : std::string();
     const std::string strResume =
         bInProgress && strDamaged.empty() ? m_services.DescribeResume(g_pSettings->CheckPointLatest.Get()) : std::string();
     int nChosen = 0;
