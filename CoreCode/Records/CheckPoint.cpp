@@ -330,9 +330,7 @@ std::string NotAsRecorded(const structSlotRecord& record, int nKind, const std::
 
 bool PathExists(const std::string& strPath)
 {
-    struct stat st
-    {
-    };
+    struct stat st;
     return ::lstat(strPath.c_str(), &st) == 0;
 }
 
