@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -27,7 +28,17 @@ void CFileCopyBatch::Add(const std::string& strSource, const std::string& strTar
 bool CFileCopyBatch::Commit()
 {
     m_nMade = 0;
+    m_strFailedPath.clear();
+    m_nFailedError = 0;
     int nError = 0;
+    // The first failure: where it stopped and why.
+    const auto failed = [this, &nError](const std::string& strPath, int nWhy) {
+        nError = nWhy;
+        if (m_strFailedPath.empty()) {
+            m_strFailedPath = strPath;
+            m_nFailedError = nWhy;
+        }
+    };
     struct structPending
     {
         const structCopy* pCopy;
@@ -43,10 +54,17 @@ bool CFileCopyBatch::Commit()
         if (::lstat(copy.strTarget.c_str(), &st) == 0 && !(m_bReplaceEmpty && IsEmptyFile(copy.strTarget))) continue;
         const auto itMade = sourceOf.find(copy.strSource);
         const std::string strSource = itMade != sourceOf.end() ? itMade->second : copy.strSource;
-        CreateFolders(FolderOf(copy.strTarget));
+        const std::string strFolder = FolderOf(copy.strTarget);
+        std::error_code ec;
+        std::filesystem::create_directories(strFolder, ec);
+        if (!std::filesystem::is_directory(strFolder)) {
+            failed(strFolder, ec ? ec.value() : ENOTDIR);
+            continue;
+        }
         auto pWriter = std::make_unique<CWholeFileWriter>(copy.strTarget);
         if (!CopyIntoWriter(strSource, copy.strTarget, *pWriter) || !pWriter->SetMode(copy.nMode)) {
-            nError = errno;
+            const int nWhy = errno;
+            failed(::access(strSource.c_str(), R_OK) != 0 ? strSource : copy.strTarget, nWhy);
             continue;
         }
         sourceOf[copy.strTarget] = strSource;
@@ -69,7 +87,7 @@ bool CFileCopyBatch::Commit()
         for (structPending& p : pending) {
             if (p.nDevice != nDevice) continue;
             const bool bFileSynced = ::fdatasync(p.pWriter->Descriptor()) == 0 || errno == EINVAL;
-            if (!bFileSynced) nError = errno;
+            if (!bFileSynced) failed(p.pCopy->strTarget, errno);
             FileWriteStep(EFileWriteStep::DataSyncCall, p.pCopy->strTarget);
             if (!bFileSynced) p.pWriter.reset();
         }
@@ -83,7 +101,7 @@ bool CFileCopyBatch::Commit()
         if (!p.pWriter) continue;
         const bool bReplace = m_bReplaceEmpty && IsEmptyFile(p.pCopy->strTarget);
         if (!p.pWriter->MoveIntoPlace(bReplace)) {
-            if (errno != EEXIST) nError = errno;  // made meanwhile by someone else: there
+            if (errno != EEXIST) failed(p.pCopy->strTarget, errno);  // made meanwhile by someone else: there
             continue;
         }
         ++m_nMade;
@@ -95,7 +113,10 @@ bool CFileCopyBatch::Commit()
     bool bAllThere = true;
     for (const structCopy& copy : m_copies) {
         struct stat st;
-        if (::lstat(copy.strTarget.c_str(), &st) != 0) bAllThere = false;
+        if (::lstat(copy.strTarget.c_str(), &st) != 0) {
+            if (bAllThere && m_strFailedPath.empty()) failed(copy.strTarget, ENOENT);
+            bAllThere = false;
+        }
     }
     if (!bAllThere) errno = nError != 0 ? nError : ENOENT;
     return bAllThere;

@@ -30,6 +30,11 @@ public:
     bool Commit();
     // How many copies Commit put in place.
     int Made() const { return m_nMade; }
+    // Where the first copy that failed stopped (the folder that could not be
+    // made, the source that could not be read, or the target) and the
+    // system's reason (an errno value); empty and 0 when none failed.
+    const std::string& FailedPath() const { return m_strFailedPath; }
+    int FailedError() const { return m_nFailedError; }
 
 private:
     struct structCopy
@@ -40,4 +45,6 @@ private:
     bool m_bReplaceEmpty;
     std::vector<structCopy> m_copies;
     int m_nMade = 0;
+    std::string m_strFailedPath;
+    int m_nFailedError = 0;
 };

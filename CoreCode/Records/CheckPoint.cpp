@@ -20,8 +20,10 @@
 #include "Platform/TextCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -39,6 +41,9 @@ const char* const kSetup = "CheckPointSetup";
 const char* const kEntry = "CheckPointEntry";
 const char* const kStats = "CheckPointStats";
 const char* const kScoreBoard = "CheckPointScoreBoard";
+// Our own record of what a save wrote into the slot: each file's size and
+// checksum, so that a file cut at a line end is not taken for a whole one.
+const char* const kRecord = "CheckPointRecord";
 // A copy with nothing to hold (no statistics yet, an empty board) is one empty
 // line, so that an emptied file is never taken for it.
 const char* const kNothingHeld = "\r\n";
@@ -113,17 +118,34 @@ std::optional<std::map<std::string, std::string>> IniSection(const std::vector<s
 }
 
 // The header's position: six "Key=number" lines, each key at the start of
-// its line (so "LastRound=" is never taken for "Round=").
-bool HoldsPosition(const std::vector<std::string_view>& lines)
+// its line (so "LastRound=" is never taken for "Round="); the reason names
+// the lines that are missing or hold no number.
+std::string WhyNoPosition(const std::vector<std::string_view>& lines)
 {
+    std::vector<std::string> missing, notNumbers;
     for (const char* pszKey : {"Round=", "Heat=", "Stint=", "LastRound=", "LastHeat=", "LastStint="}) {
         const std::string_view key(pszKey);
-        const bool bFound = std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
-            return line.substr(0, key.size()) == key && IsWholeNumber(Trimmed(line.substr(key.size())));
-        });
-        if (!bFound) return false;
+        bool bLine = false, bNumber = false;
+        for (std::string_view line : lines) {
+            if (line.substr(0, key.size()) != key) continue;
+            bLine = true;
+            bNumber = bNumber || IsWholeNumber(Trimmed(line.substr(key.size())));
+        }
+        if (!bLine) missing.push_back(pszKey);
+        else if (!bNumber) notNumbers.push_back(pszKey);
     }
-    return true;
+    if (missing.empty() && notNumbers.empty()) return std::string();
+    // "the A= line", "the A= and B= lines", "the A=, B= and C= lines"
+    const auto named = [](const std::vector<std::string>& keys) {
+        std::string strText = "the " + keys.front();
+        for (size_t i = 1; i < keys.size(); ++i) strText += (i + 1 == keys.size() ? " and " : ", ") + keys[i];
+        return strText + (keys.size() == 1 ? " line" : " lines");
+    };
+    std::string strWhy = missing.size() == 6 ? "It holds no race position: " : "It holds no whole race position: ";
+    if (!missing.empty()) strWhy += named(missing) + (missing.size() == 1 ? " is missing" : " are missing");
+    if (!missing.empty() && !notNumbers.empty()) strWhy += ", ";
+    if (!notNumbers.empty()) strWhy += named(notNumbers) + (notNumbers.size() == 1 ? " holds" : " hold") + " no number";
+    return strWhy;
 }
 
 // Every race option the setup file of a save holds.
@@ -140,21 +162,21 @@ std::string WhyNoRaceSetup(const std::vector<std::string_view>& lines)
     return std::string();
 }
 
-// An entry list: its section, the count and the name line of each entry.
-std::string WhyNoEntryList(const std::vector<std::string_view>& lines)
+// An entry list as the entry list reads it (CEntryList::Load): its section
+// and its count; the entries up to the count may have no keys (they read as
+// empty). A copy that holds no entry does not replace a list with drivers.
+std::string WhyNoEntryList(const std::vector<std::string_view>& lines, const std::string& strPath)
 {
-    const auto section = IniSection(lines, "EntryList");
-    if (!section) return "It is no entry list: it has no [EntryList] section";
-    const auto it = section->find("noofentries");
-    if (it == section->end() || !IsWholeNumber(it->second) || it->second.front() == '-' || it->second.size() > 3 ||
-        std::stoi(it->second) > CEntryList::eMaxEntries)
-        return "It is no whole entry list: it holds no count of entries (NoOfEntries=)";
-    const int nCount = std::stoi(it->second);
-    int nNamed = 0;
-    while (nNamed < nCount && section->count(AsciiLower(CUtil::FormatC("Driver%03d", nNamed)))) ++nNamed;
-    if (nNamed < nCount)
-        return CUtil::FormatC("It is no whole entry list: it counts %d entries but holds the drivers of only %d",
-                              nCount, nNamed);
+    if (!IniSection(lines, "EntryList")) return "It is no entry list: it has no [EntryList] section";
+    const std::optional<int> count = CEntryList::CountInSection(GetPrivateProfileSection("EntryList", strPath));
+    if (!count) return "It is no whole entry list: it holds no count of entries (NoOfEntries=)";
+    if (*count == 0) {
+        const int nNow = CEntryList::GetInstance()->GetCount();
+        if (nNow > 0)
+            return CUtil::FormatC("It is no whole entry list: it holds no entry (NoOfEntries=0), but the race in "
+                                  "progress has %d",
+                                  nNow);
+    }
     return std::string();
 }
 
@@ -219,6 +241,99 @@ const structSlotKind kSlotKinds[CCheckPoint::eSlotFiles] = {
     {kStats, "The statistics stay as they were."},
     {kScoreBoard, "The scoreboard stays as it was."},
 };
+// CRC-32 (the checksum of zip and PNG) of the bytes.
+uint32_t Crc32(std::string_view bytes)
+{
+    static const std::array<uint32_t, 256> s_table = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        return table;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) c = s_table[(c ^ b) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// One line of a slot's record: "NAME=size checksum", the checksum in eight
+// hex digits.
+std::string RecordLine(const char* pszName, std::string_view bytes)
+{
+    return CUtil::FormatC("%s=%zu %08X\r\n", pszName, bytes.size(), static_cast<unsigned>(Crc32(bytes)));
+}
+
+// What a slot's record says of its files.
+struct structSlotRecord
+{
+    bool bThere = false;  // false: a slot saved without one, judged by its files alone
+    std::string strWhy;   // why the record itself cannot be used (empty: it is whole)
+    size_t nSize[CCheckPoint::eSlotFiles] = {};
+    uint32_t nCrc[CCheckPoint::eSlotFiles] = {};
+};
+
+structSlotRecord ReadRecord(const std::string& strPath)
+{
+    structSlotRecord record;
+    struct stat st;
+    const bool bStat = ::stat(strPath.c_str(), &st) == 0;
+    if (!bStat && (errno == ENOENT || errno == ENOTDIR)) return record;
+    record.bThere = true;
+    std::string strBytes;
+    if (bStat && !S_ISREG(st.st_mode)) record.strWhy = "It is no plain file";
+    else if (!bStat || !ReadFileBytes(strPath, strBytes))
+        record.strWhy = std::string("It could not be read (") + std::strerror(errno) + ")";
+    else if (strBytes.empty() || strBytes.back() != '\n') record.strWhy = "It is empty or ends in the middle of a line";
+    if (!record.strWhy.empty()) return record;
+    const std::vector<std::string_view> lines = Lines(strBytes);
+    for (int nKind = 0; nKind < CCheckPoint::eSlotFiles && record.strWhy.empty(); ++nKind) {
+        const std::string strKey = std::string(kSlotKinds[nKind].pszName) + "=";
+        bool bRead = false;
+        for (std::string_view line : lines) {
+            if (line.substr(0, strKey.size()) != strKey) continue;
+            line.remove_prefix(strKey.size());
+            const size_t nBlank = line.find(' ');
+            const std::string_view size = line.substr(0, nBlank);
+            const std::string_view crc =
+                nBlank == std::string_view::npos ? std::string_view() : line.substr(nBlank + 1);
+            const auto sizeRead = std::from_chars(size.data(), size.data() + size.size(), record.nSize[nKind]);
+            const auto crcRead = std::from_chars(crc.data(), crc.data() + crc.size(), record.nCrc[nKind], 16);
+            bRead = !size.empty() && sizeRead.ec == std::errc() && sizeRead.ptr == size.data() + size.size() &&
+                    crc.size() == 8 && crcRead.ec == std::errc() && crcRead.ptr == crc.data() + crc.size();
+            break;
+        }
+        if (!bRead)
+            record.strWhy =
+                "It is no whole record of the checkpoint's files: its " + strKey + " line is missing or damaged";
+    }
+    return record;
+}
+
+// Why a file of a slot is not the one the save wrote, as its record says;
+// empty when it is, or when the slot has no record.
+std::string NotAsRecorded(const structSlotRecord& record, int nKind, const std::string& strPath)
+{
+    if (!record.bThere) return std::string();
+    if (!record.strWhy.empty()) return "The checkpoint's record of its files is damaged, so it cannot be checked";
+    std::string strBytes;
+    if (!ReadFileBytes(strPath, strBytes))
+        return errno == ENOENT ? "It is missing" : std::string("It could not be read (") + std::strerror(errno) + ")";
+    if (strBytes.size() != record.nSize[nKind])
+        return CUtil::FormatC("It is not the file the checkpoint wrote: it holds %zu bytes where %zu were written",
+                              strBytes.size(), record.nSize[nKind]);
+    if (Crc32(strBytes) != record.nCrc[nKind])
+        return "It is not the file the checkpoint wrote: its bytes differ from those written";
+    return std::string();
+}
+
+bool PathExists(const std::string& strPath)
+{
+    struct stat st;
+    return ::lstat(strPath.c_str(), &st) == 0;
+}
+
 // Where the line of a header key starts (npos: no line holds it).
 size_t HeaderLine(const std::string& strHeader, const char* pszKey)
 {
@@ -263,6 +378,40 @@ bool MoveAside(const std::string& strPath)
     }
     SyncFolder(FolderOf(strPath));
     return true;
+}
+
+// Moves a refused file aside (MoveAside) and gives the text naming it and
+// why for the user's box.
+std::string KeepAside(const std::string& strPath, const std::string& strWhy)
+{
+    const bool bKept = MoveAside(strPath);
+    TraceLine("Checkpoint: " + strPath + " damaged (" + strWhy + ")" + (bKept ? ", kept as .bad" : ""));
+    return NameKept(strPath, bKept) + "\n" + strWhy + ".";
+}
+
+// A file of a slot (eSlot..., or eSlotFiles for the record) that was
+// refused and moved aside, with the text naming it and why.
+struct structRefused
+{
+    int nKind;
+    std::string strText;
+};
+
+// Sets aside every file of the slot that is damaged (DamageOf) or, in a slot
+// with a record, not as the save wrote it; and a damaged record.
+std::vector<structRefused> SetAsideRefused(const CCheckPoint& checkPoint, int nSlot, const structSlotRecord& record)
+{
+    std::vector<structRefused> refused;
+    for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind) {
+        const std::string strPath = checkPoint.SlotPath(nKind, nSlot);
+        if (!PathExists(strPath)) continue;
+        std::string strWhy = CCheckPoint::DamageOf(nKind, strPath);
+        if (strWhy.empty()) strWhy = NotAsRecorded(record, nKind, strPath);
+        if (!strWhy.empty()) refused.push_back({nKind, KeepAside(strPath, strWhy)});
+    }
+    if (!record.strWhy.empty())
+        refused.push_back({CCheckPoint::eSlotFiles, KeepAside(checkPoint.SlotPath(kRecord, nSlot), record.strWhy)});
+    return refused;
 }
 
 // A slot the setting names, or the latest for 0.
@@ -333,11 +482,9 @@ std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath)
     if (bCut && nKind != eSlotHeader) lines.pop_back();
     std::string strWhy;
     switch (nKind) {
-    case eSlotHeader:
-        if (!HoldsPosition(lines)) strWhy = "It holds no race position (the Round=, Heat= and Stint= lines)";
-        break;
+    case eSlotHeader: strWhy = WhyNoPosition(lines); break;
     case eSlotSetup: strWhy = WhyNoRaceSetup(lines); break;
-    case eSlotEntry: strWhy = WhyNoEntryList(lines); break;
+    case eSlotEntry: strWhy = WhyNoEntryList(lines, strPath); break;
     case eSlotStats: strWhy = WhyNoStatistics(lines); break;
     case eSlotScoreBoard: strWhy = WhyNoScoreBoard(lines); break;
     default: break;
@@ -346,16 +493,25 @@ std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath)
     return strWhy;
 }
 
-std::string CCheckPoint::SetAsideDamagedHeader(int nSlot)
+std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
 {
     TRACE_ENTER();
     DrainFileWrites();
-    const std::string strPath = SlotPath(kHeader, ResolveSlot(nSlot));
-    const std::string strWhy = DamageOf(eSlotHeader, strPath);
-    if (strWhy.empty()) return std::string();
-    const bool bKept = MoveAside(strPath);
-    TraceLine("Checkpoint: " + strPath + " damaged (" + strWhy + ")" + (bKept ? ", kept as .bad" : ""));
-    return NameKept(strPath, bKept) + "\n" + strWhy + ".";
+    const int nResolved = ResolveSlot(nSlot);
+    const std::string strHeader = SlotPath(kHeader, nResolved);
+    // The header, whole or not: a slot without it is never offered.
+    const std::string strWhy = DamageOf(eSlotHeader, strHeader);
+    if (!strWhy.empty()) return KeepAside(strHeader, strWhy);
+    if (!RegularFileExists(strHeader)) return std::string();
+    // A slot saved with its record: every file as the save wrote it. What is
+    // refused goes aside, so the slot is not offered again (a file of the
+    // record missing) and the box comes once.
+    const structSlotRecord record = ReadRecord(SlotPath(kRecord, nResolved));
+    if (!record.bThere) return std::string();
+    std::string strText;
+    for (const structRefused& refused : SetAsideRefused(*this, nResolved, record))
+        strText += (strText.empty() ? "" : "\n") + refused.strText;
+    return strText;
 }
 
 // ---------------------------------------------------------------- save
@@ -390,8 +546,10 @@ bool CCheckPoint::Save()
     const int nSlot = NextSlot(nPrevious);
     // 2. Its five paths.
     SetSlot(nSlot);
-    // Until the new header is in place the slot is not offered.
+    // Until the new header is in place the slot is not offered; the record
+    // of the slot's old files goes with it.
     std::remove(m_strHeader.c_str());
+    std::remove(SlotPath(kRecord, nSlot).c_str());
 
     // 3. The race setup, written anew through the settings layer (behind
     // this thread when the file-write worker runs, in order with the rest).
@@ -427,7 +585,8 @@ bool CCheckPoint::Save()
     // The first file that could not be written is told on the GUI thread:
     // the worker never waits for a message box.
     const std::string strSetupPath = m_strSetup, strEntryPath = m_strEntry, strStatsPath = m_strStats,
-                      strBoardPath = m_strScoreBoard, strHeaderPath = m_strHeader;
+                      strBoardPath = m_strScoreBoard, strHeaderPath = m_strHeader,
+                      strRecordPath = SlotPath(kRecord, nSlot);
     struct structSlotFault
     {
         std::string strPath;
@@ -448,17 +607,30 @@ bool CCheckPoint::Save()
         bOk = bEntryCopied && write(strEntryPath, strEntry) && bOk;
         bOk = write(strStatsPath, strStats) && bOk;
         bOk = write(strBoardPath, strBoard) && bOk;
-        if (bOk) return write(strHeaderPath, strHeader);
+        // The record of the files as they are on the disk, then the header.
+        std::string strSetupBytes;
+        if (bOk && !ReadFileBytes(strSetupPath, strSetupBytes)) {
+            fault = {strSetupPath, errno};
+            bOk = false;
+        }
+        if (bOk)
+            return write(strRecordPath, RecordLine(kHeader, strHeader) + RecordLine(kSetup, strSetupBytes) +
+                                            RecordLine(kEntry, strEntry) + RecordLine(kStats, strStats) +
+                                            RecordLine(kScoreBoard, strBoard)) &&
+                   write(strHeaderPath, strHeader);
         TraceLine("Checkpoint: " + CUtil::FormatC("slot %d left incomplete", nSlot));
         return false;
     };
-    // One box for the slot, whatever number of its files failed.
-    auto fnTell = [nPrevious](const structSlotFault& fault) {
+    // One box for the slot, whatever number of its files failed. Whether a
+    // recovery has a checkpoint to go back to is seen when it is told: a new
+    // race's first save comes after the race before was set aside.
+    const std::string strPreviousHeader = nPrevious >= 1 && nPrevious <= eSlots ? SlotPath(kHeader, nPrevious) : "";
+    auto fnTell = [strPreviousHeader](const structSlotFault& fault) {
         if (fault.strPath.empty()) return;
         BxMessageBox(std::string("Unable to save the checkpoint of this lane change: the file\n") +
                          ToNativePath(fault.strPath) + "\ncould not be written.\n\n" + std::strerror(fault.nError) +
                          "\n\n" +
-                         (nPrevious >= 1 && nPrevious <= eSlots
+                         (!strPreviousHeader.empty() && RegularFileExists(strPreviousHeader)
                               ? "The race goes on; a recovery goes back to the checkpoint before this one."
                               : "The race goes on, but until a checkpoint is saved there is none to recover from."),
                      MB_OK | MB_ICONERROR);
@@ -522,11 +694,13 @@ bool CCheckPoint::Restore(int nSlot)
     // A save still being written is read whole.
     DrainFileWrites();
     // 1. The slot.
-    SetSlot(ResolveSlot(nSlot));
+    const int nResolved = ResolveSlot(nSlot);
+    SetSlot(nResolved);
     // Before anything is replaced, each file must read as a whole file of its
-    // kind; one that does not is kept as NAME.bad and replaces nothing, so
-    // what it would have replaced stays as it is.
-    const unsigned nRefused = SetAsideDamagedFiles();
+    // kind and, in a slot saved with its record, be the file the save wrote;
+    // one that is not is kept as NAME.bad and replaces nothing, so what it
+    // would have replaced stays as it is.
+    const unsigned nRefused = SetAsideDamagedFiles(nResolved);
     const auto taken = [nRefused](int nKind) { return (nRefused & (1u << nKind)) == 0; };
     bool bAll = nRefused == 0;
     // 2. The race position.
@@ -564,20 +738,14 @@ bool CCheckPoint::Restore(int nSlot)
     return bAll;
 }
 
-unsigned CCheckPoint::SetAsideDamagedFiles()
+unsigned CCheckPoint::SetAsideDamagedFiles(int nSlot)
 {
-    const std::string* const paths[eSlotFiles] = {&m_strHeader, &m_strSetup, &m_strEntry, &m_strStats,
-                                                  &m_strScoreBoard};
     std::string strDamaged;
     unsigned nRefused = 0;
-    for (int nKind = 0; nKind < eSlotFiles; ++nKind) {
-        const std::string& strPath = *paths[nKind];
-        const std::string strWhy = DamageOf(nKind, strPath);
-        if (strWhy.empty()) continue;
-        nRefused |= 1u << nKind;
-        const bool bKept = MoveAside(strPath);
-        TraceLine("Checkpoint: " + strPath + " damaged (" + strWhy + ")" + (bKept ? ", kept as .bad" : ""));
-        strDamaged += "\n" + NameKept(strPath, bKept) + "\n" + strWhy + ". " + kSlotKinds[nKind].pszStays + "\n";
+    for (const structRefused& refused : SetAsideRefused(*this, nSlot, ReadRecord(SlotPath(kRecord, nSlot)))) {
+        nRefused |= 1u << refused.nKind;
+        strDamaged += "\n" + refused.strText +
+                      (refused.nKind < eSlotFiles ? std::string(" ") + kSlotKinds[refused.nKind].pszStays : "") + "\n";
     }
     if (!strDamaged.empty())
         BxMessageBox("The checkpoint could not be restored completely: a damaged file replaces nothing.\n" + strDamaged,
@@ -652,7 +820,12 @@ std::string CCheckPoint::GetDescription(int nSlot)
     CTextFile file;
     std::string strText;
     if (!file.Open(strPath, CTextFile::modeRead) || !file.ReadAll(strText)) return std::string();
-    // A header that is no whole header offers nothing.
+    // A header that is no whole header offers nothing, nor a slot saved with
+    // its record whose files are not all as the save wrote them.
     if (!DamageOf(eSlotHeader, strPath).empty()) return std::string();
+    const int nResolved = ResolveSlot(nSlot);
+    const structSlotRecord record = ReadRecord(SlotPath(kRecord, nResolved));
+    for (int nKind = 0; nKind < eSlotFiles; ++nKind)
+        if (!NotAsRecorded(record, nKind, SlotPath(nKind, nResolved)).empty()) return std::string();
     return DescribeHeader(strText);
 }

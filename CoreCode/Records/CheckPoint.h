@@ -9,13 +9,20 @@
 //   CheckPointEntry       a byte copy of BrexovantEntry.ini
 //   CheckPointStats       the statistics text
 //   CheckPointScoreBoard  the scoreboard rows as the board exports them
+//   CheckPointRecord      our own record of the five: "NAME=size checksum"
+//                         lines (CRC-32, eight hex digits)
 // PgmSetup/CheckPointLatest names the slot written last (0: none yet).
+//
+// A slot saved with its record is offered and restored only when each file
+// is the one the save wrote (its size and checksum), so that a file cut at a
+// line end is not taken for whole; a slot saved without one (by an older
+// version) is judged by its files alone.
 //
 // A save takes a copy of what it writes and puts each file in place whole
 // (AtomicFile.h), once, through the file-write worker (FileWriteQueue.h) when
 // the program runs one, so the GUI thread never waits for the disk. The
-// slot's old header goes first and the new header comes last, only when the
-// other four are in place; CheckPointLatest is written after them, and goes
+// slot's old header and record go first; the new record comes when the other
+// four files are in place, and the header last; CheckPointLatest is written after them, and goes
 // back to the slot before when a file could not be written. A save cut short
 // leaves the latest slot whole and the half-written slot without a header,
 // which is never offered. Restoring and describing wait until a save handed
@@ -54,19 +61,23 @@ public:
     // file of its kind, as the user reads it ("It is empty"); empty when it is
     // whole or not there. Whole is what a save writes: the header its six
     // position lines (each key opening its line), the setup every race
-    // option, the entry copy its [EntryList] section with NoOfEntries and
-    // the Driver line of each entry counted, the statistics (each line on a
-    // lane the statistics hold) and scoreboard copies their lines (one empty
+    // option, the entry copy its [EntryList] section with NoOfEntries as the
+    // entry list reads it (an entry may have no keys; a copy without entries
+    // is refused while the entry list has some), the statistics (each line on
+    // a lane the statistics hold) and scoreboard copies their lines (one empty
     // line when there is nothing to hold); every file ends with a line end
     // and holds no NUL byte.
     static std::string DamageOf(int nKind, const std::string& strPath);
-    // The header of a slot (0: the latest) when it is there but is no whole
-    // header: kept as NAME.bad, and the text naming it and why for the
-    // user's box ("PATH (kept as PATH.bad):\nIt is empty."); empty when the
-    // header is whole or not there.
-    std::string SetAsideDamagedHeader(int nSlot);
+    // What keeps a slot (0: the latest) whose header is there from being
+    // offered: a header that is no whole header; in a slot saved with its
+    // record, any file that is damaged or not the one the save wrote, and a
+    // damaged record. Each is kept as NAME.bad, and the text naming them and
+    // why is for the user's box ("PATH (kept as PATH.bad):\nIt is empty.",
+    // one line each); empty when nothing was refused.
+    std::string SetAsideDamagedSlot(int nSlot);
     // One line describing the slot (0: the latest), or the empty text when it
-    // holds nothing that can be resumed.
+    // holds nothing that can be resumed (also when, saved with its record, a
+    // file is missing or not the one the save wrote).
     std::string GetDescription(int nSlot);
     // What a resume from the slot (0: the latest) goes back to: the race type
     // on one line, the description on the next; empty when nothing can be
@@ -108,7 +119,7 @@ private:
     explicit CCheckPoint(const std::string& strFolder);
     // Sets the slot's damaged files aside (NAME.bad) and names them to the
     // user in one box; the refused ones as bits 1 << eSlot....
-    unsigned SetAsideDamagedFiles();
+    unsigned SetAsideDamagedFiles(int nSlot);
     ~CCheckPoint() = default;
 
     static CCheckPoint* s_pInstance;

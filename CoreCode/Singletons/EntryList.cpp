@@ -179,15 +179,7 @@ void CEntryList::Load(const std::string& strPath)
     DeleteAll();
     // The whole section in one read; the first of a key that occurs twice counts.
     const auto pairs = GetPrivateProfileSection(kEntryListSection, strPath);
-    std::string strCount = "0";
-    for (const auto& pair : pairs)
-        if (AsciiLower(pair.first) == AsciiLower(kCountKey)) {
-            strCount = pair.second;
-            break;
-        }
-    int nCount = CUtil::ParseLeadingInt(strCount);
-    if (nCount < 1) nCount = 0;
-    if (nCount > eMaxEntries - 1) nCount = eMaxEntries;
+    const int nCount = CountInSection(pairs).value_or(0);
     m_nCount = nCount;
     for (int i = 0; i < nCount; ++i) m_pEntry[i] = new structEntry;
     std::bitset<eMaxEntries * eFieldCount> seen;
@@ -205,6 +197,17 @@ void CEntryList::Load(const std::string& strPath)
     // A list read from elsewhere (a checkpoint) becomes the list of the entry file.
     m_inFile = FilledKeys(GetPrivateProfileSection(kEntryListSection, m_strPath));
     SaveAll();
+}
+
+std::optional<int> CEntryList::CountInSection(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    for (const auto& pair : pairs)
+        if (AsciiLower(pair.first) == AsciiLower(kCountKey)) {
+            const int nCount = CUtil::ParseLeadingInt(pair.second);
+            if (nCount < 1) return 0;
+            return nCount > eMaxEntries - 1 ? eMaxEntries : nCount;
+        }
+    return std::nullopt;
 }
 
 bool CEntryList::SetCount(int nCount, bool bForce)

@@ -19,7 +19,10 @@
 #include <bitset>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CEntryList
 {
@@ -88,6 +91,12 @@ public:
     // Reads the list from a file: the entry file, or a checkpoint's copy of
     // it, which is then written through to the entry file.
     void Load(const std::string& strPath);
+    // The count of entries Load reads from the pairs of a file's EntryList
+    // section (GetPrivateProfileSection): the first NoOfEntries value's
+    // leading number, below 1 as 0, above 349 as 350; nullopt when the
+    // section holds no NoOfEntries. The entries up to the count need no keys:
+    // an entry without any reads as empty.
+    static std::optional<int> CountInSection(const std::vector<std::pair<std::string, std::string>>& pairs);
     const std::string& GetPath() const { return m_strPath; }
 
     int GetCount() const { return m_nCount; }

@@ -1,13 +1,14 @@
 // A whole checkpoint slot from outside: the input is the slot's five files
-// (header, setup, entry copy, statistics, scoreboard) separated by "@@@@\n";
-// a part left out is a missing file. Restoring never crashes, and both sides
-// hold: a file it refuses is kept byte for byte as NAME.bad and named in one
-// box (and when the entry copy is refused the entry list and
-// BrexovantEntry.ini stay as they were); a file it takes reads as a whole
-// file of its kind: it is not empty, holds no NUL byte and ends with a line
-// end, and a taken entry copy gave the list the count it holds, each entry
-// with its Driver line. A restore that reports itself complete refused
-// nothing.
+// (header, setup, entry copy, statistics, scoreboard) and its record of them,
+// separated by "@@@@\n"; a part left out is a missing file. Restoring never
+// crashes, and both sides hold: a file it refuses is kept byte for byte as
+// NAME.bad and named in one box (and when the entry copy is refused the entry
+// list and BrexovantEntry.ini stay as they were); a file it takes reads as a
+// whole file of its kind: it is not empty, holds no NUL byte and ends with a
+// line end, and, with a record, the record was taken and gives the file's
+// size; a taken entry copy gave the list the count the entry list reads from
+// it, and none while the list had drivers. A restore that reports itself
+// complete refused nothing.
 #include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/CheckPoint.h"
@@ -17,7 +18,6 @@
 #include "FuzzTempDir.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/IniFile.h"
-#include "Platform/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -40,7 +40,7 @@ public:
     std::vector<std::string> m_boxes;
 };
 
-const char kEntries[] = "[Entry0]\r\nDriver=Ann\r\n[Entry1]\r\nDriver=Bob\r\n[Entry2]\r\nDriver=Cid\r\n";
+const char kEntries[] = "[EntryList]\r\nNoOfEntries=3\r\nDriver000=Ann\r\nDriver001=Bob\r\nDriver002=Cid\r\n";
 
 std::string ReadAll(const std::string& strPath)
 {
@@ -81,18 +81,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The slot's files.
     CCheckPoint* pCheckPoint = CCheckPoint::GetInstance();
     pCheckPoint->SetSlot(1);
-    const std::string paths[] = {pCheckPoint->GetHeaderPath(), pCheckPoint->GetSetupPath(),
-                                 pCheckPoint->GetEntryPath(), pCheckPoint->GetStatsPath(),
-                                 pCheckPoint->GetScoreBoardPath()};
+    const std::string paths[] = {pCheckPoint->GetHeaderPath(),     pCheckPoint->GetSetupPath(),
+                                 pCheckPoint->GetEntryPath(),      pCheckPoint->GetStatsPath(),
+                                 pCheckPoint->GetScoreBoardPath(), pCheckPoint->SlotPath("CheckPointRecord", 1)};
+    const char* const names[] = {"CheckPointHeader", "CheckPointSetup", "CheckPointEntry", "CheckPointStats",
+                                 "CheckPointScoreBoard"};
     const std::string strInput(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> parts;
-    for (size_t nStart = 0; parts.size() < 5;) {
+    for (size_t nStart = 0; parts.size() < 6;) {
         const size_t nEnd = strInput.find("@@@@\n", nStart);
         parts.push_back(strInput.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart));
         if (nEnd == std::string::npos) break;
         nStart = nEnd + 5;
     }
-    for (size_t i = 0; i < 5; ++i) {
+    for (size_t i = 0; i < 6; ++i) {
         std::remove(paths[i].c_str());
         std::remove(BadCopyPath(paths[i]).c_str());
         if (i < parts.size()) WriteAll(paths[i], parts[i]);
@@ -114,24 +116,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (bComplete && nRefused > 0) std::abort();
     // What was taken: not empty, no NUL byte, its last line whole, and what
-    // the restore itself judges whole.
-    for (size_t i = 0; i < parts.size(); ++i) {
+    // the restore itself judges whole; in a slot with a record, the record
+    // was taken and its line for the file gives the file's size.
+    const bool bRecord = parts.size() > 5;
+    const bool bRecordRefused = bRecord && ::access(BadCopyPath(paths[5]).c_str(), F_OK) == 0;
+    for (size_t i = 0; i < parts.size() && i < 5; ++i) {
         if (::access(BadCopyPath(paths[i]).c_str(), F_OK) == 0) continue;
         if (parts[i].empty() || parts[i].find('\0') != std::string::npos || parts[i].back() != '\n') std::abort();
         if (!CCheckPoint::DamageOf(static_cast<int>(i), paths[i]).empty()) std::abort();
+        if (bRecord && (bRecordRefused || parts[5].find(std::string(names[i]) + "=" + std::to_string(parts[i].size()) +
+                                                        " ") == std::string::npos))
+            std::abort();
     }
-    // A taken entry copy: the list holds as many entries as the copy counts,
-    // and the copy names each of them.
+    // A taken entry copy: the list holds as many entries as the entry list
+    // reads from the copy, and some while it had drivers before.
     if (parts.size() > 2 && ::access(BadCopyPath(paths[2]).c_str(), F_OK) != 0) {
         const int nCount = CEntryList::GetInstance()->GetCount();
-        const std::string strCount = GetPrivateProfileString("EntryList", "NoOfEntries", "", strEntryFile);
-        if (nCount != std::atoi(strCount.c_str())) std::abort();
-        const std::string strCopy = AsciiLower(parts[2]);
-        for (int e = 0; e < nCount; ++e) {
-            char szKey[16];
-            std::snprintf(szKey, sizeof szKey, "driver%03d", e);
-            if (strCopy.find(szKey) == std::string::npos) std::abort();
-        }
+        if (nCount != CEntryList::CountInSection(GetPrivateProfileSection("EntryList", paths[2])).value_or(-1))
+            std::abort();
+        if (nCount == 0 && nCountBefore > 0) std::abort();
     }
     if (parts.size() > 2 && ::access(BadCopyPath(paths[2]).c_str(), F_OK) == 0) {
         if (CEntryList::GetInstance()->GetCount() != nCountBefore) std::abort();

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -60,6 +61,16 @@ std::string NoShippedFilesText(const std::vector<std::string>& folders, const st
     for (const std::string& strFolder : folders) strText += strFolder + "\n";
     return strText + "\nThe program runs without them. Install it whole and start it again: the factory race setups "
                      "are then copied into " + strData + ".";
+}
+
+// What a first start says when its copies could not all be made.
+std::string FirstStartFailedText(const std::string& strPath, int nError, const std::string& strData)
+{
+    return "Brexovant could not put its own files (factory race setups, web templates, images) into its data "
+           "folder " +
+           ToNativePath(strData) + ":\n\n" + ToNativePath(strPath) + "\n" + std::strerror(nError) +
+           "\n\nThe program runs without the files that are missing. Make room on the disk or allow writing "
+           "there, then start Brexovant again: it copies them at the next start.";
 }
 }  // namespace
 
@@ -120,7 +131,7 @@ void CBrexovantDlgLogic::InitDialog()
     // earlier checkpoint or the reset: nothing is cleared before that.
     const bool bInProgress = g_pSettings->RaceInProgress.Get();
     const std::string strDamaged =
-        bInProgress ? m_services.SetAsideDamagedHeader(g_pSettings->CheckPointLatest.Get()) : std::string();
+        bInProgress ? m_services.SetAsideDamagedSlot(g_pSettings->CheckPointLatest.Get()) : std::string();
     const std::string strResume =
         bInProgress && strDamaged.empty() ? m_services.DescribeResume(g_pSettings->CheckPointLatest.Get()) : std::string();
     int nChosen = 0;
@@ -247,7 +258,14 @@ void CBrexovantDlgLogic::FirstStart()
     CPublish::AddShippedCopies(copies, strProgram);
     for (const char* pszName : kShippedMedia)
         copies.Add(strProgram + "MultiMedia/" + pszName, strData + "MultiMedia/" + pszName);
-    copies.Commit();
+    // A copy that failed (a full disk, a folder that may not be written)
+    // leaves the first start to be done by the next start, and is told.
+    if (!copies.Commit()) {
+        const std::string strText = FirstStartFailedText(copies.FailedPath(), copies.FailedError(), strData);
+        TraceLine(strText);
+        BxMessageBox(strText, MB_OK | MB_ICONWARNING);
+        return;
+    }
     g_pSettings->FirstTime.Set(true);
 }
 

@@ -64,9 +64,9 @@ void CMainDlgServices::OpenFacebookPage() { CExternalProgram::GetInstance()->Ope
 void CMainDlgServices::RestoreCheckPoint(int nSlot) { CCheckPoint::GetInstance()->Restore(nSlot); }
 std::string CMainDlgServices::DescribeResume(int nSlot) { return CCheckPoint::GetInstance()->DescribeResume(nSlot); }
 void CMainDlgServices::SetAsideCheckPoints() { CCheckPoint::GetInstance()->SetAsidePreviousRace(); }
-std::string CMainDlgServices::SetAsideDamagedHeader(int nSlot)
+std::string CMainDlgServices::SetAsideDamagedSlot(int nSlot)
 {
-    return CCheckPoint::GetInstance()->SetAsideDamagedHeader(nSlot);
+    return CCheckPoint::GetInstance()->SetAsideDamagedSlot(nSlot);
 }
 
 bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }

@@ -89,9 +89,9 @@ public:
     virtual std::string DescribeResume(int nSlot);
     // A new race begins: the checkpoints of the race before are no longer offered.
     virtual void SetAsideCheckPoints();
-    // The slot's header when it is there but cannot be read: kept as
-    // NAME.bad, and the text naming it and why (empty: nothing damaged).
-    virtual std::string SetAsideDamagedHeader(int nSlot);
+    // What keeps the slot from being offered (CCheckPoint::SetAsideDamagedSlot):
+    // kept as NAME.bad, and the text naming it and why (empty: nothing refused).
+    virtual std::string SetAsideDamagedSlot(int nSlot);
     // The checkpoint chooser, modal: true with the chosen slot. The window
     // runs the chooser; without a window nothing is chosen.
     virtual bool RunCheckPointDialog(int& /*nSlot*/) { return false; }

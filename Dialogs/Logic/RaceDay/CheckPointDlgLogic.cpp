@@ -42,12 +42,13 @@ void CCheckPointDlgLogic::FindAvailableCheckpoints(ICheckPointDlgView& view)
     TRACE_ENTER();
     view.ResetSlotList();
     m_slots.clear();
-    // A header that is there but cannot be read is kept as NAME.bad and its
-    // slot not offered; all of them are named in one box.
+    // A header that is there but cannot be read, or a file that is not the
+    // one the save wrote, is kept as NAME.bad and its slot not offered; all of
+    // them are named in one box.
     std::string strDamaged;
     for (int nSlot : WalkOrder(g_pSettings->CheckPointLatest.Get())) {
         if (nSlot < 1) continue;
-        const std::string strHeader = SetAsideDamagedHeader(nSlot);
+        const std::string strHeader = SetAsideDamagedSlot(nSlot);
         if (!strHeader.empty()) strDamaged += "\n\n" + strHeader;
         const std::string strDescription = GetDescription(nSlot);
         if (strDescription.empty()) continue;
@@ -55,9 +56,10 @@ void CCheckPointDlgLogic::FindAvailableCheckpoints(ICheckPointDlgView& view)
         m_slots.push_back(nSlot);
     }
     if (!strDamaged.empty())
-        BxMessageBox("These checkpoints cannot be offered: the file with their race position could not be read." +
-                         strDamaged,
-                     MB_OK | MB_ICONWARNING);
+        BxMessageBox(
+            "These checkpoints cannot be offered: a file of theirs could not be read or is not the one saved." +
+                strDamaged,
+            MB_OK | MB_ICONWARNING);
     if (!m_slots.empty()) {
         view.SelectSlotItem(0);
         m_nSelectedSlot = m_slots.front();
@@ -85,9 +87,9 @@ std::string CCheckPointDlgLogic::GetDescription(int nSlot)
     return CCheckPoint::GetInstance()->GetDescription(nSlot);
 }
 
-std::string CCheckPointDlgLogic::SetAsideDamagedHeader(int nSlot)
+std::string CCheckPointDlgLogic::SetAsideDamagedSlot(int nSlot)
 {
-    return CCheckPoint::GetInstance()->SetAsideDamagedHeader(nSlot);
+    return CCheckPoint::GetInstance()->SetAsideDamagedSlot(nSlot);
 }
 
 void CCheckPointDlgLogic::OpenInBrowser(const std::string& strPath)

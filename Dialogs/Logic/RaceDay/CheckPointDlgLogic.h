@@ -66,8 +66,9 @@ public:
 protected:
     // The description of a slot (empty: not offered).
     virtual std::string GetDescription(int nSlot);
-    // The slot's header set aside when it cannot be read: the text naming it.
-    virtual std::string SetAsideDamagedHeader(int nSlot);
+    // The slot's files that keep it from being offered, set aside: the text
+    // naming them.
+    virtual std::string SetAsideDamagedSlot(int nSlot);
     virtual void OpenInBrowser(const std::string& strPath);
 
 private:

@@ -9,6 +9,7 @@
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
+#include "FullDisk.h"
 #include "HeldPort.h"
 #include "MainDlgFakes.h"
 #include "Platform/AtomicFile.h"
@@ -24,18 +25,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <csignal>
-#include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <memory>
 
 namespace BrexovantDlgLogicTests {
 
@@ -517,6 +519,54 @@ TEST_F(MainDlgLogicTest, FirstStartWithoutTheShippedFilesSaysWhereItLookedAndLea
     EXPECT_TRUE(g_pSettings->FirstTime.Get());
     EXPECT_EQ(m_services.m_arrBrowsed.size(), 1u);
     EXPECT_EQ(FilesNotAsExpected(m_data, FirstStartFiles()), std::vector<std::string>());
+}
+
+// A first start whose copies fail (a full disk; a file where the setups'
+// folder belongs, refused as a folder that may not be written is) stores no
+// mark and tells the director where and why; a later start that can make
+// them does, and only then stores the mark.
+TEST_F(MainDlgLogicTest, FirstStartWhoseCopiesFailSaysWhereAndWhyAndLeavesItToDo)
+{
+    const struct
+    {
+        const char* pszCase;
+        const char* pszNamed;  // in the data folder
+        int nError;
+    } cases[] = {
+        {"a full disk", "Setups/Club race", ENOSPC},
+        {"a file in place of the setups' folder", "Setups/Factory setups/", ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        TearDown();
+        std::filesystem::remove_all(m_data.Path());
+        std::filesystem::create_directories(m_data.Path());
+        m_prompt.Clear();
+        m_services.m_arrBrowsed.clear();
+        {
+            std::unique_ptr<CFullDisk> pDisk;
+            if (c.nError == ENOSPC) pDisk = std::make_unique<CFullDisk>("Setups/Club race", 0);
+            else WriteBytes(m_data.File("Setups"), "");
+            Make().VersionAdjustment_FixMeUp();
+        }
+        EXPECT_FALSE(g_pSettings->FirstTime.Get());
+        EXPECT_EQ(ReadBytes(m_data.File("Brexovant.ini")).find("FirstTime"), std::string::npos);
+        ASSERT_EQ(m_prompt.Count(), 1u);
+        std::string strBox = m_prompt.Calls()[0].strText;  // the test's data folder ends in a '/' of its own
+        for (size_t n; (n = strBox.find("//")) != std::string::npos;) strBox.erase(n, 1);
+        EXPECT_NE(strBox.find("\n" + m_data.File(c.pszNamed) + "\n" + std::strerror(c.nError) + "\n"),
+                  std::string::npos)
+            << strBox;
+        EXPECT_NE(strBox.find("it copies them at the next start"), std::string::npos) << strBox;
+
+        // The cause gone, the next start makes every copy and the mark.
+        TearDown();
+        if (c.nError == ENOTDIR) std::filesystem::remove(m_data.File("Setups"));
+        Start().VersionAdjustment_FixMeUp();
+        EXPECT_TRUE(g_pSettings->FirstTime.Get());
+        EXPECT_EQ(FilesNotAsExpected(m_data, FirstStartFiles()), std::vector<std::string>());
+        EXPECT_EQ(m_prompt.Count(), 1u);
+    }
 }
 
 TEST_F(MainDlgLogicTest, FirstStartPutsItsCopiesOnTheDiskWithAFewSyncsAndALaterStartWithNone)

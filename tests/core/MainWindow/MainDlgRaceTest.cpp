@@ -26,6 +26,7 @@
 #include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "EngineTestBed.h"
+#include "FullDisk.h"
 #include "HeatRaceHarness.h"
 #include "LapFakes.h"
 #include "MainDlgFakes.h"
@@ -645,7 +646,21 @@ TEST_F(MainDlgRace, TheFirstStartOfANewRaceLeavesTheOldCheckpointsBehind)
     m_pCommands->OnButtonStart();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
     EXPECT_EQ(pCheckPoint->DescribeResume(0), std::string());
-    RunOut();
+    // The new race's first checkpoint cannot be saved (a full disk): the box
+    // does not promise a checkpoint of the race before.
+    m_bed.m_prompt.Clear();
+    {
+        CFullDisk disk(CUtil::FormatC("CheckPointStats_%02d.txt",
+                                      CCheckPoint::NextSlot(static_cast<int>(g_pSettings->CheckPointLatest.Get()))),
+                       0);
+        RunOut();
+    }
+    std::vector<std::string> told;
+    for (const structPromptCall& call : m_bed.m_prompt.Calls())
+        if (call.strText.rfind("Unable to save the checkpoint", 0) == 0) told.push_back(call.strText);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("until a checkpoint is saved there is none to recover from"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("goes back to the checkpoint before"), std::string::npos) << told[0];
 }
 
 }  // namespace MainDlgRaceTests

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -125,9 +126,10 @@ TEST_F(CheckPoint, SaveAfterSlotTenWritesSlotOneWhole)
     ASSERT_TRUE(m_pCheckPoint->Save());
     EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
     // The five files of slot 1 and nothing else (no temporary file is left).
-    EXPECT_EQ(FilesIn(m_pCheckPoint->GetFolder()),
-              (std::set<std::string>{"CheckPointHeader_01.txt", "CheckPointSetup_01.txt", "CheckPointEntry_01.txt",
-                                     "CheckPointStats_01.txt", "CheckPointScoreBoard_01.txt"}));
+    EXPECT_EQ(
+        FilesIn(m_pCheckPoint->GetFolder()),
+        (std::set<std::string>{"CheckPointHeader_01.txt", "CheckPointSetup_01.txt", "CheckPointEntry_01.txt",
+                               "CheckPointStats_01.txt", "CheckPointScoreBoard_01.txt", "CheckPointRecord_01.txt"}));
     // A setting outside the ring starts it again at 1; 9 goes on to 10.
     for (auto [nLatest, nNext] : {std::pair{0, 1}, {9, 10}, {57, 1}, {-3, 1}}) EXPECT_EQ(CCheckPoint::NextSlot(nLatest), nNext);
 }
@@ -368,9 +370,202 @@ TEST_F(CheckPoint, FailedSaveKeepsTheLatestAndOffersNoHalfSlot)
     EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
     EXPECT_FALSE(Exists(Slot("CheckPointHeader", 3)));
     EXPECT_EQ(m_pCheckPoint->GetDescription(3), "");
-    // The writer told the user.
+    // The writer told the user, and that the checkpoint before is there.
     ASSERT_GE(m_bed.m_prompt.Count(), 1u);
     EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("CheckPointStats_03.txt"), std::string::npos);
+    EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("a recovery goes back to the checkpoint before this one"),
+              std::string::npos);
+    // A new race has set the checkpoints of the race before aside: its first
+    // save that fails promises none.
+    m_pCheckPoint->SetAsidePreviousRace();
+    m_bed.m_prompt.Clear();
+    EXPECT_FALSE(m_pCheckPoint->Save());
+    ASSERT_EQ(m_bed.m_prompt.Count(), 1u);
+    EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("until a checkpoint is saved there is none to recover from"),
+              std::string::npos)
+        << m_bed.m_prompt.Calls()[0].strText;
+}
+
+// A header without its whole position is named with the lines it lacks.
+TEST_F(CheckPoint, AHeaderWithoutItsWholePositionNamesTheLinesItLacks)
+{
+    const struct
+    {
+        std::string strHeader;
+        const char* pszWhy;
+    } cases[] = {
+        {Header("Round=1\r\nHeat=3\r\nStint=2\r\n"),
+         "It holds no whole race position: the LastRound=, LastHeat= and LastStint= lines are missing"},
+        {Header("Round=1\r\nHeat=3\r\nStint=2\r\nLastRound=1\r\nLastHeat=3\r\n"),
+         "It holds no whole race position: the LastStint= line is missing"},
+        {Header("LastRound=1\r\nLastHeat=3\r\nLastStint=1\r\n"),
+         "It holds no whole race position: the Round=, Heat= and Stint= lines are missing"},
+        {Header(""), "It holds no race position: the Round=, Heat=, Stint=, LastRound=, LastHeat= and LastStint= lines "
+                     "are missing"},
+        {Header("Round=1\r\nHeat=x\r\nStint=2\r\nLastRound=1\r\nLastHeat=3\r\n"),
+         "It holds no whole race position: the LastStint= line is missing, the Heat= line holds no number"},
+        {Header(Position(1, 3, 2, 1, 3, 1)), ""},
+    };
+    m_pCheckPoint->SetSlot(4);
+    for (const auto& c : cases) {
+        WriteBytes(m_pCheckPoint->GetHeaderPath(), c.strHeader);
+        EXPECT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotHeader, m_pCheckPoint->GetHeaderPath()), c.pszWhy);
+    }
+}
+
+// A file cut at a line end reads as a whole file of its kind; the record the
+// save wrote beside the slot's files tells it. Such a slot is not offered,
+// and a restore refuses the file (kept as NAME.bad and named), as it refuses
+// a file whose bytes were changed. A slot saved without a record (by an
+// older version) is judged by its files alone, as before.
+TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
+{
+    CScoreBoardDlgLogic board(*m_bed.m_pEngine);
+    m_bed.m_pEngine->m_pScoreboard = &board;
+    // The lines kept of a text: the first n, or all but the last n for n < 0.
+    const auto Lines = [](const std::string& strText, int n) {
+        std::vector<size_t> ends;
+        for (size_t nAt = strText.find('\n'); nAt != std::string::npos; nAt = strText.find('\n', nAt + 1))
+            ends.push_back(nAt + 1);
+        const int nKeep = n >= 0 ? n : static_cast<int>(ends.size()) + n;
+        return strText.substr(0, ends[static_cast<size_t>(nKeep) - 1]);
+    };
+    enum EPart { eEntry, eStats, eBoard };
+    const struct
+    {
+        const char* pszCase;
+        const char* pszFile;
+        EPart ePart;
+        std::function<std::string(const std::string&)> fnDamage;
+    } cases[] = {
+        {"entry copy cut after its last Driver line", "CheckPointEntry", eEntry,
+         [&](const std::string& s) {
+             size_t nEnd = s.rfind("\nDriver");
+             return s.substr(0, s.find('\n', nEnd + 1) + 1);
+         }},
+        {"statistics cut at a record's end", "CheckPointStats", eStats,
+         [&](const std::string& s) { return Lines(s, static_cast<int>(std::count(s.begin(), s.end(), '\n')) / 2); }},
+        {"scoreboard cut after a row", "CheckPointScoreBoard", eBoard,
+         [&](const std::string& s) { return Lines(s, 1); }},
+        {"entry copy with one character changed", "CheckPointEntry", eEntry,
+         [](std::string s) {
+             s[s.rfind("Then 1")] = 'W';
+             return s;
+         }},
+    };
+    for (bool bRecord : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.pszCase) + (bRecord ? "" : ", slot without its record"));
+            AddEntries(12, "Then ");
+            // Stint 1 run, the race goes on from stint 2: the slot is offered.
+            m_bed.m_pEngine->SetStint(1);
+            g_pSettings->Stint.Set(2);
+            CStatistics* pStats = CStatistics::GetInstance();
+            pStats->Clear();
+            pStats->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
+            pStats->AddResult("Bob", "Club", 2, 1, 11.5f, 11.5f, 0.0f, 5.75f, "", 0);
+            board.DeleteAllRows();
+            for (int i = 0; i < 3; ++i) {
+                structScoreboardRecord row;
+                row.strDriver = "Then " + std::to_string(i);
+                row.dScore = row.dTotalLaps = 20 - i;
+                row.nLane = i;
+                CLinkOutbox::GetInstance()->PostScoreboardRecord(row);
+            }
+            ASSERT_TRUE(m_pCheckPoint->Save());
+            const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+            ASSERT_EQ(board.GetRowCount(), 3);
+            const std::string strFile = Slot(c.pszFile, nSlot);
+            const std::string strBytes = c.fnDamage(ReadBytes(strFile));
+            ASSERT_NE(strBytes, ReadBytes(strFile));
+            WriteBytes(strFile, strBytes);
+            ASSERT_EQ(CCheckPoint::DamageOf(c.ePart == eEntry   ? CCheckPoint::eSlotEntry
+                                            : c.ePart == eStats ? CCheckPoint::eSlotStats
+                                                                : CCheckPoint::eSlotScoreBoard,
+                                            strFile),
+                      "")
+                << "reads as a whole file of its kind";
+            if (!bRecord) std::remove(Slot("CheckPointRecord", nSlot).c_str());
+
+            // The race as it is now.
+            AddEntries(2, "Now ");
+            pStats->Clear();
+            board.DeleteAllRows();
+            m_bed.m_prompt.Clear();
+            EXPECT_EQ(m_pCheckPoint->GetDescription(nSlot).empty(), bRecord);
+            EXPECT_EQ(m_pCheckPoint->Restore(nSlot), !bRecord);
+            board.ScoreboardTimerTick();
+            if (!bRecord) {
+                EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
+                EXPECT_EQ(ReadBytes(strFile), strBytes);
+                continue;
+            }
+            const std::vector<structPromptCall> calls = m_bed.m_prompt.Calls();
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_NE(calls[0].strText.find(strFile + " (kept as " + strFile +
+                                            ".bad):\nIt is not the file the "
+                                            "checkpoint wrote"),
+                      std::string::npos)
+                << calls[0].strText;
+            EXPECT_EQ(ReadBytes(strFile + ".bad"), strBytes);
+            EXPECT_FALSE(Exists(strFile));
+            // What it would have replaced stays; the rest is restored.
+            EXPECT_EQ(CEntryList::GetInstance()->GetCount(), c.ePart == eEntry ? 2 : 12);
+            EXPECT_EQ(pStats->GetAllRecords().size(), c.ePart == eStats ? 0u : 2u);
+            EXPECT_EQ(board.GetRowCount(), c.ePart == eBoard ? 0 : 3);
+        }
+    }
+    m_bed.m_pEngine->m_pScoreboard = nullptr;
+}
+
+// The entry copy is read as the entry list reads its file: entries between
+// may have no keys (they read as empty), a count above 349 is 350. A copy
+// without entries does not replace a list with drivers.
+TEST_F(CheckPoint, TheEntryCopyIsJudgedAsTheEntryListReadsIt)
+{
+    CEntryList* pList = CEntryList::GetInstance();
+    AddEntries(3, "Then ");
+    pList->SetDriver(10, "Late");  // entries 3-9 absent
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+    ASSERT_EQ(GetPrivateProfileString("EntryList", "Driver005", "(none)", Slot("CheckPointEntry", nSlot)), "(none)");
+    AddEntries(2, "Now ");
+    EXPECT_TRUE(m_pCheckPoint->Restore(nSlot));
+    EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
+    EXPECT_EQ(pList->GetCount(), 11);
+    EXPECT_EQ(pList->GetDriver(10), "Late");
+    EXPECT_EQ(pList->GetDriver(5), "");
+
+    // Copies of an older version's slot (no record).
+    std::remove(Slot("CheckPointRecord", nSlot).c_str());
+    const std::string strCopy = Slot("CheckPointEntry", nSlot);
+    WriteBytes(strCopy, "[EntryList]\r\nNoOfEntries=500\r\nDriver000=First\r\n");
+    EXPECT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotEntry, strCopy), "");
+    EXPECT_TRUE(m_pCheckPoint->Restore(nSlot));
+    EXPECT_EQ(pList->GetCount(), 350);
+    EXPECT_EQ(pList->GetDriver(0), "First");
+
+    // No entries in the copy, drivers in the race: refused, with or without
+    // the record (a save made while the list was empty).
+    for (bool bRecord : {false, true}) {
+        SCOPED_TRACE(bRecord ? "saved with its record" : "no record");
+        if (bRecord) {
+            pList->RemoveAll();
+            ASSERT_TRUE(m_pCheckPoint->Save());
+        } else {
+            WriteBytes(strCopy, "[EntryList]\r\nNoOfEntries=0\r\n");
+        }
+        const int nEmpty = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+        AddEntries(4, "Now ");
+        m_bed.m_prompt.Clear();
+        EXPECT_FALSE(m_pCheckPoint->Restore(nEmpty));
+        ASSERT_EQ(m_bed.m_prompt.Count(), 1u);
+        EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("it holds no entry (NoOfEntries=0), but the race in progress "
+                                                         "has 4"),
+                  std::string::npos)
+            << m_bed.m_prompt.Calls()[0].strText;
+        EXPECT_EQ(pList->GetCount(), 4);
+    }
 }
 
 TEST(CheckPointRoundTrip, WholeRaceIntoAnotherEngine)
@@ -540,6 +735,8 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
             EXPECT_EQ(GetPrivateProfileInt("Options", "Round", -1, pCheckPoint->GetSetupPath()), nRound);
             EXPECT_EQ(GetPrivateProfileString("EntryList", "Driver000", "", pCheckPoint->GetEntryPath()),
                       "Driver " + std::to_string(nRound));
+            // Its record is there (the slot was judged by it).
+            EXPECT_TRUE(Exists(pCheckPoint->SlotPath("CheckPointRecord", nSlot)));
         }
         // The latest restores.
         const int nRound = CUtil::GetKeyValueInt(ReadBytes(pCheckPoint->SlotPath("CheckPointHeader", nLatest)), "Round=");

@@ -3,8 +3,9 @@
 // again as the director does: at the next start (the recovery offer) and
 // while the program runs (Reset, Restart from Checkpoint). Each damage ends
 // in one box naming the file, the file kept as NAME.bad, the entry list and
-// its results as they were, and the race offered or named. And a stint that
-// ends on a full disk.
+// its results as they were, and the race offered or named: a slot saved with
+// its record is offered only whole, one without (an older version's) as
+// before. And a stint that ends on a full disk.
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/History.h"
@@ -50,25 +51,61 @@ public:
     void SetControlState(int, int) override {}
 };
 
-enum EDamage { eEmpty, eCutShort, eRandomText, eNulBytes, eWrongKind, eFolder, eNoPosition, eLastRoundOnly };
+enum EDamage {
+    eEmpty,
+    eCutShort,
+    eRandomText,
+    eNulBytes,
+    eWrongKind,
+    eFolder,
+    eNoPosition,
+    eLastRoundOnly,
+    eCutAtLineEnd,
+    eNoEntries
+};
 
 struct structDamage
 {
     int nKind;  // CCheckPoint::eSlot...
     EDamage eDamage;
+    bool bRecord;  // the slots keep the record their save wrote (else: saved by an older version)
 };
 
-const char* const kDamageNames[] = {"empty",   "cut short", "random bytes without NUL", "NUL bytes",
-                                    "other kind", "a folder", "position lines deleted",   "LastRound= only"};
+const char* const kDamageNames[] = {"empty",
+                                    "cut short",
+                                    "random bytes without NUL",
+                                    "NUL bytes",
+                                    "other kind",
+                                    "a folder",
+                                    "position lines deleted",
+                                    "LastRound= only",
+                                    "cut at a line end",
+                                    "no entries"};
 
+// Every damage in slots with their record and in slots without; a file cut
+// at a line end is told by the record alone (a slot without one takes it,
+// as it always did), so it is in the slots with their record only.
 std::vector<structDamage> Damages()
 {
     std::vector<structDamage> damages;
-    for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind)
-        for (EDamage e : {eEmpty, eCutShort, eRandomText, eNulBytes, eWrongKind, eFolder}) damages.push_back({nKind, e});
-    damages.push_back({CCheckPoint::eSlotHeader, eNoPosition});
-    damages.push_back({CCheckPoint::eSlotHeader, eLastRoundOnly});
+    for (bool bRecord : {true, false}) {
+        for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind)
+            for (EDamage e : {eEmpty, eCutShort, eRandomText, eNulBytes, eWrongKind, eFolder})
+                damages.push_back({nKind, e, bRecord});
+        damages.push_back({CCheckPoint::eSlotHeader, eNoPosition, bRecord});
+        damages.push_back({CCheckPoint::eSlotHeader, eLastRoundOnly, bRecord});
+        damages.push_back({CCheckPoint::eSlotEntry, eNoEntries, bRecord});
+    }
+    for (int nKind :
+         {CCheckPoint::eSlotHeader, CCheckPoint::eSlotSetup, CCheckPoint::eSlotEntry, CCheckPoint::eSlotStats})
+        damages.push_back({nKind, eCutAtLineEnd, true});
     return damages;
+}
+
+std::string Named(const structDamage& d)
+{
+    return std::string(kDamageNames[d.eDamage]) + " in file " + std::to_string(d.nKind) +
+           (d.bRecord ? "" : ", slots without their record");
 }
 
 class CheckPointRecovery : public CMainDlgRaceHarness
@@ -119,8 +156,8 @@ protected:
         std::string strBytes;
         switch (d.eDamage) {
         case eEmpty: break;
-        // Five eighths: not at a line end in any file here (a cut just at
-        // the end of a record of a copy with records only is not seen).
+        // Five eighths: not at a line end in any file here (a cut at a line
+        // end is eCutAtLineEnd).
         case eCutShort: strBytes = strWhole.substr(0, strWhole.size() * 5 / 8); break;
         case eRandomText:
             for (int i = 0; i < 600; ++i) strBytes += static_cast<char>(1 + (i * 7919 + 13) % 255);
@@ -128,6 +165,27 @@ protected:
         case eNulBytes: strBytes = strWhole.substr(0, strWhole.size() / 2) + std::string(40, '\0') + strWhole.substr(strWhole.size() / 2); break;
         case eWrongKind: strBytes = ReadBytes(Path(other[d.nKind])); break;
         case eFolder: break;
+        case eCutAtLineEnd: {
+            // Whole lines only: the entry copy up to its last Driver line,
+            // the statistics up to the end of their first record (the next
+            // record starts on lane 0 again), the others at about five
+            // eighths.
+            const std::vector<std::string> lines = SplitLines(strWhole);
+            size_t nKeep = lines.size() * 5 / 8;
+            if (d.nKind == CCheckPoint::eSlotEntry)
+                for (size_t n = 0; n < lines.size(); ++n)
+                    if (lines[n].rfind("Driver", 0) == 0) nKeep = n + 1;
+            if (d.nKind == CCheckPoint::eSlotStats)
+                for (size_t n = 1; n < lines.size(); ++n)
+                    if (LaneOfStatisticsLine(lines[n]) == 0) {
+                        nKeep = n;
+                        break;
+                    }
+            for (size_t n = 0; n < nKeep; ++n) strBytes += lines[n] + "\r\n";
+            EXPECT_LT(strBytes.size(), strWhole.size());
+            break;
+        }
+        case eNoEntries: strBytes = "[EntryList]\r\nNoOfEntries=0\r\n"; break;
         case eNoPosition:
         case eLastRoundOnly:
             for (const std::string& strLine : SplitLines(strWhole)) {
@@ -142,7 +200,20 @@ protected:
         fs::remove(m_strDamaged);
         if (d.eDamage == eFolder) fs::create_directory(m_strDamaged);
         else WriteBytes(m_strDamaged, strBytes);
+        if (!d.bRecord)
+            for (int nSlot = 1; nSlot <= CCheckPoint::eSlots; ++nSlot)
+                fs::remove(strFolder + CUtil::FormatC("CheckPointRecord_%02d.txt", nSlot));
         return strBytes;
+    }
+    // The lane of a statistics line (the ninth cell from its end), -1 when none.
+    static int LaneOfStatisticsLine(const std::string& strLine)
+    {
+        std::vector<std::string> cells(1);
+        for (char c : strLine) {
+            if (c == '\t') cells.emplace_back();
+            else cells.back() += c;
+        }
+        return cells.size() >= 11 ? std::atoi(cells[cells.size() - 9].c_str()) : -1;
     }
     static std::vector<std::string> SplitLines(const std::string& strText)
     {
@@ -196,7 +267,7 @@ TEST_F(CheckPointRecovery, EveryDamageAtTheStartUpOfferIsNamedKeptAndClearsNothi
     }();
     ASSERT_NE(strBefore.find("D1=") + 3, strBefore.find('|', strBefore.find("D1=")));  // stint results are there
     for (const structDamage& d : Damages()) {
-        SCOPED_TRACE(std::string(kDamageNames[d.eDamage]) + " in file " + std::to_string(d.nKind));
+        SCOPED_TRACE(Named(d));
         Fresh();
         const std::string strBytes = Damage(d);
         Start();
@@ -214,7 +285,7 @@ TEST_F(CheckPointRecovery, EveryDamageAtTheStartUpOfferIsNamedKeptAndClearsNothi
         m_pLogic->InitDialog();
         const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
         ASSERT_GE(boxes.size(), 1u);
-        if (d.nKind == CCheckPoint::eSlotHeader) {
+        if (d.nKind == CCheckPoint::eSlotHeader || d.bRecord) {
             // Named, not offered; OK goes to the chooser, which restores the slot before.
             EXPECT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].strText.find(Text(541)), std::string::npos);
@@ -247,7 +318,7 @@ TEST_F(CheckPointRecovery, EveryDamageAtTheStartUpOfferIsNamedKeptAndClearsNothi
 TEST_F(CheckPointRecovery, EveryDamageThroughTheChooserIsNamedKeptAndClearsNothing)
 {
     for (const structDamage& d : Damages()) {
-        SCOPED_TRACE(std::string(kDamageNames[d.eDamage]) + " in file " + std::to_string(d.nKind));
+        SCOPED_TRACE(Named(d));
         Fresh();
         Start();
         m_bed.m_prompt.QueueAnswer(IDOK);  // the race taken up at its latest checkpoint
@@ -262,7 +333,7 @@ TEST_F(CheckPointRecovery, EveryDamageThroughTheChooserIsNamedKeptAndClearsNothi
         CChooserView view;
         chooser.FindAvailableCheckpoints(view);
         const std::vector<int> slots = chooser.GetSlots();
-        if (d.nKind == CCheckPoint::eSlotHeader) {
+        if (d.nKind == CCheckPoint::eSlotHeader || d.bRecord) {
             // Named as the chooser opens, its slot not listed, nothing restored.
             EXPECT_EQ(slots, std::vector<int>{1});
             const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
