@@ -74,7 +74,7 @@ CFTPProcessor::CFTPProcessor()
     pTransfer->SetPassive(m_bPassive);
     m_nProbeWaitMs = m_nProbeFirstMs.load();
     // The pages kept when the program last closed go out first.
-    for (_ftpWorkUnit& unit : CKeptPages::Load()) m_queue.push_back(std::move(unit));
+    for (_ftpWorkUnit& unit : CKeptPages::Load(Settings().strHomePath)) m_queue.push_back(std::move(unit));
     m_bKeptOnDisk = !m_queue.empty();
 }
 
@@ -557,7 +557,7 @@ void CFTPProcessor::SaveKeptPages(EKeptSave eWhen)
     }
     m_bKeptChanged = false;
     m_lastKeptSave = std::chrono::steady_clock::now();
-    CKeptPages::Save(units);
+    CKeptPages::Save(units, Settings().strHomePath);
     m_bKeptOnDisk = !units.empty();
 }
 
