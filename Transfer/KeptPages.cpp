@@ -217,8 +217,8 @@ std::string CKeptPages::DamagedText(const std::string& strPath, int nBadLine, si
 std::string CKeptPages::WaitingText(size_t nWaiting)
 {
     if (nWaiting == 0) return std::string();
-    return std::to_string(nWaiting) + (nWaiting == 1 ? " page" : " pages") +
-           " for the web site " + (nWaiting == 1 ? "is" : "are") +
-           " still waiting, because the web server does not answer. " + (nWaiting == 1 ? "It is" : "They are") +
-           " kept on this PC and " + (nWaiting == 1 ? "goes" : "go") + " out at the next start.";
+    return std::to_string(nWaiting) + (nWaiting == 1 ? " page" : " pages") + " for the web site " +
+           (nWaiting == 1 ? "has" : "have") + " not reached the web server yet. " +
+           (nWaiting == 1 ? "It is" : "They are") + " kept on this PC and " + (nWaiting == 1 ? "goes" : "go") +
+           " out at the next start.";
 }

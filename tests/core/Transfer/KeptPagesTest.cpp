@@ -219,11 +219,11 @@ TEST(KeptPagesText, TheCloseQuestionKeepsItsTextAndNamesTheWaitingPages)
               "You are about to shut down the Brexovant program.\nAre you really sure ?");
     EXPECT_EQ(CKeptPages::WaitingText(0), "");
     EXPECT_EQ(CKeptPages::WaitingText(1),
-              "1 page for the web site is still waiting, because the web server does not answer. It is kept on "
-              "this PC and goes out at the next start.");
+              "1 page for the web site has not reached the web server yet. It is kept on this PC and goes out at "
+              "the next start.");
     EXPECT_EQ(CKeptPages::WaitingText(3),
-              "3 pages for the web site are still waiting, because the web server does not answer. They are kept "
-              "on this PC and go out at the next start.");
+              "3 pages for the web site have not reached the web server yet. They are kept on this PC and go out at "
+              "the next start.");
 }
 
 namespace {
