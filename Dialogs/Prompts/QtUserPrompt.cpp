@@ -274,13 +274,13 @@ std::shared_ptr<CMessageWindow> CQtUserPrompt::ShowMessageWindow(const std::stri
 {
     QCoreApplication* pApp = QCoreApplication::instance();
     if (!pApp) return CStdErrPrompt().ShowMessageWindow(strText);
-    auto pHandle = std::make_shared<CMessageWindow>();
-    auto fnShow = [this, pHandle, strText]() {
+    auto pHandle = std::make_shared<CMessageWindow>(strText);
+    auto fnShow = [this, pHandle]() {
         // Closed by its owner before it stood: it is not shown at all.
         if (pHandle->IsClosed()) return;
         auto* pDlg = new CMyMsgDlg(pHandle, Owner());
         if (!Owner()) OwnerFor(pDlg);
-        pDlg->SetText(strText);
+        pDlg->SetText(pHandle->Text());
         pDlg->Create();
     };
     if (OnGuiThread()) fnShow();

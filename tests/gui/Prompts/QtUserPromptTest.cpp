@@ -132,6 +132,11 @@ TEST(QtUserPrompt, StartUpMessagesStandOverTheMainWindow)
     QWidget* pLaterWindow = findWindow("Later");
     ASSERT_NE(pLaterWindow, nullptr);
     EXPECT_EQ(pLaterWindow->parentWidget(), &owner);
+    // Its owner puts a new text in it, from any thread: the same window shows it.
+    std::thread([&] { pLater->SetText("The race history is written again."); }).join();
+    EXPECT_TRUE(
+        WaitUntil([&] { return findWindow("The race history is written again.") == pLaterWindow; }, 2000, PumpEvents));
+    EXPECT_EQ(findWindow("Later"), nullptr);
     pBox->close();
     pEarly->Close();
     pLater->Close();
