@@ -74,7 +74,7 @@ CFTPProcessor::CFTPProcessor()
     pTransfer->SetPassive(m_bPassive);
     m_nProbeWaitMs = m_nProbeFirstMs.load();
     // The pages kept when the program last closed go out first.
-    for (_ftpWorkUnit& unit : CKeptPages::Load()) m_queue.push_back(std::move(unit));
+    for (_ftpWorkUnit& unit : CKeptPages::Load(Settings().strHomePath)) m_queue.push_back(std::move(unit));
     m_bKeptOnDisk = !m_queue.empty();
 }
 
@@ -158,16 +158,6 @@ size_t CFTPProcessor::HeldCount()
     return m_held.size();
 }
 
-size_t CFTPProcessor::WaitingCount()
-{
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    if (m_held.empty() && !bSuspended.load()) return 0;
-    size_t nCount = 0;
-    for (const _ftpWorkUnit& unit : UnitsToKeep())
-        if (!unit.strLocalName.empty() || !unit.strMirrorCopy.empty()) ++nCount;
-    return nCount;
-}
-
 void CFTPProcessor::SetProbeIntervals(int nFirstMs, int nLongestMs)
 {
     m_nProbeFirstMs = nFirstMs;
@@ -209,6 +199,21 @@ void RemoveOlderVersion(std::deque<_ftpWorkUnit>& units, const _ftpWorkUnit& uni
 
 std::string PageName(const _ftpWorkUnit& unit) { return unit.strRemoteHome + unit.strRemoteName; }
 }  // namespace
+
+size_t CFTPProcessor::WaitingCount()
+{
+    const std::string strMirror = CPublish::GetLocalWebMirrorPath(), strHome = Settings().strHomePath;
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    std::deque<_ftpWorkUnit> units = UnitsToKeep();
+    // The unit in progress is a page not sent yet too, unless a newer version
+    // of it waits.
+    if (m_bBusy && std::none_of(units.begin(), units.end(),
+                                [&](const _ftpWorkUnit& unit) { return SamePage(unit, m_inProgress); }))
+        units.push_back(m_inProgress);
+    return static_cast<size_t>(std::count_if(units.begin(), units.end(), [&](const _ftpWorkUnit& unit) {
+        return CKeptPages::IsListed(unit, strMirror, strHome);
+    }));
+}
 
 void CFTPProcessor::AddWorkUnit(_ftpWorkUnit unit)
 {
@@ -283,6 +288,7 @@ bool CFTPProcessor::TakeUnit(_ftpWorkUnit& unit)
     unit = std::move(m_queue.front());
     m_queue.pop_front();
     m_bBusy = true;
+    m_inProgress = unit;
     return true;
 }
 
@@ -557,7 +563,7 @@ void CFTPProcessor::SaveKeptPages(EKeptSave eWhen)
     }
     m_bKeptChanged = false;
     m_lastKeptSave = std::chrono::steady_clock::now();
-    CKeptPages::Save(units);
+    CKeptPages::Save(units, Settings().strHomePath);
     m_bKeptOnDisk = !units.empty();
 }
 

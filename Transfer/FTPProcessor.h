@@ -79,9 +79,9 @@ public:
     // Units kept for a server that did not answer (or while suspended).
     size_t HeldCount();
     // The pages that would not reach the server if the program closed now:
-    // while pages are kept (or uploading is suspended), the kept pages and
-    // those queued behind them; otherwise 0, the queue is moving. They are
-    // listed on disk at the close and go out first at the next start.
+    // every page not sent yet, kept, queued or in progress (a server that
+    // stalls keeps the queue trying), as the list on disk holds them at the
+    // close; they go out first at the next start.
     size_t WaitingCount();
     // The worker asks a server that did not answer again after nFirstMs,
     // doubling the wait after each further refusal up to nLongestMs (10 s and
@@ -154,6 +154,7 @@ private:
     std::deque<_ftpWorkUnit> m_queue;  // in at the back, out at the front
     std::deque<_ftpWorkUnit> m_held;   // kept units, oldest first (under m_queueLock)
     bool m_bBusy = false;              // a unit is in progress (under m_queueLock)
+    _ftpWorkUnit m_inProgress;         // that unit (under m_queueLock)
     std::string strHomeDir;            // worker only
     std::atomic<bool> m_bDisconnectRequest{false};
     std::atomic<bool> m_bIdleDisconnectRequest{false};

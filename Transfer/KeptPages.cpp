@@ -8,11 +8,13 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/FileWriteQueue.h"
 #include "Platform/PathUtil.h"
+#include "Transfer/Publish.h"
 #include "Transfer/RemotePath.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -36,52 +38,77 @@ bool IsSiteRelative(const std::string& strPath)
     }
 }
 
-// The local file a listed page is sent from: inside the data folder (links
+// A server folder that is the site's home folder or below it, compared as
+// the setting stores the home (with or without a leading '/').
+bool InsideHome(const std::string& strRemoteHome, const std::string& strHomePath)
+{
+    if (CRemotePath::HasControlCharacter(strRemoteHome)) return false;
+    if (strRemoteHome == strHomePath) return true;
+    std::string strHomeDir = strHomePath;
+    if (!strHomeDir.empty() && strHomeDir.back() != '/' && strHomeDir.back() != '\\') strHomeDir += '/';
+    return strRemoteHome.compare(0, strHomeDir.size(), strHomeDir) == 0 &&
+           IsSiteRelative(strRemoteHome.substr(strHomeDir.size()));
+}
+
+// The local file a listed page is sent from: a file of the web mirror (links
 // resolved). Empty for anything else.
-std::string LocalFileInside(const std::string& strDataPath, const std::string& strDir, const std::string& strName)
+std::string LocalFileInside(const std::string& strMirrorPath, const std::string& strDir, const std::string& strName)
 {
     if (strDir.empty() || strName.empty() || strName.find('/') != std::string::npos || strName == "." ||
-        strName == "..")
+        strName == ".." || CRemotePath::HasControlCharacter(strDir + strName))
         return std::string();
     std::error_code ec;
-    const fs::path data = fs::weakly_canonical(fs::path(strDataPath), ec);
+    const fs::path mirror = fs::weakly_canonical(fs::path(strMirrorPath), ec);
     if (ec) return std::string();
     const fs::path file = fs::weakly_canonical(fs::path(strDir + strName), ec);
     if (ec) return std::string();
-    const fs::path relative = file.lexically_relative(data);
+    const fs::path relative = file.lexically_relative(mirror);
     if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return std::string();
     return strDir + strName;
+}
+
+// The local file a unit is listed by: its own, or a text unit's mirror copy.
+std::string ListedFile(const _ftpWorkUnit& unit)
+{
+    return unit.strLocalName.empty() ? unit.strMirrorCopy : unit.strLocalDir + unit.strLocalName;
 }
 }  // namespace
 
 std::string CKeptPages::Path() { return AppContext().GetDataPath() + kFileName; }
 
-std::string CKeptPages::Format(const std::deque<_ftpWorkUnit>& units)
+bool CKeptPages::IsListed(const _ftpWorkUnit& unit, const std::string& strMirrorPath, const std::string& strHomePath)
+{
+    const std::string strFile = ListedFile(unit);
+    return (unit.nKind == 0 || unit.nKind == 1) &&
+           !LocalFileInside(strMirrorPath, FolderOf(strFile), NameOf(strFile)).empty() &&
+           InsideHome(unit.strRemoteHome, strHomePath) && !unit.strRemoteName.empty() &&
+           IsSiteRelative(unit.strRemoteName);
+}
+
+std::string CKeptPages::Format(const std::deque<_ftpWorkUnit>& units, const std::string& strMirrorPath,
+                               const std::string& strHomePath)
 {
     std::string strText = std::string(kHeader) + "\n";
     for (const _ftpWorkUnit& unit : units) {
         if (unit.nKind != 0 && unit.nKind != 1) continue;
-        std::string strDir = unit.strLocalDir, strName = unit.strLocalName;
-        bool bFree = unit.bFreeText;
-        if (strName.empty()) {
-            // A text unit goes by its copy in the mirror, which stays.
-            if (unit.strMirrorCopy.empty()) continue;
-            strDir = FolderOf(unit.strMirrorCopy);
-            strName = NameOf(unit.strMirrorCopy);
-            bFree = false;
-        }
-        const std::string fields[] = {strDir, strName, unit.strRemoteHome, unit.strRemoteName};
-        if (std::any_of(std::begin(fields), std::end(fields), CRemotePath::HasControlCharacter)) {
-            TraceLine("kept pages: " + unit.strRemoteName + " has a name the list cannot hold; not listed");
+        // Only what the list is read back with: a text unit goes by its copy
+        // in the mirror; anything else (the camera's picture) is sent anew
+        // by the next update of its page.
+        if (!IsListed(unit, strMirrorPath, strHomePath)) {
+            TraceLine("kept pages: " + unit.strRemoteHome + unit.strRemoteName +
+                      " is no page of the site's mirror; not listed");
             continue;
         }
-        strText += std::to_string(unit.nKind) + "\t" + (bFree ? "1" : "0") + "\t" + strDir + "\t" + strName + "\t" +
+        const std::string strFile = ListedFile(unit);
+        // The flag stays in its place; a listed page is never deleted.
+        strText += std::to_string(unit.nKind) + "\t0\t" + FolderOf(strFile) + "\t" + NameOf(strFile) + "\t" +
                    unit.strRemoteHome + "\t" + unit.strRemoteName + "\n";
     }
     return strText;
 }
 
-std::vector<_ftpWorkUnit> CKeptPages::Parse(const std::string& strText, const std::string& strDataPath, int& nBadLine)
+std::vector<_ftpWorkUnit> CKeptPages::Parse(const std::string& strText, const std::string& strMirrorPath,
+                                            const std::string& strHomePath, int& nBadLine)
 {
     std::vector<_ftpWorkUnit> units;
     nBadLine = 0;
@@ -108,17 +135,14 @@ std::vector<_ftpWorkUnit> CKeptPages::Parse(const std::string& strText, const st
         _ftpWorkUnit unit;
         if (bShape) {
             unit.nKind = fields[0] == "1" ? 1 : 0;
-            unit.bFreeText = fields[1] == "1";
+            // The delete flag is never taken from the list: a page of the
+            // mirror stays where it is after its send.
             unit.strLocalDir = fields[2];
             unit.strLocalName = fields[3];
             unit.strRemoteHome = fields[4];
             unit.strRemoteName = fields[5];
         }
-        const bool bGood = bShape && !CRemotePath::HasControlCharacter(unit.strLocalDir + unit.strLocalName) &&
-                           !LocalFileInside(strDataPath, unit.strLocalDir, unit.strLocalName).empty() &&
-                           IsSiteRelative(unit.strRemoteHome) && !unit.strRemoteName.empty() &&
-                           IsSiteRelative(unit.strRemoteName);
-        if (!bGood) {
+        if (!bShape || !IsListed(unit, strMirrorPath, strHomePath)) {
             if (nBadLine == 0) nBadLine = nLine;
             continue;
         }
@@ -128,7 +152,7 @@ std::vector<_ftpWorkUnit> CKeptPages::Parse(const std::string& strText, const st
     return units;
 }
 
-void CKeptPages::Save(const std::deque<_ftpWorkUnit>& units)
+void CKeptPages::Save(const std::deque<_ftpWorkUnit>& units, const std::string& strHomePath)
 {
     struct structCopy
     {
@@ -139,7 +163,7 @@ void CKeptPages::Save(const std::deque<_ftpWorkUnit>& units)
     for (const _ftpWorkUnit& unit : units)
         if (unit.strLocalName.empty() && unit.pText && !unit.strMirrorCopy.empty())
             copies.push_back({unit.strMirrorCopy, unit.pText});
-    std::string strText = Format(units);
+    std::string strText = Format(units, CPublish::GetLocalWebMirrorPath(), strHomePath);
     const bool bEmpty = strText == std::string(kHeader) + "\n";
     FileWriteQueue().Queue([strPath = Path(), strText = std::move(strText), copies = std::move(copies), bEmpty] {
         if (bEmpty) {
@@ -152,7 +176,7 @@ void CKeptPages::Save(const std::deque<_ftpWorkUnit>& units)
     });
 }
 
-std::vector<_ftpWorkUnit> CKeptPages::Load()
+std::vector<_ftpWorkUnit> CKeptPages::Load(const std::string& strHomePath)
 {
     TRACE_ENTER();
     const std::string strPath = Path();
@@ -163,10 +187,16 @@ std::vector<_ftpWorkUnit> CKeptPages::Load()
         return {};
     }
     int nBadLine = 0;
-    std::vector<_ftpWorkUnit> units = Parse(strText, AppContext().GetDataPath(), nBadLine);
+    std::vector<_ftpWorkUnit> units = Parse(strText, CPublish::GetLocalWebMirrorPath(), strHomePath, nBadLine);
     if (nBadLine != 0) {
         TraceLine("kept pages: " + strPath + " line " + std::to_string(nBadLine) + " is no kept page");
-        if (!KeepBadCopy(strPath)) ReportUnwritableFile(BadCopyPath(strPath), errno);
+        // A list with a good line is written anew once its pages went out; one
+        // without is moved aside, so that it is not told again at every start.
+        const std::string strBad = BadCopyPath(strPath);
+        const bool bKept = units.empty()
+                               ? ::rename(strPath.c_str(), strBad.c_str()) == 0 && ::chmod(strBad.c_str(), 0600) == 0
+                               : KeepBadCopy(strPath);
+        if (!bKept) ReportUnwritableFile(strBad, errno);
         BxNonModalMessage(DamagedText(strPath, nBadLine, units.size()));
     }
     TraceLine("kept pages: " + std::to_string(units.size()) + " from " + strPath);
@@ -187,8 +217,8 @@ std::string CKeptPages::DamagedText(const std::string& strPath, int nBadLine, si
 std::string CKeptPages::WaitingText(size_t nWaiting)
 {
     if (nWaiting == 0) return std::string();
-    return std::to_string(nWaiting) + (nWaiting == 1 ? " page" : " pages") +
-           " for the web site " + (nWaiting == 1 ? "is" : "are") +
-           " still waiting, because the web server does not answer. " + (nWaiting == 1 ? "It is" : "They are") +
-           " kept on this PC and " + (nWaiting == 1 ? "goes" : "go") + " out at the next start.";
+    return std::to_string(nWaiting) + (nWaiting == 1 ? " page" : " pages") + " for the web site " +
+           (nWaiting == 1 ? "has" : "have") + " not reached the web server yet. " +
+           (nWaiting == 1 ? "It is" : "They are") + " kept on this PC and " + (nWaiting == 1 ? "goes" : "go") +
+           " out at the next start.";
 }

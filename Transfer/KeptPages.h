@@ -8,10 +8,13 @@
 // which is written with the list. The list is put in place whole, through the
 // file-write service, and removed once nothing is kept.
 //
-// The file is read back as outside input: a line that is not a kept page, a
-// local file outside the data folder or a server path that climbs out of the
-// site is refused; a list with such a line is kept as NAME.bad and named to
-// the director, and every good line is still taken.
+// The list holds only pages of the local mirror going to the site's home
+// folder (the setting FTPHomePath, as stored) or below it, and never has a
+// page deleted after its send. The file is read back as outside input: a line
+// that is not such a page (a local file outside the mirror, a server folder
+// outside the home) is refused; a list with such a line is kept as NAME.bad
+// and named to the director, and every good line is still taken. A list
+// without a good line is moved aside as NAME.bad.
 #pragma once
 
 #include "Transfer/UploadQueue.h"
@@ -26,20 +29,25 @@ public:
     // The list's place: the data folder + "KeptWebPages.txt".
     static std::string Path();
 
-    // The list's text for the units (text units without a mirror copy are
-    // left out: the next update of their page sends them anew).
-    static std::string Format(const std::deque<_ftpWorkUnit>& units);
+    // A unit the list holds: a page of the mirror (a text unit by its mirror
+    // copy) for the home folder or below it.
+    static bool IsListed(const _ftpWorkUnit& unit, const std::string& strMirrorPath, const std::string& strHomePath);
+    // The list's text for the units it holds (the others are left out: the
+    // next update of their page sends them anew).
+    static std::string Format(const std::deque<_ftpWorkUnit>& units, const std::string& strMirrorPath,
+                              const std::string& strHomePath);
     // The units of a list's text, as file units. nBadLine: the first line
     // (counted from 1) that is no kept page, 0 when every line is one.
-    static std::vector<_ftpWorkUnit> Parse(const std::string& strText, const std::string& strDataPath, int& nBadLine);
+    static std::vector<_ftpWorkUnit> Parse(const std::string& strText, const std::string& strMirrorPath,
+                                           const std::string& strHomePath, int& nBadLine);
 
     // Hands the list of the units to the file-write service: the mirror
     // copies of the text units, then the list whole; no units: the list is
     // removed. A failed write is told to the director.
-    static void Save(const std::deque<_ftpWorkUnit>& units);
+    static void Save(const std::deque<_ftpWorkUnit>& units, const std::string& strHomePath);
     // The list's units (none when there is no list). A damaged list is kept
     // as NAME.bad and told to the director; its good lines are taken.
-    static std::vector<_ftpWorkUnit> Load();
+    static std::vector<_ftpWorkUnit> Load(const std::string& strHomePath);
 
     // The director is told of a damaged list.
     static std::string DamagedText(const std::string& strPath, int nBadLine, size_t nTaken);

@@ -96,8 +96,8 @@ std::string CPcWebSync::ReportText() const
                    " missing or out of date on your Website and will be sent from the PC.\n";
     }
     if (!replaceOnDisk.empty())
-        strText += "The site's start page on the PC (index.htm) differs from the Website's and will be replaced "
-                   "by the start page of the web-cam mode (" + NameOf(replaceOnDisk.front().strLocal) + ").\n";
+        strText += "The site's start page on the PC (index.htm) differs from the start page of the web-cam mode (" +
+                   NameOf(replaceOnDisk.front().strLocal) + ") and will be replaced by it.\n";
     strText += "\n" + pDictionary->Get(805) + "\n\n";
     strText += FormatFileList("Missing Disk files:", missingOnDisk, 15);
     strText += FormatFileList("Missing Web files:", missingOnWeb, 15);

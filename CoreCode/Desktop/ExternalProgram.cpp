@@ -194,7 +194,7 @@ void CExternalProgram::OpenFacebookPage()
     OpenInBrowser(strAddress);
 }
 
-void CExternalProgram::StartQrHelper()
+bool CExternalProgram::StartQrHelper()
 {
     TRACE_ENTER();
     // The scanner holds this lock while it runs.
@@ -206,14 +206,26 @@ void CExternalProgram::StartQrHelper()
         const bool bRunning = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
         if (!bRunning) ::flock(fd, LOCK_UN);
         ::close(fd);
-        if (bRunning) return;
+        if (bRunning) return true;
     }
-    const std::string strHelper = AppContext().GetProgramPath() + "BrexovaQR";
+    const std::string strHelper = QrHelperPath();
     if (!IsExecutableFile(strHelper)) {
         TraceLine("the QR scanner " + strHelper + " is not installed");
-        return;
+        return false;
     }
     OpenWith(strHelper, std::string(), true);
+    return true;
+}
+
+std::string CExternalProgram::QrHelperPath() { return AppContext().GetProgramPath() + "BrexovaQR"; }
+
+std::string CExternalProgram::QrHelperMissingText()
+{
+    const std::string strHelper = QrHelperPath();
+    return "The QR scanner is not installed, so it cannot be started.\n\nBrexovant looked for the program " +
+           NameOf(strHelper) + " at\n" + strHelper +
+           "\nand found no program there that can be run. Put the scanner there (as an executable file) and press "
+           "'Start QR-Scanner' again.";
 }
 
 std::string CExternalProgram::FindBrowser() { return "xdg-open"; }

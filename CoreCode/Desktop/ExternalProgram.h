@@ -30,7 +30,9 @@ public:
     void OpenUserStats(const std::string& strFile);
     void OpenVideo(const std::string& strFile);
     void OpenFacebookPage();
-    void StartQrHelper();
+    // Starts the QR scanner unless it runs; false when it is not installed
+    // (nothing is shown: the caller that the director pressed tells).
+    bool StartQrHelper();
 
     // Program finders of the program setup: a program path or the empty text.
     std::string FindBrowser();
@@ -54,6 +56,10 @@ public:
     // waited for as OpenWith does; false when there is none or it cannot start.
     bool OpenWithProgram(const std::vector<std::string>& vecArgs, const std::string& strFile, bool bWait);
 
+    // Where the QR scanner is looked for: the program folder + "BrexovaQR".
+    static std::string QrHelperPath();
+    // What the director is told when it is not there.
+    static std::string QrHelperMissingText();
     // The text the race director confirms after a launcher handed the file on.
     static std::string ConfirmEditText(const std::string& strFile);
     // The Exec line of a desktop entry turned into an argument vector for the file.

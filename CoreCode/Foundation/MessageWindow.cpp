@@ -2,6 +2,8 @@
 
 #include <utility>
 
+CMessageWindow::CMessageWindow(std::string strText) : m_strText(std::move(strText)) {}
+
 bool CMessageWindow::IsClosed() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -19,11 +21,41 @@ void CMessageWindow::Close()
     if (fnClose) fnClose();
 }
 
+std::string CMessageWindow::Text() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_strText;
+}
+
+void CMessageWindow::SetText(const std::string& strText)
+{
+    std::function<void(const std::string&)> fnShow;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_strText = strText;
+        if (!m_bClosed) fnShow = m_fnShowText;
+    }
+    if (fnShow) fnShow(strText);
+}
+
 void CMessageWindow::MarkClosed()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_bClosed = true;
     m_fnClose = nullptr;
+    m_fnShowText = nullptr;
+}
+
+void CMessageWindow::SetTextShower(std::function<void(const std::string&)> fnShow)
+{
+    std::string strText;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bClosed) return;
+        m_fnShowText = fnShow;
+        strText = m_strText;
+    }
+    if (fnShow) fnShow(strText);
 }
 
 void CMessageWindow::SetCloser(std::function<void()> fnClose)

@@ -142,9 +142,15 @@ void CHistory::TellNotWritten(int nError)
 {
     TRACE_ENTER();
     TraceLine("History: " + m_strPath + " is not being written: " + std::strerror(nError));
-    // A message window, once: the race goes on without its history.
-    UserPrompt().ShowMessageWindow("The race history is not being written.\n" + m_strPath + "\n" +
-                                   std::strerror(nError));
+    // A message window: the race goes on without its history.
+    Tell("The race history is not being written.\n" + m_strPath + "\n" + std::strerror(nError));
+}
+
+void CHistory::Tell(const std::string& strText)
+{
+    std::lock_guard<std::mutex> lock(m_windowLock);
+    if (m_pWindow && !m_pWindow->IsClosed()) m_pWindow->SetText(strText);
+    else m_pWindow = UserPrompt().ShowMessageWindow(strText);
 }
 
 std::string CHistory::ResumedText(long nLost)
@@ -160,7 +166,7 @@ void CHistory::TellWrittenAgain(long nLost)
               (nLost == 1 ? " line" : " lines") + " lost");
     // Told as the failure was: the director who read that the history is not
     // written reads that it is again, and what the gap holds.
-    UserPrompt().ShowMessageWindow(ResumedText(nLost) + ".\n" + m_strPath);
+    Tell(ResumedText(nLost) + ".\n" + m_strPath);
 }
 
 CHistory::~CHistory()

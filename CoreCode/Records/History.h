@@ -17,6 +17,7 @@
 // after the message).
 #pragma once
 
+#include "CoreCode/Foundation/MessageWindow.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Records/HistoryFlushClock.h"
 #include "CoreCode/Records/HistoryLog.h"
@@ -88,11 +89,14 @@ private:
     // Under the line lock.
     bool WriteText(const std::string& strText);
     // The file cannot be opened, or a line could not be written (a full
-    // disk): the user is told in a message window, once per run.
+    // disk): the user is told in a message window, once per outage.
     void TellNotWritten(int nError);
     // Lines are written again after nLost could not be: told in a message
     // window (the history's own line says it too).
     void TellWrittenAgain(long nLost);
+    // Both are told in one window while it stands: a disk that fills and
+    // frees again and again updates it instead of opening new ones.
+    void Tell(const std::string& strText);
     std::string ChooseHistoryFile();
     void FlushThread();
 
@@ -110,6 +114,8 @@ private:
     // Lines not written since the file last took one.
     long m_nLinesLost = 0;
     std::atomic<bool> m_bWritten{false};
+    std::mutex m_windowLock;
+    std::shared_ptr<CMessageWindow> m_pWindow;  // what was told last (under m_windowLock)
     std::unique_ptr<IHistoryFlushClock> m_pClock;
     SyncFunction m_fnSync;
     LapLineSink m_fnLapLineSink;

@@ -51,6 +51,16 @@ void CMyMsgDlg::Create()
             if (pGuard) pGuard->reject();
         });
     });
+    // So is a new text its owner puts in it.
+    m_pHandle->SetTextShower([pGuard](const std::string& strText) {
+        QCoreApplication* pApp = QCoreApplication::instance();
+        if (!pApp) return;
+        QMetaObject::invokeMethod(pApp, [pGuard, strText]() {
+            if (!pGuard || pGuard->m_strText == strText) return;
+            pGuard->m_strText = strText;
+            pGuard->SetDlgItemText(IDC_MYMSG_TEXT, strText);
+        });
+    });
 }
 
 void CMyMsgDlg::done(int nResult)

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 #include <condition_variable>
@@ -167,7 +168,29 @@ int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCap
     for (const Choice& c : choices) box.addButton(c.button);
     size_t nDefault = (nFlags & MB_DEFMASK) >> 8;
     if (nDefault < choices.size()) box.setDefaultButton(choices[nDefault].button);
+    // The boxes that do not wait and the message windows standing already
+    // would be blocked by this box, though they may stand in front of it:
+    // while it runs they stand over it (it becomes their transient parent)
+    // and take keys and clicks; afterwards they stand where they stood.
+    struct structLifted
+    {
+        QPointer<QWidget> pWindow;
+        QPointer<QWindow> pBefore;
+    };
+    std::vector<structLifted> lifted;
+    box.winId();
+    m_nonBlocking.erase(std::remove(m_nonBlocking.begin(), m_nonBlocking.end(), nullptr), m_nonBlocking.end());
+    for (const QPointer<QWidget>& pWindow : m_nonBlocking) {
+        QWindow* pHandle = pWindow->isVisible() ? pWindow->windowHandle() : nullptr;
+        if (!pHandle) continue;
+        lifted.push_back({pWindow, pHandle->transientParent()});
+        pHandle->setTransientParent(box.windowHandle());
+    }
     box.exec();
+    for (const structLifted& item : lifted) {
+        QWindow* pHandle = item.pWindow ? item.pWindow->windowHandle() : nullptr;
+        if (pHandle && pHandle->transientParent() == box.windowHandle()) pHandle->setTransientParent(item.pBefore);
+    }
     auto clicked = box.standardButton(box.clickedButton());
     for (const Choice& c : choices)
         if (c.button == clicked) return c.id;
@@ -214,6 +237,7 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
             if (!pParent) OwnerFor(pBox);
             pBox->setAttribute(Qt::WA_DeleteOnClose);
             pBox->setWindowModality(Qt::NonModal);
+            m_nonBlocking.emplace_back(pBox);
             new CBoxKeeper(pBox);
             // The box deletes itself when closed: that is when it is gone.
             if (onClosed) QObject::connect(pBox, &QObject::destroyed, [onClosed]() { onClosed(); });
@@ -274,13 +298,14 @@ std::shared_ptr<CMessageWindow> CQtUserPrompt::ShowMessageWindow(const std::stri
 {
     QCoreApplication* pApp = QCoreApplication::instance();
     if (!pApp) return CStdErrPrompt().ShowMessageWindow(strText);
-    auto pHandle = std::make_shared<CMessageWindow>();
-    auto fnShow = [this, pHandle, strText]() {
+    auto pHandle = std::make_shared<CMessageWindow>(strText);
+    auto fnShow = [this, pHandle]() {
         // Closed by its owner before it stood: it is not shown at all.
         if (pHandle->IsClosed()) return;
         auto* pDlg = new CMyMsgDlg(pHandle, Owner());
         if (!Owner()) OwnerFor(pDlg);
-        pDlg->SetText(strText);
+        m_nonBlocking.emplace_back(pDlg);
+        pDlg->SetText(pHandle->Text());
         pDlg->Create();
     };
     if (OnGuiThread()) fnShow();

@@ -4,7 +4,8 @@
 // queued there from another thread. Boxes that do not wait and message
 // windows belong to the owner window (the main window) once there is one, so
 // the window manager keeps them above it; those shown before the owner was
-// set are handed to it then.
+// set are handed to it then. While a box that waits stands, those that do not
+// wait stand over it and still take keys and clicks.
 #pragma once
 
 #include "CoreCode/Foundation/UserPrompt.h"
@@ -53,6 +54,9 @@ private:
     QPointer<QWidget> m_pOwner;
     bool m_bOwnerStands = false;
     std::vector<QPointer<QWidget>> m_unowned;
+    // The boxes that do not wait and the message windows shown (GUI thread):
+    // while a box that waits stands, those standing stay over it and usable.
+    std::vector<QPointer<QWidget>> m_nonBlocking;
     int ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags);
     // Runs a modal prompt on the GUI thread (waiting there from another thread).
     std::optional<std::string> OnGuiThreadWait(const std::function<std::optional<std::string>()>& fnPrompt);

@@ -1,7 +1,8 @@
 // The list of pages kept for the web server is read back at the start from
 // the data folder, where it can be damaged or edited: whatever it holds, the
-// pages taken are sent only from files inside the data folder, only to paths
-// inside the site on the server, and a list the program writes of them reads
+// pages taken are sent only from files of the web mirror, only to the site's
+// home folder on the server or below it (written with a leading '/' or not),
+// never deleted after the send, and a list the program writes of them reads
 // back whole and alike.
 //
 // Input: the list's bytes ("DATA/" stands for the data folder).
@@ -49,24 +50,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     std::string strText(reinterpret_cast<const char*>(pData), nSize);
     for (size_t nPos = strText.find("DATA/"); nPos != std::string::npos; nPos = strText.find("DATA/", nPos + 1))
         strText.replace(nPos, 5, DataPath());
+    const std::string strMirror = DataPath() + "WebMirror/";
+    // The home folder as the setting may store it, picked by the input.
+    const std::string strHome = nSize % 2 == 0 ? "site/" : "/site/";
     int nBadLine = 0;
-    const std::vector<_ftpWorkUnit> units = CKeptPages::Parse(strText, DataPath(), nBadLine);
+    const std::vector<_ftpWorkUnit> units = CKeptPages::Parse(strText, strMirror, strHome, nBadLine);
     namespace fs = std::filesystem;
-    const fs::path data = fs::weakly_canonical(DataPath());
+    const fs::path mirror = fs::weakly_canonical(strMirror);
     for (const _ftpWorkUnit& unit : units) {
         Check(unit.nKind == 0 || unit.nKind == 1);
-        Check(!unit.pText && unit.strMirrorCopy.empty());
+        Check(!unit.pText && unit.strMirrorCopy.empty() && !unit.bFreeText);
         std::error_code ec;
         const fs::path file = fs::weakly_canonical(unit.strLocalDir + unit.strLocalName, ec);
         Check(!ec);
-        const fs::path relative = file.lexically_relative(data);
+        const fs::path relative = file.lexically_relative(mirror);
         Check(!relative.empty() && *relative.begin() != "..");
-        Check(!ClimbsOut(unit.strRemoteHome) && !ClimbsOut(unit.strRemoteName) && !unit.strRemoteName.empty());
+        Check(unit.strRemoteHome.compare(0, strHome.size(), strHome) == 0 &&
+              !ClimbsOut(unit.strRemoteHome.substr(strHome.size())));
+        Check(!ClimbsOut(unit.strRemoteName) && !unit.strRemoteName.empty());
     }
     // What is taken is written as a list that reads back whole and alike.
     const std::deque<_ftpWorkUnit> taken(units.begin(), units.end());
     int nAgainBad = 0;
-    const std::vector<_ftpWorkUnit> again = CKeptPages::Parse(CKeptPages::Format(taken), DataPath(), nAgainBad);
+    const std::vector<_ftpWorkUnit> again =
+        CKeptPages::Parse(CKeptPages::Format(taken, strMirror, strHome), strMirror, strHome, nAgainBad);
     Check(nAgainBad == 0);
     Check(again.size() == units.size());
     for (size_t i = 0; i < units.size() && i < again.size(); ++i)

@@ -205,7 +205,7 @@ void CRecordingPrompt::FatalMessage(const std::string& strText)
 
 std::shared_ptr<CMessageWindow> CRecordingPrompt::ShowMessageWindow(const std::string& strText)
 {
-    auto pWindow = std::make_shared<CMessageWindow>();
+    auto pWindow = std::make_shared<CMessageWindow>(strText);
     std::lock_guard<std::mutex> lock(m_lock);
     m_calls.push_back(MakeCall(strText, "", EPromptKind::MessageWindow));
     m_windows.push_back(pWindow);

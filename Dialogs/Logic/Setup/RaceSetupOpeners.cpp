@@ -1,9 +1,15 @@
 #include "Dialogs/Logic/Setup/RaceSetupOpeners.h"
 
 #include "CoreCode/Desktop/ExternalProgram.h"
+#include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 
-void CDefaultRaceSetupOpeners::StartQrHelper() { CExternalProgram::GetInstance()->StartQrHelper(); }
+void CDefaultRaceSetupOpeners::StartQrHelper()
+{
+    // The director pressed the button: a scanner that is not there is told.
+    if (!CExternalProgram::GetInstance()->StartQrHelper())
+        BxMessageBox(CExternalProgram::QrHelperMissingText(), MB_OK | MB_ICONWARNING);
+}
 void CDefaultRaceSetupOpeners::OpenInBrowser(const std::string& strPath)
 {
     CExternalProgram::GetInstance()->OpenInBrowser(strPath);

@@ -1,6 +1,7 @@
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "Dialogs/Logic/Setup/RaceSetupOpeners.h"
 #include "Platform/IniFile.h"
 #include "TestSupport.h"
 
@@ -183,12 +184,20 @@ TEST_F(ExternalProgramTest, ConfiguredProgramsComeFromTheirSettings)
     EXPECT_EQ(vecSeen, (std::vector<std::vector<std::string>>{{"clip.mp4"}, {"page.htm"}}));
 }
 
-TEST_F(ExternalProgramTest, QrHelperStartsOnlyWhenNotRunningAndIsQuietWhenNotInstalled)
+TEST_F(ExternalProgramTest, QrHelperStartsOnlyWhenNotRunningAndAMissingOneIsToldAtTheButton)
 {
-    // Not installed: nothing starts, nothing is shown.
-    CExternalProgram::GetInstance()->StartQrHelper();
+    // Not installed: nothing starts. A queued practice's start says nothing;
+    // the race setup's button tells the director what is missing and where.
+    EXPECT_FALSE(CExternalProgram::GetInstance()->StartQrHelper());
     EXPECT_EQ(m_prompt.Count(), 0u);
+    CDefaultRaceSetupOpeners().StartQrHelper();
     EXPECT_EQ(Count(), 0u);
+    ASSERT_EQ(m_prompt.Count(), 1u);
+    const std::string strText = m_prompt.Calls()[0].strText;
+    EXPECT_EQ(strText, CExternalProgram::QrHelperMissingText());
+    EXPECT_NE(strText.find("not installed"), std::string::npos);
+    EXPECT_NE(strText.find("\n" + m_program.Path() + "BrexovaQR\n"), std::string::npos) << strText;
+    m_prompt.Clear();
 
     StandIn(m_program.Path(), "BrexovaQR");
     // A running scanner holds the lock.
@@ -214,7 +223,7 @@ TEST_F(ExternalProgramTest, QrHelperStartsOnlyWhenNotRunningAndIsQuietWhenNotIns
     ::waitpid(pid, nullptr, 0);
     for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
 
-    CExternalProgram::GetInstance()->StartQrHelper();
+    CDefaultRaceSetupOpeners().StartQrHelper();
     const auto runs = Runs(1);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].strName, m_program.Path() + "BrexovaQR");

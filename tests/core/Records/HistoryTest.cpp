@@ -243,9 +243,9 @@ TEST_F(HistoryFixture, ADayFileThatCannotBeOpenedLeavesTheHistoryOffAndSaysSo)
     EXPECT_EQ(ReadBytes(TodayFile()), "theirs\r\n");
 }
 
-// A day's file begun in UTF-16 (with its byte-order mark) gets its lines in
-// UTF-16 too, so the program's own reader reads it back whole.
-TEST_F(HistoryFixture, AFullDiskLeavesOnlyWholeLinesAndIsToldOncePerOutageWithTheLinesLost)
+// A disk that fills and frees again and again: one message window follows it
+// while it stands; a window the director closed is followed by a new one.
+TEST_F(HistoryFixture, AFullDiskLeavesOnlyWholeLinesAndIsToldInOneWindowWithTheLinesLost)
 {
     auto pLog = MakeLog();
     const std::string strBefore = ReadBytes(TodayFile());
@@ -254,36 +254,53 @@ TEST_F(HistoryFixture, AFullDiskLeavesOnlyWholeLinesAndIsToldOncePerOutageWithTh
     };
     const std::string strAgain5 = "The race history is written again: 5 lines were lost while it could not be written";
     const std::string strAgain1 = "The race history is written again: 1 line was lost while it could not be written";
+    const std::string strFull = "The race history is not being written.\n" + TodayFile() + "\nNo space left on device";
+    const auto Window = [&]() -> std::string {
+        const auto windows = m_prompt.MessageWindows();
+        EXPECT_EQ(windows.size(), 1u);
+        return windows.empty() ? std::string() : windows.back()->Text();
+    };
     {
         // Room for the first ten bytes of the next line, then none.
         CFullDisk disk("History260514.txt", 10);
         pLog->WriteEvent("PowerOff", 0);
         for (int nLane = 1; nLane <= 4; ++nLane) pLog->WriteEvent("End Result=" + std::to_string(nLane), 0);
         EXPECT_EQ(ReadBytes(TodayFile()), strBefore);
-        EXPECT_EQ(m_prompt.Count(), 1u);
+        EXPECT_EQ(Window(), strFull);
         // Space comes back: the next line stands on its own, after the one
         // that says how many were lost.
         disk.SetRoom(-1);
         pLog->WriteEvent("after", 0);
         EXPECT_EQ(ReadBytes(TodayFile()), strBefore + Event(strAgain5) + Event("after"));
+        EXPECT_EQ(Window(), strAgain5 + ".\n" + TodayFile());
+        for (int nRound = 0; nRound < 3; ++nRound) {
+            disk.SetRoom(0);
+            pLog->WriteEvent("full again", 0);
+            EXPECT_EQ(Window(), strFull);
+            disk.SetRoom(-1);
+            pLog->WriteEvent("after", 0);
+            EXPECT_EQ(Window(), strAgain1 + ".\n" + TodayFile());
+        }
         disk.SetRoom(0);
         pLog->WriteEvent("full again", 0);
+        // The director closes the window: the end of the outage comes in a
+        // new one.
+        m_prompt.CloseMessageWindows();
     }
     pLog.reset();
-    EXPECT_EQ(ReadBytes(TodayFile()),
-              strBefore + Event(strAgain5) + Event("after") + Event(strAgain1) + kEnd);
-    // Each outage is told once as it begins, and once as it ends.
+    EXPECT_EQ(ReadBytes(TodayFile()), strBefore + Event(strAgain5) + Event("after") +
+                                          (Event(strAgain1) + Event("after")) + (Event(strAgain1) + Event("after")) +
+                                          (Event(strAgain1) + Event("after")) + Event(strAgain1) + kEnd);
     const auto calls = m_prompt.Calls();
-    const std::string strFull = "The race history is not being written.\n" + TodayFile() + "\nNo space left on device";
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 2u);
     for (const auto& call : calls) EXPECT_EQ(call.eKind, EPromptKind::MessageWindow);
     EXPECT_EQ(calls[0].strText, strFull);
-    EXPECT_EQ(calls[1].strText, strAgain5 + ".\n" + TodayFile());
-    EXPECT_EQ(calls[2].strText, strFull);
-    EXPECT_EQ(calls[3].strText, strAgain1 + ".\n" + TodayFile());
+    EXPECT_EQ(calls[1].strText, strAgain1 + ".\n" + TodayFile());
     m_prompt.CloseMessageWindows();
 }
 
+// A day's file begun in UTF-16 (with its byte-order mark) gets its lines in
+// UTF-16 too, so the program's own reader reads it back whole.
 TEST_F(HistoryFixture, ADayFileInUtf16GetsUtf16Lines)
 {
     std::filesystem::create_directories(m_dir.File("History/2026"));

@@ -5,16 +5,19 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Wiring/CoreWiring.h"
+#include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "FakeTransfer.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
+#include "Transfer/KeptPages.h"
 #include "Transfer/UploadQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -350,6 +353,35 @@ TEST_F(FTPProcessorTest, StopReturnsQuicklyWhenIdleAndWhenATransferStalls)
     start = steady_clock::now();
     CFTPProcessor::DestroyInstance();
     EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 5000);
+}
+
+// A server that stalls in the middle of a send: the queue is still trying,
+// nothing is given up yet. The close question counts every page not sent,
+// the one in progress too, and the close lists them all for the next start.
+TEST_F(FTPProcessorTest, TheCloseQuestionCountsThePagesAStalledServerHasNotTakenYet)
+{
+    const std::string strMirror = m_foundation.m_dir.Path() + "WebMirror/";
+    std::filesystem::create_directories(strMirror);
+    CFTPProcessor* pQueue = Queue();
+    m_pFake->StallNext(CFakeTransfer::eSendFile);
+    for (const char* pszName : {"a.htm", "b.htm", "c.htm"}) {
+        std::ofstream(strMirror + pszName) << pszName;
+        _ftpWorkUnit unit;
+        unit.strLocalDir = strMirror;
+        unit.strLocalName = pszName;
+        unit.strRemoteName = pszName;
+        pQueue->AddWorkUnit(unit);
+    }
+    ASSERT_TRUE(m_pFake->WaitForStall());
+    EXPECT_EQ(pQueue->HeldCount(), 0u);
+    EXPECT_FALSE(pQueue->bSuspended.load());
+    EXPECT_EQ(pQueue->WaitingCount(), 3u);
+    EXPECT_EQ(CBrexovantDlgLogic::ExitQuestion(),
+              "You are about to shut down the Brexovant program.\nAre you really sure ?\n\n" +
+                  CKeptPages::WaitingText(3));
+    // The close: every one of them is listed.
+    CFTPProcessor::DestroyInstance();
+    EXPECT_EQ(CKeptPages::Load("").size(), 3u);
 }
 
 TEST_F(FTPProcessorTest, GuiSideCallsNeverWaitOnAStalledTransfer)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace KeptPagesTests {
@@ -70,10 +71,17 @@ TEST_F(KeptPagesListTest, ListWrittenWholeReadsBackItsUnitsAndTextUnitsByTheirMi
     noCopy.strMirrorCopy.clear();
     noCopy.strRemoteName = "other.htm";
     units.push_back(noCopy);
-    CKeptPages::Save(units);
+    // So is the camera's picture, which is no page of the mirror: the next
+    // live page sends a new one.
+    fs::create_directories(Data() + "MultiMedia");
+    WriteBytes(Data() + "MultiMedia/WebCam.jpg", "jpg");
+    _ftpWorkUnit picture = FileUnit(Data() + "MultiMedia/", "WebCam.jpg", "club/");
+    picture.nKind = 1;
+    units.push_back(picture);
+    CKeptPages::Save(units, "club/");
     EXPECT_EQ(ReadBytes(Mirror() + "ZeruRudado.htm"), "<p>live</p>");
 
-    const std::vector<_ftpWorkUnit> loaded = CKeptPages::Load();
+    const std::vector<_ftpWorkUnit> loaded = CKeptPages::Load("club/");
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[0].strLocalDir + loaded[0].strLocalName, Mirror() + "a.htm");
     EXPECT_EQ(loaded[0].strRemoteHome, "club/Statistics/2026/");
@@ -82,17 +90,61 @@ TEST_F(KeptPagesListTest, ListWrittenWholeReadsBackItsUnitsAndTextUnitsByTheirMi
     // The mirror's copy is the page: it is never deleted after the send.
     EXPECT_FALSE(loaded[1].bFreeText);
     EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(ReadBytes(Data() + "MultiMedia/WebCam.jpg"), "jpg");
 
     // Nothing kept: the list goes.
-    CKeptPages::Save({});
+    CKeptPages::Save({}, "club/");
     EXPECT_FALSE(fs::exists(CKeptPages::Path()));
-    EXPECT_TRUE(CKeptPages::Load().empty());
+    EXPECT_TRUE(CKeptPages::Load("club/").empty());
+}
+
+// Lines the list is read with as they stand: pages of the mirror for the home
+// folder or below it, whether the setting writes the home with a leading '/'
+// or not. A delete flag in the list is never taken.
+TEST_F(KeptPagesListTest, PagesOfTheMirrorForTheHomeFolderAreTakenAndNeverDeleted)
+{
+    const std::string strHeader = "Brexovant kept web pages 1\n";
+    struct structCase
+    {
+        const char* pszWhat;
+        std::string strHome;
+        std::string strList;
+        size_t nTaken;
+    };
+    const structCase cases[] = {
+        {"home without a leading slash", "club/",
+         strHeader + "0\t0\t" + Mirror() + "\ta.htm\tclub/\ta.htm\n0\t0\t" + Mirror() +
+             "\tb.htm\tclub/Statistics/2026/\tb.htm\n",
+         2},
+        {"home with a leading slash", "/club/",
+         strHeader + "0\t0\t" + Mirror() + "\ta.htm\t/club/\ta.htm\n1\t0\t" + Mirror() +
+             "\tb.htm\t/club/Statistics/2026/\tb.htm\n",
+         2},
+        {"no home folder: the logon folder is the site", "",
+         strHeader + "0\t0\t" + Mirror() + "\ta.htm\t\ta.htm\n0\t0\t" + Mirror() + "\tb.htm\tStatistics/\tb.htm\n", 2},
+        {"a delete flag", "club/", strHeader + "0\t1\t" + Mirror() + "\ta.htm\tclub/\ta.htm\n", 1},
+    };
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        m_foundation.m_prompt.Clear();
+        WriteBytes(CKeptPages::Path(), c.strList);
+        const std::vector<_ftpWorkUnit> loaded = CKeptPages::Load(c.strHome);
+        ASSERT_EQ(loaded.size(), c.nTaken);
+        for (const _ftpWorkUnit& unit : loaded) EXPECT_FALSE(unit.bFreeText);
+        EXPECT_EQ(loaded[0].strRemoteHome, c.strHome);
+        EXPECT_TRUE(BoxTexts().empty());
+        EXPECT_FALSE(fs::exists(BadCopyPath(CKeptPages::Path())));
+        EXPECT_EQ(ReadBytes(CKeptPages::Path()), c.strList);
+    }
 }
 
 TEST_F(KeptPagesListTest, ADamagedListIsKeptAsBadNamedAndItsGoodLinesTaken)
 {
     const std::string strHeader = "Brexovant kept web pages 1\n";
     const std::string strGood = "0\t0\t" + Mirror() + "\ta.htm\tclub/\ta.htm\n";
+    WriteBytes(Data() + "Brexovant.ini", "[ScoreBoard]\nFTPPassword=secret\n");
+    WriteBytes(Data() + "BrexovantRecords.ini", "[Records]\n");
+    fs::create_symlink(Data() + "Brexovant.ini", Mirror() + "Settings.htm");
     struct structCase
     {
         const char* pszWhat;
@@ -110,29 +162,52 @@ TEST_F(KeptPagesListTest, ADamagedListIsKeptAsBadNamedAndItsGoodLinesTaken)
         {"local file climbing out", strHeader + "0\t1\t" + Mirror() + "../../\tx.htm\tclub/\tx.htm\n" + strGood, 2, 1},
         {"server home climbing out", strHeader + strGood + "0\t0\t" + Mirror() + "\tb.htm\t../other/\tb.htm\n", 3, 1},
         {"absolute server name", strHeader + strGood + "0\t0\t" + Mirror() + "\tb.htm\tclub/\t/etc/b.htm\n", 3, 1},
+        {"server folder outside the home", strHeader + strGood + "0\t0\t" + Mirror() + "\tb.htm\telsewhere/\tb.htm\n",
+         3, 1},
+        {"the logon folder itself", strHeader + "0\t0\t" + Mirror() + "\tb.htm\t\tr5-at-root.css\n" + strGood, 2, 1},
+        {"absolute server folder", strHeader + strGood + "0\t0\t" + Mirror() + "\tb.htm\t/elsewhere/\tb.htm\n", 3, 1},
+        {"home's name as a prefix", strHeader + strGood + "0\t0\t" + Mirror() + "\tb.htm\tclub2/\tb.htm\n", 3, 1},
+        {"climbing out below the home", strHeader + strGood + "0\t0\t" + Mirror() + "\tb.htm\tclub/../\tb.htm\n", 3, 1},
+        {"the settings file", strHeader + "0\t1\t" + Data() + "\tBrexovant.ini\tclub/\tBrexovant.ini\n" + strGood, 2,
+         1},
+        {"the records file through the mirror",
+         strHeader + strGood + "0\t0\t" + Mirror() + "../\tBrexovantRecords.ini\tclub/\tr.htm\n", 3, 1},
+        {"a link in the mirror to the settings file",
+         strHeader + strGood + "0\t0\t" + Mirror() + "\tSettings.htm\tclub/\tSettings.htm\n", 3, 1},
+        {"no good line", strHeader + "0\t1\t" + Data() + "\tBrexovant.ini\t/r5/\tBrexovant.ini\n", 2, 0},
     };
     for (const structCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         m_foundation.m_prompt.Clear();
         fs::remove(BadCopyPath(CKeptPages::Path()));
         WriteBytes(CKeptPages::Path(), c.strList);
-        const std::vector<_ftpWorkUnit> loaded = CKeptPages::Load();
+        const std::vector<_ftpWorkUnit> loaded = CKeptPages::Load("club/");
         EXPECT_EQ(loaded.size(), c.nTaken);
         EXPECT_EQ(ReadBytes(BadCopyPath(CKeptPages::Path())), c.strList);
+        // A list with a good line stays until its pages went out; one without
+        // is moved aside, so the next start says nothing more.
+        EXPECT_EQ(fs::exists(CKeptPages::Path()), c.nTaken > 0);
         const std::vector<std::string> texts = BoxTexts();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0], CKeptPages::DamagedText(CKeptPages::Path(), c.nBadLine, c.nTaken));
         EXPECT_NE(texts[0].find(CKeptPages::Path() + " is damaged: line " + std::to_string(c.nBadLine)),
                   std::string::npos);
-        // Nothing else is touched: the pages stay.
+        // Nothing else is touched: the pages and the data folder's files stay.
         EXPECT_EQ(ReadBytes(Mirror() + "a.htm"), "a");
         EXPECT_EQ(ReadBytes(Mirror() + "b.htm"), "b");
+        EXPECT_EQ(ReadBytes(Data() + "Brexovant.ini"), "[ScoreBoard]\nFTPPassword=secret\n");
+        EXPECT_EQ(ReadBytes(Data() + "BrexovantRecords.ini"), "[Records]\n");
+        if (c.nTaken == 0) {
+            m_foundation.m_prompt.Clear();
+            EXPECT_TRUE(CKeptPages::Load("club/").empty());
+            EXPECT_TRUE(BoxTexts().empty());
+        }
     }
     // A folder in the list's place is told as unreadable, and nothing is taken.
     m_foundation.m_prompt.Clear();
     fs::remove(CKeptPages::Path());
     fs::create_directory(CKeptPages::Path());
-    EXPECT_TRUE(CKeptPages::Load().empty());
+    EXPECT_TRUE(CKeptPages::Load("club/").empty());
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find(CKeptPages::Path()), std::string::npos);
 }
@@ -144,11 +219,11 @@ TEST(KeptPagesText, TheCloseQuestionKeepsItsTextAndNamesTheWaitingPages)
               "You are about to shut down the Brexovant program.\nAre you really sure ?");
     EXPECT_EQ(CKeptPages::WaitingText(0), "");
     EXPECT_EQ(CKeptPages::WaitingText(1),
-              "1 page for the web site is still waiting, because the web server does not answer. It is kept on "
-              "this PC and goes out at the next start.");
+              "1 page for the web site has not reached the web server yet. It is kept on this PC and goes out at "
+              "the next start.");
     EXPECT_EQ(CKeptPages::WaitingText(3),
-              "3 pages for the web site are still waiting, because the web server does not answer. They are kept "
-              "on this PC and go out at the next start.");
+              "3 pages for the web site have not reached the web server yet. They are kept on this PC and go out at "
+              "the next start.");
 }
 
 namespace {
@@ -166,6 +241,8 @@ protected:
         g_pSettings->FTPUserid.Set(std::string("tester"));
         g_pSettings->FTPPassword.Set(std::string("Sesame-4711"));
         g_pSettings->FTPAutoDisable.Set(true);
+        // The home folder as the publishing window stores it when typed so.
+        g_pSettings->FTPHomePath.Set(std::string("/club/"));
     }
     void TearDown() override
     {
@@ -186,6 +263,9 @@ protected:
 };
 }  // namespace
 
+// The home folder is written with a leading '/', and the list is edited while
+// the program is closed to have every page deleted after its send: the pages
+// go out all the same, and the mirror keeps them.
 TEST_F(KeptPagesServerTest, PagesKeptAtACloseReachTheServerAfterTheNextStartWithoutAWord)
 {
     fs::create_directories(Mirror() + "Statistics/2026/");
@@ -196,13 +276,13 @@ TEST_F(KeptPagesServerTest, PagesKeptAtACloseReachTheServerAfterTheNextStartWith
     // The server does not answer: every page is kept.
     CFTPProcessor* pQueue = CFTPProcessor::GetInstance();
     pQueue->SetProbeIntervals(600000, 600000);
-    pQueue->AddWorkUnit(FileUnit(Mirror() + "Statistics/2026/", "heat1.htm", "club/Statistics/2026/"));
-    pQueue->AddWorkUnit(FileUnit(Mirror() + "Statistics/2026/", "heat2.htm", "club/Statistics/2026/"));
-    pQueue->AddWorkUnit(FileUnit(Mirror(), "BrexovantResultLink.htm", "club/"));
+    pQueue->AddWorkUnit(FileUnit(Mirror() + "Statistics/2026/", "heat1.htm", "/club/Statistics/2026/"));
+    pQueue->AddWorkUnit(FileUnit(Mirror() + "Statistics/2026/", "heat2.htm", "/club/Statistics/2026/"));
+    pQueue->AddWorkUnit(FileUnit(Mirror(), "BrexovantResultLink.htm", "/club/"));
     _ftpWorkUnit live;
     live.pText = std::make_shared<const std::string>("<p>live</p>");
     live.bFreeText = true;
-    live.strRemoteHome = "club/";
+    live.strRemoteHome = "/club/";
     live.strRemoteName = "ZeruRudado.htm";
     live.strMirrorCopy = Mirror() + "ZeruRudado.htm";
     pQueue->AddWorkUnit(live);
@@ -216,6 +296,12 @@ TEST_F(KeptPagesServerTest, PagesKeptAtACloseReachTheServerAfterTheNextStartWith
     // The program closes; the list is on disk.
     CFTPProcessor::DestroyInstance();
     ASSERT_TRUE(fs::is_regular_file(CKeptPages::Path()));
+    std::string strList = ReadBytes(CKeptPages::Path());
+    for (size_t nPos = strList.find('\n'); nPos + 3 < strList.size(); nPos = strList.find('\n', nPos + 1))
+        strList[nPos + 3] = '1';
+    ASSERT_EQ(std::count(strList.begin(), strList.end(), '\t'), 4 * 5);
+    WriteBytes(CKeptPages::Path(), strList);
+    m_foundation.m_prompt.Clear();
 
     // The next start, with the server up now: the pages go out by themselves.
     ASSERT_TRUE(m_server.Start(m_work.Path() + "root", "tester", "Sesame-4711", m_work.Path() + "pyftpd.log", false));
@@ -227,6 +313,10 @@ TEST_F(KeptPagesServerTest, PagesKeptAtACloseReachTheServerAfterTheNextStartWith
     // Everything went out: the list goes, the mirror keeps its pages.
     EXPECT_TRUE(WaitUntil([&] { return !fs::exists(CKeptPages::Path()); }, 20000));
     EXPECT_EQ(ReadBytes(Mirror() + "ZeruRudado.htm"), "<p>live</p>");
+    EXPECT_EQ(ReadBytes(Mirror() + "BrexovantResultLink.htm"), "<p>index</p>");
+    EXPECT_EQ(ReadBytes(Mirror() + "Statistics/2026/heat1.htm"), "<p>heat 1</p>");
+    EXPECT_EQ(ReadBytes(Mirror() + "Statistics/2026/heat2.htm"), "<p>heat 2</p>");
+    EXPECT_TRUE(m_foundation.m_prompt.Calls().empty());
     EXPECT_EQ(pQueue->WaitingCount(), 0u);
 }
 

@@ -384,8 +384,9 @@ TEST_F(PcWebSyncTest, TheSiteGetsEveryPageItsIndexLinksAndTheCurrentIndexPages)
 
 // The site's start page after the wizard of an older version: the server has
 // the loader page of the web-cam mode (live timing), the mirror the simple
-// loader (three links). The sync counts the difference and the mirror gets
-// the site's start page; the server's stays.
+// loader (three links). The sync compares the mirror's start page with the
+// loader page of the web-cam mode, says so, and the mirror gets the loader
+// page; the server's stays.
 TEST_F(PcWebSyncTest, TheMirrorsStartPageFollowsTheSitesWhenItDiffers)
 {
     fs::create_directories(m_foundation.m_dir.Path() + "MultiMedia");
@@ -400,8 +401,8 @@ TEST_F(PcWebSyncTest, TheMirrorsStartPageFollowsTheSitesWhenItDiffers)
     EXPECT_TRUE(sync.replaceOnWeb.empty());
     EXPECT_EQ(sync.replaceOnDisk.size(), 1u);
     ASSERT_EQ(Texts().size(), 1u);
-    EXPECT_NE(Texts()[0].find("The site's start page on the PC (index.htm) differs from the Website's and will be "
-                              "replaced by the start page of the web-cam mode (ZeruRudadoLoader.htm).\n"),
+    EXPECT_NE(Texts()[0].find("The site's start page on the PC (index.htm) differs from the start page of the "
+                              "web-cam mode (ZeruRudadoLoader.htm) and will be replaced by it.\n"),
               std::string::npos)
         << Texts()[0];
     EXPECT_EQ(ReadBytes(Mirror() + "index.htm"), "live timing loader");

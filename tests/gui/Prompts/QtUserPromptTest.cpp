@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -132,6 +134,11 @@ TEST(QtUserPrompt, StartUpMessagesStandOverTheMainWindow)
     QWidget* pLaterWindow = findWindow("Later");
     ASSERT_NE(pLaterWindow, nullptr);
     EXPECT_EQ(pLaterWindow->parentWidget(), &owner);
+    // Its owner puts a new text in it, from any thread: the same window shows it.
+    std::thread([&] { pLater->SetText("The race history is written again."); }).join();
+    EXPECT_TRUE(
+        WaitUntil([&] { return findWindow("The race history is written again.") == pLaterWindow; }, 2000, PumpEvents));
+    EXPECT_EQ(findWindow("Later"), nullptr);
     pBox->close();
     pEarly->Close();
     pLater->Close();
@@ -179,6 +186,67 @@ TEST(QtUserPrompt, BoxFromBackgroundWorkStandsOverTheWindowInUse)
     });
     setup.exec();
     EXPECT_TRUE(bChecked);
+}
+
+// While a box stands (a checkpoint that could not be saved), the boxes in
+// front of it (settings files that could not be saved, shown before it opened
+// and while it runs, and a message window) take the director's keys and
+// clicks, sent as the window system sends them: the box in front is the one
+// that answers, and the box behind answers after them.
+TEST(QtUserPrompt, BoxesInFrontOfAStandingBoxTakeKeysAndClicks)
+{
+    CQtUserPrompt prompt;
+    QWidget main;
+    main.setWindowTitle("main");
+    main.show();
+    const auto Find = [](const QString& strText) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (auto* p = qobject_cast<QMessageBox*>(w); p && p->text() == strText) return w;
+            for (QLabel* pLabel : w->findChildren<QLabel*>())
+                if (pLabel->text() == strText && pLabel->window() == w) return w;
+        }
+        return nullptr;
+    };
+    // The settings file's box and the history's window stand already.
+    prompt.NonModalMessage("Unable to save the file Brexovant.ini", "Brexovant");
+    std::shared_ptr<CMessageWindow> pHistory = prompt.ShowMessageWindow("The race history is not being written.");
+    QPointer<QWidget> pSettings, pWindow, pEntry;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            pSettings = Find("Unable to save the file Brexovant.ini");
+            pWindow = Find("The race history is not being written.");
+            return pSettings && pWindow;
+        },
+        2000, PumpEvents));
+    bool bChecked = false;
+    QTimer::singleShot(0, [&] {
+        // Another comes while the failed save's box stands.
+        std::thread worker([&] { prompt.NonModalMessage("Unable to save the file BrexovantEntry.ini", "Brexovant"); });
+        worker.join();
+        ASSERT_TRUE(
+            WaitUntil([&] { return (pEntry = Find("Unable to save the file BrexovantEntry.ini")); }, 2000, PumpEvents));
+        auto* pFailedSave = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(pFailedSave, nullptr);
+        // A key to each box, a click on the window's OK.
+        QTest::keyClick(pSettings->windowHandle(), Qt::Key_Return);
+        QTest::keyClick(pEntry->windowHandle(), Qt::Key_Return);
+        auto* pOk = pWindow->findChild<QPushButton*>();
+        ASSERT_NE(pOk, nullptr);
+        QTest::mouseClick(pWindow->windowHandle(), Qt::LeftButton, {}, pOk->mapTo(pWindow, pOk->rect().center()));
+        EXPECT_TRUE(WaitUntil([&] { return !pSettings && !pEntry && pHistory->IsClosed(); }, 2000, PumpEvents));
+        // The box behind still stands, and answers now.
+        EXPECT_TRUE(pFailedSave->isVisible());
+        QTest::keyClick(pFailedSave->windowHandle(), Qt::Key_Return);
+        bChecked = true;
+    });
+    EXPECT_EQ(prompt.MessageBox("Unable to save the checkpoint of this lane change", "Brexovant", MB_OK | MB_ICONERROR),
+              IDOK);
+    EXPECT_TRUE(bChecked);
+    if (pSettings) pSettings->close();
+    if (pEntry) pEntry->close();
+    pHistory->Close();
+    QApplication::processEvents();
 }
 
 }  // namespace QtUserPromptTests
