@@ -2,9 +2,10 @@
 # Makes the Debian package from a built build folder (CPack, from the same
 # install as `cmake --install`) and checks it as a club would meet it:
 # its name and fields; its dependencies (the libraries the program links,
-# worked out from the binary, and no development or test package); the
-# files it installs (desktop entry and metainfo validated, icons at their
-# real sizes, the manual page); then it unpacks the package into a scratch
+# worked out from the binary, and no development or test package); no file
+# naming the folders the package was built from and in; the files it
+# installs (desktop entry and metainfo validated, icons at their real sizes,
+# the manual page); then it unpacks the package into a scratch
 # folder and starts the program from there: --version without a display, a
 # start on the offscreen platform that opens the main window from the
 # package's own shipped files and closes on SIGTERM as a confirmed exit
@@ -81,6 +82,15 @@ for file in "$program" "$desktop" "$metainfo" "$manual" "$root/usr/share/brexova
   [ -f "$file" ] || bad "${file#"$root"} is missing"
 done
 [ -x "$program" ] || bad "/usr/bin/brexovant is not executable"
+# No installed file names the folders the package was built from and in
+# (a path of the machine that built it).
+source_folder=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+build_folder=$(cd "$build" && pwd -P)
+for folder in "$source_folder" "$(cd "$source_folder" && pwd -P)" "$build_folder"; do
+  holders=$(grep -rlF -- "$folder" "$root" | sed "s|^$root||" | head -n 5) || true
+  [ -z "$holders" ] || bad "these files name the folder $folder of the machine that built them: $holders"
+done
+echo "package: no installed file names the source folder $source_folder or the build folder $build_folder"
 unreadable=$(find "$root" ! -perm -o+r -printf '%P\n' | head -n 5)
 [ -z "$unreadable" ] || bad "not readable by every user: $unreadable"
 echo "package: $(find "$root" -type f | wc -l) files, $(find "$root/usr/share/brexovant" -type f | wc -l) of them shipped files under /usr/share/brexovant"
