@@ -8,6 +8,9 @@
 #   share/icons/hicolor/64x64/apps/brexovant.png  the program's icon, at its own size
 #   share/metainfo/<id>.metainfo.xml              what software centres show
 #   share/man/man1/brexovant.1.gz                 the manual page
+#   share/doc/brexovant/copyright                 who holds what, what is granted
+#   share/doc/brexovant/changelog.Debian.gz       the version history
+#   share/lintian/overrides/brexovant             what lintian passes over, and why
 #
 # Files and folders are readable by every user whatever the umask of the
 # one who installs or packages.
@@ -46,12 +49,25 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/brexovant.1.gz
   VERBATIM)
 add_custom_target(brexovant_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/dist/brexovant.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/dist/brexovant.1.gz DESTINATION share/man/man1)
+# The copyright file and the version history, as Debian keeps them (the
+# history compressed as the manual page is).
+install(FILES dist/copyright DESTINATION share/doc/brexovant)
+configure_file(dist/changelog ${CMAKE_BINARY_DIR}/dist/changelog.Debian COPYONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz
+  COMMAND gzip -9 -n -k -f changelog.Debian
+  DEPENDS ${CMAKE_BINARY_DIR}/dist/changelog.Debian
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/dist
+  VERBATIM)
+add_custom_target(brexovant_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz)
+install(FILES ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz DESTINATION share/doc/brexovant)
+# What lintian is told to pass over, each with its reason.
+install(FILES dist/brexovant.lintian-overrides DESTINATION share/lintian/overrides RENAME brexovant)
 
 # ---------------------------------------------------------------- package
-# cpack -G DEB in the build folder: brexovant_<version>_amd64.deb, installed
-# under /usr, its run-time dependencies read from the binary by
-# dpkg-shlibdeps (package dpkg-dev), beside what the program starts or
-# asks for by name.
+# cpack -G DEB in the build folder: brexovant_<version>-<revision>_amd64.deb
+# (the revision from the version history's newest entry), installed under
+# /usr, its run-time dependencies read from the binary by dpkg-shlibdeps
+# (package dpkg-dev), beside what the program starts or asks for by name.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brexovant)
 set(CPACK_PACKAGE_VENDOR Brexovant)
@@ -66,6 +82,7 @@ timer it runs on its built-in simulator.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${BREXOVANT_PACKAGE_REVISION})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Brexovant support <${BREXOVANT_SUPPORT_EMAIL}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
