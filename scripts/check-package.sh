@@ -5,9 +5,10 @@
 # worked out from the binary, and no development or test package); Debian's
 # policy as lintian reads it (no error or warning), the hardening flags
 # among it; no file naming the folders the package was built from and in;
-# the files it installs (desktop entry and metainfo validated, icons at their
-# real sizes, the manual page, the copyright file and the version history);
-# then it unpacks the package into a scratch
+# the files it installs (desktop entry validated, metainfo validated
+# pedantically with its screenshots made by the window tests, icons at every
+# size from 16 to 256 and scalable, the manual page, the copyright file and
+# the version history); then it unpacks the package into a scratch
 # folder and starts the program from there: --version without a display, a
 # start on the offscreen platform that opens the main window from the
 # package's own shipped files and closes on SIGTERM as a confirmed exit
@@ -146,19 +147,38 @@ if [ -f "$desktop" ]; then
 fi
 if [ -f "$metainfo" ]; then
   grep -q "<release version=\"$version\"" "$metainfo" || bad "the metainfo has no release $version"
+  grep -q "<developer_name>[^<]" "$metainfo" || bad "the metainfo names no developer"
+  # Pedantic: errors and warnings fail, its remarks are shown.
   if command -v appstreamcli >/dev/null; then
-    result=$(appstreamcli validate --no-net "$metainfo" 2>&1) || bad "appstreamcli validate failed: $result"
-    echo "package: appstreamcli validate: $(echo "$result" | tr '\n' ' ')"
+    result=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || bad "appstreamcli validate failed"
+    ! grep -qE '^[EW]: ' <<<"$result" || bad "appstreamcli validate warns"
+    echo "package: appstreamcli validate --pedantic: $(echo "$result" | grep -v '^$' | tr '\n' ' ')"
+  else
+    bad "appstreamcli is not installed (bash scripts/install-deps.sh test)"
   fi
+  # Its screenshots are pictures the window tests make, at their size.
+  shots=0
+  while IFS=' ' read -r width height name; do
+    shots=$((shots + 1))
+    size=$(file -b "$build/artifacts/$name" 2>/dev/null | sed -nE 's/^PNG image data, ([0-9]+) x ([0-9]+),.*/\1x\2/p')
+    [ "$size" = "${width}x$height" ] ||
+      bad "the screenshot $name is ${size:-not in $build/artifacts}, not ${width}x$height (the window tests make it)"
+  done < <(sed -nE 's|.*<image type="source" width="([0-9]+)" height="([0-9]+)">[^<]*/([^/<]+)</image>.*|\1 \2 \3|p' "$metainfo")
+  [ "$shots" -ge 2 ] || bad "the metainfo shows $shots screenshots, not the main window and the result window"
 fi
-icons=0
+# The icon at every size menus, panels and software centres ask for, each in
+# the folder of its real size, and scalable.
 while IFS= read -r icon; do
-  icons=$((icons + 1))
   folder=$(basename "$(dirname "$(dirname "$icon")")")
   size=$(file -b "$icon" | sed -nE 's/^PNG image data, ([0-9]+) x ([0-9]+),.*/\1x\2/p')
   [ "$size" = "$folder" ] || bad "${icon#"$root"} is ${size:-not a PNG}, not $folder"
 done < <(find "$root/usr/share/icons/hicolor" -name '*.png' 2>/dev/null)
-[ -f "$root/usr/share/icons/hicolor/64x64/apps/brexovant.png" ] || bad "no brexovant icon in the hicolor theme"
+for size in 16 22 24 32 48 64 128 256; do
+  [ -f "$root/usr/share/icons/hicolor/${size}x$size/apps/brexovant.png" ] || bad "no ${size}x$size brexovant icon"
+done
+svg=$root/usr/share/icons/hicolor/scalable/apps/brexovant.svg
+[ "$(file -b "$svg" 2>/dev/null | cut -d' ' -f1)" = SVG ] || bad "no scalable brexovant icon"
+echo "package: icons: $(cd "$root/usr/share/icons/hicolor" && find . -name 'brexovant.*' | sed 's|^\./||; s|/apps/.*||' | sort -V | tr '\n' ' ')"
 # The copyright file in the machine-readable form, the version history as
 # Debian keeps it.
 doc=$root/usr/share/doc/brexovant

@@ -36,6 +36,8 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core
   # the desktop launcher the program hands files and pages to
   xdg-utils
+  # the icon's sizes, made by the build from its drawing
+  librsvg2-bin
 )
 PACKAGE_TOOLS=(
   # CPack's Debian package: the run-time dependencies read from the binary
