@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,17 +52,30 @@ std::string ToNativePath(const std::string& strPath)
     return s;
 }
 
+std::vector<std::string> ResourceFoldersOf(const std::string& strProgramFile)
+{
+    const std::filesystem::path program(strProgramFile);
+    // Installed: <prefix>/bin/brexovant -> <prefix>/share/brexovant/
+    std::vector<std::string> folders = {
+        WithTrailingSlash((program.parent_path().parent_path() / "share" / "brexovant").string())};
+    std::ifstream note(program.parent_path() / kSourceTreeNote);
+    std::string strBuiltIn, strSource;
+    std::error_code ec;
+    if (std::getline(note, strBuiltIn) && std::getline(note, strSource) && !strSource.empty() &&
+        std::filesystem::equivalent(strBuiltIn, program.parent_path(), ec))
+        folders.push_back(WithTrailingSlash(strSource));
+    if (std::find(folders.begin(), folders.end(), BREXOVANT_INSTALL_RESOURCES) == folders.end())
+        folders.push_back(BREXOVANT_INSTALL_RESOURCES);
+    return folders;
+}
+
 std::vector<std::string> ProgramResourceFolders()
 {
     if (const CResourceFoldersHook::Function& fn = CResourceFoldersHook::Get()) return fn();
-    std::vector<std::string> folders;
     std::error_code ec;
-    // Installed: <prefix>/bin/brexovant -> <prefix>/share/brexovant/
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) folders.push_back(WithTrailingSlash((exe.parent_path().parent_path() / "share" / "brexovant").string()));
-    for (const char* pszFolder : {BREXOVANT_SOURCE_RESOURCES, BREXOVANT_INSTALL_RESOURCES})
-        if (std::find(folders.begin(), folders.end(), pszFolder) == folders.end()) folders.push_back(pszFolder);
-    return folders;
+    if (ec) return {BREXOVANT_INSTALL_RESOURCES};
+    return ResourceFoldersOf(exe.string());
 }
 
 std::string ProgramResourcePath()

@@ -28,10 +28,18 @@ std::string ToNativePath(const std::string& strPath);
 // ProgramResourceFolders that is a folder; the last of them when none is.
 std::string ProgramResourcePath();
 // The folders the shipped resources are looked for in, in that order:
-// share/brexovant/ beside the program's own bin/ folder, Resources/ of the
-// source tree it was built from, share/brexovant/ of the install prefix it
-// was built for.
+// share/brexovant/ beside the program's own bin/ folder; Resources/ of the
+// source tree, only for a program that runs where its build made it;
+// share/brexovant/ of the install prefix it was built for.
 std::vector<std::string> ProgramResourceFolders();
+// The same for the program file given. The build leaves a note
+// (kSourceTreeNote) beside each program it makes: the folder it was made in
+// and the source tree's Resources/, one a line. The source tree counts only
+// when the note names the folder the program file is in, so a program holds
+// no path of the machine that built it, and a copy of it elsewhere (an
+// installed or packaged one) never looks in that machine's source tree.
+std::vector<std::string> ResourceFoldersOf(const std::string& strProgramFile);
+inline constexpr const char* kSourceTreeNote = "BrexovantSourceTree.txt";
 // The folders to look in instead of those, for tests (the program installs
 // none).
 class CResourceFoldersHook : public CProcessHook<CResourceFoldersHook, std::vector<std::string>()>

@@ -2,9 +2,13 @@
 # Makes the Debian package from a built build folder (CPack, from the same
 # install as `cmake --install`) and checks it as a club would meet it:
 # its name and fields; its dependencies (the libraries the program links,
-# worked out from the binary, and no development or test package); the
-# files it installs (desktop entry and metainfo validated, icons at their
-# real sizes, the manual page); then it unpacks the package into a scratch
+# worked out from the binary, and no development or test package); Debian's
+# policy as lintian reads it (no error or warning), the hardening flags
+# among it; no file naming the folders the package was built from and in;
+# the files it installs (desktop entry validated, metainfo validated
+# pedantically with its screenshots made by the window tests, icons at every
+# size from 16 to 256 and scalable, the manual page, the copyright file and
+# the version history); then it unpacks the package into a scratch
 # folder and starts the program from there: --version without a display, a
 # start on the offscreen platform that opens the main window from the
 # package's own shipped files and closes on SIGTERM as a confirmed exit
@@ -31,7 +35,14 @@ trap cleanup EXIT
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "package: no version in $build/CMakeCache.txt"; exit 1; }
-deb=$build/brexovant_${version}_amd64.deb
+# The package's version: the program's with the revision of the version
+# history's newest entry.
+package_version=$(sed -n '1s/^brexovant (\([^)]*\)).*/\1/p' dist/changelog)
+case "$package_version" in
+  "$version"-[0-9]*) ;;
+  *) echo "package: the changelog's newest entry is '$package_version', not $version-<revision>"; exit 1 ;;
+esac
+deb=$build/brexovant_${package_version}_amd64.deb
 
 # ---- making it
 rm -f "$build"/brexovant_*.deb
@@ -46,7 +57,7 @@ echo "package: $deb ($(du -k "$deb" | cut -f1) KiB)"
 # ---- its fields and dependencies
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = brexovant ] || bad "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || bad "Version is '$(field Version)', not $version"
+[ "$(field Version)" = "$package_version" ] || bad "Version is '$(field Version)', not $package_version"
 [ "$(field Architecture)" = amd64 ] || bad "Architecture is '$(field Architecture)'"
 for name in Maintainer Section Description; do
   [ -n "$(field "$name")" ] || bad "no $name"
@@ -68,6 +79,26 @@ for name in "${depended[@]}"; do
   esac
 done
 
+# ---- Debian's policy: lintian finds no error and no warning (its remarks,
+# pedantic ones too, are counted by tag). Its hardening checks are remarks
+# only, so the flags are checked below as well: relocations read-only and
+# bound at start, fortified functions, the stack protector, a
+# position-independent program.
+if command -v lintian >/dev/null; then
+  status=0
+  remarks=$(lintian --fail-on error,warning --display-level '>=pedantic' "$deb" 2>&1) || status=$?
+  remarks=$(grep -v '^running with root privileges' <<<"$remarks") || true
+  if [ "$status" -ne 0 ] || grep -qE '^[EW]: ' <<<"$remarks"; then
+    bad "lintian found errors or warnings:"
+    grep -vE '^[IPOX]: ' <<<"$remarks" || true
+  fi
+  counted=$(grep -E '^[IPOX]: ' <<<"$remarks" | awk '{print $1, $3}' | sort | uniq -c |
+    awk '{printf "%s %s (%d) ", $2, $3, $1}') || true
+  echo "package: lintian: no error, no warning; remarks: ${counted:-none}"
+else
+  bad "lintian is not installed (bash scripts/install-deps.sh test)"
+fi
+
 # ---- the files it installs
 dpkg-deb -x "$deb" "$scratch/root"
 root=$scratch/root
@@ -81,6 +112,25 @@ for file in "$program" "$desktop" "$metainfo" "$manual" "$root/usr/share/brexova
   [ -f "$file" ] || bad "${file#"$root"} is missing"
 done
 [ -x "$program" ] || bad "/usr/bin/brexovant is not executable"
+if [ -f "$program" ]; then
+  dynamic=$(readelf --dynamic --wide "$program")
+  grep -q 'BIND_NOW' <<<"$dynamic" || bad "the program is not linked with -z now"
+  readelf --program-headers --wide "$program" | grep -q GNU_RELRO || bad "the program is not linked with -z relro"
+  [ "$(readelf --file-header "$program" | sed -nE 's/^ *Type: *([A-Z]+).*/\1/p')" = DYN ] ||
+    bad "the program is not position-independent"
+  symbols=$(readelf --dyn-syms --wide "$program")
+  grep -q '__[a-z_]*_chk' <<<"$symbols" || bad "the program calls no fortified function (-D_FORTIFY_SOURCE=2)"
+  grep -q '__stack_chk_fail' <<<"$symbols" || bad "the program has no stack protector"
+fi
+# No installed file names the folders the package was built from and in
+# (a path of the machine that built it).
+source_folder=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+build_folder=$(cd "$build" && pwd -P)
+for folder in "$source_folder" "$(cd "$source_folder" && pwd -P)" "$build_folder"; do
+  holders=$(grep -rlF -- "$folder" "$root" | sed "s|^$root||" | head -n 5) || true
+  [ -z "$holders" ] || bad "these files name the folder $folder of the machine that built them: $holders"
+done
+echo "package: no installed file names the source folder $source_folder or the build folder $build_folder"
 unreadable=$(find "$root" ! -perm -o+r -printf '%P\n' | head -n 5)
 [ -z "$unreadable" ] || bad "not readable by every user: $unreadable"
 echo "package: $(find "$root" -type f | wc -l) files, $(find "$root/usr/share/brexovant" -type f | wc -l) of them shipped files under /usr/share/brexovant"
@@ -97,19 +147,45 @@ if [ -f "$desktop" ]; then
 fi
 if [ -f "$metainfo" ]; then
   grep -q "<release version=\"$version\"" "$metainfo" || bad "the metainfo has no release $version"
+  grep -q "<developer_name>[^<]" "$metainfo" || bad "the metainfo names no developer"
+  # Pedantic: errors and warnings fail, its remarks are shown.
   if command -v appstreamcli >/dev/null; then
-    result=$(appstreamcli validate --no-net "$metainfo" 2>&1) || bad "appstreamcli validate failed: $result"
-    echo "package: appstreamcli validate: $(echo "$result" | tr '\n' ' ')"
+    result=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || bad "appstreamcli validate failed"
+    ! grep -qE '^[EW]: ' <<<"$result" || bad "appstreamcli validate warns"
+    echo "package: appstreamcli validate --pedantic: $(echo "$result" | grep -v '^$' | tr '\n' ' ')"
+  else
+    bad "appstreamcli is not installed (bash scripts/install-deps.sh test)"
   fi
+  # Its screenshots are pictures the window tests make, at their size.
+  shots=0
+  while IFS=' ' read -r width height name; do
+    shots=$((shots + 1))
+    size=$(file -b "$build/artifacts/$name" 2>/dev/null | sed -nE 's/^PNG image data, ([0-9]+) x ([0-9]+),.*/\1x\2/p')
+    [ "$size" = "${width}x$height" ] ||
+      bad "the screenshot $name is ${size:-not in $build/artifacts}, not ${width}x$height (the window tests make it)"
+  done < <(sed -nE 's|.*<image type="source" width="([0-9]+)" height="([0-9]+)">[^<]*/([^/<]+)</image>.*|\1 \2 \3|p' "$metainfo")
+  [ "$shots" -ge 2 ] || bad "the metainfo shows $shots screenshots, not the main window and the result window"
 fi
-icons=0
+# The icon at every size menus, panels and software centres ask for, each in
+# the folder of its real size, and scalable.
 while IFS= read -r icon; do
-  icons=$((icons + 1))
   folder=$(basename "$(dirname "$(dirname "$icon")")")
   size=$(file -b "$icon" | sed -nE 's/^PNG image data, ([0-9]+) x ([0-9]+),.*/\1x\2/p')
   [ "$size" = "$folder" ] || bad "${icon#"$root"} is ${size:-not a PNG}, not $folder"
 done < <(find "$root/usr/share/icons/hicolor" -name '*.png' 2>/dev/null)
-[ -f "$root/usr/share/icons/hicolor/64x64/apps/brexovant.png" ] || bad "no brexovant icon in the hicolor theme"
+for size in 16 22 24 32 48 64 128 256; do
+  [ -f "$root/usr/share/icons/hicolor/${size}x$size/apps/brexovant.png" ] || bad "no ${size}x$size brexovant icon"
+done
+svg=$root/usr/share/icons/hicolor/scalable/apps/brexovant.svg
+[ "$(file -b "$svg" 2>/dev/null | cut -d' ' -f1)" = SVG ] || bad "no scalable brexovant icon"
+echo "package: icons: $(cd "$root/usr/share/icons/hicolor" && find . -name 'brexovant.*' | sed 's|^\./||; s|/apps/.*||' | sort -V | tr '\n' ' ')"
+# The copyright file in the machine-readable form, the version history as
+# Debian keeps it.
+doc=$root/usr/share/doc/brexovant
+head -n 1 "$doc/copyright" 2>/dev/null | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  bad "no machine-readable /usr/share/doc/brexovant/copyright"
+zcat "$doc/changelog.Debian.gz" 2>/dev/null | head -n 1 | grep -qF "brexovant ($package_version)" ||
+  bad "/usr/share/doc/brexovant/changelog.Debian.gz does not open with $package_version"
 if [ -f "$manual" ]; then
   zcat "$manual" | grep -q 'path=' || bad "the manual page does not give path="
   if command -v man >/dev/null; then

@@ -36,6 +36,8 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core
   # the desktop launcher the program hands files and pages to
   xdg-utils
+  # the icon's sizes, made by the build from its drawing
+  librsvg2-bin
 )
 PACKAGE_TOOLS=(
   # CPack's Debian package: the run-time dependencies read from the binary
@@ -55,8 +57,8 @@ TEST_TOOLS=(
   # the window tests that need a window manager (they read the screen through
   # libxcb), and trying the windows by hand
   openbox xdotool qt6-qpa-plugins libxcb1-dev scrot
-  # the desktop entry's and the metainfo's checks
-  desktop-file-utils appstream
+  # the package's checks: the desktop entry, the metainfo, Debian's policy
+  desktop-file-utils appstream lintian
 )
 # package:services:SysV script of each test server
 TEST_SERVERS=(

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program alone (optimised, no tests)
 # into build-package/ and makes its Debian package there with CPack:
-# build-package/brexovant_<version>_amd64.deb, for
-#   sudo apt-get install ./build-package/brexovant_<version>_amd64.deb
+# build-package/brexovant_<version>-<revision>_amd64.deb, for
+#   sudo apt-get install ./build-package/brexovant_<version>-<revision>_amd64.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh package

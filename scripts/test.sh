@@ -173,14 +173,37 @@ done
 [ "$fuzz_failed" -eq 0 ] || stage_failed fuzzing
 echo "== fuzzing done after $(( $(date +%s) - start )) s"
 
-# Benchmarks run briefly so they never rot unbuilt.
+# Benchmarks run briefly so they never rot unbuilt (each as short as it
+# allows), side by side: they mostly wait on clocks, sockets and the disk
+# (about a third of their time on the processor), and their figures are not
+# kept here. The core's benchmarks run in two halves (every other family of
+# its list in each), beside the windows' benchmarks, which make a runtime
+# folder of their own so that their sockets there never meet the others'.
+bench_pids=()
+bench_names=()
 if [ -x build/bench/brexovant_bench ]; then
-  BREXOVANT_FROZEN_SECONDS=5 build/bench/brexovant_bench --benchmark_min_time=0.01 >/dev/null ||
-    stage_failed brexovant_bench
+  mapfile -t families < <(build/bench/brexovant_bench --benchmark_list_tests | sed 's|/.*||' | uniq)
+  for half in 0 1; do
+    chosen=()
+    for i in "${!families[@]}"; do
+      if [ $((i % 2)) -eq "$half" ]; then chosen+=("${families[$i]}"); fi
+    done
+    [ "${#chosen[@]}" -gt 0 ] || continue
+    filter="^($(IFS='|'; echo "${chosen[*]}"))(/|\$)"
+    BREXOVANT_FROZEN_SECONDS=5 build/bench/brexovant_bench --benchmark_min_time=0.01 \
+      --benchmark_filter="$filter" >/dev/null &
+    bench_pids+=("$!")
+    bench_names+=("brexovant_bench (half $((half + 1)))")
+  done
 fi
 if [ -x build/bench/brexovant_gui_bench ]; then
-  build/bench/brexovant_gui_bench >/dev/null || stage_failed brexovant_gui_bench
+  env -u XDG_RUNTIME_DIR build/bench/brexovant_gui_bench --benchmark_min_time=0.01 >/dev/null &
+  bench_pids+=("$!")
+  bench_names+=(brexovant_gui_bench)
 fi
+for i in "${!bench_pids[@]}"; do
+  wait "${bench_pids[$i]}" || stage_failed "${bench_names[$i]}"
+done
 echo "== benchmarks done after $(( $(date +%s) - start )) s"
 
 echo "== all done after $(( $(date +%s) - start )) s"

@@ -128,7 +128,7 @@ std::string SourceDir()
 {
     const char* p = std::getenv("BREXOVANT_TEST_SOURCE");
     if (p && *p) return p;
-    return std::filesystem::path(BREXOVANT_SOURCE_RESOURCES).parent_path().parent_path().string();
+    return BREXOVANT_TEST_SOURCE_DIR;
 }
 
 namespace {

@@ -1,9 +1,13 @@
 #include "Platform/PathUtil.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace PathUtilTests {
 
@@ -49,6 +53,45 @@ TEST(PathUtil, PlainFileNameOfANameFromOutside)
         {"..\\x", "x"},    {std::string("a\0b", 3), ""},
     };
     for (const auto& [strName, strPlain] : cases) EXPECT_EQ(PlainFileName(strName), strPlain) << strName;
+}
+
+// The source tree's Resources/ counts only for a program beside a note of its
+// build that names the program's own folder: an installed copy, or one copied
+// out with the note, looks only in its own share/brexovant/ and the install
+// prefix's.
+TEST(PathUtil, TheSourceTreeOnlyForAProgramWhereItsBuildMadeIt)
+{
+    CTempDir tree;
+    const std::string strBin = tree.File("bin/");
+    const std::string strSource = tree.File("clone/Resources/");
+    ASSERT_TRUE(CreateFolders(strBin));
+    ASSERT_TRUE(CreateFolders(tree.File("elsewhere/")));
+    const std::string strShare = tree.File("share/brexovant/");
+    const std::vector<std::string> installed = {strShare, BREXOVANT_INSTALL_RESOURCES};
+    const std::vector<std::string> built = {strShare, strSource, BREXOVANT_INSTALL_RESOURCES};
+    const struct
+    {
+        const char* what;
+        std::string note;  // empty: none
+        std::vector<std::string> folders;
+    } cases[] = {
+        {"no note", "", installed},
+        {"a note naming the program's folder", strBin + "\n" + strSource + "\n", built},
+        {"the same folder named another way", tree.File("bin/../bin") + "\n" + strSource, built},
+        {"a note copied with the program", tree.File("elsewhere/") + "\n" + strSource + "\n", installed},
+        {"a note naming a missing folder", tree.File("gone/") + "\n" + strSource + "\n", installed},
+        {"a note without the source line", strBin + "\n", installed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(strBin + kSourceTreeNote);
+        if (!c.note.empty()) WriteBytes(strBin + kSourceTreeNote, c.note);
+        EXPECT_EQ(ResourceFoldersOf(strBin + "brexovant"), c.folders);
+    }
+
+    // The test program itself runs where the build made it.
+    const std::vector<std::string> own = ProgramResourceFolders();
+    EXPECT_NE(std::find(own.begin(), own.end(), SourceDir() + "/Resources/"), own.end());
 }
 
 }  // namespace PathUtilTests

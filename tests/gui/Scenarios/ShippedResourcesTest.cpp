@@ -1,5 +1,6 @@
 // The shipped help pages, icons and the waving flag: present under their exact
-// names in the source tree and in an installed copy, readable, and linked.
+// names in the source tree and in an installed copy, readable, and linked;
+// the installed program holds no path of the build.
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Platform/TextCodec.h"
 #include "TestSupport.h"
@@ -76,7 +77,7 @@ void CheckHelpFolder(const std::string& strFolder)
 }
 }  // namespace
 
-TEST(ShippedResources, HelpPagesInTheSourceTreeAndInAnInstalledCopy)
+TEST(ShippedResources, HelpPagesInTheSourceTreeAndInAnInstalledCopyWithNoPathOfTheBuild)
 {
     CheckHelpFolder(SourceResources());
     CTempDir prefix;
@@ -84,6 +85,12 @@ TEST(ShippedResources, HelpPagesInTheSourceTreeAndInAnInstalledCopy)
     CheckHelpFolder(strInstalled);
     EXPECT_TRUE(std::filesystem::is_regular_file(strInstalled + "Icons/128.png"));
     EXPECT_TRUE(std::filesystem::is_regular_file(strInstalled + "MultiMedia/WavingFlag.gif"));
+    // The installed program holds no path of the machine that built it: it
+    // never looks in the source tree, nor names it.
+    const std::string strProgram = ReadBytes(prefix.Path() + "bin/brexovant");
+    ASSERT_FALSE(strProgram.empty());
+    for (const std::string& strFolder : {SourceDir() + "/", std::string(BREXOVANT_TEST_BUILD_DIR) + "/"})
+        EXPECT_EQ(strProgram.find(strFolder), std::string::npos) << strFolder;
 }
 
 TEST(ShippedResources, IconsAndTheWavingFlagLoad)
