@@ -25,6 +25,9 @@ void CQtMainDlgServices::CreateScoreBoard()
     CScoreBoardDlgLogic* pLogic = GetScoreBoard();
     if (!pLogic || m_pDlg) return;
     m_pDlg = std::make_unique<CScoreBoardDlg>(*pLogic, m_pOpener);
+    // Shown by its placement, it stands beside the main window without
+    // taking the keys from it: the director's Return stays the main window's.
+    m_pDlg->setAttribute(Qt::WA_ShowWithoutActivating);
     // The scoreboard is the main window's own window: in front of it, from
     // the start on. Not its child: this object ends the scoreboard.
     if (m_pOwner) {
