@@ -81,6 +81,10 @@ for file in "$program" "$desktop" "$metainfo" "$manual" "$root/usr/share/brexova
   [ -f "$file" ] || bad "${file#"$root"} is missing"
 done
 [ -x "$program" ] || bad "/usr/bin/brexovant is not executable"
+# The modules the program opens on first use, in its own folder.
+for module in publishing speech sound; do
+  [ -f "$root/usr/lib/brexovant/libbrexovant_$module.so" ] || bad "/usr/lib/brexovant/libbrexovant_$module.so is missing"
+done
 unreadable=$(find "$root" ! -perm -o+r -printf '%P\n' | head -n 5)
 [ -z "$unreadable" ] || bad "not readable by every user: $unreadable"
 echo "package: $(find "$root" -type f | wc -l) files, $(find "$root/usr/share/brexovant" -type f | wc -l) of them shipped files under /usr/share/brexovant"
@@ -213,6 +217,11 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xpr
   fi
   kill -TERM "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
+fi
+# The unpacked program found its modules (a module it cannot load is told
+# on standard error).
+if grep -q "could not be loaded" "$scratch/program.log"; then
+  bad "the unpacked program did not find its modules: $(grep -m 1 "could not be loaded" "$scratch/program.log")"
 fi
 
 if [ "$problems" -gt 0 ]; then
