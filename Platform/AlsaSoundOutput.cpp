@@ -1,7 +1,6 @@
 #include "Platform/AlsaSoundOutput.h"
 
-#include <alsa/asoundlib.h>
-#include <sndfile.h>
+#include "Platform/SoundLibrary.h"
 
 #include <algorithm>
 #include <memory>
@@ -23,7 +22,7 @@ void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 class CPcmStream
 {
 public:
-    CPcmStream() = default;
+    explicit CPcmStream(const structSoundCalls& calls) : m_calls(calls) {}
     CPcmStream(const CPcmStream&) = delete;
     CPcmStream& operator=(const CPcmStream&) = delete;
     ~CPcmStream() { Close(false); }
@@ -31,17 +30,17 @@ public:
     bool Open(const std::string& strDevice, int nRate)
     {
         static std::once_flag s_quiet;
-        std::call_once(s_quiet, [] { snd_lib_error_set_handler(QuietAlsaError); });
+        std::call_once(s_quiet, [this] { m_calls.snd_lib_error_set_handler(QuietAlsaError); });
         if (nRate <= 0) return false;
         // Opened without blocking, so a device another program holds fails
         // at once instead of waiting; writes block afterwards.
-        if (snd_pcm_open(&m_pPcm, strDevice.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        if (m_calls.snd_pcm_open(&m_pPcm, strDevice.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
             m_pPcm = nullptr;
             return false;
         }
-        if (snd_pcm_nonblock(m_pPcm, 0) < 0 ||
-            snd_pcm_set_params(m_pPcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 2,
-                               static_cast<unsigned>(nRate), 1, 100000) < 0) {
+        if (m_calls.snd_pcm_nonblock(m_pPcm, 0) < 0 ||
+            m_calls.snd_pcm_set_params(m_pPcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 2,
+                                       static_cast<unsigned>(nRate), 1, 100000) < 0) {
             Close(false);
             return false;
         }
@@ -51,9 +50,9 @@ public:
     bool Write(const int16_t* pFrames, size_t nFrames)
     {
         while (nFrames > 0) {
-            snd_pcm_sframes_t n = snd_pcm_writei(m_pPcm, pFrames, nFrames);
+            snd_pcm_sframes_t n = m_calls.snd_pcm_writei(m_pPcm, pFrames, nFrames);
             if (n < 0) {
-                if (snd_pcm_recover(m_pPcm, static_cast<int>(n), 1) < 0) return false;
+                if (m_calls.snd_pcm_recover(m_pPcm, static_cast<int>(n), 1) < 0) return false;
                 continue;
             }
             pFrames += static_cast<size_t>(n) * 2;
@@ -66,13 +65,14 @@ public:
     void Close(bool bDrain)
     {
         if (!m_pPcm) return;
-        if (bDrain) snd_pcm_drain(m_pPcm);
-        else snd_pcm_drop(m_pPcm);
-        snd_pcm_close(m_pPcm);
+        if (bDrain) m_calls.snd_pcm_drain(m_pPcm);
+        else m_calls.snd_pcm_drop(m_pPcm);
+        m_calls.snd_pcm_close(m_pPcm);
         m_pPcm = nullptr;
     }
 
 private:
+    const structSoundCalls& m_calls;
     snd_pcm_t* m_pPcm = nullptr;
 };
 
@@ -83,7 +83,9 @@ bool Aborted(const std::atomic<bool>* pAbort) { return pAbort && pAbort->load();
 template <typename Fill>
 bool PlayBlocks(const std::string& strDevice, int nRate, const std::atomic<bool>* pAbort, bool bVolume, Fill fnFill)
 {
-    CPcmStream stream;
+    const structSoundCalls* pCalls = SoundCalls();
+    if (!pCalls) return false;
+    CPcmStream stream(*pCalls);
     if (!stream.Open(strDevice, nRate)) return false;
     std::vector<int16_t> block(kBlockFrames * 2);
     for (;;) {
@@ -108,13 +110,16 @@ CAlsaSoundOutput::CAlsaSoundOutput(std::string strDevice) : m_strDevice(std::mov
 
 bool CAlsaSoundOutput::PlayFile(const std::string& strPath, const std::atomic<bool>* pAbort)
 {
+    const structSoundCalls* pCalls = SoundCalls();
+    if (!pCalls) return false;
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> pFile(sf_open(strPath.c_str(), SFM_READ, &info), sf_close);
+    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> pFile(pCalls->sf_open(strPath.c_str(), SFM_READ, &info),
+                                                      pCalls->sf_close);
     if (!pFile || info.channels <= 0 || info.samplerate <= 0) return false;
     const size_t nChannels = static_cast<size_t>(info.channels);
     std::vector<int16_t> in(kBlockFrames * nChannels);
     return PlayBlocks(m_strDevice, info.samplerate, pAbort, true, [&](int16_t* pOut) -> long {
-        const sf_count_t nRead = sf_readf_short(pFile.get(), in.data(), static_cast<sf_count_t>(kBlockFrames));
+        const sf_count_t nRead = pCalls->sf_readf_short(pFile.get(), in.data(), static_cast<sf_count_t>(kBlockFrames));
         if (nRead < 0) return -1;
         for (sf_count_t i = 0; i < nRead; ++i) {
             const int16_t* pFrame = &in[static_cast<size_t>(i) * nChannels];

@@ -10,7 +10,9 @@
 //
 // The layer keeps its own volume, two 16-bit channels (left in the low half,
 // right in the high half, 0xFFFF full scale), applied to every sample played.
-// Its real form is CAlsaSoundOutput (AlsaSoundOutput.h).
+// Its real form is CAlsaSoundOutput (AlsaSoundOutput.h); both reach ALSA and
+// libsndfile through the sound module (SoundLibrary.h), so a file or device
+// that fails includes the module not being found (told on standard error).
 #pragma once
 
 #include <atomic>

@@ -1,14 +1,13 @@
 #include "Transfer/FTP.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/PublishingLibraries.h"
 #include "Transfer/CurlGlobal.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "Transfer/FTPListing.h"
 #include "Transfer/RemotePath.h"
-
-#include <curl/curl.h>
 
 #include <cctype>
 #include <chrono>
@@ -123,10 +122,13 @@ struct structFTPCallbacks
     }
 };
 
-void InitCurlOnce()
+bool InitCurlOnce()
 {
+    const structPublishingCalls* pCalls = PublishingCalls();
+    if (!pCalls) return false;
     static std::once_flag s_once;
-    std::call_once(s_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(s_once, [pCalls] { pCalls->curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return true;
 }
 
 namespace {
@@ -167,7 +169,6 @@ std::recursive_mutex& CFTP::ClassLock()
 CFTP::CFTP(int nPort, int nConnectLimitSeconds, int nStallLimitSeconds)
     : m_nPort(nPort), m_nConnectLimitSeconds(nConnectLimitSeconds), m_nStallLimitSeconds(nStallLimitSeconds)
 {
-    InitCurlOnce();
 }
 
 CFTP::~CFTP()
@@ -216,7 +217,10 @@ bool CFTP::Logon(const std::string& strServer, const std::string& strUser, const
     } else if (CRemotePath::HasControlCharacter(strUser) || CRemotePath::HasControlCharacter(strPassword)) {
         // Each goes into a command line of its own; a line break would add commands.
         strError = "Invalid user name or password";
-    } else if ((m_pCurl = curl_easy_init()) == nullptr || (m_pMulti = curl_multi_init()) == nullptr) {
+    } else if (!InitCurlOnce()) {
+        strError = PublishingModuleError();
+    } else if ((m_pCurl = Publishing().curl_easy_init()) == nullptr ||
+               (m_pMulti = Publishing().curl_multi_init()) == nullptr) {
         strError = "Out of memory";
     } else {
         m_strUser = strUser;
@@ -233,7 +237,8 @@ bool CFTP::Logon(const std::string& strServer, const std::string& strUser, const
     if (bOk) {
         const char* pszEntry = nullptr;
         std::string strEntry;
-        if (curl_easy_getinfo(m_pCurl, CURLINFO_FTP_ENTRY_PATH, &pszEntry) == CURLE_OK && pszEntry) strEntry = pszEntry;
+        if (Publishing().curl_easy_getinfo(m_pCurl, CURLINFO_FTP_ENTRY_PATH, &pszEntry) == CURLE_OK && pszEntry)
+            strEntry = pszEntry;
         CRemotePath::Resolve("/", "/", strEntry.empty() ? std::string("/") : strEntry, m_strCurrentDir);
         m_bConnected.store(true);
         GetCurrentDir(m_strLoginDirectory);
@@ -265,11 +270,11 @@ void CFTP::CloseSession()
     m_bConnected.store(false);
     // Ends the kept connection (QUIT when it is still alive).
     if (m_pMulti) {
-        curl_multi_cleanup(m_pMulti);
+        Publishing().curl_multi_cleanup(m_pMulti);
         m_pMulti = nullptr;
     }
     if (m_pCurl) {
-        curl_easy_cleanup(m_pCurl);
+        Publishing().curl_easy_cleanup(m_pCurl);
         m_pCurl = nullptr;
     }
     m_strPassword.assign(m_strPassword.size(), '\0');
@@ -316,63 +321,63 @@ bool CFTP::Perform(structRequest& request, std::string* pError)
     }
     CURL* h = m_pCurl;
     // The options go; the connection stays.
-    curl_easy_reset(h);
+    Publishing().curl_easy_reset(h);
     char szError[CURL_ERROR_SIZE] = {};
     m_strLastReply.clear();
     m_nProgressBytes = 0;
     m_nProgressTime = SteadyMilliseconds();
     m_bStalled = false;
-    curl_easy_setopt(h, CURLOPT_URL, request.strUrl.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    Publishing().curl_easy_setopt(h, CURLOPT_URL, request.strUrl.c_str());
+    Publishing().curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
     // The password goes only here, never into an address.
-    curl_easy_setopt(h, CURLOPT_USERNAME, m_strUser.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, m_strPassword.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, szError);
-    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_nConnectLimitSeconds));
+    Publishing().curl_easy_setopt(h, CURLOPT_USERNAME, m_strUser.c_str());
+    Publishing().curl_easy_setopt(h, CURLOPT_PASSWORD, m_strPassword.c_str());
+    Publishing().curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    Publishing().curl_easy_setopt(h, CURLOPT_ERRORBUFFER, szError);
+    Publishing().curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    Publishing().curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_nConnectLimitSeconds));
     // A stall is caught by the progress callback below, within about a
     // second; curl's own speed check (averaged over several seconds) backs it.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_nStallLimitSeconds));
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(m_nStallLimitSeconds));
-    curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(m_nStallLimitSeconds) * 1000L);
-    if (!m_bSessionPassive) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &structFTPCallbacks::OpenSocket);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &structFTPCallbacks::CloseSocket);
-    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, this);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &structFTPCallbacks::Progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    Publishing().curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Publishing().curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_nStallLimitSeconds));
+    Publishing().curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(m_nStallLimitSeconds));
+    Publishing().curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(m_nStallLimitSeconds) * 1000L);
+    if (!m_bSessionPassive) Publishing().curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+    Publishing().curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &structFTPCallbacks::OpenSocket);
+    Publishing().curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, this);
+    Publishing().curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &structFTPCallbacks::CloseSocket);
+    Publishing().curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, this);
+    Publishing().curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    Publishing().curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &structFTPCallbacks::Progress);
+    Publishing().curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
     // Verbose output goes only to this callback, which keeps server replies.
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &structFTPCallbacks::Debug);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
+    Publishing().curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    Publishing().curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &structFTPCallbacks::Debug);
+    Publishing().curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
 
     struct curl_slist* pCommands = nullptr;
     for (const std::string& strCommand : request.vecPostCommands)
-        pCommands = curl_slist_append(pCommands, strCommand.c_str());
-    if (pCommands) curl_easy_setopt(h, CURLOPT_POSTQUOTE, pCommands);
-    if (request.bNoBody) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        pCommands = Publishing().curl_slist_append(pCommands, strCommand.c_str());
+    if (pCommands) Publishing().curl_easy_setopt(h, CURLOPT_POSTQUOTE, pCommands);
+    if (request.bNoBody) Publishing().curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     if (request.pUpload) {
-        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, &structFTPCallbacks::Read);
-        curl_easy_setopt(h, CURLOPT_READDATA, &request);
-        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.nUploadSize));
+        Publishing().curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        Publishing().curl_easy_setopt(h, CURLOPT_READFUNCTION, &structFTPCallbacks::Read);
+        Publishing().curl_easy_setopt(h, CURLOPT_READDATA, &request);
+        Publishing().curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.nUploadSize));
     } else if (request.pBody || request.fdDownload >= 0) {
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &structFTPCallbacks::Write);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &request);
+        Publishing().curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &structFTPCallbacks::Write);
+        Publishing().curl_easy_setopt(h, CURLOPT_WRITEDATA, &request);
     }
 
     const CURLcode eResult = static_cast<CURLcode>(RunRequest());
-    curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
-    curl_slist_free_all(pCommands);
+    Publishing().curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+    Publishing().curl_slist_free_all(pCommands);
     // The error buffer lives on this stack.
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    Publishing().curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     if (eResult == CURLE_OK) return true;
     if (pError) {
-        *pError = szError[0] ? szError : curl_easy_strerror(eResult);
+        *pError = szError[0] ? szError : Publishing().curl_easy_strerror(eResult);
         if (m_bCancel.load()) *pError += " (cancelled)";
         if (m_bStalled) *pError += CUtil::FormatC(" (no progress for %d s)", m_nStallLimitSeconds);
         if (!m_strLastReply.empty()) *pError += " [" + m_strLastReply + "]";
@@ -382,16 +387,16 @@ bool CFTP::Perform(structRequest& request, std::string* pError)
 
 int CFTP::RunRequest()
 {
-    if (curl_multi_add_handle(m_pMulti, m_pCurl) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (Publishing().curl_multi_add_handle(m_pMulti, m_pCurl) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode eResult = CURLE_OK;
     for (bool bDone = false; !bDone;) {
         int nRunning = 0;
-        if (curl_multi_perform(m_pMulti, &nRunning) != CURLM_OK) {
+        if (Publishing().curl_multi_perform(m_pMulti, &nRunning) != CURLM_OK) {
             eResult = CURLE_FAILED_INIT;
             break;
         }
         int nLeft = 0;
-        while (CURLMsg* pMessage = curl_multi_info_read(m_pMulti, &nLeft)) {
+        while (CURLMsg* pMessage = Publishing().curl_multi_info_read(m_pMulti, &nLeft)) {
             if (pMessage->msg != CURLMSG_DONE) continue;
             eResult = pMessage->data.result;
             bDone = true;
@@ -401,11 +406,11 @@ int CFTP::RunRequest()
         // named the data port, without a timer for the connect that must
         // follow; short waits keep each transfer within milliseconds.
         long nWait = -1;
-        curl_multi_timeout(m_pMulti, &nWait);
+        Publishing().curl_multi_timeout(m_pMulti, &nWait);
         if (nWait < 0 || nWait > 1) nWait = 1;
-        curl_multi_poll(m_pMulti, nullptr, 0, static_cast<int>(nWait), nullptr);
+        Publishing().curl_multi_poll(m_pMulti, nullptr, 0, static_cast<int>(nWait), nullptr);
     }
-    curl_multi_remove_handle(m_pMulti, m_pCurl);
+    Publishing().curl_multi_remove_handle(m_pMulti, m_pCurl);
     return eResult;
 }
 

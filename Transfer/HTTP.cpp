@@ -1,9 +1,8 @@
 #include "Transfer/HTTP.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
+#include "Platform/PublishingLibraries.h"
 #include "Transfer/CurlGlobal.h"
-
-#include <curl/curl.h>
 
 #include <chrono>
 #include <cstring>
@@ -21,16 +20,16 @@ const int s_nPollMilliseconds = 50;
 
 struct structCurlUrlDeleter
 {
-    void operator()(CURLU* p) const { curl_url_cleanup(p); }
+    void operator()(CURLU* p) const { Publishing().curl_url_cleanup(p); }
 };
 
 // One part of a parsed address; empty when it has none.
 std::string UrlPart(CURLU* pUrl, CURLUPart ePart, unsigned nFlags = 0)
 {
     char* pText = nullptr;
-    if (curl_url_get(pUrl, ePart, &pText, nFlags) != CURLUE_OK || !pText) return std::string();
+    if (Publishing().curl_url_get(pUrl, ePart, &pText, nFlags) != CURLUE_OK || !pText) return std::string();
     std::string strText(pText);
-    curl_free(pText);
+    Publishing().curl_free(pText);
     return strText;
 }
 }  // namespace
@@ -65,7 +64,7 @@ struct CHTTP::structExchange
         auto* p = static_cast<structExchange*>(pUser);
         const size_t nBytes = nSize * nCount;
         long nStatus = 0;
-        curl_easy_getinfo(p->pCurl, CURLINFO_RESPONSE_CODE, &nStatus);
+        Publishing().curl_easy_getinfo(p->pCurl, CURLINFO_RESPONSE_CODE, &nStatus);
         if (nStatus != 200) {
             p->bBodySkipped = true;
             return 0;
@@ -114,58 +113,59 @@ bool CHTTP::BackOff()
 bool CHTTP::RunOnce(const std::string& strUrl, bool bUserAgent, structExchange& exchange, bool& bConnected)
 {
     bConnected = false;
-    std::unique_ptr<CURL, void (*)(CURL*)> pCurl(curl_easy_init(), &curl_easy_cleanup);
-    std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> pMulti(curl_multi_init(), &curl_multi_cleanup);
+    std::unique_ptr<CURL, void (*)(CURL*)> pCurl(Publishing().curl_easy_init(), Publishing().curl_easy_cleanup);
+    std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> pMulti(Publishing().curl_multi_init(),
+                                                         Publishing().curl_multi_cleanup);
     if (!pCurl || !pMulti) return false;
     CURL* h = pCurl.get();
     exchange = structExchange();
     exchange.pOwner = this;
     exchange.pCurl = h;
 
-    struct curl_slist* pHeaders = curl_slist_append(nullptr, s_szAcceptHeader);
-    if (bUserAgent && pHeaders) pHeaders = curl_slist_append(pHeaders, s_szUserAgentHeader);
-    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(pHeaders, &curl_slist_free_all);
+    struct curl_slist* pHeaders = Publishing().curl_slist_append(nullptr, s_szAcceptHeader);
+    if (bUserAgent && pHeaders) pHeaders = Publishing().curl_slist_append(pHeaders, s_szUserAgentHeader);
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(pHeaders, Publishing().curl_slist_free_all);
     if (!headers) return false;
 
-    curl_easy_setopt(h, CURLOPT_URL, strUrl.c_str());
+    Publishing().curl_easy_setopt(h, CURLOPT_URL, strUrl.c_str());
     // Plain HTTP only, and a redirect is never followed by curl itself.
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_limits.nConnectMilliseconds));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_limits.nStallSeconds));
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &structExchange::Header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &structExchange::Write);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &structExchange::Progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
+    Publishing().curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+    Publishing().curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    Publishing().curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    Publishing().curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    Publishing().curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_limits.nConnectMilliseconds));
+    Publishing().curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Publishing().curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_limits.nStallSeconds));
+    Publishing().curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &structExchange::Header);
+    Publishing().curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
+    Publishing().curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &structExchange::Write);
+    Publishing().curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
+    Publishing().curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    Publishing().curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &structExchange::Progress);
+    Publishing().curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
 
-    if (curl_multi_add_handle(pMulti.get(), h) != CURLM_OK) return false;
+    if (Publishing().curl_multi_add_handle(pMulti.get(), h) != CURLM_OK) return false;
     CURLcode eResult = CURLE_OK;
     for (bool bDone = false; !bDone && !m_bCancel.load();) {
         int nRunning = 0;
-        if (curl_multi_perform(pMulti.get(), &nRunning) != CURLM_OK) {
+        if (Publishing().curl_multi_perform(pMulti.get(), &nRunning) != CURLM_OK) {
             eResult = CURLE_FAILED_INIT;
             break;
         }
         int nLeft = 0;
-        while (CURLMsg* pMessage = curl_multi_info_read(pMulti.get(), &nLeft)) {
+        while (CURLMsg* pMessage = Publishing().curl_multi_info_read(pMulti.get(), &nLeft)) {
             if (pMessage->msg != CURLMSG_DONE) continue;
             eResult = pMessage->data.result;
             bDone = true;
         }
         if (bDone || nRunning == 0) break;
-        curl_multi_poll(pMulti.get(), nullptr, 0, s_nPollMilliseconds, nullptr);
+        Publishing().curl_multi_poll(pMulti.get(), nullptr, 0, s_nPollMilliseconds, nullptr);
     }
     curl_off_t nConnectTime = 0;
-    curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &nConnectTime);
+    Publishing().curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &nConnectTime);
     bConnected = nConnectTime > 0 && eResult != CURLE_COULDNT_CONNECT;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &exchange.nStatus);
-    curl_multi_remove_handle(pMulti.get(), h);
+    Publishing().curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &exchange.nStatus);
+    Publishing().curl_multi_remove_handle(pMulti.get(), h);
     if (m_bCancel.load() || exchange.bOverLimit || exchange.nStatus <= 0) return false;
     return eResult == CURLE_OK || (eResult == CURLE_WRITE_ERROR && exchange.bBodySkipped);
 }
@@ -182,8 +182,8 @@ bool CHTTP::Request(const std::string& strUrl, bool bUserAgent, structExchange& 
 
 bool CHTTP::RedirectTarget(const std::string& strHeaders, std::string& strUrl)
 {
-    InitCurlOnce();
     strUrl.clear();
+    if (!InitCurlOnce()) return false;
     static const std::string s_strLocation = "Location: ";
     const size_t nKey = strHeaders.find(s_strLocation);
     if (nKey == std::string::npos) return false;
@@ -193,8 +193,9 @@ bool CHTTP::RedirectTarget(const std::string& strHeaders, std::string& strUrl)
 
     // Server, port and object of the target; the request is plain HTTP
     // whatever its scheme says.
-    std::unique_ptr<CURLU, structCurlUrlDeleter> pUrl(curl_url());
-    if (!pUrl || curl_url_set(pUrl.get(), CURLUPART_URL, strTarget.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    std::unique_ptr<CURLU, structCurlUrlDeleter> pUrl(Publishing().curl_url());
+    if (!pUrl ||
+        Publishing().curl_url_set(pUrl.get(), CURLUPART_URL, strTarget.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return false;
     const std::string strServer = UrlPart(pUrl.get(), CURLUPART_HOST);
     if (strServer.empty()) return false;
@@ -212,7 +213,10 @@ int CHTTP::GetWebFile(std::string& strBody, const std::string& strHost, const st
 {
     TRACE_ENTER();
     strBody.clear();
-    InitCurlOnce();
+    if (!InitCurlOnce()) {
+        TraceLine("CHTTP::GetWebFile: " + PublishingModuleError());
+        return eNoResponse;
+    }
     structExchange first;
     const std::string strPath = !strObject.empty() && strObject[0] == '/' ? strObject : "/" + strObject;
     if (!Request("http://" + strHost + strPath, true, first)) return eNoResponse;

@@ -5,11 +5,10 @@
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/PublishingLibraries.h"
 #include "Transfer/FTPListing.h"
 #include "Transfer/SFTPListing.h"
 
-#include <libssh2.h>
-#include <libssh2_sftp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,11 +27,15 @@ namespace {
 constexpr size_t kBlockSize = 32768;
 constexpr int kNameBufferSize = 512;
 
-// The SSH library is started once per process and never shut down.
-void StartLibrary()
+// The SSH library is started once per process, before the first session,
+// and never shut down; false when the publishing module could not be loaded.
+bool StartLibrary()
 {
-    static const int nStarted = libssh2_init(0);
+    const structPublishingCalls* pCalls = PublishingCalls();
+    if (!pCalls) return false;
+    static const int nStarted = pCalls->libssh2_init(0);
     (void)nStarted;
+    return true;
 }
 
 std::string Base64(const unsigned char* pBytes, size_t nLength)
@@ -85,7 +88,6 @@ std::recursive_mutex& CSFTP::ClassLock()
 CSFTP::CSFTP(int nPort, int nConnectLimitSeconds, int nStallLimitSeconds)
     : m_nPort(nPort), m_nConnectLimitSeconds(nConnectLimitSeconds), m_nStallLimitSeconds(nStallLimitSeconds)
 {
-    StartLibrary();
 }
 
 CSFTP::~CSFTP()
@@ -125,7 +127,7 @@ std::string CSFTP::LastError()
 {
     char* pszText = nullptr;
     int nLength = 0;
-    if (m_pSession) libssh2_session_last_error(m_pSession, &pszText, &nLength, 0);
+    if (m_pSession) Publishing().libssh2_session_last_error(m_pSession, &pszText, &nLength, 0);
     return (pszText && nLength > 0) ? std::string(pszText, static_cast<size_t>(nLength)) : std::string("unknown");
 }
 
@@ -174,8 +176,8 @@ bool KnownHostLine(LIBSSH2_KNOWNHOSTS* pHosts, libssh2_knownhost* pHost, std::st
 {
     std::vector<char> buffer(16384);
     size_t nLength = 0;
-    if (libssh2_knownhost_writeline(pHosts, pHost, buffer.data(), buffer.size(), &nLength,
-                                    LIBSSH2_KNOWNHOST_FILE_OPENSSH) != 0)
+    if (Publishing().libssh2_knownhost_writeline(pHosts, pHost, buffer.data(), buffer.size(), &nLength,
+                                                 LIBSSH2_KNOWNHOST_FILE_OPENSSH) != 0)
         return false;
     strLine.assign(buffer.data(), nLength);
     return !strLine.empty() && strLine.back() == '\n';
@@ -188,7 +190,7 @@ std::string CSFTP::KnownHostsFault(_LIBSSH2_SESSION* pSession, const std::string
     std::string strText;
     if (!ReadFileBytes(strFile, strText)) return std::strerror(errno);
     // The first line the library does not take, counted from 1.
-    LIBSSH2_KNOWNHOSTS* pHosts = libssh2_knownhost_init(pSession);
+    LIBSSH2_KNOWNHOSTS* pHosts = Publishing().libssh2_knownhost_init(pSession);
     if (!pHosts) return "it could not be checked";
     std::string strFault = "it holds no host line that can be read";
     int nLine = 0;
@@ -197,13 +199,14 @@ std::string CSFTP::KnownHostsFault(_LIBSSH2_SESSION* pSession, const std::string
         ++nLine;
         const std::string strLine = strText.substr(nStart, nEnd - nStart);
         if (strLine.find('\0') != std::string::npos ||
-            libssh2_knownhost_readline(pHosts, strLine.data(), strLine.size(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
+            Publishing().libssh2_knownhost_readline(pHosts, strLine.data(), strLine.size(),
+                                                    LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
             strFault = "line " + std::to_string(nLine) + " is no host line (host names, key type, key)";
             break;
         }
         nStart = nEnd + 1;
     }
-    libssh2_knownhost_free(pHosts);
+    Publishing().libssh2_knownhost_free(pHosts);
     return strFault;
 }
 
@@ -225,7 +228,7 @@ CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std
         strTrace = "HostKey unavailable for " + strServer;
         return eHostKeyUnchecked;
     }
-    LIBSSH2_KNOWNHOSTS* pHosts = libssh2_knownhost_init(pSession);
+    LIBSSH2_KNOWNHOSTS* pHosts = Publishing().libssh2_knownhost_init(pSession);
     if (!pHosts) {
         strTrace = "HostKey check failed for " + strHostName;
         return eHostKeyUnchecked;
@@ -236,20 +239,20 @@ CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std
     struct stat st {};
     if (::stat(strFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         strTrace = "HostKey list is not a file: " + strFile;
-        libssh2_knownhost_free(pHosts);
+        Publishing().libssh2_knownhost_free(pHosts);
         return eHostListNotFile;
     }
     // A missing file is an empty list.
     if (::access(strFile.c_str(), F_OK) == 0 &&
-        libssh2_knownhost_readfile(pHosts, strFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
+        Publishing().libssh2_knownhost_readfile(pHosts, strFile.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
         strTrace = "HostKey list unreadable: " + strFile + ": " + KnownHostsFault(pSession, strFile);
-        libssh2_knownhost_free(pHosts);
+        Publishing().libssh2_knownhost_free(pHosts);
         return eHostListDamaged;
     }
     const int nMask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW;
     libssh2_knownhost* pFound = nullptr;
-    const int nCheck = libssh2_knownhost_checkp(pHosts, strServer.c_str(), nPort, strKey.data(), strKey.size(), nMask,
-                                                &pFound);
+    const int nCheck = Publishing().libssh2_knownhost_checkp(pHosts, strServer.c_str(), nPort, strKey.data(),
+                                                             strKey.size(), nMask, &pFound);
     if (nCheck == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
         eResult = eHostKnown;
     } else if (nCheck == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND) {
@@ -259,8 +262,8 @@ CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std
         libssh2_knownhost* pAdded = nullptr;
         std::string strLine, strText;
         if (nType != 0 &&
-            libssh2_knownhost_addc(pHosts, strHostName.c_str(), nullptr, strKey.data(), strKey.size(), nullptr, 0,
-                                   nMask | nType, &pAdded) == 0 &&
+            Publishing().libssh2_knownhost_addc(pHosts, strHostName.c_str(), nullptr, strKey.data(), strKey.size(),
+                                                nullptr, 0, nMask | nType, &pAdded) == 0 &&
             pAdded && KnownHostLine(pHosts, pAdded, strLine) && (ReadFileBytes(strFile, strText) || errno == ENOENT) &&
             ReplaceFileWhole(strFile, strText + (strText.empty() || strText.back() == '\n' ? "" : "\n") + strLine,
                              0600)) {
@@ -275,7 +278,7 @@ CSFTP::EHostKeyCheck CSFTP::CheckKnownHost(_LIBSSH2_SESSION* pSession, const std
     } else {
         strTrace = "HostKey check failed for " + strHostName;
     }
-    libssh2_knownhost_free(pHosts);
+    Publishing().libssh2_knownhost_free(pHosts);
     return eResult;
 }
 
@@ -283,8 +286,8 @@ bool CSFTP::CheckHostKey(const structServerAddress& server)
 {
     size_t nKeyLength = 0;
     int nKeyType = 0;
-    const char* pKey = libssh2_session_hostkey(m_pSession, &nKeyLength, &nKeyType);
-    const char* pHash = libssh2_hostkey_hash(m_pSession, LIBSSH2_HOSTKEY_HASH_SHA256);
+    const char* pKey = Publishing().libssh2_session_hostkey(m_pSession, &nKeyLength, &nKeyType);
+    const char* pHash = Publishing().libssh2_hostkey_hash(m_pSession, LIBSSH2_HOSTKEY_HASH_SHA256);
     const std::string strFingerprint =
         pHash ? "SHA256:" + Base64(reinterpret_cast<const unsigned char*>(pHash), 32) : "unknown";
     const std::string strFile = KnownHostsPath();
@@ -314,11 +317,11 @@ bool CSFTP::CheckHostKey(const structServerAddress& server)
 
 void CSFTP::ReleaseHandles()
 {
-    if (m_pSftp) libssh2_sftp_shutdown(m_pSftp);
+    if (m_pSftp) Publishing().libssh2_sftp_shutdown(m_pSftp);
     m_pSftp = nullptr;
     if (m_pSession) {
-        libssh2_session_disconnect_ex(m_pSession, SSH_DISCONNECT_BY_APPLICATION, "Normal shutdown", "");
-        libssh2_session_free(m_pSession);
+        Publishing().libssh2_session_disconnect_ex(m_pSession, SSH_DISCONNECT_BY_APPLICATION, "Normal shutdown", "");
+        Publishing().libssh2_session_free(m_pSession);
     }
     m_pSession = nullptr;
     std::lock_guard<std::mutex> socket(m_socketLock);
@@ -347,23 +350,25 @@ bool CSFTP::Logon(const std::string& strServer, const std::string& strUser, cons
         m_bCancel.store(false);
         bool bOk = false;
         structServerAddress server;
-        const int fd = structServerAddress::Parse(strServer, m_nPort, server) ? ConnectSocket(server) : -1;
+        const bool bLibrary = StartLibrary();
+        if (!bLibrary) m_trace.Write(PublishingModuleError());
+        const int fd = bLibrary && structServerAddress::Parse(strServer, m_nPort, server) ? ConnectSocket(server) : -1;
         if (fd >= 0) {
             {
                 std::lock_guard<std::mutex> socket(m_socketLock);
                 m_socket = fd;
             }
-            m_pSession = libssh2_session_init_ex(nullptr, nullptr, nullptr, nullptr);
+            m_pSession = Publishing().libssh2_session_init_ex(nullptr, nullptr, nullptr, nullptr);
         }
         if (m_pSession) {
-            libssh2_session_set_blocking(m_pSession, 1);
-            libssh2_session_set_timeout(m_pSession, static_cast<long>(m_nStallLimitSeconds) * 1000);
-            if (libssh2_session_handshake(m_pSession, fd) != 0) {
+            Publishing().libssh2_session_set_blocking(m_pSession, 1);
+            Publishing().libssh2_session_set_timeout(m_pSession, static_cast<long>(m_nStallLimitSeconds) * 1000);
+            if (Publishing().libssh2_session_handshake(m_pSession, fd) != 0) {
                 m_trace.Write("Handshake failed: " + LastError());
             } else if (CheckHostKey(server)) {
                 bool bAuthenticated = false;
                 if (!strKeyFile.empty()) {
-                    bAuthenticated = libssh2_userauth_publickey_fromfile_ex(
+                    bAuthenticated = Publishing().libssh2_userauth_publickey_fromfile_ex(
                                          m_pSession, strUser.c_str(), static_cast<unsigned int>(strUser.size()),
                                          nullptr, strKeyFile.c_str(), strPassword.c_str()) == 0;
                     if (!bAuthenticated)
@@ -371,18 +376,18 @@ bool CSFTP::Logon(const std::string& strServer, const std::string& strUser, cons
                                                      LastError().c_str()));
                 } else {
                     bAuthenticated =
-                        libssh2_userauth_password_ex(m_pSession, strUser.c_str(),
-                                                     static_cast<unsigned int>(strUser.size()), strPassword.c_str(),
-                                                     static_cast<unsigned int>(strPassword.size()), nullptr) == 0;
+                        Publishing().libssh2_userauth_password_ex(
+                            m_pSession, strUser.c_str(), static_cast<unsigned int>(strUser.size()), strPassword.c_str(),
+                            static_cast<unsigned int>(strPassword.size()), nullptr) == 0;
                     if (!bAuthenticated)
                         m_trace.Write(CUtil::FormatC("PasswordAuth failed: %s", LastError().c_str()));
                 }
-                if (bAuthenticated) m_pSftp = libssh2_sftp_init(m_pSession);
+                if (bAuthenticated) m_pSftp = Publishing().libssh2_sftp_init(m_pSession);
                 if (m_pSftp) {
                     bOk = true;
                     char szPath[1024];
-                    const int nLength = libssh2_sftp_symlink_ex(m_pSftp, ".", 1, szPath, sizeof szPath - 1,
-                                                                LIBSSH2_SFTP_REALPATH);
+                    const int nLength = Publishing().libssh2_sftp_symlink_ex(m_pSftp, ".", 1, szPath, sizeof szPath - 1,
+                                                                             LIBSSH2_SFTP_REALPATH);
                     m_strLoginDirectory = nLength >= 1 ? std::string(szPath, static_cast<size_t>(nLength)) : "/";
                     m_strCurrentDir = m_strLoginDirectory;
                 }
@@ -440,7 +445,7 @@ bool CSFTP::SendFile(const std::string& strLocal, const std::string& strRemote)
         const int fd = Usable() ? ::open(strLocal.c_str(), O_RDONLY | O_CLOEXEC) : -1;
         if (fd >= 0) {
             const std::string strPath = ResolvePath(strRemote);
-            LIBSSH2_SFTP_HANDLE* pHandle = libssh2_sftp_open_ex(
+            LIBSSH2_SFTP_HANDLE* pHandle = Publishing().libssh2_sftp_open_ex(
                 m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
                 LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC, 0644, LIBSSH2_SFTP_OPENFILE);
             if (pHandle) {
@@ -458,13 +463,14 @@ bool CSFTP::SendFile(const std::string& strLocal, const std::string& strRemote)
                     }
                     size_t nDone = 0;
                     while (bOk && nDone < nRead) {
-                        const ssize_t n = libssh2_sftp_write(pHandle, vecBlock.data() + nDone, nRead - nDone);
+                        const ssize_t n =
+                            Publishing().libssh2_sftp_write(pHandle, vecBlock.data() + nDone, nRead - nDone);
                         if (n < 0) bOk = false;
                         else nDone += static_cast<size_t>(n);
                     }
                     if (!bOk || nRead < kBlockSize) break;
                 }
-                if (libssh2_sftp_close_handle(pHandle) != 0) bOk = false;
+                if (Publishing().libssh2_sftp_close_handle(pHandle) != 0) bOk = false;
             }
             ::close(fd);
         }
@@ -484,8 +490,9 @@ bool CSFTP::GetFile(const std::string& strRemote, const std::string& strLocal)
         LIBSSH2_SFTP_HANDLE* pHandle = nullptr;
         if (Usable()) {
             const std::string strPath = ResolvePath(strRemote);
-            pHandle = libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
-                                           LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+            pHandle =
+                Publishing().libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
+                                                  LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
         }
         // No local file unless the remote one opened; the local file is put in
         // place whole once the download is complete (an existing one stays
@@ -496,7 +503,7 @@ bool CSFTP::GetFile(const std::string& strRemote, const std::string& strLocal)
                 std::vector<char> vecBlock(kBlockSize);
                 bool bRead = false;
                 for (;;) {
-                    const ssize_t n = libssh2_sftp_read(pHandle, vecBlock.data(), kBlockSize);
+                    const ssize_t n = Publishing().libssh2_sftp_read(pHandle, vecBlock.data(), kBlockSize);
                     if (n == 0) {
                         bRead = true;
                         break;
@@ -505,7 +512,7 @@ bool CSFTP::GetFile(const std::string& strRemote, const std::string& strLocal)
                 }
                 bOk = bRead && writer.Commit(0644);
             }
-            libssh2_sftp_close_handle(pHandle);
+            Publishing().libssh2_sftp_close_handle(pHandle);
         }
     }
     m_trace.Result("GetFile", strRemote, strLocal, bOk);
@@ -525,20 +532,21 @@ bool CSFTP::RenameFile(const std::string& strFrom, const std::string& strTo)
             const std::string strNew = ResolvePath(strTo);
             const long nFlags = LIBSSH2_SFTP_RENAME_OVERWRITE | LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE;
             auto rename = [&] {
-                return libssh2_sftp_rename_ex(m_pSftp, strOld.c_str(), static_cast<unsigned int>(strOld.size()),
-                                              strNew.c_str(), static_cast<unsigned int>(strNew.size()),
-                                              nFlags) == 0;
+                return Publishing().libssh2_sftp_rename_ex(m_pSftp, strOld.c_str(),
+                                                           static_cast<unsigned int>(strOld.size()), strNew.c_str(),
+                                                           static_cast<unsigned int>(strNew.size()), nFlags) == 0;
             };
             bOk = rename();
             // Many servers refuse to rename onto an existing name whatever
             // the flags: the target goes first, then the rename is repeated.
             LIBSSH2_SFTP_ATTRIBUTES attributes{};
             if (!bOk && Usable() &&
-                libssh2_sftp_stat_ex(m_pSftp, strNew.c_str(), static_cast<unsigned int>(strNew.size()),
-                                     LIBSSH2_SFTP_LSTAT, &attributes) == 0 &&
-                libssh2_sftp_stat_ex(m_pSftp, strOld.c_str(), static_cast<unsigned int>(strOld.size()),
-                                     LIBSSH2_SFTP_LSTAT, &attributes) == 0 &&
-                libssh2_sftp_unlink_ex(m_pSftp, strNew.c_str(), static_cast<unsigned int>(strNew.size())) == 0)
+                Publishing().libssh2_sftp_stat_ex(m_pSftp, strNew.c_str(), static_cast<unsigned int>(strNew.size()),
+                                                  LIBSSH2_SFTP_LSTAT, &attributes) == 0 &&
+                Publishing().libssh2_sftp_stat_ex(m_pSftp, strOld.c_str(), static_cast<unsigned int>(strOld.size()),
+                                                  LIBSSH2_SFTP_LSTAT, &attributes) == 0 &&
+                Publishing().libssh2_sftp_unlink_ex(m_pSftp, strNew.c_str(),
+                                                    static_cast<unsigned int>(strNew.size())) == 0)
                 bOk = rename();
         }
     }
@@ -556,7 +564,8 @@ bool CSFTP::DeleteFile(const std::string& strName)
         std::lock_guard<std::recursive_mutex> session(m_sessionLock);
         if (Usable()) {
             const std::string strPath = ResolvePath(strName);
-            bOk = libssh2_sftp_unlink_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size())) == 0;
+            bOk = Publishing().libssh2_sftp_unlink_ex(m_pSftp, strPath.c_str(),
+                                                      static_cast<unsigned int>(strPath.size())) == 0;
         }
     }
     m_trace.Result("DeleteFile", strName, bOk);
@@ -573,8 +582,8 @@ bool CSFTP::MakeDir(const std::string& strDir)
         std::lock_guard<std::recursive_mutex> session(m_sessionLock);
         if (Usable()) {
             const std::string strPath = ResolvePath(strDir);
-            bOk = libssh2_sftp_mkdir_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()), 0755) ==
-                  0;
+            bOk = Publishing().libssh2_sftp_mkdir_ex(m_pSftp, strPath.c_str(),
+                                                     static_cast<unsigned int>(strPath.size()), 0755) == 0;
         }
     }
     m_trace.Result("MakeDir", strDir, bOk);
@@ -593,8 +602,8 @@ bool CSFTP::ChangeDir(const std::string& strDir)
             const std::string strPath = ResolvePath(strDir);
             LIBSSH2_SFTP_ATTRIBUTES attributes{};
             // Only the path's existence counts.
-            if (libssh2_sftp_stat_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
-                                     LIBSSH2_SFTP_STAT, &attributes) == 0) {
+            if (Publishing().libssh2_sftp_stat_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
+                                                  LIBSSH2_SFTP_STAT, &attributes) == 0) {
                 m_strCurrentDir = strPath;
                 bOk = true;
             }
@@ -617,14 +626,14 @@ bool CSFTP::ListDir(std::vector<std::string>& vecNames, const std::string& strPr
 {
     if (!Usable()) return false;
     const std::string strPath = ResolvePath(strPrefix);
-    LIBSSH2_SFTP_HANDLE* pDir = libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()),
-                                                     0, 0, LIBSSH2_SFTP_OPENDIR);
+    LIBSSH2_SFTP_HANDLE* pDir = Publishing().libssh2_sftp_open_ex(
+        m_pSftp, strPath.c_str(), static_cast<unsigned int>(strPath.size()), 0, 0, LIBSSH2_SFTP_OPENDIR);
     if (!pDir) return false;
     std::vector<std::string> vecFolders;
     char szName[kNameBufferSize];
     for (;;) {
         LIBSSH2_SFTP_ATTRIBUTES attributes{};
-        const int nLength = libssh2_sftp_readdir_ex(pDir, szName, sizeof szName, nullptr, 0, &attributes);
+        const int nLength = Publishing().libssh2_sftp_readdir_ex(pDir, szName, sizeof szName, nullptr, 0, &attributes);
         if (nLength < 1) break;
         structFTPListEntry entry;
         if (!CSFTPListing::TakeEntry(std::string(szName, static_cast<size_t>(nLength)),
@@ -637,7 +646,7 @@ bool CSFTP::ListDir(std::vector<std::string>& vecNames, const std::string& strPr
             vecNames.push_back(strPrefix + entry.strName);
         }
     }
-    libssh2_sftp_close_handle(pDir);
+    Publishing().libssh2_sftp_close_handle(pDir);
     for (const std::string& strFolder : vecFolders) ListDir(vecNames, strPrefix + strFolder + "/", bRecurse);
     return true;
 }

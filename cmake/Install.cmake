@@ -2,6 +2,8 @@
 # same install.
 #
 #   bin/brexovant                                 the program
+#   lib/brexovant/libbrexovant_*.so               its modules (publishing, speech, sound
+#                                                 playback), found beside its bin/
 #   share/brexovant/                              its shipped files (Resources/); the
 #                                                 program finds them beside its bin/
 #   share/applications/brexovant.desktop          the menu entry
@@ -20,6 +22,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS brexovant RUNTIME DESTINATION bin)
+if(BREXOVANT_MODULES)
+  install(TARGETS ${BREXOVANT_MODULES} LIBRARY DESTINATION lib/brexovant)
+endif()
 # The sounds are made by the build into Resources/: an install from a build
 # that has not made them stops rather than leave the announcer silent.
 install(CODE "

@@ -131,6 +131,10 @@ for folder in "$source_folder" "$(cd "$source_folder" && pwd -P)" "$build_folder
   [ -z "$holders" ] || bad "these files name the folder $folder of the machine that built them: $holders"
 done
 echo "package: no installed file names the source folder $source_folder or the build folder $build_folder"
+# The modules the program opens on first use, in its own folder.
+for module in publishing speech sound; do
+  [ -f "$root/usr/lib/brexovant/libbrexovant_$module.so" ] || bad "/usr/lib/brexovant/libbrexovant_$module.so is missing"
+done
 unreadable=$(find "$root" ! -perm -o+r -printf '%P\n' | head -n 5)
 [ -z "$unreadable" ] || bad "not readable by every user: $unreadable"
 echo "package: $(find "$root" -type f | wc -l) files, $(find "$root/usr/share/brexovant" -type f | wc -l) of them shipped files under /usr/share/brexovant"
@@ -289,6 +293,11 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xpr
   fi
   kill -TERM "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
+fi
+# The unpacked program found its modules (a module it cannot load is told
+# on standard error).
+if grep -q "could not be loaded" "$scratch/program.log"; then
+  bad "the unpacked program did not find its modules: $(grep -m 1 "could not be loaded" "$scratch/program.log")"
 fi
 
 if [ "$problems" -gt 0 ]; then

@@ -3,6 +3,7 @@
 #include "CoreCode/Announcer/Speech.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/ProgramStart.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Lanes/LaneColours.h"
@@ -116,6 +117,7 @@ void CAnnouncer::Stop()
         m_bStopping.store(true);
     }
     m_queued.notify_all();
+    ProgramStart().Nudge();
     while (m_bPlayerAlive.load()) std::this_thread::sleep_for(kStopPoll);
     if (m_player.joinable()) m_player.join();
     {
@@ -181,7 +183,9 @@ void CAnnouncer::PlayerThread()
 {
     NameThisThread("announcer");
     m_bPlayerAlive.store(true);
-    std::unique_ptr<ISpeaker> pSpeaker = m_fnSpeaker ? m_fnSpeaker(*m_pSound) : nullptr;
+    // The voice (its library) is set up once the main window stands.
+    ProgramStart().WaitUntilShown([this] { return m_bStopping.load(); });
+    std::unique_ptr<ISpeaker> pSpeaker = m_fnSpeaker && !m_bStopping.load() ? m_fnSpeaker(*m_pSound) : nullptr;
     structItem item;
     while (m_bRunning.load()) {
         bool bHave = false;
@@ -224,6 +228,8 @@ void CAnnouncer::KeepSoundOverHDMIActive()
     // a block at once does not make the thread spin. The first block tells
     // whether the device plays; the others are played while the race clock
     // runs, and between races the thread sleeps until the next one.
+    // The device is tried (its library opened) once the main window stands.
+    ProgramStart().WaitUntilShown([this] { return m_bStopping.load(); });
     auto next = std::chrono::steady_clock::now();
     bool bFirst = true;
     while (!m_bStopping.load()) {

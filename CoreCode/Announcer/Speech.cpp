@@ -1,9 +1,7 @@
 #include "CoreCode/Announcer/Speech.h"
 
 #include "CoreCode/Foundation/TraceLog.h"
-
-#include <espeak-ng/espeak_ng.h>
-#include <espeak-ng/speak_lib.h>
+#include "Platform/SpeechLibrary.h"
 
 #include <algorithm>
 #include <mutex>
@@ -28,19 +26,24 @@ int CollectSamples(short* pWave, int nSamples, espeak_EVENT* pEvents)
     return 0;
 }
 
+// The calls into espeak-ng, from the speech module; set with the engine.
+const structSpeechCalls* g_pCalls = nullptr;
+
 bool SetUpEngineLocked()
 {
     if (g_eState != eNotTried) return g_eState == eReady;
     g_eState = eMissing;
-    espeak_ng_InitializePath(nullptr);
+    g_pCalls = SpeechCalls();
+    if (!g_pCalls) return false;
+    g_pCalls->espeak_ng_InitializePath(nullptr);
     espeak_ng_ERROR_CONTEXT pContext = nullptr;
-    const espeak_ng_STATUS nStatus = espeak_ng_Initialize(&pContext);
-    espeak_ng_ClearErrorContext(&pContext);
+    const espeak_ng_STATUS nStatus = g_pCalls->espeak_ng_Initialize(&pContext);
+    g_pCalls->espeak_ng_ClearErrorContext(&pContext);
     if (nStatus != ENS_OK) return false;
-    if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK) return false;
-    espeak_SetSynthCallback(CollectSamples);
-    if (espeak_ng_SetVoiceByName(ESPEAKNG_DEFAULT_VOICE) != ENS_OK) return false;
-    g_nSampleRate = espeak_ng_GetSampleRate();
+    if (g_pCalls->espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK) return false;
+    g_pCalls->espeak_SetSynthCallback(CollectSamples);
+    if (g_pCalls->espeak_ng_SetVoiceByName(ESPEAKNG_DEFAULT_VOICE) != ENS_OK) return false;
+    g_nSampleRate = g_pCalls->espeak_ng_GetSampleRate();
     if (g_nSampleRate <= 0) return false;
     g_eState = eReady;
     return true;
@@ -73,7 +76,7 @@ void CSpeech::Speak(const std::string& strText)
     std::lock_guard<std::mutex> lock(SpeechLock());
     const uint32_t nVolume = m_sound.GetVolume();
     m_sound.SetVolume(BoostedVolume(nVolume));
-    espeak_SetParameter(espeakVOLUME, 100, 0);
+    g_pCalls->espeak_SetParameter(espeakVOLUME, 100, 0);
     std::vector<int16_t> samples;
     int nRate = 0;
     if (SynthesizeLocked(strText, samples, nRate)) m_sound.PlaySamples(samples, nRate);
@@ -93,8 +96,8 @@ bool CSpeech::SynthesizeLocked(const std::string& strText, std::vector<int16_t>&
     samples.clear();
     nRate = g_nSampleRate;
     if (strText.empty()) return false;
-    const espeak_ERROR nError = espeak_Synth(strText.c_str(), strText.size() + 1, 0, POS_CHARACTER, 0,
-                                             espeakCHARS_UTF8, nullptr, &samples);
-    espeak_Synchronize();
+    const espeak_ERROR nError = g_pCalls->espeak_Synth(strText.c_str(), strText.size() + 1, 0, POS_CHARACTER, 0,
+                                                       espeakCHARS_UTF8, nullptr, &samples);
+    g_pCalls->espeak_Synchronize();
     return nError == EE_OK && !samples.empty();
 }

@@ -1,5 +1,6 @@
-// The speech voice: free texts synthesised by espeak-ng (its default voice)
-// and played through the sound layer. Texts are UTF-8.
+// The speech voice: free texts synthesised by espeak-ng (its default voice,
+// reached through the speech module, SpeechLibrary.h) and played through the
+// sound layer. Texts are UTF-8.
 //
 // espeak-ng keeps global state, so every use of it, in any CSpeech, runs
 // behind one lock; a whole Speak (volume, synthesis, playing) holds it, so two
@@ -17,7 +18,7 @@
 class CSpeech : public ISpeaker
 {
 public:
-    // Without voice data the program ends with the fatal check
+    // Without voice data (or the speech module) the program ends with the fatal check
     // "CSpeech::CSpeech - Speech runtime missing".
     explicit CSpeech(ISoundOutput& sound);
     ~CSpeech() override;

@@ -2,10 +2,10 @@
 
 #include "CoreCode/Foundation/TraceLog.h"
 #include "Dialogs/Common/BxColor.h"
-#include "Dialogs/Common/ControlTableBuilder.h"
 
 #include <QPainter>
 #include <QStringList>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVariant>
@@ -133,8 +133,9 @@ void CColorButton::paintEvent(QPaintEvent*)
         Raised(p, ColorFromRef(m_clrLight), ColorFromRef(m_clrShadow), rcFrame);
     }
 
-    // 3. Text, one pixel left-up (normal) or right-down (pressed).
-    QString strText = StaticText(text());
+    // 3. Text, one pixel left-up (normal) or right-down (pressed). As on
+    // every push button, "&&" is one ampersand and "&" marks the mnemonic.
+    QString strText = text();
     QStringList arrLines = m_bMultiLine ? strText.split('\n') : QStringList{QString(strText).replace('\n', ' ')};
     QFontMetrics fm(font());
     int nLineHeight = fm.height();
@@ -149,7 +150,9 @@ void CColorButton::paintEvent(QPaintEvent*)
         case EButtonVAlign::Top: nFirstTop = nTop + 2; break;
         default: nFirstTop = (nBottom - nLineHeight * nLines - nTop) / 2 - 1; break;
         }
-        int nFlags = Qt::TextSingleLine;
+        int nFlags = Qt::TextSingleLine |
+                     (style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this) ? Qt::TextShowMnemonic
+                                                                                      : Qt::TextHideMnemonic);
         switch (m_eAlign) {
         case EButtonAlign::Left: nFlags |= Qt::AlignLeft | Qt::AlignTop; break;
         case EButtonAlign::Right: nFlags |= Qt::AlignRight | Qt::AlignTop; break;

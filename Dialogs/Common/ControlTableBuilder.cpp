@@ -29,6 +29,18 @@ QString StaticText(const QString& strCaption)
     return strOut.replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
+QString WithMnemonic(const QString& strCaption)
+{
+    for (qsizetype i = 0; i + 1 < strCaption.size(); ++i) {
+        if (strCaption[i] != '&') continue;
+        if (strCaption[i + 1] != '&') return strCaption;
+        ++i;  // "&&" is one ampersand
+    }
+    for (qsizetype i = 0; i < strCaption.size(); ++i)
+        if (strCaption[i].isLetterOrNumber()) return strCaption.left(i) + '&' + strCaption.mid(i);
+    return strCaption;
+}
+
 QFont CControlTable::DialogFont()
 {
     QFont font(QStringLiteral("Microsoft Sans Serif"));

@@ -58,5 +58,10 @@ private:
 // ampersand.
 QString StaticText(const QString& strCaption);
 
+// A button's caption with a mnemonic (Alt and the marked letter press the
+// button): the caption's own "&" marker, else one before its first letter
+// or digit.
+QString WithMnemonic(const QString& strCaption);
+
 // The control id a table row gave a widget (0 for others).
 int ControlId(const QWidget* pWidget);

@@ -6,6 +6,7 @@
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
 #include "Dialogs/Common/ColorButton.h"
+#include "Dialogs/Common/ControlTableBuilder.h"
 #include "Dialogs/Common/FileDialogs.h"
 #include "Dialogs/Common/FileDlg2.h"
 #include "Dialogs/Common/ListCtrlEx.h"
@@ -38,6 +39,9 @@ CEntryDlg::CEntryDlg(QWidget* pParent, IEntryDlgCommands* pCommands) : CResizabl
     // and comes round to it after the last.
     m_pList->SetKeyboardEditing(true);
     m_pList->setFocus();
+    // The grid keeps Return for its cells, so OK has a mnemonic: Alt and its
+    // first letter end the dialog from anywhere in it.
+    if (auto* pOk = Controls().ItemAs<QAbstractButton>(IDC_ENT_OK)) pOk->setText(WithMnemonic(pOk->text()));
     m_pLogic = std::make_unique<CEntryDlgLogic>(*m_pList, *this);
     m_pLogic->SetCommands(pCommands);
 

@@ -1,4 +1,5 @@
-// The program's own forms of the seams its windows reach: the user prompt,
+// The program's own forms of the seams its windows reach: the program's
+// start (opened once the main window stands), the user prompt,
 // the wait for other programs, the history file chooser and viewer, list
 // printing, the clipboard, the race formats' option dialogs, the result
 // dialog with its statistics window, web page and logon prompt, the
@@ -9,6 +10,7 @@
 // the race director does.
 #pragma once
 
+#include "CoreCode/Foundation/ProgramStart.h"
 #include "Dialogs/Common/QtClipboard.h"
 #include "Dialogs/Common/QtListPrinting.h"
 #include "Dialogs/Common/QtWaitPump.h"
@@ -44,6 +46,7 @@ public:
     CQtMainDlgServices& MainDlgServices() { return m_services; }
 
 private:
+    CProgramStartLatch m_programStart;
     CQtUserPrompt m_prompt;
     CQtWaitPump m_pump;
     CQtHistoryFileServices m_historyServices;
@@ -60,6 +63,7 @@ private:
 
     // The forms above behind their seams, for this object's lifetime (taken
     // out in reverse order as the members end).
+    CScopedService<CProgramStartSeam> m_programStartInstalled{&m_programStart};
     CScopedService<CUserPromptSeam> m_promptInstalled{&m_prompt};
     CScopedService<CWaitPumpSeam> m_pumpInstalled{&m_pump};
     CScopedService<CHistoryFileServicesSeam> m_historyServicesInstalled{&m_historyServices};

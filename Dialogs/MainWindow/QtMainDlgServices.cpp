@@ -2,6 +2,7 @@
 
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/TraceLog.h"
+#include "Dialogs/Common/FirstEventWatch.h"
 #include "Dialogs/RaceDay/CheckPointDlg.h"
 #include "Dialogs/RaceDay/ResetDlg.h"
 #include "Dialogs/RaceDay/TimeSellerDlg.h"
@@ -9,12 +10,7 @@
 #include "Dialogs/RaceDay/ZoneCorrectionDlg.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
 #include <QWindow>
-
-#include <functional>
-#include <utility>
 
 CQtMainDlgServices::~CQtMainDlgServices() { CloseScoreBoard(); }
 
@@ -25,6 +21,9 @@ void CQtMainDlgServices::CreateScoreBoard()
     CScoreBoardDlgLogic* pLogic = GetScoreBoard();
     if (!pLogic || m_pDlg) return;
     m_pDlg = std::make_unique<CScoreBoardDlg>(*pLogic, m_pOpener);
+    // Shown by its placement, it stands beside the main window without
+    // taking the keys from it: the director's Return stays the main window's.
+    m_pDlg->setAttribute(Qt::WA_ShowWithoutActivating);
     // The scoreboard is the main window's own window: in front of it, from
     // the start on. Not its child: this object ends the scoreboard.
     if (m_pOwner) {
@@ -38,41 +37,13 @@ void CQtMainDlgServices::CreateScoreBoard()
     m_pDlg->UpdateAllScoreBoardHeadings();
 }
 
-namespace {
-// Runs the work once, when the watched window is first painted (it is on
-// the screen then, managed by the window manager).
-class CFirstPaintWatch : public QObject
-{
-public:
-    CFirstPaintWatch(QWidget* pWatched, std::function<void()> fnWork)
-        : QObject(pWatched), m_fnWork(std::move(fnWork))
-    {
-        pWatched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* pObject, QEvent* pEvent) override
-    {
-        if (pEvent->type() == QEvent::Paint) {
-            pObject->removeEventFilter(this);
-            QTimer::singleShot(0, parent(), m_fnWork);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_fnWork;
-};
-}  // namespace
-
 void CQtMainDlgServices::WatchOwnerShown()
 {
     // The window manager reads whose window the scoreboard is when it maps
     // it; at the start the main window is not on the screen yet then. Once it
     // is, a scoreboard shown by its placement is mapped again, so that the
     // window manager keeps it in front of the main window.
-    new CFirstPaintWatch(m_pOwner, [this] {
+    new CFirstEventWatch(m_pOwner, QEvent::Paint, [this] {
         if (!m_pDlg || !m_pDlg->isVisible() || m_pDlg->isMinimized()) return;
         const QRect rc = m_pDlg->geometry();
         m_pDlg->hide();

@@ -74,6 +74,8 @@ void CSetupDlg::Connect()
     onClick(IDC_RS_CHALLENGE, [p] { p->OnBnClickedCheckChallengeMode(); });
     onClick(IDC_RS_DRIVEHOME, [p] { p->OnBnClickedCheckDriveHome(); });
     // The up arrow steps by -1 as the spin notification has it, so it adds.
+    // A spin field is one Tab stop: the arrows take no focus (the keyboard
+    // types the value).
     const std::pair<int, void (CSetupDlgLogic::*)(int)> spins[] = {
         {IDC_RS_MAXROUND_SPIN, &CSetupDlgLogic::OnSpinMaxRound},
         {IDC_RS_ROUND_SPIN, &CSetupDlgLogic::OnSpinRoundNumber},
@@ -85,6 +87,8 @@ void CSetupDlg::Connect()
         auto fnSpin = pfn;
         onClick(nId, [p, fnSpin] { (p->*fnSpin)(-1); });
         onClick(nId + 1, [p, fnSpin] { (p->*fnSpin)(1); });
+        for (int nArrow : {nId, nId + 1})
+            if (QWidget* pArrow = GetDlgItem(nArrow)) pArrow->setFocusPolicy(Qt::NoFocus);
     }
     onClick(IDC_RS_CLASS_MPLUS, [p] { p->OnBnClickedMemoryPlusRaceClass(); });
     onClick(IDC_RS_CLASS_MMINUS, [p] { p->OnBnClickedMemoryMinusRaceClass(); });

@@ -92,7 +92,9 @@ CTrkSetupDlg::CTrkSetupDlg(QWidget* pParent, std::unique_ptr<CTrkSetupDlgLogic> 
     OnClick(IDC_TRK_HELP, [this] { m_pLogic->OnBnClickedHelp(); });
     OnClick(IDC_TRK_HELP_REMOTE, [this] { m_pLogic->OnBnClickedHelp2(); });
     OnClick(IDC_TRK_DISABLE_ROLLTIME, [this] { OnBnClickedDoNotUseRollTime(); });
-    // The spin: the up arrow adds 0.1 s, the down arrow takes it off.
+    // The spin: the up arrow adds 0.1 s, the down arrow takes it off. The
+    // field is one Tab stop: the arrows take no focus (the keyboard types
+    // the time).
     OnClick(IDC_TRK_ROLLTIME_UP, [this] { OnDeltaposSpin2(-1); });
     OnClick(IDC_TRK_ROLLTIME_DOWN, [this] { OnDeltaposSpin2(1); });
     for (auto [nId, eIcon] : {std::pair{IDC_TRK_ROLLTIME_UP, QStyle::SP_ArrowUp},
@@ -100,6 +102,7 @@ CTrkSetupDlg::CTrkSetupDlg(QWidget* pParent, std::unique_ptr<CTrkSetupDlgLogic> 
         if (auto* p = c.ItemAs<QPushButton>(nId)) {
             p->setIcon(style()->standardIcon(eIcon));
             p->setIconSize(QSize(8, 8));
+            p->setFocusPolicy(Qt::NoFocus);
         }
     }
     for (const auto& button : kRotationButtons) {

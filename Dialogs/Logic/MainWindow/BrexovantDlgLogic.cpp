@@ -2,6 +2,7 @@
 
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/ProgramStart.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UserPrompt.h"
@@ -679,6 +680,8 @@ void CBrexovantDlgLogic::CheckForNewVersion()
     const unsigned nTitleNumber = m_nTitleNumber;
     std::string strTitle = m_surface.GetWindowTitle();
     m_versionCheck = std::thread([this, pHttp, pInbox, token, nTitleNumber, strHost, strTitle = std::move(strTitle)] {
+        // Asked once the main window stands (the web library is opened then).
+        ProgramStart().WaitUntilShown([pHttp] { return pHttp->IsCancelled(); });
         std::string strBody;
         const int nStatus = pHttp->GetWebFile(strBody, strHost, "BrexovantVersion.htm");
         if (pHttp->IsCancelled()) return;
@@ -710,6 +713,7 @@ void CBrexovantDlgLogic::StopVersionCheck()
     m_bVersionCheckStopped = true;
     m_bVersionCheckAgain = false;
     if (m_pVersionHttp) m_pVersionHttp->Cancel();
+    ProgramStart().Nudge();
     if (m_versionCheck.joinable()) m_versionCheck.join();
     m_pVersionHttp.reset();
 }

@@ -3,6 +3,7 @@
 #include "CoreCode/Announcer/Announcer.h"
 
 #include "CoreCode/Announcer/Speaker.h"
+#include "CoreCode/Foundation/ProgramStart.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "LaneTestFixture.h"
 #include "Platform/PathUtil.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -334,6 +336,44 @@ TEST(Announcer, LaneNamesAndNumbersAsRecordedWords)
         pAnnouncer->WaitIdle();
         EXPECT_EQ(pSound->Played(), c.expected);
     }
+}
+
+// In the program the sound device is tried and the voice set up (their
+// libraries opened) only once the main window stands; an announcer ended
+// before that ends at once, having touched neither.
+TEST(Announcer, DeviceAndVoiceWaitForTheMainWindow)
+{
+    CProgramStartLatch programStart;
+    CScopedService<CProgramStartSeam> programStartInstalled(&programStart);
+    std::atomic<int> nVoices{0};
+    auto MakeCounting = [&](const std::shared_ptr<CFakeSound>& pSound) {
+        return std::make_unique<CAnnouncer>("/nowhere/Language/English/", pSound, [&](ISoundOutput& sound) {
+            ++nVoices;
+            return std::make_unique<CFakeSpeaker>(static_cast<CFakeSound&>(sound));
+        });
+    };
+    {
+        auto pSound = std::make_shared<CFakeSound>();
+        auto pAnnouncer = MakeCounting(pSound);
+        pAnnouncer->AddSpeech("Lane one");
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(pSound->Silences(), 0) << "the device is not tried before the window stands";
+        EXPECT_EQ(nVoices.load(), 0) << "nor the voice set up";
+        programStart.MarkShown();
+        EXPECT_TRUE(WaitUntil([&] { return pSound->Silences() == 1 && nVoices.load() == 1; }, 5000));
+        pAnnouncer->WaitIdle();
+        EXPECT_EQ(pSound->Played(), std::vector<std::string>{"say Lane one"}) << "what was queued meanwhile";
+    }
+    CProgramStartLatch closed;
+    CScopedService<CProgramStartSeam> closedInstalled(&closed);
+    auto pSound = std::make_shared<CFakeSound>();
+    auto pAnnouncer = MakeCounting(pSound);
+    std::this_thread::sleep_for(100ms);
+    const auto t0 = std::chrono::steady_clock::now();
+    pAnnouncer.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s) << "both threads ended without the window";
+    EXPECT_EQ(pSound->Silences(), 0);
+    EXPECT_EQ(nVoices.load(), 1);
 }
 
 // A sound device that cannot play is told to the race director once, in a

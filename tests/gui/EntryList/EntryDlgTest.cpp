@@ -18,6 +18,7 @@
 #include "FormatFakes.h"
 #include "Include/LargeField.h"
 #include "MainTickFakes.h"
+#include "TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -362,6 +363,33 @@ TEST_F(EntryDlgTest, TabLeavesTheGridAtItsEnds)
     QTest::keyClick(pPrevious, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), pList);
     EXPECT_EQ(pList->currentIndex(), pModel->index(3, 1));
+}
+
+// The grid keeps Return and Tab for its cells, so OK has a mnemonic: Alt and
+// the first letter of its caption press it from the grid, without Tab
+// round the dialog.
+TEST_F(EntryDlgTest, OkIsPressedFromTheGridByItsMnemonic)
+{
+    CEntryList::GetInstance()->SetCount(1, true);
+    CEntryList::GetInstance()->SetDriver(0, "Carla");
+    UseFormat(*m_bed.m_pEngine, {1, 1, false, false, true});
+    CEntryDlg dlg;
+    dlg.Setup();
+    dlg.OnInitDialog();
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto* pOk = dlg.Controls().ItemAs<QAbstractButton>(IDC_ENT_OK);
+    EXPECT_EQ(pOk->text(), "&OK");
+    int nPressed = 0;
+    QObject::connect(pOk, &QAbstractButton::clicked, [&] { ++nPressed; });
+    CListCtrlEx* pList = dlg.List();
+    pList->setFocus();
+    pList->setCurrentIndex(pList->model()->index(0, 1));
+    QTest::keyClick(pList, Qt::Key_O, Qt::AltModifier);
+    // The button shows itself pressed for a moment, then clicks.
+    EXPECT_TRUE(WaitUntil([&] { return nPressed == 1; }, 5000, [] { QTest::qWait(5); }));
+    dlg.reject();
 }
 
 TEST_F(EntryDlgTest, EntryDialogOpenFlagWhileTheDialogRuns)

@@ -32,8 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace SetupDlgTests {
 
@@ -211,6 +214,45 @@ TEST_F(SetupDlgTest, SpinArrowsAndOkThroughTheWindow)
     EXPECT_EQ(g_pSettings->Heat.Get(), 2);
     EXPECT_EQ(g_pSettings->Event.Get(), "Club night");
     EXPECT_EQ(g_pSettings->RaceType.Get(), "Named practice");
+}
+
+// Tab goes round the dialog with one stop for each spin field: its arrows
+// take no focus (the mouse still steps them), so the stint time is reached
+// without passing eight arrows on the way.
+TEST_F(SetupDlgTest, EverySpinFieldIsOneTabStop)
+{
+    CSetupDlg& dlg = Open();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    // From where the dialog opens, as the director meets it.
+    QWidget* pFirst = QApplication::focusWidget();
+    ASSERT_NE(pFirst, nullptr);
+    std::vector<int> visited;
+    int nTabsToStintTime = -1;
+    for (int nTabs = 1; nTabs < 100; ++nTabs) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* pFocus = QApplication::focusWidget();
+        ASSERT_NE(pFocus, nullptr);
+        if (pFocus == pFirst) break;
+        visited.push_back(pFocus->property("bxId").toInt());
+        if (pFocus == Item<QWidget>(IDC_RS_STINTTIME) && nTabsToStintTime < 0) nTabsToStintTime = nTabs;
+    }
+    const std::pair<int, int> spins[] = {{IDC_RS_ROUND, IDC_RS_ROUND_SPIN},
+                                         {IDC_RS_MAXROUND, IDC_RS_MAXROUND_SPIN},
+                                         {IDC_RS_HEAT, IDC_RS_HEAT_SPIN},
+                                         {IDC_RS_STINT, IDC_RS_STINT_SPIN},
+                                         {IDC_RS_MINLAPTIME, IDC_RS_MINLAPTIME_SPIN}};
+    for (const auto& [nEdit, nUp] : spins) {
+        SCOPED_TRACE(nEdit);
+        EXPECT_EQ(std::count(visited.begin(), visited.end(), nEdit), 1) << "the field is a Tab stop";
+        EXPECT_EQ(std::count(visited.begin(), visited.end(), nUp), 0) << "its up arrow is none";
+        EXPECT_EQ(std::count(visited.begin(), visited.end(), nUp + 1), 0) << "its down arrow is none";
+        EXPECT_EQ(Item<QWidget>(nUp)->focusPolicy(), Qt::NoFocus);
+    }
+    // Class and its two memory buttons, result set and its two, event,
+    // round, max round, heat, stint: the stint time is next (20 Tabs when
+    // each arrow was a stop).
+    EXPECT_EQ(nTabsToStintTime, 12);
 }
 
 // ---- a race setup received from a linked copy, through the main window

@@ -140,6 +140,25 @@ TEST_F(TrkSetupDlgTest, FiveLanesShowFiveRowsAndThreeLanesNoHalfTrack)
     dlg.reject();
 }
 
+// The roll time is one Tab stop: its arrows take no focus, Tab goes on to
+// the check beside them.
+TEST_F(TrkSetupDlgTest, RollTimeSpinIsOneTabStop)
+{
+    Settings("NumberOfLanes=4\r\n");
+    CTrkSetupDlg dlg;
+    dlg.InitOnce();
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QWidget* pRollTime = dlg.GetDlgItem(IDC_TRK_ROLLTIME);
+    pRollTime->setFocus();
+    QTest::keyClick(pRollTime, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.GetDlgItem(IDC_TRK_DISABLE_ROLLTIME));
+    for (int nId : {IDC_TRK_ROLLTIME_UP, IDC_TRK_ROLLTIME_DOWN})
+        EXPECT_EQ(dlg.GetDlgItem(nId)->focusPolicy(), Qt::NoFocus) << nId;
+    dlg.reject();
+}
+
 TEST_F(TrkSetupDlgTest, LaneSamplesShowTheLaneColours)
 {
     Settings("LaneColor2=Custom\r\nLaneColorRef2=3368601\r\n");
