@@ -45,8 +45,9 @@ private:
 };
 
 CQueuedRecv::CQueuedRecv(int nSocket_, CQueue* pTarget_, ELinkSide eSide, std::int32_t nOrigin,
-                         const structQueueShare& share)
-    : nSocket(nSocket_), pTarget(pTarget_ ? pTarget_ : this), m_eSide(eSide), m_nOrigin(nOrigin), m_share(share)
+                         const structQueueShare& share, bool bSignedOnAlready)
+    : nSocket(nSocket_), bSignedOn(bSignedOnAlready), pTarget(pTarget_ ? pTarget_ : this), m_eSide(eSide),
+      m_nOrigin(nOrigin), m_share(share)
 {
     m_thread = std::thread(ReceiveThread, this);
 }

@@ -8,8 +8,10 @@
 
 #include <string>
 
-CQueuedSend::CQueuedSend(int nSocket_, ELinkSide eSide, std::int32_t nOrigin, const structQueueShare& share)
-    : nSocket(nSocket_), bSignedOn(eSide == ELinkSide::eClientSide), m_nOrigin(nOrigin), m_share(share)
+CQueuedSend::CQueuedSend(int nSocket_, ELinkSide eSide, std::int32_t nOrigin, const structQueueShare& share,
+                         bool bSignedOnAlready)
+    : nSocket(nSocket_), bSignedOn(bSignedOnAlready || eSide == ELinkSide::eClientSide), m_nOrigin(nOrigin),
+      m_share(share)
 {
     m_thread = std::thread(SendThread, this);
 }
