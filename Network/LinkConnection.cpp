@@ -17,6 +17,8 @@ std::int32_t NowStamp()
 }
 }  // namespace
 
+std::string LinkLogKeyOfTrack(const std::string& strClientName) { return "track " + strClientName; }
+
 CLinkConnection::CLinkConnection(int nSocket_, CQueue* pTarget, ELinkSide eSide_, const structQueueShare& share,
                                  std::string strPeerAddress_)
     : nSocket(nSocket_), nOrigin(NextLinkOriginId()), eSide(eSide_), strPeerAddress(std::move(strPeerAddress_)),
@@ -78,7 +80,10 @@ bool CLinkConnection::IsSilentStranger() const
 
 void CLinkConnection::SetSignedOn()
 {
-    if (eSide == ELinkSide::eServerSide && !strPeerAddress.empty()) LinkLog().SetOriginAddress(nOrigin, std::string());
+    // From now on its repeated lines are summed under its name, also across
+    // the connections it makes again.
+    if (eSide == ELinkSide::eServerSide && !strPeerAddress.empty())
+        LinkLog().SetOriginAddress(nOrigin, LinkLogKeyOfTrack(strClientName));
     bSignedOn = true;
     if (pSignOnWait) {
         // Its threads begin with the stream at the next message, signed on.

@@ -95,3 +95,7 @@ private:
     CQueue* const m_pTarget;
     const structQueueShare m_share;
 };
+
+// The key a signed-on track's repeated link-log lines are summed under, as
+// a stranger's are under its address.
+std::string LinkLogKeyOfTrack(const std::string& strClientName);

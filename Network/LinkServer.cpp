@@ -664,19 +664,23 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     pConn->strPassword = signOn.strPassword;
     pConn->strClientName = signOn.strClientName;
     pConn->SetSignedOn();
-    Log(Prefix() + FormatLogLine("Client signed on: (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()), 1);
-    Log("", 1);
+    // A track that signs on again and again is summed by its name.
+    if (LogConnection(
+            *pConn, "Client signed on",
+            Prefix() + FormatLogLine("Client signed on: (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()), 1))
+        Log("", 1);
     pConn->pSendQueue->Push(pMessage, nLength);
 }
 
 bool CLinkServer::LogConnection(const CLinkConnection& conn, const std::string& strKind, const std::string& strText,
                                 int nLevel)
 {
-    if (conn.bSignedOn || conn.strPeerAddress.empty()) {
+    if (conn.strPeerAddress.empty()) {
         Log(strText, nLevel);
         return true;
     }
-    return LinkLog().AddFromAddress(conn.strPeerAddress, strKind, strText, nLevel);
+    return LinkLog().AddFromAddress(conn.bSignedOn ? LinkLogKeyOfTrack(conn.strClientName) : conn.strPeerAddress,
+                                    strKind, strText, nLevel);
 }
 
 std::vector<std::unique_ptr<CLinkConnection>> CLinkServer::RemoveConnectionsWhere(

@@ -151,7 +151,7 @@ private:
     // Ends the closing thread once it has closed what it was handed.
     void StopClosingThread();
     // A line about a connection: summed by its address while it has not
-    // signed on (true when written now).
+    // signed on, by its client name once it has (true when written now).
     bool LogConnection(const CLinkConnection& conn, const std::string& strKind, const std::string& strText, int nLevel);
     // Takes the dead connections out of the list (GUI or accept thread);
     // their origins wait in m_removedOrigins.

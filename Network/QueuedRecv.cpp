@@ -111,11 +111,12 @@ void CQueuedRecv::ReceiveThread(CQueuedRecv* pQueue)
         if (eInward == ELinkInward::eOverShare) {
             // A flood: the connection ends, and what it has waiting goes with it.
             q.pTarget->DiscardFrom(q.m_nOrigin);
-            LinkLog().Add("Connection (" + std::to_string(q.m_nOrigin) +
-                              ") sent more than its share of the link "
-                              "queue (" +
-                              LinkShareText(q.m_share) + " waiting) - the connection ends",
-                          1);
+            // A peer may do it again on every connection it makes: summed up.
+            LinkLog().AddRepeated(q.m_nOrigin, "sent more than its share",
+                                  "Connection (" + std::to_string(q.m_nOrigin) +
+                                      ") sent more than its share of the link queue (" + LinkShareText(q.m_share) +
+                                      " waiting) - the connection ends",
+                                  1);
             break;
         }
         // One sign-on, then nothing more until the server has answered it.

@@ -46,9 +46,10 @@ bool CQueuedSend::Push(const void* pData, std::uint32_t nLength)
         // The peer does not read: its connection ends (the shut-down also
         // releases a send that waits for it).
         if (!m_bOverShare.exchange(true)) {
-            LinkLog().Add("Connection (" + std::to_string(m_nOrigin) + ") does not read what is sent to it (" +
-                              LinkShareText(m_share) + " waiting) - the connection ends",
-                          1);
+            LinkLog().AddRepeated(m_nOrigin, "does not read",
+                                  "Connection (" + std::to_string(m_nOrigin) + ") does not read what is sent to it (" +
+                                      LinkShareText(m_share) + " waiting) - the connection ends",
+                                  1);
             Clear();
             SignalStop();
             ShutdownSocket(nSocket);

@@ -721,6 +721,54 @@ TEST_F(LinkServerTest, StartIsGrantedAsSoonAsTheConnectionHoldingItUpLeavesTheLi
     }
 }
 
+// A signed-on track that floods the link and signs on again each time it
+// is dropped: its lines are summed under its name, as a stranger's are
+// under its address, whichever connection they come from.
+TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
+{
+    CLinkLog log;
+    log.SetStampSource([] { return 5000u; });
+    CScopedService<CLinkLogSeam> logInstalled(&log);
+    m_runtime.bServer = false;  // the ring only, no file
+    StartServer();
+    const int nPort = m_server->GetListenPort();
+    const Bytes burst = [] {
+        Bytes bytes;
+        const Bytes chat = EncodeChatMessage("flood");
+        for (size_t i = 0; i < kLinkQueueShare.nMessages + 100; ++i)
+            bytes.insert(bytes.end(), chat.begin(), chat.end());
+        return bytes;
+    }();
+    for (int nRound = 0; nRound < 6; ++nRound) {
+        SCOPED_TRACE(nRound);
+        CRawPeer flooder(nPort);
+        ASSERT_TRUE(flooder.Send(EncodeSignOn(eCMD_SIGNON, "secret", "Flooder", "1.01")));
+        Bytes answer;
+        ASSERT_TRUE(PumpUntil([&] { return !(answer = flooder.Read(20)).empty(); }));
+        ASSERT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+        // Nothing is handled meanwhile: it goes over its share and is dropped.
+        flooder.Send(burst);
+        EXPECT_TRUE(flooder.WaitClosed());
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                m_server->Housekeeping();
+                return m_server->GetConnectionCount() == 0;
+            },
+            3000));
+    }
+    m_server->Stop();
+    const std::string strLines = log.GetLastLines(50);
+    auto count = [&](const std::string& strPart) {
+        int n = 0;
+        for (size_t nAt = strLines.find(strPart); nAt != std::string::npos; nAt = strLines.find(strPart, nAt + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Client signed on: ("), 1) << strLines;
+    EXPECT_EQ(count("sent more than its share"), 1) << strLines;
+    EXPECT_EQ(count("Dead connection is being removed."), 1) << strLines;
+    EXPECT_EQ(count("Accepting new CLIENT ("), 1) << strLines;
+}
+
 TEST_F(LinkServerTest, PingsAfterSilenceAndReportsStoppedResponding)
 {
     StartServer();
