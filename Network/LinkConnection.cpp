@@ -17,9 +17,12 @@ std::int32_t NowStamp()
 }
 }  // namespace
 
+std::string LinkLogKeyOfTrack(const std::string& strClientName) { return "track " + strClientName; }
+
 CLinkConnection::CLinkConnection(int nSocket_, CQueue* pTarget, ELinkSide eSide_, const structQueueShare& share,
                                  std::string strPeerAddress_)
-    : nSocket(nSocket_), nOrigin(NextLinkOriginId()), eSide(eSide_), strPeerAddress(std::move(strPeerAddress_))
+    : nSocket(nSocket_), nOrigin(NextLinkOriginId()), eSide(eSide_), strPeerAddress(std::move(strPeerAddress_)),
+      m_pTarget(pTarget), m_share(share)
 {
     TRACE_ENTER();
     // Before the receive thread can write a line.
@@ -31,18 +34,44 @@ CLinkConnection::CLinkConnection(int nSocket_, CQueue* pTarget, ELinkSide eSide_
     pSendQueue = std::make_unique<CQueuedSend>(nSocket, eSide, nOrigin);
 }
 
+CLinkConnection::CLinkConnection(int nSocket_, CQueue* pTarget, std::string strPeerAddress_,
+                                 const structAwaitSignOn& await)
+    : nSocket(nSocket_), nOrigin(NextLinkOriginId()), eSide(ELinkSide::eServerSide),
+      strPeerAddress(std::move(strPeerAddress_)), m_pTarget(pTarget), m_share(kLinkQueueShare)
+{
+    TRACE_ENTER();
+    if (!strPeerAddress.empty()) LinkLog().SetOriginAddress(nOrigin, strPeerAddress);
+    nPingSentAt = NowStamp();
+    nLastReceivedAt = nPingSentAt;
+    pSignOnWait = std::make_unique<CSignOnWait>(nSocket, nOrigin, *await.pKeptBytes, await.nMostKept);
+}
+
 CLinkConnection::~CLinkConnection()
 {
     TRACE_ENTER();
     pRecvQueue.reset();
     pSendQueue.reset();
+    pSignOnWait.reset();
     CloseSocket(nSocket);
     if (eSide == ELinkSide::eServerSide && !strPeerAddress.empty()) LinkLog().SetOriginAddress(nOrigin, std::string());
 }
 
+bool CLinkConnection::IsAlive() const
+{
+    if (pSignOnWait) return pSignOnWait->GetState() != CSignOnWait::EState::eEnded;
+    return pRecvQueue->bAlive.load() && pSendQueue->bAlive.load();
+}
+
+bool CLinkConnection::HasSignOnWaiting() const
+{
+    if (pSignOnWait) return pSignOnWait->GetState() == CSignOnWait::EState::eSignOnRead;
+    return pRecvQueue && pRecvQueue->IsAwaitingSignOnAnswer();
+}
+
 bool CLinkConnection::IsSilentStranger() const
 {
-    if (bSignedOn || nRemoveAt != 0 || !IsAlive() || pRecvQueue->HasReadSignOn()) return false;
+    if (bSignedOn || nRemoveAt != 0 || !IsAlive()) return false;
+    if (pSignOnWait ? pSignOnWait->HasReadAnything() : pRecvQueue->HasReadSignOn()) return false;
     // The peer's first bytes may have arrived without the receive thread
     // having read them yet.
     char c = 0;
@@ -51,14 +80,28 @@ bool CLinkConnection::IsSilentStranger() const
 
 void CLinkConnection::SetSignedOn()
 {
-    if (eSide == ELinkSide::eServerSide && !strPeerAddress.empty()) LinkLog().SetOriginAddress(nOrigin, std::string());
+    // From now on its repeated lines are summed under its name, also across
+    // the connections it makes again.
+    if (eSide == ELinkSide::eServerSide && !strPeerAddress.empty())
+        LinkLog().SetOriginAddress(nOrigin, LinkLogKeyOfTrack(strClientName));
     bSignedOn = true;
+    if (pSignOnWait) {
+        // Its threads begin with the stream at the next message, signed on.
+        pSignOnWait.reset();
+        pRecvQueue = std::make_unique<CQueuedRecv>(nSocket, m_pTarget, eSide, nOrigin, m_share, true);
+        pSendQueue = std::make_unique<CQueuedSend>(nSocket, eSide, nOrigin, kLinkSendShare, true);
+        return;
+    }
     pSendQueue->bSignedOn.store(true);
     pRecvQueue->AcceptSignOn();
 }
 
 void CLinkConnection::Refuse(const std::uint8_t* pAnswer, std::uint32_t nLength)
 {
+    if (pSignOnWait) {
+        pSignOnWait->SetAnswer(pAnswer, nLength);
+        return;
+    }
     pSendQueue->PushLast(pAnswer, nLength);
     pRecvQueue->RefuseSignOn();
 }

@@ -60,22 +60,26 @@ bool CheckLinkMessage(const std::uint8_t* pMessage, std::uint32_t nLength)
     }
 }
 
+bool IsLinkFrameLength(std::int32_t nLength, std::int32_t nOrigin)
+{
+    if (nLength >= structLinkMessage::eHeaderSize && nLength <= structLinkMessage::eMaxLength) return true;
+    // A line that says why (the rest of the stream cannot be framed); once
+    // per connection, but a peer may connect without end: summed up.
+    LinkLog().AddRepeated(nOrigin, "Link message rejected: length",
+                          "Link message rejected: length " + std::to_string(nLength) +
+                              " outside 12..65536 on connection (" + std::to_string(nOrigin) +
+                              ") - the connection ends",
+                          1);
+    return false;
+}
+
 std::uint32_t ReadLinkFrame(ILinkByteSource& source, std::uint8_t* pBuffer, std::int32_t nOrigin)
 {
     // 1. The length, however many pieces its 4 bytes come in.
     if (!source.ReadExact(pBuffer, 4)) return 0;
-    // 2. A length no message of the link has ends the connection, with a
-    // line that says why (the rest of the stream cannot be framed).
+    // 2. A length no message of the link has ends the connection.
     const std::int32_t nLength = ReadInt32LE(pBuffer);
-    if (nLength < structLinkMessage::eHeaderSize || nLength > structLinkMessage::eMaxLength) {
-        // Once per connection, but a peer may connect without end: summed up.
-        LinkLog().AddRepeated(nOrigin, "Link message rejected: length",
-                              "Link message rejected: length " + std::to_string(nLength) +
-                                  " outside 12..65536 on connection (" + std::to_string(nOrigin) +
-                                  ") - the connection ends",
-                              1);
-        return 0;
-    }
+    if (!IsLinkFrameLength(nLength, nOrigin)) return 0;
     // 3. The rest of the message, until every byte has arrived.
     if (!source.ReadExact(pBuffer + 4, static_cast<size_t>(nLength) - 4)) return 0;
     return static_cast<std::uint32_t>(nLength);

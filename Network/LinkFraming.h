@@ -51,6 +51,10 @@ public:
     virtual bool ReadExact(std::uint8_t* pBuffer, size_t nBytes) = 0;
 };
 
+// A message's length field lies within 12..65536; when it does not, the
+// connection nOrigin ends, and the link log is told why.
+bool IsLinkFrameLength(std::int32_t nLength, std::int32_t nOrigin);
+
 // Reads the next whole message into pBuffer (eMaxLength bytes): its length,
 // or 0 when the connection ends (end of stream, an error, or a length
 // outside 12..65536). A bad length is written to the link log with the

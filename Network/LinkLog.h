@@ -6,8 +6,10 @@
 // repeat without end (a trace of each relayed message, a rejected message)
 // are summed up: the first of each second is written, and when the second is
 // over one line with the count of the rest. Lines about connections that have
-// not signed on are summed across connections, by peer address and kind: the
-// first is written, the rest counted over a window that starts at 1 s and
+// not signed on are summed across connections, by peer address and kind, and
+// those of a signed-on track by its client name and kind (a track that signs
+// on again is one with its earlier connections): the first is written, the
+// rest counted over a window that starts at 1 s and
 // doubles (up to a minute) while they keep coming, each window closed by one
 // line with its count; beyond 16 addresses of a kind at once, the lines of
 // further addresses are summed as one. The chat window's lines are CChatLog's

@@ -13,7 +13,10 @@
 #include "Platform/TcpSocket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,6 +55,18 @@ std::string PeerAddress(int fd)
     char szText[INET_ADDRSTRLEN] = {};
     return ::inet_ntop(AF_INET, &peer.sin_addr, szText, sizeof szText) ? szText : std::string();
 }
+
+// How many connections may wait for their sign-on: at most half the
+// descriptors the process may open, so the rest of the program keeps its own.
+size_t MaxWaitingForDescriptors(size_t nMost)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return nMost;
+    return std::max<size_t>(1, std::min<size_t>(nMost, static_cast<size_t>(limit.rlim_cur / 2)));
+}
+
+// The epoll key of the listening socket (origin ids start at 1).
+constexpr std::uint64_t kListenKey = 0;
 
 std::string ComputerName()
 {
@@ -129,6 +144,7 @@ bool CLinkServer::Start(CQueue* pQueue, const std::string& strUser, const std::s
         std::lock_guard<std::recursive_mutex> lock(csConnections);
         m_bStopRequested = false;
     }
+    if (!m_bMaxWaitingSet) m_nMaxWaiting = MaxWaitingForDescriptors(eMaxWaitingForSignOn);
     // 3. The accept thread does the rest.
     {
         std::lock_guard<std::mutex> lock(m_closingLock);
@@ -151,57 +167,49 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
         s.Log(s.Prefix() + FormatLogLine("Cannot listen for connections on port %d: %s.", nPort, strReason.c_str()), 1);
         return;
     }
+    // One wait for the listening socket and every connection that awaits its
+    // sign-on; the listening socket never blocks the thread.
+    const int fdEpoll = ::epoll_create1(EPOLL_CLOEXEC);
+    ::fcntl(fdListen, F_SETFL, ::fcntl(fdListen, F_GETFL) | O_NONBLOCK);
+    epoll_event listen{};
+    listen.events = EPOLLIN;
+    listen.data.u64 = kListenKey;
+    if (fdEpoll < 0 || ::epoll_ctl(fdEpoll, EPOLL_CTL_ADD, fdListen, &listen) != 0) {
+        const std::string strReason = std::error_code(errno, std::generic_category()).message();
+        s.Log(s.Prefix() + FormatLogLine("Cannot wait for connections on port %d: %s.", nPort, strReason.c_str()), 1);
+        if (fdEpoll >= 0) ::close(fdEpoll);
+        CloseSocket(fdListen);
+        return;
+    }
     {
         // A stop that came before the listen ends the thread here.
         std::lock_guard<std::recursive_mutex> lock(s.csConnections);
         if (s.m_bStopRequested) {
+            ::close(fdEpoll);
             CloseSocket(fdListen);
             return;
         }
         s.nListenSocket.store(fdListen);
         s.m_nListenPort.store(LocalPort(fdListen));
+        s.m_fdEpoll = fdEpoll;
     }
     // 3. Ready.
     s.bRunning.store(true);
     s.Log(s.Prefix() + FormatLogLine("(%d - %s) - Ready for connections.", 0, s.strUserName.c_str()), 1);
     s.Log("", 1);
 
-    // 4. Accept until a stop is requested.
-    for (;;) {
-        {
-            std::lock_guard<std::recursive_mutex> lock(s.csConnections);
-            if (s.m_bStopRequested) break;
+    // 4. Accept, and read the sign-ons, until a stop is requested.
+    std::vector<epoll_event> events(256);
+    for (bool bGoOn = true; bGoOn;) {
+        const int nEvents = ::epoll_wait(fdEpoll, events.data(), static_cast<int>(events.size()), -1);
+        if (nEvents < 0 && errno != EINTR) break;
+        bool bListen = false, bEnded = false;
+        for (int i = 0; i < nEvents; ++i) {
+            if (events[i].data.u64 == kListenKey) bListen = true;
+            else if (s.ServeWaiting(static_cast<std::int32_t>(events[i].data.u64))) bEnded = true;
         }
-        const int fd = AcceptTcp(fdListen);
-        if (fd < 0) {
-            {
-                std::lock_guard<std::recursive_mutex> lock(s.csConnections);
-                if (s.m_bStopRequested) break;
-            }
-            // A passing shortage (descriptors, an aborted handshake): try again shortly.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
-        }
-        const std::string strAddress = PeerAddress(fd);
-        std::unique_ptr<CLinkConnection> pGone;
-        std::string strWhy;
-        bool bRefused = false;
-        {
-            std::lock_guard<std::recursive_mutex> lock(s.csConnections);
-            if (s.m_bStopRequested) {
-                CloseSocket(fd);
-                break;
-            }
-            if (!s.MakeRoomFor(strAddress, pGone, strWhy)) {
-                // Refused before any thread is made for it.
-                CloseSocket(fd);
-                bRefused = true;
-            } else {
-                s.AddConnection(fd, strAddress);
-            }
-        }
-        if (pGone) s.Retire(std::move(pGone));
-        if (bRefused) LinkLog().AddFromAddress(strAddress, "refused", s.Prefix() + strWhy, 1);
+        if (bEnded) s.RemoveDeadConnections();
+        if (bListen) bGoOn = s.AcceptWaiting(fdListen);
     }
 
     // 5. Close every connection.
@@ -212,27 +220,101 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
             std::unique_ptr<CLinkConnection> pConn = std::move(s.connections.front().pConnection);
             s.connections.erase(s.connections.begin());
             s.Log(s.Prefix() + FormatLogLine("Connection (%d - %s) is being closed.", pConn->nOrigin,
-                                      pConn->strClientName.c_str()),
+                                             pConn->strClientName.c_str()),
                   1);
         }
         s.nListenSocket.store(-1);
         s.m_nListenPort.store(0);
+        s.m_fdEpoll = -1;
     }
+    ::close(fdEpoll);
     CloseSocket(fdListen);
     // 6. No longer running.
     s.bRunning.store(false);
+}
+
+bool CLinkServer::AcceptWaiting(int fdListen)
+{
+    // A share of the backlog at a time, so the sign-ons are read between.
+    for (int nTaken = 0; nTaken < 64; ++nTaken) {
+        const int fd = AcceptTcp(fdListen);
+        if (fd < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+            {
+                std::lock_guard<std::recursive_mutex> lock(csConnections);
+                if (m_bStopRequested) return false;
+            }
+            // A passing shortage (descriptors, an aborted handshake): try again shortly.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return true;
+        }
+        const std::string strAddress = PeerAddress(fd);
+        std::unique_ptr<CLinkConnection> pGone;
+        std::string strWhy;
+        bool bRefused = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(csConnections);
+            if (m_bStopRequested) {
+                CloseSocket(fd);
+                return false;
+            }
+            if (!MakeRoomFor(strAddress, pGone, strWhy)) {
+                CloseSocket(fd);
+                bRefused = true;
+            } else {
+                AddConnection(fd, strAddress);
+            }
+        }
+        if (pGone) Retire(std::move(pGone));
+        if (bRefused) LinkLog().AddFromAddress(strAddress, "refused", Prefix() + strWhy, 1);
+    }
+    return true;
+}
+
+void CLinkServer::WatchWaiting(const CLinkConnection& conn, std::uint32_t nEvents)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    if (m_fdEpoll < 0) return;
+    if (nEvents == 0) {
+        ::epoll_ctl(m_fdEpoll, EPOLL_CTL_DEL, conn.nSocket, nullptr);
+        return;
+    }
+    epoll_event event{};
+    event.events = nEvents;
+    event.data.u64 = static_cast<std::uint64_t>(conn.nOrigin);
+    if (::epoll_ctl(m_fdEpoll, EPOLL_CTL_MOD, conn.nSocket, &event) != 0)
+        ::epoll_ctl(m_fdEpoll, EPOLL_CTL_ADD, conn.nSocket, &event);
+}
+
+bool CLinkServer::ServeWaiting(std::int32_t nOrigin)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CLinkConnection* pConn = FindConnection(nOrigin);
+    // One taken out of the list meanwhile is no longer read.
+    if (!pConn || !pConn->pSignOnWait) return false;
+    CSignOnWait& wait = *pConn->pSignOnWait;
+    CSignOnWait::EState eState = wait.GetState();
+    if (eState == CSignOnWait::EState::eAnswering) eState = wait.WriteAnswer();
+    else if (eState == CSignOnWait::EState::eReading && pMasterQueue)
+        eState = wait.Read(*pMasterQueue, kLinkQueueShare);
+    // A sign-on read waits for its answer unread; an ended socket is not watched.
+    if (eState != CSignOnWait::EState::eReading && eState != CSignOnWait::EState::eAnswering) WatchWaiting(*pConn, 0);
+    return eState == CSignOnWait::EState::eEnded && pConn->nRemoveAt == 0;
 }
 
 void CLinkServer::AddConnection(int fd, const std::string& strAddress)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     structEntry entry;
-    entry.pConnection =
-        std::make_unique<CLinkConnection>(fd, pMasterQueue, ELinkSide::eServerSide, kLinkQueueShare, strAddress);
+    // It waits for its sign-on without a thread: in the list first, then
+    // watched, so its sign-on is never read before it is in the list.
+    entry.pConnection = std::make_unique<CLinkConnection>(fd, pMasterQueue, strAddress,
+                                                          structAwaitSignOn{&m_nKeptSignOnBytes, eMostKeptSignOnBytes});
     entry.nAcceptedAt = Now();
     entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
     CLinkConnection& conn = *entry.pConnection;
     connections.push_back(std::move(entry));
+    WatchWaiting(conn, EPOLLIN);
     LogConnection(conn, "Accepting new CLIENT", Prefix() + FormatLogLine("Accepting new CLIENT (%d)", conn.nOrigin),
                   1);
     RemoveDeadConnections();
@@ -242,15 +324,15 @@ bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLi
                               std::string& strWhy)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
-    int nWaiting = 0, nWaitingOfAddress = 0;
-    for (const structEntry& e : connections) {
-        if (e.pConnection->bSignedOn) continue;
-        ++nWaiting;
-        if (e.pConnection->strPeerAddress == strAddress) ++nWaitingOfAddress;
+    size_t nWaiting = 0, nSignedOn = 0;
+    for (const structEntry& e : connections) ++(e.pConnection->bSignedOn ? nSignedOn : nWaiting);
+    if (nSignedOn >= eMaxConnections) {
+        strWhy = FormatLogLine("Too many connections: a new CLIENT from %s is refused (%d connections).",
+                               strAddress.c_str(), int(eMaxConnections));
+        return false;
     }
-    const bool bAddressFull = nWaitingOfAddress >= eMaxWaitingPerAddress;
-    if (!bAddressFull && nWaiting < eMaxWaitingForSignOn && connections.size() < eMaxConnections) return true;
-    pGone = TakeWaitingPlace(strAddress, bAddressFull);
+    if (nWaiting < m_nMaxWaiting) return true;
+    pGone = TakeWaitingPlace();
     if (pGone) {
         // What it had waiting for the window goes with it.
         if (pMasterQueue) pMasterQueue->DiscardFrom(pGone->nOrigin);
@@ -260,43 +342,28 @@ bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLi
                       1);
         return true;
     }
-    if (bAddressFull)
-        strWhy = FormatLogLine("A new CLIENT from %s is refused: %d of its connections are waiting to sign on.",
-                               strAddress.c_str(), int(eMaxWaitingPerAddress));
-    else if (nWaiting == 0)
-        strWhy = FormatLogLine("Too many connections: a new CLIENT from %s is refused (%d connections).",
-                               strAddress.c_str(), int(eMaxConnections));
-    else
-        strWhy = FormatLogLine("Too many connections: a new CLIENT from %s is refused (%d connections, %d waiting "
-                               "to sign on).",
-                               strAddress.c_str(), int(connections.size()), nWaiting);
+    strWhy = FormatLogLine("Too many connections: a new CLIENT from %s is refused (%d connections, %d waiting "
+                           "to sign on).",
+                           strAddress.c_str(), int(connections.size()), int(nWaiting));
     return false;
 }
 
-std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace(const std::string& strAddress, bool bOwnAddressOnly)
+std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace()
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
-    auto take = [this](size_t i) {
-        std::unique_ptr<CLinkConnection> p = std::move(connections[i].pConnection);
-        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
-        return p;
-    };
     // 1. One already refused or gone, its answer out: the oldest.
     for (size_t i = 0; i < connections.size(); ++i) {
         const CLinkConnection& c = *connections[i].pConnection;
-        if (!c.bSignedOn && !c.IsAlive() && (!bOwnAddressOnly || c.strPeerAddress == strAddress)) return take(i);
+        if (!c.bSignedOn && !c.IsAlive()) return TakeOut(i);
     }
-    if (bOwnAddressOnly) return nullptr;
-    // 2. One that has sent nothing of a sign-on, the oldest of the address
-    // holding the most waiting connections, when that is more than the new
-    // one's address holds: a crowd makes room for a new address, never for
-    // itself.
+    // 2. The oldest that has sent nothing, of the address holding the most
+    // waiting connections: a crowd makes room for a newcomer, its own
+    // address's or another's, and a lone track beside it is the last to go.
     std::map<std::string, int> waiting;
     for (const structEntry& e : connections)
         if (!e.pConnection->bSignedOn) ++waiting[e.pConnection->strPeerAddress];
-    const int nOwn = waiting[strAddress];
     size_t nBest = connections.size();
-    int nBestCount = nOwn;
+    int nBestCount = 0;
     for (size_t i = 0; i < connections.size(); ++i) {
         const CLinkConnection& c = *connections[i].pConnection;
         const int nCount = waiting[c.strPeerAddress];
@@ -305,8 +372,19 @@ std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace(const std::string
             nBestCount = nCount;
         }
     }
-    if (nBest < connections.size()) return take(nBest);
+    if (nBest < connections.size()) return TakeOut(nBest);
     return nullptr;
+}
+
+std::unique_ptr<CLinkConnection> CLinkServer::TakeOut(size_t i)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    std::unique_ptr<CLinkConnection> pConn = std::move(connections[i].pConnection);
+    connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+    if (pConn->pSignOnWait) WatchWaiting(*pConn, 0);
+    // The list changed: the next grant check looks at it again.
+    bChanged = true;
+    return pConn;
 }
 
 void CLinkServer::Retire(std::unique_ptr<CLinkConnection> pConn)
@@ -450,14 +528,12 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
     const bool bClientStartOrReset = header.nOrigin != 0 && header.eCmd == eCMD_CSTRING &&
                                      (nSubCommand == eREMOTE_COMMAND_START || nSubCommand == eREMOTE_COMMAND_RESET_ALL);
 
-    // 6. Each alive connection: the arrival's own business, or the relay.
-    // A sign-on may remove other connections, so the walk goes by origin.
-    std::vector<std::int32_t> origins;
-    for (structEntry& e : connections) origins.push_back(e.pConnection->nOrigin);
-    for (std::int32_t nConnOrigin : origins) {
-        CLinkConnection* pConn = FindConnection(nConnOrigin);
-        if (!pConn || !pConn->IsAlive()) continue;
-        if (!RelayReachesConnection(header.nOrigin, pConn->nOrigin)) {
+    // 6. The arrival's own business with its connection (a sign-on may
+    // remove other connections, or this one), then the relay to every other
+    // alive connection that has signed on (one that has not would drop it).
+    if (header.nOrigin != 0) {
+        CLinkConnection* pConn = FindConnection(header.nOrigin);
+        if (pConn && pConn->IsAlive()) {
             pConn->nLastReceivedAt = static_cast<std::int32_t>(Now());
             switch (header.eCmd) {
             case eCMD_SIGNON:
@@ -491,8 +567,13 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
             default:
                 break;
             }
-        } else if (eRelay == ELinkRelay::eRelayed && !bClientStartOrReset) {
-            pConn->pSendQueue->Push(pBytes, nBytes);
+        }
+    }
+    if (eRelay == ELinkRelay::eRelayed && !bClientStartOrReset) {
+        for (structEntry& e : connections) {
+            CLinkConnection* pConn = e.pConnection.get();
+            if (RelayReachesConnection(header.nOrigin, pConn->nOrigin) && pConn->pSendQueue && pConn->IsAlive())
+                pConn->pSendQueue->Push(pBytes, nBytes);
         }
     }
     // 7. The grant check.
@@ -514,7 +595,7 @@ void CLinkServer::GrantCheck(std::int32_t nOrigin)
     const std::vector<std::uint8_t> granted = EncodeBareCommand(eCMD_SYNC_GRANTED);
     for (structEntry& e : connections) {
         CLinkConnection* pConn = e.pConnection.get();
-        pConn->pSendQueue->Push(granted.data(), static_cast<std::uint32_t>(granted.size()));
+        if (pConn->pSendQueue) pConn->pSendQueue->Push(granted.data(), static_cast<std::uint32_t>(granted.size()));
         pConn->bSyncReady = false;
         Log(Prefix() + FormatLogLine("ServerSync(%d - %s): Sending *Granted* to everybody", pConn->nOrigin,
                               pConn->strClientName.c_str()),
@@ -551,8 +632,10 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     WriteInt32LE(pMessage + 4, 0);
     if (eAnswer != eCMD_SIGNON_OK) {
         // 4. Refused: the answer goes out as the connection's last message and
-        // its own threads close it; the list lets it go after a while.
+        // it closes (the accept thread writes it for one that awaited its
+        // sign-on); the list lets it go after a while.
         pConn->Refuse(pMessage, nLength);
+        if (pConn->pSignOnWait) WatchWaiting(*pConn, EPOLLOUT);
         pConn->strClientName = signOn.strClientName;
         pConn->nRemoveAt = static_cast<std::int32_t>(Now() + m_limits.nRefusedRemoveMs);
         if (pConn->nRemoveAt == 0) pConn->nRemoveAt = 1;
@@ -560,22 +643,44 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     }
     // 3. Accepted.
     RemovePreviousConnections(signOn.strClientName, pConn);
+    if (!pConn->bSignedOn) {
+        // No more tracks than the list holds: one beyond it is closed.
+        size_t nSignedOn = 0;
+        for (const structEntry& e : connections) nSignedOn += e.pConnection->bSignedOn ? 1 : 0;
+        if (nSignedOn >= eMaxConnections) {
+            LogConnection(*pConn, "refused",
+                          Prefix() + FormatLogLine("Too many connections: the CLIENT (%d - %s) is refused (%d "
+                                                   "connections).",
+                                                   pConn->nOrigin, signOn.strClientName.c_str(), int(eMaxConnections)),
+                          1);
+            for (size_t i = 0; i < connections.size(); ++i)
+                if (connections[i].pConnection.get() == pConn) {
+                    Retire(TakeOut(i));
+                    break;
+                }
+            return;
+        }
+    }
     pConn->strPassword = signOn.strPassword;
     pConn->strClientName = signOn.strClientName;
     pConn->SetSignedOn();
-    Log(Prefix() + FormatLogLine("Client signed on: (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()), 1);
-    Log("", 1);
+    // A track that signs on again and again is summed by its name.
+    if (LogConnection(
+            *pConn, "Client signed on",
+            Prefix() + FormatLogLine("Client signed on: (%d - %s)", pConn->nOrigin, pConn->strClientName.c_str()), 1))
+        Log("", 1);
     pConn->pSendQueue->Push(pMessage, nLength);
 }
 
 bool CLinkServer::LogConnection(const CLinkConnection& conn, const std::string& strKind, const std::string& strText,
                                 int nLevel)
 {
-    if (conn.bSignedOn || conn.strPeerAddress.empty()) {
+    if (conn.strPeerAddress.empty()) {
         Log(strText, nLevel);
         return true;
     }
-    return LinkLog().AddFromAddress(conn.strPeerAddress, strKind, strText, nLevel);
+    return LinkLog().AddFromAddress(conn.bSignedOn ? LinkLogKeyOfTrack(conn.strClientName) : conn.strPeerAddress,
+                                    strKind, strText, nLevel);
 }
 
 std::vector<std::unique_ptr<CLinkConnection>> CLinkServer::RemoveConnectionsWhere(
@@ -584,17 +689,16 @@ std::vector<std::unique_ptr<CLinkConnection>> CLinkServer::RemoveConnectionsWher
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     std::vector<std::unique_ptr<CLinkConnection>> removed;
     for (size_t i = 0; i < connections.size();) {
-        if (fnRemove(connections[i])) {
-            std::unique_ptr<CLinkConnection> pConn = std::move(connections[i].pConnection);
-            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
-            LogConnection(*pConn, std::string(pszWhich) + " connection is being removed.",
-                          Prefix() + FormatLogLine("%s connection is being removed. (%d - %s)", pszWhich,
-                                                   pConn->nOrigin, pConn->strClientName.c_str()),
-                          1);
-            removed.push_back(std::move(pConn));
-        } else {
+        if (!fnRemove(connections[i])) {
             ++i;
+            continue;
         }
+        std::unique_ptr<CLinkConnection> pConn = TakeOut(i);
+        LogConnection(*pConn, std::string(pszWhich) + " connection is being removed.",
+                      Prefix() + FormatLogLine("%s connection is being removed. (%d - %s)", pszWhich, pConn->nOrigin,
+                                               pConn->strClientName.c_str()),
+                      1);
+        removed.push_back(std::move(pConn));
     }
     return removed;
 }
@@ -603,22 +707,16 @@ void CLinkServer::RemoveDeadConnections()
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     // A refused one has closed itself after its answer; it leaves the list
-    // at its time (Housekeeping). The threads of the dead have ended: they
-    // go at once.
+    // at its time (Housekeeping). The dead go at once.
     std::vector<std::unique_ptr<CLinkConnection>> removed = RemoveConnectionsWhere(
-        [](const structEntry& e) {
-            const CLinkConnection* pConn = e.pConnection.get();
-            return pConn->pRecvQueue && pConn->pSendQueue && !pConn->IsAlive() && pConn->nRemoveAt == 0;
-        },
-        "Dead");
-    if (removed.empty()) return;
+        [](const structEntry& e) { return !e.pConnection->IsAlive() && e.pConnection->nRemoveAt == 0; }, "Dead");
     // Their tracks are forgotten on the GUI thread, which owns the
-    // multi-track list (the accept thread sweeps too).
-    // (One that never signed on has no tracks.)
-    for (const auto& pConn : removed)
+    // multi-track list (the accept thread sweeps too). One that never
+    // signed on has none.
+    for (auto& pConn : removed) {
         if (pConn->bSignedOn) m_removedOrigins.push_back(pConn->nOrigin);
-    bChanged = true;
-    for (auto& pConn : removed) Retire(std::move(pConn));
+        Retire(std::move(pConn));
+    }
 }
 
 void CLinkServer::ForgetTracksOfRemovedConnections()
@@ -638,7 +736,6 @@ void CLinkServer::RemovePreviousConnections(const std::string& strClientName, co
             return e.pConnection.get() != pKeep && e.pConnection->strClientName == strClientName;
         },
         "Previous");
-    if (!removed.empty()) bChanged = true;
     for (auto& pConn : removed) Retire(std::move(pConn));
 }
 
@@ -659,11 +756,15 @@ void CLinkServer::Housekeeping()
                                                            pConn->nOrigin, pConn->strClientName.c_str()),
                                   1))
                     Log("", 1);
-                Retire(std::move(connections[i].pConnection));
-                connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+                Retire(TakeOut(i));
                 continue;
             }
-            // 2. Keep the live ones talking.
+            // 2. Keep the live ones talking (one that awaits its sign-on is
+            // sent nothing but its answer).
+            if (pConn->pSignOnWait && pConn->IsAlive()) {
+                ++i;
+                continue;
+            }
             if (pConn->IsAlive()) {
                 const std::uint32_t nLast = static_cast<std::uint32_t>(pConn->nLastReceivedAt);
                 if (TimeHasPassed(nNow, nLast, m_limits.nPingAfterMs) && !pConn->bPingPending) {
@@ -684,6 +785,10 @@ void CLinkServer::Housekeeping()
     }
     if (bDeadSeen) RemoveDeadConnections();
     ForgetTracksOfRemovedConnections();
+    // Whatever took a connection out of the list since the last check (this
+    // walk, the accept thread, the deadline) is looked at now, not only at
+    // the next message.
+    GrantCheck(0);
 }
 
 void CLinkServer::CheckSignOnDeadline()
@@ -692,9 +797,11 @@ void CLinkServer::CheckSignOnDeadline()
     {
         std::lock_guard<std::recursive_mutex> lock(csConnections);
         const std::uint32_t nNow = Now();
+        // A sign-on already read waits for its answer, however late it is.
         removed = RemoveConnectionsWhere(
             [&](const structEntry& e) {
                 return !e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&
+                       !e.pConnection->HasSignOnWaiting() &&
                        TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs);
             },
             "Failed");
@@ -702,6 +809,8 @@ void CLinkServer::CheckSignOnDeadline()
             if (pMasterQueue) pMasterQueue->DiscardFrom(pConn->nOrigin);
     }
     for (auto& pConn : removed) Retire(std::move(pConn));
+    // The start may wait for no one else now.
+    GrantCheck(0);
 }
 
 void CLinkServer::SendPing(CLinkConnection* pConn, bool bSilent)
@@ -729,7 +838,8 @@ void CLinkServer::AnswerPing(CLinkConnection* pConn, bool bSilent)
 void CLinkServer::PingAll(bool bSilent)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
-    for (structEntry& e : connections) SendPing(e.pConnection.get(), bSilent);
+    for (structEntry& e : connections)
+        if (e.pConnection->pSendQueue) SendPing(e.pConnection.get(), bSilent);
 }
 
 void CLinkServer::LogStatus()

@@ -2,12 +2,16 @@
 // their sign-on, relays scoreboard rows, chat and text commands between
 // them, grants synchronised starts and keeps the connections alive with
 // pings. Messages, housekeeping and the sign-on deadline run on the GUI
-// thread (the scoreboard tick); the accept thread only adds connections
-// (making room for them, or closing a new one it has no place for), sweeps
+// thread (the scoreboard tick); the accept thread adds connections (making
+// room for them, or closing a new one it has no place for), waits for the
+// sign-ons of all of them at once (a connection has no thread of its own
+// until it has signed on: LinkConnection.h), writes the refusals, sweeps
 // dead ones and, when it ends, closes them all. Connections taken out of the
-// list end on the server's closing thread. The multi-track list
-// belongs to the GUI thread: the tracks of a connection the accept thread
-// swept are forgotten at the next message or housekeeping.
+// list end on the server's closing thread; every connection that leaves the
+// list counts for the grant check, which runs on the GUI thread at the next
+// message or tick. The multi-track list belongs to the GUI thread: the
+// tracks of a connection the accept thread swept are forgotten at the next
+// message or housekeeping.
 #pragma once
 #include "Network/LinkConnection.h"
 #include "Network/LinkTimeLimits.h"
@@ -27,17 +31,21 @@ class CQueue;
 class CLinkServer
 {
 public:
-    // At most eMaxConnections connections; of them at most
-    // eMaxWaitingForSignOn that have not signed on, and eMaxWaitingPerAddress
-    // of one address. A new connection beyond a limit takes the place of one
-    // that has not signed on: one already refused or gone first (of its own
-    // address, when that address is at its limit), else, when the list or
-    // the waiting ones are full, the oldest that has sent nothing of a
-    // sign-on of the address holding the most waiting connections, if that
-    // is more than the new one's address holds. A sign-on waiting for its
-    // answer keeps its place, a signed-on track never gives way. With no
-    // such place the new one is closed at once, before any thread is made.
-    enum { eMaxConnections = 32, eMaxWaitingForSignOn = 16, eMaxWaitingPerAddress = 4 };
+    // At most eMaxConnections signed-on tracks; beside them, connections
+    // waiting for their sign-on up to GetMaxWaiting(). A new connection when
+    // the waiting ones are full takes the place of one of them: one already
+    // refused or gone first, else the oldest that has sent nothing of the
+    // address holding the most waiting connections (the new one's own
+    // address included: a stranger beside a track cannot lock it out). A
+    // sign-on waiting for its answer keeps its place, a signed-on track never
+    // gives way. With no such place, or with the tracks full, the new one is
+    // closed at once. What the waiting connections keep of their sign-ons
+    // together is at most eMostKeptSignOnBytes.
+    enum {
+        eMaxConnections = 32,
+        eMaxWaitingForSignOn = 4096,
+        eMostKeptSignOnBytes = 4 * 1024 * 1024,
+    };
 
     static CLinkServer* GetInstance();
     static void DestroyInstance();
@@ -62,7 +70,8 @@ public:
     void HandleMessage(const std::uint8_t* pMessage, std::uint32_t nLength);
     // Pings, time-outs and the removal of refused connections.
     void Housekeeping();
-    // Removes every connection that has not signed on within the deadline.
+    // Removes every connection that has not signed on within the deadline
+    // (one whose sign-on waits for its answer stays).
     void CheckSignOnDeadline();
     void PingAll(bool bSilent);
     void LogStatus();
@@ -81,6 +90,15 @@ public:
     const structLinkTimeLimits& GetTimeLimits() const { return m_limits; }
     // The address the server listens on ("" for every local IPv4 address).
     void SetBindAddress(const std::string& strAddress) { m_strBindAddress = strAddress; }
+    // How many connections may wait for their sign-on: eMaxWaitingForSignOn,
+    // or half the descriptors the process may open when that is fewer (the
+    // limit read at Start); nMax other than 0 sets it (tests).
+    void SetMaxWaiting(size_t nMax)
+    {
+        m_nMaxWaiting = nMax;
+        m_bMaxWaitingSet = nMax != 0;
+    }
+    size_t GetMaxWaiting() const { return m_nMaxWaiting; }
 
     // The name of a message as the trace line shows it.
     static std::string CommandName(const std::uint8_t* pMessage, std::uint32_t nLength);
@@ -96,16 +114,27 @@ private:
     };
 
     static void AcceptThread(CLinkServer* pServer, int nPort);
+    // Accept thread: takes the connections waiting in the backlog; false
+    // once a stop is requested.
+    bool AcceptWaiting(int fdListen);
+    // Accept thread: what arrived for (or may be written to) the connection
+    // nOrigin that awaits its sign-on; true when its socket ended.
+    bool ServeWaiting(std::int32_t nOrigin);
+    // Under csConnections: the accept thread is told of the socket of a
+    // connection that awaits its sign-on (nEvents as epoll's; 0: no longer).
+    void WatchWaiting(const CLinkConnection& conn, std::uint32_t nEvents);
     // Accept thread, under csConnections: a place for a new connection from
     // strAddress. False when there is none; pGone holds the connection that
     // gave way, if one did (for the closing thread).
     bool MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLinkConnection>& pGone, std::string& strWhy);
     // Accept thread: a connection for the accepted socket at the end of the list.
     void AddConnection(int fd, const std::string& strAddress);
-    // Under csConnections: the connection that gives way to a new one from
-    // strAddress (see above), taken out of the list; bOwnAddressOnly: only
-    // one of that address already refused or gone.
-    std::unique_ptr<CLinkConnection> TakeWaitingPlace(const std::string& strAddress, bool bOwnAddressOnly);
+    // Under csConnections: the connection that gives way to a new one (see
+    // above), taken out of the list.
+    std::unique_ptr<CLinkConnection> TakeWaitingPlace();
+    // Under csConnections: the connection at index i taken out of the list.
+    // Every way out of the list passes here, and each counts for the grant check.
+    std::unique_ptr<CLinkConnection> TakeOut(size_t i);
     void CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn);
     void SendPing(CLinkConnection* pConn, bool bSilent);
     void AnswerPing(CLinkConnection* pConn, bool bSilent);
@@ -122,7 +151,7 @@ private:
     // Ends the closing thread once it has closed what it was handed.
     void StopClosingThread();
     // A line about a connection: summed by its address while it has not
-    // signed on (true when written now).
+    // signed on, by its client name once it has (true when written now).
     bool LogConnection(const CLinkConnection& conn, const std::string& strKind, const std::string& strText, int nLevel);
     // Takes the dead connections out of the list (GUI or accept thread);
     // their origins wait in m_removedOrigins.
@@ -130,6 +159,8 @@ private:
     // On the GUI thread: the multi-track records of the removed connections go.
     void ForgetTracksOfRemovedConnections();
     void RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep);
+    // Grants the start when a change since the last check left every
+    // connection ready (and this copy, in a synchronised start).
     void GrantCheck(std::int32_t nOrigin);
     void Log(const std::string& strText, int nLevel);
     std::string Prefix() const;
@@ -150,6 +181,10 @@ private:
     bool m_bStopRequested = false;  // under csConnections
     std::vector<std::int32_t> m_removedOrigins;  // under csConnections
     std::atomic<int> m_nListenPort{0};
+    int m_fdEpoll = -1;        // the accept thread's wait, under csConnections
+    size_t m_nMaxWaiting = 0;  // 0 until Start reads the descriptor limit
+    bool m_bMaxWaitingSet = false;
+    std::atomic<size_t> m_nKeptSignOnBytes{0};
     std::thread m_acceptThread;
     std::thread m_closingThread;
     std::mutex m_closingLock;

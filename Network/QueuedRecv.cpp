@@ -45,8 +45,9 @@ private:
 };
 
 CQueuedRecv::CQueuedRecv(int nSocket_, CQueue* pTarget_, ELinkSide eSide, std::int32_t nOrigin,
-                         const structQueueShare& share)
-    : nSocket(nSocket_), pTarget(pTarget_ ? pTarget_ : this), m_eSide(eSide), m_nOrigin(nOrigin), m_share(share)
+                         const structQueueShare& share, bool bSignedOnAlready)
+    : nSocket(nSocket_), bSignedOn(bSignedOnAlready), pTarget(pTarget_ ? pTarget_ : this), m_eSide(eSide),
+      m_nOrigin(nOrigin), m_share(share)
 {
     m_thread = std::thread(ReceiveThread, this);
 }
@@ -110,11 +111,12 @@ void CQueuedRecv::ReceiveThread(CQueuedRecv* pQueue)
         if (eInward == ELinkInward::eOverShare) {
             // A flood: the connection ends, and what it has waiting goes with it.
             q.pTarget->DiscardFrom(q.m_nOrigin);
-            LinkLog().Add("Connection (" + std::to_string(q.m_nOrigin) +
-                              ") sent more than its share of the link "
-                              "queue (" +
-                              LinkShareText(q.m_share) + " waiting) - the connection ends",
-                          1);
+            // A peer may do it again on every connection it makes: summed up.
+            LinkLog().AddRepeated(q.m_nOrigin, "sent more than its share",
+                                  "Connection (" + std::to_string(q.m_nOrigin) +
+                                      ") sent more than its share of the link queue (" + LinkShareText(q.m_share) +
+                                      " waiting) - the connection ends",
+                                  1);
             break;
         }
         // One sign-on, then nothing more until the server has answered it.

@@ -17,8 +17,10 @@
 class CQueuedRecv : public CQueue
 {
 public:
+    // bSignedOnAlready: a server-side connection whose sign-on was read and
+    // accepted before its thread began (everything passes from the start).
     CQueuedRecv(int nSocket, CQueue* pTarget, ELinkSide eSide, std::int32_t nOrigin,
-                const structQueueShare& share = kLinkQueueShare);
+                const structQueueShare& share = kLinkQueueShare, bool bSignedOnAlready = false);
     // Shuts the socket down, waits for the thread, frees what is queued here.
     ~CQueuedRecv() override;
 

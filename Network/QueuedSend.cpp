@@ -8,8 +8,10 @@
 
 #include <string>
 
-CQueuedSend::CQueuedSend(int nSocket_, ELinkSide eSide, std::int32_t nOrigin, const structQueueShare& share)
-    : nSocket(nSocket_), bSignedOn(eSide == ELinkSide::eClientSide), m_nOrigin(nOrigin), m_share(share)
+CQueuedSend::CQueuedSend(int nSocket_, ELinkSide eSide, std::int32_t nOrigin, const structQueueShare& share,
+                         bool bSignedOnAlready)
+    : nSocket(nSocket_), bSignedOn(bSignedOnAlready || eSide == ELinkSide::eClientSide), m_nOrigin(nOrigin),
+      m_share(share)
 {
     m_thread = std::thread(SendThread, this);
 }
@@ -44,9 +46,10 @@ bool CQueuedSend::Push(const void* pData, std::uint32_t nLength)
         // The peer does not read: its connection ends (the shut-down also
         // releases a send that waits for it).
         if (!m_bOverShare.exchange(true)) {
-            LinkLog().Add("Connection (" + std::to_string(m_nOrigin) + ") does not read what is sent to it (" +
-                              LinkShareText(m_share) + " waiting) - the connection ends",
-                          1);
+            LinkLog().AddRepeated(m_nOrigin, "does not read",
+                                  "Connection (" + std::to_string(m_nOrigin) + ") does not read what is sent to it (" +
+                                      LinkShareText(m_share) + " waiting) - the connection ends",
+                                  1);
             Clear();
             SignalStop();
             ShutdownSocket(nSocket);

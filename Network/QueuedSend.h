@@ -15,9 +15,10 @@ class CQueuedSend : public CQueue
 {
 public:
     // A client's connection sends from the start; a server's sends only
-    // commands 1, 3 and 4 until it is signed on. nOrigin names the
-    // connection in the link log.
-    CQueuedSend(int nSocket, ELinkSide eSide, std::int32_t nOrigin, const structQueueShare& share = kLinkSendShare);
+    // commands 1, 3 and 4 until it is signed on (bSignedOnAlready: it was
+    // before the thread began). nOrigin names the connection in the link log.
+    CQueuedSend(int nSocket, ELinkSide eSide, std::int32_t nOrigin, const structQueueShare& share = kLinkSendShare,
+                bool bSignedOnAlready = false);
     // Frees what is still queued, stops the thread and waits for it.
     ~CQueuedSend() override;
 

@@ -4,6 +4,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "Platform/LittleEndian.h"
 #include "Platform/TcpSocket.h"
+#include "Platform/ThreadName.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -29,6 +30,8 @@ bool StillOpen(int fd)
 }
 }  // namespace
 
+void NameThisPeerThread() { NameThisThread(kPeerThreadName); }
+
 // ---------------------------------------------------------------- crowd
 
 CLinkCrowd::CLinkCrowd(int nPort, int nConnections, int nFirstHost, int nHosts, int nBytesPerSecond)
@@ -44,6 +47,7 @@ CLinkCrowd::~CLinkCrowd()
 
 void CLinkCrowd::Run(int nPort, int nConnections, int nFirstHost, int nHosts, int nBytesPerSecond)
 {
+    NameThisPeerThread();
     const std::vector<std::uint8_t> wrong = EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01");
     std::vector<int> fds(static_cast<size_t>(nConnections), -1);
     std::vector<size_t> sent(fds.size(), 0);
@@ -95,6 +99,7 @@ CSignOnFlooders::~CSignOnFlooders()
 
 void CSignOnFlooders::Run(int nPort, int nHost)
 {
+    NameThisPeerThread();
     const std::vector<std::uint8_t> wrong = EncodeSignOn(eCMD_SIGNON, "wrong", "Intruder", "1.01");
     std::vector<std::uint8_t> burst;
     while (burst.size() + wrong.size() <= 16384) burst.insert(burst.end(), wrong.begin(), wrong.end());
@@ -127,8 +132,9 @@ void CSignOnFlooders::Run(int nPort, int nHost)
 
 // ---------------------------------------------------------------- honest track
 
-CHonestTrack::CHonestTrack(int nPort, const std::string& strPassword, int nTries, int nEveryMs)
-    : m_thread([=, this] { Run(nPort, strPassword, nTries, nEveryMs); })
+CHonestTrack::CHonestTrack(int nPort, const std::string& strPassword, int nTries, int nEveryMs, int nHost, int nLateMs,
+                           const std::string& strName)
+    : m_thread([=, this] { Run(nPort, strPassword, nTries, nEveryMs, nHost, nLateMs, strName); })
 {
 }
 
@@ -143,17 +149,20 @@ std::vector<double> CHonestTrack::Results()
     return m_results;
 }
 
-void CHonestTrack::Run(int nPort, const std::string& strPassword, int nTries, int nEveryMs)
+void CHonestTrack::Run(int nPort, const std::string& strPassword, int nTries, int nEveryMs, int nHost, int nLateMs,
+                       const std::string& strName)
 {
-    const std::vector<std::uint8_t> signOn = EncodeSignOn(eCMD_SIGNON, strPassword, "Honest track", "1.01");
+    NameThisPeerThread();
+    const std::vector<std::uint8_t> signOn = EncodeSignOn(eCMD_SIGNON, strPassword, strName, "1.01");
     auto next = CrowdClock::now();
     for (int nTry = 0; nTry < nTries; ++nTry) {
         std::this_thread::sleep_until(next);
         next += std::chrono::milliseconds(nEveryMs);
+        double dMs = -1.0;
+        const int fd = ConnectFromLoopbackHost(nHost, static_cast<unsigned short>(nPort));
+        if (nLateMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(nLateMs));
         const auto start = CrowdClock::now();
         const auto deadline = start + std::chrono::seconds(5);
-        double dMs = -1.0;
-        const int fd = ConnectTcp4("127.0.0.1", nPort, 5000);
         if (fd >= 0 && SendAll(fd, signOn.data(), signOn.size())) {
             std::vector<std::uint8_t> answer;
             while (answer.size() < signOn.size() && CrowdClock::now() < deadline) {

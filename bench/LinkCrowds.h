@@ -50,26 +50,35 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// Every thread of the benchmark's peers carries this name, so the copy's
+// own threads and CPU time can be told from theirs.
+constexpr const char* kPeerThreadName = "bench peer";
+void NameThisPeerThread();
+
 // A track that signs on as the program's client does (connect, sign-on,
-// wait for the answer) from 127.0.0.1, again and again on a thread of its
-// own, a try every nEveryMs, each connection closed after its answer.
+// wait for the answer) from 127.0.0.nHost, again and again on a thread of
+// its own, a try every nEveryMs, each connection closed after its answer.
+// With nLateMs its sign-on's bytes come that long after its connect.
 class CHonestTrack
 {
 public:
-    CHonestTrack(int nPort, const std::string& strPassword, int nTries, int nEveryMs);
+    CHonestTrack(int nPort, const std::string& strPassword, int nTries, int nEveryMs, int nHost = 1, int nLateMs = 0,
+                 const std::string& strName = "Honest track");
     ~CHonestTrack();
     CHonestTrack(const CHonestTrack&) = delete;
     CHonestTrack& operator=(const CHonestTrack&) = delete;
 
     // Every try has ended.
     bool IsDone() const { return m_bDone.load(); }
-    // Waits for the tries to end; the time each took to its sign-on answer
-    // in milliseconds, negative for one refused or not answered within 5 s.
+    // Waits for the tries to end; the time each took from its sign-on's
+    // bytes to their answer in milliseconds, negative for one refused or not
+    // answered within 5 s.
     std::vector<double> Results();
 
 private:
     std::atomic<bool> m_bDone{false};
-    void Run(int nPort, const std::string& strPassword, int nTries, int nEveryMs);
+    void Run(int nPort, const std::string& strPassword, int nTries, int nEveryMs, int nHost, int nLateMs,
+             const std::string& strName);
     std::vector<double> m_results;
     std::thread m_thread;
 };

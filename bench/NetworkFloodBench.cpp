@@ -8,16 +8,23 @@
 // sign-ons with a wrong password back to back (reconnecting whenever it is
 // closed); no flood again; a signed-on peer that sends chat lines back to
 // back (signing on again whenever it is dropped); then the strangers that
-// try to hold the server full, from 127.0.0.2 to 127.0.0.9: 3000 idle
-// connections reopened as they close; 500 connections sending one byte a
-// second; 8 peers reconnecting with wrong-password sign-ons back to back;
-// all three at once; no flood a third time. In the quiet phases and beside
-// each stranger attack, an honest track on 127.0.0.1 signs on 12 times
-// (connect, sign-on, answer; each connection closed after its answer).
-// Reported: the p99 of the gap between two main ticks and of the window
-// thread's work per tick in each flood against the quiet phases, resident
-// memory growth and link-log growth per minute over each flood, and the
-// honest track's sign-ons within 2 s with their slowest time.
+// try to hold the server full: from 127.0.0.2 to 127.0.0.9, 3000 idle
+// connections reopened as they close, 500 connections sending one byte a
+// second, 8 peers reconnecting with wrong-password sign-ons back to back, and
+// all three at once; 1000 idle connections from the 40 addresses 127.0.0.10
+// to 127.0.0.49; 500 idle connections from 127.0.0.1, the tracks' own
+// address; no flood a third time. In the quiet phases and beside each
+// stranger crowd two honest tracks sign on 12 times each (connect, sign-on,
+// answer; each connection closed after its answer): one from 127.0.0.1 at
+// once, one from the crowd's first address whose sign-on comes 1 s after its
+// connect. Reported for each flood and crowd, beside the quiet phases of the
+// same run: the p99 of the gap between two main ticks and of the window
+// thread's work per tick, the copy's threads (the most seen; the peers'
+// threads are not counted) and the CPU it used beyond the quiet phases (in
+// cores; the peers' threads not counted), its resident memory over what it
+// held before the crowd came, link-log growth per minute, and the honest
+// tracks' sign-ons answered within 500 ms (counted from their bytes) with the
+// slowest time.
 //
 // BM_PhonePageBesideIdleConnections: 100 phones load the phone page and
 // then receive 500 laps, first alone, then while 256 connections from 32
@@ -46,27 +53,32 @@
 #include "Network/PhoneServer.h"
 #include "PhoneFleet.h"
 #include "Platform/TcpSocket.h"
+#include "Platform/ThreadName.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +99,66 @@ double FloodResidentMB()
     long nPages = 0, nResident = 0;
     statm >> nPages >> nResident;
     return static_cast<double>(nResident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The CPU time of a /proc stat line (user and system), in seconds.
+double FloodStatCpuSeconds(const std::string& strPath)
+{
+    std::ifstream in(strPath);
+    std::string strLine;
+    std::getline(in, strLine);
+    // Fields after the name in parentheses (which may hold blanks): the
+    // 12th and 13th of them are the user and system ticks.
+    const size_t nAt = strLine.rfind(')');
+    if (nAt == std::string::npos) return 0.0;
+    std::istringstream fields(strLine.substr(nAt + 2));
+    std::string strField;
+    double dTicks = 0.0;
+    for (int i = 1; i <= 13 && fields >> strField; ++i)
+        if (i >= 12) dTicks += std::atof(strField.c_str());
+    return dTicks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The process's threads: how many are the copy's (not named as a peer's),
+// and the CPU time the peers' threads have used.
+struct structThreads
+{
+    int nCopy = 0;
+    double dPeerCpu = 0.0;
+};
+
+// The CPU time the calling thread has used, in seconds.
+double FloodThreadCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+structThreads FloodThreads()
+{
+    structThreads threads;
+    DIR* pDir = ::opendir("/proc/self/task");
+    if (!pDir) return threads;
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        if (pEntry->d_name[0] == '.') continue;
+        const std::string strTask = std::string("/proc/self/task/") + pEntry->d_name;
+        std::string strName;
+        std::getline(std::ifstream(strTask + "/comm"), strName);
+        if (strName == kPeerThreadName) threads.dPeerCpu += FloodStatCpuSeconds(strTask + "/stat");
+        else ++threads.nCopy;
+    }
+    ::closedir(pDir);
+    return threads;
+}
+
+// The benchmark holds thousands of connections, both of their ends.
+void FloodRaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 std::uintmax_t FloodFolderBytes(const std::string& strDir)
@@ -160,6 +232,7 @@ public:
 private:
     void Run(int nPort, bool bSignOn)
     {
+        NameThisPeerThread();
         const std::vector<std::uint8_t> wrong = EncodeSignOn(eCMD_SIGNON, "wrong", "Intruder", "1.01");
         const std::vector<std::uint8_t> burst =
             bSignOn ? FloodRepeated(EncodeChatMessage("flood flood flood flood"), 60000) : FloodRepeated(wrong, 60000);
@@ -207,6 +280,7 @@ public:
 private:
     void Run(int nPort)
     {
+        NameThisPeerThread();
         const int fd = ConnectTcp4("127.0.0.1", nPort);
         if (fd < 0) return;
         FloodSendBytes(fd, EncodeSignOn(eCMD_SIGNON, "pw", "Reader", "1.01"), m_bStop);
@@ -222,8 +296,13 @@ struct structPhase
 {
     std::vector<double> gaps, work;
     double dRssGrowthMB = 0.0;
+    double dRssBeforeMB = 0.0;  // before its peers were made
+    double dRssPeakMB = 0.0;
     double dLogGrowthKB = 0.0;
+    int nMostThreads = 0;  // the copy's
+    double dCopyCpuSeconds = 0.0;
     std::vector<double> honest;  // the honest track's tries (ms to its sign-on answer, negative: none)
+    std::vector<double> late;    // the late track's
     double dSeconds = 0.0;       // how long it ran
 };
 
@@ -235,6 +314,7 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         return;
     }
     const std::string strDir = szDir;
+    FloodRaiseDescriptorLimit();
     const auto phaseLength = std::chrono::seconds(FloodSeconds());
     for (auto _ : state) {
         CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
@@ -272,7 +352,13 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         // The phase lasts its length, and beyond it until fnDone holds.
         auto runPhase = [&](structPhase& phase, const std::function<bool()>& fnDone = nullptr) {
             const double dRss = FloodResidentMB();
+            if (phase.dRssBeforeMB == 0.0) phase.dRssBeforeMB = dRss;
+            phase.dRssPeakMB = dRss;
             const std::uintmax_t nLog = FloodFolderBytes(strDir + "/ServerLog");
+            const structThreads threadsBefore = FloodThreads();
+            const double dCpuBefore = FloodStatCpuSeconds("/proc/self/stat");
+            phase.nMostThreads = threadsBefore.nCopy;
+            double dMeasureCpu = 0.0;
             const FloodClock::time_point start = FloodClock::now();
             const FloodClock::time_point end = start + phaseLength;
             FloodClock::time_point next = start;
@@ -289,27 +375,46 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
                 tick.OnTimer(tick.GetTimerHandle());
                 pBoard->ScoreboardTimerTick();
                 phase.work.push_back(std::chrono::duration<double, std::milli>(FloodClock::now() - start).count());
+                // Every 20th tick: the copy's threads and memory (the time
+                // this takes is not the copy's).
+                if (phase.gaps.size() % 20 == 0) {
+                    const double dMeasureStart = FloodThreadCpuSeconds();
+                    phase.nMostThreads = std::max(phase.nMostThreads, FloodThreads().nCopy);
+                    phase.dRssPeakMB = std::max(phase.dRssPeakMB, FloodResidentMB());
+                    dMeasureCpu += FloodThreadCpuSeconds() - dMeasureStart;
+                }
                 // A tick that ran late is not made up for.
                 if (FloodClock::now() > next) next = FloodClock::now();
             }
+            const structThreads threadsAfter = FloodThreads();
+            phase.nMostThreads = std::max(phase.nMostThreads, threadsAfter.nCopy);
+            phase.dCopyCpuSeconds = FloodStatCpuSeconds("/proc/self/stat") - dCpuBefore -
+                                    (threadsAfter.dPeerCpu - threadsBefore.dPeerCpu) - dMeasureCpu;
+            phase.dRssPeakMB = std::max(phase.dRssPeakMB, FloodResidentMB());
             phase.dRssGrowthMB = FloodResidentMB() - dRss;
             phase.dLogGrowthKB = static_cast<double>(FloodFolderBytes(strDir + "/ServerLog") - nLog) / 1024.0;
             phase.dSeconds = std::chrono::duration<double>(FloodClock::now() - start).count();
         };
 
-        structPhase quiet1, unsignedFlood, quiet2, signedFlood, idle, slow, signOns, allThree, quiet3;
+        structPhase quiet1, unsignedFlood, quiet2, signedFlood, idle, slow, signOns, allThree, crowd40, sameAddress,
+            quiet3;
         std::uint64_t nUnsignedSent = 0, nSignedSent = 0;
         int nUnsignedConnections = 0, nSignedConnections = 0;
         size_t nRelayedBytes = 0;
-        std::uint64_t nIdleOpened = 0, nSlowOpened = 0, nFloodConnections = 0;
+        std::uint64_t nIdleOpened = 0, nSlowOpened = 0, nFloodConnections = 0, nCrowd40Opened = 0, nSameOpened = 0;
         const int nEveryMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(phaseLength).count() / 12);
-        // A phase with the honest track beside it.
-        // (The tick runs until its last try has its answer.)
-        auto withHonestTrack = [&](structPhase& phase) {
+        // A phase with the honest tracks beside it: one from 127.0.0.1 at
+        // once, one from 127.0.0.nLateHost 1 s late. (The tick runs until
+        // their last tries have their answers.)
+        auto withHonestTrack = [&](structPhase& phase, int nLateHost = 1) {
             CHonestTrack honest(nPort, "pw", 12, nEveryMs);
-            runPhase(phase, [&] { return honest.IsDone(); });
+            CHonestTrack late(nPort, "pw", 12, nEveryMs, nLateHost, 1000, "Late track");
+            runPhase(phase, [&] { return honest.IsDone() && late.IsDone(); });
             phase.honest = honest.Results();
+            phase.late = late.Results();
         };
+        // The memory before a crowd is made.
+        auto before = [&](structPhase& phase) { phase.dRssBeforeMB = FloodResidentMB(); };
         {
             CReader reader(nPort);
             withHonestTrack(quiet1);
@@ -327,25 +432,41 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
                 nSignedConnections = flooder.nConnections.load();
             }
             {
+                before(idle);
                 CLinkCrowd crowd(nPort, 3000, 2, 8, 0);
-                withHonestTrack(idle);
+                withHonestTrack(idle, 2);
                 nIdleOpened = crowd.nOpened.load();
             }
             {
+                before(slow);
                 CLinkCrowd crowd(nPort, 500, 2, 8, 1);
-                withHonestTrack(slow);
+                withHonestTrack(slow, 2);
                 nSlowOpened = crowd.nOpened.load();
             }
             {
+                before(signOns);
                 CSignOnFlooders flooders(nPort, 8, 2);
-                withHonestTrack(signOns);
+                withHonestTrack(signOns, 2);
                 nFloodConnections = flooders.nConnections.load();
             }
             {
+                before(allThree);
                 CLinkCrowd idleCrowd(nPort, 3000, 2, 8, 0);
                 CLinkCrowd slowCrowd(nPort, 500, 2, 8, 1);
                 CSignOnFlooders flooders(nPort, 8, 2);
-                withHonestTrack(allThree);
+                withHonestTrack(allThree, 2);
+            }
+            {
+                before(crowd40);
+                CLinkCrowd crowd(nPort, 1000, 10, 40, 0);
+                withHonestTrack(crowd40, 10);
+                nCrowd40Opened = crowd.nOpened.load();
+            }
+            {
+                before(sameAddress);
+                CLinkCrowd crowd(nPort, 500, 1, 1, 0);
+                withHonestTrack(sameAddress, 1);
+                nSameOpened = crowd.nOpened.load();
             }
             withHonestTrack(quiet3);
             nRelayedBytes = reader.nBytes.load();
@@ -363,21 +484,34 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         }
         const double dQuietGap = FloodPercentile(quietGaps, 0.99), dQuietWork = FloodPercentile(quietWork, 0.99);
         const double dSeconds = static_cast<double>(phaseLength.count());
-        auto reportHonest = [&](const std::string& strName, const structPhase& phase) {
+        auto reportTries = [&](const std::string& strName, const std::vector<double>& tries) {
             int nOk = 0;
             double dSlowest = 0.0;
-            for (double dMs : phase.honest) {
-                if (dMs >= 0 && dMs <= 2000.0) ++nOk;
+            for (double dMs : tries) {
+                if (dMs >= 0 && dMs <= 500.0) ++nOk;
                 dSlowest = std::max(dSlowest, dMs < 0 ? 5000.0 : dMs);
             }
-            state.counters[strName + "_honest_signons_within_2s"] = nOk;
-            state.counters[strName + "_honest_tries"] = static_cast<double>(phase.honest.size());
-            state.counters[strName + "_honest_slowest_ms"] = dSlowest;
-            std::vector<double> times = phase.honest;
+            state.counters[strName + "_within_500ms"] = nOk;
+            state.counters[strName + "_tries"] = static_cast<double>(tries.size());
+            state.counters[strName + "_slowest_ms"] = dSlowest;
+            std::vector<double> times = tries;
             for (double& dMs : times)
                 if (dMs < 0) dMs = 5000.0;
-            state.counters[strName + "_honest_median_ms"] = FloodPercentile(times, 0.5);
+            state.counters[strName + "_median_ms"] = FloodPercentile(times, 0.5);
         };
+        auto reportHonest = [&](const std::string& strName, const structPhase& phase) {
+            reportTries(strName + "_honest", phase.honest);
+            reportTries(strName + "_late", phase.late);
+        };
+        // The copy's CPU in the quiet phases, per second.
+        double dQuietCpu = 0.0, dQuietSeconds = 0.0;
+        int nQuietThreads = 0;
+        for (const structPhase* pQuiet : {&quiet1, &quiet2, &quiet3}) {
+            dQuietCpu += pQuiet->dCopyCpuSeconds;
+            dQuietSeconds += pQuiet->dSeconds;
+            nQuietThreads = std::max(nQuietThreads, pQuiet->nMostThreads);
+        }
+        const double dQuietCores = dQuietSeconds > 0 ? dQuietCpu / dQuietSeconds : 0.0;
         auto report = [&](const std::string& strName, const structPhase& phase) {
             const double dGap = FloodPercentile(phase.gaps, 0.99), dWork = FloodPercentile(phase.work, 0.99);
             state.counters[strName + "_tick_gap_p99_ms"] = dGap;
@@ -388,10 +522,16 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
             state.counters[strName + "_rss_growth_MB"] = phase.dRssGrowthMB;
             state.counters[strName + "_log_growth_KB"] = phase.dLogGrowthKB;
             state.counters[strName + "_log_KB_per_min"] = phase.dLogGrowthKB * 60.0 / phase.dSeconds;
+            state.counters[strName + "_threads_most"] = phase.nMostThreads;
+            state.counters[strName + "_rss_over_before_MB"] = phase.dRssPeakMB - phase.dRssBeforeMB;
+            state.counters[strName + "_cores_beyond_quiet"] =
+                phase.dSeconds > 0 ? phase.dCopyCpuSeconds / phase.dSeconds - dQuietCores : 0.0;
             if (!phase.honest.empty()) reportHonest(strName, phase);
         };
         state.counters["quiet_tick_gap_p99_ms"] = dQuietGap;
         state.counters["quiet_tick_work_p99_ms"] = dQuietWork;
+        state.counters["quiet_threads_most"] = nQuietThreads;
+        state.counters["quiet_cores"] = dQuietCores;
         reportHonest("quiet", quiet1);
         reportHonest("quiet_end", quiet3);
         report("unsigned", unsignedFlood);
@@ -400,6 +540,8 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         report("slow", slow);
         report("signons", signOns);
         report("all3", allThree);
+        report("crowd40", crowd40);
+        report("same_address", sameAddress);
         state.counters["unsigned_sent"] = static_cast<double>(nUnsignedSent);
         state.counters["unsigned_connections"] = nUnsignedConnections;
         state.counters["signed_sent"] = static_cast<double>(nSignedSent);
@@ -407,6 +549,8 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         state.counters["idle_connections_opened"] = static_cast<double>(nIdleOpened);
         state.counters["slow_connections_opened"] = static_cast<double>(nSlowOpened);
         state.counters["signons_connections"] = static_cast<double>(nFloodConnections);
+        state.counters["crowd40_connections_opened"] = static_cast<double>(nCrowd40Opened);
+        state.counters["same_address_connections_opened"] = static_cast<double>(nSameOpened);
         state.counters["relayed_KB"] = static_cast<double>(nRelayedBytes) / 1024.0;
         state.counters["phase_s"] = dSeconds;
     }

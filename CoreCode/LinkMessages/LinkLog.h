@@ -38,9 +38,9 @@ public:
         Add(strText, nLevel);
         return true;
     }
-    // The peer address of connection nOrigin while it has not signed on:
-    // its repeated lines (AddRepeated) are summed with those of its address.
-    // An empty address ends that.
+    // The key connection nOrigin's repeated lines (AddRepeated) are summed
+    // under with those of other connections: its peer address while it has
+    // not signed on, its client name once it has. An empty key ends that.
     virtual void SetOriginAddress(std::int32_t nOrigin, const std::string& strAddress)
     {
         (void)nOrigin;

@@ -26,11 +26,13 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -139,6 +141,28 @@ private:
 std::int32_t Cmd(const Bytes& frame)
 {
     return frame.size() >= 12 ? ReadInt32LE(frame.data() + 8) : -1;
+}
+
+// The threads of this process.
+int ThreadCount()
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+    return n;
+}
+
+// Raises the descriptors this process may open as far as the system lets
+// it; returns how many it may open now.
+int RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return int(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
 Bytes Row(std::uint8_t nMark)
@@ -341,13 +365,15 @@ TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
     EXPECT_EQ(m_log.Count("Failed connection is being removed."), 2) << m_log.All();
 }
 
-// Connections that have not signed on: at most 4 of one address and 16 in
-// all, in a list of 32. A new one beyond a limit takes the place of one that
-// has sent nothing of a sign-on (of its own address beyond that address's
-// limit, else of the address holding the most); one whose sign-on waits for
-// its answer keeps its place, and a signed-on track never gives way.
-TEST_F(LinkServerTest, WaitingConnectionsAreCappedAndGiveWayButSignedOnTracksNever)
+// When the waiting places are full, a newcomer takes the place of the oldest
+// connection that has sent nothing, of the address holding the most waiting
+// ones, its own included: a stranger beside a track cannot lock it out. One
+// that has begun its sign-on keeps its place, and a sign-on read before the
+// deadline is answered after it. A signed-on track never gives way; beyond
+// 32 of them a newcomer is closed at once.
+TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracksCost)
 {
+    m_server->SetMaxWaiting(4);
     StartServer();
     const int nPort = m_server->GetListenPort();
     // Connects from 127.0.0.nHost and waits (handling nothing) until the
@@ -366,53 +392,66 @@ TEST_F(LinkServerTest, WaitingConnectionsAreCappedAndGiveWayButSignedOnTracksNev
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return peer.IsOpen();
     };
+    auto givenWay = [&] { return m_log.Count("gives way to a new CLIENT: it has not signed on."); };
 
-    // Of one address: four may wait (a sign-on waiting for its answer among
-    // them: the window has not taken it yet); a fifth is closed at once.
-    std::vector<std::unique_ptr<CRawPeer>> of2;
-    of2.push_back(connectFrom(2));
-    ASSERT_TRUE(of2[0]->Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track 2", "1.01")));
+    // Four silent strangers of 127.0.0.2 fill the wait; a track of the same
+    // address takes the place of the oldest, and begins its sign-on.
+    std::vector<std::unique_ptr<CRawPeer>> strangers;
+    for (int i = 0; i < 4; ++i) strangers.push_back(connectFrom(2));
+    auto track = connectFrom(2);
+    EXPECT_TRUE(strangers[0]->WaitClosed());
+    EXPECT_EQ(givenWay(), 1) << m_log.All();
+    const Bytes signOn = EncodeSignOn(eCMD_SIGNON, "secret", "Track 2", "1.01");
+    ASSERT_TRUE(track->Send(Bytes(signOn.begin(), signOn.begin() + 5)));
+    // Newcomers of its address: the strangers give way one by one, oldest
+    // first; the track that has begun keeps its place.
+    std::vector<std::unique_ptr<CRawPeer>> newcomers;
+    for (int i = 1; i <= 4; ++i) {
+        newcomers.push_back(connectFrom(2));
+        if (i < 4) EXPECT_TRUE(strangers[size_t(i)]->WaitClosed()) << i;
+    }
+    EXPECT_TRUE(newcomers[0]->WaitClosed());
+    EXPECT_EQ(givenWay(), 5);
+    EXPECT_TRUE(stillOpen(*track));
+    EXPECT_EQ(m_server->GetConnectionCount(), 4u);
+
+    // Its sign-on is read, not yet answered, when the deadline passes: the
+    // silent ones go, the track stays and is answered.
+    ASSERT_TRUE(track->Send(Bytes(signOn.begin() + 5, signOn.end())));
     WaitUntil([&] { return m_queue.GetCount() != 0; }, 3000,
               [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
-    for (int i = 0; i < 4; ++i) of2.push_back(connectFrom(2));
-    EXPECT_EQ(m_server->GetConnectionCount(), 4u);
-    EXPECT_TRUE(of2[4]->WaitClosed());
-    EXPECT_TRUE(stillOpen(*of2[0]));
-    EXPECT_TRUE(stillOpen(*of2[1]));
-    EXPECT_TRUE(
-        m_log.Has(Server() + "A new CLIENT from 127.0.0.2 is refused: 4 of its connections are waiting to sign on.", 1))
-        << m_log.All();
+    m_nNow += 3001;
+    m_server->CheckSignOnDeadline();
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    for (size_t i = 1; i < newcomers.size(); ++i) EXPECT_TRUE(newcomers[i]->WaitClosed()) << i;
     Bytes answer;
-    ASSERT_TRUE(PumpUntil([&] { return !(answer = of2[0]->Read(20)).empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !(answer = track->Read(20)).empty(); }));
     EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
 
-    // 16 waiting in all: 3 of address 2, 4 each of 3, 4 and 5, one of 7.
-    // Address 6's first takes the place of the oldest waiting one of the
-    // addresses holding the most (address 3's first); the next newcomers take
-    // the place of address 4's first, then of address 5's (4 waiting, more
-    // than the newcomer's 3).
-    std::vector<std::unique_ptr<CRawPeer>> waiting;
-    for (int nHost = 3; nHost <= 5; ++nHost)
-        for (int i = 0; i < 4; ++i) waiting.push_back(connectFrom(nHost));
-    waiting.push_back(connectFrom(7));
-    EXPECT_EQ(m_server->GetConnectionCount(), 17u);
-    auto fromSix = connectFrom(6);
-    EXPECT_EQ(m_server->GetConnectionCount(), 17u);
-    EXPECT_TRUE(waiting[0]->WaitClosed());
-    EXPECT_TRUE(stillOpen(*of2[1]));
-    EXPECT_TRUE(stillOpen(*fromSix));
-    EXPECT_EQ(m_log.Count("gives way to a new CLIENT: it has not signed on."), 1) << m_log.All();
-    auto secondOfSeven = connectFrom(7);
-    EXPECT_TRUE(waiting[4]->WaitClosed());
-    EXPECT_TRUE(stillOpen(*secondOfSeven));
-    auto anotherOfThree = connectFrom(3);
-    EXPECT_TRUE(waiting[8]->WaitClosed());
-    EXPECT_TRUE(stillOpen(*anotherOfThree));
-    EXPECT_EQ(m_server->GetConnectionCount(), 17u);
-
-    // Tracks sign on, each from an address of its own, until the list holds
-    // 32 of them (the waiting ones giving way as it fills); then a new one is
+    // Of two addresses, the one holding the most gives way, though the
+    // other's waited longer; when every waiting one has begun, a newcomer is
     // closed at once.
+    auto ofFour = connectFrom(4);
+    std::vector<std::unique_ptr<CRawPeer>> ofThree;
+    for (int i = 0; i < 3; ++i) ofThree.push_back(connectFrom(3));
+    auto ofFive = connectFrom(5);
+    EXPECT_TRUE(ofThree[0]->WaitClosed());
+    EXPECT_TRUE(stillOpen(*ofFour));
+    for (CRawPeer* p : {ofFour.get(), ofThree[1].get(), ofThree[2].get(), ofFive.get()})
+        ASSERT_TRUE(p->Send(Bytes(signOn.begin(), signOn.begin() + 1)));
+    auto refused = connectFrom(6);
+    EXPECT_TRUE(refused->WaitClosed());
+    EXPECT_TRUE(m_log.Has(Server() + "Too many connections: a new CLIENT from 127.0.0.6 is refused (5 connections, 4 "
+                                     "waiting to sign on).",
+                          1))
+        << m_log.All();
+    EXPECT_TRUE(stillOpen(*ofFour));
+    EXPECT_TRUE(stillOpen(*ofFive));
+
+    // Tracks sign on, each from an address of its own, until 32 have;
+    // then a new one is closed at once.
+    m_nNow += 3001;
+    m_server->CheckSignOnDeadline();
     std::vector<std::unique_ptr<CRawPeer>> tracks;
     for (int i = 0; m_log.Count("Client signed on: (") < 32 && i < 40; ++i) {
         tracks.push_back(connectFrom(10 + i));
@@ -422,16 +461,44 @@ TEST_F(LinkServerTest, WaitingConnectionsAreCappedAndGiveWayButSignedOnTracksNev
     }
     EXPECT_EQ(tracks.size(), 31u);  // with Track 2, 32
     EXPECT_EQ(m_server->GetConnectionCount(), 32u);
-    auto refused = connectFrom(60);
-    EXPECT_TRUE(refused->WaitClosed());
+    auto beyond = connectFrom(60);
+    EXPECT_TRUE(beyond->WaitClosed());
     EXPECT_TRUE(m_log.Has(Server() + "Too many connections: a new CLIENT from 127.0.0.60 is refused (32 connections).",
                           1))
         << m_log.All();
     for (auto& pTrack : tracks) EXPECT_TRUE(stillOpen(*pTrack));
-    EXPECT_TRUE(stillOpen(*of2[0]));
+    EXPECT_TRUE(stillOpen(*track));
     EXPECT_EQ(m_server->GetConnectionCount(), 32u);
-    // Every waiting one gave way or was closed: none of them counts.
-    EXPECT_FALSE(stillOpen(*fromSix));
+}
+
+// A connection costs no thread until it has signed on: a crowd waits
+// beside the tracks, and a track of the crowd's own address signs on among
+// them, with its two threads.
+TEST_F(LinkServerTest, ConnectionsWaitingForTheirSignOnCostNoThread)
+{
+    // Both ends of every connection are this process's.
+    const int nCrowd = std::min(200, (RaiseDescriptorLimit() - 100) / 2);
+    ASSERT_GE(nCrowd, 50);
+    StartServer();
+    const int nPort = m_server->GetListenPort();
+    // (The first connection starts the program's clock, which the
+    // connections stamp their times with.)
+    std::vector<std::unique_ptr<CRawPeer>> crowd;
+    crowd.push_back(std::make_unique<CRawPeer>(nPort, 2));
+    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 1; }, 3000));
+    const int nThreadsBefore = ThreadCount();
+    for (int i = 1; i < nCrowd; ++i) crowd.push_back(std::make_unique<CRawPeer>(nPort, 2 + i % 4));
+    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == size_t(nCrowd); }, 10000))
+        << m_server->GetConnectionCount();
+    EXPECT_LE(ThreadCount(), nThreadsBefore + 2);
+
+    CRawPeer track(nPort, 2);
+    ASSERT_TRUE(track.Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track", "1.01")));
+    Bytes answer;
+    ASSERT_TRUE(PumpUntil([&] { return !(answer = track.Read(20)).empty(); }));
+    EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+    EXPECT_LE(ThreadCount(), nThreadsBefore + 4);
+    EXPECT_EQ(m_server->GetConnectionCount(), size_t(nCrowd) + 1);
 }
 
 // The tick may read the time just before the accept thread stamps a new
@@ -528,24 +595,23 @@ TEST_F(LinkServerTest, LocalRowIsNotRelayedNorGrantCheckedWhileUnshared)
     m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
     EXPECT_TRUE(a->Read(200).empty());
 
-    // A sweep changed the list, which the next grant check grants on (mode
-    // 0, no connections): the unshared local row does not run that check.
-    auto b = Connect();
-    b.reset();
-    ASSERT_TRUE(PumpUntil([&] {
-        m_server->Housekeeping();
-        return m_server->GetConnectionCount() == 1;
-    }));
-    m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
-    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
+    // The accept thread's sweeps changed the list (A gone, and connections
+    // that closed before their sign-on), which the next grant check grants
+    // on (mode 0, no connections): the unshared local row does not run that
+    // check.
     const Bytes chat = EncodeChatMessage("hi");
     m_server->HandleMessage(chat.data(), std::uint32_t(chat.size()));
     EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());  // A is not ready
     a.reset();
-    ASSERT_TRUE(PumpUntil([&] {
-        m_server->Housekeeping();
-        return m_server->GetConnectionCount() == 0;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            {
+                CRawPeer passing(m_server->GetListenPort());
+            }
+            return m_server->GetConnectionCount() == 0;
+        },
+        3000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
+    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
     m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
     EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
     m_server->HandleMessage(chat.data(), std::uint32_t(chat.size()));
@@ -593,6 +659,114 @@ TEST_F(LinkServerTest, GrantCheck)
     ASSERT_TRUE(PumpUntil([&] { return CSyncState::GetInstance()->IsGranted(); }));
     EXPECT_EQ(Cmd(a->Read()), eCMD_SYNC_GRANTED);
     EXPECT_EQ(Cmd(b->Read()), eCMD_SYNC_GRANTED);
+}
+
+// Every way the last connection that holds a synchronised start up leaves
+// the list grants the start at the next tick, with no message to wake it:
+// its sign-on deadline, giving way to a newcomer (which then closes), its
+// refused sign-on's time, its own close.
+TEST_F(LinkServerTest, StartIsGrantedAsSoonAsTheConnectionHoldingItUpLeavesTheList)
+{
+    m_server->SetMaxWaiting(1);
+    StartServer();
+    auto a = SignedOn("A");
+    auto b = SignedOn("B");
+    const Bytes ready = EncodeBareCommand(eCMD_SYNC_READY);
+    for (const std::string strWay : {"deadline", "gives way", "refused", "closes"}) {
+        SCOPED_TRACE(strWay);
+        auto stranger = Connect();
+        // Everyone else is ready: the stranger holds the start up.
+        const int nReady = m_log.Count("Client is ready");
+        ASSERT_TRUE(a->Send(ready));
+        ASSERT_TRUE(b->Send(ready));
+        ASSERT_TRUE(PumpUntil([&] { return m_log.Count("Client is ready") == nReady + 2; }));
+        m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
+        ASSERT_FALSE(CSyncState::GetInstance()->IsGranted());
+        if (strWay == "deadline") {
+            m_nNow += 3001;
+        } else if (strWay == "gives way") {
+            const int nGiven = m_log.Count("gives way to a new CLIENT");
+            {
+                CRawPeer newcomer(m_server->GetListenPort());
+                EXPECT_TRUE(stranger->WaitClosed());
+                EXPECT_EQ(m_log.Count("gives way to a new CLIENT"), nGiven + 1);
+            }
+        } else if (strWay == "refused") {
+            ASSERT_TRUE(stranger->Send(EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01")));
+            Bytes answer;
+            ASSERT_TRUE(PumpUntil([&] { return !(answer = stranger->Read(20)).empty(); }));
+            ASSERT_EQ(Cmd(answer), eCMD_SIGNON_FAIL_WRONG_PASSWORD);
+            ASSERT_FALSE(CSyncState::GetInstance()->IsGranted());
+            m_nNow += 1001;
+        } else {
+            stranger.reset();
+        }
+        // From here only the tick's work runs.
+        Bytes atA, atB;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                m_server->CheckSignOnDeadline();
+                m_server->Housekeeping();
+                if (atA.empty()) atA = a->Read(5);
+                if (atB.empty()) atB = b->Read(5);
+                return !atA.empty() && !atB.empty();
+            },
+            3000))
+            << m_log.All();
+        EXPECT_EQ(Cmd(atA), eCMD_SYNC_GRANTED);
+        EXPECT_EQ(Cmd(atB), eCMD_SYNC_GRANTED);
+        EXPECT_TRUE(CSyncState::GetInstance()->IsGranted());
+        EXPECT_EQ(m_server->GetConnectionCount(), 2u);
+        CSyncState::DestroyInstance();
+    }
+}
+
+// A signed-on track that floods the link and signs on again each time it
+// is dropped: its lines are summed under its name, as a stranger's are
+// under its address, whichever connection they come from.
+TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
+{
+    CLinkLog log;
+    log.SetStampSource([] { return 5000u; });
+    CScopedService<CLinkLogSeam> logInstalled(&log);
+    m_runtime.bServer = false;  // the ring only, no file
+    StartServer();
+    const int nPort = m_server->GetListenPort();
+    const Bytes burst = [] {
+        Bytes bytes;
+        const Bytes chat = EncodeChatMessage("flood");
+        for (size_t i = 0; i < kLinkQueueShare.nMessages + 100; ++i)
+            bytes.insert(bytes.end(), chat.begin(), chat.end());
+        return bytes;
+    }();
+    for (int nRound = 0; nRound < 6; ++nRound) {
+        SCOPED_TRACE(nRound);
+        CRawPeer flooder(nPort);
+        ASSERT_TRUE(flooder.Send(EncodeSignOn(eCMD_SIGNON, "secret", "Flooder", "1.01")));
+        Bytes answer;
+        ASSERT_TRUE(PumpUntil([&] { return !(answer = flooder.Read(20)).empty(); }));
+        ASSERT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+        // Nothing is handled meanwhile: it goes over its share and is dropped.
+        flooder.Send(burst);
+        EXPECT_TRUE(flooder.WaitClosed());
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                m_server->Housekeeping();
+                return m_server->GetConnectionCount() == 0;
+            },
+            3000));
+    }
+    m_server->Stop();
+    const std::string strLines = log.GetLastLines(50);
+    auto count = [&](const std::string& strPart) {
+        int n = 0;
+        for (size_t nAt = strLines.find(strPart); nAt != std::string::npos; nAt = strLines.find(strPart, nAt + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Client signed on: ("), 1) << strLines;
+    EXPECT_EQ(count("sent more than its share"), 1) << strLines;
+    EXPECT_EQ(count("Dead connection is being removed."), 1) << strLines;
+    EXPECT_EQ(count("Accepting new CLIENT ("), 1) << strLines;
 }
 
 TEST_F(LinkServerTest, PingsAfterSilenceAndReportsStoppedResponding)
