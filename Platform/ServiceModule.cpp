@@ -37,7 +37,7 @@ std::vector<std::string> ServiceModuleFolders(const std::string& strProgramFile)
 {
     const std::string strFolder = FolderOf(strProgramFile);
     if (strFolder.empty()) return {};
-    return {strFolder + "lib/brexovant/", strFolder + "../lib/brexovant/"};
+    return {strFolder + "lib/brexovant/modules/", strFolder + "../lib/brexovant/modules/"};
 }
 
 void CServiceModule::Open()

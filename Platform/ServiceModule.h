@@ -6,9 +6,9 @@
 // SpeechLibrary.h, PublishingLibraries.h).
 //
 // A module is looked for only beside the program's own file (/proc/self/exe):
-// in "lib/brexovant/" next to it (the program in the build tree), else in
-// "../lib/brexovant/" (an installed program: /usr/bin/brexovant finds
-// /usr/lib/brexovant/; the build tree's test programs), never in the current
+// in "lib/brexovant/modules/" next to it (the program in the build tree), else in
+// "../lib/brexovant/modules/" (an installed program: /usr/bin/brexovant finds
+// /usr/lib/brexovant/modules/; the build tree's test programs), never in the current
 // folder or a folder the environment names. A build with the modules built
 // in (BREXOVANT_SERVICE_MODULES off: the fuzz build) links the tables instead.
 #pragma once

@@ -2,7 +2,7 @@
 # same install.
 #
 #   bin/brexovant                                 the program
-#   lib/brexovant/libbrexovant_*.so               its modules (publishing, speech, sound
+#   lib/brexovant/modules/libbrexovant_*.so       its modules (publishing, speech, sound
 #                                                 playback), found beside its bin/
 #   share/brexovant/                              its shipped files (Resources/); the
 #                                                 program finds them beside its bin/
@@ -23,7 +23,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 install(TARGETS brexovant RUNTIME DESTINATION bin)
 if(BREXOVANT_MODULES)
-  install(TARGETS ${BREXOVANT_MODULES} LIBRARY DESTINATION lib/brexovant)
+  install(TARGETS ${BREXOVANT_MODULES} LIBRARY DESTINATION lib/brexovant/modules)
 endif()
 # The sounds are made by the build into Resources/: an install from a build
 # that has not made them stops rather than leave the announcer silent.

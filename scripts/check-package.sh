@@ -133,7 +133,7 @@ done
 echo "package: no installed file names the source folder $source_folder or the build folder $build_folder"
 # The modules the program opens on first use, in its own folder.
 for module in publishing speech sound; do
-  [ -f "$root/usr/lib/brexovant/libbrexovant_$module.so" ] || bad "/usr/lib/brexovant/libbrexovant_$module.so is missing"
+  [ -f "$root/usr/lib/brexovant/modules/libbrexovant_$module.so" ] || bad "/usr/lib/brexovant/modules/libbrexovant_$module.so is missing"
 done
 unreadable=$(find "$root" ! -perm -o+r -printf '%P\n' | head -n 5)
 [ -z "$unreadable" ] || bad "not readable by every user: $unreadable"

@@ -19,10 +19,10 @@ namespace ServiceModuleTests {
 TEST(ServiceModule, LookedForOnlyBesideTheProgram)
 {
     EXPECT_EQ(ServiceModuleFolders("/usr/bin/brexovant"),
-              (std::vector<std::string>{"/usr/bin/lib/brexovant/", "/usr/bin/../lib/brexovant/"}));
+              (std::vector<std::string>{"/usr/bin/lib/brexovant/modules/", "/usr/bin/../lib/brexovant/modules/"}));
     EXPECT_EQ(ServiceModuleFolders("/home/club/build/tests/core_tests"),
-              (std::vector<std::string>{"/home/club/build/tests/lib/brexovant/",
-                                        "/home/club/build/tests/../lib/brexovant/"}));
+              (std::vector<std::string>{"/home/club/build/tests/lib/brexovant/modules/",
+                                        "/home/club/build/tests/../lib/brexovant/modules/"}));
     EXPECT_TRUE(ServiceModuleFolders("").empty());
 }
 
@@ -52,7 +52,7 @@ TEST(ServiceModule, AMissingModuleOrOneOfAnotherBuildIsRefusedWithTheMend)
         EXPECT_NE(strError.find(std::string("The program's module ") + c.pszFile + " could not be loaded"),
                   std::string::npos)
             << strError;
-        EXPECT_NE(strError.find("/lib/brexovant/"), std::string::npos) << strError;
+        EXPECT_NE(strError.find("/lib/brexovant/modules/"), std::string::npos) << strError;
         EXPECT_NE(strError.find(c.pszWhy), std::string::npos) << strError;
         EXPECT_NE(strError.find("Install the program again."), std::string::npos) << strError;
     }
