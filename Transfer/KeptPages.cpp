@@ -137,8 +137,11 @@ std::vector<_ftpWorkUnit> CKeptPages::Parse(const std::string& strText, const st
             unit.nKind = fields[0] == "1" ? 1 : 0;
             // The delete flag is never taken from the list: a page of the
             // mirror stays where it is after its send.
-            unit.strLocalDir = fields[2];
-            unit.strLocalName = fields[3];
+            // The file is the folder and the name joined, as the send
+            // reads them; kept as the list writes it, split at its last '/'.
+            const std::string strFile = fields[2] + fields[3];
+            unit.strLocalDir = FolderOf(strFile);
+            unit.strLocalName = NameOf(strFile);
             unit.strRemoteHome = fields[4];
             unit.strRemoteName = fields[5];
         }
