@@ -83,6 +83,39 @@ protected:
         g_pSettings->StintTime.Set(10);
         m_pEngine->SetRaceType(nRaceType);
     }
+    // A US Nationals of four-driver heats over ten qualified drivers, set up
+    // as the director does it (the entry dialog written back, the setup
+    // completed): D1 qualified best, D10 worst, so D1 and D2 wait for the semi.
+    void USNationalsOfTenQualifiedDrivers()
+    {
+        g_pSettings->MinLapTime.Set(0.5);
+        g_pSettings->MaxDriversPerHeat.Set(4);
+        g_pSettings->USNationals_Stage.Set(0);
+        g_pSettings->USNationals_QToSemi.Set(2);
+        g_pSettings->USNationals_HeatsToSemi.Set(4);
+        g_pSettings->USNationals_HeatsToBunpHeat.Set(4);
+        g_pSettings->USNationals_BumpHeatToSemi.Set(2);
+        g_pSettings->USNationals_SemiToFinal.Set(4);
+        CEntryList& entries = *CEntryList::GetInstance();
+        {
+            CEntryList::CWriteBatch batch(entries);
+            for (int i = 0; i < 10; ++i) {
+                entries.SetCount(i + 1, false);
+                entries.SetDriver(i, "D" + std::to_string(i + 1));
+                entries.SetQualResult(i, CUtil::FormatLapTime(2.0 + i / 10.0), 0);
+            }
+        }
+        OpenMainWindow();
+        {
+            CReportList list;
+            CNullEntryDlgSurface surface;
+            CEntryDlgLogic dlg(list, surface);
+            dlg.Setup();
+            dlg.OnInitDialog();
+            WriteEntryGridBack(dlg);
+        }
+        m_pLogic->CompleteSetup(false, true);
+    }
 };
 }  // namespace
 
@@ -270,34 +303,7 @@ TEST_F(RaceDay, USNationalsGivesEveryDriverWhoRacedAStageAPlace)
 TEST_F(RaceDay, EachUSNationalsStageIsShownAndStartedWithItsOwnDrivers)
 {
     FourLanes(eRaceTypeUSNationals);
-    g_pSettings->MinLapTime.Set(0.5);
-    g_pSettings->MaxDriversPerHeat.Set(4);
-    g_pSettings->USNationals_Stage.Set(0);
-    g_pSettings->USNationals_QToSemi.Set(2);
-    g_pSettings->USNationals_HeatsToSemi.Set(4);
-    g_pSettings->USNationals_HeatsToBunpHeat.Set(4);
-    g_pSettings->USNationals_BumpHeatToSemi.Set(2);
-    g_pSettings->USNationals_SemiToFinal.Set(4);
-    // D1 qualified best, D10 worst: D1 and D2 wait for the semi.
-    CEntryList& entries = *CEntryList::GetInstance();
-    {
-        CEntryList::CWriteBatch batch(entries);
-        for (int i = 0; i < 10; ++i) {
-            entries.SetCount(i + 1, false);
-            entries.SetDriver(i, "D" + std::to_string(i + 1));
-            entries.SetQualResult(i, CUtil::FormatLapTime(2.0 + i / 10.0), 0);
-        }
-    }
-    OpenMainWindow();
-    {
-        CReportList list;
-        CNullEntryDlgSurface surface;
-        CEntryDlgLogic dlg(list, surface);
-        dlg.Setup();
-        dlg.OnInitDialog();
-        WriteEntryGridBack(dlg);
-    }
-    m_pLogic->CompleteSetup(false, true);
+    USNationalsOfTenQualifiedDrivers();
     // Laps per stint of each heat driver: the heats rank D3, D10, D4, D9
     // (to the semi), then D5, D8, D6, D7 (the bump heat).
     const std::vector<std::pair<std::string, int>> lapsOf = {{"D3", 8}, {"D10", 7}, {"D4", 6}, {"D9", 5},
@@ -387,33 +393,7 @@ TEST_F(RaceDay, ANewUSNationalsStartsWithTheHeatsDrivers)
 {
     FourLanes(eRaceTypeUSNationals);
     g_pSettings->StintTime.Set(5);
-    g_pSettings->MinLapTime.Set(0.5);
-    g_pSettings->MaxDriversPerHeat.Set(4);
-    g_pSettings->USNationals_Stage.Set(0);
-    g_pSettings->USNationals_QToSemi.Set(2);
-    g_pSettings->USNationals_HeatsToSemi.Set(4);
-    g_pSettings->USNationals_HeatsToBunpHeat.Set(4);
-    g_pSettings->USNationals_BumpHeatToSemi.Set(2);
-    g_pSettings->USNationals_SemiToFinal.Set(4);
-    CEntryList& entries = *CEntryList::GetInstance();
-    {
-        CEntryList::CWriteBatch batch(entries);
-        for (int i = 0; i < 10; ++i) {
-            entries.SetCount(i + 1, false);
-            entries.SetDriver(i, "D" + std::to_string(i + 1));
-            entries.SetQualResult(i, CUtil::FormatLapTime(2.0 + i / 10.0), 0);
-        }
-    }
-    OpenMainWindow();
-    {
-        CReportList list;
-        CNullEntryDlgSurface surface;
-        CEntryDlgLogic dlg(list, surface);
-        dlg.Setup();
-        dlg.OnInitDialog();
-        WriteEntryGridBack(dlg);
-    }
-    m_pLogic->CompleteSetup(false, true);
+    USNationalsOfTenQualifiedDrivers();
     // The whole event, stage after stage, to its end.
     DriveRace([] { return g_pSettings->USNationals_Stage.Get() == CRaceManagerUSNationals::eStageDone; }, 40);
     ASSERT_EQ(g_pSettings->USNationals_Stage.Get(), CRaceManagerUSNationals::eStageDone);
