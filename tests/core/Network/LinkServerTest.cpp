@@ -27,6 +27,7 @@
 
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -118,6 +119,13 @@ public:
     {
         std::uint8_t c = 0;
         return ::recv(m_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+    }
+    // Ends this side's sending and waits for the server to close the
+    // connection: it has then taken it out of its list.
+    bool LeaveAndWaitClosed(int nTimeoutMs = 3000)
+    {
+        ::shutdown(m_fd, SHUT_WR);
+        return WaitClosed(nTimeoutMs);
     }
     // True when the server closed this connection within nTimeoutMs.
     bool WaitClosed(int nTimeoutMs = 3000)
@@ -408,7 +416,9 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
     std::vector<std::unique_ptr<CRawPeer>> newcomers;
     for (int i = 1; i <= 4; ++i) {
         newcomers.push_back(connectFrom(2));
-        if (i < 4) EXPECT_TRUE(strangers[size_t(i)]->WaitClosed()) << i;
+        if (i < 4) {
+            EXPECT_TRUE(strangers[size_t(i)]->WaitClosed()) << i;
+        }
     }
     EXPECT_TRUE(newcomers[0]->WaitClosed());
     EXPECT_EQ(givenWay(), 5);
@@ -598,16 +608,16 @@ TEST_F(LinkServerTest, LocalRowIsNotRelayedNorGrantCheckedWhileUnshared)
     // The accept thread's sweeps changed the list (A gone, and connections
     // that closed before their sign-on), which the next grant check grants
     // on (mode 0, no connections): the unshared local row does not run that
-    // check.
+    // check. Each passing connection is seen out of the list before the list
+    // is looked at, so none can still come in after it was seen empty.
     const Bytes chat = EncodeChatMessage("hi");
     m_server->HandleMessage(chat.data(), std::uint32_t(chat.size()));
     EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());  // A is not ready
     a.reset();
     ASSERT_TRUE(WaitUntil(
         [&] {
-            {
-                CRawPeer passing(m_server->GetListenPort());
-            }
+            CRawPeer passing(m_server->GetListenPort());
+            EXPECT_TRUE(passing.LeaveAndWaitClosed());
             return m_server->GetConnectionCount() == 0;
         },
         3000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
