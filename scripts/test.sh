@@ -4,15 +4,17 @@
 # nothing in the shell scripts, builds everything and runs every test: first
 # the unit and window tests (each program whole, then every test under
 # CTest), then the Debian package is made from the build, checked and its
-# program started, then each fuzz target for a few seconds on its seeds
-# (built with clang), then the benchmarks once (short). A stage that fails
-# does not keep the later ones from running (only a failed main build ends
-# the run at once); the run fails when any stage failed, and names those
-# stages at the end.
+# program started, then the benchmarks once (short), then each fuzz target
+# for a few seconds on its seeds (built with clang). The fuzz targets are
+# built beside the tests, on what processor time the tests leave (the tests
+# mostly wait). A stage that fails does not keep the later ones from
+# running (only a failed main build ends the run at once); the run fails
+# when any stage failed, and names those stages at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 start=$(date +%s)
+export start
 failed_stages=""
 stage_failed() {
   failed_stages="$failed_stages $1"
@@ -39,6 +41,31 @@ QUICK_FLAGS=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_REL
 BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON \
   -DBREXOVANT_COMPILE_ALONE=brexovant_gui "${QUICK_FLAGS[@]}"
 echo "== build done after $(( $(date +%s) - start )) s"
+
+# The fuzz targets (clang, core only, each file of the core compiled alone)
+# are built beside the tests and the benchmarks, at the lowest priority the
+# system has (an idle-class process runs only on a processor nothing else
+# wants), so the tests keep their timing. It stays in the run's session: a
+# new session would be a scheduling group of its own on kernels that group
+# by session, with a full share beside the tests whatever its priority. It
+# has a process group of its own (job control, for this one job), ended with
+# the run if the run ends early; what it printed is shown before the
+# fuzzing.
+fuzz_log=$(mktemp)
+fuzz_configure=(cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON
+  -DBREXOVANT_UNITY=OFF "${QUICK_FLAGS[@]}")
+lowest_priority=(nice -n 19)
+if chrt --idle 0 true 2>/dev/null; then lowest_priority=(chrt --idle 0 "${lowest_priority[@]}"); fi
+set -m
+# shellcheck disable=SC2016 # expanded by the inner shell
+CC=clang CXX=clang++ "${lowest_priority[@]}" bash -c \
+  '"$@" && cmake --build build-fuzz; status=$?
+   echo "== fuzz build ended after $(( $(date +%s) - start )) s (beside the tests)"; exit "$status"' \
+  fuzz-build "${fuzz_configure[@]}" </dev/null >"$fuzz_log" 2>&1 &
+fuzz_pid=$!
+set +m
+trap 'kill -- -"$fuzz_pid" 2>/dev/null || true' EXIT
 
 cd build
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
@@ -120,14 +147,61 @@ cd "$root"
 bash scripts/check-package.sh build || stage_failed package
 echo "== package done after $(( $(date +%s) - start )) s"
 
-# Fuzz targets: clang, core only, each file of the core compiled alone.
-fuzz_build() {
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON \
-    -DBREXOVANT_UNITY=OFF "${QUICK_FLAGS[@]}" && cmake --build build-fuzz
+# Benchmarks run briefly so they never rot unbuilt (each as short as it
+# allows), side by side: they mostly wait on clocks, sockets and the disk
+# (about a third of their time on the processor), and their figures are not
+# kept here. The link flood, which waits longest (its honest tracks sign on
+# one after another in every phase), runs in a process of its own; the
+# core's other benchmarks run in two halves (every other family of its list
+# in each), beside the windows' benchmarks, which make a runtime folder of
+# their own so that their sockets there never meet the others'. Every
+# family runs once.
+bench_pids=()
+bench_names=()
+bench_core() {
+  local name=$1
+  shift
+  [ "$#" -gt 0 ] || return 0
+  local filter
+  filter="^($(IFS='|'; echo "$*"))(/|\$)"
+  BREXOVANT_FROZEN_SECONDS=5 build/bench/brexovant_bench --benchmark_min_time=0.01 \
+    --benchmark_filter="$filter" >/dev/null &
+  bench_pids+=("$!")
+  bench_names+=("brexovant_bench ($name)")
 }
+if [ -x build/bench/brexovant_bench ]; then
+  mapfile -t families < <(build/bench/brexovant_bench --benchmark_list_tests | sed 's|/.*||' | uniq)
+  alone=(BM_LinkFloodDuringARace)
+  first=() second=()
+  for family in "${families[@]}"; do
+    if [[ " ${alone[*]} " == *" $family "* ]]; then
+      bench_core "$family" "$family"
+    elif [ "${#first[@]}" -le "${#second[@]}" ]; then
+      first+=("$family")
+    else
+      second+=("$family")
+    fi
+  done
+  bench_core "half 1" "${first[@]}"
+  bench_core "half 2" "${second[@]}"
+fi
+if [ -x build/bench/brexovant_gui_bench ]; then
+  env -u XDG_RUNTIME_DIR build/bench/brexovant_gui_bench --benchmark_min_time=0.01 >/dev/null &
+  bench_pids+=("$!")
+  bench_names+=(brexovant_gui_bench)
+fi
+for i in "${!bench_pids[@]}"; do
+  wait "${bench_pids[$i]}" || stage_failed "${bench_names[$i]}"
+done
+echo "== benchmarks done after $(( $(date +%s) - start )) s"
+
+# The fuzz targets' build, begun after the main build, is waited for here.
 fuzz_built=1
-fuzz_build || { fuzz_built=0; stage_failed "fuzz build"; }
+wait "$fuzz_pid" || fuzz_built=0
+trap - EXIT
+cat "$fuzz_log"
+rm -f "$fuzz_log"
+[ "$fuzz_built" -eq 1 ] || stage_failed "fuzz build"
 echo "== fuzz build done after $(( $(date +%s) - start )) s"
 
 # Every fuzz target for a few seconds on a copy of its seeds, one per core
@@ -172,39 +246,6 @@ while [ "$fuzz_running" -gt 0 ]; do
 done
 [ "$fuzz_failed" -eq 0 ] || stage_failed fuzzing
 echo "== fuzzing done after $(( $(date +%s) - start )) s"
-
-# Benchmarks run briefly so they never rot unbuilt (each as short as it
-# allows), side by side: they mostly wait on clocks, sockets and the disk
-# (about a third of their time on the processor), and their figures are not
-# kept here. The core's benchmarks run in two halves (every other family of
-# its list in each), beside the windows' benchmarks, which make a runtime
-# folder of their own so that their sockets there never meet the others'.
-bench_pids=()
-bench_names=()
-if [ -x build/bench/brexovant_bench ]; then
-  mapfile -t families < <(build/bench/brexovant_bench --benchmark_list_tests | sed 's|/.*||' | uniq)
-  for half in 0 1; do
-    chosen=()
-    for i in "${!families[@]}"; do
-      if [ $((i % 2)) -eq "$half" ]; then chosen+=("${families[$i]}"); fi
-    done
-    [ "${#chosen[@]}" -gt 0 ] || continue
-    filter="^($(IFS='|'; echo "${chosen[*]}"))(/|\$)"
-    BREXOVANT_FROZEN_SECONDS=5 build/bench/brexovant_bench --benchmark_min_time=0.01 \
-      --benchmark_filter="$filter" >/dev/null &
-    bench_pids+=("$!")
-    bench_names+=("brexovant_bench (half $((half + 1)))")
-  done
-fi
-if [ -x build/bench/brexovant_gui_bench ]; then
-  env -u XDG_RUNTIME_DIR build/bench/brexovant_gui_bench --benchmark_min_time=0.01 >/dev/null &
-  bench_pids+=("$!")
-  bench_names+=(brexovant_gui_bench)
-fi
-for i in "${!bench_pids[@]}"; do
-  wait "${bench_pids[$i]}" || stage_failed "${bench_names[$i]}"
-done
-echo "== benchmarks done after $(( $(date +%s) - start )) s"
 
 echo "== all done after $(( $(date +%s) - start )) s"
 if [ -n "$rerun$rerun_whole" ]; then
