@@ -58,7 +58,7 @@ TEST_F(LapCorrectionWindow, OpensOverNoCounterOfTheLanesInUse)
         if (c.bMaximised) main.showMaximized();
         ASSERT_TRUE(WaitFramed(main));
         QTest::qWait(300);
-        QRect rcCovered;
+        QRect rcCovered, rcScreen;
         bool bOnScreen = false;
         std::vector<QRect> arrCounters;
         for (int i = 0; i < c.nLanes; ++i)
@@ -70,11 +70,14 @@ TEST_F(LapCorrectionWindow, OpensOverNoCounterOfTheLanesInUse)
         WhenModalShows<CCorrectionDlg>([&](CCorrectionDlg* pDlg) {
             WaitFramed(*pDlg);
             rcCovered = pDlg->windowHandle()->frameGeometry();
-            bOnScreen = main.screen()->availableGeometry().contains(rcCovered);
+            rcScreen = main.screen()->availableGeometry();
+            bOnScreen = rcScreen.contains(rcCovered);
             pDlg->accept();
         });
         main.Controls().ItemAs<QAbstractButton>(IDC_MANUAL_LAP_CORRECTION)->click();
-        EXPECT_TRUE(bOnScreen) << rcCovered.x() << "," << rcCovered.y();
+        EXPECT_TRUE(bOnScreen) << "the dialog's frame " << rcCovered.x() << "," << rcCovered.y() << " "
+                               << rcCovered.width() << "x" << rcCovered.height() << ", the screen " << rcScreen.width()
+                               << "x" << rcScreen.height();
         for (const QRect& rc : arrCounters) EXPECT_FALSE(rcCovered.intersects(rc));
         m_prompt.QueueAnswer(IDYES);
         main.reject();
