@@ -164,7 +164,6 @@ void BM_HistoryViewerVsPlainTable(benchmark::State& state)
     CStdErrPrompt prompt;
     CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     CCoreWiring core(data.Args());
-    CEngine& engine = core.Engine();
     const std::string strPath = data.Args()[1].substr(5) + "Day.txt";
     WriteDayFile(strPath);
     CBenchFileServices services;

@@ -29,7 +29,6 @@ void BM_StatisticsWindowSourceClick(benchmark::State& state)
     CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
     {
         CCoreWiring core(data.Args());
-        CEngine& engine = core.Engine();
         g_pSettings->NumberOfLanes.Set(8);
         g_pSettings->TrackSections.Set(10);
         CStatistics* pStats = CStatistics::GetInstance();

@@ -697,7 +697,6 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
         // The saving process, until it is killed.
         auto saveForever = [&](const std::function<void()>& fnUnderWay) {
             CCoreWiring core({"brexovant", "path=" + bed.m_data.Path()});
-            CEngine& engine = core.Engine();
             CEntryList* pList = CEntryList::GetInstance();
             {
                 CEntryList::CWriteBatch batch(*pList);

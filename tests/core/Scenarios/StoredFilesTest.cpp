@@ -172,7 +172,6 @@ bool RunChild(const structFileKind& kind, const std::string& strData, bool bKill
     const pid_t pid = ::fork();
     if (pid == 0) {
         CCoreWiring core({"brexovant", "path=" + strData});
-        CEngine& engine = core.Engine();
         // The checkpoint's slot is written after the engine's own writes.
         std::string strBytes;
         ReadFileBytes(strData + kind.strPath, strBytes);
