@@ -4,8 +4,8 @@
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/ProgramWiring.h"
 #include "Dialogs/MainWindow/QuitSignals.h"
-#include "Platform/PathUtil.h"
-#include "Platform/ScopedFileWriteWorker.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/ScopedFileWriteWorker.h"
 
 #include <QApplication>
 #include <QFont>

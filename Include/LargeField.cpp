@@ -1,6 +1,6 @@
 #include "Include/LargeField.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/BxColor.h"
 
 #include <QFontMetricsF>

@@ -11,7 +11,7 @@
 #include "Network/ChatLog.h"
 #include "Network/LinkConnection.h"
 #include "Network/LinkRules.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/TcpSocket.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,9 +1,9 @@
 #include "Network/LinkConnection.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/TcpSocket.h"
 
 #include <sys/socket.h>
 

@@ -1,10 +1,10 @@
 #include "Network/LinkFraming.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
-#include "Platform/LittleEndian.h"
+#include "Platform/Sockets/LittleEndian.h"
 
 namespace {
 std::atomic<std::int32_t> g_nNextOrigin{1};

@@ -1,12 +1,12 @@
 #include "Network/LinkLog.h"
 
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkRuntime.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Platform/Calendar.h"
-#include "Platform/PathUtil.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/TimeAndThreads/Calendar.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -9,8 +9,8 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkRules.h"
-#include "Platform/LittleEndian.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/LittleEndian.h"
+#include "Platform/Sockets/TcpSocket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #include "Network/PhoneMessages.h"
 
 #include "CoreCode/Foundation/Util.h"
-#include "Platform/PathUtil.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,10 +8,10 @@
 // C++17, so it reads the program through Network/PhoneServerContext.h only.
 #include "Network/PhoneServer.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Network/PhoneMessages.h"
 #include "Network/PhoneServerContext.h"
-#include "Platform/TcpSendProgress.h"
+#include "Platform/Sockets/TcpSendProgress.h"
 
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>

@@ -4,7 +4,7 @@
 // without it there is no phone server.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // 8080 (HTTP) unless a test installed others (0: any free port). GUI thread.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 struct structPhoneServerPorts
 {

@@ -1,10 +1,10 @@
 #include "Network/QueuedRecv.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
-#include "Platform/LittleEndian.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/LittleEndian.h"
+#include "Platform/Sockets/TcpSocket.h"
 
 #include <algorithm>
 #include <cstring>

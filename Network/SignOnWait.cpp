@@ -3,8 +3,8 @@
 #include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "Network/LinkFraming.h"
-#include "Platform/LittleEndian.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/LittleEndian.h"
+#include "Platform/Sockets/TcpSocket.h"
 
 #include <sys/socket.h>
 

@@ -1,6 +1,6 @@
 #include "RaceManagers/MainWindowIds.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 namespace {
 const structMainLaneIds g_arrLaneIds[MAIN_DLG_LANES] = {

@@ -9,7 +9,7 @@
 // format. Any thread.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 class CRaceManagerBase;
 

@@ -5,7 +5,7 @@
 // then the null form shows nothing and changes nothing. GUI thread only.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 #include "Transfer/FTP.h"
 
-#include "Platform/AtomicFile.h"
-#include "Platform/PublishingLibraries.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Processes/PublishingLibraries.h"
 #include "Transfer/CurlGlobal.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "Transfer/FTPListing.h"
 #include "Transfer/RemotePath.h"

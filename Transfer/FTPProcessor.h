@@ -21,7 +21,7 @@
 // changed, and asks the server at once.
 #pragma once
 
-#include "Platform/BxEvent.h"
+#include "Platform/TimeAndThreads/BxEvent.h"
 #include "Transfer/UploadQueue.h"
 
 #include <atomic>

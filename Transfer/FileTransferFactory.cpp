@@ -1,6 +1,6 @@
 #include "Transfer/FileTransferFactory.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Transfer/FTP.h"
 #include "Transfer/SFTP.h"

@@ -2,7 +2,7 @@
 // (or the caller) choose, from the factory hook.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 #include "Transfer/FileTransfer.h"
 
 // How a transport of the chosen kind is made: CFTP and the SFTP transport on

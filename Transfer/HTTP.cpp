@@ -1,7 +1,7 @@
 #include "Transfer/HTTP.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
-#include "Platform/PublishingLibraries.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "Platform/Processes/PublishingLibraries.h"
 #include "Transfer/CurlGlobal.h"
 
 #include <chrono>

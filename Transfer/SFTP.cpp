@@ -1,11 +1,11 @@
 #include "Transfer/SFTP.h"
 
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
-#include "Platform/AtomicFile.h"
-#include "Platform/PublishingLibraries.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Processes/PublishingLibraries.h"
 #include "Transfer/FTPListing.h"
 #include "Transfer/SFTPListing.h"
 

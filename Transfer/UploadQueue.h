@@ -4,7 +4,7 @@
 // install a recording form.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Transfer/PcWebSync.h"
 #include "Transfer/Publish.h"
 

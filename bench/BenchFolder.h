@@ -3,11 +3,11 @@
 // folder are gone again at the end.
 #pragma once
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 #include <cstdlib>
 #include <filesystem>

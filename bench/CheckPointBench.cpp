@@ -2,7 +2,7 @@
 // records of 8 lanes (2,800 lines). It runs inside the end of a stint on the
 // GUI thread, so it has to be quick (goal: well under 100 ms).
 #include "BenchFolder.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Settings/ProgramSettings.h"

@@ -1,7 +1,7 @@
 // The lap-timer link's decoding speed against the device link's physical
 // limit: 9600 baud, 10 bits a byte, 6-byte reports = 160 reports a second.
 #include "../tests/support/Peers/PtyDevice.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/ChronzetFrameDecoder.h"

@@ -29,9 +29,9 @@
 #include "../tests/support/Fakes/MainDlgFakes.h"
 #include "../tests/support/Peers/PtyDevice.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/GuiThreadCallQueue.h"
+#include "CoreCode/Foundation/HandOver/GuiThreadCallQueue.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceControl/TrackCall.h"
 #include "CoreCode/RaceModel/RaceType.h"
@@ -44,7 +44,6 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
@@ -55,8 +54,9 @@
 #include "Dialogs/Logic/MainWindow/MainTick.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <benchmark/benchmark.h>
 

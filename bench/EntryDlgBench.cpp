@@ -5,7 +5,6 @@
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
@@ -13,6 +12,7 @@
 #include "FiveRoundEntries.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // The history log: the cost of one lap line on the calling thread while the
 // background flush runs, and the time of one fdatasync of the day's file.
 #include "BenchFolder.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Records/History.h"
 
 #include <benchmark/benchmark.h>

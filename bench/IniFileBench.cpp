@@ -2,7 +2,7 @@
 // and single writes outside a batch on a settings file of 369 keys; then the
 // same two beside QSettings and GKeyFile, timed in the same run.
 #include "BenchFolder.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,10 @@
 // heat-race history lines, the costliest path of a lap.
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Singletons/Chronzet.h"
-#include "CoreCode/Wiring/CoreWiring.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Network/LinkConnection.h"
-#include "Platform/LittleEndian.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/LittleEndian.h"
+#include "Platform/Sockets/TcpSocket.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 
 #include "../tests/support/Peers/LoopbackFrom.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
-#include "Platform/LittleEndian.h"
-#include "Platform/TcpSocket.h"
-#include "Platform/ThreadName.h"
+#include "Platform/Sockets/LittleEndian.h"
+#include "Platform/Sockets/TcpSocket.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <poll.h>
 #include <sys/socket.h>

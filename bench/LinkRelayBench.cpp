@@ -17,7 +17,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkServer.h"
-#include "Platform/LittleEndian.h"
+#include "Platform/Sockets/LittleEndian.h"
 
 #include <benchmark/benchmark.h>
 

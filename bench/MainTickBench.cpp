@@ -16,11 +16,11 @@
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <benchmark/benchmark.h>
 

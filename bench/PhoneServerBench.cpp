@@ -17,7 +17,7 @@
 // phone still got every lap.
 #include "Network/PhoneServer.h"
 #include "PhoneFleet.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/TcpSocket.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,13 +8,13 @@
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/WebPages/ResultWebPages.h"
 #include "FiveRoundEntries.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,8 +12,8 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
+#include "ServiceWiring/CoreWiring.h"
 #include "Transfer/Publish.h"
 
 #include <benchmark/benchmark.h>

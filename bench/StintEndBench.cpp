@@ -14,12 +14,12 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
-#include "CoreCode/Wiring/CoreWiring.h"
-#include "Platform/FileWriteQueue.h"
-#include "Platform/IniFile.h"
-#include "Platform/MillisecondTimer.h"
-#include "Platform/ScopedFileWriteWorker.h"
+#include "Platform/Files/FileWriteQueue.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/ScopedFileWriteWorker.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "ServiceWiring/CoreWiring.h"
 #include "bench/LargestHeatRace.h"
 
 #include <benchmark/benchmark.h>

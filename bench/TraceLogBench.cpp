@@ -1,4 +1,4 @@
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 // 10-minute race).
 #include "CoreCode/RaceModel/RaceManagerAlarms.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "bench/Quantile.h"
 
 #include <benchmark/benchmark.h>

@@ -40,7 +40,7 @@ function(names_array out variable)
   set(${out} "inline constexpr std::array<const char*, ${count}> ${variable} = {${items}\n};\n" PARENT_SCOPE)
 endfunction()
 
-service_names(program CoreCode RaceManagers Network Transfer Platform Dialogs/Logic)
+service_names(program CoreCode RaceManagers Network Transfer ServiceWiring Platform Dialogs/Logic)
 service_names(tests tests)
 names_array(program_array kProgramServiceNames ${program})
 names_array(tests_array kTestServiceNames ${tests})

@@ -32,7 +32,7 @@ LAYERS = [
                "CoreCode/RaceControl/", "CoreCode/Announcer/"]),
     ("race", ["CoreCode/Engine/", "RaceManagers/"]),
     ("services", ["Network/", "Transfer/"]),
-    ("core wiring", ["CoreCode/Wiring/"]),
+    ("core wiring", ["ServiceWiring/"]),
     ("windows' logic", ["Dialogs/Logic/"]),
     ("windows", ["Dialogs/", "Include/"]),
 ]

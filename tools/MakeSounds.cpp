@@ -4,9 +4,9 @@
 // each row "folder|file|tone|segments" is made as tones; the file is written
 // to LANGUAGE_FOLDER/folder/file as 16-bit mono WAV.
 #include "CoreCode/Announcer/Speech.h"
-#include "Platform/AlsaSoundOutput.h"
-#include "Platform/PathUtil.h"
-#include "Platform/SoundOutput.h"
+#include "Platform/Devices/AlsaSoundOutput.h"
+#include "Platform/Devices/SoundOutput.h"
+#include "Platform/Files/PathUtil.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,15 +2,15 @@
 
 #include "CoreCode/Announcer/Speech.h"
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ProgramStart.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Program/ProgramStart.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "Platform/AlsaSoundOutput.h"
-#include "Platform/PathUtil.h"
-#include "Platform/ThreadName.h"
+#include "Platform/Devices/AlsaSoundOutput.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <chrono>
 #include <cstdio>

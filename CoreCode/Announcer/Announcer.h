@@ -23,7 +23,7 @@
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Announcer/Speaker.h"
-#include "Platform/SoundOutput.h"
+#include "Platform/Devices/SoundOutput.h"
 
 #include <atomic>
 #include <condition_variable>

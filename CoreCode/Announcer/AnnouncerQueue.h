@@ -6,7 +6,7 @@
 // installed, items are dropped.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "CoreCode/Announcer/Speech.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
-#include "Platform/SpeechLibrary.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "Platform/Processes/SpeechLibrary.h"
 
 #include <algorithm>
 #include <mutex>

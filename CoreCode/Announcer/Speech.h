@@ -9,7 +9,7 @@
 #pragma once
 
 #include "CoreCode/Announcer/Speaker.h"
-#include "Platform/SoundOutput.h"
+#include "Platform/Devices/SoundOutput.h"
 
 #include <cstdint>
 #include <string>

@@ -1,15 +1,15 @@
 #include "CoreCode/Desktop/ExternalProgram.h"
 
 #include "CoreCode/Desktop/WaitPump.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "Platform/PathUtil.h"
-#include "Platform/ProcessLauncher.h"
-#include "Platform/QrSocket.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Processes/ProcessLauncher.h"
+#include "Platform/Sockets/QrSocket.h"
 
 #include "BuildConfig.h"
 

@@ -1,9 +1,9 @@
 #include "CoreCode/Desktop/FileDialogFolders.h"
 
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "Platform/IniFile.h"
-#include "Platform/PathUtil.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/PathUtil.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // input to its windows is held back); the default simply sleeps.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 class IWaitPump
 {

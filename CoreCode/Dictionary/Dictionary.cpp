@@ -1,13 +1,13 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 
 #include "CoreCode/Dictionary/LanguageSetting.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Settings/SettingsDefaults.h"
-#include "Platform/PathUtil.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -4,8 +4,8 @@
 // English, a number outside the range gives "???".
 #pragma once
 
-#include "CoreCode/Foundation/DefaultTexts.h"
-#include "CoreCode/Foundation/LoadedTexts.h"
+#include "CoreCode/Foundation/Texts/DefaultTexts.h"
+#include "CoreCode/Foundation/Texts/LoadedTexts.h"
 
 #include <atomic>
 #include <string>

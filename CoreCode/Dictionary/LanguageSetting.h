@@ -2,7 +2,7 @@
 // renames when it migrates a retired language name).
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // builds the engine; the parts read the race through IRaceState.
 #pragma once
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/RaceModel/EngineInbox.h"
 #include "CoreCode/RaceModel/LaneRecord.h"
 #include "CoreCode/RaceModel/RaceState.h"

@@ -4,7 +4,7 @@
 #include "CoreCode/Engine/Engine.h"
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/RaceModel/LapServices.h"
@@ -12,7 +12,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "CoreCode/Foundation/TextFile.h"
 
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
-#include "Platform/AtomicFile.h"
-#include "Platform/IniFile.h"
-#include "Platform/PathUtil.h"
-#include "Platform/TextCodec.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <cerrno>
 #include <cstdlib>

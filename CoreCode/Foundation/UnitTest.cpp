@@ -1,6 +1,6 @@
 #include "CoreCode/Foundation/UnitTest.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 
 std::string CUnitTest::Run()

@@ -1,8 +1,8 @@
 #include "CoreCode/Foundation/Util.h"
 
 #include "CoreCode/Foundation/RaceTime.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "Platform/TextCodec.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <climits>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // format, and the process-wide environment they read it from.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 // What the conversions read of the settings and the current race format.
 // The engine installs its own; before, the settings store installs one that

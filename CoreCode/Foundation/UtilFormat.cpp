@@ -4,11 +4,11 @@
 
 #include <ctime>
 
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/DefaultTexts.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "Platform/PathUtil.h"
-#include "Platform/TextCodec.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Texts/DefaultTexts.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <climits>
 #include <cmath>

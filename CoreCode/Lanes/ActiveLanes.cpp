@@ -1,6 +1,6 @@
 #include "CoreCode/Lanes/ActiveLanes.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/Settings/ProgramSettings.h"

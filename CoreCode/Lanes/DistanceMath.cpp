@@ -1,6 +1,6 @@
 #include "CoreCode/Lanes/DistanceMath.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "CoreCode/Lanes/LaneColours.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Settings/SettingsDefaults.h"
 

@@ -1,6 +1,6 @@
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkRuntime.h"

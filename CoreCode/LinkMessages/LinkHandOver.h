@@ -3,7 +3,7 @@
 // runs.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <cstdint>
 

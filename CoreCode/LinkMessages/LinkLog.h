@@ -4,7 +4,7 @@
 // line.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkLog.h"
-#include "Platform/LittleEndian.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/TextCodec.h"
+#include "Platform/Sockets/LittleEndian.h"
 
 #include <cstdio>
 #include <cstring>

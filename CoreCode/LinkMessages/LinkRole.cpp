@@ -1,6 +1,6 @@
 #include "CoreCode/LinkMessages/LinkRole.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRuntime.h"

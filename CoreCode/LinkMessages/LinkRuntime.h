@@ -4,7 +4,7 @@
 // serves: no link runs.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <string>
 

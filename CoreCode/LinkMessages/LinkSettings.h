@@ -4,7 +4,7 @@
 // defaults without one).
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 class ILinkSettings
 {

@@ -1,6 +1,6 @@
 #include "CoreCode/LinkMessages/Queue.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <chrono>
 #include <cstdlib>

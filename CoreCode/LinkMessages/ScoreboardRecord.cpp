@@ -1,9 +1,9 @@
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
-#include "Platform/LittleEndian.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/TextCodec.h"
+#include "Platform/Sockets/LittleEndian.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "CoreCode/RaceControl/ExternalNotifier.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -1,6 +1,6 @@
 #include "CoreCode/RaceControl/LanePowerSave.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Timing/PowerRelay.h"
 
 void CLanePowerSave::Save()

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CoreCode/RaceControl/SplashWindow.h"
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "CoreCode/RaceControl/StartSequence.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/RaceModel/RaceFormat.h"
 #include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/Singletons/Chronzet.h"

@@ -4,7 +4,7 @@
 // default starts without lights: the lanes in use are armed at once.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 class IStartSequence
 {

@@ -2,9 +2,9 @@
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/GuiThreadCall.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/HandOver/GuiThreadCall.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/RaceControl/ExternalNotifier.h"
 #include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/RaceModel/RaceFormat.h"

@@ -4,7 +4,7 @@
 // until then (or without an engine) nothing happens and no call is active.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <cstdint>
 

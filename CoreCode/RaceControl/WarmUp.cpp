@@ -1,7 +1,7 @@
 #include "CoreCode/RaceControl/WarmUp.h"
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/RaceModel/RaceState.h"
 #include "CoreCode/Settings/ProgramSettings.h"

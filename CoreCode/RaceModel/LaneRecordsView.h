@@ -3,7 +3,7 @@
 // The engine installs itself here; until then every lane is empty.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 class ILaneRecordsView
 {

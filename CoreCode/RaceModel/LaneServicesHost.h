@@ -4,7 +4,7 @@
 // decoder modes.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 class ILaneServicesHost
 {

@@ -6,7 +6,7 @@
 // tests that derive a form of their own, the do-nothing forms below serve.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <cstdint>
 #include <string>

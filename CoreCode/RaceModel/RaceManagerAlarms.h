@@ -6,7 +6,7 @@
 // its current race format; until then the alarms do nothing.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 class IRaceManagerAlarms
 {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CoreCode/RaceModel/LaneRecord.h"
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <memory>
 

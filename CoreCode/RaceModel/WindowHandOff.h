@@ -4,7 +4,7 @@
 // then work handed off is dropped (there is no window to touch).
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #include "CoreCode/Records/CheckPoint.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceModel/RaceFormat.h"
 #include "CoreCode/RaceModel/RaceState.h"
@@ -12,12 +12,12 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
-#include "Platform/AtomicFile.h"
-#include "Platform/Calendar.h"
-#include "Platform/FileWriteQueue.h"
-#include "Platform/IniFile.h"
-#include "Platform/PathUtil.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileWriteQueue.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/TextCodec.h"
+#include "Platform/TimeAndThreads/Calendar.h"
 
 #include <algorithm>
 #include <array>

@@ -1,18 +1,18 @@
 #include "CoreCode/Records/History.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Records/HistoryFileServices.h"
 #include "CoreCode/Records/HistoryFileTable.h"
 #include "CoreCode/Records/HistoryViewer.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "Platform/Calendar.h"
-#include "Platform/PathUtil.h"
-#include "Platform/ThreadName.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/TimeAndThreads/Calendar.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -17,7 +17,7 @@
 // after the message).
 #pragma once
 
-#include "CoreCode/Foundation/MessageWindow.h"
+#include "CoreCode/Foundation/Reports/MessageWindow.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Records/HistoryFlushClock.h"
 #include "CoreCode/Records/HistoryLog.h"

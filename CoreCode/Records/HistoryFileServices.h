@@ -6,7 +6,7 @@
 #pragma once
 
 #include "CoreCode/Records/HistoryViewer.h"
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 // log is installed, lines are dropped.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "CoreCode/Records/HistoryViewer.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Records/HistoryFileTable.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "CoreCode/Records/TrackRecord.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "Platform/Calendar.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/TimeAndThreads/Calendar.h"
 
 #include <mutex>
 

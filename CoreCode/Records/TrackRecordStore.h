@@ -4,7 +4,7 @@
 // and every place is empty (999 by "-----").
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <string>
 

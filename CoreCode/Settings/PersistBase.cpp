@@ -1,7 +1,7 @@
 #include "CoreCode/Settings/PersistBase.h"
 
 #include "CoreCode/Foundation/TextFile.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 #include <cstdio>
 

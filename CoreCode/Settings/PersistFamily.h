@@ -2,7 +2,7 @@
 // one array, indexed from 0.
 #pragma once
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "CoreCode/Settings/PersistFilename.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 CPersistFilename::CPersistFilename(const std::string& strSection, const std::string& strKey,
                                    const std::string& strDefault, const std::string& strFile)

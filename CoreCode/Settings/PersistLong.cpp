@@ -1,6 +1,6 @@
 #include "CoreCode/Settings/PersistLong.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 
 #include <climits>

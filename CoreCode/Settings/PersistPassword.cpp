@@ -1,7 +1,7 @@
 #include "CoreCode/Settings/PersistPassword.h"
 
 #include "CoreCode/Foundation/Util.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 CPersistPassword::CPersistPassword(const std::string& strSection, const std::string& strKey,
                                    const std::string& strDefault, const std::string& strFile)

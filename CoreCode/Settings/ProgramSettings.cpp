@@ -1,12 +1,12 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/UtilEnvironment.h"
-#include "Platform/IniFile.h"
-#include "Platform/PathUtil.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <algorithm>
 #include <memory>

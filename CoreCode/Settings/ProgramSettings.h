@@ -24,7 +24,7 @@
 #include "CoreCode/Settings/PersistPassword.h"
 #include "CoreCode/Settings/RaceStateReceiver.h"
 #include "CoreCode/Settings/SettingsUtilEnvironment.h"
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // (round, heat, stint, race type) to the engine.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "CoreCode/Settings/SettingsDefaults.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <strings.h>
 

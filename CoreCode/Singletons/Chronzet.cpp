@@ -2,8 +2,8 @@
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/ChronzetExitHook.h"
@@ -11,9 +11,9 @@
 #include "CoreCode/Timing/ChronzetSimulator.h"
 #include "CoreCode/Timing/RS232.h"
 #include "CoreCode/Timing/TimingLinkSeams.h"
-#include "Platform/MillisecondTimer.h"
-#include "Platform/SerialPort.h"
-#include "Platform/ThreadName.h"
+#include "Platform/Devices/SerialPort.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <algorithm>
 #include <chrono>

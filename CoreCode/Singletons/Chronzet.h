@@ -9,9 +9,9 @@
 #include "CoreCode/Singletons/ChronzetFrameDecoder.h"
 #include "CoreCode/Singletons/ThreadSafeQueue.h"
 #include "CoreCode/Timing/HardwareAccess.h"
-#include "Platform/BxEvent.h"
-#include "Platform/ProcessService.h"
-#include "Platform/SerialPort.h"
+#include "Platform/Devices/SerialPort.h"
+#include "Platform/Processes/ProcessService.h"
+#include "Platform/TimeAndThreads/BxEvent.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "CoreCode/Singletons/ChronzetExitHook.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 CChronzetExitHook::Function& CChronzetExitHook::DefaultForm()
 {

@@ -2,7 +2,7 @@
 // simulation after a failed open; tests install their own.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 // Ends the program when the user refuses simulation after a failed open.
 class CChronzetExitHook : public CProcessHook<CChronzetExitHook, void(int nCode)>

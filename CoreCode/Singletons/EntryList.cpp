@@ -1,13 +1,13 @@
 #include "CoreCode/Singletons/EntryList.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/RaceModel/LaneServicesHost.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <charconv>
 #include <cstdio>

@@ -13,7 +13,7 @@
 // that needs a consistent list holds Lock()/Unlock() around it.
 #pragma once
 
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 #include <atomic>
 #include <bitset>

@@ -1,6 +1,6 @@
 #include "CoreCode/Singletons/Prediction.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/RaceModel/RaceFormat.h"

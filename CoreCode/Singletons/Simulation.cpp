@@ -1,16 +1,16 @@
 #include "CoreCode/Singletons/Simulation.h"
 
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Platform/PathUtil.h"
-#include "Platform/RandomSource.h"
-#include "Platform/ThreadName.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/TimeAndThreads/RandomSource.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,8 +2,8 @@
 
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/RaceTime.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/DistanceMath.h"

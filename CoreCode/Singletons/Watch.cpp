@@ -1,14 +1,14 @@
 #include "CoreCode/Singletons/Watch.h"
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/RaceModel/LaneRecordsView.h"
 #include "CoreCode/RaceModel/RaceManagerAlarms.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/WatchEndHook.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
-#include "Platform/Calendar.h"
-#include "Platform/ThreadName.h"
+#include "Platform/TimeAndThreads/Calendar.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <algorithm>
 #include <chrono>

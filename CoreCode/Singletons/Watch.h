@@ -27,8 +27,8 @@
 // by the timer's thread.
 #pragma once
 
-#include "Platform/AutoResetEvent.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/AutoResetEvent.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 
 #include <atomic>
 #include <cstdint>

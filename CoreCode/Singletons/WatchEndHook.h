@@ -4,7 +4,7 @@
 // let the window's tick act on the same end first.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 class CWatchEndHook : public CProcessHook<CWatchEndHook, void()>
 {

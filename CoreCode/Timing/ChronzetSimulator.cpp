@@ -1,6 +1,6 @@
 #include "CoreCode/Timing/ChronzetSimulator.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Singletons/Watch.h"
 
 

@@ -1,6 +1,6 @@
 #include "CoreCode/Timing/Digital.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/RaceModel/LaneServicesHost.h"
 
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "CoreCode/Timing/PowerRelay.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/RaceModel/RaceState.h"

@@ -16,7 +16,7 @@
 #include "CoreCode/RaceModel/LaneRecord.h"
 #include "CoreCode/Timing/PowerRelayDevice.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // through it: the power commands, the lane mask and the acknowledge.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 // What the relays need of the lap-timer device.
 class IPowerRelayDevice

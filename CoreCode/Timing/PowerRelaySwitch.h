@@ -4,7 +4,7 @@
 // The power relays install themselves here; until then nothing is switched.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <cstdint>
 

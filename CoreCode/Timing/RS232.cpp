@@ -1,7 +1,7 @@
 #include "CoreCode/Timing/RS232.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 
 CRS232::~CRS232()
 {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "CoreCode/Timing/HardwareAccess.h"
-#include "Platform/SerialPort.h"
+#include "Platform/Devices/SerialPort.h"
 
 class CRS232 : public CHardwareAccess
 {

@@ -3,7 +3,7 @@
 // shared HistoryLog.h and AnnouncerQueue.h.)
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 // The engine's answers to the link. The null form: not a digital system, no
 // car on any lane.

@@ -1,6 +1,6 @@
 #include "Dialogs/Common/ColorButton.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/BxColor.h"
 
 #include <QPainter>

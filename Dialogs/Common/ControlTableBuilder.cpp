@@ -1,6 +1,6 @@
 #include "Dialogs/Common/ControlTableBuilder.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ExtendedComboBox.h"
 #include "Dialogs/Common/ListCtrlEx.h"

@@ -1,6 +1,6 @@
 #include "Dialogs/Common/ExtendedComboBox.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Logic/Common/ComboMemory.h"
 

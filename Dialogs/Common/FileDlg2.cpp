@@ -1,6 +1,6 @@
 #include "Dialogs/Common/FileDlg2.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
 
 #include <QAbstractFileIconProvider>

@@ -1,6 +1,6 @@
 #include "Dialogs/Common/OddButton.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <QVariant>
 

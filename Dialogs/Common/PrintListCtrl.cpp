@@ -1,6 +1,6 @@
 #include "Dialogs/Common/PrintListCtrl.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Common/QtString.h"

@@ -1,12 +1,12 @@
 #include "Dialogs/Common/ResizableDlg.h"
 
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/ExtendedComboBox.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Logic/Common/FrameReckoning.h"
 #include "Dialogs/Logic/Common/PlacementStore.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>

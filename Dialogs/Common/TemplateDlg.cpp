@@ -1,6 +1,6 @@
 #include "Dialogs/Common/TemplateDlg.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/ColorButton.h"
 
 #include <QAbstractButton>

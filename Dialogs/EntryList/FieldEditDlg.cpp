@@ -1,9 +1,9 @@
 #include "Dialogs/EntryList/FieldEditDlg.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ComboFillTarget.h"
 #include "Dialogs/Common/ExtendedComboBox.h"

@@ -1,6 +1,6 @@
 #include "Dialogs/Link/ChatDlg.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/QtString.h"
 #include "Dialogs/Link/WEBConnectDlg.h"

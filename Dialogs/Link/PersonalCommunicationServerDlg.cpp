@@ -2,7 +2,7 @@
 
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/QtString.h"
 #include "Dialogs/Prompts/WindowStacking.h"

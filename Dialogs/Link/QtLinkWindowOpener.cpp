@@ -1,6 +1,6 @@
 #include "Dialogs/Link/QtLinkWindowOpener.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Link/ChatDlg.h"
 #include "Dialogs/Link/WEBConnectDlg.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"

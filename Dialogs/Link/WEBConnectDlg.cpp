@@ -3,7 +3,7 @@
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/ColorButton.h"

@@ -2,10 +2,9 @@
 
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/GuiThreadCallQueue.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/HandOver/GuiThreadCallQueue.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Common/QtString.h"
@@ -21,6 +20,7 @@
 #include "Dialogs/Setup/SetupDlg.h"
 #include "Dialogs/Setup/SimEditDlg.h"
 #include "Include/LargeField.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,7 +8,7 @@
 // taken while any owner is active and released when none is.
 #pragma once
 
-#include "Platform/HotKeyTable.h"
+#include "Platform/Devices/HotKeyTable.h"
 
 #include <QObject>
 #include <QPointer>

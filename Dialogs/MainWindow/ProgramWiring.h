@@ -10,7 +10,7 @@
 // the race director does.
 #pragma once
 
-#include "CoreCode/Foundation/ProgramStart.h"
+#include "CoreCode/Foundation/Program/ProgramStart.h"
 #include "Dialogs/Common/QtClipboard.h"
 #include "Dialogs/Common/QtListPrinting.h"
 #include "Dialogs/Common/QtWaitPump.h"

@@ -1,7 +1,7 @@
 #include "Dialogs/MainWindow/QtMainDlgServices.h"
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/FirstEventWatch.h"
 #include "Dialogs/RaceDay/CheckPointDlg.h"
 #include "Dialogs/RaceDay/ResetDlg.h"

@@ -1,6 +1,6 @@
 #include "Dialogs/MainWindow/QuitSignals.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -16,7 +16,7 @@
 // as it always did; a signal the starter ignores (nohup) stays ignored.
 #pragma once
 
-#include "CoreCode/Foundation/ProgramClose.h"
+#include "CoreCode/Foundation/Program/ProgramClose.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "Dialogs/Prompts/HighScorePromptDlg.h"
 
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 CHighScorePromptDlg::CHighScorePromptDlg(QWidget* pParent) : CTemplateDlg(HighScorePromptDlgTemplate(), pParent) {}
 

@@ -1,6 +1,6 @@
 #include "Dialogs/Prompts/MyMsgDlg.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Prompts/WindowStacking.h"
 
 #include <QCoreApplication>

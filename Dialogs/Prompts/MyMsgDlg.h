@@ -5,8 +5,8 @@
 // dismissed.
 #pragma once
 
-#include "CoreCode/Foundation/MessageWindow.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/MessageWindow.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "Dialogs/Common/TemplateDlg.h"
 
 #include <memory>

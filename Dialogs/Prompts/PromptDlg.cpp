@@ -1,6 +1,6 @@
 #include "Dialogs/Prompts/PromptDlg.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 CPromptDlg::CPromptDlg(QWidget* pParent) : CTemplateDlg(PromptDlgTemplate(), pParent) {}
 

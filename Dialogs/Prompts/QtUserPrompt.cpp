@@ -1,6 +1,6 @@
 #include "Dialogs/Prompts/QtUserPrompt.h"
 
-#include "CoreCode/Foundation/MessageWindow.h"
+#include "CoreCode/Foundation/Reports/MessageWindow.h"
 #include "Dialogs/Prompts/HighScorePromptDlg.h"
 #include "Dialogs/Prompts/MyMsgDlg.h"
 #include "Dialogs/Prompts/PromptDlg.h"

@@ -8,7 +8,7 @@
 // wait stand over it and still take keys and clicks.
 #pragma once
 
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "Dialogs/Prompts/RTE_Dlg.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

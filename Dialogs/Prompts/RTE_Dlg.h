@@ -2,7 +2,7 @@
 // prompt (the report's name and what to describe) and a field for the text.
 #pragma once
 
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "Dialogs/Common/TemplateDlg.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "Dialogs/RaceDay/CorrectionDlg.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/ResizableDlg.h"
 #include "Dialogs/MainWindow/HotKeyFilter.h"
 #include "Include/LargeField.h"

@@ -1,6 +1,6 @@
 #include "Dialogs/RaceDay/FactoryDlg.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "Dialogs/RaceDay/QtHistoryFileServices.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/FileDialogs.h"
 #include "Dialogs/RaceDay/HistoryDlg.h"
 

@@ -1,7 +1,7 @@
 #include "Dialogs/RaceDay/ResetDlg.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/RaceDay/CheckPointDlg.h"
 
 #include <QAbstractButton>

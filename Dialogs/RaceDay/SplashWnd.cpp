@@ -1,6 +1,6 @@
 #include "Dialogs/RaceDay/SplashWnd.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Logic/RaceDay/SplashWndLogic.h"
 #include "Dialogs/RaceDay/QtSplashWindow.h"
 

@@ -1,6 +1,6 @@
 #include "Dialogs/RaceDay/StartDlg.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/QtWaitPump.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
 

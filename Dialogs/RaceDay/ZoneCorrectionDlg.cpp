@@ -1,7 +1,6 @@
 #include "Dialogs/RaceDay/ZoneCorrectionDlg.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
-
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <QAbstractButton>
 

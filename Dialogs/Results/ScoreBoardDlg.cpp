@@ -2,8 +2,8 @@
 
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/BxColor.h"

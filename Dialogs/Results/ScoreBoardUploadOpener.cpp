@@ -1,6 +1,6 @@
 #include "Dialogs/Results/ScoreBoardUploadOpener.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"

@@ -1,9 +1,9 @@
 #include "Dialogs/Setup/PgmSetupDlg.h"
 
-#include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/ColorRef.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/FileDialogs.h"

@@ -3,7 +3,7 @@
 #include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/FileDialogs.h"
 #include "Dialogs/Common/QtString.h"
 #include "Dialogs/Link/PersonalCommunicationServerDlg.h"

@@ -1,6 +1,6 @@
 #include "Dialogs/Setup/RaceTypeOptionDlgs.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Setup/RaceTypeCrashAndBurnDlg.h"
 #include "Dialogs/Setup/RaceTypeMoveUpDlg.h"
 #include "Dialogs/Setup/RaceTypeUSNationalsDlg.h"

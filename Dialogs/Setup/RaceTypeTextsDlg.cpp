@@ -1,7 +1,7 @@
 #include "Dialogs/Setup/RaceTypeTextsDlg.h"
 
 #include "CoreCode/Desktop/ExternalProgram.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
 #include "Dialogs/Setup/SimEditDlg.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/FileDialogs.h"
 #include "Dialogs/Common/QtString.h"
 

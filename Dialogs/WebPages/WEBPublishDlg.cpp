@@ -1,8 +1,8 @@
 #include "Dialogs/WebPages/WEBPublishDlg.h"
 
 #include "CoreCode/Desktop/ExternalProgram.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/FileDialogs.h"
 #include "Dialogs/Common/QtString.h"

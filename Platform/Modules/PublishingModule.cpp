@@ -1,6 +1,6 @@
 // The publishing module, libbrexovant_publishing.so (ServiceModule.h): the
 // one part of the program linked to libcurl and libssh2.
-#include "Platform/PublishingLibraries.h"
+#include "Platform/Processes/PublishingLibraries.h"
 
 extern "C" __attribute__((visibility("default"))) const structPublishingCalls* BrexovantPublishingCalls()
 {

@@ -1,6 +1,6 @@
 // The sound module, libbrexovant_sound.so (ServiceModule.h): the one part of
 // the program linked to ALSA and libsndfile.
-#include "Platform/SoundLibrary.h"
+#include "Platform/Processes/SoundLibrary.h"
 
 extern "C" __attribute__((visibility("default"))) const structSoundCalls* BrexovantSoundCalls()
 {

@@ -1,6 +1,6 @@
 // The speech module, libbrexovant_speech.so (ServiceModule.h): the one part
 // of the program linked to espeak-ng.
-#include "Platform/SpeechLibrary.h"
+#include "Platform/Processes/SpeechLibrary.h"
 
 extern "C" __attribute__((visibility("default"))) const structSpeechCalls* BrexovantSpeechCalls()
 {

@@ -2,7 +2,7 @@
 #include "RaceManagers/Formats/RaceManagerBestOfRounds.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Settings/ProgramSettings.h"

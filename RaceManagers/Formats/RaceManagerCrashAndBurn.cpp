@@ -3,7 +3,7 @@
 // ends after its duration of pause, or earlier by hand.
 #include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"

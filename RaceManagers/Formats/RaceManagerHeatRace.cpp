@@ -4,7 +4,7 @@
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkRole.h"

@@ -6,7 +6,7 @@
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/LinkMessages/LinkRole.h"

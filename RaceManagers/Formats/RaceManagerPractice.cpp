@@ -2,8 +2,8 @@
 
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
@@ -12,7 +12,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "RaceManagers/MainWindowIds.h"
 #include "RaceManagers/MainWindowSurface.h"
 

@@ -5,7 +5,7 @@
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/LaneColours.h"

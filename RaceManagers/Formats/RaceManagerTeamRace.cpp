@@ -5,8 +5,8 @@
 
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"

@@ -12,11 +12,11 @@
 
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Records/History.h"
 #include "CoreCode/Records/HistoryFileServices.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/RaceDay/QtHistoryFileServices.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

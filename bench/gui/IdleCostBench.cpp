@@ -20,7 +20,7 @@
 
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Singletons/Watch.h"

@@ -15,7 +15,7 @@
 #include "../../tests/support/Peers/PtyDevice.h"
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Include/LargeField.h"

@@ -11,9 +11,9 @@
 #include "Dialogs/Common/PrintListCtrl.h"
 #include "Dialogs/RaceDay/HistoryDlg.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Records/HistoryViewer.h"
 #include "Dialogs/Common/QtPrintMetrics.h"
 

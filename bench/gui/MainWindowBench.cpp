@@ -10,8 +10,8 @@
 
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/UserPrompt.h"
-#include "CoreCode/Wiring/CoreWiring.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,13 +8,13 @@
 #include "../FiveRoundEntries.h"
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <QApplication>
 

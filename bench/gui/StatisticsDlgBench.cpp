@@ -8,10 +8,10 @@
 
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Statistics.h"
-#include "CoreCode/Wiring/CoreWiring.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <QApplication>
 #include <QTableWidget>

@@ -15,13 +15,13 @@
 
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
-#include "Platform/FileWriteQueue.h"
-#include "Platform/ScopedFileWriteWorker.h"
+#include "Platform/Files/FileWriteQueue.h"
+#include "Platform/Files/ScopedFileWriteWorker.h"
 #include "bench/LargestHeatRace.h"
 #include "bench/Quantile.h"
 

@@ -4,9 +4,9 @@
 // run only when this test starts this test program again with them.
 #include "GlobalStateGuard.h"
 
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "TestSupport.h"
 

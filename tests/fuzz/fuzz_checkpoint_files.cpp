@@ -4,15 +4,15 @@
 // its description, when it is a whole header, names the file's own values;
 // every scoreboard line becomes a record whose texts fit their fields, and
 // that record survives the link message's encoding unchanged.
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "FuzzTempDir.h"
-#include "Platform/IniFile.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,15 +9,15 @@
 // size; a taken entry copy gave the list the count the entry list reads from
 // it, and none while the list had drivers. A restore that reports itself
 // complete refused nothing.
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "FuzzTempDir.h"
-#include "Platform/AtomicFile.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/IniFile.h"
 
 #include <cstdint>
 #include <cstdio>

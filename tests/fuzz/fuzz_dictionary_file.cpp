@@ -1,7 +1,7 @@
 // Translation files: whatever the bytes, the element parser stores at most
 // the count asked for, and texts written as elements read back unchanged.
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // Entry files from outside: whatever BrexovantEntry.ini holds, loading never
 // fails and gives at most 350 entries; after a few changes of the list the
 // file still mirrors it (reading the file again gives the same list).
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "FuzzTempDir.h"
-#include "Platform/IniFile.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>

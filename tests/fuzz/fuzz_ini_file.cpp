@@ -2,8 +2,8 @@
 // read is at most 2047 characters, and a value written reads back as written (with
 // line breaks turned into blanks) while it stays in one line of the file.
 #include "FuzzTempDir.h"
-#include "Platform/IniFile.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <cstdint>
 #include <cstdio>

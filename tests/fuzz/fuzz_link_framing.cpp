@@ -10,7 +10,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "Network/QueuedRecv.h"
-#include "Platform/LittleEndian.h"
+#include "Platform/Sockets/LittleEndian.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

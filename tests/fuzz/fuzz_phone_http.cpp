@@ -6,7 +6,7 @@
 // and the server goes on serving the next phone.
 //
 // Input: a byte choosing where the bytes are cut into pieces, then the bytes.
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "FuzzTempDir.h"
 #include "Network/PhoneMessages.h"
 #include "Network/PhoneServer.h"

@@ -9,13 +9,13 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "FuzzTempDir.h"
-#include "Platform/IniFile.h"
-#include "Platform/QrSocket.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/TextCodec.h"
+#include "Platform/Sockets/QrSocket.h"
 #include "RaceManagers/Formats/RaceManagerQueuedPractice.h"
 #include "RaceManagers/RaceFormatFactory.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <chrono>
 #include <cstdint>

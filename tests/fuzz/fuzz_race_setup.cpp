@@ -12,13 +12,13 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Setup/SetupDlgLogic.h"
 #include "Dialogs/Logic/Setup/SetupDlgValidation.h"
 #include "FuzzTempDir.h"
-#include "Platform/IniFile.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/TextCodec.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <cstdint>
 #include <cstdio>

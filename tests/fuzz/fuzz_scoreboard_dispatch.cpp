@@ -9,10 +9,10 @@
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRuntime.h"
 #include "CoreCode/LinkMessages/LinkSettings.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "FuzzTempDir.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/TextCodec.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <cstdint>
 #include <cstdlib>

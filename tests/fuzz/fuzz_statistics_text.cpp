@@ -3,12 +3,12 @@
 // calculation over it either succeeds or reports its error; what is exported
 // again imports again (text that only differed in bytes the reader mends may
 // join two records, never add one).
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/StatRecord.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "FuzzTempDir.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 #include <cstdint>
 #include <cstdio>

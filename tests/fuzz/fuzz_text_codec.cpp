@@ -1,6 +1,6 @@
 // Decoding of file bytes: whatever comes in, the result is valid UTF-8 and
 // survives a UTF-16 round trip.
-#include "Platform/TextCodec.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,13 +8,13 @@
 //
 // Input: a byte choosing the number of lanes and the record mode, the race
 // class up to the first NUL, then the file.
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/SpeedDisplay.h"
 #include "CoreCode/Records/TrackRecord.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "FuzzTempDir.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 #include <cmath>
 #include <cstdint>

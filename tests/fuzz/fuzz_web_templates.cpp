@@ -12,19 +12,19 @@
 //
 // Input: a byte choosing the page (and options), then parts separated by NUL.
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "Dialogs/Logic/WebPages/ResultWebPages.h"
 #include "FuzzTempDir.h"
+#include "ServiceWiring/CoreWiring.h"
 #include "Transfer/Publish.h"
 
 #include <cstdint>

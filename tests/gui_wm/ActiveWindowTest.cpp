@@ -5,7 +5,7 @@
 // builds them, by the program's wiring, and the boxes are the program's own.
 #include "PrivateDesktop.h"
 
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "Dialogs/Logic/Common/FrameReckoning.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/ProgramWiring.h"

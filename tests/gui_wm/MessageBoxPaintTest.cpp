@@ -9,7 +9,7 @@
 #include "PrivateDesktop.h"
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "Dialogs/Logic/Common/FrameReckoning.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Wiring/CoreWiring.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
+#include "ServiceWiring/CoreWiring.h"
 #include "TestSupport.h"
 
 #include <memory>

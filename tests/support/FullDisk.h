@@ -1,11 +1,11 @@
-// A disk that fills up, through the file-space hook of Platform/AtomicFile.h:
+// A disk that fills up, through the file-space hook of Platform/Files/AtomicFile.h:
 // while a CFullDisk lives, writes to files whose path ends with the given
 // tail (every file for an empty tail) take only the bytes of room left and
 // then fail with ENOSPC, as a full disk answers. SetRoom(-1) gives the space
 // back.
 #pragma once
 
-#include "Platform/AtomicFile.h"
+#include "Platform/Files/AtomicFile.h"
 
 #include <algorithm>
 #include <atomic>

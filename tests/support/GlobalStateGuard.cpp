@@ -1,10 +1,10 @@
 #include "GlobalStateGuard.h"
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "CoreCode/Wiring/CoreWiring.h"
-#include "Platform/ProcessServiceRegistry.h"
+#include "Platform/Processes/ProcessServiceRegistry.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include <gmock/gmock.h>
 

@@ -9,7 +9,7 @@
 // is the engine's own tidy-up, which such a test has no engine to do.
 #pragma once
 
-#include "Platform/ProcessServiceEntry.h"
+#include "Platform/Processes/ProcessServiceEntry.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/GuiThreadCall.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/HandOver/GuiThreadCall.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
@@ -24,8 +24,8 @@
 #include "LapFakes.h"
 #include "MainDlgFakes.h"
 #include "MainTickFakes.h"
-#include "Platform/HotKeyService.h"
-#include "Platform/HotKeyTable.h"
+#include "Platform/Devices/HotKeyService.h"
+#include "Platform/Devices/HotKeyTable.h"
 #include "SimulatorTick.h"
 #include "SurfaceFakes.h"
 #include "TestSupport.h"

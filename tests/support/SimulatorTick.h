@@ -5,13 +5,13 @@
 #pragma once
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/GuiThreadCallQueue.h"
+#include "CoreCode/Foundation/HandOver/GuiThreadCallQueue.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "MainTickFakes.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <gtest/gtest.h>

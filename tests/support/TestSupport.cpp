@@ -8,8 +8,8 @@
 #endif
 #endif
 
-#include "CoreCode/Foundation/MessageWindow.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/MessageWindow.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // pointing the foundation at it, and a recording prompt with scripted answers.
 #pragma once
 
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/ErrorReport.h"
-#include "CoreCode/Foundation/UserPrompt.h"
-#include "Platform/Calendar.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/ErrorReport.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
+#include "Platform/TimeAndThreads/Calendar.h"
 
 #include <cstdint>
 #include <deque>
@@ -55,7 +55,7 @@ private:
     CScopedEnv m_env;
 };
 
-// The calendar (Platform/Calendar.h) stands at this local time while the
+// The calendar (Platform/TimeAndThreads/Calendar.h) stands at this local time while the
 // object lives, and what stood before is put back after. A test moves the
 // time through Now(), while no other thread reads the calendar. The day of
 // the week is what Now() holds (0, Sunday, unless a test sets it).

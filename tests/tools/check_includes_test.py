@@ -21,12 +21,12 @@ MAP = os.path.join(HERE, "..", "..", "docs", "ARCHITECTURE.md")
 
 # A tree that keeps every rule: each floor includes its own and those below.
 CLEAN_TREE = {
-    "Platform/ProcessService.h": "#pragma once\n#include <functional>\n",
-    "Platform/PathUtil.h": '#pragma once\n#include "Platform/ProcessService.h"\n#include <string>\n',
-    "Platform/PathUtil.cpp": '#include "Platform/PathUtil.h"\n#include "BuildConfig.h"\n',
-    "CoreCode/Foundation/Util.h": '#pragma once\n#include "Platform/PathUtil.h"\n',
+    "Platform/Processes/ProcessService.h": "#pragma once\n#include <functional>\n",
+    "Platform/Files/PathUtil.h": '#pragma once\n#include "Platform/Processes/ProcessService.h"\n#include <string>\n',
+    "Platform/Files/PathUtil.cpp": '#include "Platform/Files/PathUtil.h"\n#include "BuildConfig.h"\n',
+    "CoreCode/Foundation/Util.h": '#pragma once\n#include "Platform/Files/PathUtil.h"\n',
     "CoreCode/Settings/ProgramSettings.h": '#pragma once\n#include "CoreCode/Foundation/Util.h"\n',
-    "CoreCode/RaceModel/RaceState.h": '#pragma once\n#include "Platform/ProcessService.h"\n',
+    "CoreCode/RaceModel/RaceState.h": '#pragma once\n#include "Platform/Processes/ProcessService.h"\n',
     "CoreCode/Timing/PowerRelay.cpp": '#include "CoreCode/RaceModel/RaceState.h"\n',
     "CoreCode/Engine/Engine.h": '#pragma once\n#include "CoreCode/Settings/ProgramSettings.h"\n',
     "CoreCode/Engine/Engine.cpp": (
@@ -34,7 +34,7 @@ CLEAN_TREE = {
         '#include "RaceManagers/RaceFormatFactory.h"\n'
         '#include "RaceManagers/RaceManagerBase.h"\n'
     ),
-    "RaceManagers/RaceFormatFactory.h": '#pragma once\n#include "Platform/ProcessService.h"\n',
+    "RaceManagers/RaceFormatFactory.h": '#pragma once\n#include "Platform/Processes/ProcessService.h"\n',
     "RaceManagers/RaceManagerBase.h": '#pragma once\n#include "CoreCode/RaceModel/RaceState.h"\n',
     "RaceManagers/MainWindowIds.h": "#pragma once\n",
     "RaceManagers/Formats/RaceManagerHeatRace.h": '#pragma once\n#include "RaceManagers/RaceManagerBase.h"\n',
@@ -44,16 +44,16 @@ CLEAN_TREE = {
         '#include "RaceManagers/MainWindowIds.h"\n'
     ),
     "Network/PhoneServer.h": '#pragma once\n#include "CoreCode/Engine/Engine.h"\n',
-    "CoreCode/Wiring/CoreWiring.cpp": (
+    "ServiceWiring/CoreWiring.cpp": (
         '#include "Network/PhoneServer.h"\n'
         '#include "RaceManagers/Formats/RaceManagerHeatRace.h"\n'
     ),
     "Dialogs/Logic/MainWindow/MainDlgTemplate.h": '#pragma once\n#include "RaceManagers/MainWindowIds.h"\n',
     "Dialogs/Logic/MainWindow/MainTick.cpp": (
-        '#include "CoreCode/Wiring/CoreWiring.h"\n'
+        '#include "ServiceWiring/CoreWiring.h"\n'
         '#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"\n'
     ),
-    "CoreCode/Wiring/CoreWiring.h": "#pragma once\n",
+    "ServiceWiring/CoreWiring.h": "#pragma once\n",
     "Dialogs/MainWindow/BrexovantDlg.h": (
         "#pragma once\n"
         '#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"\n'
@@ -78,8 +78,8 @@ BROKEN_TREES = [
      "RaceManagers/RaceManagerBase.h", "the parts floor never includes the race floor above it"),
     ("the engine and the link", "CoreCode/Engine/EngineStint.cpp", '#include "Network/PhoneServer.h"\n',
      "Network/PhoneServer.h", "the race floor never includes the services floor above it"),
-    ("the link and the wiring", "Network/LinkServer.cpp", '#include "CoreCode/Wiring/CoreWiring.h"\n',
-     "CoreCode/Wiring/CoreWiring.h", "the services floor never includes the core wiring floor above it"),
+    ("the link and the wiring", "Network/LinkServer.cpp", '#include "ServiceWiring/CoreWiring.h"\n',
+     "ServiceWiring/CoreWiring.h", "the services floor never includes the core wiring floor above it"),
     ("a format and a window's logic", "RaceManagers/Formats/RaceManagerSpeedway.cpp",
      '#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"\n', "Dialogs/Logic/MainWindow/MainDlgTemplate.h",
      "the race floor never includes the windows' logic floor above it"),

@@ -3,7 +3,7 @@
 // copied or pasted.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "Dialogs/Logic/Common/ColManager.h"
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/Settings/ProgramSettings.h"

@@ -1,7 +1,7 @@
 #include "Dialogs/Logic/Common/ComboMemory.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
-#include "Platform/IniFile.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "Platform/Files/IniFile.h"
 
 #include <algorithm>
 #include <cstdint>

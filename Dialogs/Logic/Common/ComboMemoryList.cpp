@@ -1,6 +1,6 @@
 #include "Dialogs/Logic/Common/ComboMemoryList.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 std::string CComboMemoryList::Get(int nIndex) const
 {

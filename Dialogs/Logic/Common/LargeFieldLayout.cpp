@@ -1,6 +1,6 @@
 #include "Dialogs/Logic/Common/LargeFieldLayout.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 #include <algorithm>
 #include <cmath>

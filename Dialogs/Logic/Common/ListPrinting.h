@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Dialogs/Logic/Common/PrintListLayout.h"
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <string>
 

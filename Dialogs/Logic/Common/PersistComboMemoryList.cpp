@@ -1,6 +1,6 @@
 #include "Dialogs/Logic/Common/PersistComboMemoryList.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 std::string CPersistComboMemoryList::Get(int nIndex) const
 {

@@ -1,6 +1,6 @@
 #include "Dialogs/Logic/Common/PlacementStore.h"
 
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 namespace {
 // The settings file's private-profile values.

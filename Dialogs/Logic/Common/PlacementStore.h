@@ -4,7 +4,7 @@
 // install a store of their own.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <string>
 

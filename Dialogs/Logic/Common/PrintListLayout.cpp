@@ -1,9 +1,9 @@
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "Dialogs/Logic/Common/ControlTable.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/TextCodec.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "CoreCode/Foundation/ColorRef.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/Common/ResizableLayout.h"
-#include "Platform/Calendar.h"
+#include "Platform/TimeAndThreads/Calendar.h"
 
 #include <map>
 #include <string>

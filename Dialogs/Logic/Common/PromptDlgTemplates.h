@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CoreCode/Foundation/ColorRef.h"
-#include "CoreCode/Foundation/UserPrompt.h"  // IDOK and IDCANCEL: the ids of the OK and Cancel buttons
+#include "CoreCode/Foundation/Reports/UserPrompt.h"  // IDOK and IDCANCEL: the ids of the OK and Cancel buttons
 #include "Dialogs/Logic/Common/ControlTable.h"
 
 #include <vector>

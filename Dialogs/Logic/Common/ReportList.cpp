@@ -1,6 +1,6 @@
 #include "Dialogs/Logic/Common/ReportList.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "Dialogs/Logic/Common/ResizableLayout.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Logic/Common/PlacementStore.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 #include <algorithm>
 #include <climits>

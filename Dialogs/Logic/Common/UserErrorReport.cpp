@@ -1,9 +1,9 @@
 #include "Dialogs/Logic/Common/UserErrorReport.h"
 
 #include "BuildConfig.h"
-#include "CoreCode/Foundation/ErrorReport.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/ErrorReport.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 
 std::string UserErrorReportPrompt(const std::string& strFileName)
 {

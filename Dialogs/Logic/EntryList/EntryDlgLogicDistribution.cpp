@@ -5,10 +5,10 @@
 
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/RaceModel/RaceType.h"
@@ -17,8 +17,8 @@
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 #include "Dialogs/Logic/EntryList/EntryWaitCursor.h"
-#include "Platform/AtomicFile.h"
-#include "Platform/RandomSource.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/TimeAndThreads/RandomSource.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>

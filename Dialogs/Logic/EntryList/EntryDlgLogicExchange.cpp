@@ -8,10 +8,10 @@
 #include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/Settings/ProgramSettings.h"
@@ -19,7 +19,7 @@
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/EntryList/EntryDlgTemplate.h"
 #include "Dialogs/Logic/EntryList/EntryWaitCursor.h"
-#include "Platform/PathUtil.h"
+#include "Platform/Files/PathUtil.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <filesystem>

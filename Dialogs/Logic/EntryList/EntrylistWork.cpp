@@ -1,8 +1,8 @@
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/RaceModel/RaceType.h"

@@ -1,6 +1,6 @@
 #include "Dialogs/Logic/EntryList/FieldEditDlgLogic.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Settings/ProgramSettings.h"

@@ -1,7 +1,7 @@
 #include "Dialogs/Logic/Link/ChatDlgLogic.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkHandOver.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRuntime.h"

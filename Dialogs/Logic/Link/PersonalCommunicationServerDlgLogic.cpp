@@ -1,8 +1,8 @@
 #include "Dialogs/Logic/Link/PersonalCommunicationServerDlgLogic.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "Network/LinkClient.h"
 #include "Network/PhoneServer.h"

@@ -5,9 +5,9 @@
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/Lanes/LaneColours.h"
@@ -16,7 +16,7 @@
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
-#include "Platform/Calendar.h"
+#include "Platform/TimeAndThreads/Calendar.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "Dialogs/Logic/MainWindow/MainTick.h"
-#include "Platform/HotKeyService.h"
+#include "Platform/Devices/HotKeyService.h"
 
 #include <cstdint>
 #include <string>

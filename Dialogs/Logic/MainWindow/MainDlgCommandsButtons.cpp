@@ -5,9 +5,9 @@
 
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/RaceControl/LanePowerSave.h"
@@ -18,7 +18,7 @@
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
-#include "Platform/PathUtil.h"
+#include "Platform/Files/PathUtil.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "Transfer/Publish.h"
 

@@ -2,7 +2,7 @@
 
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Records/CheckPoint.h"

@@ -1,7 +1,7 @@
 #include "Dialogs/Logic/MainWindow/RaceControlServices.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/RaceControl/ExternalNotifier.h"
 #include "CoreCode/RaceControl/TrackCall.h"

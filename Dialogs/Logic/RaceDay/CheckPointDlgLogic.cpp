@@ -1,9 +1,9 @@
 #include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
 
 #include "CoreCode/Desktop/ExternalProgram.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 

@@ -3,13 +3,13 @@
 #include "CoreCode/Announcer/Announcer.h"
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Announcer/Speech.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/UnitTest.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Timing/PowerRelay.h"
-#include "Platform/AlsaSoundOutput.h"
+#include "Platform/Devices/AlsaSoundOutput.h"
 
 #include <chrono>
 #include <thread>

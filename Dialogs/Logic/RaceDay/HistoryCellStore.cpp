@@ -1,6 +1,6 @@
 #include "Dialogs/Logic/RaceDay/HistoryCellStore.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 
 #include <algorithm>

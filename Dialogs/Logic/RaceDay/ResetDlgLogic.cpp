@@ -1,6 +1,6 @@
 #include "Dialogs/Logic/RaceDay/ResetDlgLogic.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 
 const structDlgTemplate& ResetDlgTemplate()
 {

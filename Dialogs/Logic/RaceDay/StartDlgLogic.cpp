@@ -3,8 +3,8 @@
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
@@ -14,7 +14,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
-#include "Platform/RandomSource.h"
+#include "Platform/TimeAndThreads/RandomSource.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>

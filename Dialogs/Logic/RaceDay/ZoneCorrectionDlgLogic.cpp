@@ -1,8 +1,8 @@
 #include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/Lanes/LaneColours.h"

@@ -3,7 +3,7 @@
 // nothing (a program without windows).
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 class IResultDlgOpener
 {

@@ -3,7 +3,7 @@
 // do-nothing form does nothing.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 class CReportList;
 class CResultDlgLogic;

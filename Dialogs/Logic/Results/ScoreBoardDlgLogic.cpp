@@ -3,8 +3,8 @@
 #include "CoreCode/Singletons/Prediction.h"
 
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/DistanceMath.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
@@ -19,7 +19,7 @@
 #include "Dialogs/Logic/MainWindow/MainDlgSurface.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
 #include "Network/LinkRules.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/TextCodec.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <cstdlib>

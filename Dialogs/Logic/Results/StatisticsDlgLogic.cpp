@@ -1,9 +1,9 @@
 #include "Dialogs/Logic/Results/StatisticsDlgLogic.h"
 
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/ActiveLanes.h"
 #include "CoreCode/Lanes/DistanceMath.h"
@@ -18,7 +18,7 @@
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/RaceDay/HistoryCellStore.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 #include <algorithm>
 #include <cstdlib>

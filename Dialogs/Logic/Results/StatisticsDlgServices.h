@@ -2,7 +2,7 @@
 // pages it publishes. The do-nothing forms serve a program without windows.
 #pragma once
 
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 class CStatisticsDlgLogic;
 

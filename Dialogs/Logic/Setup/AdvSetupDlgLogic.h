@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CoreCode/Foundation/ColorRef.h"
-#include "CoreCode/Foundation/UserPrompt.h"  // IDOK, IDCANCEL
+#include "CoreCode/Foundation/Reports/UserPrompt.h"  // IDOK, IDCANCEL
 #include "Dialogs/Logic/Common/ControlTable.h"
 
 #include <string>

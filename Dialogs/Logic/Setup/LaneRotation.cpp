@@ -1,6 +1,6 @@
 #include "Dialogs/Logic/Setup/LaneRotation.h"
 
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 
 #include <vector>

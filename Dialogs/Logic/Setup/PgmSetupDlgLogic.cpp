@@ -3,16 +3,16 @@
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Timing/Digital.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
-#include "Platform/IniFile.h"
-#include "Platform/PathUtil.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/PathUtil.h"
 
 #include <cstring>
 

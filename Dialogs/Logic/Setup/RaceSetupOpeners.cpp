@@ -1,7 +1,7 @@
 #include "Dialogs/Logic/Setup/RaceSetupOpeners.h"
 
 #include "CoreCode/Desktop/ExternalProgram.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 
 void CDefaultRaceSetupOpeners::StartQrHelper()

@@ -1,8 +1,8 @@
 #include "Dialogs/Logic/Setup/RaceTypeTextsDlgLogic.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 
 const char kRaceFormatsHelpPage[] = "BrexovantHelp/BrexovantHelp_RaceFormats.htm";

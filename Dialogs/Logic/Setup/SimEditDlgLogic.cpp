@@ -2,11 +2,11 @@
 
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Desktop/FileDialogFolders.h"
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/AppContext.h"
 #include "CoreCode/Foundation/InputValidator.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 namespace {
 constexpr size_t kTrkSetupLanes = TRKSETUP_LANES;

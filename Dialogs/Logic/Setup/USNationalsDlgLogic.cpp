@@ -1,11 +1,11 @@
 #include "Dialogs/Logic/Setup/USNationalsDlgLogic.h"
 
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Setup/RaceTypeTextsDlgLogic.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 
 #include <utility>
 

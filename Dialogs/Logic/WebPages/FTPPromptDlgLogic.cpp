@@ -1,10 +1,10 @@
 #include "Dialogs/Logic/WebPages/FTPPromptDlgLogic.h"
 
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
-#include "Platform/IniFile.h"
-#include "Platform/PathUtil.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/PathUtil.h"
 
 const structDlgTemplate& FTPPromptDlgTemplate()
 {

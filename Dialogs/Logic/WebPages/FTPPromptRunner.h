@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Dialogs/Logic/WebPages/FTPPromptDlgLogic.h"
-#include "Platform/ProcessService.h"
+#include "Platform/Processes/ProcessService.h"
 
 #include <functional>
 

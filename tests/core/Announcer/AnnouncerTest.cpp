@@ -3,10 +3,10 @@
 #include "CoreCode/Announcer/Announcer.h"
 
 #include "CoreCode/Announcer/Speaker.h"
-#include "CoreCode/Foundation/ProgramStart.h"
+#include "CoreCode/Foundation/Program/ProgramStart.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "LaneTestFixture.h"
-#include "Platform/PathUtil.h"
+#include "Platform/Files/PathUtil.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "EngineTestBed.h"
-#include "Platform/AlsaSoundOutput.h"
-#include "Platform/PathUtil.h"
-#include "Platform/SoundOutput.h"
+#include "Platform/Devices/AlsaSoundOutput.h"
+#include "Platform/Devices/SoundOutput.h"
+#include "Platform/Files/PathUtil.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

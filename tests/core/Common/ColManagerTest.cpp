@@ -1,5 +1,5 @@
 // The column manager: which logical columns each report type shows, and where.
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "CoreCode/Timing/Digital.h"

@@ -4,7 +4,7 @@
 #include "Dialogs/Logic/Common/ComboMemoryList.h"
 #include "Dialogs/Logic/Common/ControlTable.h"
 #include "Dialogs/Logic/Common/PersistComboMemoryList.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

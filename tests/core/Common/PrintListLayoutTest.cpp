@@ -1,7 +1,7 @@
 // The pages of a printed list on a fixed page and resolution: title block,
 // headings, rows, footer, columns that fit or fall off, and page breaks.
 #include "Dialogs/Logic/Common/PrintListLayout.h"
-#include "Platform/Calendar.h"
+#include "Platform/TimeAndThreads/Calendar.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

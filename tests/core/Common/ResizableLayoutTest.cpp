@@ -2,7 +2,7 @@
 #include "Dialogs/Logic/Common/PlacementStore.h"
 #include "Dialogs/Logic/Common/ResizableLayout.h"
 #include "PlacementFakes.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

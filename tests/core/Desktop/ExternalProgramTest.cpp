@@ -2,7 +2,7 @@
 #include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Setup/RaceSetupOpeners.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

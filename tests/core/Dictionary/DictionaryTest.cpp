@@ -1,8 +1,8 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Dictionary/LanguageSetting.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "Platform/PathUtil.h"
+#include "Platform/Files/PathUtil.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

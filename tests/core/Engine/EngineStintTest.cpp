@@ -12,12 +12,12 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "CoreCode/Timing/PowerRelayDevice.h"
-#include "CoreCode/Wiring/PartsLapServices.h"
 #include "EngineTestBed.h"
 #include "PtyDevice.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "RelayFakes.h"
+#include "ServiceWiring/PartsLapServices.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "Network/PhoneServer.h"
 #include "Network/PhoneServerHost.h"
 #include "Network/PhoneServerPorts.h"
-#include "Platform/QrSocket.h"
+#include "Platform/Sockets/QrSocket.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"

@@ -6,13 +6,13 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
-#include "CoreCode/Wiring/PartsLapServices.h"
 #include "EngineTestBed.h"
 #include "LapFakes.h"
-#include "Platform/IniFile.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "RaceManagers/MainWindowSurface.h"
 #include "RaceManagers/RaceFormatFactory.h"
+#include "ServiceWiring/PartsLapServices.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "EntryDlgFakes.h"
 #include "FormatFakes.h"
 #include "LinkFakes.h"
-#include "Platform/RandomSource.h"
+#include "Platform/TimeAndThreads/RandomSource.h"
 
 #include <gtest/gtest.h>
 

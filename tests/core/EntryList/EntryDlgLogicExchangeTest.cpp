@@ -4,7 +4,7 @@
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Desktop/FileDialogFolders.h"
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"

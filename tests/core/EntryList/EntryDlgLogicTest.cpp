@@ -2,7 +2,7 @@
 // headings, control states and texts, the opening sort, the sorts and heading
 // clicks, and the race formats' defaults on the real grid.
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Settings/ProgramSettings.h"

@@ -1,8 +1,8 @@
 #include "CoreCode/Desktop/RegistryReader.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "FullDisk.h"
-#include "Platform/PathUtil.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/TextCodec.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

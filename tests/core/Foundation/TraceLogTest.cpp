@@ -1,5 +1,5 @@
-#include "CoreCode/Foundation/ErrorReport.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/ErrorReport.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

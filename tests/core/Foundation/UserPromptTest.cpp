@@ -1,8 +1,8 @@
 // The user-prompt service's own windows without a window system: the message
 // window's handle, the standard-error answers, the recording fake and the
 // error report the user asks for.
-#include "CoreCode/Foundation/MessageWindow.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/MessageWindow.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "Dialogs/Logic/Common/UserErrorReport.h"
 #include "TestSupport.h"
 

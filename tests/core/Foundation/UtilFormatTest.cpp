@@ -4,7 +4,7 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Foundation/UtilEnvironment.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "Platform/PathUtil.h"
+#include "Platform/Files/PathUtil.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "EngineTestBed.h"
 #include "LinkFakes.h"
 #include "Network/LinkServer.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/TcpSocket.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
 #include "TestSupport.h"
 

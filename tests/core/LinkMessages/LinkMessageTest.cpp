@@ -2,7 +2,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "LinkFakes.h"
-#include "Platform/LittleEndian.h"
+#include "Platform/Sockets/LittleEndian.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

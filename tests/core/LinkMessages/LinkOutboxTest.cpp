@@ -8,7 +8,7 @@
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "LinkFakes.h"
-#include "Platform/LittleEndian.h"
+#include "Platform/Sockets/LittleEndian.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "Dialogs/Logic/MainWindow/EngineRaceControlCore.h"
 #include "EngineTestBed.h"
 #include "MainTickFakes.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "PtyDevice.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"

@@ -12,7 +12,7 @@
 #include "EngineTestBed.h"
 #include "LinkFakes.h"
 #include "MainTickFakes.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

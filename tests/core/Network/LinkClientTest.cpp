@@ -22,8 +22,8 @@
 #include "Network/LinkLog.h"
 #include "Network/LinkPlugIn.h"
 #include "Network/LinkServer.h"
-#include "Platform/LittleEndian.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/LittleEndian.h"
+#include "Platform/Sockets/TcpSocket.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

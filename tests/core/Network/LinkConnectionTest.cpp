@@ -5,8 +5,8 @@
 #include "Network/LinkConnection.h"
 #include "Network/LinkLog.h"
 #include "PeerProcess.h"
-#include "Platform/LittleEndian.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/LittleEndian.h"
+#include "Platform/Sockets/TcpSocket.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

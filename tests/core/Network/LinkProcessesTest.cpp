@@ -6,8 +6,8 @@
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "HeldPort.h"
 #include "PeerProcess.h"
-#include "Platform/LittleEndian.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/LittleEndian.h"
+#include "Platform/Sockets/TcpSocket.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -19,8 +19,8 @@
 #include "LoopbackFrom.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkLog.h"
-#include "Platform/LittleEndian.h"
-#include "Platform/TcpSocket.h"
+#include "Platform/Sockets/LittleEndian.h"
+#include "Platform/Sockets/TcpSocket.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Copies put in place together: each whole, what is there kept, and one
 // sync for all of them, not one per file; a batch stopped at any step
 // leaves each target whole or missing, and the next batch makes the rest.
-#include "Platform/AtomicFile.h"
-#include "Platform/FileCopyBatch.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileCopyBatch.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,18 +2,18 @@
 // read what was written while the worker has not yet put it on the disk, land
 // in order, and a write that fails there is told once; the end of a stint and
 // a checkpoint put every file in place once, none on the window's thread.
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "EngineTestBed.h"
 #include "HeatRaceHarness.h"
-#include "Platform/AtomicFile.h"
-#include "Platform/FileWriteQueue.h"
-#include "Platform/IniFile.h"
-#include "Platform/PathUtil.h"
-#include "Platform/ScopedFileWriteWorker.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileWriteQueue.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/ScopedFileWriteWorker.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

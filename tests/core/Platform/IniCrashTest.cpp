@@ -1,6 +1,6 @@
 // A process killed in the middle of a long run of writes leaves a settings file
 // that parses and holds, for every key, the value before or after one write.
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

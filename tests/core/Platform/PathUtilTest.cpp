@@ -1,4 +1,4 @@
-#include "Platform/PathUtil.h"
+#include "Platform/Files/PathUtil.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // their own object; a scoped installer puts back what it found; a hook serves
 // as a service whose interface is one function; and every service and hook
 // of the program is listed in the registry under its name.
-#include "Platform/ProcessService.h"
-#include "Platform/ProcessServiceRegistry.h"
+#include "Platform/Processes/ProcessService.h"
+#include "Platform/Processes/ProcessServiceRegistry.h"
 
 #include "ProgramServiceNames.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/QrSocket.h"
+#include "Platform/Sockets/QrSocket.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The serial port on a real pseudo-terminal: the test plays the device on
 // the master side.
 #include "CoreCode/Timing/RS232.h"
-#include "Platform/SerialPort.h"
+#include "Platform/Devices/SerialPort.h"
 #include "PtyDevice.h"
 #include "TestSupport.h"
 

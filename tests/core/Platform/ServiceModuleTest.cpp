@@ -2,10 +2,10 @@
 // missing one or one of another build refused with an error that names the
 // file, the folders and the mend; the real modules of the build give their
 // tables, and the services work through them.
-#include "Platform/PublishingLibraries.h"
-#include "Platform/ServiceModule.h"
-#include "Platform/SoundLibrary.h"
-#include "Platform/SpeechLibrary.h"
+#include "Platform/Processes/PublishingLibraries.h"
+#include "Platform/Processes/ServiceModule.h"
+#include "Platform/Processes/SoundLibrary.h"
+#include "Platform/Processes/SpeechLibrary.h"
 
 #include <gtest/gtest.h>
 

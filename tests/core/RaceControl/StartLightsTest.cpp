@@ -11,7 +11,7 @@
 #include "CoreCode/Timing/PowerRelayDevice.h"
 #include "Dialogs/Logic/RaceDay/StartDlgLogic.h"
 #include "EngineTestBed.h"
-#include "Platform/RandomSource.h"
+#include "Platform/TimeAndThreads/RandomSource.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"

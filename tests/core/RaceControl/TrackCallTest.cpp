@@ -5,7 +5,7 @@
 // drive home, the warm-up and the lane countdowns.
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/GuiThreadCallQueue.h"
+#include "CoreCode/Foundation/HandOver/GuiThreadCallQueue.h"
 #include "CoreCode/RaceControl/DriveHome.h"
 #include "CoreCode/RaceControl/ExternalNotifier.h"
 #include "CoreCode/RaceControl/LaneCountdown.h"

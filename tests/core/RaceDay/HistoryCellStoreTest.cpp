@@ -1,6 +1,6 @@
 // The history viewer's cell store and sorting, and the numeric cell
 // comparison of the statistics grid.
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Records/HistoryFileTable.h"
 #include "CoreCode/Records/HistoryViewer.h"
 #include "Dialogs/Logic/RaceDay/HistoryCellStore.h"

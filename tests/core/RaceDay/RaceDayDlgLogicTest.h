@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "TestSupport.h"
 

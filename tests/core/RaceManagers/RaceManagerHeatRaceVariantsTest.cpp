@@ -2,12 +2,12 @@
 // and Speedway, each driven through the engine on the simulator where its
 // twist shows in a race, and the engine's notices to its current format.
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/GuiThreadCallQueue.h"
+#include "CoreCode/Foundation/HandOver/GuiThreadCallQueue.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "HeatRaceHarness.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
 #include "RaceManagers/Formats/RaceManagerISRATeamRace.h"
 #include "RaceManagers/Formats/RaceManagerMoveUpHeatRace.h"

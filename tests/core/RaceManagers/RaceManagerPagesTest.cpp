@@ -2,7 +2,7 @@
 // the confirmation of an unusual setup.
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/Settings/ProgramSettings.h"

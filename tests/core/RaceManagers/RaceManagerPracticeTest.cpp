@@ -10,7 +10,7 @@
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "HeatRaceHarness.h"
 #include "LinkFakes.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "RaceManagers/Formats/RaceManagerPractice.h"
 #include "RaceManagers/Formats/RaceManagerQueuedPractice.h"
 #include "RaceManagers/Formats/RaceManagerTimedPractice.h"

@@ -2,7 +2,7 @@
 // on the simulator: the stages and their limits, the sort and message at the
 // end of each stage, the display between stages, the stage's bye runs and
 // pole, the scoreboard rows, the result page and its row colours.
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "Dialogs/Logic/Common/ColManager.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"

@@ -4,7 +4,7 @@
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
-#include "CoreCode/Foundation/GuiThreadCall.h"
+#include "CoreCode/Foundation/HandOver/GuiThreadCall.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/RaceControl/TrackCall.h"
 #include "CoreCode/Singletons/Chronzet.h"

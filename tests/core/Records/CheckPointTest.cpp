@@ -4,7 +4,7 @@
 // with missing files, a save that fails, and a saving process killed at
 // random moments.
 #include "CoreCode/Records/CheckPoint.h"
-#include "CoreCode/Wiring/CoreWiring.h"
+#include "ServiceWiring/CoreWiring.h"
 
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
@@ -16,7 +16,7 @@
 #include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Records/History.h"
@@ -12,8 +12,8 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "EngineTestBed.h"
 #include "FullDisk.h"
-#include "Platform/IniFile.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/TextCodec.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "CoreCode/Records/TrackRecord.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/MainWindow/MainDlgServices.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "Dialogs/Logic/Results/ResultDlgServices.h"
 
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Lanes/SpeedDisplay.h"

@@ -1,7 +1,7 @@
 // The live-timing page: the page built from fixture templates and the board's
 // rows, its page values, and the timed upload of the scoreboard's tick with a
 // hand-stepped clock and a recording upload queue.
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
@@ -11,7 +11,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
-#include "Platform/RandomSource.h"
+#include "Platform/TimeAndThreads/RandomSource.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"

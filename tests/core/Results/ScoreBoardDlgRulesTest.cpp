@@ -3,7 +3,7 @@
 // steps, the list font in the settings file and the heading click directions.
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgRules.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // controls write.
 #include "Dialogs/Logic/Results/StatisticsDlgLogic.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/Lanes/SpeedDisplay.h"
@@ -13,7 +13,7 @@
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "EngineTestBed.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

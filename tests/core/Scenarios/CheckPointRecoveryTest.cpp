@@ -13,9 +13,9 @@
 #include "FullDisk.h"
 #include "HeatRaceHarness.h"
 #include "MainDlgRaceHarness.h"
-#include "Platform/FileWriteQueue.h"
-#include "Platform/IniFile.h"
-#include "Platform/ScopedFileWriteWorker.h"
+#include "Platform/Files/FileWriteQueue.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/ScopedFileWriteWorker.h"
 
 #include <gtest/gtest.h>
 

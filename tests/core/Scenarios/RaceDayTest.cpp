@@ -15,7 +15,7 @@
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "HeatRaceHarness.h"
 #include "MainDlgRaceHarness.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "RaceManagers/Formats/RaceManagerHighScoreList.h"
 #include "RaceManagers/Formats/RaceManagerUSNationals.h"
 

@@ -3,10 +3,10 @@
 // would stop it): every file holds its old content or its new one, never a
 // part and never nothing. And what a killed run leaves behind is swept at the
 // next start, in the program's own folders and by its own names only.
-#include "CoreCode/Foundation/ErrorReport.h"
-#include "CoreCode/Foundation/StaleFiles.h"
+#include "CoreCode/Foundation/Program/StaleFiles.h"
+#include "CoreCode/Foundation/Reports/ErrorReport.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "CoreCode/Foundation/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Records/CheckPoint.h"
@@ -15,13 +15,13 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/Logic/EntryList/EntryDlgLogic.h"
 #include "EngineTestBed.h"
-#include "Platform/AtomicFile.h"
-#include "Platform/IniFile.h"
-#include "Platform/PathUtil.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/TextCodec.h"
+#include "ServiceWiring/CoreWiring.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "CoreCode/Settings/PersistFilename.h"
 #include "CoreCode/Settings/PersistLong.h"
 #include "CoreCode/Settings/PersistPassword.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

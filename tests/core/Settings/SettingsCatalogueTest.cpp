@@ -1,6 +1,6 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Settings/SettingsDefaults.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

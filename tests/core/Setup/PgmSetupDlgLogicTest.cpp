@@ -3,7 +3,7 @@
 // search over scripted devices and a pseudo-terminal, the language taken from
 // a dictionary file's folder, and the program finders and pickers.
 #include "CoreCode/Desktop/FileDialogFolders.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Timing/Digital.h"

@@ -2,7 +2,7 @@
 // the replay check, numbers stored by their leading integer, the replay file
 // dialog, and nothing written before the commit.
 #include "CoreCode/Desktop/FileDialogFolders.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Setup/SimEditDlgLogic.h"
 #include "TestSupport.h"

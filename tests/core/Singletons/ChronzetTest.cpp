@@ -2,7 +2,7 @@
 // device), the simulator and a real pseudo-terminal.
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/TraceLog.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
@@ -10,8 +10,8 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ScriptedTransport.h"
 #include "CoreCode/Timing/TimingLinkSeams.h"
-#include "Platform/MillisecondTimer.h"
-#include "Platform/SerialPort.h"
+#include "Platform/Devices/SerialPort.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "PtyDevice.h"
 #include "TestSupport.h"
 

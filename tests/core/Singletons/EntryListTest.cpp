@@ -1,6 +1,6 @@
 #include "CoreCode/Foundation/Util.h"
 #include "LaneTestFixture.h"
-#include "Platform/PathUtil.h"
+#include "Platform/Files/PathUtil.h"
 
 #include <gtest/gtest.h>
 

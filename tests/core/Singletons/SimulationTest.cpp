@@ -10,7 +10,7 @@
 #include "CoreCode/Timing/ChronzetSimulator.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "EngineTestBed.h"
-#include "Platform/RandomSource.h"
+#include "Platform/TimeAndThreads/RandomSource.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Singletons/WatchEndHook.h"
 #include "CoreCode/Timing/PowerRelaySwitch.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "TestSupport.h"
 #include "ThreadHold.h"
 

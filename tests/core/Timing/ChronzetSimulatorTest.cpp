@@ -1,7 +1,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/ChronzetSimulator.h"
 #include "CoreCode/Timing/ScriptedTransport.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
 
 #include <gtest/gtest.h>
 

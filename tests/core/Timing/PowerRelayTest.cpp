@@ -1,6 +1,6 @@
 // The track power relays against a recording device: commands, masks, power
 // states, the power-off stamps, the lane records and the history lines.
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"

@@ -2,7 +2,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "FtpServers.h"
-#include "Platform/AtomicFile.h"
+#include "Platform/Files/AtomicFile.h"
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"

@@ -1,12 +1,12 @@
 // Pages kept for a web server that does not answer outlive a close of the
 // program: the list on disk, read back as outside input, and a close and
 // restart against pyftpdlib on 127.0.0.1 that only starts after the restart.
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "FtpServers.h"
-#include "Platform/AtomicFile.h"
+#include "Platform/Files/AtomicFile.h"
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"

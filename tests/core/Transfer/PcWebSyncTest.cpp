@@ -4,7 +4,7 @@
 // must write nothing outside the mirror.
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/RaceModel/EngineInbox.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"

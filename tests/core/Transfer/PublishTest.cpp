@@ -2,11 +2,11 @@
 // template copy, the year folder, pages put in place whole and queued, the
 // result index, the embed-code text helpers and updates, and the loader
 // pages sent to pyftpdlib.
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "FtpServers.h"
-#include "Platform/AtomicFile.h"
+#include "Platform/Files/AtomicFile.h"
 #include "TestSupport.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FileTransferFactory.h"

@@ -15,7 +15,7 @@
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "EngineTestBed.h"
 #include "FTPPromptFakes.h"
-#include "Platform/RandomSource.h"
+#include "Platform/TimeAndThreads/RandomSource.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"

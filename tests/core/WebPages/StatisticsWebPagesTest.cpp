@@ -5,14 +5,14 @@
 // with the upload queue held, and the manual path behind the logon prompt.
 #include "Dialogs/Logic/WebPages/StatisticsWebPages.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "EngineTestBed.h"
 #include "FTPPromptFakes.h"
 #include "FakeTransfer.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"

@@ -2,8 +2,8 @@
 // record stored back into the settings file, the interval list, the field
 // states, the FTP enable button and the restart of a suspended upload queue,
 // and the factory reset of the page templates.
-#include "CoreCode/Foundation/AppContext.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/WebPages/WEBPublishDlgLogic.h"
 #include "TestSupport.h"

@@ -1,10 +1,10 @@
 #include "Dialogs/Common/ResizableDlg.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "Dialogs/Logic/Common/PlacementStore.h"
 #include "Include/LargeField.h"
 #include "PlacementFakes.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // cells in the grid, a heading click that sorts, and the grid growing with
 // the window; the US Nationals stage combo.
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"

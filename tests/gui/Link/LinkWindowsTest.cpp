@@ -9,13 +9,13 @@
 #include "Dialogs/Link/PersonalCommunicationServerDlg.h"
 #include "Dialogs/Link/WEBConnectDlg.h"
 #include "EngineTestBed.h"
+#include "HeldPort.h"
 #include "Network/ChatLog.h"
 #include "Network/LinkClient.h"
 #include "Network/LinkLog.h"
 #include "Network/PhoneServer.h"
 #include "Network/PhoneServerPorts.h"
-#include "Platform/TcpSocket.h"
-#include "HeldPort.h"
+#include "Platform/Sockets/TcpSocket.h"
 #include "WindowTestSupport.h"
 
 #include <QLabel>

@@ -2,10 +2,10 @@
 // platform with the real event loop.
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "CoreCode/Wiring/CoreWiring.h"
 #include "Dialogs/MainWindow/MainTickTimer.h"
 #include "MainTickFakes.h"
-#include "Platform/MillisecondTimer.h"
+#include "Platform/TimeAndThreads/MillisecondTimer.h"
+#include "ServiceWiring/CoreWiring.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>

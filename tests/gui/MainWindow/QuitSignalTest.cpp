@@ -5,10 +5,10 @@
 // real program on a pseudo-terminal lap timer, sent each signal while it runs.
 #include "Dialogs/MainWindow/QuitSignals.h"
 
-#include "CoreCode/Foundation/ProgramClose.h"
-#include "CoreCode/Foundation/UserPrompt.h"
+#include "CoreCode/Foundation/Program/ProgramClose.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "Dialogs/Prompts/QtUserPrompt.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "PtyDevice.h"
 #include "TestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "Dialogs/Common/ColorButton.h"
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/RaceDay/QtHistoryFileServices.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 

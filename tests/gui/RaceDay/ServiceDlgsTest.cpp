@@ -19,8 +19,8 @@
 #include "EngineTestBed.h"
 #include "Include/LargeField.h"
 #include "MainWindowFixture.h"
-#include "Platform/HotKeyService.h"
-#include "Platform/HotKeyTable.h"
+#include "Platform/Devices/HotKeyService.h"
+#include "Platform/Devices/HotKeyTable.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 

@@ -18,7 +18,7 @@
 #include "Dialogs/WebPages/FTPPromptDlg.h"
 #include "EngineTestBed.h"
 #include "PdfListPrinting.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"

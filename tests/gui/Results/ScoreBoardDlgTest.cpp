@@ -14,7 +14,7 @@
 #include "Dialogs/MainWindow/QtMainDlgServices.h"
 #include "Dialogs/Results/ScoreBoardUploadOpener.h"
 #include "Dialogs/WebPages/FTPPromptDlg.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
 #include "WindowTestSupport.h"

@@ -5,13 +5,13 @@
 // to a PDF file.
 #include "Dialogs/Results/StatisticsDlg.h"
 
-#include "CoreCode/Foundation/AppContext.h"
+#include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "Dialogs/Logic/Results/StatisticsDlgServices.h"
 #include "EngineTestBed.h"
 #include "PdfListPrinting.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 

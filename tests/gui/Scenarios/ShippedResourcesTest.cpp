@@ -2,7 +2,7 @@
 // names in the source tree and in an installed copy, readable, and linked;
 // the installed program holds no path of the build.
 #include "Dialogs/MainWindow/BrexovantDlg.h"
-#include "Platform/TextCodec.h"
+#include "Platform/Files/TextCodec.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Include/LargeField.h"
-#include "Platform/IniFile.h"
+#include "Platform/Files/IniFile.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>

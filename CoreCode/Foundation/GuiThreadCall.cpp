@@ -1,7 +1,0 @@
-#include "CoreCode/Foundation/GuiThreadCall.h"
-
-bool CDirectGuiThreadCall::RunAndWait(std::function<void()> work)
-{
-    if (work) work();
-    return true;
-}

@@ -1,0 +1,7 @@
+#include "CoreCode/Foundation/HandOver/GuiThreadCall.h"
+
+bool CDirectGuiThreadCall::RunAndWait(std::function<void()> work)
+{
+    if (work) work();
+    return true;
+}
