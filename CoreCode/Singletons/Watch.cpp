@@ -279,7 +279,10 @@ void CWatch::HandleEnd()
     // End of the race time. The slot stays at the fired marker so that
     // IsExpired sees it; the end is acted on once per firing.
     if (m_nAlarm[eEndAlarm].load() != eFired || !m_bEndFired.load()) return;
-    if (const CWatchEndHook::Function& fnHold = CWatchEndHook::Get()) fnHold();
+    // The hold point runs on a copy of its own: a test that ends while the
+    // worker is held takes its hook away without pulling it from under the
+    // worker.
+    if (const CWatchEndHook::Function fnHold = CWatchEndHook::Get()) fnHold();
     std::lock_guard<std::mutex> lock(m_runLock);
     // Looked at again under the lock: the window may have acted on this end
     // meanwhile (its tick stopped the race and started the run-out); then the

@@ -155,7 +155,7 @@ TEST_F(StintEnd, AWorkerLateForTheEndLeavesTheRunOutAlone)
     StartStint();
     Step(4000);
     CThreadHold hold;
-    CScopedHook<CWatchEndHook> holdAtTheEnd([&hold] { hold.Wait(); });
+    CScopedHook<CWatchEndHook> holdAtTheEnd(hold.Point());
     StepUnhandled(MsToTheEnd());
     ASSERT_TRUE(WaitUntil([&] { return hold.Entered(); }));
     Tick();

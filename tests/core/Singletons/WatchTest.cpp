@@ -388,7 +388,7 @@ TEST_F(WatchTest, ARacesEndIsActedOnOnceWhoeverComesFirst)
     {
         SCOPED_TRACE("the worker held between seeing the end and acting on it");
         CThreadHold hold;
-        CScopedHook<CWatchEndHook> holdAtTheEnd([&hold] { hold.Wait(); });
+        CScopedHook<CWatchEndHook> holdAtTheEnd(hold.Point());
         CWatch& w = NewWatch();
         w.Start(10, false, 4, true);
         m_pTimer->Step(10000);
