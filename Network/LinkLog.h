@@ -36,8 +36,8 @@ public:
     static CLinkLog* GetInstance();
     // Installs the log behind LinkLog() unless another log is installed.
     static void Install();
-    // Removes it from LinkLog() and deletes it (the engine's destructor,
-    // after the link's threads have stopped).
+    // Removes it from LinkLog() and deletes it (the core's wiring at
+    // shut-down, after the link's threads have stopped).
     static void DestroyInstance();
 
     CLinkLog();

@@ -1,4 +1,4 @@
-// The ports the engine makes its phone server with: 8765 (WebSocket) and
+// The ports the core's wiring makes the phone server with: 8765 (WebSocket) and
 // 8080 (HTTP) unless a test installed others (0: any free port). GUI thread.
 #pragma once
 

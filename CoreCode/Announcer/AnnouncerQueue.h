@@ -29,8 +29,8 @@ public:
 };
 
 // The process-wide queue (never null: the null queue until one is installed).
-// The engine installs the announcer with InstallIfNone (a queue a test put in
-// place stays) and takes it out with Remove.
+// The core's wiring installs the announcer with InstallIfNone (a queue a test
+// put in place stays) and takes it out with Remove.
 class CAnnouncerQueueSeam : public CProcessService<CAnnouncerQueueSeam, IAnnouncerQueue, CNullAnnouncerQueue>
 {
 public:

@@ -21,7 +21,7 @@ public:
     static CDictionary* GetInstance();
     // The dictionary when it exists, else nullptr (never creates it).
     static CDictionary* PeekInstance() { return s_pInstance.load(); }
-    // Called by the engine's destructor.
+    // Called by the core's wiring at shut-down (CCoreWiring::DestroyServices).
     static void DestroyInstance();
     ~CDictionary();
     CDictionary(const CDictionary&) = delete;

@@ -1,6 +1,6 @@
 // The hand-over from the scoreboard's tick to the instance link's running
-// sides. Until the engine installs the link, the null form serves: no link
-// runs.
+// sides. Until the core's wiring installs the link, the null form serves: no
+// link runs.
 #pragma once
 
 #include "Platform/Processes/ProcessService.h"

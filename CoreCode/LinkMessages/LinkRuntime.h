@@ -1,7 +1,7 @@
 // The running state of the instance link (its server and client) as the
 // message queue, the link coordination state and the multi-track
-// configuration see it. Until the engine installs the link, the null form
-// serves: no link runs.
+// configuration see it. Until the core's wiring installs the link, the null
+// form serves: no link runs.
 #pragma once
 
 #include "Platform/Processes/ProcessService.h"

@@ -1,7 +1,7 @@
 // What the small race-control services beside the track call share (drive
 // home, warm-up, the track test's power save, the companion notices, the lane
-// countdowns): each is one instance created on first use, which the engine
-// deletes at shut-down. Three of them keep the power situation they found
+// countdowns): each is one instance created on first use, which the core's
+// wiring deletes at shut-down. Three of them keep the power situation they found
 // (PowerSituation.h).
 #pragma once
 

@@ -23,7 +23,7 @@ public:
     enum { eDebounceMs = 1000 };
 
     // A control that reaches the track call through GetInstance (what the
-    // engine installs behind TrackCallControl()).
+    // core's wiring installs behind TrackCallControl()).
     static ITrackCallControl& Forwarder();
 
     CTrackCall(const CTrackCall&) = delete;

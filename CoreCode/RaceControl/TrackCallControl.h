@@ -1,7 +1,7 @@
 // The track call as the services that start, end or extend one see it: the
 // power relays hand it lanes to power when a call ends, the engine's lane
-// start ends a call held during a race. The engine installs the track call;
-// until then (or without an engine) nothing happens and no call is active.
+// start ends a call held during a race. The core's wiring installs the track
+// call; until then (or without it) nothing happens and no call is active.
 #pragma once
 
 #include "Platform/Processes/ProcessService.h"

@@ -38,7 +38,7 @@ public:
     // The five files of a slot, in the order a restore reads them.
     enum { eSlotHeader, eSlotSetup, eSlotEntry, eSlotStats, eSlotScoreBoard, eSlotFiles };
 
-    // Created on first use (its folder with it); deleted by the engine.
+    // Created on first use (its folder with it); deleted by the core's wiring.
     static CCheckPoint* GetInstance();
     static void DestroyInstance();
     CCheckPoint(const CCheckPoint&) = delete;

@@ -39,7 +39,7 @@ public:
     // log unless another log is installed already.
     static CHistory* GetInstance();
     static CHistory* PeekInstance() { return s_pInstance.load(); }
-    // Writes the end event and closes the file (the engine's destructor).
+    // Writes the end event and closes the file (the core's wiring at shut-down).
     static void DestroyInstance();
 
     // Opens today's file and writes the title line and the start event. The

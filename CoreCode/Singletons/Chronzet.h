@@ -76,7 +76,7 @@ public:
     static CChronzet* GetInstance();
     // The link when it exists, else null (never creates it).
     static CChronzet* PeekInstance() { return s_pInstance; }
-    // Deletes the link when it exists (the engine's destructor).
+    // Deletes the link when it exists (the core's wiring at shut-down).
     static void DestroyInstance() { delete s_pInstance; }
     // Stops both threads, closes and deletes the transport, clears the instance.
     ~CChronzet();

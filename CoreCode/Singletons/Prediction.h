@@ -18,7 +18,7 @@ public:
 
     static CPrediction* GetInstance();
     static CPrediction* PeekInstance() { return s_pInstance.load(); }
-    static void DestroyInstance();  // by the engine's destructor
+    static void DestroyInstance();  // by the core's wiring at shut-down
     virtual ~CPrediction() = default;
     CPrediction(const CPrediction&) = delete;
     CPrediction& operator=(const CPrediction&) = delete;

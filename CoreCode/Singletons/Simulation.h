@@ -82,7 +82,7 @@ public:
     // Creates the simulation on first use (list empty, not running, restart set).
     static CSimulation* GetInstance();
     static CSimulation* PeekInstance();
-    // Stops the feeder and deletes the simulation (the engine's destructor).
+    // Stops the feeder and deletes the simulation (the core's wiring at shut-down).
     static void DestroyInstance();
     ~CSimulation();
     CSimulation(const CSimulation&) = delete;

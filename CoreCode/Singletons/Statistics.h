@@ -42,7 +42,7 @@ public:
 
     static CStatistics* GetInstance();
     static CStatistics* PeekInstance() { return s_pInstance.load(); }
-    static void DestroyInstance();  // by the engine's destructor
+    static void DestroyInstance();  // by the core's wiring at shut-down
     virtual ~CStatistics() = default;
     CStatistics(const CStatistics&) = delete;
     CStatistics& operator=(const CStatistics&) = delete;

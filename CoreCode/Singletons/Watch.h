@@ -75,7 +75,7 @@ public:
         const CWatch* p = PeekInstance();
         return p ? p->GetTime() : 0;
     }
-    // Deletes the clock (the engine's destructor does this at shut-down).
+    // Deletes the clock (the core's wiring does this at shut-down).
     static void DestroyInstance();
 
     ~CWatch();

@@ -116,7 +116,7 @@ CBrexovantDlg::~CBrexovantDlg()
     if (m_pTick->GetTimerHandle()) m_tickTimer.KillTimer(m_pTick->GetTimerHandle());
     m_pLogic->SetTick(nullptr);
     // The window is gone: leave the track power as the relays expect, stop
-    // the link, then the engine deletes every service.
+    // the link, then the core's wiring deletes every service.
     m_pLogic->PostNcDestroy();
     // The board goes before the handlers it calls.
     m_pServices->CloseScoreBoard();
