@@ -10,6 +10,8 @@ class CChatLog
 {
 public:
     static CChatLog* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CChatLog* PeekInstance() { return s_pInstance; }
     static void DestroyInstance();
 
     void Add(const std::string& strLine);

@@ -34,6 +34,8 @@ public:
 
     // Created on first use (any thread).
     static CLinkLog* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CLinkLog* PeekInstance() { return s_pInstance.load(); }
     // Installs the log behind LinkLog() unless another log is installed.
     static void Install();
     // Removes it from LinkLog() and deletes it (the core's wiring at

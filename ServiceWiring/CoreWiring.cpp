@@ -46,6 +46,7 @@
 #include "Network/PhoneServer.h"
 #include "Network/PhoneServerPorts.h"
 #include "RaceManagers/Formats/RaceFormats.h"
+#include "ServiceWiring/ShutDownStepHook.h"
 #include "Transfer/FTPProcessor.h"
 
 CCoreWiring::CCoreWiring(const std::vector<std::string>& vecArgs)
@@ -132,47 +133,108 @@ void CCoreWiring::StopServiceThreads()
     if (CFTPProcessor* pUploads = CFTPProcessor::PeekInstance()) pUploads->Stop();
 }
 
+namespace {
+template <class TService>
+bool Exists()
+{
+    return TService::PeekInstance() != nullptr;
+}
+}  // namespace
+
+const std::vector<CCoreWiring::structShutDownStep>& CCoreWiring::ShutDownSteps()
+{
+    // Every thread was stopped before the first step (StopServiceThreads), so
+    // no step meets another service's thread: what a step may still need is
+    // what its service's destructor touches, said beside it. The settings
+    // store and the trace ring, which any step may use, stay with the engine,
+    // which goes after all of them. A step that needed a service deleted
+    // before it would make that service again (GetInstance) or lose what it
+    // had to do; the wiring's test looks after every step that none came back.
+    static const std::vector<structShutDownStep> s_steps = {
+        // The announcer first: its player may still be saying what the others
+        // queued (it is joined here, reading the settings and the language
+        // folder, which stay); its seam goes with it, so nothing after this
+        // can queue for it.
+        {"announcer",
+         [] {
+             CAnnouncerQueueSeam::Remove(CAnnouncer::PeekInstance());
+             CAnnouncer::DestroyInstance();
+         },
+         Exists<CAnnouncer>},
+        // The link's two sides before what their stop and their messages
+        // reach: the chat log, the message queue, the link role and start
+        // sync, the link log (all further down).
+        {"link client", CLinkClient::DestroyInstance, Exists<CLinkClient>},
+        {"link server", CLinkServer::DestroyInstance, Exists<CLinkServer>},
+        // Plain state, nothing to do on the way out.
+        {"conversions", CUtil::DestroyInstance, Exists<CUtil>},
+        {"entry list", CEntryList::DestroyInstance, Exists<CEntryList>},
+        {"other programs", CExternalProgram::DestroyInstance, Exists<CExternalProgram>},
+        // The history log writes its end event as it closes, a text of the
+        // dictionary ("*** End ***"): it goes before the dictionary.
+        {"history log", CHistory::DestroyInstance, Exists<CHistory>},
+        {"lane colours", CLaneColours::DestroyInstance, Exists<CLaneColours>},
+        {"lanes in use", CActiveLanes::DestroyInstance, Exists<CActiveLanes>},
+        // After every step that says a text on its way out.
+        {"dictionary", CDictionary::DestroyInstance, Exists<CDictionary>},
+        // The lap-timer link sends the device its stop and joins its command
+        // thread; its reader (stopped) wrote to the history log and read the
+        // race clock, both gone or going after it.
+        {"lap-timer link", CChronzet::DestroyInstance, Exists<CChronzet>},
+        {"digital cars", CDigital::DestroyInstance, Exists<CDigital>},
+        {"linked tracks", CMultiTrackConfiguration::DestroyInstance, Exists<CMultiTrackConfiguration>},
+        {"prediction", CPrediction::DestroyInstance, Exists<CPrediction>},
+        {"registry reader", CRegistryReader::DestroyInstance, Exists<CRegistryReader>},
+        // After the link's sides, which post into it.
+        {"link message queue", CLinkOutbox::DestroyInstance, Exists<CLinkOutbox>},
+        {"checkpoints", CCheckPoint::DestroyInstance, Exists<CCheckPoint>},
+        {"statistics", CStatistics::DestroyInstance, Exists<CStatistics>},
+        {"lane countdowns", CLaneCountdown::DestroyInstance, Exists<CLaneCountdown>},
+        // What the link's sides read, after them.
+        {"link role", CLinkRole::DestroyInstance, Exists<CLinkRole>},
+        {"start sync", CSyncState::DestroyInstance, Exists<CSyncState>},
+        {"track records", CTrackRecord::DestroyInstance, Exists<CTrackRecord>},
+        {"input checks", CInputValidator::DestroyInstance, Exists<CInputValidator>},
+        // The link's logs after the link (a stop's last line goes there).
+        {"chat log", CChatLog::DestroyInstance, Exists<CChatLog>},
+        {"link log", CLinkLog::DestroyInstance, Exists<CLinkLog>},
+        // The race clock (its worker joined again, should it still run) before
+        // what the worker calls at an end or an alarm: the track call, the
+        // power relays (the format goes with the engine).
+        {"race clock", CWatch::DestroyInstance, Exists<CWatch>},
+        {"distances", CDistanceMath::DestroyInstance, Exists<CDistanceMath>},
+        {"upload queue", CFTPProcessor::DestroyInstance, Exists<CFTPProcessor>},
+        {"speeds", CSpeedDisplay::DestroyInstance, Exists<CSpeedDisplay>},
+        // The track call leaves its seam before it goes: the seam's form
+        // reaches the call through GetInstance, and the power relays (next)
+        // hand it lanes when a call ends.
+        {"track call",
+         [] {
+             CTrackCallControlSeam::Remove(&CTrackCall::Forwarder());
+             CTrackCall::DestroyInstance();
+         },
+         Exists<CTrackCall>},
+        {"power relays", CPowerRelay::DestroyInstance, Exists<CPowerRelay>},
+        // The simulation fed the lap-timer link (its feeder stopped with the
+        // threads).
+        {"simulation", CSimulation::DestroyInstance, Exists<CSimulation>},
+        // The race-control helpers, which switch power only while a race runs.
+        {"drive home", CDriveHome::DestroyInstance, Exists<CDriveHome>},
+        {"warm-up", CWarmUp::DestroyInstance, Exists<CWarmUp>},
+        {"power save", CLanePowerSave::DestroyInstance, Exists<CLanePowerSave>},
+        {"companion notices", CExternalNotifier::DestroyInstance, Exists<CExternalNotifier>},
+        // Last, whatever a host put behind the power switch in the relays' place.
+        {"power switch seam", CPowerRelaySwitchSeam::RemoveInstalled,
+         [] { return CPowerRelaySwitchSeam::Peek() != nullptr; }},
+    };
+    return s_steps;
+}
+
 void CCoreWiring::DestroyServices()
 {
     TRACE_ENTER();
-    // The announcer leaves both seams before it goes.
-    CAnnouncerQueueSeam::Remove(CAnnouncer::PeekInstance());
-    CAnnouncer::DestroyInstance();
-    CLinkClient::DestroyInstance();
-    CLinkServer::DestroyInstance();
-    CUtil::DestroyInstance();
-    CEntryList::DestroyInstance();
-    CExternalProgram::DestroyInstance();
-    CHistory::DestroyInstance();
-    CLaneColours::DestroyInstance();
-    CActiveLanes::DestroyInstance();
-    CDictionary::DestroyInstance();
-    CChronzet::DestroyInstance();
-    CDigital::DestroyInstance();
-    CMultiTrackConfiguration::DestroyInstance();
-    CPrediction::DestroyInstance();
-    CRegistryReader::DestroyInstance();
-    CLinkOutbox::DestroyInstance();
-    CCheckPoint::DestroyInstance();
-    CStatistics::DestroyInstance();
-    CLaneCountdown::DestroyInstance();
-    CLinkRole::DestroyInstance();
-    CSyncState::DestroyInstance();
-    CTrackRecord::DestroyInstance();
-    CInputValidator::DestroyInstance();
-    CChatLog::DestroyInstance();
-    CLinkLog::DestroyInstance();
-    CWatch::DestroyInstance();
-    CDistanceMath::DestroyInstance();
-    CFTPProcessor::DestroyInstance();
-    CSpeedDisplay::DestroyInstance();
-    CTrackCallControlSeam::Remove(&CTrackCall::Forwarder());
-    CTrackCall::DestroyInstance();
-    CPowerRelay::DestroyInstance();
-    CSimulation::DestroyInstance();
-    CDriveHome::DestroyInstance();
-    CWarmUp::DestroyInstance();
-    CLanePowerSave::DestroyInstance();
-    CExternalNotifier::DestroyInstance();
-    CPowerRelaySwitchSeam::RemoveInstalled();
+    for (const structShutDownStep& step : ShutDownSteps()) {
+        step.fnDelete();
+        if (const CShutDownStepHook::Function& fnAfter = CShutDownStepHook::Get()) fnAfter(step.szService);
+    }
 }

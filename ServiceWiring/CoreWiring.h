@@ -52,6 +52,18 @@ public:
     // service's threads must have been stopped first.
     static void DestroyServices();
 
+    // One step of the shut-down: a service deleted (and taken out of the
+    // seams it stood behind), and whether it exists now.
+    struct structShutDownStep
+    {
+        const char* szService;
+        void (*fnDelete)();
+        bool (*fnExists)();
+    };
+    // The steps DestroyServices takes, first to last. Why each comes where it
+    // does is written beside it (CoreWiring.cpp).
+    static const std::vector<structShutDownStep>& ShutDownSteps();
+
 private:
     std::unique_ptr<CEngine> m_pEngine;
     CPartsLapServices m_lapServices;

@@ -13,6 +13,8 @@ class CExternalProgram
 {
 public:
     static CExternalProgram* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CExternalProgram* PeekInstance() { return s_pInstance; }
     static void DestroyInstance();
 
     // Starts the program with the file as its one argument. Via the shell: not

@@ -9,6 +9,8 @@ class CRegistryReader
 public:
     enum ERootKey { eClassesRoot, eCurrentUser, eLocalMachine };
     static CRegistryReader* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CRegistryReader* PeekInstance() { return s_pInstance; }
     static void DestroyInstance();
     std::string ReadString(ERootKey eRoot, const std::string& strSubKey, const std::string& strValueName);
 

@@ -7,6 +7,8 @@ class CInputValidator
 {
 public:
     static CInputValidator* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CInputValidator* PeekInstance() { return s_pInstance; }
     static void DestroyInstance();
 
     // Digits, a '-' only first, at most one '.'.

@@ -38,7 +38,9 @@ public:
     static std::string UnscramblePassword(const std::string& strStored);
 
     static CUtil* GetInstance();
-    static void DestroyInstance();  // by the engine's destructor
+    // The instance when it exists, else null (never creates it).
+    static CUtil* PeekInstance() { return s_pInstance; }
+    static void DestroyInstance();  // by the core's wiring at shut-down
 
     // The environment in use (never null).
     static IUtilEnvironment& Environment() { return CUtilEnvironmentSeam::Get(); }

@@ -13,6 +13,8 @@ public:
     static constexpr int eLaneCount = 8;
 
     static CActiveLanes* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CActiveLanes* PeekInstance() { return s_pInstance.load(); }
     static void DestroyInstance();
 
     // Lane 0..7; any other lane has no rotation value (0).

@@ -10,6 +10,8 @@ class CDistanceMath
 {
 public:
     static CDistanceMath* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CDistanceMath* PeekInstance() { return s_pInstance.load(); }
     static void DestroyInstance();
 
     // On the track of the settings (TrackSections, StartLinePos,

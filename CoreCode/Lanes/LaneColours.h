@@ -18,6 +18,8 @@ public:
 
     // Created on first use from the settings LaneColor0..7 and LaneColorRef0..7.
     static CLaneColours* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CLaneColours* PeekInstance() { return s_pInstance.load(); }
     static void DestroyInstance();
 
     std::string GetColourName(int nLane) const;         // "Gray" outside 0..7

@@ -45,6 +45,8 @@ std::string KeyValue(const std::string& strText, const std::string& strKey)
 
 }  // namespace
 
+CMultiTrackConfiguration* CMultiTrackConfiguration::PeekInstance() { return g_pMultiTrack; }
+
 CMultiTrackConfiguration* CMultiTrackConfiguration::GetInstance()
 {
     if (!g_pMultiTrack) g_pMultiTrack = new CMultiTrackConfiguration();

@@ -20,6 +20,8 @@ public:
     };
 
     static CMultiTrackConfiguration* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CMultiTrackConfiguration* PeekInstance();
     static void DestroyInstance();
 
     // Stores "TrackNumber=%d NumberOfLanes=%d TrackName=\"%s\"": replaces the

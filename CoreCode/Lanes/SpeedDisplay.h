@@ -10,6 +10,8 @@ class CSpeedDisplay
 {
 public:
     static CSpeedDisplay* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CSpeedDisplay* PeekInstance() { return s_pInstance.load(); }
     static void DestroyInstance();
 
     double ComputeSpeed(double dLapTime);

@@ -19,8 +19,10 @@ class CLinkOutbox
 public:
     // Creates the outbox and its queue on first use (any thread).
     static CLinkOutbox* GetInstance();
-    // Destroys the outbox with any messages still queued (the engine's
-    // destructor); the next GetInstance builds a new one.
+    // The instance when it exists, else null (never creates it).
+    static CLinkOutbox* PeekInstance() { return s_pInstance.load(); }
+    // Destroys the outbox with any messages still queued (the core's wiring
+    // at shut-down); the next GetInstance builds a new one.
     static void DestroyInstance();
     ~CLinkOutbox();
 

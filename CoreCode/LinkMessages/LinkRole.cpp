@@ -28,6 +28,8 @@ long Mode()
 }
 }  // namespace
 
+CLinkRole* CLinkRole::PeekInstance() { return g_pLinkRole.load(std::memory_order_acquire); }
+
 CLinkRole* CLinkRole::GetInstance()
 {
     CLinkRole* p = g_pLinkRole.load(std::memory_order_acquire);

@@ -15,6 +15,8 @@ class CLinkRole
 {
 public:
     static CLinkRole* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CLinkRole* PeekInstance();
     static void DestroyInstance();
 
     bool IsLinkActive();          // the link server or client runs

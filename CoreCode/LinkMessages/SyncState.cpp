@@ -13,6 +13,8 @@ namespace {
 CSyncState* g_pSyncState = nullptr;
 }  // namespace
 
+CSyncState* CSyncState::PeekInstance() { return g_pSyncState; }
+
 CSyncState* CSyncState::GetInstance()
 {
     if (!g_pSyncState) g_pSyncState = new CSyncState();

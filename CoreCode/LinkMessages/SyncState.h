@@ -10,6 +10,8 @@ public:
     enum : std::int32_t { eNotReady = 0, eReady = 1, eGranted = 2 };
 
     static CSyncState* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CSyncState* PeekInstance();
     static void DestroyInstance();
 
     bool IsReady() const { return m_nState == eReady; }

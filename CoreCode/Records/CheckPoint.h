@@ -40,6 +40,8 @@ public:
 
     // Created on first use (its folder with it); deleted by the core's wiring.
     static CCheckPoint* GetInstance();
+    // The instance when it exists, else null (never creates it).
+    static CCheckPoint* PeekInstance() { return s_pInstance; }
     static void DestroyInstance();
     CCheckPoint(const CCheckPoint&) = delete;
     CCheckPoint& operator=(const CCheckPoint&) = delete;

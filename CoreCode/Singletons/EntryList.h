@@ -82,7 +82,9 @@ public:
     // The list over data folder + "BrexovantEntry.ini", created and loaded on
     // first use (the file is created empty when missing).
     static CEntryList* GetInstance();
-    // Called by the engine's destructor.
+    // The instance when it exists, else null (never creates it).
+    static CEntryList* PeekInstance() { return s_pInstance.load(); }
+    // Called by the core's wiring at shut-down.
     static void DestroyInstance();
     virtual ~CEntryList();
     CEntryList(const CEntryList&) = delete;

@@ -2,21 +2,54 @@
 // simulator, the phone server, the formats, the race state the parts read)
 // and ends them all: every thread joined, every service deleted, every seam it
 // or the engine installed taken out again.
+#include "CoreCode/Announcer/Announcer.h"
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Desktop/ExternalProgram.h"
+#include "CoreCode/Desktop/RegistryReader.h"
+#include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/InputValidator.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Lanes/ActiveLanes.h"
+#include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/Lanes/LaneColours.h"
+#include "CoreCode/Lanes/MultiTrackConfiguration.h"
+#include "CoreCode/Lanes/SpeedDisplay.h"
+#include "CoreCode/LinkMessages/LinkOutbox.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/RaceControl/DriveHome.h"
+#include "CoreCode/RaceControl/ExternalNotifier.h"
+#include "CoreCode/RaceControl/LaneCountdown.h"
+#include "CoreCode/RaceControl/LanePowerSave.h"
+#include "CoreCode/RaceControl/TrackCall.h"
+#include "CoreCode/RaceControl/WarmUp.h"
 #include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/RaceModel/RaceState.h"
+#include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/History.h"
+#include "CoreCode/Records/TrackRecord.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Prediction.h"
+#include "CoreCode/Singletons/Simulation.h"
+#include "CoreCode/Singletons/Statistics.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "CoreCode/Timing/Digital.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "EngineTestBed.h"
+#include "Network/ChatLog.h"
 #include "Network/LinkClient.h"
+#include "Network/LinkLog.h"
+#include "Network/LinkServer.h"
 #include "Network/PhoneServer.h"
 #include "Network/PhoneServerHost.h"
 #include "Network/PhoneServerPorts.h"
 #include "RaceManagers/Formats/RaceFormats.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "ServiceWiring/CoreWiring.h"
+#include "ServiceWiring/ShutDownStepHook.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
 
@@ -24,6 +57,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +139,63 @@ TEST_F(CoreWiringFixture, ConnectsTheSeamsWhileItLivesAndLeavesNothingBehind)
     EXPECT_EQ(CFTPProcessor::PeekInstance(), nullptr);
     // Every seam as it was before (the test bed's own prompt and runtime stay).
     EXPECT_EQ(InstalledServices(), vecBefore);
+}
+
+TEST_F(CoreWiringFixture, EachShutDownStepDeletesItsServiceAndBringsNoneBack)
+{
+    // An evening's services, every one made, the lap timer on the simulator
+    // and the race clock running, the announcer with a text still to say.
+    CEngine& e = Make("[PgmSetup]\r\nCOM_A=(None)\r\n");
+    e.OpenTimingLink();
+    CAnnouncer::GetInstance();
+    CLinkClient::GetInstance();
+    CLinkServer::GetInstance();
+    CUtil::GetInstance();
+    CEntryList::GetInstance();
+    CExternalProgram::GetInstance();
+    CLaneColours::GetInstance();
+    CActiveLanes::GetInstance();
+    CDigital::GetInstance();
+    CMultiTrackConfiguration::GetInstance();
+    CPrediction::GetInstance();
+    CRegistryReader::GetInstance();
+    CLinkOutbox::GetInstance();
+    CCheckPoint::GetInstance();
+    CStatistics::GetInstance();
+    CLaneCountdown::GetInstance();
+    CLinkRole::GetInstance();
+    CSyncState::GetInstance();
+    CInputValidator::GetInstance();
+    CChatLog::GetInstance();
+    CLinkLog::GetInstance();
+    CDistanceMath::GetInstance();
+    CFTPProcessor::GetInstance();
+    CSpeedDisplay::GetInstance();
+    CTrackCall::GetInstance();
+    CPowerRelay::GetInstance();
+    CSimulation::GetInstance();
+    CDriveHome::GetInstance();
+    CWarmUp::GetInstance();
+    CLanePowerSave::GetInstance();
+    CExternalNotifier::GetInstance();
+    CWatch::GetInstance()->Start(5, false, 4, false);
+    AnnouncerQueue().AddSpeech("Good night");
+    for (const CCoreWiring::structShutDownStep& step : CCoreWiring::ShutDownSteps())
+        EXPECT_TRUE(step.fnExists()) << step.szService << " was made";
+
+    // After each step its service is gone, and no service a step before it
+    // deleted has been made again by what the later ones did on their way
+    // out (a step that needs another must come before it).
+    std::set<std::string> setDeleted;
+    std::map<std::string, std::string> mapBackAfter;  // service -> the step after which it was back
+    CScopedHook<CShutDownStepHook> afterEachStep([&](const char* szService) {
+        setDeleted.insert(szService);
+        for (const CCoreWiring::structShutDownStep& step : CCoreWiring::ShutDownSteps())
+            if (setDeleted.count(step.szService) && step.fnExists()) mapBackAfter.emplace(step.szService, szService);
+    });
+    m_bed.DestroyEngine();
+    EXPECT_EQ(setDeleted.size(), CCoreWiring::ShutDownSteps().size());
+    EXPECT_EQ(mapBackAfter, (std::map<std::string, std::string>{}));
 }
 
 TEST(CoreWiring, StopsAndDeletesServicesMadeWithoutAnEngineTwice)
