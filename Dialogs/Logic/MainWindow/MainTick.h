@@ -15,6 +15,8 @@
 #include <string>
 
 class CEngine;
+class CLinkRole;
+class CWatch;
 
 // The single-shot timer that carries the tick: armed for one period at a
 // time, killed at the start of every tick and armed again at its end.
@@ -113,6 +115,29 @@ public:
     int m_nSweepIndex = 0;
 
 private:
+    // The race-state machine's steps, one for each state it leaves (the race
+    // clock and the link role as the machine fetched them).
+    // Racing: power off, and the two-second run-out started on the race clock.
+    void StartRunOut(CWatch& watch);
+    // Run-out over: the lanes stop counting, the last distances, positions
+    // and lane records, then stint ended (or the wait for the other tracks).
+    void EndRunOut(CLinkRole& role);
+    // Waiting for the other tracks: once they are ready, stint ended at once.
+    void EndWaitOtherTracks(CLinkRole& role);
+    // Stint ended: the end of the stint, and the race setup, entries and
+    // results offered again.
+    void AfterStintEnded();
+    // Line-up over: the warm-up offered.
+    void EndLineUp();
+    // Intermission over: the wait for the start grant (a synced start), else
+    // the next stint, each taken up at once by EndWaitStartGrant.
+    void EndIntermission(CLinkRole& role);
+    // Waiting for the start grant: once granted, the next stint starts.
+    void EndWaitStartGrant(CLinkRole& role);
+    // Warm-up over: the manual state, the warm-up and race buttons back.
+    void EndWarmUp(CWatch& watch);
+    // Lane change: the change-over, the stint's race clock started, then the start.
+    void StartLaneChangeOver(CWatch& watch);
     void ShowRaceState();
     void PublishLanesToSimulation();
     void RefreshLane(int nLane, bool& bChanged);

@@ -32,133 +32,147 @@ void CMainTick::AdvanceRaceStateMachine()
         return;
 
     switch (nState) {
-    case eRaceStateRacing:
-        // The race time is over: power off, then a two-second run-out. Start
-        // waits for the end of the stint (the format's display offers it again).
-        m_view.OnButtonStop2(false);
-        m_view.SetControlState(IDC_START, IRaceControlView::eDisabled);
-        m_engine.SetRaceState(eRaceStateRunOut);
-        ShowRaceState();
-        m_view.SetTextColor(IDC_RACE_CLOCK, CLR_TICK_RUN_OUT);
-        m_view.SetTextColor(IDC_RACE_STATE, CLR_TICK_RUN_OUT);
-        pWatch->Start(2.0, false, CWatch::eDisplayRemaining, false);
-        m_view.ShowBestTimeCancelButton(false);
-        m_core.AnnounceEndOfStint();
-        break;
-
-    case eRaceStateRunOut: {
-        m_engine.m_nStartTime = m_services.GetCalendarTime();
-        for (int i = 0; i < 8; ++i) m_engine.GetLane(i).bCounting = 0;
-        if (m_core.ShowsDistanceAtEnd()) m_view.CalculateAndShowDistance(true);
-        m_view.DisplayPositions(true);
-        if (m_core.SendsLaneRecords()) {
-            const int nLanes = TrackLaneCount();
-            for (int i = 0; i < nLanes; ++i)
-                if (m_engine.GetLane(i).dStintLaps > 1.0) m_services.SendLaneRecord(i, true);
-        }
-        m_services.NotifyStop();
-        m_services.NotifyCode4();
-        if (pRole->IsVirtualLanes()) {
-            CSyncState::GetInstance()->SetReady();
-            m_engine.SetRaceState(eRaceStateWaitOtherTracks);
-            m_bWaitingOnOtherTracks = true;
-            m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_WAIT_AFTER);
-            m_view.SetText(IDC_EVENT_TITLE, DictionaryText(34));
-        } else {
-            // The stint ends on the next tick.
-            m_engine.SetRaceState(eRaceStateStintEnded);
-        }
-        break;
-    }
-
-    case eRaceStateWaitOtherTracks:
-        if (pRole->IsVirtualLanes() && !CSyncState::GetInstance()->IsGranted()) break;
-        m_bWaitingOnOtherTracks = false;
-        m_view.SetTextColor(IDC_EVENT_TITLE, 0);
-        m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
-        m_engine.SetRaceState(eRaceStateStintEnded);
-        [[fallthrough]];
-    case eRaceStateStintEnded:
-        m_core.AfterEndOfStint();
-        ShowRaceState();
-        EndOfStint();
-        m_bHeatAndClassButtons = true;
-        m_bRaceLocked = false;
-        m_view.SetControlState(IDC_RACE_SETUP, IRaceControlView::eEnabled);
-        m_view.SetControlState(IDC_ENTRY, IRaceControlView::eEnabled);
-        m_view.SetControlState(IDC_RESULT, IRaceControlView::eEnabled);
-        break;
-
-    case eRaceStateLineUp:
-        m_view.SetTextColor(IDC_RACE_CLOCK, 0);
-        m_view.SetTextColor(IDC_RACE_STATE, 0);
-        m_core.AfterEndOfStint();
-        ShowRaceState();
-        m_view.SetControlState(IDC_WARMUP, IRaceControlView::eEnabled);
-        m_view.SetControlState(IDC_WARMUP_SOUND, IRaceControlView::eEnabled);
-        break;
-
-    case eRaceStateIntermission:
-        if (pRole->IsSyncedStart() && g_pSettings->RemoteConnectionType.Get() > 0) {
-            CSyncState::GetInstance()->SetReady();
-            m_engine.SetRaceState(eRaceStateWaitStartGrant);
-            m_bWaitingOnOtherTracks = true;
-            m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_WAIT_BEFORE);
-            m_view.SetText(IDC_EVENT_TITLE, DictionaryText(34));
-        } else {
-            m_engine.SetRaceState(eRaceStateStartNextStint);
-        }
-        [[fallthrough]];
-    case eRaceStateWaitStartGrant:
-        if (pRole->IsSyncedStart() && g_pSettings->RemoteConnectionType.Get() > 0 &&
-            !CSyncState::GetInstance()->IsGranted())
-            break;
-        m_bWaitingOnOtherTracks = false;
-        m_view.SetTextColor(IDC_EVENT_TITLE, 0);
-        m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
-        m_engine.SetRaceState(eRaceStateStartNextStint);
-        GoStart();
-        break;
-
-    case eRaceStateStartNextStint:
-        GoStart();
-        break;
-
-    case eRaceStateWarmUp: {
-        if (m_services.IsWarmUpActive()) m_services.WarmUpEnd();
-        m_view.OnButtonStop2(false);
-        const int nType = m_engine.GetRaceType();
-        m_engine.SetRaceState(nType == 4 || nType == 15 ? eRaceStateManualAfterQualWarmUp : eRaceStateManual);
-        ShowRaceState();
-        pWatch->StopKeepingDisplay();
-        m_view.SetText(IDC_WARMUP, DictionaryText(29));
-        m_view.SetText(IDC_WARMUP_SOUND, DictionaryText(426));
-        m_bRaceLocked = false;
-        for (int nId : {IDC_RACE_SETUP, IDC_ENTRY, IDC_RESULT, IDC_START})
-            m_view.SetControlState(nId, IRaceControlView::eEnabled);
-        break;
-    }
-
-    case eRaceStateLaneChange: {
-        m_engine.SetRaceState(eRaceStateLaneChangeOver);
-        const long nStintTime = g_pSettings->StintTime.Get();
-        if (g_pSettings->RaceDurationStyle.Get() == 0) {
-            pWatch->Start(static_cast<double>(nStintTime), false, CWatch::eDisplayRemaining, false);
-            if (g_pSettings->Key10SecWarning.Get()) pWatch->SetWarnings(static_cast<int>(nStintTime), true, false);
-        } else {
-            pWatch->Start(static_cast<double>(nStintTime), true, CWatch::eDisplayElapsed, false);
-        }
-        ShowRaceState();
-        GoStart();
-        break;
-    }
-
-    default:
-        break;
+    case eRaceStateRacing: StartRunOut(*pWatch); break;
+    case eRaceStateRunOut: EndRunOut(*pRole); break;
+    case eRaceStateWaitOtherTracks: EndWaitOtherTracks(*pRole); break;
+    case eRaceStateStintEnded: AfterStintEnded(); break;
+    case eRaceStateLineUp: EndLineUp(); break;
+    case eRaceStateIntermission: EndIntermission(*pRole); break;
+    case eRaceStateWaitStartGrant: EndWaitStartGrant(*pRole); break;
+    case eRaceStateStartNextStint: GoStart(); break;
+    case eRaceStateWarmUp: EndWarmUp(*pWatch); break;
+    case eRaceStateLaneChange: StartLaneChangeOver(*pWatch); break;
+    default: break;
     }
     // A clock the end of the stint started (the intermission) holds while the
     // director's pause stands; the resume lets it run on.
     if (m_services.IsTrackCallActive() && pWatch->IsRunning() && !pWatch->IsPaused()) pWatch->Pause(true);
+}
+
+void CMainTick::StartRunOut(CWatch& watch)
+{
+    // The race time is over: power off, then a two-second run-out. Start
+    // waits for the end of the stint (the format's display offers it again).
+    m_view.OnButtonStop2(false);
+    m_view.SetControlState(IDC_START, IRaceControlView::eDisabled);
+    m_engine.SetRaceState(eRaceStateRunOut);
+    ShowRaceState();
+    m_view.SetTextColor(IDC_RACE_CLOCK, CLR_TICK_RUN_OUT);
+    m_view.SetTextColor(IDC_RACE_STATE, CLR_TICK_RUN_OUT);
+    watch.Start(2.0, false, CWatch::eDisplayRemaining, false);
+    m_view.ShowBestTimeCancelButton(false);
+    m_core.AnnounceEndOfStint();
+}
+
+void CMainTick::EndRunOut(CLinkRole& role)
+{
+    m_engine.m_nStartTime = m_services.GetCalendarTime();
+    for (int i = 0; i < 8; ++i) m_engine.GetLane(i).bCounting = 0;
+    if (m_core.ShowsDistanceAtEnd()) m_view.CalculateAndShowDistance(true);
+    m_view.DisplayPositions(true);
+    if (m_core.SendsLaneRecords()) {
+        const int nLanes = TrackLaneCount();
+        for (int i = 0; i < nLanes; ++i)
+            if (m_engine.GetLane(i).dStintLaps > 1.0) m_services.SendLaneRecord(i, true);
+    }
+    m_services.NotifyStop();
+    m_services.NotifyCode4();
+    if (role.IsVirtualLanes()) {
+        CSyncState::GetInstance()->SetReady();
+        m_engine.SetRaceState(eRaceStateWaitOtherTracks);
+        m_bWaitingOnOtherTracks = true;
+        m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_WAIT_AFTER);
+        m_view.SetText(IDC_EVENT_TITLE, DictionaryText(34));
+    } else {
+        // The stint ends on the next tick.
+        m_engine.SetRaceState(eRaceStateStintEnded);
+    }
+}
+
+void CMainTick::EndWaitOtherTracks(CLinkRole& role)
+{
+    if (role.IsVirtualLanes() && !CSyncState::GetInstance()->IsGranted()) return;
+    m_bWaitingOnOtherTracks = false;
+    m_view.SetTextColor(IDC_EVENT_TITLE, 0);
+    m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
+    m_engine.SetRaceState(eRaceStateStintEnded);
+    AfterStintEnded();
+}
+
+void CMainTick::AfterStintEnded()
+{
+    m_core.AfterEndOfStint();
+    ShowRaceState();
+    EndOfStint();
+    m_bHeatAndClassButtons = true;
+    m_bRaceLocked = false;
+    m_view.SetControlState(IDC_RACE_SETUP, IRaceControlView::eEnabled);
+    m_view.SetControlState(IDC_ENTRY, IRaceControlView::eEnabled);
+    m_view.SetControlState(IDC_RESULT, IRaceControlView::eEnabled);
+}
+
+void CMainTick::EndLineUp()
+{
+    m_view.SetTextColor(IDC_RACE_CLOCK, 0);
+    m_view.SetTextColor(IDC_RACE_STATE, 0);
+    m_core.AfterEndOfStint();
+    ShowRaceState();
+    m_view.SetControlState(IDC_WARMUP, IRaceControlView::eEnabled);
+    m_view.SetControlState(IDC_WARMUP_SOUND, IRaceControlView::eEnabled);
+}
+
+void CMainTick::EndIntermission(CLinkRole& role)
+{
+    if (role.IsSyncedStart() && g_pSettings->RemoteConnectionType.Get() > 0) {
+        CSyncState::GetInstance()->SetReady();
+        m_engine.SetRaceState(eRaceStateWaitStartGrant);
+        m_bWaitingOnOtherTracks = true;
+        m_view.SetTextColor(IDC_EVENT_TITLE, CLR_TICK_WAIT_BEFORE);
+        m_view.SetText(IDC_EVENT_TITLE, DictionaryText(34));
+    } else {
+        m_engine.SetRaceState(eRaceStateStartNextStint);
+    }
+    EndWaitStartGrant(role);
+}
+
+void CMainTick::EndWaitStartGrant(CLinkRole& role)
+{
+    if (role.IsSyncedStart() && g_pSettings->RemoteConnectionType.Get() > 0 && !CSyncState::GetInstance()->IsGranted())
+        return;
+    m_bWaitingOnOtherTracks = false;
+    m_view.SetTextColor(IDC_EVENT_TITLE, 0);
+    m_view.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
+    m_engine.SetRaceState(eRaceStateStartNextStint);
+    GoStart();
+}
+
+void CMainTick::EndWarmUp(CWatch& watch)
+{
+    if (m_services.IsWarmUpActive()) m_services.WarmUpEnd();
+    m_view.OnButtonStop2(false);
+    const int nType = m_engine.GetRaceType();
+    m_engine.SetRaceState(nType == 4 || nType == 15 ? eRaceStateManualAfterQualWarmUp : eRaceStateManual);
+    ShowRaceState();
+    watch.StopKeepingDisplay();
+    m_view.SetText(IDC_WARMUP, DictionaryText(29));
+    m_view.SetText(IDC_WARMUP_SOUND, DictionaryText(426));
+    m_bRaceLocked = false;
+    for (int nId : {IDC_RACE_SETUP, IDC_ENTRY, IDC_RESULT, IDC_START})
+        m_view.SetControlState(nId, IRaceControlView::eEnabled);
+}
+
+void CMainTick::StartLaneChangeOver(CWatch& watch)
+{
+    m_engine.SetRaceState(eRaceStateLaneChangeOver);
+    const long nStintTime = g_pSettings->StintTime.Get();
+    if (g_pSettings->RaceDurationStyle.Get() == 0) {
+        watch.Start(static_cast<double>(nStintTime), false, CWatch::eDisplayRemaining, false);
+        if (g_pSettings->Key10SecWarning.Get()) watch.SetWarnings(static_cast<int>(nStintTime), true, false);
+    } else {
+        watch.Start(static_cast<double>(nStintTime), true, CWatch::eDisplayElapsed, false);
+    }
+    ShowRaceState();
+    GoStart();
 }
 
 void CMainTick::SetLaneHeaders()

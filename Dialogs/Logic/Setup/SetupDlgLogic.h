@@ -390,6 +390,10 @@ private:
     bool Commit(int nOption);
     bool LapRacesPossible();
     int NumberOfLanes() const;
+    // A number as the fields show it ("%d"), and the qualifying lane list's
+    // "Any" (its dictionary text).
+    static std::string IntText(int n);
+    static constexpr int TXT_ANY = 245;
     void FillRaceTypeList();
     void FillQualLists();
     void FillRememberedLists();

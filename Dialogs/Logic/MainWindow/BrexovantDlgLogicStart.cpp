@@ -1,0 +1,231 @@
+// The main window's start-up and the race it takes up: the offer of an
+// interrupted race from its latest checkpoint, with its recovery or the
+// reset, the reset of the heat or of the whole race (the Reset command's
+// too), and the restart from a checkpoint.
+#include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
+
+#include "CoreCode/Dictionary/Dictionary.h"
+#include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+#include "CoreCode/RaceModel/ScoreboardSink.h"
+#include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
+#include "Dialogs/Logic/EntryList/EntrylistWork.h"
+#include "Dialogs/Logic/MainWindow/MainTick.h"
+#include "Platform/Files/IniFile.h"
+#include "Transfer/Publish.h"
+
+#include <optional>
+
+void CBrexovantDlgLogic::InitDialog()
+{
+    TRACE_ENTER();
+    // A first start's settings, its mark among them, land in one write at the
+    // end of the start-up, after its copies are on the disk.
+    std::optional<CIniBatch> firstStartSettings;
+    if (!g_pSettings->FirstTime.Get()) firstStartSettings.emplace(m_engine.GetIniFileName());
+    // Default face of the display fields; an empty setting keeps the shipped face.
+    if (!g_pSettings->DefaultFont.Get().empty()) m_surface.SetDefaultFontName(g_pSettings->DefaultFont.Get());
+    // Button faces and the message area.
+    m_surface.SetButtonColors(IDC_HELP_BUTTON, 0, CLR_MAIN_HELP_FACE);
+    m_surface.SetButtonColors(IDC_START, 0, CLR_MAIN_START_FACE);
+    m_surface.SetButtonColors(IDC_RESET, 0, CLR_MAIN_RESET_FACE);
+    m_surface.SetBkColor(IDC_MESSAGE, CLR_MAIN_MESSAGE);
+    m_surface.SetSizing(IDC_MESSAGE, 1, -1);
+    m_surface.SetButtonColors(IDC_RACE_HISTORY, 0, CLR_MAIN_HISTORY);
+    for (int i = 0; i < MAIN_DLG_LANES; ++i)
+        m_surface.SetButtonColors(MainLaneIds(i).nSimulation, 0, CLR_MAIN_SIMULATION);
+
+    VersionAdjustment_FixMeUp();
+    // Shipped web files missing from the data folder are put there at every
+    // start, so the publisher and the web-site set-up find them.
+    CPublish::CopyShippedFiles(m_engine.GetProgramPath());
+    m_services.CreatePublisher();
+    m_engine.OpenTimingLink();
+    SetProgramTitel();
+    InitialStyling();
+    EnableZoneCorrection(false);
+    TrackTestButtonEnable(false);
+
+    // Race clock: time of day, remaining time or elapsed.
+    CWatch* pWatch = CWatch::GetInstance();
+    if (m_services.ShowsTimeOfDay()) pWatch->SetDisplayMode(CWatch::eDisplayWallClock);
+    else if (g_pSettings->RaceDurationStyle.Get() == 0) pWatch->SetDisplayMode(CWatch::eDisplayRemaining);
+    else pWatch->SetDisplayMode(CWatch::eDisplayElapsed);
+
+    m_services.CreateScoreBoard();
+    m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
+
+    // An interrupted race may be resumed from its latest checkpoint, when one
+    // of this race is there; the offer says what it goes back to. A latest
+    // header that is there but cannot be read is kept as NAME.bad, and the
+    // director is told which race could not be offered and chooses an
+    // earlier checkpoint or the reset: nothing is cleared before that.
+    const bool bInProgress = g_pSettings->RaceInProgress.Get();
+    const std::string strDamaged =
+        bInProgress ? m_services.SetAsideDamagedSlot(g_pSettings->CheckPointLatest.Get()) : std::string();
+    const std::string strResume = bInProgress && strDamaged.empty()
+                                      ? m_services.DescribeResume(g_pSettings->CheckPointLatest.Get())
+                                      : std::string();
+    int nChosen = 0;
+    if (!strDamaged.empty()) {
+        if (BxMessageBox(NotOfferedText(strDamaged), MB_OKCANCEL | MB_ICONWARNING) == IDOK &&
+            m_services.RunCheckPointDialog(nChosen)) {
+            RecoverRace(nChosen);
+        } else {
+            ResetFunction(true);
+            SetupMainDisplay();
+        }
+    } else if (!strResume.empty() && BxMessageBox(DictionaryText(541) + "\n\n" + strResume, MB_OKCANCEL) == IDOK) {
+        RecoverRace(g_pSettings->CheckPointLatest.Get());
+    } else {
+        ResetFunction(true);
+        SetupMainDisplay();
+    }
+
+    m_bHeatAndClassButtons = true;
+    if (m_engine.bSimulation) {
+        SetControlState(IDC_SIM_ON, CONTROL_ENABLED);
+        SetControlState(IDC_TRACK, CONTROL_ENABLED);
+        SetControlState(IDC_SIM_SETTINGS, CONTROL_ENABLED);
+    }
+    const std::string strLayout = g_pSettings->Layout.Get();
+    if (!strLayout.empty() && strLayout[0] == '2') RepositionButtons();
+}
+
+void CBrexovantDlgLogic::RecoverRace(int nSlot)
+{
+    TRACE_ENTER();
+    m_services.RestoreCheckPoint(nSlot);
+    ShowStageDrivers();
+    if (m_engine.GetRaceType() != eRaceTypeTimeSeller)
+        for (int i = 0; i < TrackLaneCount(); ++i) RefillTotalField(i);
+    SetupMainDisplay();
+    m_surface.SetTextColor(IDC_EVENT_TITLE, CLR_MAIN_RESTART);
+    m_surface.SetSizing(IDC_EVENT_TITLE, 2, -1);
+    m_surface.SetText(IDC_EVENT_TITLE, DictionaryText(542));
+}
+
+std::string CBrexovantDlgLogic::NotOfferedText(const std::string& strDamaged) const
+{
+    // The race as the settings last saved it: its number, type and position.
+    const std::string strGap = "   ";
+    const std::string strRace = g_pSettings->RaceType.Get() + "\n" + DictionaryText(399) + "=" +
+                                std::to_string(g_pSettings->RaceNumber.Get()) + strGap + DictionaryText(197) + "=" +
+                                std::to_string(g_pSettings->Round.Get()) + strGap + DictionaryText(190) + "=" +
+                                std::to_string(g_pSettings->Heat.Get()) + strGap + DictionaryText(191) + "=" +
+                                std::to_string(g_pSettings->Stint.Get());
+    return "It appears that you was in the middle of a race, but it cannot be offered for recovery at last lane "
+           "change:\n\n" +
+           strRace + "\n\nIts latest checkpoint could not be read:\n" + strDamaged +
+           "\n\nNo result has been cleared.\nClick on OK to choose an earlier checkpoint of the race.\nClick on "
+           "CANCEL to reset Brexovant.";
+}
+
+bool CBrexovantDlgLogic::ResetFunction(bool bAll)
+{
+    TRACE_ENTER();
+    if (!bAll) {
+        int nSlot = 0;
+        // The whole race can always be reset; the heat and the checkpoints
+        // as the format allows. The race waits for the answer.
+        int nChoice = 0;
+        {
+            const CMainTick::CHold hold(m_pTick);
+            nChoice = m_services.RunResetDialog(1 | (m_services.GetResetChoices() & (2 | 4)), nSlot);
+        }
+        switch (nChoice) {
+        case 1: bAll = true; break;
+        case 2: break;
+        case 4: CheckPointRestart(0); return true;
+        case 5: CheckPointRestart(nSlot); return true;
+        default: return false;
+        }
+    }
+    if (m_services.IsPowerOnState()) {
+        m_services.PauseLanes();
+        if (m_engine.bSimulation) {
+            m_services.SimulationButton();
+            m_services.Pause100ms();
+            m_services.SimulationButton();
+        }
+    }
+    m_services.SetSimRestart();
+    m_surface.SetSizing(IDC_EVENT_TITLE, 1, -1);
+    if (bAll) {
+        g_pSettings->RaceInProgress.Set(false);
+        m_engine.ResetRace(true);
+        m_services.SetAsideCheckPoints();
+        m_services.ResetScoreBoard();
+        // A new US Nationals begins with its first stage's drivers.
+        ShowStageDrivers();
+    } else {
+        m_engine.ResetHeat();
+        for (int i = 0; i < TrackLaneCount(); ++i) Scoreboard().SendLaneRecord(i, false);
+    }
+    for (int i = 0; i < TrackLaneCount(); ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        for (int nId : {ids.nLaps, ids.nTotal, ids.nLapTime, ids.nLapList, ids.nBest, ids.nPosition, ids.nRecord})
+            m_surface.SetText(nId, std::string());
+        m_surface.SetBkColor(ids.nBest, CLR_MAIN_TIME);
+    }
+    m_engine.nNewTrackRecordMask = 0;
+    m_surface.SetText(IDC_WARMUP, DictionaryText(29));
+    m_surface.SetText(IDC_WARMUP_SOUND, DictionaryText(426));
+    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
+    for (int nId : {IDC_START, IDC_PAUSE, IDC_RACE_SETUP, IDC_ENTRY, IDC_RESULT}) SetControlState(nId, CONTROL_ENABLED);
+    m_bHeatAndClassButtons = true;
+    m_bRaceLocked = false;
+    TrackTestButtonEnable(false);
+    EnableZoneCorrection(false);
+    m_surface.SetTextColor(IDC_EVENT_TITLE, 0);
+    m_surface.SetText(IDC_EVENT_TITLE, m_engine.GetEventTitle());
+    if (m_bWaitingOnOtherTracks) {
+        m_bWaitingOnOtherTracks = false;
+        CSyncState::GetInstance()->Reset();
+    }
+    return true;
+}
+
+void CBrexovantDlgLogic::RefillTotalField(int nLane)
+{
+    const CEngine::structLane& lane = m_engine.GetLane(nLane);
+    const int nId = MainLaneIds(nLane).nTotal;
+    if (EveryLaneDrivesTheLaps())
+        m_surface.SetText(nId, lane.nFinishPlace > 0 ? CUtil::FormatRaceTime(lane.dStintRaceTime) : std::string());
+    else m_surface.SetText(nId, CUtil::FormatLaps(lane.dDistance, false));
+}
+
+void CBrexovantDlgLogic::CheckPointRestart(int nSlot)
+{
+    TRACE_ENTER();
+    m_services.RestoreCheckPoint(nSlot);
+    for (int i = 0; i < TrackLaneCount(); ++i) {
+        RefillTotalField(i);
+        m_surface.SetText(MainLaneIds(i).nLaps, std::string());
+    }
+    ClearLaneTimes();
+    m_surface.SetText(IDC_PAUSE, DictionaryText(28));
+    ShowStageDrivers();
+}
+
+void CBrexovantDlgLogic::ClearLaneTimes()
+{
+    for (int i = 0; i < TrackLaneCount(); ++i) {
+        const structMainLaneIds& ids = MainLaneIds(i);
+        for (int nId : {ids.nLapTime, ids.nLapList}) m_surface.SetText(nId, std::string());
+        m_surface.SetBkColor(ids.nBest, CLR_MAIN_TIME);
+        m_surface.SetText(ids.nBest, std::string());
+    }
+}
+
+void CBrexovantDlgLogic::ShowStageDrivers()
+{
+    // The checkpoint written as a US Nationals stage ends holds the stage
+    // before's heats, and a reset of the whole race leaves those of the stage
+    // that ran last: the stage's own drivers are assigned and shown.
+    if (AssignStageHeats(m_engine, true)) CompleteSetup(false, true);
+}
