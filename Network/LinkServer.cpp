@@ -5,6 +5,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/Sockets/TcpSocket.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -147,6 +148,7 @@ void CLinkServer::Retire(std::unique_ptr<CLinkConnection> pConn)
 
 void CLinkServer::ClosingThread(CLinkServer* pServer)
 {
+    NameThisThread("link closing");
     CLinkServer& s = *pServer;
     std::unique_lock<std::mutex> lock(s.m_closingLock);
     for (;;) {

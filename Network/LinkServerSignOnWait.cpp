@@ -7,6 +7,7 @@
 
 #include "CoreCode/LinkMessages/Queue.h"
 #include "Platform/Sockets/TcpSocket.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <fcntl.h>
 #include <sys/epoll.h>
@@ -25,6 +26,7 @@ constexpr std::uint64_t kListenKey = 0;
 
 void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
 {
+    NameThisThread("link accept");
     CLinkServer& s = *pServer;
     // 1./2. Open, bind and listen.
     // A backlog as long as the system allows: a crowd of connects waits its
