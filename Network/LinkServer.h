@@ -12,6 +12,12 @@
 // message or tick. The multi-track list belongs to the GUI thread: the
 // tracks of a connection the accept thread swept are forgotten at the next
 // message or housekeeping.
+//
+// LinkServer.cpp holds the start and stop, the list, the closing thread and
+// the housekeeping; the accept thread and the sign-on wait are in
+// LinkServerSignOnWait.cpp, the place-taking in LinkServerPlaces.cpp, the
+// messages in LinkServerMessages.cpp, the grant check in
+// LinkServerGrantCheck.cpp.
 #pragma once
 #include "Network/LinkConnection.h"
 #include "Network/LinkTimeLimits.h"
@@ -163,6 +169,13 @@ private:
     // connection ready (and this copy, in a synchronised start).
     void GrantCheck(std::int32_t nOrigin);
     void Log(const std::string& strText, int nLevel);
+    // A log line's text, printf-style, cut to 1023 bytes (a peer's long name
+    // cannot make a line longer).
+    static std::string FormatLogLine(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+    // More than nLimit ms lie between nSince and nNow. A stamp the accept thread
+    // wrote after nNow was read lies in the future: no time has passed for it
+    // (read as unsigned it would look like 49 days).
+    static bool TimeHasPassed(std::uint32_t nNow, std::uint32_t nSince, std::uint32_t nLimit);
     std::string Prefix() const;
     std::uint32_t Now() const;
     CLinkConnection* FindConnection(std::int32_t nOrigin);

@@ -1,7 +1,7 @@
 // What the phone server takes from the running program: the track name and
 // the lanes the phones are told (from the settings and the dictionary), and
-// the folder its HTTP side serves. The server's own file is compiled as
-// C++17 (websocketpp does not compile as C++20), so it reads the program
+// the folder its HTTP side serves. The server's own files are compiled as
+// C++17 (websocketpp does not compile as C++20), so they read the program
 // through this header only, which stays C++17.
 #pragma once
 

@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -157,6 +158,19 @@ int ThreadCount()
     int n = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
     return n;
+}
+
+// The names of this process's threads (/proc/self/task/*/comm).
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::string strName;
+        std::getline(std::ifstream(entry.path() / "comm"), strName);
+        names.push_back(strName);
+    }
+    return names;
 }
 
 // Raises the descriptors this process may open as far as the system lets
@@ -509,6 +523,22 @@ TEST_F(LinkServerTest, ConnectionsWaitingForTheirSignOnCostNoThread)
     EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
     EXPECT_LE(ThreadCount(), nThreadsBefore + 4);
     EXPECT_EQ(m_server->GetConnectionCount(), size_t(nCrowd) + 1);
+}
+
+// The accept thread and the closing thread carry their names (the system's
+// thread lists show them).
+TEST_F(LinkServerTest, TheAcceptAndClosingThreadsCarryTheirNames)
+{
+    StartServer();
+    for (const char* pszName : {"link accept", "link closing"}) {
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const std::vector<std::string> names = ThreadNames();
+                return std::find(names.begin(), names.end(), pszName) != names.end();
+            },
+            3000))
+            << pszName;
+    }
 }
 
 // The tick may read the time just before the accept thread stamps a new
