@@ -30,6 +30,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class CCheckPoint
 {
@@ -113,15 +114,63 @@ public:
     const std::string& GetEntryPath() const { return m_strEntry; }
     const std::string& GetStatsPath() const { return m_strStats; }
     const std::string& GetScoreBoardPath() const { return m_strScoreBoard; }
+    // The names of a slot's files (SlotPath).
+    static constexpr const char* kHeader = "CheckPointHeader";
+    static constexpr const char* kSetup = "CheckPointSetup";
+    static constexpr const char* kEntry = "CheckPointEntry";
+    static constexpr const char* kStats = "CheckPointStats";
+    static constexpr const char* kScoreBoard = "CheckPointScoreBoard";
+    // Our own record of what a save wrote into the slot: each file's size and
+    // checksum, so that a file cut at a line end is not taken for a whole one.
+    static constexpr const char* kRecord = "CheckPointRecord";
     // The path of one of the five files of a slot.
     std::string SlotPath(const char* pszName, int nSlot) const;
     std::string SlotPath(int nKind, int nSlot) const;
 
 private:
+    // What a save writes into its slot: the copies taken on the GUI thread
+    // (bEntryCopied false: the entry file could not be read) and their paths.
+    struct structSlotSave
+    {
+        int nSlot = 0;
+        bool bEntryCopied = false;
+        std::string strEntry, strStats, strBoard, strHeader;
+        std::string strSetupPath, strEntryPath, strStatsPath, strBoardPath, strHeaderPath, strRecordPath;
+    };
+    // The first file of a slot that could not be written, and why (errno).
+    struct structSlotFault
+    {
+        std::string strPath;
+        int nError = 0;
+    };
+
     explicit CCheckPoint(const std::string& strFolder);
     // Sets the slot's damaged files aside (NAME.bad) and names them to the
     // user in one box; the refused ones as bits 1 << eSlot....
     unsigned SetAsideDamagedFiles(int nSlot);
+    // In a slot saved with its record, each file is the one the save wrote
+    // (true for a slot saved without one).
+    bool FilesAsRecorded(int nSlot) const;
+    // The record of a slot's five files as a save writes it: one line each,
+    // "NAME=size checksum".
+    static std::string RecordText(std::string_view header, std::string_view setup, std::string_view entry,
+                                  std::string_view stats, std::string_view scoreBoard);
+    // Save, 4.-6.: the copies of the entry file, the statistics, the
+    // scoreboard and the header's text, with the paths of the slot nSlot
+    // (SetSlot).
+    structSlotSave TakeCopies(int nSlot) const;
+    // Save, 7.: the slot's files written, the record when the others are in
+    // place and the header last; false (fault: the first file that failed)
+    // when the slot is not whole. The file-write worker's thread or the GUI
+    // thread.
+    static bool WriteSlot(const structSlotSave& save, structSlotFault& fault);
+    // The one box telling that a slot could not be saved, and whether the
+    // checkpoint before it (strPreviousHeader) is there to recover from.
+    static void TellSlotFault(const structSlotFault& fault, const std::string& strPreviousHeader);
+    // A slot the setting names, or the latest for 0.
+    static int ResolveSlot(int nSlot);
+    // A plain file is there (not a folder, not a device).
+    static bool RegularFileExists(const std::string& strPath);
     ~CCheckPoint() = default;
 
     static CCheckPoint* s_pInstance;

@@ -196,6 +196,12 @@ private:
     // waits until the device is back at the port or at a stable name that
     // led to it (true: the port is open again) or the link is closed (false).
     bool AwaitReturn(CHardwareAccess& transport);
+    // Where a port may come back: the port itself, then the stable names under
+    // /dev/serial/by-id/ that lead to the same device now (a device plugged in
+    // again may get another node; its stable name follows it).
+    static std::vector<std::string> ReturnPathsOf(const std::string& strPath);
+    // One box for a cause at a time: while it stands, the same cause shows none.
+    static void ShowOneBox(const std::shared_ptr<std::atomic<bool>>& pOpen, const std::string& strText);
     // What the device forgets when it loses power: sent again.
     void ResendDeviceSettings(bool bBlindTime);
     // The reader thread's form of SendDecoderMode: the mode byte the GUI

@@ -1,0 +1,460 @@
+// A slot's files by kind (their names, what stays when one is refused) and
+// judged: whether each is a whole file of its kind (DamageOf), the slot's
+// record of them (CheckPointRecord_NN.txt: each file's size and CRC-32)
+// written and read, whether they are the files the record names, and what is
+// refused: kept as NAME.bad and named to the user, so that a slot that cannot
+// be offered is told once.
+#include "CoreCode/Records/CheckPoint.h"
+
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileWriteQueue.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/TextCodec.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+// The file's lines without their line ends (the text ends with one).
+std::vector<std::string_view> Lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t nEnd = text.find('\n');
+        std::string_view line = text.substr(0, nEnd);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (nEnd == std::string_view::npos) break;
+        text.remove_prefix(nEnd + 1);
+    }
+    return lines;
+}
+
+std::string_view Trimmed(std::string_view str)
+{
+    const size_t nFirst = str.find_first_not_of(" \t\r");
+    if (nFirst == std::string_view::npos) return std::string_view();
+    return str.substr(nFirst, str.find_last_not_of(" \t\r") - nFirst + 1);
+}
+
+// An optional '-' and at least one digit, nothing else.
+bool IsWholeNumber(std::string_view str)
+{
+    if (!str.empty() && str.front() == '-') str.remove_prefix(1);
+    return !str.empty() && std::all_of(str.begin(), str.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A number as "%f" writes it (also "inf" and "nan").
+bool IsDecimal(std::string_view str)
+{
+    if (!str.empty() && str.front() == '-') str.remove_prefix(1);
+    double d = 0;
+    const auto result = std::from_chars(str.data(), str.data() + str.size(), d);
+    return !str.empty() && result.ec == std::errc() && result.ptr == str.data() + str.size();
+}
+
+// The keys (lower case) of the first section of that name in an INI text,
+// read as the INI layer reads them; nullopt when there is no such section.
+std::optional<std::map<std::string, std::string>> IniSection(const std::vector<std::string_view>& lines,
+                                                             const std::string& strSection)
+{
+    std::optional<std::map<std::string, std::string>> keys;
+    bool bInside = false;
+    for (std::string_view line : lines) {
+        line = Trimmed(line);
+        if (!line.empty() && line.front() == '[') {
+            if (keys) break;
+            const size_t nClose = line.find(']');
+            bInside = nClose != std::string_view::npos &&
+                      AsciiLower(Trimmed(line.substr(1, nClose - 1))) == AsciiLower(strSection);
+            if (bInside) keys.emplace();
+            continue;
+        }
+        if (!bInside || line.empty() || line.front() == ';') continue;
+        const size_t nEqual = line.find('=');
+        if (nEqual == std::string_view::npos) continue;
+        keys->emplace(AsciiLower(Trimmed(line.substr(0, nEqual))), std::string(Trimmed(line.substr(nEqual + 1))));
+    }
+    return keys;
+}
+
+// The header's position: six "Key=number" lines, each key at the start of
+// its line (so "LastRound=" is never taken for "Round="); the reason names
+// the lines that are missing or hold no number.
+std::string WhyNoPosition(const std::vector<std::string_view>& lines)
+{
+    std::vector<std::string> missing, notNumbers;
+    for (const char* pszKey : {"Round=", "Heat=", "Stint=", "LastRound=", "LastHeat=", "LastStint="}) {
+        const std::string_view key(pszKey);
+        bool bLine = false, bNumber = false;
+        for (std::string_view line : lines) {
+            if (line.substr(0, key.size()) != key) continue;
+            bLine = true;
+            bNumber = bNumber || IsWholeNumber(Trimmed(line.substr(key.size())));
+        }
+        if (!bLine) missing.push_back(pszKey);
+        else if (!bNumber) notNumbers.push_back(pszKey);
+    }
+    if (missing.empty() && notNumbers.empty()) return std::string();
+    // "the A= line", "the A= and B= lines", "the A=, B= and C= lines"
+    const auto named = [](const std::vector<std::string>& keys) {
+        std::string strText = "the " + keys.front();
+        for (size_t i = 1; i < keys.size(); ++i) strText += (i + 1 == keys.size() ? " and " : ", ") + keys[i];
+        return strText + (keys.size() == 1 ? " line" : " lines");
+    };
+    std::string strWhy = missing.size() == 6 ? "It holds no race position: " : "It holds no whole race position: ";
+    if (!missing.empty()) strWhy += named(missing) + (missing.size() == 1 ? " is missing" : " are missing");
+    if (!missing.empty() && !notNumbers.empty()) strWhy += ", ";
+    if (!notNumbers.empty()) strWhy += named(notNumbers) + (notNumbers.size() == 1 ? " holds" : " hold") + " no number";
+    return strWhy;
+}
+
+// Every race option the setup file of a save holds.
+std::string WhyNoRaceSetup(const std::vector<std::string_view>& lines)
+{
+    if (!g_pSettings) return std::string();
+    std::map<std::string, std::optional<std::map<std::string, std::string>>> sections;
+    for (CPersistBase* pItem : g_pSettings->GetRaceSetupItems()) {
+        auto it = sections.find(pItem->GetSection());
+        if (it == sections.end())
+            it = sections.emplace(pItem->GetSection(), IniSection(lines, pItem->GetSection())).first;
+        if (!it->second || !it->second->count(AsciiLower(pItem->GetKey())))
+            return "It is no whole race setup: " + pItem->GetKey() + "= of [" + pItem->GetSection() + "] is missing";
+    }
+    return std::string();
+}
+
+// An entry list as the entry list reads it (CEntryList::Load): its section
+// and its count; the entries up to the count may have no keys (they read as
+// empty). A copy that holds no entry does not replace a list with drivers.
+std::string WhyNoEntryList(const std::vector<std::string_view>& lines, const std::string& strPath)
+{
+    if (!IniSection(lines, "EntryList")) return "It is no entry list: it has no [EntryList] section";
+    const std::optional<int> count = CEntryList::CountInSection(GetPrivateProfileSection("EntryList", strPath));
+    if (!count) return "It is no whole entry list: it holds no count of entries (NoOfEntries=)";
+    if (*count == 0) {
+        const int nNow = CEntryList::GetInstance()->GetCount();
+        if (nNow > 0)
+            return CUtil::FormatC("It is no whole entry list: it holds no entry (NoOfEntries=0), but the race in "
+                                  "progress has %d",
+                                  nNow);
+    }
+    return std::string();
+}
+
+// Statistics lines: name, class, lane, heat, start lane, four numbers,
+// comment, record flag (the name may hold tabs); each record one line per
+// lane of the track, lanes 0, 1, ... in order, each a lane the statistics
+// hold.
+std::string WhyNoStatistics(const std::vector<std::string_view>& lines)
+{
+    std::vector<int> lanes;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        if (lines[n].empty()) continue;
+        std::vector<std::string_view> cells;
+        for (std::string_view line = lines[n];;) {
+            const size_t nTab = line.find('\t');
+            cells.push_back(line.substr(0, nTab));
+            if (nTab == std::string_view::npos) break;
+            line.remove_prefix(nTab + 1);
+        }
+        const size_t c = cells.size();
+        bool bOk = c >= 11 && IsWholeNumber(cells[c - 1]);
+        for (size_t i = c - 6; bOk && i < c - 2; ++i) bOk = IsDecimal(cells[i]);
+        for (size_t i = c - 9; bOk && i < c - 6; ++i) bOk = IsWholeNumber(cells[i]);
+        int nLane = -1;
+        if (bOk) {
+            const std::string_view lane = cells[c - 9];
+            bOk = std::from_chars(lane.data(), lane.data() + lane.size(), nLane).ec == std::errc() && nLane >= 0 &&
+                  nLane < CStatistics::eLanes;
+        }
+        if (!bOk)
+            return CUtil::FormatC("It is no statistics text: line %d is no statistics line", static_cast<int>(n + 1));
+        lanes.push_back(nLane);
+    }
+    const int nLanes = lanes.empty() ? 0 : *std::max_element(lanes.begin(), lanes.end()) + 1;
+    for (size_t i = 0; i < lanes.size(); ++i)
+        if (lanes[i] != static_cast<int>(i % static_cast<size_t>(nLanes)) ||
+            (i + 1 == lanes.size() && lanes[i] != nLanes - 1))
+            return "It is no whole statistics text: a record lacks the lines of some lanes";
+    return std::string();
+}
+
+// Scoreboard rows: fifteen cells, each followed by a tab.
+std::string WhyNoScoreBoard(const std::vector<std::string_view>& lines)
+{
+    for (size_t n = 0; n < lines.size(); ++n) {
+        if (lines[n].empty()) continue;
+        if (lines[n].back() != '\t' || std::count(lines[n].begin(), lines[n].end(), '\t') < 15)
+            return CUtil::FormatC("It is no scoreboard text: line %d is no scoreboard row", static_cast<int>(n + 1));
+    }
+    return std::string();
+}
+
+// A slot's files in the order a restore reads them, with what stays when
+// one is refused.
+struct structSlotKind
+{
+    const char* pszName;
+    const char* pszStays;
+};
+const structSlotKind kSlotKinds[CCheckPoint::eSlotFiles] = {
+    {CCheckPoint::kHeader, "The race position stays as it was."},
+    {CCheckPoint::kSetup, "The race setup stays as it was."},
+    {CCheckPoint::kEntry, "The entry list stays as it was."},
+    {CCheckPoint::kStats, "The statistics stay as they were."},
+    {CCheckPoint::kScoreBoard, "The scoreboard stays as it was."},
+};
+// CRC-32 (the checksum of zip and PNG) of the bytes.
+uint32_t Crc32(std::string_view bytes)
+{
+    static const std::array<uint32_t, 256> s_table = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        return table;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) c = s_table[(c ^ b) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// One line of a slot's record: "NAME=size checksum", the checksum in eight
+// hex digits.
+std::string RecordLine(const char* pszName, std::string_view bytes)
+{
+    return CUtil::FormatC("%s=%zu %08X\r\n", pszName, bytes.size(), static_cast<unsigned>(Crc32(bytes)));
+}
+
+// What a slot's record says of its files.
+struct structSlotRecord
+{
+    bool bThere = false;  // false: a slot saved without one, judged by its files alone
+    std::string strWhy;   // why the record itself cannot be used (empty: it is whole)
+    size_t nSize[CCheckPoint::eSlotFiles] = {};
+    uint32_t nCrc[CCheckPoint::eSlotFiles] = {};
+};
+
+structSlotRecord ReadRecord(const std::string& strPath)
+{
+    structSlotRecord record;
+    struct stat st;
+    const bool bStat = ::stat(strPath.c_str(), &st) == 0;
+    if (!bStat && (errno == ENOENT || errno == ENOTDIR)) return record;
+    record.bThere = true;
+    std::string strBytes;
+    if (bStat && !S_ISREG(st.st_mode)) record.strWhy = "It is no plain file";
+    else if (!bStat || !ReadFileBytes(strPath, strBytes))
+        record.strWhy = std::string("It could not be read (") + std::strerror(errno) + ")";
+    else if (strBytes.empty() || strBytes.back() != '\n') record.strWhy = "It is empty or ends in the middle of a line";
+    if (!record.strWhy.empty()) return record;
+    const std::vector<std::string_view> lines = Lines(strBytes);
+    for (int nKind = 0; nKind < CCheckPoint::eSlotFiles && record.strWhy.empty(); ++nKind) {
+        const std::string strKey = std::string(kSlotKinds[nKind].pszName) + "=";
+        bool bRead = false;
+        for (std::string_view line : lines) {
+            if (line.substr(0, strKey.size()) != strKey) continue;
+            line.remove_prefix(strKey.size());
+            const size_t nBlank = line.find(' ');
+            const std::string_view size = line.substr(0, nBlank);
+            const std::string_view crc =
+                nBlank == std::string_view::npos ? std::string_view() : line.substr(nBlank + 1);
+            const auto sizeRead = std::from_chars(size.data(), size.data() + size.size(), record.nSize[nKind]);
+            const auto crcRead = std::from_chars(crc.data(), crc.data() + crc.size(), record.nCrc[nKind], 16);
+            bRead = !size.empty() && sizeRead.ec == std::errc() && sizeRead.ptr == size.data() + size.size() &&
+                    crc.size() == 8 && crcRead.ec == std::errc() && crcRead.ptr == crc.data() + crc.size();
+            break;
+        }
+        if (!bRead)
+            record.strWhy =
+                "It is no whole record of the checkpoint's files: its " + strKey + " line is missing or damaged";
+    }
+    return record;
+}
+
+// Why a file of a slot is not the one the save wrote, as its record says;
+// empty when it is, or when the slot has no record.
+std::string NotAsRecorded(const structSlotRecord& record, int nKind, const std::string& strPath)
+{
+    if (!record.bThere) return std::string();
+    if (!record.strWhy.empty()) return "The checkpoint's record of its files is damaged, so it cannot be checked";
+    std::string strBytes;
+    if (!ReadFileBytes(strPath, strBytes))
+        return errno == ENOENT ? "It is missing" : std::string("It could not be read (") + std::strerror(errno) + ")";
+    if (strBytes.size() != record.nSize[nKind])
+        return CUtil::FormatC("It is not the file the checkpoint wrote: it holds %zu bytes where %zu were written",
+                              strBytes.size(), record.nSize[nKind]);
+    if (Crc32(strBytes) != record.nCrc[nKind])
+        return "It is not the file the checkpoint wrote: its bytes differ from those written";
+    return std::string();
+}
+
+bool PathExists(const std::string& strPath)
+{
+    struct stat st;
+    return ::lstat(strPath.c_str(), &st) == 0;
+}
+
+// "PATH (kept as PATH.bad):" or, when it could not be moved, "PATH:".
+std::string NameKept(const std::string& strPath, bool bKept)
+{
+    return ToNativePath(strPath) + (bKept ? " (kept as " + ToNativePath(BadCopyPath(strPath)) + ")" : "") + ":";
+}
+
+// Moves a refused file (or folder) aside as NAME.bad, replacing an older
+// NAME.bad that is a file; true when it was moved.
+bool MoveAside(const std::string& strPath)
+{
+    const std::string strBad = BadCopyPath(strPath);
+    struct stat st
+    {
+    };
+    if (::lstat(strBad.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) std::remove(strBad.c_str());
+    if (std::rename(strPath.c_str(), strBad.c_str()) != 0) {
+        TraceLine("Checkpoint: " + strPath + " could not be kept as .bad: " + std::strerror(errno));
+        return false;
+    }
+    SyncFolder(FolderOf(strPath));
+    return true;
+}
+
+// Moves a refused file aside (MoveAside) and gives the text naming it and
+// why for the user's box.
+std::string KeepAside(const std::string& strPath, const std::string& strWhy)
+{
+    const bool bKept = MoveAside(strPath);
+    TraceLine("Checkpoint: " + strPath + " damaged (" + strWhy + ")" + (bKept ? ", kept as .bad" : ""));
+    return NameKept(strPath, bKept) + "\n" + strWhy + ".";
+}
+
+// A file of a slot (eSlot..., or eSlotFiles for the record) that was
+// refused and moved aside, with the text naming it and why.
+struct structRefused
+{
+    int nKind;
+    std::string strText;
+};
+
+// Sets aside every file of the slot that is damaged (DamageOf) or, in a slot
+// with a record, not as the save wrote it; and a damaged record.
+std::vector<structRefused> SetAsideRefused(const CCheckPoint& checkPoint, int nSlot, const structSlotRecord& record)
+{
+    std::vector<structRefused> refused;
+    for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind) {
+        const std::string strPath = checkPoint.SlotPath(nKind, nSlot);
+        if (!PathExists(strPath)) continue;
+        std::string strWhy = CCheckPoint::DamageOf(nKind, strPath);
+        if (strWhy.empty()) strWhy = NotAsRecorded(record, nKind, strPath);
+        if (!strWhy.empty()) refused.push_back({nKind, KeepAside(strPath, strWhy)});
+    }
+    if (!record.strWhy.empty())
+        refused.push_back(
+            {CCheckPoint::eSlotFiles, KeepAside(checkPoint.SlotPath(CCheckPoint::kRecord, nSlot), record.strWhy)});
+    return refused;
+}
+}  // namespace
+
+std::string CCheckPoint::SlotPath(int nKind, int nSlot) const { return SlotPath(kSlotKinds[nKind].pszName, nSlot); }
+
+std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath)
+{
+    struct stat st
+    {
+    };
+    if (::stat(strPath.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::string()
+                                                   : std::string("It could not be read (") + std::strerror(errno) + ")";
+    if (S_ISDIR(st.st_mode)) return "It is a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return "It is no plain file";
+    std::string strBytes;
+    if (!ReadFileBytes(strPath, strBytes)) return std::string("It could not be read (") + std::strerror(errno) + ")";
+    if (strBytes.empty()) return "It is empty";
+    if (strBytes.find('\0') != std::string::npos) return "It holds bytes that are no text";
+    // What the file is judged by its whole lines; a last line without its
+    // line end is what a cut leaves.
+    const bool bCut = strBytes.back() != '\n';
+    std::vector<std::string_view> lines = Lines(strBytes);
+    if (bCut && nKind != eSlotHeader) lines.pop_back();
+    std::string strWhy;
+    switch (nKind) {
+    case eSlotHeader: strWhy = WhyNoPosition(lines); break;
+    case eSlotSetup: strWhy = WhyNoRaceSetup(lines); break;
+    case eSlotEntry: strWhy = WhyNoEntryList(lines, strPath); break;
+    case eSlotStats: strWhy = WhyNoStatistics(lines); break;
+    case eSlotScoreBoard: strWhy = WhyNoScoreBoard(lines); break;
+    default: break;
+    }
+    if (strWhy.empty() && bCut) strWhy = "It ends in the middle of a line: it was cut short";
+    return strWhy;
+}
+
+std::string CCheckPoint::RecordText(std::string_view header, std::string_view setup, std::string_view entry,
+                                    std::string_view stats, std::string_view scoreBoard)
+{
+    return RecordLine(kHeader, header) + RecordLine(kSetup, setup) + RecordLine(kEntry, entry) +
+           RecordLine(kStats, stats) + RecordLine(kScoreBoard, scoreBoard);
+}
+
+bool CCheckPoint::FilesAsRecorded(int nSlot) const
+{
+    const structSlotRecord record = ReadRecord(SlotPath(kRecord, nSlot));
+    for (int nKind = 0; nKind < eSlotFiles; ++nKind)
+        if (!NotAsRecorded(record, nKind, SlotPath(nKind, nSlot)).empty()) return false;
+    return true;
+}
+
+std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
+{
+    TRACE_ENTER();
+    DrainFileWrites();
+    const int nResolved = ResolveSlot(nSlot);
+    const std::string strHeader = SlotPath(kHeader, nResolved);
+    // The header, whole or not: a slot without it is never offered.
+    const std::string strWhy = DamageOf(eSlotHeader, strHeader);
+    if (!strWhy.empty()) return KeepAside(strHeader, strWhy);
+    if (!RegularFileExists(strHeader)) return std::string();
+    // A slot saved with its record: every file as the save wrote it. What is
+    // refused goes aside, so the slot is not offered again (a file of the
+    // record missing) and the box comes once.
+    const structSlotRecord record = ReadRecord(SlotPath(kRecord, nResolved));
+    if (!record.bThere) return std::string();
+    std::string strText;
+    for (const structRefused& refused : SetAsideRefused(*this, nResolved, record))
+        strText += (strText.empty() ? "" : "\n") + refused.strText;
+    return strText;
+}
+
+unsigned CCheckPoint::SetAsideDamagedFiles(int nSlot)
+{
+    std::string strDamaged;
+    unsigned nRefused = 0;
+    for (const structRefused& refused : SetAsideRefused(*this, nSlot, ReadRecord(SlotPath(kRecord, nSlot)))) {
+        nRefused |= 1u << refused.nKind;
+        strDamaged += "\n" + refused.strText +
+                      (refused.nKind < eSlotFiles ? std::string(" ") + kSlotKinds[refused.nKind].pszStays : "") + "\n";
+    }
+    if (!strDamaged.empty())
+        BxMessageBox("The checkpoint could not be restored completely: a damaged file replaces nothing.\n" + strDamaged,
+                     MB_OK | MB_ICONWARNING);
+    return nRefused;
+}

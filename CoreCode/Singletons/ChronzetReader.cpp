@@ -1,0 +1,154 @@
+// The reader thread: the device's bytes decoded into boot lines, status and
+// count reports; a boot line answers a connect or tells of a device that
+// restarted, a count report becomes a passing in its lane's queue or a power
+// acknowledge.
+#include "CoreCode/Singletons/Chronzet.h"
+
+#include "CoreCode/Announcer/AnnouncerQueue.h"
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Timing/TimingLinkSeams.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
+
+#include <chrono>
+
+namespace {
+const char kResetText[] = "Unexpected Chronzet reset";
+
+long TicksPerSecond()
+{
+    long n = g_pSettings ? g_pSettings->TicksPerSec_A.Get() : 1000;
+    return n > 0 ? n : 1000;  // a broken settings file never divides by zero
+}
+}  // namespace
+
+void CChronzet::SetBootText(const std::string& strText)
+{
+    std::lock_guard<std::mutex> lock(m_bootLock);
+    m_strBootText = strText;
+}
+
+std::string CChronzet::GetBootText()
+{
+    std::lock_guard<std::mutex> lock(m_bootLock);
+    return m_strBootText;
+}
+
+void CChronzet::ReaderThread(std::shared_ptr<CHardwareAccess> pTransport)
+{
+    TRACE_ENTER();
+    NameThisThread("laptimer read");
+    m_readerEnded.Reset();
+    m_readerRunning.Set();
+    bool bBootSeen = false;
+    CChronzetFrameDecoder decoder;
+    for (;;) {
+        unsigned char nByte = 0;
+        if (!pTransport->ReadByte(&nByte, nullptr)) {
+            if (!pTransport->IsOpen()) {
+                // Closed by the program: the reader ends. The device gone:
+                // told, and read again once it is back.
+                if (m_bClosing || !AwaitReturn(*pTransport)) break;
+                bBootSeen = false;
+                decoder.Reset();
+                continue;
+            }
+            // A failed read on a port still open: the report in hand is
+            // incomplete and is dropped; wait a little before reading again.
+            decoder.Reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        switch (decoder.Feed(nByte)) {
+        case CChronzetFrameDecoder::eNone: break;
+        case CChronzetFrameDecoder::eBootLine: {
+            const bool bFirst = !bBootSeen;
+            SetBootText(decoder.GetBootText());
+            OnBootLine(bBootSeen);
+            // What follows the first boot line may be a car report: it waits
+            // until the connect knows whether the track is digital.
+            if (bFirst) m_featuresKnown.Wait();
+            break;
+        }
+        case CChronzetFrameDecoder::eBootAbandoned: SetBootText(decoder.GetBootText()); break;
+        case CChronzetFrameDecoder::eStatus: m_nStatus = decoder.GetStatus(); break;
+        case CChronzetFrameDecoder::eCount: OnCountReport(decoder.GetKind(), decoder.GetTicks()); break;
+        }
+    }
+    m_readerRunning.Reset();
+    m_readerEnded.Set();
+}
+
+void CChronzet::OnBootLine(bool& bBootSeen)
+{
+    TRACE_ENTER();
+    ResendDecoderMode();
+    if (bBootSeen) {
+        // The device restarted during the connection: it forgot the mask and
+        // the resolution.
+        HistoryLog().WriteEvent(kResetText, 0.0);
+        AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
+        // One box at a time: a device that keeps restarting stacks no boxes.
+        ShowOneBox(m_pResetBoxOpen, kResetText);
+        ResendDeviceSettings(false);
+    } else if (m_bResendOnBoot.exchange(false)) {
+        // The device answers at its port again after it was gone.
+        ResendDeviceSettings(true);
+    }
+    m_booted.Set();
+    bBootSeen = true;
+}
+
+void CChronzet::ResendDeviceSettings(bool bBlindTime)
+{
+    TRACE_ENTER();
+    SetMask(m_nLastMask);
+    if (g_pSettings->TicksPerSec_A.Get() == 10000) QueueCommand(eCmdHighResolution);
+    if (bBlindTime && m_nBlindTime.load() >= 0) SetBlindTime(m_nBlindTime.load());
+}
+
+void CChronzet::DropUnknownReport(unsigned char nKind)
+{
+    TRACE_ENTER();
+    (void)nKind;
+}
+
+void CChronzet::OnCountReport(unsigned char nKind, uint32_t nTicks)
+{
+    double dTime = static_cast<double>(nTicks) / static_cast<double>(TicksPerSecond());
+    char cKind = static_cast<char>(nKind);
+    if (nKind >= '1' && nKind <= '8') {
+        if (bCountLaps.load() == 0) return;
+        int nLane = nKind - '1';
+        if (m_bDigitalSystem.load()) {
+            nLane = ChronzetHost().FindLaneForCar(nKind - '1');
+            if (nLane < 0 || nLane > 7) return;  // the car is on no lane
+        }
+        if (m_pLanes) {
+            structLane& lane = m_pLanes[nLane];
+            if (bStartWatch.load() == 1) {
+                lane.bHitSeen = 1;
+                lane.bSkipNextHit = 0;
+                return;
+            }
+            if (lane.bSkipNextHit) {
+                lane.bSkipNextHit = 0;
+                return;
+            }
+        }
+        PushCounterMsg(nLane, cKind, dTime);
+    } else if (nKind >= 'a' && nKind <= 'h') {
+        if (!m_bDigitalSystem.load() || bCountLaps.load() != 1) return;
+        int nLane = ChronzetHost().FindLaneForCar(8 + nKind - 'a');
+        if (nLane >= 0 && nLane <= 7) PushCounterMsg(nLane, cKind, dTime);
+    } else if (nKind == 'A' || nKind == 'D') {
+        if (g_pSettings->RemoteTrackCallMode.Get() == 1) cKind = nKind == 'A' ? 'D' : 'A';
+        PushCounterMsg(TRACK_CALL_CHANNEL, cKind, dTime);
+    } else if (nKind == 'N' || nKind == 'F') {
+        m_dAckTime = dTime;
+        m_powerAck.Set();
+    } else {
+        DropUnknownReport(nKind);
+    }
+}

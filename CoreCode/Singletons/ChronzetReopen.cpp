@@ -1,0 +1,81 @@
+// The reopen watch: where a lost port may come back (each connect asks), and
+// the reader thread's wait once it is lost: told once, the port let go and
+// looked for every 250 ms at the port and at the stable names under
+// /dev/serial/by-id/ that led to its device, until the device is back or the
+// link is closed.
+#include "CoreCode/Singletons/Chronzet.h"
+
+#include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Records/HistoryLog.h"
+#include "Platform/Devices/SerialPort.h"
+
+#include <filesystem>
+
+namespace {
+// How often a lost port is looked for while the device is away.
+constexpr int kReturnCheckMs = 250;
+}  // namespace
+
+std::vector<std::string> CChronzet::ReturnPathsOf(const std::string& strPath)
+{
+    std::vector<std::string> arrPaths{strPath};
+    std::error_code ec;
+    const std::filesystem::path device = std::filesystem::canonical(strPath, ec);
+    if (ec) return arrPaths;
+    for (const std::string& strStable : CSerialPort::ListStablePorts("/dev/")) {
+        std::error_code linkError;
+        if (strStable != strPath && std::filesystem::canonical(strStable, linkError) == device && !linkError)
+            arrPaths.push_back(strStable);
+    }
+    return arrPaths;
+}
+
+bool CChronzet::AwaitReturn(CHardwareAccess& transport)
+{
+    TRACE_ENTER();
+    std::string strPath;
+    std::vector<std::string> arrReturnPaths;
+    {
+        std::lock_guard<std::mutex> lock(m_pathLock);
+        strPath = m_strOpenedPath;
+        arrReturnPaths = m_arrReturnPaths;
+    }
+    const std::string strReason = transport.LostReason();
+    m_bLost = true;
+    m_readerRunning.Reset();
+    m_powerAck.Set();  // a power command waiting for its acknowledge waits no more
+    // The node is let go at once, so that the device plugged in again gets
+    // it back rather than another one.
+    transport.Close();
+    const std::string strGone =
+        "the lap timer on " + strPath + " is gone" + (strReason.empty() ? "" : ": " + strReason);
+    TraceLine("Lap timer: " + strGone);
+    HistoryLog().WriteEvent(strGone, 0.0);
+    ShowOneBox(m_pGoneBoxOpen,
+               strGone + "\nNo laps are counted until it is back; it is opened again as soon as it is.");
+
+    while (!m_closeRequested.Wait(kReturnCheckMs)) {
+        for (const std::string& strReturn : arrReturnPaths) {
+            std::lock_guard<std::mutex> lock(m_reopenLock);
+            if (m_bClosing) return false;
+            if (!transport.Reopen(strReturn)) continue;
+            if (!transport.IsOpen()) {
+                transport.Close();
+                continue;
+            }
+            m_bLost = false;
+            m_bResendOnBoot = true;
+            m_readerRunning.Set();
+            const std::string strBack =
+                "the lap timer on " + strPath + " is back" + (strReturn == strPath ? "" : " as " + strReturn);
+            TraceLine("Lap timer: " + strBack);
+            HistoryLog().WriteEvent(strBack, 0.0);
+            ShowOneBox(m_pBackBoxOpen, strBack + "\nLaps are counted again.");
+            // The device may have restarted: it is asked for its boot line,
+            // and what it forgot is sent again once that has come.
+            QueueCommand(eCmdInitialise);
+            return true;
+        }
+    }
+    return false;
+}
