@@ -12,6 +12,7 @@
 #include "Network/LinkConnection.h"
 #include "Network/LinkRules.h"
 #include "Platform/Sockets/TcpSocket.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -178,6 +179,7 @@ bool CLinkClient::LaunchAttempt(std::function<void(bool)> fnDone, bool bRecovery
     pAttempt->pOwner = this;
     m_pAttempt = pAttempt;
     m_helper = std::thread([pAttempt] {
+        NameThisThread("link connect");
         std::string strEntry;
         const int fd = ConnectFirstEntry(pAttempt->plan, &pAttempt->cancel, strEntry);
         pAttempt->fd = fd;

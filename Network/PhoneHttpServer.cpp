@@ -3,6 +3,7 @@
 #include "Network/PhoneLoopJob.h"
 #include "Network/PhoneMessages.h"
 #include "Network/PhoneServerContext.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <map>
 
@@ -122,6 +123,7 @@ std::error_code CPhoneHttpServer::ListenHttp()
 
 void CPhoneHttpServer::HttpThread(const std::error_code& listenError)
 {
+    NameThisThread("phone http");
     m_bHttpLoopRunning = true;
     const std::string strRoot = PhoneServerRoot();
     AddPhoneServerLog("Server-root: " + strRoot);

@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Network/PhoneLoopJob.h"
 #include "Network/PhoneServerContext.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 namespace {
 // How long a stop waits for the phones to answer the close.
@@ -135,6 +136,7 @@ void CPhoneWebSocketServer::BuildLaneList()
 
 void CPhoneWebSocketServer::WebSocketThread()
 {
+    NameThisThread("phone websocket");
     m_bWsLoopRunning = true;
     AddPhoneServerLog("ZaDezIzorar: Starting...");
     websocketpp::lib::error_code ec;

@@ -5,6 +5,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "Platform/Sockets/LittleEndian.h"
 #include "Platform/Sockets/TcpSocket.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,6 +97,7 @@ bool CQueuedRecv::WaitForSignOnAnswer()
 
 void CQueuedRecv::ReceiveThread(CQueuedRecv* pQueue)
 {
+    NameThisThread("link receive");
     TRACE_ENTER();
     CQueuedRecv& q = *pQueue;
     std::vector<std::uint8_t> buffer(structLinkMessage::eMaxLength);

@@ -5,6 +5,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "Platform/Sockets/LittleEndian.h"
 #include "Platform/Sockets/TcpSocket.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <string>
 
@@ -73,6 +74,7 @@ bool CQueuedSend::PushLast(const void* pData, std::uint32_t nLength)
 
 void CQueuedSend::SendThread(CQueuedSend* pQueue)
 {
+    NameThisThread("link send");
     TRACE_ENTER();
     for (;;) {
         // 1./2. Stop wins over data, except that the last message and what

@@ -3,6 +3,7 @@
 #include "CoreCode/Desktop/ExternalProgram.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 #include "Transfer/PcWebSync.h"
 #include "Transfer/Publish.h"
 
@@ -64,6 +65,7 @@ bool CWebPublishJob::Start(const WebPublishParams& params, std::function<void(We
     CExternalProgram::GetInstance();
     m_bRunning = true;
     m_worker = std::thread([this, record = params, fnJob = std::move(fnJob), fnDone = std::move(fnDone)]() mutable {
+        NameThisThread("web publish");
         fnJob(record);
         m_bRunning = false;
         Hand([fnDone = std::move(fnDone), record] {

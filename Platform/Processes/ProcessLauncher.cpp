@@ -1,4 +1,5 @@
 #include "Platform/Processes/ProcessLauncher.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -55,6 +56,7 @@ bool HasProcessEnded(pid_t pid)
 void ReapInBackground(pid_t pid)
 {
     std::thread([pid] {
+        NameThisThread("child watch");
         int nStatus = 0;
         while (::waitpid(pid, &nStatus, 0) == -1 && errno == EINTR) {
         }

@@ -290,6 +290,21 @@ CFoundationFixture::~CFoundationFixture()
     CTraceLog::DestroyInstance();
 }
 
+bool WaitForThreadNamed(const std::string& strName, int nTimeoutMs)
+{
+    return WaitUntil(
+        [&] {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+                std::string strComm;
+                std::getline(std::ifstream(entry.path() / "comm"), strComm);
+                if (strComm == strName) return true;
+            }
+            return false;
+        },
+        nTimeoutMs);
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs, const std::function<void()>& fnMeanwhile)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);

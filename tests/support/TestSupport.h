@@ -90,6 +90,9 @@ std::string HexText(const std::vector<std::uint8_t>& bytes);
 // limit.
 bool WaitUntil(const std::function<bool()>& condition, int nTimeoutMs = 10000,
                const std::function<void()>& fnMeanwhile = {});
+// Whether a thread of this process carries the name (/proc/self/task/*/comm),
+// waiting up to nTimeoutMs for one to take it.
+bool WaitForThreadNamed(const std::string& strName, int nTimeoutMs = 3000);
 // The source tree (for shipped resources and seed files).
 std::string SourceDir();
 

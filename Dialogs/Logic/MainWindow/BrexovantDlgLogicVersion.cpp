@@ -9,6 +9,7 @@
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/RaceModel/EngineInbox.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 #include "Transfer/HTTP.h"
 
 void CBrexovantDlgLogic::SetProgramTitel()
@@ -39,6 +40,7 @@ void CBrexovantDlgLogic::CheckForNewVersion()
     const unsigned nTitleNumber = m_nTitleNumber;
     std::string strTitle = m_surface.GetWindowTitle();
     m_versionCheck = std::thread([this, pHttp, pInbox, token, nTitleNumber, strHost, strTitle = std::move(strTitle)] {
+        NameThisThread("version check");
         // Asked once the main window stands (the web library is opened then).
         ProgramStart().WaitUntilShown([pHttp] { return pHttp->IsCancelled(); });
         std::string strBody;

@@ -160,19 +160,6 @@ int ThreadCount()
     return n;
 }
 
-// The names of this process's threads (/proc/self/task/*/comm).
-std::vector<std::string> ThreadNames()
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-        std::string strName;
-        std::getline(std::ifstream(entry.path() / "comm"), strName);
-        names.push_back(strName);
-    }
-    return names;
-}
-
 // Raises the descriptors this process may open as far as the system lets
 // it; returns how many it may open now.
 int RaiseDescriptorLimit()
@@ -527,18 +514,13 @@ TEST_F(LinkServerTest, ConnectionsWaitingForTheirSignOnCostNoThread)
 
 // The accept thread and the closing thread carry their names (the system's
 // thread lists show them).
-TEST_F(LinkServerTest, TheAcceptAndClosingThreadsCarryTheirNames)
+TEST_F(LinkServerTest, ItsThreadsCarryTheirNames)
 {
     StartServer();
-    for (const char* pszName : {"link accept", "link closing"}) {
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                const std::vector<std::string> names = ThreadNames();
-                return std::find(names.begin(), names.end(), pszName) != names.end();
-            },
-            3000))
-            << pszName;
-    }
+    // A signed-on track's connection has a receive and a send thread.
+    auto track = SignedOn("Track A");
+    for (const char* pszName : {"link accept", "link closing", "link receive", "link send"})
+        EXPECT_TRUE(WaitForThreadNamed(pszName)) << pszName;
 }
 
 // The tick may read the time just before the accept thread stamps a new

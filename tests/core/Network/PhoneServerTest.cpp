@@ -171,6 +171,7 @@ protected:
 TEST_F(PhoneServerTest, LanesConfigFirstThenLapsToEveryPhone)
 {
     ASSERT_TRUE(StartAndWait());
+    for (const char* pszName : {"phone websocket", "phone http"}) EXPECT_TRUE(WaitForThreadNamed(pszName)) << pszName;
     CPhoneClient a, b;
     ASSERT_TRUE(a.Connect(m_nWs));
     ASSERT_TRUE(b.Connect(m_nWs));
