@@ -17,7 +17,7 @@
 // trace ring.
 #pragma once
 
-#include "Network/PhoneServerHost.h"
+#include "Network/Phones/PhoneServerHost.h"
 #include "ServiceWiring/PartsLapServices.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/TextFile.h"
-#include "Network/PhoneMessages.h"
+#include "Network/Phones/PhoneMessages.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileWriteQueue.h"
 #include "Platform/Files/PathUtil.h"

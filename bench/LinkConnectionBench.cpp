@@ -4,7 +4,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Network/LinkConnection.h"
+#include "Network/Link/LinkConnection.h"
 #include "Platform/Sockets/LittleEndian.h"
 #include "Platform/Sockets/TcpSocket.h"
 

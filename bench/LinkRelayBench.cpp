@@ -15,8 +15,8 @@
 #include "CoreCode/LinkMessages/LinkSettings.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Network/LinkClient.h"
-#include "Network/LinkServer.h"
+#include "Network/Link/LinkClient.h"
+#include "Network/Link/LinkServer.h"
 #include "Platform/Sockets/LittleEndian.h"
 
 #include <benchmark/benchmark.h>

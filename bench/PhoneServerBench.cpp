@@ -15,7 +15,7 @@
 // endless line, a line that never ends) and, every 250 ms, a storm of 1000
 // connections at once on each port. Reported as well: the attacks made and whether every
 // phone still got every lap.
-#include "Network/PhoneServer.h"
+#include "Network/Phones/PhoneServer.h"
 #include "PhoneFleet.h"
 #include "Platform/Sockets/TcpSocket.h"
 

@@ -1,6 +1,6 @@
 // The link log as the message queue, the link and its decoders write to it:
 // level 1 lines are also shown in the link dialog. Until the core's wiring
-// installs the link log (CLinkLog, Network/LinkLog.h), the null form discards every
+// installs the link log (CLinkLog, Network/Link/LinkLog.h), the null form discards every
 // line.
 #pragma once
 

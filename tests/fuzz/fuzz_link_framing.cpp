@@ -9,7 +9,7 @@
 // bytes 1-4 seed the write sizes; the rest is the stream.
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/Queue.h"
-#include "Network/QueuedRecv.h"
+#include "Network/Link/QueuedRecv.h"
 #include "Platform/Sockets/LittleEndian.h"
 
 #include <sys/socket.h>

@@ -8,8 +8,8 @@
 // Input: a byte choosing where the bytes are cut into pieces, then the bytes.
 #include "CoreCode/Foundation/Program/AppContext.h"
 #include "FuzzTempDir.h"
-#include "Network/PhoneMessages.h"
-#include "Network/PhoneServer.h"
+#include "Network/Phones/PhoneMessages.h"
+#include "Network/Phones/PhoneServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

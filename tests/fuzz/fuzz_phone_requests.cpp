@@ -1,6 +1,6 @@
 // The phone server's HTTP request lines and lap lines: any bytes give an
 // answer that is well formed and never a file outside the served folder.
-#include "Network/PhoneMessages.h"
+#include "Network/Phones/PhoneMessages.h"
 
 #include <cstdint>
 #include <cstdlib>

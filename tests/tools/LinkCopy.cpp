@@ -36,12 +36,12 @@
 #include "CoreCode/LinkMessages/SyncState.h"
 #include "CoreCode/RaceModel/InboxWindowHandOff.h"
 #include "CoreCode/RaceModel/WindowHandOff.h"
-#include "Network/ChatLog.h"
-#include "Network/LinkClient.h"
-#include "Network/LinkLog.h"
-#include "Network/LinkPlugIn.h"
-#include "Network/LinkRules.h"
-#include "Network/LinkServer.h"
+#include "Network/Link/ChatLog.h"
+#include "Network/Link/LinkClient.h"
+#include "Network/Link/LinkLog.h"
+#include "Network/Link/LinkPlugIn.h"
+#include "Network/Link/LinkRules.h"
+#include "Network/Link/LinkServer.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -43,9 +43,9 @@ CLEAN_TREE = {
         '#include "CoreCode/Engine/Engine.h"\n'
         '#include "RaceManagers/MainWindowIds.h"\n'
     ),
-    "Network/PhoneServer.h": '#pragma once\n#include "CoreCode/Engine/Engine.h"\n',
+    "Network/Phones/PhoneServer.h": '#pragma once\n#include "CoreCode/Engine/Engine.h"\n',
     "ServiceWiring/CoreWiring.cpp": (
-        '#include "Network/PhoneServer.h"\n'
+        '#include "Network/Phones/PhoneServer.h"\n'
         '#include "RaceManagers/Formats/RaceManagerHeatRace.h"\n'
     ),
     "Dialogs/Logic/MainWindow/MainDlgTemplate.h": '#pragma once\n#include "RaceManagers/MainWindowIds.h"\n',
@@ -76,9 +76,9 @@ BROKEN_TREES = [
      "CoreCode/Engine/Engine.h", "the parts floor never includes the race floor above it"),
     ("a part and a format", "CoreCode/RaceControl/TrackCall.cpp", '#include "RaceManagers/RaceManagerBase.h"\n',
      "RaceManagers/RaceManagerBase.h", "the parts floor never includes the race floor above it"),
-    ("the engine and the link", "CoreCode/Engine/EngineStint.cpp", '#include "Network/PhoneServer.h"\n',
-     "Network/PhoneServer.h", "the race floor never includes the services floor above it"),
-    ("the link and the wiring", "Network/LinkServer.cpp", '#include "ServiceWiring/CoreWiring.h"\n',
+    ("the engine and the link", "CoreCode/Engine/EngineStint.cpp", '#include "Network/Phones/PhoneServer.h"\n',
+     "Network/Phones/PhoneServer.h", "the race floor never includes the services floor above it"),
+    ("the link and the wiring", "Network/Link/LinkServer.cpp", '#include "ServiceWiring/CoreWiring.h"\n',
      "ServiceWiring/CoreWiring.h", "the services floor never includes the core wiring floor above it"),
     ("a format and a window's logic", "RaceManagers/Formats/RaceManagerSpeedway.cpp",
      '#include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"\n', "Dialogs/Logic/MainWindow/MainDlgTemplate.h",

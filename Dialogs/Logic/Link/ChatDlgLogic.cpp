@@ -7,7 +7,7 @@
 #include "CoreCode/LinkMessages/LinkRuntime.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Link/WEBConnectDlgLogic.h"
-#include "Network/ChatLog.h"
+#include "Network/Link/ChatLog.h"
 
 #include <vector>
 

@@ -4,9 +4,9 @@
 #include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
-#include "Network/LinkClient.h"
-#include "Network/PhoneServer.h"
-#include "Network/PhoneServerHost.h"
+#include "Network/Link/LinkClient.h"
+#include "Network/Phones/PhoneServer.h"
+#include "Network/Phones/PhoneServerHost.h"
 
 #include <qrcodegen.hpp>
 

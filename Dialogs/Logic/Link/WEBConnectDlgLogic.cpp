@@ -10,8 +10,8 @@
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "Network/LinkLog.h"
-#include "Network/LinkServer.h"
+#include "Network/Link/LinkLog.h"
+#include "Network/Link/LinkServer.h"
 #include "Platform/Files/IniFile.h"
 
 #include <unistd.h>

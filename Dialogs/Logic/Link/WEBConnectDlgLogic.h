@@ -9,7 +9,7 @@
 // tick hands back the result, after which the role change goes on.
 #pragma once
 
-#include "Network/LinkClient.h"
+#include "Network/Link/LinkClient.h"
 
 #include <functional>
 #include <memory>

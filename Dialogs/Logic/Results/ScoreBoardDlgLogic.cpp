@@ -18,7 +18,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "Dialogs/Logic/MainWindow/MainDlgSurface.h"
 #include "Dialogs/Logic/MainWindow/MainDlgTemplate.h"
-#include "Network/LinkRules.h"
+#include "Network/Link/LinkRules.h"
 #include "Platform/Files/TextCodec.h"
 #include "RaceManagers/RaceManagerBase.h"
 

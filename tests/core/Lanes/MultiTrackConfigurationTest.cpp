@@ -10,7 +10,7 @@
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "EngineTestBed.h"
 #include "LinkFakes.h"
-#include "Network/LinkServer.h"
+#include "Network/Link/LinkServer.h"
 #include "Platform/Sockets/TcpSocket.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
 #include "TestSupport.h"

@@ -1,7 +1,7 @@
 // Link clients against a real link server on 127.0.0.1, all in this process:
 // each copy has its own link message queue, pumped as its scoreboard tick
 // would.
-#include "Network/LinkClient.h"
+#include "Network/Link/LinkClient.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/LinkMessages/LinkHandOver.h"
@@ -18,10 +18,10 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "HeldPort.h"
 #include "LinkFakes.h"
-#include "Network/ChatLog.h"
-#include "Network/LinkLog.h"
-#include "Network/LinkPlugIn.h"
-#include "Network/LinkServer.h"
+#include "Network/Link/ChatLog.h"
+#include "Network/Link/LinkLog.h"
+#include "Network/Link/LinkPlugIn.h"
+#include "Network/Link/LinkServer.h"
 #include "Platform/Sockets/LittleEndian.h"
 #include "Platform/Sockets/TcpSocket.h"
 #include "TestSupport.h"

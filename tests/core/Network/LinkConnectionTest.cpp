@@ -2,8 +2,8 @@
 // a process of its own, our side a CLinkConnection on the connected socket.
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/Singletons/Watch.h"
-#include "Network/LinkConnection.h"
-#include "Network/LinkLog.h"
+#include "Network/Link/LinkConnection.h"
+#include "Network/Link/LinkLog.h"
 #include "PeerProcess.h"
 #include "Platform/Sockets/LittleEndian.h"
 #include "Platform/Sockets/TcpSocket.h"

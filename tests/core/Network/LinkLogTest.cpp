@@ -1,7 +1,7 @@
 // The link log (ring and file) and the chat log.
 #include "LinkFakes.h"
-#include "Network/ChatLog.h"
-#include "Network/LinkLog.h"
+#include "Network/Link/ChatLog.h"
+#include "Network/Link/LinkLog.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

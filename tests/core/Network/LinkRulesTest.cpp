@@ -1,6 +1,6 @@
 // Which messages leave a copy: the client's forwarding and the server's relay.
 #include "CoreCode/LinkMessages/LinkMessage.h"
-#include "Network/LinkRules.h"
+#include "Network/Link/LinkRules.h"
 
 #include <gtest/gtest.h>
 

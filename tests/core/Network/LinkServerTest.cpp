@@ -1,7 +1,7 @@
 // The link server against raw loopback sockets: the test plays the clients
 // byte by byte, pumps the link message queue into the server as the
 // scoreboard tick does, and steps the server's clock by hand.
-#include "Network/LinkServer.h"
+#include "Network/Link/LinkServer.h"
 
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
 #include "CoreCode/LinkMessages/LinkHandOver.h"
@@ -17,8 +17,8 @@
 #include "HeldPort.h"
 #include "LinkFakes.h"
 #include "LoopbackFrom.h"
-#include "Network/ChatLog.h"
-#include "Network/LinkLog.h"
+#include "Network/Link/ChatLog.h"
+#include "Network/Link/LinkLog.h"
 #include "Platform/Sockets/LittleEndian.h"
 #include "Platform/Sockets/TcpSocket.h"
 #include "TestSupport.h"

@@ -15,7 +15,7 @@
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "EngineTestBed.h"
 #include "MainWindowFixture.h"
-#include "Network/LinkServer.h"
+#include "Network/Link/LinkServer.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"

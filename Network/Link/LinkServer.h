@@ -1,0 +1,211 @@
+// The server side of the instance link: accepts the linked copies, checks
+// their sign-on, relays scoreboard rows, chat and text commands between
+// them, grants synchronised starts and keeps the connections alive with
+// pings. Messages, housekeeping and the sign-on deadline run on the GUI
+// thread (the scoreboard tick); the accept thread adds connections (making
+// room for them, or closing a new one it has no place for), waits for the
+// sign-ons of all of them at once (a connection has no thread of its own
+// until it has signed on: LinkConnection.h), writes the refusals, sweeps
+// dead ones and, when it ends, closes them all. Connections taken out of the
+// list end on the server's closing thread; every connection that leaves the
+// list counts for the grant check, which runs on the GUI thread at the next
+// message or tick. The multi-track list belongs to the GUI thread: the
+// tracks of a connection the accept thread swept are forgotten at the next
+// message or housekeeping.
+//
+// LinkServer.cpp holds the start and stop, the list, the closing thread and
+// the housekeeping; the accept thread and the sign-on wait are in
+// LinkServerSignOnWait.cpp, the place-taking in LinkServerPlaces.cpp, the
+// messages in LinkServerMessages.cpp, the grant check in
+// LinkServerGrantCheck.cpp.
+#pragma once
+#include "Network/Link/LinkConnection.h"
+#include "Network/Link/LinkTimeLimits.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CQueue;
+
+class CLinkServer
+{
+public:
+    // At most eMaxConnections signed-on tracks; beside them, connections
+    // waiting for their sign-on up to GetMaxWaiting(). A new connection when
+    // the waiting ones are full takes the place of one of them: one already
+    // refused or gone first, else the oldest that has sent nothing of the
+    // address holding the most waiting connections (the new one's own
+    // address included: a stranger beside a track cannot lock it out). A
+    // sign-on waiting for its answer keeps its place, a signed-on track never
+    // gives way. With no such place, or with the tracks full, the new one is
+    // closed at once. What the waiting connections keep of their sign-ons
+    // together is at most eMostKeptSignOnBytes.
+    enum {
+        eMaxConnections = 32,
+        eMaxWaitingForSignOn = 4096,
+        eMostKeptSignOnBytes = 4 * 1024 * 1024,
+    };
+
+    static CLinkServer* GetInstance();
+    static void DestroyInstance();
+    // The one object when it exists, else nullptr (never creates it).
+    static CLinkServer* PeekInstance() { return s_pInstance; }
+
+    CLinkServer();
+    // Stops a running server first.
+    ~CLinkServer();
+    CLinkServer(const CLinkServer&) = delete;
+    CLinkServer& operator=(const CLinkServer&) = delete;
+
+    // Starts the accept thread on nPort (every local IPv4 address). False,
+    // with a level-1 line and nothing listening, when strPassword is empty;
+    // true otherwise (the outcome of the listen is only logged).
+    bool Start(CQueue* pMasterQueue, const std::string& strUserName, const std::string& strPassword, int nPort);
+    // Closes the listening socket and every connection; waits for the accept
+    // thread however far it got.
+    void Stop();
+
+    // One message of the link message queue (the caller keeps it).
+    void HandleMessage(const std::uint8_t* pMessage, std::uint32_t nLength);
+    // Pings, time-outs and the removal of refused connections.
+    void Housekeeping();
+    // Removes every connection that has not signed on within the deadline
+    // (one whose sign-on waits for its answer stays).
+    void CheckSignOnDeadline();
+    void PingAll(bool bSilent);
+    void LogStatus();
+
+    bool IsRunning() const { return bRunning.load(); }
+    std::string GetServerName() const { return strServerName; }
+    std::string GetUserName() const { return strUserName; }
+    // The port the listening socket is bound to (0 when not listening).
+    int GetListenPort() const { return m_nListenPort.load(); }
+    size_t GetConnectionCount();
+    bool IsServerReady() const { return bServerReady; }
+
+    // The clock and the limits (tests give a hand-stepped clock and short limits).
+    void SetClock(std::function<std::uint32_t()> fnNow) { m_fnNow = std::move(fnNow); }
+    void SetTimeLimits(const structLinkTimeLimits& limits) { m_limits = limits; }
+    const structLinkTimeLimits& GetTimeLimits() const { return m_limits; }
+    // The address the server listens on ("" for every local IPv4 address).
+    void SetBindAddress(const std::string& strAddress) { m_strBindAddress = strAddress; }
+    // How many connections may wait for their sign-on: eMaxWaitingForSignOn,
+    // or half the descriptors the process may open when that is fewer (the
+    // limit read at Start); nMax other than 0 sets it (tests).
+    void SetMaxWaiting(size_t nMax)
+    {
+        m_nMaxWaiting = nMax;
+        m_bMaxWaitingSet = nMax != 0;
+    }
+    size_t GetMaxWaiting() const { return m_nMaxWaiting; }
+
+    // The name of a message as the trace line shows it.
+    static std::string CommandName(const std::uint8_t* pMessage, std::uint32_t nLength);
+    // The client name the connection of that origin signed on with; empty
+    // when there is no such connection or it has not signed on.
+    std::string GetClientName(std::int32_t nOrigin);
+
+private:
+    struct structEntry
+    {
+        std::unique_ptr<CLinkConnection> pConnection;
+        std::uint32_t nAcceptedAt = 0;
+    };
+
+    static void AcceptThread(CLinkServer* pServer, int nPort);
+    // Accept thread: takes the connections waiting in the backlog; false
+    // once a stop is requested.
+    bool AcceptWaiting(int fdListen);
+    // Accept thread: what arrived for (or may be written to) the connection
+    // nOrigin that awaits its sign-on; true when its socket ended.
+    bool ServeWaiting(std::int32_t nOrigin);
+    // Under csConnections: the accept thread is told of the socket of a
+    // connection that awaits its sign-on (nEvents as epoll's; 0: no longer).
+    void WatchWaiting(const CLinkConnection& conn, std::uint32_t nEvents);
+    // Accept thread, under csConnections: a place for a new connection from
+    // strAddress. False when there is none; pGone holds the connection that
+    // gave way, if one did (for the closing thread).
+    bool MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLinkConnection>& pGone, std::string& strWhy);
+    // Accept thread: a connection for the accepted socket at the end of the list.
+    void AddConnection(int fd, const std::string& strAddress);
+    // Under csConnections: the connection that gives way to a new one (see
+    // above), taken out of the list.
+    std::unique_ptr<CLinkConnection> TakeWaitingPlace();
+    // Under csConnections: the connection at index i taken out of the list.
+    // Every way out of the list passes here, and each counts for the grant check.
+    std::unique_ptr<CLinkConnection> TakeOut(size_t i);
+    void CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn);
+    void SendPing(CLinkConnection* pConn, bool bSilent);
+    void AnswerPing(CLinkConnection* pConn, bool bSilent);
+    // Takes every connection fnRemove picks out of the list, each with the
+    // line "<pszWhich> connection is being removed." (summed by address for
+    // one not signed on); returns them.
+    std::vector<std::unique_ptr<CLinkConnection>> RemoveConnectionsWhere(
+        const std::function<bool(const structEntry&)>& fnRemove, const char* pszWhich);
+    // Hands connections taken out of the list to the closing thread, which
+    // ends their threads and closes their sockets: neither the window's
+    // thread nor the accept thread waits for that.
+    void Retire(std::unique_ptr<CLinkConnection> pConn);
+    static void ClosingThread(CLinkServer* pServer);
+    // Ends the closing thread once it has closed what it was handed.
+    void StopClosingThread();
+    // A line about a connection: summed by its address while it has not
+    // signed on, by its client name once it has (true when written now).
+    bool LogConnection(const CLinkConnection& conn, const std::string& strKind, const std::string& strText, int nLevel);
+    // Takes the dead connections out of the list (GUI or accept thread);
+    // their origins wait in m_removedOrigins.
+    void RemoveDeadConnections();
+    // On the GUI thread: the multi-track records of the removed connections go.
+    void ForgetTracksOfRemovedConnections();
+    void RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep);
+    // Grants the start when a change since the last check left every
+    // connection ready (and this copy, in a synchronised start).
+    void GrantCheck(std::int32_t nOrigin);
+    void Log(const std::string& strText, int nLevel);
+    // A log line's text, printf-style, cut to 1023 bytes (a peer's long name
+    // cannot make a line longer).
+    static std::string FormatLogLine(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+    // More than nLimit ms lie between nSince and nNow. A stamp the accept thread
+    // wrote after nNow was read lies in the future: no time has passed for it
+    // (read as unsigned it would look like 49 days).
+    static bool TimeHasPassed(std::uint32_t nNow, std::uint32_t nSince, std::uint32_t nLimit);
+    std::string Prefix() const;
+    std::uint32_t Now() const;
+    CLinkConnection* FindConnection(std::int32_t nOrigin);
+
+    std::atomic<int> nListenSocket{-1};
+    CQueue* pMasterQueue = nullptr;
+    std::recursive_mutex csConnections;
+    std::vector<structEntry> connections;
+    bool bServerReady = false;
+    std::atomic<bool> bRunning{false};
+    std::string strUserName;
+    std::string strPassword;
+    std::string strServerName;
+    bool bChanged = false;
+
+    bool m_bStopRequested = false;  // under csConnections
+    std::vector<std::int32_t> m_removedOrigins;  // under csConnections
+    std::atomic<int> m_nListenPort{0};
+    int m_fdEpoll = -1;        // the accept thread's wait, under csConnections
+    size_t m_nMaxWaiting = 0;  // 0 until Start reads the descriptor limit
+    bool m_bMaxWaitingSet = false;
+    std::atomic<size_t> m_nKeptSignOnBytes{0};
+    std::thread m_acceptThread;
+    std::thread m_closingThread;
+    std::mutex m_closingLock;
+    std::condition_variable m_closingEvent;
+    std::vector<std::unique_ptr<CLinkConnection>> m_toClose;  // under m_closingLock
+    bool m_bClosingStop = false;                              // under m_closingLock
+    std::function<std::uint32_t()> m_fnNow;
+    structLinkTimeLimits m_limits;
+    std::string m_strBindAddress;
+    static CLinkServer* s_pInstance;
+};

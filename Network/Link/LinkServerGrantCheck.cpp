@@ -1,0 +1,32 @@
+// The link server's grant check for a synchronised start, on the GUI thread:
+// once every connection (and this copy, in a synchronised start) is ready,
+// the start is granted here and to every connection.
+#include "Network/Link/LinkServer.h"
+
+#include "CoreCode/LinkMessages/LinkMessage.h"
+#include "CoreCode/LinkMessages/LinkRole.h"
+#include "CoreCode/LinkMessages/SyncState.h"
+
+void CLinkServer::GrantCheck(std::int32_t nOrigin)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    if (!bChanged) return;
+    bChanged = false;
+    bool bReady = CLinkRole::GetInstance()->IsSyncedStart() ? bServerReady : true;
+    for (structEntry& e : connections)
+        if (!e.pConnection->bSyncReady) bReady = false;
+    if (!bReady) return;
+    CSyncState::GetInstance()->Grant();
+    Log(Prefix() + FormatLogLine("ServerSync(%d - %s): Granted to server.", nOrigin, strUserName.c_str()), 2);
+    bServerReady = false;
+    const std::vector<std::uint8_t> granted = EncodeBareCommand(eCMD_SYNC_GRANTED);
+    for (structEntry& e : connections) {
+        CLinkConnection* pConn = e.pConnection.get();
+        if (pConn->pSendQueue) pConn->pSendQueue->Push(granted.data(), static_cast<std::uint32_t>(granted.size()));
+        pConn->bSyncReady = false;
+        Log(Prefix() + FormatLogLine("ServerSync(%d - %s): Sending *Granted* to everybody", pConn->nOrigin,
+                                     pConn->strClientName.c_str()),
+            2);
+    }
+    Log("", 2);
+}

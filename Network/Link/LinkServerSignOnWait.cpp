@@ -1,0 +1,157 @@
+// The link server's accept thread and the sign-on wait: one epoll wait for
+// the listening socket and every connection that awaits its sign-on (no
+// thread per connection), each sign-on read as its bytes come and its
+// refusal written, and the deadline by which a connection must have signed
+// on.
+#include "Network/Link/LinkServer.h"
+
+#include "CoreCode/LinkMessages/Queue.h"
+#include "Platform/Sockets/TcpSocket.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+// The epoll key of the listening socket (origin ids start at 1).
+constexpr std::uint64_t kListenKey = 0;
+
+}  // namespace
+
+void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
+{
+    NameThisThread("link accept");
+    CLinkServer& s = *pServer;
+    // 1./2. Open, bind and listen.
+    // A backlog as long as the system allows: a crowd of connects waits its
+    // turn with a track's, rather than a track's connect being dropped.
+    const int fdListen = ListenTcp4(s.m_strBindAddress, nPort, SOMAXCONN);
+    if (fdListen < 0) {
+        const std::string strReason = std::error_code(errno, std::generic_category()).message();
+        s.Log(s.Prefix() + FormatLogLine("Cannot listen for connections on port %d: %s.", nPort, strReason.c_str()), 1);
+        return;
+    }
+    // One wait for the listening socket and every connection that awaits its
+    // sign-on; the listening socket never blocks the thread.
+    const int fdEpoll = ::epoll_create1(EPOLL_CLOEXEC);
+    ::fcntl(fdListen, F_SETFL, ::fcntl(fdListen, F_GETFL) | O_NONBLOCK);
+    epoll_event listen{};
+    listen.events = EPOLLIN;
+    listen.data.u64 = kListenKey;
+    if (fdEpoll < 0 || ::epoll_ctl(fdEpoll, EPOLL_CTL_ADD, fdListen, &listen) != 0) {
+        const std::string strReason = std::error_code(errno, std::generic_category()).message();
+        s.Log(s.Prefix() + FormatLogLine("Cannot wait for connections on port %d: %s.", nPort, strReason.c_str()), 1);
+        if (fdEpoll >= 0) ::close(fdEpoll);
+        CloseSocket(fdListen);
+        return;
+    }
+    {
+        // A stop that came before the listen ends the thread here.
+        std::lock_guard<std::recursive_mutex> lock(s.csConnections);
+        if (s.m_bStopRequested) {
+            ::close(fdEpoll);
+            CloseSocket(fdListen);
+            return;
+        }
+        s.nListenSocket.store(fdListen);
+        s.m_nListenPort.store(LocalPort(fdListen));
+        s.m_fdEpoll = fdEpoll;
+    }
+    // 3. Ready.
+    s.bRunning.store(true);
+    s.Log(s.Prefix() + FormatLogLine("(%d - %s) - Ready for connections.", 0, s.strUserName.c_str()), 1);
+    s.Log("", 1);
+
+    // 4. Accept, and read the sign-ons, until a stop is requested.
+    std::vector<epoll_event> events(256);
+    for (bool bGoOn = true; bGoOn;) {
+        const int nEvents = ::epoll_wait(fdEpoll, events.data(), static_cast<int>(events.size()), -1);
+        if (nEvents < 0 && errno != EINTR) break;
+        bool bListen = false, bEnded = false;
+        for (int i = 0; i < nEvents; ++i) {
+            if (events[i].data.u64 == kListenKey) bListen = true;
+            else if (s.ServeWaiting(static_cast<std::int32_t>(events[i].data.u64))) bEnded = true;
+        }
+        if (bEnded) s.RemoveDeadConnections();
+        if (bListen) bGoOn = s.AcceptWaiting(fdListen);
+    }
+
+    // 5. Close every connection.
+    s.Log(s.Prefix() + FormatLogLine("(%d - %s) Is shutting down all connections.", 0, s.strUserName.c_str()), 1);
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.csConnections);
+        while (!s.connections.empty()) {
+            std::unique_ptr<CLinkConnection> pConn = std::move(s.connections.front().pConnection);
+            s.connections.erase(s.connections.begin());
+            s.Log(s.Prefix() + FormatLogLine("Connection (%d - %s) is being closed.", pConn->nOrigin,
+                                             pConn->strClientName.c_str()),
+                  1);
+        }
+        s.nListenSocket.store(-1);
+        s.m_nListenPort.store(0);
+        s.m_fdEpoll = -1;
+    }
+    ::close(fdEpoll);
+    CloseSocket(fdListen);
+    // 6. No longer running.
+    s.bRunning.store(false);
+}
+
+void CLinkServer::WatchWaiting(const CLinkConnection& conn, std::uint32_t nEvents)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    if (m_fdEpoll < 0) return;
+    if (nEvents == 0) {
+        ::epoll_ctl(m_fdEpoll, EPOLL_CTL_DEL, conn.nSocket, nullptr);
+        return;
+    }
+    epoll_event event{};
+    event.events = nEvents;
+    event.data.u64 = static_cast<std::uint64_t>(conn.nOrigin);
+    if (::epoll_ctl(m_fdEpoll, EPOLL_CTL_MOD, conn.nSocket, &event) != 0)
+        ::epoll_ctl(m_fdEpoll, EPOLL_CTL_ADD, conn.nSocket, &event);
+}
+
+bool CLinkServer::ServeWaiting(std::int32_t nOrigin)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CLinkConnection* pConn = FindConnection(nOrigin);
+    // One taken out of the list meanwhile is no longer read.
+    if (!pConn || !pConn->pSignOnWait) return false;
+    CSignOnWait& wait = *pConn->pSignOnWait;
+    CSignOnWait::EState eState = wait.GetState();
+    if (eState == CSignOnWait::EState::eAnswering) eState = wait.WriteAnswer();
+    else if (eState == CSignOnWait::EState::eReading && pMasterQueue)
+        eState = wait.Read(*pMasterQueue, kLinkQueueShare);
+    // A sign-on read waits for its answer unread; an ended socket is not watched.
+    if (eState != CSignOnWait::EState::eReading && eState != CSignOnWait::EState::eAnswering) WatchWaiting(*pConn, 0);
+    return eState == CSignOnWait::EState::eEnded && pConn->nRemoveAt == 0;
+}
+
+void CLinkServer::CheckSignOnDeadline()
+{
+    std::vector<std::unique_ptr<CLinkConnection>> removed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(csConnections);
+        const std::uint32_t nNow = Now();
+        // A sign-on already read waits for its answer, however late it is.
+        removed = RemoveConnectionsWhere(
+            [&](const structEntry& e) {
+                return !e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&
+                       !e.pConnection->HasSignOnWaiting() &&
+                       TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs);
+            },
+            "Failed");
+        for (const auto& pConn : removed)
+            if (pMasterQueue) pMasterQueue->DiscardFrom(pConn->nOrigin);
+    }
+    for (auto& pConn : removed) Retire(std::move(pConn));
+    // The start may wait for no one else now.
+    GrantCheck(0);
+}

@@ -1,0 +1,100 @@
+// The phone server's HTTP side: serves the phone page (GET only, confined to
+// its folder: DecideHttpRequest, Network/Phones/PhoneMessages.h) on an event loop of
+// its own thread. A request line must come within the idle limit; at most 64
+// connections, and 8 of one address waiting for their request line: a newer
+// one takes the place of its address's oldest waiting one beyond 8, or, when
+// the server is full, of the oldest of the address holding the most waiting
+// connections. The WebSocket side (Network/Phones/PhoneWebSocketServer.h) makes it
+// listen, starts its thread and stops it. asio without websocketpp: its own
+// file compiles as C++20, and this header as C++17 too, for the WebSocket
+// side.
+#pragma once
+
+#include <asio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+
+class CPhoneHttpServer
+{
+public:
+    // nHttpPort as made: 0 for any free one. bRunning is the server's running
+    // flag (no connection is accepted once it is cleared); fnAddress gives
+    // the address the server was started on, for its log.
+    CPhoneHttpServer(unsigned short nHttpPort, int nHttpIdleMs, const std::atomic<bool>& bRunning,
+                     std::function<std::string()> fnAddress);
+    ~CPhoneHttpServer();
+    CPhoneHttpServer(const CPhoneHttpServer&) = delete;
+    CPhoneHttpServer& operator=(const CPhoneHttpServer&) = delete;
+
+    // GUI thread, at a start before the WebSocket thread starts: the port
+    // listened on forgotten, the loop ready to run again.
+    void Restart();
+    // WebSocket thread, before the HTTP thread starts: the HTTP side's
+    // acceptor, bound and listening (its port read back for port 0).
+    std::error_code ListenHttp();
+    // WebSocket thread: the HTTP thread, which serves until its loop stops;
+    // when the listen failed, it only logs that (the laps still go out).
+    void StartThread(const std::error_code& listenError);
+    // GUI thread, at a stop: the acceptor is closed on the loop, waited for
+    // while the loop's thread runs.
+    void StopAccepting();
+    // The loop stops; Join waits for the thread that ran it.
+    void StopLoop();
+    void Join();
+    // The port listened on (0 before the first start, and when the listen failed).
+    unsigned short Port() const;
+
+private:
+    struct structHttpConnection
+    {
+        explicit structHttpConnection(asio::io_context& loop);
+        asio::ip::tcp::socket socket;
+        asio::steady_timer timer;
+        asio::streambuf buffer;
+        asio::ip::address address;
+        bool bCounted = false;  // in m_nHttpConnections
+    };
+    using HttpConnectionPtr = std::shared_ptr<structHttpConnection>;
+
+    // HTTP thread: the connection no longer counts, and no longer waits for
+    // its request line.
+    void ForgetHttpConnection(const HttpConnectionPtr& pConnection);
+    // HTTP thread: the oldest connection of the address still waiting for
+    // its request line is closed.
+    bool CloseOldestUnanswered(const asio::ip::address& address);
+    // HTTP thread: makes room for a new connection of the address; false
+    // when every place is taken by a request being answered. When the server
+    // is full, the address holding the most waiting connections gives way
+    // (its oldest), so a crowd from other addresses cannot push out a phone
+    // that is slow to send its request.
+    bool MakeHttpRoom(const asio::ip::address& address);
+    void HttpThread(const std::error_code& listenError);
+    void StartHttpAccept(const std::string& strRoot);
+    void ReadHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection, const std::string& strRoot);
+    // HTTP thread: what the peer has sent so far, without waiting; false when
+    // it has closed or failed.
+    static bool ReadWhatArrived(structHttpConnection& connection);
+    static bool HasRequestLine(const structHttpConnection& connection);
+    void AnswerHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection, const std::string& strRoot);
+    void Respond(const std::shared_ptr<structHttpConnection>& pConnection, std::string strResponse);
+    std::string Address() { return m_fnAddress(); }
+
+    const unsigned short m_nHttpPort;                 // as made: 0 for any free one
+    std::atomic<unsigned short> m_nBoundHttpPort{0};  // as listened on
+    const std::chrono::milliseconds m_httpIdleLimit;  // a phone's time to send its request line
+    const std::atomic<bool>& m_bRunning;
+    std::atomic<bool> m_bHttpLoopRunning{false};
+    const std::function<std::string()> m_fnAddress;
+    asio::io_context m_httpLoop;
+    std::unique_ptr<asio::ip::tcp::acceptor> m_pAcceptor;
+    std::thread m_httpThread;
+    int m_nHttpConnections = 0;                     // on the HTTP thread only
+    std::list<HttpConnectionPtr> m_httpUnanswered;  // oldest first; on the HTTP thread only
+};

@@ -1,0 +1,138 @@
+// The phone server: a WebSocket side (websocketpp on asio) that sends every
+// phone the lane configuration and then each recorded lap, and an HTTP side
+// (Network/Phones/PhoneHttpServer.h) that serves the phone page. Each side runs its
+// own event loop on a thread of its own; the GUI thread starts, stops and
+// feeds it. Its start, stop and phones are in PhoneWebSocketServer.cpp, the
+// lap sends and what waits for each phone in PhoneWebSocketServerSends.cpp.
+//
+// It includes websocketpp, which does not compile as C++20: only the phone
+// server's C++17 files include this header (CMakeLists.txt, the phone
+// server), and every project header it includes must stay C++17, so it
+// reads the program through Network/Phones/PhoneServerContext.h only.
+#pragma once
+
+#include "Network/Phones/PhoneEndpointConfig.h"
+#include "Network/Phones/PhoneHttpServer.h"
+#include "Network/Phones/PhoneMessages.h"
+
+#include <websocketpp/server.hpp>
+
+#include <asio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CPhoneWebSocketServer
+{
+public:
+    using WsServer = websocketpp::server<structPhoneEndpointConfig>;
+    using Handle = websocketpp::connection_hdl;
+
+    CPhoneWebSocketServer(unsigned short nWebSocketPort, unsigned short nHttpPort, std::size_t nMaxBuffered,
+                          int nHttpIdleMs);
+    ~CPhoneWebSocketServer();
+    CPhoneWebSocketServer(const CPhoneWebSocketServer&) = delete;
+    CPhoneWebSocketServer& operator=(const CPhoneWebSocketServer&) = delete;
+
+    void Start(const std::string& strAddress);
+    void Stop();
+
+    bool IsRunning() const { return m_bRunning; }
+    bool IsListening() const { return m_bListening; }
+    unsigned short WebSocketPort() const { return m_nBoundWebSocketPort; }
+    unsigned short HttpPort() const { return m_http.Port(); }
+
+    void QueueLapLine(const std::string& strLine);
+
+    int GetConnectionCount();
+
+private:
+    void JoinThreads();
+    std::string Address();
+    // On the GUI thread: the lanes and the track name the phones are told.
+    void BuildLaneList();
+    void WebSocketThread();
+    void OnOpen(Handle h);
+    void OnClose(Handle h, bool bLog = true);
+
+    // ---------------------------------------------------------------- the lap sends
+    // Sends what waits at the time due: at once when that has come.
+    void ArmSendTimer(std::chrono::steady_clock::time_point due);
+    void OnSendTimer(const std::error_code& ec);
+    // The oldest waiting line as the frame every phone is sent; false when
+    // none waits or the line is no lap line (it is dropped, and the lines
+    // behind it go with the next send).
+    bool TakeNextLapLine(std::vector<WsServer::message_ptr>& frames);
+    // A text frame made once, sent as it is to every phone (a server's
+    // frames carry no mask).
+    WsServer::message_ptr TextFrame(const std::string& strText);
+    void Broadcast(const std::vector<WsServer::message_ptr>& frames);
+    // WebSocket thread: a ping is answered (the library sends the pong)
+    // while what waits for the phone stays within the bound.
+    bool OnPing(Handle h, const std::string& strPayload);
+    // WebSocket thread: the connection ends at once, whatever still waits.
+    void Drop(const Handle& h);
+    void LogNotReading();
+
+    // ---------------------------------------------------------------- what waits for a phone
+    // The bytes given to the library for one phone, frame by frame, against
+    // what its socket has taken: what lies between waits in the program.
+    struct structSent
+    {
+        std::uint64_t nTakenAtOpen = 0;  // the socket's bytes before the first frame (the handshake)
+        std::uint64_t nGiven = 0;        // the frames' bytes given to the library since
+        std::deque<std::uint64_t> ends;  // where each frame not yet taken ends, oldest first
+        bool bKnown = true;              // the socket tells what it took
+    };
+
+    // The bytes of a frame the server sends (no mask) with this payload.
+    static std::uint64_t FrameSize(std::size_t nPayload);
+    // What the phone's socket has taken since it was connected.
+    bool Taken(const Handle& h, std::uint64_t& nTaken);
+    void StartCounting(const Handle& h);
+    void Count(const Handle& h, std::size_t nPayload);
+    // What waits for the phone in the program: the bytes its socket has not
+    // taken yet, and the cost of each message they belong to. Where the
+    // socket cannot tell, the library's count of bytes to send.
+    std::size_t Waiting(const Handle& h);
+
+    const unsigned short m_nWebSocketPort;                 // as made: 0 for any free one
+    std::atomic<unsigned short> m_nBoundWebSocketPort{0};  // as listened on
+    const std::size_t m_nMaxBuffered;
+    std::atomic<bool> m_bRunning{false}, m_bListening{false}, m_bWsLoopRunning{false};
+    asio::io_context m_wsLoop;
+    WsServer m_endpoint;
+    std::thread m_wsThread;
+    std::unique_ptr<asio::steady_timer> m_pSendTimer;
+    CPhoneHttpServer m_http;
+
+    std::mutex m_connectionLock;
+    std::set<Handle, std::owner_less<Handle>> m_connections;
+    std::map<Handle, structSent, std::owner_less<Handle>> m_sent;  // on the WebSocket thread only
+    // What makes the lap frames, once each for every phone (WebSocket thread).
+    std::shared_ptr<structPhoneEndpointConfig::con_msg_manager_type> m_pFrameMessages =
+        std::make_shared<structPhoneEndpointConfig::con_msg_manager_type>();
+    structPhoneEndpointConfig::rng_type m_frameRandom;
+    websocketpp::processor::hybi13<structPhoneEndpointConfig> m_frameMaker{false, true, m_pFrameMessages,
+                                                                           m_frameRandom};
+    std::mutex m_addressLock;
+    std::string m_strAddress;
+    std::mutex m_laneLock;
+    std::optional<std::vector<structPhoneLaneInfo>> m_lanes;
+    std::string m_strTrackName;
+    std::mutex m_lapLock;
+    std::deque<std::string> m_lapQueue;
+    bool m_bSendArmed = false;                         // the send timer runs or is about to; under m_lapLock
+    std::chrono::steady_clock::time_point m_lastSend;  // of the last flush; under m_lapLock
+};
