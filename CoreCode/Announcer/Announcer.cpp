@@ -173,6 +173,11 @@ bool CAnnouncer::IsIdle()
 void CAnnouncer::WaitIdle()
 {
     TRACE_ENTER();
+    // A caller that waits for its sounds needs them now: a player still
+    // waiting for the main window to stand starts at once. The window's
+    // events that would open its way run on the caller's thread, which does
+    // not run them while it waits here.
+    if (m_bRunning.load() && !IsIdle() && !m_bSoundsAwaited.exchange(true)) ProgramStart().Nudge();
     // A stopped player empties nothing any more: no wait then.
     while (m_bRunning.load() && !IsIdle()) std::this_thread::sleep_for(kIdlePoll);
 }
@@ -183,8 +188,9 @@ void CAnnouncer::PlayerThread()
 {
     NameThisThread("announcer");
     m_bPlayerAlive.store(true);
-    // The voice (its library) is set up once the main window stands.
-    ProgramStart().WaitUntilShown([this] { return m_bStopping.load(); });
+    // The voice (its library) is set up once the main window stands, or
+    // once a caller waits for what was queued.
+    ProgramStart().WaitUntilShown([this] { return m_bStopping.load() || m_bSoundsAwaited.load(); });
     std::unique_ptr<ISpeaker> pSpeaker = m_fnSpeaker && !m_bStopping.load() ? m_fnSpeaker(*m_pSound) : nullptr;
     structItem item;
     while (m_bRunning.load()) {

@@ -64,7 +64,8 @@ public:
     void KeepDeviceAwake(bool bAwake) override;
     // Nothing waits and nothing plays.
     bool IsIdle();
-    // Returns once the announcer is idle (checked every 50 ms).
+    // Returns once the announcer is idle (checked every 50 ms). A player
+    // that still waits for the main window to stand plays at once.
     void WaitIdle();
     // Ends the player thread (and the keep-awake thread); safe twice.
     void Stop();
@@ -112,6 +113,7 @@ private:
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bPlayerAlive{false};
     std::atomic<bool> m_bStopping{false};  // raised by Stop: playing ends, the keep-awake thread leaves
+    std::atomic<bool> m_bSoundsAwaited{false};  // raised by WaitIdle: the player waits for no window
     std::mutex m_keepAwakeLock;
     bool m_bKeepAwake = false;  // under m_keepAwakeLock
     std::condition_variable m_keepAwakeWake;

@@ -205,6 +205,11 @@ std::string CCheckPoint::DescribeHeader(const std::string& strHeader)
            ctx.GetText(315) + "=" + strDate + "-" + strTime;
 }
 
+std::string CCheckPoint::HeaderValue(const std::string& strHeader, const char* pszKey)
+{
+    return HeaderText(strHeader, pszKey);
+}
+
 std::string CCheckPoint::DescribeResume(int nSlot)
 {
     TRACE_ENTER();

@@ -23,12 +23,16 @@
 // the program runs one, so the GUI thread never waits for the disk. The
 // slot's old header and record go first; the new record comes when the other
 // four files are in place, and the header last; CheckPointLatest is written after them, and goes
-// back to the slot before when a file could not be written. A save cut short
+// back to the slot before when a file could not be written; that is told in
+// one message window, which never holds the race. A save cut short
 // leaves the latest slot whole and the half-written slot without a header,
 // which is never offered. Restoring and describing wait until a save handed
 // over is written. GUI thread only.
 #pragma once
 
+#include "CoreCode/Foundation/Reports/MessageWindow.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -107,6 +111,18 @@ public:
                                     int nLastStint);
     // The description of a header's text (empty: nothing to resume).
     static std::string DescribeHeader(const std::string& strHeader);
+    // The text after a key ("Time=") on the line it opens in a header's text
+    // (empty when no line opens with it).
+    static std::string HeaderValue(const std::string& strHeader, const char* pszKey);
+
+    // What the race director reads in the checkpoint's window: a slot that
+    // could not be saved (the first file that failed and why, the mend, and
+    // what a crash or a close would go back to while the disk stays full:
+    // the checkpoint before, saved at strPreviousTime, nUnsaved lane changes
+    // ago, or none), and a checkpoint saved again after nUnsaved without one.
+    static std::string SlotFaultText(const std::string& strPath, int nError, bool bPrevious,
+                                     const std::string& strPreviousTime, int nUnsaved);
+    static std::string SavedAgainText(const std::string& strTime, int nUnsaved);
 
     const std::string& GetFolder() const { return m_strFolder; }
     const std::string& GetHeaderPath() const { return m_strHeader; }
@@ -164,9 +180,14 @@ private:
     // when the slot is not whole. The file-write worker's thread or the GUI
     // thread.
     static bool WriteSlot(const structSlotSave& save, structSlotFault& fault);
-    // The one box telling that a slot could not be saved, and whether the
-    // checkpoint before it (strPreviousHeader) is there to recover from.
-    static void TellSlotFault(const structSlotFault& fault, const std::string& strPreviousHeader);
+    // Tells that a slot could not be saved, and whether the checkpoint before
+    // it (strPreviousHeader) is there to recover from; and, after that, that
+    // a checkpoint (its header's time strTime) is saved again. Both in one
+    // message window that never holds the race (TellInWindow), and on
+    // standard error.
+    void TellSlotFault(const structSlotFault& fault, const std::string& strPreviousHeader);
+    void TellSaved(const std::string& strTime);
+    void TellInWindow(const std::string& strText);
     // A slot the setting names, or the latest for 0.
     static int ResolveSlot(int nSlot);
     // A plain file is there (not a folder, not a device).
@@ -177,4 +198,8 @@ private:
 
     std::string m_strFolder;
     std::string m_strHeader, m_strSetup, m_strEntry, m_strStats, m_strScoreBoard;
+    // The window telling that checkpoints are not saved (while it stands),
+    // and the saves told failed since the last one that was written.
+    std::shared_ptr<CMessageWindow> m_pFaultWindow;
+    int m_nUnsaved = 0;
 };

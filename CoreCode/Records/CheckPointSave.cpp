@@ -28,6 +28,14 @@ namespace {
 // A copy with nothing to hold (no statistics yet, an empty board) is one empty
 // line, so that an emptied file is never taken for it.
 const char* const kNothingHeld = "\r\n";
+
+// A text of several lines as one line of the trace.
+std::string OneLineOfText(std::string strText)
+{
+    for (char& c : strText)
+        if (c == '\n') c = ' ';
+    return strText;
+}
 }  // namespace
 
 std::string CCheckPoint::FormatHeader(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int nRaceNo,
@@ -76,32 +84,46 @@ bool CCheckPoint::Save()
 
     // Each file is put in place whole, once, by the file-write worker (or at
     // once without one); the header last, and only when the slot is whole.
-    // The first file that could not be written is told on the GUI thread:
-    // the worker never waits for a message box.
+    // What became of it is told on the GUI thread, in a window that never
+    // holds the race: the worker never waits for the window.
+    const std::string strTime = HeaderValue(save.strHeader, "Time=");
     auto fnWrite = [save = std::move(save)](structSlotFault& fault) { return WriteSlot(save, fault); };
-    // One box for the slot, whatever number of its files failed. Whether a
+    // One window for the slot, whatever number of its files failed. Whether a
     // recovery has a checkpoint to go back to is seen when it is told: a new
     // race's first save comes after the race before was set aside.
     const std::string strPreviousHeader = nPrevious >= 1 && nPrevious <= eSlots ? SlotPath(kHeader, nPrevious) : "";
-    auto fnTell = [strPreviousHeader](const structSlotFault& fault) { TellSlotFault(fault, strPreviousHeader); };
     IFileWriteQueue& queue = FileWriteQueue();
     if (!queue.IsBehind()) {
         // 7. Written at once: only a whole slot becomes the latest.
         structSlotFault fault;
         if (!fnWrite(fault)) {
-            fnTell(fault);
+            TellSlotFault(fault, strPreviousHeader);
             return false;
         }
+        TellSaved(strTime);
     } else {
         // 7. Written behind: a slot that could not be written whole is the
         // latest no longer, the slot before it is again.
-        queue.Queue([fnWrite = std::move(fnWrite), fnTell, nSlot, nPrevious] {
+        // A save after one told failed tells that it was written.
+        const bool bFaultTold = m_nUnsaved > 0;
+        queue.Queue([fnWrite = std::move(fnWrite), strPreviousHeader, strTime, bFaultTold, nSlot, nPrevious] {
             structSlotFault fault;
-            if (fnWrite(fault)) return;
-            WindowHandOff().Post([fault, fnTell, nSlot, nPrevious] {
+            if (fnWrite(fault)) {
+                if (bFaultTold)
+                    WindowHandOff().Post([strTime] {
+                        if (CCheckPoint* pThis = PeekInstance()) pThis->TellSaved(strTime);
+                    });
+                return;
+            }
+            WindowHandOff().Post([fault, strPreviousHeader, nSlot, nPrevious] {
                 if (g_pSettings && static_cast<int>(g_pSettings->CheckPointLatest.Get()) == nSlot)
                     g_pSettings->CheckPointLatest.Set(nPrevious);
-                fnTell(fault);
+                CCheckPoint* pThis = PeekInstance();
+                if (!pThis) {
+                    TraceLine("Checkpoint: " + ToNativePath(fault.strPath) + ": " + std::strerror(fault.nError));
+                    return;
+                }
+                pThis->TellSlotFault(fault, strPreviousHeader);
             });
         });
     }
@@ -176,14 +198,56 @@ bool CCheckPoint::WriteSlot(const structSlotSave& save, structSlotFault& fault)
     return false;
 }
 
+std::string CCheckPoint::SlotFaultText(const std::string& strPath, int nError, bool bPrevious,
+                                       const std::string& strPreviousTime, int nUnsaved)
+{
+    const std::string strAgo =
+        nUnsaved == 1 ? std::string("one lane change ago") : std::to_string(nUnsaved) + " lane changes ago";
+    const std::string strLost =
+        !bPrevious ? std::string("If it stays full, there is no checkpoint of this race to go back to after a crash "
+                                 "or a close.")
+        : strPreviousTime.empty()
+            ? "If it stays full, a crash or a close goes back to the checkpoint before (" + strAgo + ")."
+            : "If it stays full, a crash or a close goes back to the checkpoint of " + strPreviousTime + " (" + strAgo +
+                  ").";
+    return "The checkpoint could not be saved: " + std::string(std::strerror(nError)) + "\n" + ToNativePath(strPath) +
+           "\nThe race goes on. Free space on that disk to save it again.\n" + strLost;
+}
+
+std::string CCheckPoint::SavedAgainText(const std::string& strTime, int nUnsaved)
+{
+    return "The checkpoint is saved again" + (strTime.empty() ? std::string() : " (" + strTime + ")") + ", after " +
+           (nUnsaved == 1 ? std::string("one lane change") : std::to_string(nUnsaved) + " lane changes") +
+           " without one.";
+}
+
 void CCheckPoint::TellSlotFault(const structSlotFault& fault, const std::string& strPreviousHeader)
 {
     if (fault.strPath.empty()) return;
-    BxMessageBox(std::string("Unable to save the checkpoint of this lane change: the file\n") +
-                     ToNativePath(fault.strPath) + "\ncould not be written.\n\n" + std::strerror(fault.nError) +
-                     "\n\n" +
-                     (!strPreviousHeader.empty() && RegularFileExists(strPreviousHeader)
-                          ? "The race goes on; a recovery goes back to the checkpoint before this one."
-                          : "The race goes on, but until a checkpoint is saved there is none to recover from."),
-                 MB_OK | MB_ICONERROR);
+    ++m_nUnsaved;
+    const bool bPrevious = !strPreviousHeader.empty() && RegularFileExists(strPreviousHeader);
+    std::string strHeader;
+    if (bPrevious) ReadFileBytes(strPreviousHeader, strHeader);
+    const std::string strText =
+        SlotFaultText(fault.strPath, fault.nError, bPrevious, HeaderValue(strHeader, "Time="), m_nUnsaved);
+    TraceLine("Checkpoint: " + OneLineOfText(strText));
+    TellInWindow(strText);
+}
+
+void CCheckPoint::TellSaved(const std::string& strTime)
+{
+    if (m_nUnsaved == 0) return;
+    const std::string strText = SavedAgainText(strTime, m_nUnsaved);
+    m_nUnsaved = 0;
+    TraceLine("Checkpoint: " + strText);
+    TellInWindow(strText);
+}
+
+void CCheckPoint::TellInWindow(const std::string& strText)
+{
+    // One window while it stands: a disk that stays full, or fills and frees
+    // again, updates it in place of opening new ones; it never waits for an
+    // answer, so the race goes on.
+    if (m_pFaultWindow && !m_pFaultWindow->IsClosed()) m_pFaultWindow->SetText(strText);
+    else m_pFaultWindow = UserPrompt().ShowMessageWindow(strText);
 }

@@ -1,6 +1,7 @@
 #include "Dialogs/Prompts/MyMsgDlg.h"
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "Dialogs/Prompts/KeysBack.h"
 #include "Dialogs/Prompts/WindowStacking.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,10 @@ void CMyMsgDlg::Create()
 {
     TRACE_ENTER();
     InitOnce();
+    // It waits for the director's answer: the keys come back to it, and go
+    // back from it as it closes.
+    MarkStandingBox(this);
+    new CKeysBack(this);
     // Shown while a modal dialog runs, it can still be read and closed.
     StandOverRunningModal(this);
     showNormal();

@@ -2,6 +2,7 @@
 
 #include "CoreCode/Foundation/Reports/MessageWindow.h"
 #include "Dialogs/Prompts/HighScorePromptDlg.h"
+#include "Dialogs/Prompts/KeysBack.h"
 #include "Dialogs/Prompts/MyMsgDlg.h"
 #include "Dialogs/Prompts/PromptDlg.h"
 #include "Dialogs/Prompts/RTE_Dlg.h"
@@ -178,6 +179,9 @@ int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCap
         QPointer<QWindow> pBefore;
     };
     std::vector<structLifted> lifted;
+    // The keys go back where they were as it closes (a box that came
+    // meanwhile first).
+    new CKeysBack(&box);
     box.winId();
     m_nonBlocking.erase(std::remove(m_nonBlocking.begin(), m_nonBlocking.end(), nullptr), m_nonBlocking.end());
     for (const QPointer<QWidget>& pWindow : m_nonBlocking) {
@@ -239,6 +243,10 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
             pBox->setWindowModality(Qt::NonModal);
             m_nonBlocking.emplace_back(pBox);
             new CBoxKeeper(pBox);
+            // It waits for the director's answer: the keys come back to it,
+            // and go back from it as it closes.
+            MarkStandingBox(pBox);
+            new CKeysBack(pBox);
             // The box deletes itself when closed: that is when it is gone.
             if (onClosed) QObject::connect(pBox, &QObject::destroyed, [onClosed]() { onClosed(); });
             // Shown while a modal dialog runs, it can still be read and closed.
@@ -342,6 +350,8 @@ std::optional<std::string> CQtUserPrompt::PromptHighScoreName(const std::string&
     if (!QCoreApplication::instance()) return CStdErrPrompt().PromptHighScoreName(strLaneText, strName);
     return OnGuiThreadWait([&]() -> std::optional<std::string> {
         CHighScorePromptDlg dlg(BoxParent());
+        // It comes by itself as a run ends, and gives the keys back.
+        new CKeysBack(&dlg);
         dlg.m_strLaneText = strLaneText;
         dlg.m_strName = strName;
         if (dlg.DoModal() != IDOK) return std::nullopt;

@@ -1,8 +1,15 @@
 #include "Dialogs/Prompts/WindowStacking.h"
 
 #include <QApplication>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
+
+namespace {
+// The order in which the boxes were shown (GUI thread only).
+const char* const kStandingBoxOrder = "bxStandingBoxOrder";
+qulonglong g_nBoxesShown = 0;
+}  // namespace
 
 void StandOverRunningModal(QWidget* pWindow)
 {
@@ -13,4 +20,24 @@ void StandOverRunningModal(QWidget* pWindow)
     QWindow* pHandle = pWindow->windowHandle();
     if (pHandle && pHandle->transientParent() != pModal->windowHandle())
         pHandle->setTransientParent(pModal->windowHandle());
+}
+
+void MarkStandingBox(QWidget* pBox)
+{
+    if (pBox) pBox->setProperty(kStandingBoxOrder, ++g_nBoxesShown);
+}
+
+unsigned long long StandingBoxesMarked() { return g_nBoxesShown; }
+
+QWidget* NewestStandingBox(const QWidget* pExcept, unsigned long long nAfter)
+{
+    QWidget* pNewest = nullptr;
+    qulonglong nNewest = nAfter;
+    for (QWidget* p : QApplication::topLevelWidgets()) {
+        const qulonglong nOrder = p->property(kStandingBoxOrder).toULongLong();
+        if (nOrder <= nNewest || p == pExcept || !p->isVisible() || p->isMinimized()) continue;
+        pNewest = p;
+        nNewest = nOrder;
+    }
+    return pNewest;
 }

@@ -1,4 +1,5 @@
-// Windows that do not block, opened while a modal dialog runs.
+// Windows that do not block: opened while a modal dialog runs, and the boxes
+// that stand waiting for the director's answer.
 #pragma once
 
 class QWidget;
@@ -9,3 +10,13 @@ class QWidget;
 // The window keeps its own lifetime and stays when the dialog closes. With no
 // modal dialog running nothing changes.
 void StandOverRunningModal(QWidget* pWindow);
+
+// A box that stands waiting for the director's answer without blocking (a
+// message box that does not wait, the program's message window), marked as
+// it is shown, in the order of showing (KeysBack.h).
+void MarkStandingBox(QWidget* pBox);
+// How many boxes were marked so far: the order of the last one.
+unsigned long long StandingBoxesMarked();
+// The marked box shown last that still stands, other than pExcept and
+// marked after the nAfter-th; null when none does.
+QWidget* NewestStandingBox(const QWidget* pExcept = nullptr, unsigned long long nAfter = 0);

@@ -2,6 +2,7 @@
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Logic/RaceDay/SplashWndLogic.h"
+#include "Dialogs/Prompts/KeysBack.h"
 #include "Dialogs/RaceDay/QtSplashWindow.h"
 
 #include <QGuiApplication>
@@ -36,6 +37,8 @@ SplashWnd::SplashWnd(const std::string& strImageFile, int nDisplayMs, float fWid
     connect(&m_closeTimer, &QTimer::timeout, this, [this] { close(); });
 
     m_nCurrentFrame = 0;
+    // It takes the keys (any key closes it), and gives them back.
+    new CKeysBack(this);
     show();
     activateWindow();
     if (SplashHasFrameTimer(GetFrameCount())) m_frameTimer.start(SplashFrameDelayMs(m_delays, m_nCurrentFrame));

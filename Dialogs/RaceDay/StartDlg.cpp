@@ -3,6 +3,7 @@
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/QtWaitPump.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
+#include "Dialogs/Prompts/KeysBack.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -92,6 +93,8 @@ void CQtStartSequence::StartDialogGo(bool bResume)
     CStartDlgLogic logic;
     logic.StartDialogGo(bResume, [this](CStartDlgLogic& l) {
         CStartDlg dlg(l, m_pAnchor, m_pMainWindow);
+        // The lights take the keys for their few seconds, and give them back.
+        new CKeysBack(&dlg);
         return dlg.Run();
     });
 }

@@ -15,6 +15,7 @@
 #include "Dialogs/Logic/Common/ListPrinting.h"
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/Results/ResultDlgServices.h"
+#include "Dialogs/Prompts/KeysBack.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <QAbstractButton>
@@ -257,6 +258,8 @@ void CQtResultDlgOpener::OnButtonResultExecute(int nStatisticsHeat, bool bAutoma
     dlg.Logic().m_bNoIndex = bNoIndex;
     dlg.Logic().m_nStatisticsHeat = nStatisticsHeat;
     if (CRaceManagerBase* pFormat = RunningRaceManager()) pFormat->BuildResultPage(&dlg.Logic());
+    // Published by itself over the race: the keys go back as it closes.
+    if (bAutomaticRun) new CKeysBack(&dlg);
     dlg.DoModal();
 }
 
@@ -268,5 +271,6 @@ void CQtResultDlgOpener::OnBnClickedButtonTrackRecordExecute(bool bAutomaticRun,
     dlg.Logic().m_bNoIndex = bNoIndex;
     dlg.Logic().m_nStatisticsHeat = 0;
     dlg.BuildLapRecordDataPage();
+    if (bAutomaticRun) new CKeysBack(&dlg);
     dlg.DoModal();
 }

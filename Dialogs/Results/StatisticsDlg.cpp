@@ -14,6 +14,7 @@
 #include "Dialogs/Logic/Common/PrintListLayout.h"
 #include "Dialogs/Logic/Common/ReportList.h"
 #include "Dialogs/Logic/Results/StatisticsDlgServices.h"
+#include "Dialogs/Prompts/KeysBack.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <QAbstractButton>
@@ -332,5 +333,7 @@ void CQtStatisticsOpener::RunStatistics(bool bAutomaticRun, bool bNoIndex, int n
     dlg.Logic().m_bAutomaticRun = bAutomaticRun;
     dlg.Logic().m_bNoIndex = bNoIndex;
     dlg.Logic().m_nStatisticsHeat = nStatisticsHeat;
+    // Published by itself over the race: the keys go back as it closes.
+    if (bAutomaticRun) new CKeysBack(&dlg);
     dlg.DoModal();
 }

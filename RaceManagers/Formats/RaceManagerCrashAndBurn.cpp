@@ -11,6 +11,7 @@
 #include "RaceManagers/RaceTypeOptionDialogs.h"
 
 #include <algorithm>
+#include <cstdint>
 
 void CRaceManagerCrashAndBurn::ShowRaceConfigDialog(CRaceSetupValues* pSetup)
 {
@@ -51,8 +52,12 @@ void CRaceManagerCrashAndBurn::OnPreEndAlarm()
     TRACE_ENTER();
     CWatch* pWatch = CWatch::GetInstance();
     if (m_nReleasePending.exchange(0) == 1) {
+        // The release may wait for its beeps past the stint's end (and is
+        // refused then): the first call is armed only while the stint's run
+        // goes on, never counted back from the intermission's end.
+        const uint32_t nRun = pWatch->GetAlarmRun();
         CRaceManagerHeatRace::OnPreEndAlarm();
-        pWatch->SetPreEndAlarm(m_nNextDue.load());
+        pWatch->DoWhileRunGoesOn(nRun, [this, pWatch] { pWatch->SetPreEndAlarm(m_nNextDue.load()); });
         return;
     }
     // No call is due at the very end of the stint.

@@ -376,6 +376,30 @@ TEST(Announcer, DeviceAndVoiceWaitForTheMainWindow)
     EXPECT_EQ(nVoices.load(), 1);
 }
 
+// A start's lights or a warm-up wait for their sounds on the window's own
+// thread, whose events would open the way for the player once the main window
+// stands: a wait for the announcer never waits for the main window, the player
+// plays what was queued at once.
+TEST(Announcer, AWaitForTheSoundsPlaysThemBeforeTheMainWindowStands)
+{
+    CProgramStartLatch programStart;
+    CScopedService<CProgramStartSeam> programStartInstalled(&programStart);
+    auto pSound = std::make_shared<CFakeSound>();
+    auto pAnnouncer = MakeAnnouncer(pSound);
+    pAnnouncer->Add("..\\Common\\StartBeep.wav");
+    std::atomic<bool> bReturned{false};
+    std::thread waiter([&] {
+        pAnnouncer->WaitIdle();
+        bReturned.store(true);
+    });
+    const bool bPlayed = WaitUntil([&] { return bReturned.load(); }, 10000);
+    // A wait that did not end is let go (as the window's events would).
+    programStart.MarkShown();
+    waiter.join();
+    EXPECT_TRUE(bPlayed) << "the wait waited for the main window";
+    EXPECT_EQ(pSound->Played(), std::vector<std::string>{"StartBeep.wav"});
+}
+
 // A sound device that cannot play is told to the race director once, in a
 // message that does not block; the race history gets no developer's line
 // (that goes to the trace).

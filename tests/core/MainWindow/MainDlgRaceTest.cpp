@@ -646,8 +646,8 @@ TEST_F(MainDlgRace, TheFirstStartOfANewRaceLeavesTheOldCheckpointsBehind)
     m_pCommands->OnButtonStart();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
     EXPECT_EQ(pCheckPoint->DescribeResume(0), std::string());
-    // The new race's first checkpoint cannot be saved (a full disk): the box
-    // does not promise a checkpoint of the race before.
+    // The new race's first checkpoint cannot be saved (a full disk): the
+    // window does not promise a checkpoint of the race before.
     m_bed.m_prompt.Clear();
     {
         CFullDisk disk(CUtil::FormatC("CheckPointStats_%02d.txt",
@@ -657,10 +657,10 @@ TEST_F(MainDlgRace, TheFirstStartOfANewRaceLeavesTheOldCheckpointsBehind)
     }
     std::vector<std::string> told;
     for (const structPromptCall& call : m_bed.m_prompt.Calls())
-        if (call.strText.rfind("Unable to save the checkpoint", 0) == 0) told.push_back(call.strText);
+        if (call.strText.rfind("The checkpoint could not be saved", 0) == 0) told.push_back(call.strText);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("until a checkpoint is saved there is none to recover from"), std::string::npos) << told[0];
-    EXPECT_EQ(told[0].find("goes back to the checkpoint before"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("there is no checkpoint of this race to go back to"), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("goes back to the checkpoint"), std::string::npos) << told[0];
 }
 
 }  // namespace MainDlgRaceTests

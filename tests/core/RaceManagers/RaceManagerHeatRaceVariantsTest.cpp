@@ -14,9 +14,12 @@
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceSetupValues.h"
 #include "RaceManagers/RaceTypeOptionDialogs.h"
+#include "ServiceWiring/PartsLapServices.h"
+#include "ThreadHold.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace RaceManagerHeatRaceVariantsTests {
@@ -52,6 +55,22 @@ protected:
             v.emplace_back(Entries().GetHeatNumber(e), Entries().GetLaneNumber(e));
         return v;
     }
+};
+
+// The lap services as the program has them, but the first wait for the
+// announcer (a release's beeps) holds until the test lets it go.
+class CBeepsHeldOnce : public CPartsLapServices
+{
+public:
+    void WaitAnnouncerIdle() override
+    {
+        if (!m_bHeldOnce.exchange(true)) hold.Wait();
+        CPartsLapServices::WaitAnnouncerIdle();
+    }
+    CThreadHold hold;
+
+private:
+    std::atomic<bool> m_bHeldOnce{false};
 };
 
 // The track call the engine installed, with every start and end recorded
@@ -430,6 +449,46 @@ TEST_F(HeatRaceVariants, CrashAndBurnCallEndedByHandCancelsThePauseAlarm)
     EXPECT_TRUE(pWatch->IsPaused()) << "no alarm is left to end the call";
     TrackCallControl().TrackCallEnd(eTrackCallKeyboard);
     EXPECT_EQ(race.GetNextDue(), 150);
+    m_pEngine->PauseLanes();
+}
+
+// A jump-start release still waiting for its beeps when the stint ends is
+// refused, and the first automatic track call it would have armed is not
+// armed either: no call comes in the intermission.
+TEST_F(HeatRaceVariants, CrashAndBurnArmsNoCallAfterAReleaseRefusedAtTheStintsEnd)
+{
+    AddHeat(1, 4);
+    g_pSettings->StintTime.Set(10);
+    g_pSettings->Intermission.Set(20);
+    g_pSettings->CrashAndBurnNumbersPerStint.Set(1);  // one call, 5 s into the stint
+    g_pSettings->CrashAndBurnDuration.Set(30);
+    g_pSettings->StartSound.Set(5);
+    g_pSettings->JumpStartPenalty.Set(3);  // the release 2 s after the start
+    m_pEngine->SetRaceType(eRaceTypeCrashAndBurn);
+    ShowRace();
+    CRecordingTrackCall recorder;
+    CBeepsHeldOnce beeps;
+    CScopedService<CLapServicesSeam> beepsInstalled(&beeps);
+    m_pTick->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    CEngine::structLane& r = m_pEngine->m_lanes[2];
+    r.bHitSeen = 1;  // lane 3 jumped the start
+    r.bCounting = 0;
+    auto stepUnhandled = [this](uint32_t n) { m_bed.m_pClock->Step(n); };
+    stepUnhandled(2010);
+    ASSERT_TRUE(WaitUntil([&] { return beeps.hold.Entered(); }));
+    // The worker waits for the beeps; the window's tick ends the stint.
+    RunOutTheStint(*m_pEngine, stepUnhandled, [this] { Tick(); });
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+    beeps.hold.Release();
+    ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+    EXPECT_EQ(r.bCounting, 0) << "the release was refused";
+
+    StepPumped(19000);
+    EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+    EXPECT_FALSE(CWatch::GetInstance()->IsPaused());
+    EXPECT_FALSE(TrackCallControl().IsActive());
+    EXPECT_EQ(recorder.Calls(), std::vector<std::string>{});
     m_pEngine->PauseLanes();
 }
 

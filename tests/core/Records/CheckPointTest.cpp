@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -371,19 +372,19 @@ TEST_F(CheckPoint, FailedSaveKeepsTheLatestAndOffersNoHalfSlot)
     EXPECT_FALSE(Exists(Slot("CheckPointHeader", 3)));
     EXPECT_EQ(m_pCheckPoint->GetDescription(3), "");
     // The writer told the user, and that the checkpoint before is there.
-    ASSERT_GE(m_bed.m_prompt.Count(), 1u);
-    EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("CheckPointStats_03.txt"), std::string::npos);
-    EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("a recovery goes back to the checkpoint before this one"),
-              std::string::npos);
+    ASSERT_EQ(m_bed.m_prompt.MessageWindows().size(), 1u);
+    const std::shared_ptr<CMessageWindow> pWindow = m_bed.m_prompt.MessageWindows()[0];
+    EXPECT_NE(pWindow->Text().find("CheckPointStats_03.txt"), std::string::npos);
+    EXPECT_NE(pWindow->Text().find("a crash or a close goes back to the checkpoint of"), std::string::npos)
+        << pWindow->Text();
     // A new race has set the checkpoints of the race before aside: its first
-    // save that fails promises none.
+    // save that fails promises none, in the same window.
     m_pCheckPoint->SetAsidePreviousRace();
     m_bed.m_prompt.Clear();
     EXPECT_FALSE(m_pCheckPoint->Save());
-    ASSERT_EQ(m_bed.m_prompt.Count(), 1u);
-    EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find("until a checkpoint is saved there is none to recover from"),
-              std::string::npos)
-        << m_bed.m_prompt.Calls()[0].strText;
+    EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
+    EXPECT_NE(pWindow->Text().find("there is no checkpoint of this race to go back to"), std::string::npos)
+        << pWindow->Text();
 }
 
 // A header without its whole position is named with the lines it lacks.

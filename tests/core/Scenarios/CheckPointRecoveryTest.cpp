@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -359,7 +361,7 @@ TEST_F(CheckPointRecovery, EveryDamageThroughTheChooserIsNamedKeptAndClearsNothi
 }
 
 // The disk is full as a stint ends: the checkpoint that cannot be saved is
-// one box in its own words (not the settings files' "Changes are kept ..."),
+// one window in its own words (not the settings files' "Changes are kept ..."),
 // the latest stays the one before; when space is back, the history says in
 // one line how many of its lines were lost, and the next stint's checkpoint
 // is saved.
@@ -385,7 +387,7 @@ TEST_F(CheckPointRecovery, AFullDiskAtAStintEndIsOneBoxThenTheHistoryCountsWhatW
         DriveRace([] { return g_pSettings->Stint.Get() >= 4; }, 1);
         DrainFileWrites();
         Tick();
-        EXPECT_EQ(Told("Unable to save the checkpoint of this lane change"), 1);
+        EXPECT_EQ(Told("The checkpoint could not be saved"), 1);
         EXPECT_EQ(Told("CheckPoint"), 1);
         EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), m_nLatest);
         disk.SetRoom(-1);
@@ -394,7 +396,7 @@ TEST_F(CheckPointRecovery, AFullDiskAtAStintEndIsOneBoxThenTheHistoryCountsWhatW
         DrainFileWrites();
         Tick();
     }
-    EXPECT_EQ(Told("Unable to save the checkpoint"), 1);
+    EXPECT_EQ(Told("The checkpoint could not be saved"), 1);
     EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), m_nLatest + 1);
     std::vector<structPromptCall> resumed;
     for (const structPromptCall& call : m_bed.m_prompt.Calls())
@@ -405,6 +407,111 @@ TEST_F(CheckPointRecovery, AFullDiskAtAStintEndIsOneBoxThenTheHistoryCountsWhatW
     EXPECT_GT(nLost, 4);  // a stint's laps and results at least
     const std::string strLine = resumed[0].strText.substr(0, resumed[0].strText.find('.'));
     EXPECT_NE(ReadBytes(history.GetPath()).find("\t1\t" + strLine + "\t"), std::string::npos);
+}
+
+namespace {
+// Boxes as the recording prompt has them, but a box that waits for its
+// answer stands while nobody is at the keyboard: fnAway lets the race clock
+// run on before it is answered.
+class CBoxAnsweredLate : public CRecordingPrompt
+{
+public:
+    explicit CBoxAnsweredLate(std::function<void()> fnAway) : m_fnAway(std::move(fnAway)) {}
+    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nFlags) override
+    {
+        m_fnAway();
+        return CRecordingPrompt::MessageBox(strText, strCaption, nFlags);
+    }
+
+private:
+    std::function<void()> m_fnAway;
+};
+
+// A heat of four drivers: stints of 10 s, 2 s between them.
+class CheckPointOnAFullDisk : public CMainDlgRaceHarness
+{
+protected:
+    void SetUp() override
+    {
+        CMainDlgRaceHarness::SetUp();
+        SetUpFourLaneHeatRace(*m_pEngine);
+        g_pSettings->StintTime.Set(10);
+        g_pSettings->Intermission.Set(2);
+        AddHeatEntries(1, 4);
+        OpenMainWindow();
+    }
+    // The stint racing ends; the milliseconds of the race clock until the
+    // next one started by itself, the tick running every 50 ms meanwhile.
+    uint32_t EndStintAndWaitForTheNext()
+    {
+        EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        DriveStint(1);
+        DrainFileWrites();
+        const uint32_t nEnded = CWatch::GetInstance()->GetTime();
+        for (int n = 0; n < 200 && m_pEngine->GetRaceState() != eRaceStateRacing; ++n) {
+            Step(50);
+            Tick();
+        }
+        return CWatch::GetInstance()->GetTime() - nEnded;
+    }
+    std::vector<std::string> WindowTexts()
+    {
+        std::vector<std::string> texts;
+        for (const auto& pWindow : m_prompt.MessageWindows()) texts.push_back(pWindow->Text());
+        return texts;
+    }
+    std::string HeaderTime(int nSlot)
+    {
+        const std::string strPath =
+            m_bed.m_data.File("CheckPoint/") + CUtil::FormatC("CheckPointHeader_%02d.txt", nSlot);
+        return CCheckPoint::HeaderValue(ReadBytes(strPath), "Time=");
+    }
+
+    // Nobody answers a box for two minutes.
+    CBoxAnsweredLate m_prompt{[this] {
+        m_bed.m_pClock->Step(120000);
+        EXPECT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+    }};
+    CScopedService<CUserPromptSeam> m_promptInstalled{&m_prompt};
+};
+}  // namespace
+
+// A full disk at stint ends with nobody at the keyboard: each checkpoint that
+// cannot be saved is told in one window, updated in place, that never holds
+// the race (the next stint starts when the intermission is over), and says
+// what a crash or a close would go back to; when space is back, the same
+// window says the checkpoint is saved again.
+TEST_F(CheckPointOnAFullDisk, AStintEndWithoutItsCheckpointDoesNotHoldTheNextStart)
+{
+    CScopedFileWriteWorker worker;  // as the program runs
+    m_pCommands->OnButtonStart();
+    EXPECT_LT(EndStintAndWaitForTheNext(), 2500u);
+    ASSERT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+    const std::string strSaved = HeaderTime(1);
+    ASSERT_FALSE(strSaved.empty());
+    std::vector<std::string> told;
+    {
+        CFullDisk disk("", 0);
+        // The first file of the slot that could not be written.
+        const std::string strSetup = CCheckPoint::GetInstance()->SlotPath(CCheckPoint::kSetup, 2);
+        for (int nUnsaved = 1; nUnsaved <= 2; ++nUnsaved) {
+            SCOPED_TRACE(nUnsaved);
+            EXPECT_LT(EndStintAndWaitForTheNext(), 2500u) << "the next stint waited for a box";
+            EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+            told.push_back(CCheckPoint::SlotFaultText(strSetup, ENOSPC, true, strSaved, nUnsaved));
+            EXPECT_EQ(WindowTexts(), std::vector<std::string>{told.back()});
+        }
+        EXPECT_NE(told[0].find("The race goes on"), std::string::npos);
+        EXPECT_NE(told[1].find("goes back to the checkpoint of " + strSaved + " (2 lane changes ago)"),
+                  std::string::npos)
+            << told[1];
+    }
+    EndStintAndWaitForTheNext();
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
+    EXPECT_EQ(WindowTexts(), std::vector<std::string>{CCheckPoint::SavedAgainText(HeaderTime(2), 2)});
+    // No box that waits for an answer (the settings files' own do not).
+    for (const structPromptCall& call : m_prompt.Calls())
+        EXPECT_TRUE(call.eKind != EPromptKind::Box || call.bNonModal) << call.strText;
 }
 
 }  // namespace CheckPointRecoveryTests
