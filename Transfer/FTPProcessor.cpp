@@ -474,7 +474,7 @@ std::string CFTPProcessor::RefusedText(const std::string& strPage, const std::st
 void CFTPProcessor::Hold(_ftpWorkUnit unit, bool bRefused)
 {
     if (bRefused && ++unit.nRefusals >= kMaxRefusals) {
-        TraceLine("upload queue: the server refused " + PageName(unit) + "; given up");
+        TraceLine("Upload queue: the server refused " + PageName(unit) + "; given up");
         // A page sent as text (the live page) is sent anew by its next update.
         if (unit.strLocalName.empty()) return;
         // Told once until a page goes out again: a server that refuses
@@ -498,7 +498,7 @@ void CFTPProcessor::Hold(_ftpWorkUnit unit, bool bRefused)
         }
     }
     if (dropped) {
-        TraceLine("upload queue: more than " + std::to_string(kMaxHeld) + " pages kept; the oldest, " +
+        TraceLine("Upload queue: more than " + std::to_string(kMaxHeld) + " pages kept; the oldest, " +
                   PageName(*dropped) + ", is left to PC-Web Sync");
         if (dropped->bFreeText && !dropped->strLocalName.empty())
             ::unlink((dropped->strLocalDir + dropped->strLocalName).c_str());
@@ -609,7 +609,7 @@ void CFTPProcessor::ProbeIfDue()
     m_nProbeWaitMs = m_nProbeFirstMs.load();
     const bool bWasSuspended = bSuspended.exchange(false);
     const size_t nKept = ReleaseHeld();
-    TraceLine("upload queue: the server answers again; " + std::to_string(nKept) + " kept pages go out");
+    TraceLine("Upload queue: the server answers again; " + std::to_string(nKept) + " kept pages go out");
     if (bWasSuspended && m_bToldSuspended && !m_bToldResumed) {
         m_bToldResumed = true;
         BxNonModalMessage(ResumedText(nKept));
@@ -634,7 +634,7 @@ void CFTPProcessor::ApplySettingsChange()
         }
         delete pOld;
         m_bTransportSFTP = settings.bSFTP;
-        TraceLine(std::string("upload queue: uploads now go by ") + (settings.bSFTP ? "SFTP" : "FTP"));
+        TraceLine(std::string("Upload queue: uploads now go by ") + (settings.bSFTP ? "SFTP" : "FTP"));
     }
     // Kept units are tried with the new settings at once.
     ScheduleProbe(true);

@@ -216,6 +216,7 @@ TEST_F(FTPProcessorTest, KeptPagesGoOutInOrderOnRestartOrWhenTheServerAnswersAga
         SCOPED_TRACE(bRestart ? "restart" : "server answers again");
         CFTPProcessor::DestroyInstance();
         m_foundation.m_prompt.Clear();
+        testing::internal::CaptureStderr();
         CFTPProcessor* pQueue = Queue();
         pQueue->SetProbeIntervals(bRestart ? 600000 : 100, bRestart ? 600000 : 200);
         // Down for the first unit's four logons; without a restart the
@@ -243,6 +244,13 @@ TEST_F(FTPProcessorTest, KeptPagesGoOutInOrderOnRestartOrWhenTheServerAnswersAga
         EXPECT_FALSE(Exists("Result.htm"));
         EXPECT_FALSE(pQueue->bSuspended.load());
         EXPECT_EQ(pQueue->HeldCount(), 0u);
+        // The server's return is written to standard error as well.
+        const std::string strTold = testing::internal::GetCapturedStderr();
+        if (!bRestart) {
+            EXPECT_NE(strTold.find("Brexovant: Upload queue: the server answers again; 3 kept pages go out\n"),
+                      std::string::npos)
+                << strTold;
+        }
         std::vector<std::string> texts;
         for (const auto& call : m_foundation.m_prompt.Calls()) texts.push_back(call.strText);
         std::vector<std::string> expected = {CFTPProcessor::SuspendedText(1)};
