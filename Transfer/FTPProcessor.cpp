@@ -8,6 +8,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/PathUtil.h"
+#include "Platform/Processes/PublishingLibraries.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/KeptPages.h"
@@ -438,7 +439,7 @@ void CFTPProcessor::TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace)
             if (bSuspending && !m_bToldSuspended) {
                 m_bToldSuspended = true;
                 m_bToldResumed = false;
-                BxNonModalMessage(SuspendedText(HeldCount()));
+                BxNonModalMessage(SuspendedText(HeldCount(), PublishingModuleError()));
             }
             if (!bLocalMissing) return;
         }
@@ -448,12 +449,16 @@ void CFTPProcessor::TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace)
     if (bDeleteAfter) ::unlink(strLocal.c_str());
 }
 
-std::string CFTPProcessor::SuspendedText(size_t nKept)
+std::string CFTPProcessor::SuspendedText(size_t nKept, const std::string& strModuleFault)
 {
-    return AppContext().GetText(686) + "\n\nNo page is lost: the " + std::to_string(nKept) +
-           (nKept == 1 ? " page" : " pages") +
-           " waiting (and every page published meanwhile) are kept and go out by themselves as soon as the "
-           "server answers again, or when you press '" +
+    const std::string strKept = "No page is lost: the " + std::to_string(nKept) + (nKept == 1 ? " page" : " pages") +
+                                " waiting (and every page published meanwhile) are kept";
+    // Without its module the program reaches no server: the install is mended, not the logon.
+    if (!strModuleFault.empty())
+        return "Uploading has been suspended: no web server was contacted.\n" + strModuleFault + "\n\n" + strKept +
+               " on this PC and go out once the program has been installed again and started anew.";
+    return AppContext().GetText(686) + "\n\n" + strKept +
+           " and go out by themselves as soon as the server answers again, or when you press '" +
            AppContext().GetText(687) + "'.";
 }
 
