@@ -1,6 +1,7 @@
 // The program: builds the application, runs the main race-control window
 // until it closes and returns the exit code.
 #include "BuildConfig.h"
+#include "CoreCode/Foundation/Program/DevelopmentLayout.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/ProgramWiring.h"
 #include "Dialogs/MainWindow/QuitSignals.h"
@@ -74,6 +75,10 @@ int main(int argc, char* argv[])
     QFont::insertSubstitution("Arial", "Liberation Sans");
     QFont::insertSubstitution("Microsoft Sans Serif", "Liberation Sans");
     QApplication::setWindowIcon(QIcon(QString::fromStdString(ProgramResourcePath() + "Icons/128.png")));
+    // A debug build started from the build folder that made it runs as on a
+    // developer's desk (the service test is offered); any other never does.
+    CScopedHook<CDevelopmentLayoutHook> developmentLayout(
+        [] { return IsDevelopmentLayout(OwnProgramFile(), BREXOVANT_DEBUG_BUILD != 0); });
     int nExitCode = 0;
     {
         // Settings, records and checkpoints are written behind the window's

@@ -8,6 +8,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/PathUtil.h"
+#include "Platform/Processes/PublishingLibraries.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/KeptPages.h"
@@ -438,7 +439,7 @@ void CFTPProcessor::TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace)
             if (bSuspending && !m_bToldSuspended) {
                 m_bToldSuspended = true;
                 m_bToldResumed = false;
-                BxNonModalMessage(SuspendedText(HeldCount()));
+                BxNonModalMessage(SuspendedText(HeldCount(), PublishingModuleError()));
             }
             if (!bLocalMissing) return;
         }
@@ -448,12 +449,16 @@ void CFTPProcessor::TransferWorkUnit(const _ftpWorkUnit& unit, bool bReplace)
     if (bDeleteAfter) ::unlink(strLocal.c_str());
 }
 
-std::string CFTPProcessor::SuspendedText(size_t nKept)
+std::string CFTPProcessor::SuspendedText(size_t nKept, const std::string& strModuleFault)
 {
-    return AppContext().GetText(686) + "\n\nNo page is lost: the " + std::to_string(nKept) +
-           (nKept == 1 ? " page" : " pages") +
-           " waiting (and every page published meanwhile) are kept and go out by themselves as soon as the "
-           "server answers again, or when you press '" +
+    const std::string strKept = "No page is lost: the " + std::to_string(nKept) + (nKept == 1 ? " page" : " pages") +
+                                " waiting (and every page published meanwhile) are kept";
+    // Without its module the program reaches no server: the install is mended, not the logon.
+    if (!strModuleFault.empty())
+        return "Uploading has been suspended: no web server was contacted.\n" + strModuleFault + "\n\n" + strKept +
+               " on this PC and go out once the program has been installed again and started anew.";
+    return AppContext().GetText(686) + "\n\n" + strKept +
+           " and go out by themselves as soon as the server answers again, or when you press '" +
            AppContext().GetText(687) + "'.";
 }
 
@@ -474,7 +479,7 @@ std::string CFTPProcessor::RefusedText(const std::string& strPage, const std::st
 void CFTPProcessor::Hold(_ftpWorkUnit unit, bool bRefused)
 {
     if (bRefused && ++unit.nRefusals >= kMaxRefusals) {
-        TraceLine("upload queue: the server refused " + PageName(unit) + "; given up");
+        TraceLine("Upload queue: the server refused " + PageName(unit) + "; given up");
         // A page sent as text (the live page) is sent anew by its next update.
         if (unit.strLocalName.empty()) return;
         // Told once until a page goes out again: a server that refuses
@@ -498,7 +503,7 @@ void CFTPProcessor::Hold(_ftpWorkUnit unit, bool bRefused)
         }
     }
     if (dropped) {
-        TraceLine("upload queue: more than " + std::to_string(kMaxHeld) + " pages kept; the oldest, " +
+        TraceLine("Upload queue: more than " + std::to_string(kMaxHeld) + " pages kept; the oldest, " +
                   PageName(*dropped) + ", is left to PC-Web Sync");
         if (dropped->bFreeText && !dropped->strLocalName.empty())
             ::unlink((dropped->strLocalDir + dropped->strLocalName).c_str());
@@ -609,7 +614,7 @@ void CFTPProcessor::ProbeIfDue()
     m_nProbeWaitMs = m_nProbeFirstMs.load();
     const bool bWasSuspended = bSuspended.exchange(false);
     const size_t nKept = ReleaseHeld();
-    TraceLine("upload queue: the server answers again; " + std::to_string(nKept) + " kept pages go out");
+    TraceLine("Upload queue: the server answers again; " + std::to_string(nKept) + " kept pages go out");
     if (bWasSuspended && m_bToldSuspended && !m_bToldResumed) {
         m_bToldResumed = true;
         BxNonModalMessage(ResumedText(nKept));
@@ -634,7 +639,7 @@ void CFTPProcessor::ApplySettingsChange()
         }
         delete pOld;
         m_bTransportSFTP = settings.bSFTP;
-        TraceLine(std::string("upload queue: uploads now go by ") + (settings.bSFTP ? "SFTP" : "FTP"));
+        TraceLine(std::string("Upload queue: uploads now go by ") + (settings.bSFTP ? "SFTP" : "FTP"));
     }
     // Kept units are tried with the new settings at once.
     ScheduleProbe(true);

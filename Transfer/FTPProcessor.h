@@ -95,9 +95,11 @@ public:
 
     // The scratch file every text unit is written to before its upload.
     static std::string ScratchPath();
-    // What the director is told: uploading suspended (with the kept pages),
-    // resumed by itself, and a page the server would not take.
-    static std::string SuspendedText(size_t nKept);
+    // What the director is told: uploading suspended (with the kept pages;
+    // when the publishing module could not be loaded, with its line instead
+    // of the logon's advice, as no server was contacted), resumed by itself,
+    // and a page the server would not take.
+    static std::string SuspendedText(size_t nKept, const std::string& strModuleFault = std::string());
     static std::string ResumedText(size_t nKept);
     static std::string RefusedText(const std::string& strPage, const std::string& strLocal);
 

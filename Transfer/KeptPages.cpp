@@ -95,7 +95,7 @@ std::string CKeptPages::Format(const std::deque<_ftpWorkUnit>& units, const std:
         // in the mirror; anything else (the camera's picture) is sent anew
         // by the next update of its page.
         if (!IsListed(unit, strMirrorPath, strHomePath)) {
-            TraceLine("kept pages: " + unit.strRemoteHome + unit.strRemoteName +
+            TraceLine("Kept pages: " + unit.strRemoteHome + unit.strRemoteName +
                       " is no page of the site's mirror; not listed");
             continue;
         }
@@ -192,7 +192,7 @@ std::vector<_ftpWorkUnit> CKeptPages::Load(const std::string& strHomePath)
     int nBadLine = 0;
     std::vector<_ftpWorkUnit> units = Parse(strText, CPublish::GetLocalWebMirrorPath(), strHomePath, nBadLine);
     if (nBadLine != 0) {
-        TraceLine("kept pages: " + strPath + " line " + std::to_string(nBadLine) + " is no kept page");
+        TraceLine("Kept pages: " + strPath + " line " + std::to_string(nBadLine) + " is no kept page");
         // A list with a good line is written anew once its pages went out; one
         // without is moved aside, so that it is not told again at every start.
         const std::string strBad = BadCopyPath(strPath);
@@ -202,7 +202,7 @@ std::vector<_ftpWorkUnit> CKeptPages::Load(const std::string& strHomePath)
         if (!bKept) ReportUnwritableFile(strBad, errno);
         BxNonModalMessage(DamagedText(strPath, nBadLine, units.size()));
     }
-    TraceLine("kept pages: " + std::to_string(units.size()) + " from " + strPath);
+    TraceLine("Kept pages: " + std::to_string(units.size()) + " from " + strPath);
     return units;
 }
 

@@ -34,7 +34,7 @@ void CopyFileOver(const std::string& strSource, const std::string& strTarget)
     if (!in) return;
     std::ostringstream content;
     content << in.rdbuf();
-    if (!ReplaceFileWhole(strTarget, content.str())) TraceLine("could not copy " + strSource + " to " + strTarget);
+    if (!ReplaceFileWhole(strTarget, content.str())) TraceLine("Could not copy " + strSource + " to " + strTarget);
 }
 
 const char* const kTemplateFiles[] = {
@@ -506,7 +506,7 @@ void CPublish::WebPublishWizard(WebPublishParams& params)
     CExternalProgram* pPrograms = CExternalProgram::GetInstance();
     const std::vector<std::string> vecPaint = pPrograms->DefaultProgramForType("image/png", strBanner);
     if (vecPaint.empty()) {
-        TraceLine("no picture program is associated with PNG images");
+        TraceLine("No picture program is associated with PNG images");
         BxMessageBox(NoPictureProgramText(strBanner), MB_OK);
     } else {
         BxMessageBox("Please paint your Raceway banner with your raceway name and address\nor any other decoration "

@@ -57,7 +57,10 @@ CSpeech::CSpeech(ISoundOutput& sound) : m_sound(sound)
         std::lock_guard<std::mutex> lock(SpeechLock());
         m_bVoice = SetUpEngineLocked();
     }
-    BX_ASSERT(m_bVoice, "CSpeech::CSpeech - Speech runtime missing");
+    // A module that could not be loaded (a broken install) is named with its
+    // mend, in the box and in the report.
+    const std::string strModule = m_bVoice ? std::string() : SpeechModuleError();
+    BX_ASSERT(m_bVoice, "CSpeech::CSpeech - Speech runtime missing" + (strModule.empty() ? "" : "\n" + strModule));
 }
 
 CSpeech::~CSpeech() = default;

@@ -19,7 +19,8 @@ class CSpeech : public ISpeaker
 {
 public:
     // Without voice data (or the speech module) the program ends with the fatal check
-    // "CSpeech::CSpeech - Speech runtime missing".
+    // "CSpeech::CSpeech - Speech runtime missing"; a module that could not be
+    // loaded is named on the next line, with its mend.
     explicit CSpeech(ISoundOutput& sound);
     ~CSpeech() override;
     CSpeech(const CSpeech&) = delete;

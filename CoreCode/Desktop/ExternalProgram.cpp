@@ -188,7 +188,7 @@ void CExternalProgram::OpenFacebookPage()
     TRACE_ENTER();
     const std::string strAddress = BREXOVANT_SOCIAL_PAGE;
     if (strAddress.empty()) {
-        TraceLine("no social page was set when the program was built");
+        TraceLine("No social page was set when the program was built");
         return;
     }
     OpenInBrowser(strAddress);
@@ -210,7 +210,7 @@ bool CExternalProgram::StartQrHelper()
     }
     const std::string strHelper = QrHelperPath();
     if (!IsExecutableFile(strHelper)) {
-        TraceLine("the QR scanner " + strHelper + " is not installed");
+        TraceLine("The QR scanner " + strHelper + " is not installed");
         return false;
     }
     OpenWith(strHelper, std::string(), true);

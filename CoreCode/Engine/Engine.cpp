@@ -4,6 +4,7 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Foundation/HandOver/GuiThreadCall.h"
 #include "CoreCode/Foundation/HandOver/GuiThreadCallQueue.h"
+#include "CoreCode/Foundation/Program/DevelopmentLayout.h"
 #include "CoreCode/Foundation/Program/StaleFiles.h"
 #include "CoreCode/Foundation/Reports/ErrorReport.h"
 #include "CoreCode/Foundation/Reports/TraceLog.h"
@@ -125,6 +126,8 @@ CEngine::CEngine(const std::vector<std::string>& vecArgs)
     CRaceStateSeam::Install(this);
     m_pContext = std::make_unique<CContext>(*this);
     m_strProgramPath = ProgramResourcePath();
+    if (const CDevelopmentLayoutHook::Function& fnLayout = CDevelopmentLayoutHook::Get())
+        bDebugLayout = fnLayout() ? 1 : 0;
     m_strDataPath = DataPathFromArgs(vecArgs, CDefaultAppContext::DefaultDataPath());
     CreateFolders(m_strDataPath);
     CAppContextSeam::Install(m_pContext.get());

@@ -202,9 +202,11 @@ public:
     // The track test's flags: lanes 1-8 and all lanes switched on by it. They
     // outlive the track-test window and last as long as the program.
     unsigned char bTrackTestOn[9] = {};
-    // Set only by tests: the program runs as on a developer's desk (the
-    // race setup then spares its warning of a short intermission and
-    // offers the factory mode).
+    // The program runs as on a developer's desk (DevelopmentLayout.h), set
+    // when the engine is built (tests set it too): the race setup then
+    // spares its warning of a short intermission and offers the factory
+    // mode, the connection window the coordination mode of one large track,
+    // and the plain function keys are left to the debugger.
     unsigned char bDebugLayout = 0;
     // True while the engine takes back the race type stored in the settings
     // (the format of the last session), not one the director chooses now.

@@ -48,7 +48,7 @@ bool CChronzet::AwaitReturn(CHardwareAccess& transport)
     // it back rather than another one.
     transport.Close();
     const std::string strGone =
-        "the lap timer on " + strPath + " is gone" + (strReason.empty() ? "" : ": " + strReason);
+        "The lap timer on " + strPath + " is gone" + (strReason.empty() ? "" : ": " + strReason);
     TraceLine("Lap timer: " + strGone);
     HistoryLog().WriteEvent(strGone, 0.0);
     ShowOneBox(m_pGoneBoxOpen,
@@ -67,7 +67,7 @@ bool CChronzet::AwaitReturn(CHardwareAccess& transport)
             m_bResendOnBoot = true;
             m_readerRunning.Set();
             const std::string strBack =
-                "the lap timer on " + strPath + " is back" + (strReturn == strPath ? "" : " as " + strReturn);
+                "The lap timer on " + strPath + " is back" + (strReturn == strPath ? "" : " as " + strReturn);
             TraceLine("Lap timer: " + strBack);
             HistoryLog().WriteEvent(strBack, 0.0);
             ShowOneBox(m_pBackBoxOpen, strBack + "\nLaps are counted again.");

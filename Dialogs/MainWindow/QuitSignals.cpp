@@ -107,14 +107,14 @@ void CQuitSignalWatcher::OnSignal()
     while (::read(g_fdRead, buf, sizeof buf) > 0) {
     }
     if (m_bQuitting) return;
-    TraceLine("quit signal: the program closes");
+    TraceLine("Quit signal: the program closes");
     BeginClosing();
 }
 
 void CQuitSignalWatcher::CloseProgram(int nExitCode)
 {
     if (m_bQuitting) return;
-    TraceLine("the program closes itself, exit code " + std::to_string(nExitCode));
+    TraceLine("The program closes itself, exit code " + std::to_string(nExitCode));
     m_nExitCode = nExitCode;
     BeginClosing();
 }
@@ -135,7 +135,7 @@ void CQuitSignalWatcher::CloseStep()
     if (++m_nSteps > kMaxSteps || Contains(m_forced, pModal)) {
         // A window that does not close: every event loop ends, and the
         // program's shut-down runs as the main window's run returns.
-        TraceLine("quit signal: a window did not close, the event loops end");
+        TraceLine("Quit signal: a window did not close, the event loops end");
         QCoreApplication::exit(m_nExitCode);
         return;
     }

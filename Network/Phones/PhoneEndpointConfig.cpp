@@ -21,14 +21,14 @@ void CPhoneLibraryLog::write(level nChannel, const char* pszMessage)
         return;
     }
     WriteSum(sum);
-    TraceLine("phone server: " + PhoneLibraryLine(pszMessage));
+    TraceLine("Phone server: " + PhoneLibraryLine(pszMessage));
     sum = structSum{true, now, 0};
 }
 
 void CPhoneLibraryLog::WriteSum(const structSum& sum)
 {
     if (sum.nCount > 0)
-        TraceLine("phone server: " + std::to_string(sum.nCount) + " more lines like the last within 1 s");
+        TraceLine("Phone server: " + std::to_string(sum.nCount) + " more lines like the last within 1 s");
 }
 
 size_t CPhoneHandshakeRequest::consume(const char* pBuffer, size_t nLength)

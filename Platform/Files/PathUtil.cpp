@@ -52,30 +52,54 @@ std::string ToNativePath(const std::string& strPath)
     return s;
 }
 
+namespace {
+// The note beside the program when it names the program's own folder: its
+// second line (the source tree's Resources/, may be empty) and true.
+bool ReadOwnSourceTreeNote(const std::filesystem::path& program, std::string& strSource)
+{
+    std::ifstream note(program.parent_path() / kSourceTreeNote);
+    std::string strBuiltIn;
+    std::error_code ec;
+    if (!std::getline(note, strBuiltIn) || !std::filesystem::equivalent(strBuiltIn, program.parent_path(), ec))
+        return false;
+    if (!std::getline(note, strSource)) strSource.clear();
+    return true;
+}
+}  // namespace
+
 std::vector<std::string> ResourceFoldersOf(const std::string& strProgramFile)
 {
     const std::filesystem::path program(strProgramFile);
     // Installed: <prefix>/bin/brexovant -> <prefix>/share/brexovant/
     std::vector<std::string> folders = {
         WithTrailingSlash((program.parent_path().parent_path() / "share" / "brexovant").string())};
-    std::ifstream note(program.parent_path() / kSourceTreeNote);
-    std::string strBuiltIn, strSource;
-    std::error_code ec;
-    if (std::getline(note, strBuiltIn) && std::getline(note, strSource) && !strSource.empty() &&
-        std::filesystem::equivalent(strBuiltIn, program.parent_path(), ec))
+    std::string strSource;
+    if (ReadOwnSourceTreeNote(program, strSource) && !strSource.empty())
         folders.push_back(WithTrailingSlash(strSource));
     if (std::find(folders.begin(), folders.end(), BREXOVANT_INSTALL_RESOURCES) == folders.end())
         folders.push_back(BREXOVANT_INSTALL_RESOURCES);
     return folders;
 }
 
+bool RunsWhereItWasBuilt(const std::string& strProgramFile)
+{
+    std::string strSource;
+    return !strProgramFile.empty() && ReadOwnSourceTreeNote(std::filesystem::path(strProgramFile), strSource);
+}
+
+std::string OwnProgramFile()
+{
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
 std::vector<std::string> ProgramResourceFolders()
 {
     if (const CResourceFoldersHook::Function& fn = CResourceFoldersHook::Get()) return fn();
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {BREXOVANT_INSTALL_RESOURCES};
-    return ResourceFoldersOf(exe.string());
+    const std::string strExe = OwnProgramFile();
+    if (strExe.empty()) return {BREXOVANT_INSTALL_RESOURCES};
+    return ResourceFoldersOf(strExe);
 }
 
 std::string ProgramResourcePath()

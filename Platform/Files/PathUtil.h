@@ -40,6 +40,12 @@ std::vector<std::string> ProgramResourceFolders();
 // installed or packaged one) never looks in that machine's source tree.
 std::vector<std::string> ResourceFoldersOf(const std::string& strProgramFile);
 inline constexpr const char* kSourceTreeNote = "BrexovantSourceTree.txt";
+// True when the program file stands in the build folder that made it: the
+// note beside it names the folder it is in. Never for an installed or
+// packaged copy, nor for one copied out with its note.
+bool RunsWhereItWasBuilt(const std::string& strProgramFile);
+// The running program's own file (/proc/self/exe); empty when it cannot be read.
+std::string OwnProgramFile();
 // The folders to look in instead of those, for tests (the program installs
 // none).
 class CResourceFoldersHook : public CProcessHook<CResourceFoldersHook, std::vector<std::string>()>

@@ -46,7 +46,10 @@ void CServiceModule::Open()
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::string strWhy = "the program's own file could not be read";
     std::string strLooked;
-    for (const std::string& strFolder : ServiceModuleFolders(ec ? std::string() : self.string())) {
+    const CServiceModuleFoldersHook::Function& fnFolders = CServiceModuleFoldersHook::Get();
+    const std::vector<std::string> folders =
+        fnFolders ? fnFolders() : ServiceModuleFolders(ec ? std::string() : self.string());
+    for (const std::string& strFolder : folders) {
         const std::string strPath = strFolder + m_pszFile;
         strLooked += (strLooked.empty() ? "" : ", ") + strFolder;
         if (!std::filesystem::exists(strPath, ec)) {

@@ -13,6 +13,8 @@
 // in (BREXOVANT_SERVICE_MODULES off: the fuzz build) links the tables instead.
 #pragma once
 
+#include "Platform/Processes/ProcessService.h"
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,3 +49,10 @@ private:
 // The folders a module is looked for in, in that order, for a program whose
 // own file is strProgramFile (an absolute path); each ends with '/'.
 std::vector<std::string> ServiceModuleFolders(const std::string& strProgramFile);
+// The folders to look in instead of those, for tests that meet a module
+// missing (the program installs none).
+class CServiceModuleFoldersHook : public CProcessHook<CServiceModuleFoldersHook, std::vector<std::string>()>
+{
+public:
+    static constexpr const char* kName = "ServiceModuleFolders";
+};

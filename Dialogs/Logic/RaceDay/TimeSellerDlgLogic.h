@@ -58,7 +58,7 @@ public:
     static std::string LaneCaption(int nLane);
     // The time buttons (5, 10, 15, 30 and 60 minutes): "5:00" to "60:00".
     void OnTimeButton(int nMinutes);
-    void OnReset() { m_strTime = "0"; }
+    void OnReset() { m_strTime.assign(1, '0'); }  // not = "0": GCC 12 -O2 warns falsely (-Wrestrict)
     // The all-lanes box ticks every lane shown and clears itself.
     void OnSellAll();
 

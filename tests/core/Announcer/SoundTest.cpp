@@ -3,12 +3,14 @@
 #include "CoreCode/Announcer/Announcer.h"
 #include "CoreCode/Announcer/Speech.h"
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Reports/ErrorReport.h"
 #include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "EngineTestBed.h"
 #include "Platform/Devices/AlsaSoundOutput.h"
 #include "Platform/Devices/SoundOutput.h"
 #include "Platform/Files/PathUtil.h"
+#include "Platform/Processes/ServiceModule.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +18,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -199,6 +203,52 @@ TEST(Sound, MissingVoiceDataEndsTheProgram)
             CSpeech speech(sound);
         },
         testing::ExitedWithCode(8), "CSpeech::CSpeech - Speech runtime missing");
+}
+
+// A broken install, the speech module missing: the fatal box and the error
+// report name the module, where it was looked for and the mend.
+TEST(Sound, AMissingSpeechModuleIsNamedInTheFatalBoxAndTheReport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CRecordingSound sound;
+    // The copy of this test that meets the missing module (a fresh process,
+    // which runs the test again from its start) writes its report into this
+    // test's data folder: it finds the folder's name in its environment.
+    constexpr const char* kDataVariable = "BREXOVANT_TEST_MODULE_DATA";
+    std::optional<CTempDir> data;
+    std::optional<CScopedEnv> dataNamed;
+    if (!std::getenv(kDataVariable)) {
+        data.emplace();
+        dataNamed.emplace(kDataVariable, data->Path());
+    }
+    const std::string strData = std::getenv(kDataVariable);
+    CTestAppContext context(strData);
+    // No module is in this folder (there is no folder).
+    const std::string strModules = strData + "modules/";
+    const std::string strModuleLine = "The program's module libbrexovant_speech.so could not be loaded (looked in " +
+                                      strModules + "): it is in none of them. Install the program again.";
+    // The box goes to standard error.
+    EXPECT_EXIT(
+        {
+            CScopedService<CAppContextSeam> appContextInstalled(&context);
+            CUserPromptSeam::RemoveInstalled();
+            CScopedHook<CFatalReportHook> reportInstalled(CErrorReport::FatalReportWriter());
+            CScopedHook<CServiceModuleFoldersHook> foldersInstalled(
+                [&] { return std::vector<std::string>{strModules}; });
+            CSpeech speech(sound);
+        },
+        testing::ExitedWithCode(8),
+        "A critical programming error has been detected!.*\nError: CSpeech::CSpeech - Speech runtime missing\n"
+        "The program's module libbrexovant_speech\\.so could not be loaded \\(looked in [^)]*\\): it is in none "
+        "of them\\. Install the program again\\.\n.*An error report has been created:");
+    std::vector<std::string> reports;
+    for (const auto& entry : std::filesystem::directory_iterator(strData))
+        if (entry.path().filename().string().rfind("ErrorReport_", 0) == 0) reports.push_back(entry.path().string());
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string strReport = ReadBytes(reports[0]);
+    EXPECT_NE(strReport.find("\nError: CSpeech::CSpeech - Speech runtime missing\n" + strModuleLine + "\n"),
+              std::string::npos)
+        << strReport;
 }
 
 TEST(Sound, EveryNamedSoundFileIsMade)

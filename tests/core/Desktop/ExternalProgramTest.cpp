@@ -188,7 +188,10 @@ TEST_F(ExternalProgramTest, QrHelperStartsOnlyWhenNotRunningAndAMissingOneIsTold
 {
     // Not installed: nothing starts. A queued practice's start says nothing;
     // the race setup's button tells the director what is missing and where.
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(CExternalProgram::GetInstance()->StartQrHelper());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Brexovant: The QR scanner " + m_program.Path() + "BrexovaQR is not installed\n");
     EXPECT_EQ(m_prompt.Count(), 0u);
     CDefaultRaceSetupOpeners().StartQrHelper();
     EXPECT_EQ(Count(), 0u);

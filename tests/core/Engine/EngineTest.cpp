@@ -1,4 +1,5 @@
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Program/DevelopmentLayout.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/Records/HistoryLog.h"
@@ -133,6 +134,27 @@ TEST_F(EngineFixture, StartUpLeavesUnreadableSettingsAndEntryFilesAndTellsOnceEa
     const std::string strTail = ".\n\nPermission denied\n\nBrexovant keeps running with what it could read and leaves "
                                 "this file unchanged.\n--\n";
     EXPECT_EQ(*result, "Unable to read the file " + strIni + strTail + "Unable to read the file " + strEntry + strTail);
+}
+
+// The engine runs as on a developer's desk when the program says so: main()
+// answers for a debug build started from the build folder that made it. A
+// program of another build type, or a copy elsewhere (installed, packaged),
+// never does, nor does a program that gives no answer (the tests).
+TEST_F(EngineFixture, TheDevelopmentLayoutFollowsWhereTheProgramWasBuiltAndStarted)
+{
+    CTempDir build;
+    const std::string strProgram = build.File("brexovant");
+    for (const bool bBuiltHere : {false, true}) {
+        if (bBuiltHere) WriteBytes(build.File(kSourceTreeNote), build.Path() + "\n" + SourceDir() + "/Resources/\n");
+        for (const bool bDebugBuild : {false, true}) {
+            SCOPED_TRACE(std::string(bDebugBuild ? "debug build" : "other build") +
+                         (bBuiltHere ? " where it was built" : " elsewhere"));
+            CScopedHook<CDevelopmentLayoutHook> layout([&] { return IsDevelopmentLayout(strProgram, bDebugBuild); });
+            EXPECT_EQ(Make().bDebugLayout, bDebugBuild && bBuiltHere ? 1 : 0);
+            m_bed.DestroyEngine();
+        }
+    }
+    EXPECT_EQ(Make().bDebugLayout, 0);
 }
 
 TEST_F(EngineFixture, RaceTypeAndDurationTexts)

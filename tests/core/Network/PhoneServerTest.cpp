@@ -784,14 +784,14 @@ TEST_F(PhoneServerTest, PhonesThatDropWhileLapsAreSentAreToldInTheProgramsWords)
     std::istringstream err(strText);
     int nLines = 0;
     for (std::string strLine; std::getline(err, strLine);) {
-        if (strLine.find("phone server") == std::string::npos) continue;
+        if (strLine.find("Phone server: ") == std::string::npos) continue;
         ++nLines;
         EXPECT_EQ(strLine.find("handle_write_frame"), std::string::npos) << strLine;
         EXPECT_EQ(strLine.find("asio"), std::string::npos) << strLine;
         EXPECT_EQ(strLine.find("websocketpp"), std::string::npos) << strLine;
         EXPECT_EQ(strLine.find("(fatal)"), std::string::npos) << strLine;
     }
-    EXPECT_NE(strText.find("phone server: a phone went away while it was being sent to ("), std::string::npos)
+    EXPECT_NE(strText.find("Phone server: a phone went away while it was being sent to ("), std::string::npos)
         << strText;
     EXPECT_LE(nLines, 12) << strText;
 }

@@ -1,3 +1,4 @@
+#include "CoreCode/Foundation/Program/DevelopmentLayout.h"
 #include "Platform/Files/PathUtil.h"
 #include "TestSupport.h"
 
@@ -69,29 +70,38 @@ TEST(PathUtil, TheSourceTreeOnlyForAProgramWhereItsBuildMadeIt)
     const std::string strShare = tree.File("share/brexovant/");
     const std::vector<std::string> installed = {strShare, BREXOVANT_INSTALL_RESOURCES};
     const std::vector<std::string> built = {strShare, strSource, BREXOVANT_INSTALL_RESOURCES};
+    // Where the program was built and started: a debug build runs as on a
+    // developer's desk only in the build folder that made it.
     const struct
     {
         const char* what;
         std::string note;  // empty: none
         std::vector<std::string> folders;
+        bool bBuiltHere;
     } cases[] = {
-        {"no note", "", installed},
-        {"a note naming the program's folder", strBin + "\n" + strSource + "\n", built},
-        {"the same folder named another way", tree.File("bin/../bin") + "\n" + strSource, built},
-        {"a note copied with the program", tree.File("elsewhere/") + "\n" + strSource + "\n", installed},
-        {"a note naming a missing folder", tree.File("gone/") + "\n" + strSource + "\n", installed},
-        {"a note without the source line", strBin + "\n", installed},
+        {"no note", "", installed, false},
+        {"a note naming the program's folder", strBin + "\n" + strSource + "\n", built, true},
+        {"the same folder named another way", tree.File("bin/../bin") + "\n" + strSource, built, true},
+        {"a note copied with the program", tree.File("elsewhere/") + "\n" + strSource + "\n", installed, false},
+        {"a note naming a missing folder", tree.File("gone/") + "\n" + strSource + "\n", installed, false},
+        {"a note without the source line", strBin + "\n", installed, true},
+        {"an empty note", "\n", installed, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(strBin + kSourceTreeNote);
         if (!c.note.empty()) WriteBytes(strBin + kSourceTreeNote, c.note);
         EXPECT_EQ(ResourceFoldersOf(strBin + "brexovant"), c.folders);
+        EXPECT_EQ(RunsWhereItWasBuilt(strBin + "brexovant"), c.bBuiltHere);
+        EXPECT_EQ(IsDevelopmentLayout(strBin + "brexovant", true), c.bBuiltHere);
+        EXPECT_FALSE(IsDevelopmentLayout(strBin + "brexovant", false));
     }
+    EXPECT_FALSE(RunsWhereItWasBuilt(""));
 
     // The test program itself runs where the build made it.
     const std::vector<std::string> own = ProgramResourceFolders();
     EXPECT_NE(std::find(own.begin(), own.end(), SourceDir() + "/Resources/"), own.end());
+    EXPECT_TRUE(RunsWhereItWasBuilt(OwnProgramFile()));
 }
 
 }  // namespace PathUtilTests

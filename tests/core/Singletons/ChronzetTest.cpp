@@ -585,7 +585,7 @@ TEST_F(ChronzetLink, ALostPortIsToldOnceAndOpenedAgainWhenItComesBack)
     WrittenAfterMarker(*m_pDevice);
     m_pDevice->bFailOpen = true;
     m_pDevice->Lose();
-    const std::string strGone = "the lap timer on /dev/ttyUSB0 is gone";
+    const std::string strGone = "The lap timer on /dev/ttyUSB0 is gone";
     ASSERT_TRUE(WaitUntil([&] { return m_host.Events().size() == 1; }, 2000));
     EXPECT_EQ(m_host.Events(), std::vector<std::string>{strGone});
     ASSERT_TRUE(WaitUntil([&] { return Link().IsLost(); }, 2000));
@@ -612,7 +612,7 @@ TEST_F(ChronzetLink, ALostPortIsToldOnceAndOpenedAgainWhenItComesBack)
     EXPECT_FALSE(Link().IsLost());
     ASSERT_TRUE(m_pDevice->WaitWritten(nWritten + 2 + 3 + 2 + 4, 3000));
     EXPECT_EQ(m_pDevice->Written().substr(nWritten), std::string(">R>M\xA5>Z>B\x01\xF4", 11));
-    EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "the lap timer on /dev/ttyUSB0 is back"}));
+    EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "The lap timer on /dev/ttyUSB0 is back"}));
     m_pDevice->FeedReport('2', 12345);
     ASSERT_TRUE(WaitPop(1));
     EXPECT_EQ(m_lanes[1].dDetectionTime, 1.2345);
@@ -620,7 +620,7 @@ TEST_F(ChronzetLink, ALostPortIsToldOnceAndOpenedAgainWhenItComesBack)
     // the back box with it.
     calls = m_f.m_prompt.Calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].strText.rfind("the lap timer on /dev/ttyUSB0 is back\n", 0), 0u) << calls[1].strText;
+    EXPECT_EQ(calls[1].strText.rfind("The lap timer on /dev/ttyUSB0 is back\n", 0), 0u) << calls[1].strText;
     EXPECT_EQ(m_f.m_prompt.OpenBoxes(), 2u);
 
     // Gone again while its box stands: the history says so, no second box.
@@ -684,8 +684,8 @@ TEST_F(ChronzetLink, APseudoTerminalWhoseOtherSideClosesIsToldAndOpenedAgainByIt
     ASSERT_TRUE(WaitUntil([&] { return !m_host.Events().empty(); }, 3000));
     // (The system tells the reader the end of the file, or EIO.)
     const std::string strGone = m_host.Events().at(0);
-    EXPECT_TRUE(strGone == "the lap timer on " + strLink + " is gone: end of file" ||
-                strGone == "the lap timer on " + strLink + " is gone: " + std::strerror(EIO))
+    EXPECT_TRUE(strGone == "The lap timer on " + strLink + " is gone: end of file" ||
+                strGone == "The lap timer on " + strLink + " is gone: " + std::strerror(EIO))
         << strGone;
     EXPECT_EQ(m_host.Events().size(), 1u);
     auto calls = m_f.m_prompt.Calls();
@@ -703,7 +703,7 @@ TEST_F(ChronzetLink, APseudoTerminalWhoseOtherSideClosesIsToldAndOpenedAgainByIt
     ASSERT_TRUE(WaitUntil([&] { return again.Received().find(">B\x01\x2C") != std::string::npos; }, 3000))
         << again.Received();
     EXPECT_EQ(again.Received().rfind(">R", 0), 0u);
-    EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "the lap timer on " + strLink + " is back"}));
+    EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "The lap timer on " + strLink + " is back"}));
     ASSERT_TRUE(again.Send(CPtyDevice::Report('3', 2500)));
     ASSERT_TRUE(WaitPop(2));
     EXPECT_EQ(m_lanes[2].dDetectionTime, 2.5);

@@ -6,6 +6,8 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Dialogs/Logic/MainWindow/BrexovantDlgLogic.h"
 #include "FakeTransfer.h"
+#include "Platform/Processes/PublishingLibraries.h"
+#include "Platform/Processes/ServiceModule.h"
 #include "ServiceWiring/CoreWiring.h"
 #include "TestSupport.h"
 #include "Transfer/FTPProcessor.h"
@@ -17,6 +19,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -216,6 +220,7 @@ TEST_F(FTPProcessorTest, KeptPagesGoOutInOrderOnRestartOrWhenTheServerAnswersAga
         SCOPED_TRACE(bRestart ? "restart" : "server answers again");
         CFTPProcessor::DestroyInstance();
         m_foundation.m_prompt.Clear();
+        testing::internal::CaptureStderr();
         CFTPProcessor* pQueue = Queue();
         pQueue->SetProbeIntervals(bRestart ? 600000 : 100, bRestart ? 600000 : 200);
         // Down for the first unit's four logons; without a restart the
@@ -243,12 +248,80 @@ TEST_F(FTPProcessorTest, KeptPagesGoOutInOrderOnRestartOrWhenTheServerAnswersAga
         EXPECT_FALSE(Exists("Result.htm"));
         EXPECT_FALSE(pQueue->bSuspended.load());
         EXPECT_EQ(pQueue->HeldCount(), 0u);
+        // The server's return is written to standard error as well.
+        const std::string strTold = testing::internal::GetCapturedStderr();
+        if (!bRestart) {
+            EXPECT_NE(strTold.find("Brexovant: Upload queue: the server answers again; 3 kept pages go out\n"),
+                      std::string::npos)
+                << strTold;
+        }
         std::vector<std::string> texts;
         for (const auto& call : m_foundation.m_prompt.Calls()) texts.push_back(call.strText);
         std::vector<std::string> expected = {CFTPProcessor::SuspendedText(1)};
         if (!bRestart) expected.push_back(CFTPProcessor::ResumedText(3));
         EXPECT_EQ(texts, expected);
     }
+}
+
+// Publishing without its module (a broken install), by FTP and by SFTP: no
+// web server is contacted, and the box that says uploading is suspended
+// names the module and the mend instead of sending the director to the
+// logon data.
+TEST(FTPProcessorModule, WithoutThePublishingModuleTheSuspensionNamesTheModule)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The copy of this test that meets the missing module (a fresh process,
+    // which runs the test again from its start) works in this test's data
+    // folder: it finds the folder's name in its environment.
+    constexpr const char* kDataVariable = "BREXOVANT_TEST_MODULE_DATA";
+    std::optional<CTempDir> data;
+    std::optional<CScopedEnv> dataNamed;
+    if (!std::getenv(kDataVariable)) {
+        data.emplace();
+        dataNamed.emplace(kDataVariable, data->Path());
+    }
+    const std::string strData = std::getenv(kDataVariable);
+    // No module is in this folder (there is no folder).
+    const std::string strModules = strData + "modules/";
+    // The boxes go to standard error; the copy ends with 0 when each names the
+    // module and none speaks of the logon.
+    EXPECT_EXIT(
+        {
+            CTestAppContext context(strData);
+            CScopedService<CAppContextSeam> appContextInstalled(&context);
+            CRecordingPrompt prompt;
+            CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
+            CScopedHook<CServiceModuleFoldersHook> foldersInstalled(
+                [&] { return std::vector<std::string>{strModules}; });
+            CProgramSettings settings(context.GetIniFileName());
+            g_pSettings = &settings;
+            settings.FTPServer.Set(std::string("127.0.0.1"));
+            settings.FTPUserid.Set(std::string("user"));
+            settings.FTPPassword.Set(std::string("secret"));
+            settings.FTPAutoDisable.Set(true);
+            bool bNamed = true;
+            for (const bool bSFTP : {false, true}) {
+                CFTPProcessor::DestroyInstance();
+                prompt.Clear();
+                settings.SFTP.Set(bSFTP);
+                _ftpWorkUnit unit;
+                unit.pText = std::make_shared<const std::string>("page");
+                unit.strRemoteName = "A.htm";
+                CFTPProcessor::GetInstance()->AddWorkUnit(unit);
+                WaitUntil([&] { return prompt.Count() > 0; }, 20000);
+                const std::string strText = prompt.Count() == 1 ? prompt.Calls()[0].strText : "no box, or more";
+                std::fprintf(stderr, "%s\n", strText.c_str());
+                const std::string strOpening =
+                    "Uploading has been suspended: no web server was contacted.\n" + PublishingModuleError() + "\n\n";
+                bNamed = bNamed && strText.rfind(strOpening, 0) == 0 && strText.find("logon") == std::string::npos;
+            }
+            std::fflush(stderr);
+            std::_Exit(bNamed ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "Uploading has been suspended: no web server was contacted\\.\n"
+        "The program's module libbrexovant_publishing\\.so could not be loaded \\(looked in [^)]*modules/\\): it is "
+        "in none of them\\. Install the program again\\.\n\nNo page is lost: the 1 page waiting");
 }
 
 // The transport (FTP or SFTP) and the server follow the settings between two

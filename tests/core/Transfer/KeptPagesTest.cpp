@@ -78,10 +78,17 @@ TEST_F(KeptPagesListTest, ListWrittenWholeReadsBackItsUnitsAndTextUnitsByTheirMi
     _ftpWorkUnit picture = FileUnit(Data() + "MultiMedia/", "WebCam.jpg", "club/");
     picture.nKind = 1;
     units.push_back(picture);
+    testing::internal::CaptureStderr();
     CKeptPages::Save(units, "club/");
     EXPECT_EQ(ReadBytes(Mirror() + "ZeruRudado.htm"), "<p>live</p>");
 
     const std::vector<_ftpWorkUnit> loaded = CKeptPages::Load("club/");
+    // What was left out and what was read back, each told in one line.
+    const std::string strTold = testing::internal::GetCapturedStderr();
+    EXPECT_NE(strTold.find("Brexovant: Kept pages: club/WebCam.jpg is no page of the site's mirror; not listed\n"),
+              std::string::npos)
+        << strTold;
+    EXPECT_NE(strTold.find("Brexovant: Kept pages: 2 from " + CKeptPages::Path() + "\n"), std::string::npos) << strTold;
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[0].strLocalDir + loaded[0].strLocalName, Mirror() + "a.htm");
     EXPECT_EQ(loaded[0].strRemoteHome, "club/Statistics/2026/");

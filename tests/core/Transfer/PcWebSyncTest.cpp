@@ -747,7 +747,11 @@ TEST_F(WebSetupWizardTest, HomePathQuestionBannerAndLoaderPageOfEachMode)
     fs::remove(m_tools.File("runs.txt"));
     WebPublishParams params = Record("ZeruRudado/", 2);
     params.liveStreamEmbedCode = "<iframe src=\"live\" width=\"1\" height=\"2\"></iframe>";
+    testing::internal::CaptureStderr();
     CPublish::WebPublishWizard(params);
+    const std::string strTold = testing::internal::GetCapturedStderr();
+    EXPECT_NE(strTold.find("Brexovant: No picture program is associated with PNG images\n"), std::string::npos)
+        << strTold;
     EXPECT_EQ(Texts(), (std::vector<std::string>{CPublish::NoPictureProgramText(Banner()), kCompletion}));
     EXPECT_FALSE(fs::exists(m_tools.File("runs.txt")));
     // The live-stream mode fits the codes into its loader page and sends it as the start page.

@@ -1,5 +1,6 @@
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 
+#include "ClubEveningFixture.h"
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Util.h"
@@ -299,11 +300,7 @@ TEST_F(BrexovantDlgTest, TextFitsItsFieldAtEverySizeAndLaneCount)
                     EXPECT_FALSE(dlg.GetDlgItem(nField)->geometry().intersects(dlg.GetDlgItem(nButton)->geometry()))
                         << nField << " under " << nButton;
             }
-            const QPixmap picture = dlg.grab();  // paints every field
-            if (const char* pszDir = std::getenv("BREXOVANT_ARTIFACTS"); pszDir && nLanes == 4 && size.width() == 1280) {
-                QDir().mkpath(pszDir);
-                EXPECT_TRUE(picture.save(QString(pszDir) + "/MainWindow4Lanes1280x800.png"));
-            }
+            dlg.grab();  // paints every field
             int nChecked = 0;
             for (const CLargeField* pField : dlg.findChildren<CLargeField*>()) {
                 if (!pField->isVisibleTo(&dlg) || pField->GetText().isEmpty()) continue;
@@ -315,6 +312,56 @@ TEST_F(BrexovantDlgTest, TextFitsItsFieldAtEverySizeAndLaneCount)
             // per lane, the headers and the title area.
             EXPECT_GE(nChecked, 8 * nLanes + 7);
         }
+}
+
+namespace {
+class BrexovantDlgClubEvening : public CClubEveningFixture
+{
+};
+}  // namespace
+
+// The main window of a club evening as the race director sees it, the
+// picture a software centre shows first (MainWindow4Lanes1280x800.png): the
+// first heat on four lanes a minute and a quarter in, each driver on a lane
+// with laps, lap time, best lap and place, the class's track records beside
+// them; every text whole in its field.
+TEST_F(BrexovantDlgClubEvening, TheFirstHeatOfAClubEveningAt1280x800)
+{
+    CBrexovantDlg& dlg = OpenClubEvening(4);
+    dlg.resize(1280, 800);
+    QApplication::processEvents();
+    PressStart();
+    DriveFor(75);
+    SettleDisplay();
+    const QPixmap picture = dlg.grab();  // paints every field
+    std::vector<std::string> places;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const structMainLaneIds& ids = MainLaneIds(i);
+        // A long name is shown on two lines.
+        auto letters = [](std::string s) {
+            s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n'; }), s.end());
+            return s;
+        };
+        EXPECT_EQ(letters(dlg.GetText(ids.nName)), letters(DriverName(i))) << dlg.GetText(ids.nName);
+        EXPECT_GE(std::atof(dlg.GetText(ids.nLaps).c_str()), 15.0) << dlg.GetText(ids.nLaps);
+        const double dBest = CUtil::ConvertCsTimeToNumber(dlg.GetText(ids.nBest));
+        EXPECT_GT(dBest, 4.0);
+        EXPECT_LE(dBest, CUtil::ConvertCsTimeToNumber(dlg.GetText(ids.nLapTime)));
+        EXPECT_FALSE(dlg.GetText(ids.nRecord).empty());
+        places.push_back(CUtil::Trim(dlg.GetText(ids.nPosition)));
+    }
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<std::string>{"1'", "2'", "3'", "4'"}));
+    for (const CLargeField* pField : dlg.findChildren<CLargeField*>()) {
+        if (!pField->isVisibleTo(&dlg) || pField->GetText().isEmpty()) continue;
+        const structTextFit fit = CheckTextInside(*pField);
+        EXPECT_TRUE(fit.bInside) << ControlId(pField) << ": " << fit.strWhy;
+    }
+    if (const char* pszDir = std::getenv("BREXOVANT_ARTIFACTS")) {
+        QDir().mkpath(pszDir);
+        EXPECT_TRUE(picture.save(QString(pszDir) + "/MainWindow4Lanes1280x800.png"));
+    }
 }
 
 // A track-record field fitted to 17 characters holds a time and a date of 17

@@ -275,6 +275,9 @@ TEST(QuitSignals, TheProgramClosesAsAConfirmedExitOnTermHangUpAndInterrupt)
         })) << ReadBytes(data.File("output.txt"));
         ASSERT_TRUE(WIFEXITED(nStatus)) << nStatus;
         EXPECT_EQ(WEXITSTATUS(nStatus), 0);
+        // Told once on standard error.
+        const std::string strOutput = ReadBytes(data.File("output.txt"));
+        EXPECT_EQ(Count(strOutput, "Brexovant: Quit signal: the program closes\n"), 1u) << strOutput;
 
         // The history's end line once, last.
         const std::string strHistory = HistoryText(data.Path());

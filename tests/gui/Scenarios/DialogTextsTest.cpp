@@ -1,10 +1,11 @@
 // Texts of the windows that can be read whole: every caption of every
 // dialog's control table fits its control in the dialog font, the windows
 // that open carry a title of their own and no button without caption or
-// tooltip, and pictures of the main window with the race setup, result and
-// WEB publish dialogs at the screen sizes of a club evening.
+// tooltip, and pictures of the main window of a club evening with the race
+// setup, result and WEB publish dialogs at the screen sizes of a club evening.
 #include "TextFitCheck.h"
 
+#include "ClubEveningFixture.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
@@ -157,14 +158,16 @@ void ExpectReadable(const QWidget& window, const char* pszName)
     EXPECT_TRUE(strTitle.empty()) << strTitle;
 }
 
-// The main window of the program (over the plain format defaults) with the
-// dialogs opened from it, at the screen sizes of a club evening.
-class DialogTextsWindows : public CMainWindowFixture
+// The main window of the program with the dialogs opened from it, at the
+// screen sizes of a club evening: over the plain format defaults, or after
+// the first heat of a club evening's heat race.
+class DialogTextsWindows : public CClubEveningFixture
 {
 protected:
     CBrexovantDlg& Open(int nLanes)
     {
         m_pDlg.reset();
+        m_formats.emplace([](int) { return new CRaceManagerBase(); });
         return CMainWindowFixture::Open("[PgmSetup]\r\nCOM_A=(None)\r\n[TrkSetup]\r\nNumberOfLanes=" +
                                         std::to_string(nLanes) + "\r\n");
     }
@@ -192,40 +195,30 @@ int TextRight(const CLargeField& field)
 }
 }  // namespace
 
-// At 1280x800 and 1920x1080 with 4 and 8 lanes: every caption of the main
-// window, the race setup, the result and track-record pages and the WEB
-// publish dialog fits its control, every button has a caption or a tooltip,
-// every window a title of its own; the lane and name headings keep a gap and
-// the restart banner shows both its lines. Pictures of each go to the
-// artifacts (Screen<size>_<lanes>Lanes_<window>.png).
+// At 1280x800 and 1920x1080 with 4 and 8 lanes, after the first heat of a
+// club evening's heat race: every caption of the main window, the race setup,
+// the result and track-record pages and the WEB publish dialog fits its
+// control, every button has a caption or a tooltip, every window a title of
+// its own. Pictures of each go to the artifacts
+// (Screen<size>_<lanes>Lanes_<window>.png); the result page holds the heat's
+// results. Then, with long names on every lane, the lane and name headings
+// keep a gap and the restart banner shows both its lines.
 TEST_F(DialogTextsWindows, MainWindowAndItsDialogsAtTheScreenSizesOfAClubEvening)
 {
     for (int nLanes : {4, 8})
         for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
             const QString strShot = QStringLiteral("Screen%1x%2_%3Lanes_").arg(size.width()).arg(size.height()).arg(nLanes);
             SCOPED_TRACE(strShot.toStdString());
-            CBrexovantDlg& main = Open(nLanes);
+            m_pDlg.reset();
+            m_formats.reset();
+            CBrexovantDlg& main = OpenClubEvening(nLanes, 20);
             main.resize(size);
             QApplication::processEvents();
-            for (int i = 0; i < nLanes; ++i) {
-                main.Logic().DisplayName(i, i % 2 ? "Alexandra Winterbottom" : "Bob");
-                main.Logic().ShowLapTime(i, 4.278 + i / 100.0);
-            }
-            // The banner of a race taken up again after a restart.
-            auto* pTitle = main.Controls().ItemAs<CLargeField>(IDC_EVENT_TITLE);
-            pTitle->SetTextColor(CLR_MAIN_RESTART);
-            pTitle->SetSizing(2, -1);
-            pTitle->SetText(QString::fromStdString(Txt(542)));
+            DriveHeat();
+            ASSERT_FALSE(HasFailure());
+            SettleDisplay();
             SaveScreen(main, nullptr, strShot + "MainWindow.png");
             ExpectReadable(main, "main window");
-            // "Lane" ends well before "Name" begins.
-            const auto* pLane = main.Controls().ItemAs<CLargeField>(IDC_HEADER_LANE);
-            const auto* pName = main.Controls().ItemAs<CLargeField>(IDC_HEADER_NAME);
-            EXPECT_GE(TextLeft(*pName) - TextRight(*pLane), pLane->LastFontHeight() / 4)
-                << "\"Lane\" and \"Name\" run together";
-            // The banner's two lines lie inside the title field.
-            const int nBlock = 2 * pTitle->LastFontHeight();
-            EXPECT_LE(LargeFieldCentreOffset(pTitle->height(), pTitle->LastFontHeight(), 2) + nBlock, pTitle->height());
 
             {
                 CSetupDlg setup(*g_pSettings, nullptr, &main);
@@ -255,6 +248,26 @@ TEST_F(DialogTextsWindows, MainWindowAndItsDialogsAtTheScreenSizesOfAClubEvening
                 ExpectReadable(result, bRecords ? "track records" : "result");
                 SaveScreen(main, &result, strShot + (bRecords ? "TrackRecords.png" : "Result.png"));
             }
+
+            for (int i = 0; i < nLanes; ++i) {
+                main.Logic().DisplayName(i, i % 2 ? "Alexandra Winterbottom" : "Bob");
+                main.Logic().ShowLapTime(i, 4.278 + i / 100.0);
+            }
+            // The banner of a race taken up again after a restart.
+            auto* pTitle = main.Controls().ItemAs<CLargeField>(IDC_EVENT_TITLE);
+            pTitle->SetTextColor(CLR_MAIN_RESTART);
+            pTitle->SetSizing(2, -1);
+            pTitle->SetText(QString::fromStdString(Txt(542)));
+            main.grab();  // paints every field
+            ExpectReadable(main, "main window with long names and the restart banner");
+            // "Lane" ends well before "Name" begins.
+            const auto* pLane = main.Controls().ItemAs<CLargeField>(IDC_HEADER_LANE);
+            const auto* pName = main.Controls().ItemAs<CLargeField>(IDC_HEADER_NAME);
+            EXPECT_GE(TextLeft(*pName) - TextRight(*pLane), pLane->LastFontHeight() / 4)
+                << "\"Lane\" and \"Name\" run together";
+            // The banner's two lines lie inside the title field.
+            const int nBlock = 2 * pTitle->LastFontHeight();
+            EXPECT_LE(LargeFieldCentreOffset(pTitle->height(), pTitle->LastFontHeight(), 2) + nBlock, pTitle->height());
         }
 }
 
