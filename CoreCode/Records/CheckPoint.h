@@ -11,7 +11,8 @@
 //   CheckPointScoreBoard  the scoreboard rows as the board exports them
 //   CheckPointRecord      our own record of the five: "NAME=size checksum"
 //                         lines (CRC-32, eight hex digits)
-// PgmSetup/CheckPointLatest names the slot written last (0: none yet).
+// PgmSetup/CheckPointLatest names the slot written or restored last (0: none
+// yet): the race goes on from it.
 //
 // A slot saved with its record is offered and restored only when each file
 // is the one the save wrote (its size and checksum), so that a file cut at a
@@ -54,8 +55,9 @@ public:
     // written whole is told on the GUI thread and the latest goes back.
     bool Save();
     // Restores everything from a slot (1-10, 0: the latest) and starts the
-    // stint again; false when a file of the slot was missing, unreadable or
-    // damaged (what could be read was restored all the same). Each file is
+    // stint again; the slot whose position was read becomes the latest. False
+    // when a file of the slot was missing, unreadable or damaged (what could
+    // be read was restored all the same). Each file is
     // checked first (DamageOf): one that is not a whole file of its kind
     // replaces nothing, is kept as NAME.bad and named to the user in one
     // message box.
@@ -78,6 +80,11 @@ public:
     // why is for the user's box ("PATH (kept as PATH.bad):\nIt is empty.",
     // one line each); empty when nothing was refused.
     std::string SetAsideDamagedSlot(int nSlot);
+    // Why the slot (0: the latest) is not offered, for the user's box
+    // ("PATH:\nIt is missing."): no slot saved yet, its header not there or
+    // damaged, a file its record names missing or not the one saved, nothing
+    // left to resume from it; empty when it is offered. Nothing is set aside.
+    std::string WhyNotOffered(int nSlot);
     // One line describing the slot (0: the latest), or the empty text when it
     // holds nothing that can be resumed (also when, saved with its record, a
     // file is missing or not the one the save wrote).

@@ -458,3 +458,29 @@ unsigned CCheckPoint::SetAsideDamagedFiles(int nSlot)
                      MB_OK | MB_ICONWARNING);
     return nRefused;
 }
+
+std::string CCheckPoint::WhyNotOffered(int nSlot)
+{
+    TRACE_ENTER();
+    DrainFileWrites();
+    const int nResolved = ResolveSlot(nSlot);
+    if (nResolved < 1 || nResolved > eSlots) return "No checkpoint of it was saved: it stopped before its first one.";
+    const auto named = [](const std::string& strPath, const std::string& strWhy) {
+        return NameKept(strPath, false) + "\n" + strWhy + ".";
+    };
+    const std::string strHeader = SlotPath(kHeader, nResolved);
+    const std::string strDamage = DamageOf(eSlotHeader, strHeader);
+    if (!strDamage.empty()) return named(strHeader, strDamage);
+    if (!RegularFileExists(strHeader))
+        return named(strHeader, "It is not there: the race stopped before its first checkpoint, or the file was lost");
+    const structSlotRecord record = ReadRecord(SlotPath(kRecord, nResolved));
+    if (!record.strWhy.empty()) return named(SlotPath(kRecord, nResolved), record.strWhy);
+    for (int nKind = 0; nKind < eSlotFiles; ++nKind) {
+        const std::string strWhy = NotAsRecorded(record, nKind, SlotPath(nKind, nResolved));
+        if (!strWhy.empty()) return named(SlotPath(nKind, nResolved), strWhy);
+    }
+    std::string strText;
+    if (ReadFileBytes(strHeader, strText) && DescribeHeader(strText).empty())
+        return named(strHeader, "It holds nothing left to resume: the race goes on from the position it was saved at");
+    return std::string();
+}

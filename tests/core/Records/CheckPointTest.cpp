@@ -204,14 +204,22 @@ TEST_F(CheckPoint, RestoreOfSlotZeroUsesTheLatest)
     EXPECT_TRUE(m_pCheckPoint->Restore(0));
     EXPECT_EQ(g_pSettings->Round.Get(), 6);
     EXPECT_EQ(m_bed.m_pEngine->GetRound(), 6);
+    // The race goes on from an earlier slot: it is the latest now, the one
+    // a next start offers and a stint's reset goes back to, and the next
+    // save goes into the slot after it.
     EXPECT_TRUE(m_pCheckPoint->Restore(1));
     EXPECT_EQ(g_pSettings->Round.Get(), 5);
-    // A restore leaves the latest alone.
-    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
     // The main window's restore (start-up offer, checkpoint restart) is this one.
     CMainDlgServices services;
+    g_pSettings->Round.Set(9);
     services.RestoreCheckPoint(0);
-    EXPECT_EQ(g_pSettings->Round.Get(), 6);
+    EXPECT_EQ(g_pSettings->Round.Get(), 5);
+    g_pSettings->Round.Set(7);
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
+    services.RestoreCheckPoint(0);
+    EXPECT_EQ(g_pSettings->Round.Get(), 7);
     EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
 }
 

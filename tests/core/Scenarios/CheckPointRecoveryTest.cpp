@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,102 @@ TEST_F(CheckPointRecovery, EveryDamageAtTheStartUpOfferIsNamedKeptAndClearsNothi
         CloseMainWindow();
         m_bed.DestroyEngine();
     }
+}
+
+// The latest checkpoint cannot be offered at the start (a file refused, a
+// file the record names gone, the header gone): the box says why, the
+// director takes up the race from the checkpoint before, and that one is now
+// the latest, so the next start, before another stint has ended, offers it
+// again: the race is never reset without the director's word.
+TEST_F(CheckPointRecovery, ARaceTakenUpFromAnEarlierCheckpointIsOfferedAgainAtTheNextStart)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto SlotFile = [&](const char* pszName, int nSlot) {
+        return strFolder + pszName + CUtil::FormatC("_%02d.txt", nSlot);
+    };
+    const struct
+    {
+        const char* pszCase;
+        const char* pszFile;  // the file of the latest slot the box names
+        std::function<void()> fnDamage;
+    } cases[] = {
+        {"statistics cut at a line end", "CheckPointStats",
+         [&] {
+             Damage({CCheckPoint::eSlotStats, eCutAtLineEnd, true});
+         }},
+        {"a file the record names gone", "CheckPointStats",
+         [&] { fs::remove(SlotFile("CheckPointStats", m_nLatest)); }},
+        {"the latest header gone", "CheckPointHeader", [&] { fs::remove(SlotFile("CheckPointHeader", m_nLatest)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Fresh();
+        c.fnDamage();
+        Start();
+        m_bed.m_prompt.Clear();
+        int nChooserRuns = 0;
+        m_services.fnChooseCheckPoint = [&](int& nSlot) {
+            ++nChooserRuns;
+            nSlot = 1;
+            return true;
+        };
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), 1u);
+        std::string strText = boxes[0].strText;
+        for (size_t n; (n = strText.find("//")) != std::string::npos;) strText.erase(n, 1);
+        EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
+        EXPECT_NE(strText.find(SlotFile(c.pszFile, m_nLatest)), std::string::npos) << strText;
+        EXPECT_EQ(nChooserRuns, 1);
+        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+        EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+        const std::string strResumed = EntriesAndResults();
+        ASSERT_NE(strResumed.find("D1=") + 3, strResumed.find('|', strResumed.find("D1=")));  // stint 1's results
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+
+        // Closed before the next stint ended, and started again.
+        Start();
+        m_bed.m_prompt.Clear();
+        nChooserRuns = 0;
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].strText.rfind(Text(541), 0), 0u) << boxes[0].strText;
+        EXPECT_NE(boxes[0].strText.find(Text(191) + "=2"), std::string::npos) << boxes[0].strText;
+        EXPECT_EQ(nChooserRuns, 0);
+        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+        EXPECT_EQ(EntriesAndResults(), strResumed);
+        EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+        EXPECT_TRUE(fs::exists(SlotFile("CheckPointHeader", 1)));
+        EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, Text(542));
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+    }
+}
+
+// No checkpoint of the race in progress is left to offer: the box says so
+// before the race is reset.
+TEST_F(CheckPointRecovery, WithNoCheckpointLeftTheResetComesAfterABoxSayingSo)
+{
+    Fresh();
+    for (int nSlot : {1, 2})
+        fs::remove(m_bed.m_data.File("CheckPoint/") + CUtil::FormatC("CheckPointHeader_%02d.txt", nSlot));
+    Start();
+    m_bed.m_prompt.Clear();
+    int nChooserRuns = 0;
+    m_services.fnChooseCheckPoint = [&](int&) { return ++nChooserRuns, false; };
+    m_pLogic->InitDialog();
+    const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].strText.find("cannot be offered for recovery"), std::string::npos) << boxes[0].strText;
+    EXPECT_NE(boxes[0].strText.find("No earlier checkpoint of the race can be offered either"), std::string::npos)
+        << boxes[0].strText;
+    EXPECT_EQ(boxes[0].nFlags & MB_TYPEMASK, unsigned(MB_OK));
+    EXPECT_EQ(nChooserRuns, 0);
+    EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
 }
 
 // While the program runs: the chooser names a header it cannot read and
