@@ -126,9 +126,9 @@ public:
     // The start-up's recovery from a checkpoint slot, with the restart banner.
     void RecoverRace(int nSlot);
     // The boxes telling that the race in progress cannot be offered (strWhy:
-    // the paragraph saying why), with an earlier checkpoint to choose, or
-    // with none.
-    std::string NotOfferedText(const std::string& strWhy) const;
+    // the paragraph saying why), with an earlier checkpoint to choose (what
+    // the newest of them goes back to), or with none.
+    std::string NotOfferedText(const std::string& strWhy, const std::string& strEarlier) const;
     std::string NothingOfferedText(const std::string& strWhy) const;
     // Their opening: the race (number, type, position) and why.
     std::string RaceNotOffered(const std::string& strWhy) const;

@@ -98,8 +98,11 @@ void CBrexovantDlgLogic::OfferRecovery()
     } else {
         const std::string strWhy = !strSetAside.empty() ? strSetAside : m_services.WhyNotOffered(nLatest);
         int nChosen = 0;
-        if (m_services.NewestOfferedCheckPoint() > 0) {
-            if (BxMessageBox(NotOfferedText(strWhy), MB_OKCANCEL | MB_ICONWARNING) == IDOK &&
+        if (const int nEarlier = m_services.NewestOfferedCheckPoint(); nEarlier > 0) {
+            // The director knows what is lost before choosing: the position
+            // the newest checkpoint offered goes back to.
+            const std::string strText = NotOfferedText(strWhy, m_services.DescribeResume(nEarlier));
+            if (BxMessageBox(strText, MB_OKCANCEL | MB_ICONWARNING) == IDOK &&
                 m_services.RunCheckPointDialog(nChosen)) {
                 RecoverRace(nChosen);
                 return;
@@ -139,11 +142,11 @@ std::string CBrexovantDlgLogic::RaceNotOffered(const std::string& strWhy) const
            strRace + "\n\nIts latest checkpoint cannot be used:\n" + strWhy;
 }
 
-std::string CBrexovantDlgLogic::NotOfferedText(const std::string& strWhy) const
+std::string CBrexovantDlgLogic::NotOfferedText(const std::string& strWhy, const std::string& strEarlier) const
 {
-    return RaceNotOffered(strWhy) +
-           "\n\nNo result has been cleared.\nClick on OK to choose an earlier checkpoint of the race.\nClick on "
-           "CANCEL to reset Brexovant.";
+    return RaceNotOffered(strWhy) + "\n\nThe newest checkpoint that can be offered goes back to:\n" + strEarlier +
+           "\nWhat was raced after it is not in it.\n\nNo result has been cleared.\n"
+           "Click on OK to choose an earlier checkpoint of the race.\nClick on CANCEL to reset Brexovant.";
 }
 
 std::string CBrexovantDlgLogic::NothingOfferedText(const std::string& strWhy) const

@@ -358,6 +358,12 @@ TEST_F(CheckPointRecovery, ARaceTakenUpFromAnEarlierCheckpointIsOfferedAgainAtTh
         for (size_t n; (n = strText.find("//")) != std::string::npos;) strText.erase(n, 1);
         EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
         EXPECT_NE(strText.find(SlotFile(c.pszFile, m_nLatest)), std::string::npos) << strText;
+        // What the newest checkpoint offered goes back to: stint 2.
+        EXPECT_NE(strText.find("goes back to:\nHeat race\n" + Text(399) + "=" +
+                               std::to_string(g_pSettings->RaceNumber.Get()) + "   " + Text(197) + "=1   " + Text(190) +
+                               "=1   " + Text(191) + "=2   "),
+                  std::string::npos)
+            << strText;
         EXPECT_EQ(nChooserRuns, 1);
         EXPECT_EQ(g_pSettings->Stint.Get(), 2);
         EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
