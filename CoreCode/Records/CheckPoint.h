@@ -10,14 +10,16 @@
 //   CheckPointStats       the statistics text
 //   CheckPointScoreBoard  the scoreboard rows as the board exports them
 //   CheckPointRecord      our own record of the five: "NAME=size checksum"
-//                         lines (CRC-32, eight hex digits)
+//                         lines (CRC-32, eight hex digits), then its own
+//                         line of the lines before it
 // PgmSetup/CheckPointLatest names the slot written or restored last (0: none
 // yet): the race goes on from it.
 //
 // A slot saved with its record is offered and restored only when each file
 // is the one the save wrote (its size and checksum), so that a file cut at a
 // line end is not taken for whole; a slot saved without one (by an older
-// version) is judged by its files alone.
+// version) is judged by its files alone, and so is a slot whose record is
+// the damaged party (it is kept as NAME.bad and named).
 //
 // A save takes a copy of what it writes and puts each file in place whole
 // (AtomicFile.h), once, through the file-write worker (FileWriteQueue.h) when
@@ -75,10 +77,11 @@ public:
     static std::string DamageOf(int nKind, const std::string& strPath);
     // What keeps a slot (0: the latest) whose header is there from being
     // offered: a header that is no whole header; in a slot saved with its
-    // record, any file that is damaged or not the one the save wrote, and a
-    // damaged record. Each is kept as NAME.bad, and the text naming them and
-    // why is for the user's box ("PATH (kept as PATH.bad):\nIt is empty.",
-    // one line each); empty when nothing was refused.
+    // record, any file that is damaged or not the one the save wrote. Each is
+    // kept as NAME.bad, and so is a damaged record (alone: the slot is then
+    // judged as one without it and may still be offered); the text naming
+    // them and why is for the user's box ("PATH (kept as PATH.bad):\nIt is
+    // empty.", one line each); empty when nothing was refused.
     std::string SetAsideDamagedSlot(int nSlot);
     // Why the slot (0: the latest) is not offered, for the user's box
     // ("PATH:\nIt is missing."): no slot saved yet, its header not there or

@@ -5,10 +5,11 @@
 // NAME.bad and named in one box (and when the entry copy is refused the entry
 // list and BrexovantEntry.ini stay as they were); a file it takes reads as a
 // whole file of its kind: it is not empty, holds no NUL byte and ends with a
-// line end, and, with a record, the record was taken and gives the file's
-// size; a taken entry copy gave the list the count the entry list reads from
-// it, and none while the list had drivers. A restore that reports itself
-// complete refused nothing.
+// line end, and, with a record taken, the record gives the file's size
+// (one refused as damaged is kept as NAME.bad like a file); a taken entry
+// copy gave the list the count the entry list reads from it, and none while
+// the list had drivers. A restore that reports itself complete refused
+// nothing.
 #include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Records/CheckPoint.h"
@@ -116,16 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (bComplete && nRefused > 0) std::abort();
     // What was taken: not empty, no NUL byte, its last line whole, and what
-    // the restore itself judges whole; in a slot with a record, the record
-    // was taken and its line for the file gives the file's size.
+    // the restore itself judges whole; in a slot with a record that was
+    // taken, its line for the file gives the file's size (a record refused
+    // as damaged leaves the files judged by their kind).
     const bool bRecord = parts.size() > 5;
     const bool bRecordRefused = bRecord && ::access(BadCopyPath(paths[5]).c_str(), F_OK) == 0;
     for (size_t i = 0; i < parts.size() && i < 5; ++i) {
         if (::access(BadCopyPath(paths[i]).c_str(), F_OK) == 0) continue;
         if (parts[i].empty() || parts[i].find('\0') != std::string::npos || parts[i].back() != '\n') std::abort();
         if (!CCheckPoint::DamageOf(static_cast<int>(i), paths[i]).empty()) std::abort();
-        if (bRecord && (bRecordRefused || parts[5].find(std::string(names[i]) + "=" + std::to_string(parts[i].size()) +
-                                                        " ") == std::string::npos))
+        if (bRecord && !bRecordRefused &&
+            parts[5].find(std::string(names[i]) + "=" + std::to_string(parts[i].size()) + " ") == std::string::npos)
             std::abort();
     }
     // A taken entry copy: the list holds as many entries as the entry list

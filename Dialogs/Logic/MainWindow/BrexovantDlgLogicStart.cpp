@@ -89,9 +89,15 @@ void CBrexovantDlgLogic::OfferRecovery()
     // that says so.
     const int nLatest = static_cast<int>(g_pSettings->CheckPointLatest.Get());
     const std::string strSetAside = m_services.SetAsideDamagedSlot(nLatest);
-    const std::string strResume = strSetAside.empty() ? m_services.DescribeResume(nLatest) : std::string();
+    const std::string strResume = m_services.DescribeResume(nLatest);
     if (!strResume.empty()) {
-        if (BxMessageBox(DictionaryText(541) + "\n\n" + strResume, MB_OKCANCEL) == IDOK) {
+        // Still offered with something set aside: its damaged record, the
+        // files then judged by their kind as the race is recovered.
+        const std::string strAside = strSetAside.empty() ? std::string()
+                                                         : "\n\nThe checkpoint's record of its files is damaged and is "
+                                                           "set aside; the files are checked by their kind:\n" +
+                                                               strSetAside;
+        if (BxMessageBox(DictionaryText(541) + "\n\n" + strResume + strAside, MB_OKCANCEL) == IDOK) {
             RecoverRace(nLatest);
             return;
         }

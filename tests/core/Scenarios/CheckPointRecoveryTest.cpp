@@ -415,6 +415,130 @@ TEST_F(CheckPointRecovery, WithNoCheckpointLeftTheResetComesAfterABoxSayingSo)
     EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
 }
 
+// The latest slot's record damaged in each way: where the record is the
+// damaged party (it cannot be read as one, its own line does not match it,
+// it names a size no such file can have, a file holds the bytes whose
+// checksum it names but another size, or several whole files are not the
+// ones it names), it is kept as NAME.bad and named, and the slot's files,
+// whole of their kind, take the race up where it stopped, at this start and
+// the next. One changed checksum in a record without its own line (as an
+// older version wrote it) cannot be told from a changed file: the file is
+// refused, as before.
+TEST_F(CheckPointRecovery, ADamagedRecordBlamesItselfAndTheRaceGoesOnFromItsSlot)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const std::string strRecord = strFolder + CUtil::FormatC("CheckPointRecord_%02d.txt", m_nLatest);
+    // The record's lines: the one opening with the key changed by fn.
+    const auto Changed = [](std::string strText, const std::string& strKey,
+                            const std::function<void(std::string&)>& fn) {
+        const size_t nAt = strText.find(strKey + "=");
+        std::string strLine = strText.substr(nAt, strText.find('\n', nAt) + 1 - nAt);
+        const std::string strOld = strLine;
+        fn(strLine);
+        return strText.replace(nAt, strOld.size(), strLine);
+    };
+    const auto WithoutOwnLine = [](const std::string& strText) {
+        return strText.substr(0, strText.find("CheckPointRecord="));
+    };
+    // One digit of the number after '=' (bCrc: after the blank) changed.
+    const auto Digit = [](bool bCrc) {
+        return [bCrc](std::string& strLine) {
+            char& c = strLine[bCrc ? strLine.find(' ') + 1 : strLine.find('=') + 1];
+            c = c == '1' ? '2' : '1';
+        };
+    };
+    const struct
+    {
+        const char* pszCase;
+        std::function<std::string(const std::string&)> fnDamage;
+        const char* pszWhy;  // how the box names the record; null: a file is refused
+    } cases[] = {
+        {"the entry copy's size, one digit changed",
+         [&](const std::string& r) { return Changed(r, "CheckPointEntry", Digit(false)); },
+         "It was changed after it was written"},
+        {"the entry copy's size changed, no own line",
+         [&](const std::string& r) { return WithoutOwnLine(Changed(r, "CheckPointEntry", Digit(false))); },
+         "It is damaged: its CheckPointEntry= line names"},
+        {"a checksum digit changed", [&](const std::string& r) { return Changed(r, "CheckPointStats", Digit(true)); },
+         "It was changed after it was written"},
+        {"the header's size one no header can have, no own line",
+         [&](const std::string& r) {
+             return WithoutOwnLine(Changed(r, "CheckPointHeader", [](std::string& l) { l.replace(17, 3, "9"); }));
+         },
+         "It is not the record of this checkpoint: it names 9 bytes for CheckPointHeader, a size no such file can "
+         "have"},
+        {"the record of the slot before",
+         [&](const std::string&) { return ReadBytes(strFolder + "CheckPointRecord_01.txt"); },
+         "It is not the record of these files"},
+        {"a line missing",
+         [&](const std::string& r) { return Changed(r, "CheckPointSetup", [](std::string& l) { l.clear(); }); },
+         "It is no whole record of the checkpoint's files: its CheckPointSetup= line is missing"},
+        {"empty", [](const std::string&) { return std::string(); }, "It is empty"},
+        {"a checksum digit changed, no own line",
+         [&](const std::string& r) { return WithoutOwnLine(Changed(r, "CheckPointStats", Digit(true))); }, nullptr},
+    };
+    const std::string strBefore = [&] {
+        Start();
+        const std::string s = EntriesAndResults();
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+        return s;
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Fresh();
+        const std::string strWhole = ReadBytes(strRecord);
+        ASSERT_NE(strWhole.find("\r\nCheckPointRecord="), std::string::npos);  // its own line, last
+        const std::string strBytes = c.fnDamage(strWhole);
+        ASSERT_NE(strBytes, strWhole);
+        WriteBytes(strRecord, strBytes);
+        for (int nStart = 1; nStart <= 2; ++nStart) {
+            SCOPED_TRACE(nStart == 1 ? "first start" : "next start");
+            Start();
+            m_bed.m_prompt.Clear();
+            int nChooserRuns = 0;
+            m_services.fnChooseCheckPoint = [&](int& nSlot) {
+                ++nChooserRuns;
+                nSlot = 1;
+                return true;
+            };
+            m_bed.m_prompt.QueueAnswer(IDOK);
+            m_pLogic->InitDialog();
+            const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+            ASSERT_EQ(boxes.size(), 1u);
+            std::string strText = boxes[0].strText;
+            for (size_t n; (n = strText.find("//")) != std::string::npos;) strText.erase(n, 1);
+            if (!c.pszWhy) {
+                // The file is refused: the slot before is taken up.
+                EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
+                EXPECT_NE(strText.find("CheckPointStats_02.txt (kept as"), std::string::npos) << strText;
+                EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+                EXPECT_TRUE(fs::exists(strRecord));
+                CloseMainWindow();
+                m_bed.DestroyEngine();
+                break;
+            }
+            // Offered; the record named once, where it is kept.
+            EXPECT_EQ(strText.rfind(Text(541), 0), 0u) << strText;
+            EXPECT_EQ(strText.find(strRecord) != std::string::npos, nStart == 1) << strText;
+            if (nStart == 1) {
+                EXPECT_NE(strText.find(strRecord + " (kept as " + strRecord + ".bad):\n" + c.pszWhy), std::string::npos)
+                    << strText;
+                EXPECT_EQ(ReadBytes(strRecord + ".bad"), strBytes);
+            }
+            EXPECT_FALSE(fs::exists(strRecord));
+            EXPECT_EQ(nChooserRuns, 0);
+            EXPECT_EQ(g_pSettings->Stint.Get(), 3);
+            EXPECT_EQ(EntriesAndResults(), strBefore);
+            for (const char* pszName :
+                 {"CheckPointHeader", "CheckPointSetup", "CheckPointEntry", "CheckPointStats", "CheckPointScoreBoard"})
+                EXPECT_FALSE(fs::exists(strFolder + pszName + CUtil::FormatC("_%02d.txt.bad", m_nLatest))) << pszName;
+            CloseMainWindow();
+            m_bed.DestroyEngine();
+        }
+    }
+}
+
 // While the program runs: the chooser names a header it cannot read and
 // does not list its slot; any other damaged file is named as the restore of
 // its slot starts, and replaces nothing.
