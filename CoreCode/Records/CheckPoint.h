@@ -19,7 +19,9 @@
 // is the one the save wrote (its size and checksum), so that a file cut at a
 // line end is not taken for whole; a slot saved without one (by an older
 // version) is judged by its files alone, and so is a slot whose record is
-// the damaged party (it is kept as NAME.bad and named).
+// the damaged party (it is kept as NAME.bad and named). A slot this program
+// saved (our note beside the slots names its header) whose record is missing
+// is refused whole.
 //
 // A save takes a copy of what it writes and puts each file in place whole
 // (AtomicFile.h), once, through the file-write worker (FileWriteQueue.h) when
@@ -133,6 +135,10 @@ public:
     // Our own record of what a save wrote into the slot: each file's size and
     // checksum, so that a file cut at a line end is not taken for a whole one.
     static constexpr const char* kRecord = "CheckPointRecord";
+    // Our note, beside the slots, of each slot a save wrote with its record
+    // ("NN=size checksum" of its header), so that a slot whose record went
+    // missing is not taken for one an older version saved without it.
+    static constexpr const char* kRecordNote = "CheckPointRecordNote.txt";
     // The path of one of the five files of a slot.
     std::string SlotPath(const char* pszName, int nSlot) const;
     std::string SlotPath(int nKind, int nSlot) const;
@@ -159,8 +165,13 @@ private:
     // user in one box; the refused ones as bits 1 << eSlot....
     unsigned SetAsideDamagedFiles(int nSlot);
     // In a slot saved with its record, each file is the one the save wrote
-    // (true for a slot saved without one).
+    // (true for a slot saved without one, false when its record is missing).
     bool FilesAsRecorded(int nSlot) const;
+    // The note of the slots saved with their record: the slot's header
+    // written into it (the file-write worker's thread or the GUI thread), or
+    // taken out of it when the slot's record was set aside as damaged.
+    static void NoteRecordedSlot(const std::string& strRecordPath, int nSlot, std::string_view header);
+    void ForgetRecordedSlot(int nSlot) const;
     // The record of a slot's five files as a save writes it: one line each,
     // "NAME=size checksum".
     static std::string RecordText(std::string_view header, std::string_view setup, std::string_view entry,

@@ -8,6 +8,7 @@
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
+#include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
@@ -254,6 +255,7 @@ struct structSlotRecord
         eNone,     // none: a slot an older version saved, judged by its files alone
         eWhole,    // each file must be the one it names
         eDamaged,  // the record is the damaged party (strWhy): set aside, the files judged by their kind
+        eMissing,  // the slot was saved with one (the note says so) and it is gone: nothing can be checked
     };
     EState eState = eNone;
     std::string strWhy;
@@ -279,6 +281,35 @@ bool ReadRecordLine(const std::vector<std::string_view>& lines, const std::strin
     }
     return false;
 }
+
+// The note's key of a slot ("03=").
+std::string NoteKey(int nSlot) { return CUtil::FormatC("%02d=", nSlot); }
+
+// The note's lines of the other slots than nSlot (the title and anything
+// else left out).
+std::string NotedOthers(const std::string& strNote, int nSlot)
+{
+    std::string strBytes, strOthers;
+    if (!ReadFileBytes(strNote, strBytes)) return strOthers;
+    for (std::string_view line : Lines(strBytes)) {
+        size_t nSize = 0;
+        uint32_t nCrc = 0;
+        for (int n = 1; n <= CCheckPoint::eSlots; ++n)
+            if (n != nSlot && line.substr(0, 3) == NoteKey(n) && ReadRecordLine({line}, NoteKey(n), nSize, nCrc))
+                strOthers += std::string(line) + "\r\n";
+    }
+    return strOthers;
+}
+
+// What the note says of a slot's header: its size and checksum when this
+// program saved the slot with its record.
+bool NotedHeader(const std::string& strNote, int nSlot, size_t& nSize, uint32_t& nCrc)
+{
+    std::string strBytes;
+    return ReadFileBytes(strNote, strBytes) && ReadRecordLine(Lines(strBytes), NoteKey(nSlot), nSize, nCrc);
+}
+
+const char* const kNoteTitle = "Checkpoint slots saved with their record, by their header's size and checksum:\r\n";
 
 // The least bytes a whole file of the kind holds as a save writes it (a
 // save never writes an empty file), and the most (only the header's has a
@@ -317,7 +348,21 @@ structSlotRecord JudgeRecord(const CCheckPoint& checkPoint, int nSlot)
     const std::string strPath = checkPoint.SlotPath(CCheckPoint::kRecord, nSlot);
     struct stat st;
     const bool bStat = ::stat(strPath.c_str(), &st) == 0;
-    if (!bStat && (errno == ENOENT || errno == ENOTDIR)) return record;
+    if (!bStat && (errno == ENOENT || errno == ENOTDIR)) {
+        // No record: an older version's slot, unless the note says that
+        // this header was saved with one.
+        std::string strHeader;
+        size_t nSize = 0;
+        uint32_t nCrc = 0;
+        if (ReadFileBytes(checkPoint.SlotPath(CCheckPoint::kHeader, nSlot), strHeader) &&
+            NotedHeader(checkPoint.GetFolder() + CCheckPoint::kRecordNote, nSlot, nSize, nCrc) &&
+            strHeader.size() == nSize && Crc32(strHeader) == nCrc) {
+            record.eState = structSlotRecord::eMissing;
+            record.strWhy = "It is missing: the checkpoint was saved with this record of its files, and without it "
+                            "they cannot be checked";
+        }
+        return record;
+    }
     record.eState = structSlotRecord::eDamaged;
     std::string strBytes;
     if (bStat && !S_ISREG(st.st_mode)) record.strWhy = "It is no plain file";
@@ -455,9 +500,10 @@ std::vector<structRefused> SetAsideRefused(const CCheckPoint& checkPoint, int nS
         if (strWhy.empty()) strWhy = NotAsRecorded(record, nKind, strPath);
         if (!strWhy.empty()) refused.push_back({nKind, KeepAside(strPath, strWhy)});
     }
-    if (record.eState == structSlotRecord::eDamaged)
+    if (record.eState == structSlotRecord::eDamaged) {
         refused.push_back(
             {CCheckPoint::eSlotFiles, KeepAside(checkPoint.SlotPath(CCheckPoint::kRecord, nSlot), record.strWhy)});
+    }
     return refused;
 }
 }  // namespace
@@ -509,9 +555,32 @@ std::string CCheckPoint::RecordText(std::string_view header, std::string_view se
 bool CCheckPoint::FilesAsRecorded(int nSlot) const
 {
     const structSlotRecord record = JudgeRecord(*this, nSlot);
+    if (record.eState == structSlotRecord::eMissing) return false;
     for (int nKind = 0; nKind < eSlotFiles; ++nKind)
         if (!NotAsRecorded(record, nKind, SlotPath(nKind, nSlot)).empty()) return false;
     return true;
+}
+
+void CCheckPoint::NoteRecordedSlot(const std::string& strRecordPath, int nSlot, std::string_view header)
+{
+    const std::string strNote = FolderOf(strRecordPath) + kRecordNote;
+    const std::string strText =
+        std::string(kNoteTitle) + NotedOthers(strNote, nSlot) +
+        CUtil::FormatC("%02d=%zu %08X\r\n", nSlot, header.size(), static_cast<unsigned>(Crc32(header)));
+    int nError = 0;
+    if (!WriteTextFile(strNote, strText, true, &nError))
+        TraceLine("Checkpoint: " + strNote + " could not be written: " + std::strerror(nError));
+}
+
+void CCheckPoint::ForgetRecordedSlot(int nSlot) const
+{
+    const std::string strNote = m_strFolder + kRecordNote;
+    size_t nSize = 0;
+    uint32_t nCrc = 0;
+    if (!NotedHeader(strNote, nSlot, nSize, nCrc)) return;
+    int nError = 0;
+    if (!WriteTextFile(strNote, std::string(kNoteTitle) + NotedOthers(strNote, nSlot), true, &nError))
+        TraceLine("Checkpoint: " + strNote + " could not be written: " + std::strerror(nError));
 }
 
 std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
@@ -529,9 +598,15 @@ std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
     // record missing) and the box comes once. A damaged record goes aside
     // alone: the slot is then judged as one saved without it, its files by
     // their kind as they are restored.
+    // A slot whose record is missing is not offered (WhyNotOffered says
+    // why); nothing of it is set aside.
     const structSlotRecord record = JudgeRecord(*this, nResolved);
-    if (record.eState == structSlotRecord::eNone) return std::string();
-    if (record.eState == structSlotRecord::eDamaged) return KeepAside(SlotPath(kRecord, nResolved), record.strWhy);
+    if (record.eState == structSlotRecord::eNone || record.eState == structSlotRecord::eMissing) return std::string();
+    if (record.eState == structSlotRecord::eDamaged) {
+        const std::string strText = KeepAside(SlotPath(kRecord, nResolved), record.strWhy);
+        ForgetRecordedSlot(nResolved);
+        return strText;
+    }
     std::string strText;
     for (const structRefused& refused : SetAsideRefused(*this, nResolved, record))
         strText += (strText.empty() ? "" : "\n") + refused.strText;
@@ -540,10 +615,22 @@ std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
 
 unsigned CCheckPoint::SetAsideDamagedFiles(int nSlot)
 {
+    // A slot saved with its record, which is gone: none of its files can be
+    // told from one cut at a line end, so none replaces anything.
+    const structSlotRecord record = JudgeRecord(*this, nSlot);
+    if (record.eState == structSlotRecord::eMissing) {
+        BxMessageBox("The checkpoint could not be restored: its files cannot be checked.\n\n" +
+                         NameKept(SlotPath(kRecord, nSlot), false) + "\n" + record.strWhy +
+                         ".\n\nNothing was replaced: the race stays as it was.",
+                     MB_OK | MB_ICONWARNING);
+        return (1u << eSlotFiles) - 1;
+    }
     std::string strDamaged;
     unsigned nRefused = 0;
-    for (const structRefused& refused : SetAsideRefused(*this, nSlot, JudgeRecord(*this, nSlot))) {
+    for (const structRefused& refused : SetAsideRefused(*this, nSlot, record)) {
         nRefused |= 1u << refused.nKind;
+        // The slot is judged as one saved without its record from now on.
+        if (refused.nKind == eSlotFiles) ForgetRecordedSlot(nSlot);
         strDamaged += "\n" + refused.strText +
                       (refused.nKind < eSlotFiles ? std::string(" ") + kSlotKinds[refused.nKind].pszStays : "") + "\n";
     }
@@ -568,6 +655,7 @@ std::string CCheckPoint::WhyNotOffered(int nSlot)
     if (!RegularFileExists(strHeader))
         return named(strHeader, "It is not there: the race stopped before its first checkpoint, or the file was lost");
     const structSlotRecord record = JudgeRecord(*this, nResolved);
+    if (record.eState == structSlotRecord::eMissing) return named(SlotPath(kRecord, nResolved), record.strWhy);
     for (int nKind = 0; nKind < eSlotFiles; ++nKind) {
         const std::string strWhy = NotAsRecorded(record, nKind, SlotPath(nKind, nResolved));
         if (!strWhy.empty()) return named(SlotPath(nKind, nResolved), strWhy);

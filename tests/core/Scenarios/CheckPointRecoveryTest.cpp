@@ -201,9 +201,12 @@ protected:
         fs::remove(m_strDamaged);
         if (d.eDamage == eFolder) fs::create_directory(m_strDamaged);
         else WriteBytes(m_strDamaged, strBytes);
-        if (!d.bRecord)
+        if (!d.bRecord) {
+            // As an older version leaves the slots: no record, nor our note.
             for (int nSlot = 1; nSlot <= CCheckPoint::eSlots; ++nSlot)
                 fs::remove(strFolder + CUtil::FormatC("CheckPointRecord_%02d.txt", nSlot));
+            fs::remove(strFolder + CCheckPoint::kRecordNote);
+        }
         return strBytes;
     }
     // The lane of a statistics line (the ninth cell from its end), -1 when none.
@@ -337,6 +340,7 @@ TEST_F(CheckPointRecovery, ARaceTakenUpFromAnEarlierCheckpointIsOfferedAgainAtTh
         {"a file the record names gone", "CheckPointStats",
          [&] { fs::remove(SlotFile("CheckPointStats", m_nLatest)); }},
         {"the latest header gone", "CheckPointHeader", [&] { fs::remove(SlotFile("CheckPointHeader", m_nLatest)); }},
+        {"its record gone", "CheckPointRecord", [&] { fs::remove(SlotFile("CheckPointRecord", m_nLatest)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszCase);
