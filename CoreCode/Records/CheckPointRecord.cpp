@@ -1,9 +1,11 @@
 // A slot's files by kind (their names, what stays when one is refused) and
 // judged: whether each is a whole file of its kind (DamageOf), the slot's
-// record of them (CheckPointRecord_NN.txt: each file's size and CRC-32)
-// written and read, whether they are the files the record names, and what is
-// refused: kept as NAME.bad and named to the user, so that a slot that cannot
-// be offered is told once.
+// record of them (CheckPointRecord_NN.txt: each file's size and CRC-32, then
+// its own line) written, read and judged, our note of the slots saved with a
+// record (CheckPointRecordNote.txt), whether the files are the ones the
+// record names, and what is refused: kept as NAME.bad and named to the user,
+// so that a slot that cannot be offered is told once, and why a slot is not
+// offered.
 #include "CoreCode/Records/CheckPoint.h"
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
@@ -500,10 +502,9 @@ std::vector<structRefused> SetAsideRefused(const CCheckPoint& checkPoint, int nS
         if (strWhy.empty()) strWhy = NotAsRecorded(record, nKind, strPath);
         if (!strWhy.empty()) refused.push_back({nKind, KeepAside(strPath, strWhy)});
     }
-    if (record.eState == structSlotRecord::eDamaged) {
+    if (record.eState == structSlotRecord::eDamaged)
         refused.push_back(
             {CCheckPoint::eSlotFiles, KeepAside(checkPoint.SlotPath(CCheckPoint::kRecord, nSlot), record.strWhy)});
-    }
     return refused;
 }
 }  // namespace
@@ -597,9 +598,8 @@ std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
     // refused goes aside, so the slot is not offered again (a file of the
     // record missing) and the box comes once. A damaged record goes aside
     // alone: the slot is then judged as one saved without it, its files by
-    // their kind as they are restored.
-    // A slot whose record is missing is not offered (WhyNotOffered says
-    // why); nothing of it is set aside.
+    // their kind as they are restored. A slot whose record is missing is not
+    // offered (WhyNotOffered says why); nothing of it is set aside.
     const structSlotRecord record = JudgeRecord(*this, nResolved);
     if (record.eState == structSlotRecord::eNone || record.eState == structSlotRecord::eMissing) return std::string();
     if (record.eState == structSlotRecord::eDamaged) {
