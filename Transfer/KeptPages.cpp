@@ -72,6 +72,15 @@ std::string ListedFile(const _ftpWorkUnit& unit)
 {
     return unit.strLocalName.empty() ? unit.strMirrorCopy : unit.strLocalDir + unit.strLocalName;
 }
+
+// The unit's line in the list (its flag stays in its place: a listed page is
+// never deleted).
+std::string KeptLine(const _ftpWorkUnit& unit)
+{
+    const std::string strFile = ListedFile(unit);
+    return std::to_string(unit.nKind) + "\t0\t" + FolderOf(strFile) + "\t" + NameOf(strFile) + "\t" +
+           unit.strRemoteHome + "\t" + unit.strRemoteName + "\n";
+}
 }  // namespace
 
 std::string CKeptPages::Path() { return AppContext().GetDataPath() + kFileName; }
@@ -79,7 +88,7 @@ std::string CKeptPages::Path() { return AppContext().GetDataPath() + kFileName; 
 bool CKeptPages::IsListed(const _ftpWorkUnit& unit, const std::string& strMirrorPath, const std::string& strHomePath)
 {
     const std::string strFile = ListedFile(unit);
-    return (unit.nKind == 0 || unit.nKind == 1) &&
+    return (unit.nKind == 0 || unit.nKind == 1) && KeptLine(unit).size() <= kMostLineBytes &&
            !LocalFileInside(strMirrorPath, FolderOf(strFile), NameOf(strFile)).empty() &&
            InsideHome(unit.strRemoteHome, strHomePath) && !unit.strRemoteName.empty() &&
            IsSiteRelative(unit.strRemoteName);
@@ -99,10 +108,13 @@ std::string CKeptPages::Format(const std::deque<_ftpWorkUnit>& units, const std:
                       " is no page of the site's mirror; not listed");
             continue;
         }
-        const std::string strFile = ListedFile(unit);
-        // The flag stays in its place; a listed page is never deleted.
-        strText += std::to_string(unit.nKind) + "\t0\t" + FolderOf(strFile) + "\t" + NameOf(strFile) + "\t" +
-                   unit.strRemoteHome + "\t" + unit.strRemoteName + "\n";
+        const std::string strLine = KeptLine(unit);
+        if (strText.size() + strLine.size() > kMostListBytes) {
+            TraceLine("kept pages: the list is full; " + unit.strRemoteHome + unit.strRemoteName +
+                      " and the pages after it are left to PC-Web Sync");
+            break;
+        }
+        strText += strLine;
     }
     return strText;
 }
@@ -117,6 +129,15 @@ std::vector<_ftpWorkUnit> CKeptPages::Parse(const std::string& strText, const st
     while (nStart < strText.size()) {
         size_t nEnd = strText.find('\n', nStart);
         if (nEnd == std::string::npos) nEnd = strText.size();
+        // A line longer than the program writes is no kept page; it is not
+        // copied.
+        if (nEnd - nStart >= kMostLineBytes) {
+            nStart = nEnd + 1;
+            ++nLine;
+            if (nBadLine == 0) nBadLine = nLine;
+            if (nLine == 1) return units;  // no header: no list
+            continue;
+        }
         std::string strLine = strText.substr(nStart, nEnd - nStart);
         nStart = nEnd + 1;
         ++nLine;
@@ -184,7 +205,17 @@ std::vector<_ftpWorkUnit> CKeptPages::Load(const std::string& strHomePath)
     TRACE_ENTER();
     const std::string strPath = Path();
     std::string strText;
-    if (!ReadFileBytes(strPath, strText)) {
+    if (!ReadFileBytesUpTo(strPath, kMostListBytes, strText)) {
+        // A list larger than the program writes is not read: it is moved
+        // aside, so that it is not told again at every start.
+        if (errno == EFBIG) {
+            TraceLine("kept pages: " + strPath + " is larger than a list of kept pages can be");
+            const std::string strBad = BadCopyPath(strPath);
+            if (::rename(strPath.c_str(), strBad.c_str()) != 0 || ::chmod(strBad.c_str(), 0600) != 0)
+                ReportUnwritableFile(strBad, errno);
+            BxNonModalMessage(TooLargeText(strPath));
+            return {};
+        }
         // No list: nothing was kept. A list that cannot be read is told.
         if (errno != ENOENT) ReportUnreadableFile(strPath, errno);
         return {};
@@ -215,6 +246,16 @@ std::string CKeptPages::DamagedText(const std::string& strPath, int nBadLine, si
            " of the list could be read and " + (nTaken == 1 ? "goes" : "go") +
            " out now; every page stays on this PC, and 'PC-Web Sync' in the WEB Publish window sends what is "
            "missing on the web site.";
+}
+
+std::string CKeptPages::TooLargeText(const std::string& strPath)
+{
+    const std::string strNative = ToNativePath(strPath);
+    const std::string strMost = std::to_string(kMostListBytes / (1024 * 1024)) + " MB";
+    return "The list of pages kept for the web site " + strNative + " is damaged: it is larger than " + strMost +
+           ", more than such a list can hold, and it was not read.\n\nIt is kept as " + BadCopyPath(strNative) +
+           ". No page of it goes out now; every page stays on this PC, and 'PC-Web Sync' in the WEB Publish window "
+           "sends what is missing on the web site.";
 }
 
 std::string CKeptPages::WaitingText(size_t nWaiting)

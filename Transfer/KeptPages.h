@@ -14,7 +14,10 @@
 // that is not such a page (a local file outside the mirror, a server folder
 // outside the home) is refused; a list with such a line is kept as NAME.bad
 // and named to the director, and every good line is still taken. A list
-// without a good line is moved aside as NAME.bad.
+// without a good line is moved aside as NAME.bad. The list is read with a
+// bound on a line and on the whole: a line longer than any the program
+// writes is refused as above, and a list larger than any it writes is not
+// read at all: it is moved aside as NAME.bad and named.
 #pragma once
 
 #include "Transfer/UploadQueue.h"
@@ -26,14 +29,21 @@
 class CKeptPages
 {
 public:
+    // The most a line of the list holds (a page's local folder and name and
+    // its server folder and name, with the flags), and the most the list
+    // holds; the program never writes more, and refuses more as damaged.
+    static constexpr size_t kMostLineBytes = 16 * 1024;
+    static constexpr size_t kMostListBytes = 4 * 1024 * 1024;
+
     // The list's place: the data folder + "KeptWebPages.txt".
     static std::string Path();
 
     // A unit the list holds: a page of the mirror (a text unit by its mirror
-    // copy) for the home folder or below it.
+    // copy) for the home folder or below it, whose line fits the bound.
     static bool IsListed(const _ftpWorkUnit& unit, const std::string& strMirrorPath, const std::string& strHomePath);
     // The list's text for the units it holds (the others are left out: the
-    // next update of their page sends them anew).
+    // next update of their page sends them anew), up to the list's bound
+    // (what is past it is left to PC-Web Sync).
     static std::string Format(const std::deque<_ftpWorkUnit>& units, const std::string& strMirrorPath,
                               const std::string& strHomePath);
     // The units of a list's text, as file units. nBadLine: the first line
@@ -49,8 +59,10 @@ public:
     // as NAME.bad and told to the director; its good lines are taken.
     static std::vector<_ftpWorkUnit> Load(const std::string& strHomePath);
 
-    // The director is told of a damaged list.
+    // The director is told of a damaged list, or of one larger than the
+    // bound, which is not read.
     static std::string DamagedText(const std::string& strPath, int nBadLine, size_t nTaken);
+    static std::string TooLargeText(const std::string& strPath);
     // The close question's addition for pages still waiting (empty for none).
     static std::string WaitingText(size_t nWaiting);
 };

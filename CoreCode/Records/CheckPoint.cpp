@@ -145,8 +145,16 @@ bool CCheckPoint::Restore(int nSlot)
     const unsigned nRefused = SetAsideDamagedFiles(nResolved);
     const auto taken = [nRefused](int nKind) { return (nRefused & (1u << nKind)) == 0; };
     bool bAll = nRefused == 0;
-    // 2. The race position.
-    if (taken(eSlotHeader)) bAll = ReadHeader() && bAll;
+    // 2. The race position. The race now goes on from this slot: it becomes
+    // the latest, so that the next start offers it and the next save goes
+    // into the slot after it.
+    if (taken(eSlotHeader)) {
+        const bool bRead = ReadHeader();
+        if (bRead && nResolved >= 1 && nResolved <= eSlots &&
+            static_cast<int>(g_pSettings->CheckPointLatest.Get()) != nResolved)
+            g_pSettings->CheckPointLatest.Set(nResolved);
+        bAll = bRead && bAll;
+    }
     // 3. The race setup. A file that is not there leaves the setup as it is
     // (read from nothing, every race option would fall back to its default).
     if (taken(eSlotSetup) && RegularFileExists(m_strSetup)) {

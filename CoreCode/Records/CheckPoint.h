@@ -10,13 +10,18 @@
 //   CheckPointStats       the statistics text
 //   CheckPointScoreBoard  the scoreboard rows as the board exports them
 //   CheckPointRecord      our own record of the five: "NAME=size checksum"
-//                         lines (CRC-32, eight hex digits)
-// PgmSetup/CheckPointLatest names the slot written last (0: none yet).
+//                         lines (CRC-32, eight hex digits), then its own
+//                         line of the lines before it
+// PgmSetup/CheckPointLatest names the slot written or restored last (0: none
+// yet): the race goes on from it.
 //
 // A slot saved with its record is offered and restored only when each file
 // is the one the save wrote (its size and checksum), so that a file cut at a
 // line end is not taken for whole; a slot saved without one (by an older
-// version) is judged by its files alone.
+// version) is judged by its files alone, and so is a slot whose record is
+// the damaged party (it is kept as NAME.bad and named). A slot this program
+// saved (our note beside the slots names its header) whose record is missing
+// is refused whole.
 //
 // A save takes a copy of what it writes and puts each file in place whole
 // (AtomicFile.h), once, through the file-write worker (FileWriteQueue.h) when
@@ -58,8 +63,9 @@ public:
     // written whole is told on the GUI thread and the latest goes back.
     bool Save();
     // Restores everything from a slot (1-10, 0: the latest) and starts the
-    // stint again; false when a file of the slot was missing, unreadable or
-    // damaged (what could be read was restored all the same). Each file is
+    // stint again; the slot whose position was read becomes the latest. False
+    // when a file of the slot was missing, unreadable or damaged (what could
+    // be read was restored all the same). Each file is
     // checked first (DamageOf): one that is not a whole file of its kind
     // replaces nothing, is kept as NAME.bad and named to the user in one
     // message box.
@@ -77,11 +83,17 @@ public:
     static std::string DamageOf(int nKind, const std::string& strPath);
     // What keeps a slot (0: the latest) whose header is there from being
     // offered: a header that is no whole header; in a slot saved with its
-    // record, any file that is damaged or not the one the save wrote, and a
-    // damaged record. Each is kept as NAME.bad, and the text naming them and
-    // why is for the user's box ("PATH (kept as PATH.bad):\nIt is empty.",
-    // one line each); empty when nothing was refused.
+    // record, any file that is damaged or not the one the save wrote. Each is
+    // kept as NAME.bad, and so is a damaged record (alone: the slot is then
+    // judged as one without it and may still be offered); the text naming
+    // them and why is for the user's box ("PATH (kept as PATH.bad):\nIt is
+    // empty.", one line each); empty when nothing was refused.
     std::string SetAsideDamagedSlot(int nSlot);
+    // Why the slot (0: the latest) is not offered, for the user's box
+    // ("PATH:\nIt is missing."): no slot saved yet, its header not there or
+    // damaged, a file its record names missing or not the one saved, nothing
+    // left to resume from it; empty when it is offered. Nothing is set aside.
+    std::string WhyNotOffered(int nSlot);
     // One line describing the slot (0: the latest), or the empty text when it
     // holds nothing that can be resumed (also when, saved with its record, a
     // file is missing or not the one the save wrote).
@@ -139,6 +151,10 @@ public:
     // Our own record of what a save wrote into the slot: each file's size and
     // checksum, so that a file cut at a line end is not taken for a whole one.
     static constexpr const char* kRecord = "CheckPointRecord";
+    // Our note, beside the slots, of each slot a save wrote with its record
+    // ("NN=size checksum" of its header), so that a slot whose record went
+    // missing is not taken for one an older version saved without it.
+    static constexpr const char* kRecordNote = "CheckPointRecordNote.txt";
     // The path of one of the five files of a slot.
     std::string SlotPath(const char* pszName, int nSlot) const;
     std::string SlotPath(int nKind, int nSlot) const;
@@ -165,8 +181,13 @@ private:
     // user in one box; the refused ones as bits 1 << eSlot....
     unsigned SetAsideDamagedFiles(int nSlot);
     // In a slot saved with its record, each file is the one the save wrote
-    // (true for a slot saved without one).
+    // (true for a slot saved without one, false when its record is missing).
     bool FilesAsRecorded(int nSlot) const;
+    // The note of the slots saved with their record: the slot's header
+    // written into it (the file-write worker's thread or the GUI thread), or
+    // taken out of it when the slot's record was set aside as damaged.
+    static void NoteRecordedSlot(const std::string& strRecordPath, int nSlot, std::string_view header);
+    void ForgetRecordedSlot(int nSlot) const;
     // The record of a slot's five files as a save writes it: one line each,
     // "NAME=size checksum".
     static std::string RecordText(std::string_view header, std::string_view setup, std::string_view entry,

@@ -1,13 +1,16 @@
 // A slot's files by kind (their names, what stays when one is refused) and
 // judged: whether each is a whole file of its kind (DamageOf), the slot's
-// record of them (CheckPointRecord_NN.txt: each file's size and CRC-32)
-// written and read, whether they are the files the record names, and what is
-// refused: kept as NAME.bad and named to the user, so that a slot that cannot
-// be offered is told once.
+// record of them (CheckPointRecord_NN.txt: each file's size and CRC-32, then
+// its own line) written, read and judged, our note of the slots saved with a
+// record (CheckPointRecordNote.txt), whether the files are the ones the
+// record names, and what is refused: kept as NAME.bad and named to the user,
+// so that a slot that cannot be offered is told once, and why a slot is not
+// offered.
 #include "CoreCode/Records/CheckPoint.h"
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
+#include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
@@ -22,6 +25,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -246,22 +250,122 @@ std::string RecordLine(const char* pszName, std::string_view bytes)
     return CUtil::FormatC("%s=%zu %08X\r\n", pszName, bytes.size(), static_cast<unsigned>(Crc32(bytes)));
 }
 
-// What a slot's record says of its files.
+// What a slot's record says of its files, and whether it can be trusted.
 struct structSlotRecord
 {
-    bool bThere = false;  // false: a slot saved without one, judged by its files alone
-    std::string strWhy;   // why the record itself cannot be used (empty: it is whole)
+    enum EState {
+        eNone,     // none: a slot an older version saved, judged by its files alone
+        eWhole,    // each file must be the one it names
+        eDamaged,  // the record is the damaged party (strWhy): set aside, the files judged by their kind
+        eMissing,  // the slot was saved with one (the note says so) and it is gone: nothing can be checked
+    };
+    EState eState = eNone;
+    std::string strWhy;
     size_t nSize[CCheckPoint::eSlotFiles] = {};
     uint32_t nCrc[CCheckPoint::eSlotFiles] = {};
 };
 
-structSlotRecord ReadRecord(const std::string& strPath)
+// "NAME=size checksum" read from the line that opens with the key; false
+// when no line does or its numbers are damaged.
+bool ReadRecordLine(const std::vector<std::string_view>& lines, const std::string& strKey, size_t& nSize,
+                    uint32_t& nCrc)
+{
+    for (std::string_view line : lines) {
+        if (line.substr(0, strKey.size()) != strKey) continue;
+        line.remove_prefix(strKey.size());
+        const size_t nBlank = line.find(' ');
+        const std::string_view size = line.substr(0, nBlank);
+        const std::string_view crc = nBlank == std::string_view::npos ? std::string_view() : line.substr(nBlank + 1);
+        const auto sizeRead = std::from_chars(size.data(), size.data() + size.size(), nSize);
+        const auto crcRead = std::from_chars(crc.data(), crc.data() + crc.size(), nCrc, 16);
+        return !size.empty() && sizeRead.ec == std::errc() && sizeRead.ptr == size.data() + size.size() &&
+               crc.size() == 8 && crcRead.ec == std::errc() && crcRead.ptr == crc.data() + crc.size();
+    }
+    return false;
+}
+
+// The note's key of a slot ("03=").
+std::string NoteKey(int nSlot) { return CUtil::FormatC("%02d=", nSlot); }
+
+// The note's lines of the other slots than nSlot (the title and anything
+// else left out).
+std::string NotedOthers(const std::string& strNote, int nSlot)
+{
+    std::string strBytes, strOthers;
+    if (!ReadFileBytes(strNote, strBytes)) return strOthers;
+    for (std::string_view line : Lines(strBytes)) {
+        size_t nSize = 0;
+        uint32_t nCrc = 0;
+        for (int n = 1; n <= CCheckPoint::eSlots; ++n)
+            if (n != nSlot && line.substr(0, 3) == NoteKey(n) && ReadRecordLine({line}, NoteKey(n), nSize, nCrc))
+                strOthers += std::string(line) + "\r\n";
+    }
+    return strOthers;
+}
+
+// What the note says of a slot's header: its size and checksum when this
+// program saved the slot with its record.
+bool NotedHeader(const std::string& strNote, int nSlot, size_t& nSize, uint32_t& nCrc)
+{
+    std::string strBytes;
+    return ReadFileBytes(strNote, strBytes) && ReadRecordLine(Lines(strBytes), NoteKey(nSlot), nSize, nCrc);
+}
+
+const char* const kNoteTitle = "Checkpoint slots saved with their record, by their header's size and checksum:\r\n";
+
+// The least bytes a whole file of the kind holds as a save writes it (a
+// save never writes an empty file), and the most (only the header's has a
+// bound: its numbers).
+size_t LeastSizeOfKind(int nKind)
+{
+    switch (nKind) {
+    case CCheckPoint::eSlotHeader: return CCheckPoint::FormatHeader(2000, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0).size();
+    case CCheckPoint::eSlotSetup: {
+        // Each race option on a line of its own, "Key=" at least.
+        size_t nLeast = 0;
+        if (g_pSettings)
+            for (CPersistBase* pItem : g_pSettings->GetRaceSetupItems()) nLeast += pItem->GetKey().size() + 2;
+        return std::max<size_t>(nLeast, 1);
+    }
+    case CCheckPoint::eSlotEntry: return std::strlen("[EntryList]\nNoOfEntries=0\n");
+    default: return 1;
+    }
+}
+size_t MostSizeOfKind(int nKind)
+{
+    if (nKind != CCheckPoint::eSlotHeader) return SIZE_MAX;
+    const int n = INT_MIN;
+    return CCheckPoint::FormatHeader(2099, 12, 31, 23, 59, 59, n, n, n, n, n, n, n).size();
+}
+
+// The slot's record read and judged against the slot's files. The record is
+// the damaged party when it cannot be read as one, when its own line (the
+// size and checksum of the lines before it, which a save writes last) does
+// not match them, when it names a size no file of that kind can have, when
+// a file holds the bytes whose checksum it names but another size, or when
+// several files that are whole of their kind are not the ones it names.
+structSlotRecord JudgeRecord(const CCheckPoint& checkPoint, int nSlot)
 {
     structSlotRecord record;
+    const std::string strPath = checkPoint.SlotPath(CCheckPoint::kRecord, nSlot);
     struct stat st;
     const bool bStat = ::stat(strPath.c_str(), &st) == 0;
-    if (!bStat && (errno == ENOENT || errno == ENOTDIR)) return record;
-    record.bThere = true;
+    if (!bStat && (errno == ENOENT || errno == ENOTDIR)) {
+        // No record: an older version's slot, unless the note says that
+        // this header was saved with one.
+        std::string strHeader;
+        size_t nSize = 0;
+        uint32_t nCrc = 0;
+        if (ReadFileBytes(checkPoint.SlotPath(CCheckPoint::kHeader, nSlot), strHeader) &&
+            NotedHeader(checkPoint.GetFolder() + CCheckPoint::kRecordNote, nSlot, nSize, nCrc) &&
+            strHeader.size() == nSize && Crc32(strHeader) == nCrc) {
+            record.eState = structSlotRecord::eMissing;
+            record.strWhy = "It is missing: the checkpoint was saved with this record of its files, and without it "
+                            "they cannot be checked";
+        }
+        return record;
+    }
+    record.eState = structSlotRecord::eDamaged;
     std::string strBytes;
     if (bStat && !S_ISREG(st.st_mode)) record.strWhy = "It is no plain file";
     else if (!bStat || !ReadFileBytes(strPath, strBytes))
@@ -269,35 +373,66 @@ structSlotRecord ReadRecord(const std::string& strPath)
     else if (strBytes.empty() || strBytes.back() != '\n') record.strWhy = "It is empty or ends in the middle of a line";
     if (!record.strWhy.empty()) return record;
     const std::vector<std::string_view> lines = Lines(strBytes);
-    for (int nKind = 0; nKind < CCheckPoint::eSlotFiles && record.strWhy.empty(); ++nKind) {
+    for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind) {
         const std::string strKey = std::string(kSlotKinds[nKind].pszName) + "=";
-        bool bRead = false;
-        for (std::string_view line : lines) {
-            if (line.substr(0, strKey.size()) != strKey) continue;
-            line.remove_prefix(strKey.size());
-            const size_t nBlank = line.find(' ');
-            const std::string_view size = line.substr(0, nBlank);
-            const std::string_view crc =
-                nBlank == std::string_view::npos ? std::string_view() : line.substr(nBlank + 1);
-            const auto sizeRead = std::from_chars(size.data(), size.data() + size.size(), record.nSize[nKind]);
-            const auto crcRead = std::from_chars(crc.data(), crc.data() + crc.size(), record.nCrc[nKind], 16);
-            bRead = !size.empty() && sizeRead.ec == std::errc() && sizeRead.ptr == size.data() + size.size() &&
-                    crc.size() == 8 && crcRead.ec == std::errc() && crcRead.ptr == crc.data() + crc.size();
-            break;
-        }
-        if (!bRead)
+        if (!ReadRecordLine(lines, strKey, record.nSize[nKind], record.nCrc[nKind])) {
             record.strWhy =
                 "It is no whole record of the checkpoint's files: its " + strKey + " line is missing or damaged";
+            return record;
+        }
     }
+    // Its own line, where a save wrote one.
+    const std::string strOwnKey = std::string(CCheckPoint::kRecord) + "=";
+    const size_t nOwn = strBytes.rfind("\n" + strOwnKey);
+    if (nOwn != std::string::npos || strBytes.rfind(strOwnKey, 0) == 0) {
+        const size_t nCovered = nOwn == std::string::npos ? 0 : nOwn + 1;
+        size_t nSize = 0;
+        uint32_t nCrc = 0;
+        if (!ReadRecordLine(Lines(std::string_view(strBytes).substr(nCovered)), strOwnKey, nSize, nCrc) ||
+            nSize != nCovered || nCrc != Crc32(std::string_view(strBytes).substr(0, nCovered))) {
+            record.strWhy = "It was changed after it was written: its own line does not match the lines before it";
+            return record;
+        }
+    }
+    for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind) {
+        if (record.nSize[nKind] >= LeastSizeOfKind(nKind) && record.nSize[nKind] <= MostSizeOfKind(nKind)) continue;
+        record.strWhy = CUtil::FormatC("It is not the record of this checkpoint: it names %zu bytes for %s, a size no "
+                                       "such file can have",
+                                       record.nSize[nKind], kSlotKinds[nKind].pszName);
+        return record;
+    }
+    std::vector<std::string> notMatched;
+    for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind) {
+        const std::string strFile = checkPoint.SlotPath(nKind, nSlot);
+        std::string strFileBytes;
+        if (!CCheckPoint::DamageOf(nKind, strFile).empty() || !ReadFileBytes(strFile, strFileBytes)) continue;
+        const bool bSize = strFileBytes.size() == record.nSize[nKind];
+        const bool bCrc = Crc32(strFileBytes) == record.nCrc[nKind];
+        if (bCrc && !bSize) {
+            record.strWhy = CUtil::FormatC("It is damaged: its %s= line names %zu bytes, but the file holds %zu, "
+                                           "and they are the bytes whose checksum the line names",
+                                           kSlotKinds[nKind].pszName, record.nSize[nKind], strFileBytes.size());
+            return record;
+        }
+        if (!bSize || !bCrc) notMatched.push_back(kSlotKinds[nKind].pszName);
+    }
+    if (notMatched.size() >= 2) {
+        std::string strNames;
+        for (size_t i = 0; i < notMatched.size(); ++i)
+            strNames += (i == 0 ? "" : i + 1 == notMatched.size() ? " and " : ", ") + notMatched[i];
+        record.strWhy = "It is not the record of these files: " + strNames +
+                        ", each a whole file of its kind, are not the ones it names";
+        return record;
+    }
+    record.eState = structSlotRecord::eWhole;
     return record;
 }
 
 // Why a file of a slot is not the one the save wrote, as its record says;
-// empty when it is, or when the slot has no record.
+// empty when it is, or when the slot's files are judged by their kind.
 std::string NotAsRecorded(const structSlotRecord& record, int nKind, const std::string& strPath)
 {
-    if (!record.bThere) return std::string();
-    if (!record.strWhy.empty()) return "The checkpoint's record of its files is damaged, so it cannot be checked";
+    if (record.eState != structSlotRecord::eWhole) return std::string();
     std::string strBytes;
     if (!ReadFileBytes(strPath, strBytes))
         return errno == ENOENT ? "It is missing" : std::string("It could not be read (") + std::strerror(errno) + ")";
@@ -356,7 +491,7 @@ struct structRefused
 };
 
 // Sets aside every file of the slot that is damaged (DamageOf) or, in a slot
-// with a record, not as the save wrote it; and a damaged record.
+// with a whole record, not as the save wrote it; and a damaged record.
 std::vector<structRefused> SetAsideRefused(const CCheckPoint& checkPoint, int nSlot, const structSlotRecord& record)
 {
     std::vector<structRefused> refused;
@@ -367,7 +502,7 @@ std::vector<structRefused> SetAsideRefused(const CCheckPoint& checkPoint, int nS
         if (strWhy.empty()) strWhy = NotAsRecorded(record, nKind, strPath);
         if (!strWhy.empty()) refused.push_back({nKind, KeepAside(strPath, strWhy)});
     }
-    if (!record.strWhy.empty())
+    if (record.eState == structSlotRecord::eDamaged)
         refused.push_back(
             {CCheckPoint::eSlotFiles, KeepAside(checkPoint.SlotPath(CCheckPoint::kRecord, nSlot), record.strWhy)});
     return refused;
@@ -411,16 +546,42 @@ std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath)
 std::string CCheckPoint::RecordText(std::string_view header, std::string_view setup, std::string_view entry,
                                     std::string_view stats, std::string_view scoreBoard)
 {
-    return RecordLine(kHeader, header) + RecordLine(kSetup, setup) + RecordLine(kEntry, entry) +
-           RecordLine(kStats, stats) + RecordLine(kScoreBoard, scoreBoard);
+    // The record's own line last: the size and checksum of the lines before
+    // it, so that a record changed after it was written blames itself.
+    const std::string strLines = RecordLine(kHeader, header) + RecordLine(kSetup, setup) + RecordLine(kEntry, entry) +
+                                 RecordLine(kStats, stats) + RecordLine(kScoreBoard, scoreBoard);
+    return strLines + RecordLine(kRecord, strLines);
 }
 
 bool CCheckPoint::FilesAsRecorded(int nSlot) const
 {
-    const structSlotRecord record = ReadRecord(SlotPath(kRecord, nSlot));
+    const structSlotRecord record = JudgeRecord(*this, nSlot);
+    if (record.eState == structSlotRecord::eMissing) return false;
     for (int nKind = 0; nKind < eSlotFiles; ++nKind)
         if (!NotAsRecorded(record, nKind, SlotPath(nKind, nSlot)).empty()) return false;
     return true;
+}
+
+void CCheckPoint::NoteRecordedSlot(const std::string& strRecordPath, int nSlot, std::string_view header)
+{
+    const std::string strNote = FolderOf(strRecordPath) + kRecordNote;
+    const std::string strText =
+        std::string(kNoteTitle) + NotedOthers(strNote, nSlot) +
+        CUtil::FormatC("%02d=%zu %08X\r\n", nSlot, header.size(), static_cast<unsigned>(Crc32(header)));
+    int nError = 0;
+    if (!WriteTextFile(strNote, strText, true, &nError))
+        TraceLine("Checkpoint: " + strNote + " could not be written: " + std::strerror(nError));
+}
+
+void CCheckPoint::ForgetRecordedSlot(int nSlot) const
+{
+    const std::string strNote = m_strFolder + kRecordNote;
+    size_t nSize = 0;
+    uint32_t nCrc = 0;
+    if (!NotedHeader(strNote, nSlot, nSize, nCrc)) return;
+    int nError = 0;
+    if (!WriteTextFile(strNote, std::string(kNoteTitle) + NotedOthers(strNote, nSlot), true, &nError))
+        TraceLine("Checkpoint: " + strNote + " could not be written: " + std::strerror(nError));
 }
 
 std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
@@ -435,9 +596,17 @@ std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
     if (!RegularFileExists(strHeader)) return std::string();
     // A slot saved with its record: every file as the save wrote it. What is
     // refused goes aside, so the slot is not offered again (a file of the
-    // record missing) and the box comes once.
-    const structSlotRecord record = ReadRecord(SlotPath(kRecord, nResolved));
-    if (!record.bThere) return std::string();
+    // record missing) and the box comes once. A damaged record goes aside
+    // alone: the slot is then judged as one saved without it, its files by
+    // their kind as they are restored. A slot whose record is missing is not
+    // offered (WhyNotOffered says why); nothing of it is set aside.
+    const structSlotRecord record = JudgeRecord(*this, nResolved);
+    if (record.eState == structSlotRecord::eNone || record.eState == structSlotRecord::eMissing) return std::string();
+    if (record.eState == structSlotRecord::eDamaged) {
+        const std::string strText = KeepAside(SlotPath(kRecord, nResolved), record.strWhy);
+        ForgetRecordedSlot(nResolved);
+        return strText;
+    }
     std::string strText;
     for (const structRefused& refused : SetAsideRefused(*this, nResolved, record))
         strText += (strText.empty() ? "" : "\n") + refused.strText;
@@ -446,10 +615,22 @@ std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
 
 unsigned CCheckPoint::SetAsideDamagedFiles(int nSlot)
 {
+    // A slot saved with its record, which is gone: none of its files can be
+    // told from one cut at a line end, so none replaces anything.
+    const structSlotRecord record = JudgeRecord(*this, nSlot);
+    if (record.eState == structSlotRecord::eMissing) {
+        BxMessageBox("The checkpoint could not be restored: its files cannot be checked.\n\n" +
+                         NameKept(SlotPath(kRecord, nSlot), false) + "\n" + record.strWhy +
+                         ".\n\nNothing was replaced: the race stays as it was.",
+                     MB_OK | MB_ICONWARNING);
+        return (1u << eSlotFiles) - 1;
+    }
     std::string strDamaged;
     unsigned nRefused = 0;
-    for (const structRefused& refused : SetAsideRefused(*this, nSlot, ReadRecord(SlotPath(kRecord, nSlot)))) {
+    for (const structRefused& refused : SetAsideRefused(*this, nSlot, record)) {
         nRefused |= 1u << refused.nKind;
+        // The slot is judged as one saved without its record from now on.
+        if (refused.nKind == eSlotFiles) ForgetRecordedSlot(nSlot);
         strDamaged += "\n" + refused.strText +
                       (refused.nKind < eSlotFiles ? std::string(" ") + kSlotKinds[refused.nKind].pszStays : "") + "\n";
     }
@@ -457,4 +638,30 @@ unsigned CCheckPoint::SetAsideDamagedFiles(int nSlot)
         BxMessageBox("The checkpoint could not be restored completely: a damaged file replaces nothing.\n" + strDamaged,
                      MB_OK | MB_ICONWARNING);
     return nRefused;
+}
+
+std::string CCheckPoint::WhyNotOffered(int nSlot)
+{
+    TRACE_ENTER();
+    DrainFileWrites();
+    const int nResolved = ResolveSlot(nSlot);
+    if (nResolved < 1 || nResolved > eSlots) return "No checkpoint of it was saved: it stopped before its first one.";
+    const auto named = [](const std::string& strPath, const std::string& strWhy) {
+        return NameKept(strPath, false) + "\n" + strWhy + ".";
+    };
+    const std::string strHeader = SlotPath(kHeader, nResolved);
+    const std::string strDamage = DamageOf(eSlotHeader, strHeader);
+    if (!strDamage.empty()) return named(strHeader, strDamage);
+    if (!RegularFileExists(strHeader))
+        return named(strHeader, "It is not there: the race stopped before its first checkpoint, or the file was lost");
+    const structSlotRecord record = JudgeRecord(*this, nResolved);
+    if (record.eState == structSlotRecord::eMissing) return named(SlotPath(kRecord, nResolved), record.strWhy);
+    for (int nKind = 0; nKind < eSlotFiles; ++nKind) {
+        const std::string strWhy = NotAsRecorded(record, nKind, SlotPath(nKind, nResolved));
+        if (!strWhy.empty()) return named(SlotPath(nKind, nResolved), strWhy);
+    }
+    std::string strText;
+    if (ReadFileBytes(strHeader, strText) && DescribeHeader(strText).empty())
+        return named(strHeader, "It holds nothing left to resume: the race goes on from the position it was saved at");
+    return std::string();
 }

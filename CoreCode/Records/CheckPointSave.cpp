@@ -1,7 +1,7 @@
 // The save: a new checkpoint in the slot after the latest, its files copied
 // on the GUI thread and put in place whole, once (through the file-write
-// worker when the program runs one): the record when the other four are in
-// place, the header last, then CheckPointLatest.
+// worker when the program runs one): the record (and the note of it) when
+// the other four are in place, the header last, then CheckPointLatest.
 #include "CoreCode/Records/CheckPoint.h"
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
@@ -190,10 +190,14 @@ bool CCheckPoint::WriteSlot(const structSlotSave& save, structSlotFault& fault)
         fault = {save.strSetupPath, errno};
         bOk = false;
     }
-    if (bOk)
-        return write(save.strRecordPath,
-                     RecordText(save.strHeader, strSetupBytes, save.strEntry, save.strStats, save.strBoard)) &&
-               write(save.strHeaderPath, save.strHeader);
+    if (bOk) {
+        if (!write(save.strRecordPath,
+                   RecordText(save.strHeader, strSetupBytes, save.strEntry, save.strStats, save.strBoard)))
+            return false;
+        // Noted before the header: a slot of this program whose record goes missing is refused.
+        NoteRecordedSlot(save.strRecordPath, save.nSlot, save.strHeader);
+        return write(save.strHeaderPath, save.strHeader);
+    }
     TraceLine("Checkpoint: " + CUtil::FormatC("slot %d left incomplete", save.nSlot));
     return false;
 }

@@ -3,6 +3,7 @@
 #include "Platform/Files/PathUtil.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -288,19 +289,36 @@ std::string BadCopyPath(const std::string& strPath)
 
 bool ReadFileBytes(const std::string& strPath, std::string& strBytes)
 {
+    return ReadFileBytesUpTo(strPath, SIZE_MAX, strBytes);
+}
+
+bool ReadFileBytesUpTo(const std::string& strPath, size_t nMost, std::string& strBytes)
+{
     strBytes.clear();
     const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char buf[65536];
     bool bOk = true;
+    int nError = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) bOk = false;
+        if (n < 0) {
+            bOk = false;
+            nError = errno;
+        }
         if (n <= 0) break;
+        if (static_cast<size_t>(n) > nMost - strBytes.size()) {
+            // More than the bound: nothing of it is kept.
+            strBytes.clear();
+            strBytes.shrink_to_fit();
+            bOk = false;
+            nError = EFBIG;
+            break;
+        }
         strBytes.append(buf, static_cast<size_t>(n));
     }
-    const int nError = errno;
+    if (bOk) nError = errno;
     ::close(fd);
     errno = nError;
     return bOk;

@@ -140,6 +140,9 @@ bool ReplaceFileWhole(const std::string& strTarget, const std::string& strData, 
 
 // The whole file's bytes; false (errno set) when it cannot be read.
 bool ReadFileBytes(const std::string& strPath, std::string& strBytes);
+// The same for a file of at most nMost bytes: one that holds more is not
+// read further and gives false with errno EFBIG (and no bytes).
+bool ReadFileBytesUpTo(const std::string& strPath, size_t nMost, std::string& strBytes);
 
 // The path a file that could not be used is kept under: the path + ".bad".
 std::string BadCopyPath(const std::string& strPath);

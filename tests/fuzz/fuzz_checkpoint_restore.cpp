@@ -1,14 +1,17 @@
 // A whole checkpoint slot from outside: the input is the slot's five files
-// (header, setup, entry copy, statistics, scoreboard) and its record of them,
-// separated by "@@@@\n"; a part left out is a missing file. Restoring never
+// (header, setup, entry copy, statistics, scoreboard), its record of them and
+// the note of the slots saved with a record, separated by "@@@@\n"; a part
+// left out, or one that reads "(none)", is a missing file. Restoring never
 // crashes, and both sides hold: a file it refuses is kept byte for byte as
 // NAME.bad and named in one box (and when the entry copy is refused the entry
 // list and BrexovantEntry.ini stay as they were); a file it takes reads as a
 // whole file of its kind: it is not empty, holds no NUL byte and ends with a
-// line end, and, with a record, the record was taken and gives the file's
-// size; a taken entry copy gave the list the count the entry list reads from
-// it, and none while the list had drivers. A restore that reports itself
-// complete refused nothing.
+// line end, and, with a record taken, the record gives the file's size
+// (one refused as damaged is kept as NAME.bad like a file); a taken entry
+// copy gave the list the count the entry list reads from it, and none while
+// the list had drivers. A restore that reports itself complete refused
+// nothing. A slot whose record is missing while the note names its header
+// replaces nothing and sets nothing aside: it is named in one box.
 #include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Records/CheckPoint.h"
@@ -19,6 +22,9 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/IniFile.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +47,17 @@ public:
 };
 
 const char kEntries[] = "[EntryList]\r\nNoOfEntries=3\r\nDriver000=Ann\r\nDriver001=Bob\r\nDriver002=Cid\r\n";
+
+// CRC-32 (zip's), as the note gives a header's.
+unsigned Crc32(const std::string& strBytes)
+{
+    unsigned c = 0xFFFFFFFFu;
+    for (unsigned char b : strBytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
 
 std::string ReadAll(const std::string& strPath)
 {
@@ -81,32 +98,77 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The slot's files.
     CCheckPoint* pCheckPoint = CCheckPoint::GetInstance();
     pCheckPoint->SetSlot(1);
-    const std::string paths[] = {pCheckPoint->GetHeaderPath(),     pCheckPoint->GetSetupPath(),
-                                 pCheckPoint->GetEntryPath(),      pCheckPoint->GetStatsPath(),
-                                 pCheckPoint->GetScoreBoardPath(), pCheckPoint->SlotPath("CheckPointRecord", 1)};
+    const std::string paths[] = {pCheckPoint->GetHeaderPath(),
+                                 pCheckPoint->GetSetupPath(),
+                                 pCheckPoint->GetEntryPath(),
+                                 pCheckPoint->GetStatsPath(),
+                                 pCheckPoint->GetScoreBoardPath(),
+                                 pCheckPoint->SlotPath("CheckPointRecord", 1),
+                                 pCheckPoint->GetFolder() + CCheckPoint::kRecordNote};
     const char* const names[] = {"CheckPointHeader", "CheckPointSetup", "CheckPointEntry", "CheckPointStats",
                                  "CheckPointScoreBoard"};
     const std::string strInput(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> parts;
-    for (size_t nStart = 0; parts.size() < 6;) {
+    for (size_t nStart = 0; parts.size() < 7;) {
         const size_t nEnd = strInput.find("@@@@\n", nStart);
         parts.push_back(strInput.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart));
         if (nEnd == std::string::npos) break;
         nStart = nEnd + 5;
     }
-    for (size_t i = 0; i < 6; ++i) {
+    std::vector<bool> there(7, false);
+    for (size_t i = 0; i < 7; ++i) {
         std::remove(paths[i].c_str());
         std::remove(BadCopyPath(paths[i]).c_str());
-        if (i < parts.size()) WriteAll(paths[i], parts[i]);
+        there[i] = i < parts.size() && parts[i] != "(none)";
+        if (there[i]) WriteAll(paths[i], parts[i]);
     }
+    // The note names this header, as the program reads it: the first line
+    // that opens with the slot's key.
+    bool bNoted = false;
+    if (there[0] && there[6]) {
+        const std::string& note = parts[6];
+        for (size_t nAt = 0; nAt < note.size();) {
+            const size_t nEnd = std::min(note.find('\n', nAt), note.size());
+            std::string strLine = note.substr(nAt, nEnd - nAt);
+            if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+            if (strLine.rfind("01=", 0) == 0) {
+                // "01=size checksum": decimal digits, a blank, eight hex digits.
+                const size_t nBlank = strLine.find(' ');
+                const std::string strSize = strLine.substr(3, nBlank == std::string::npos ? nBlank : nBlank - 3);
+                const std::string strCrc = nBlank == std::string::npos ? std::string() : strLine.substr(nBlank + 1);
+                unsigned long long nSize = 0;
+                bool bRead = !strSize.empty() && strCrc.size() == 8;
+                for (char c : strSize) {
+                    bRead = bRead && c >= '0' && c <= '9' && nSize <= (ULLONG_MAX - 9) / 10;
+                    nSize = nSize * 10 + static_cast<unsigned>(c - '0');
+                }
+                for (char c : strCrc) bRead = bRead && std::isxdigit(static_cast<unsigned char>(c));
+                bNoted = bRead && nSize == parts[0].size() && std::stoul(strCrc, nullptr, 16) == Crc32(parts[0]);
+                break;
+            }
+            nAt = nEnd + 1;
+        }
+    }
+    const bool bRecordMissing = bNoted && !there[5];
     IniForgetCache();  // files rewritten in place within one tick of the clock
 
     s_pPrompt->m_boxes.clear();
     const bool bComplete = pCheckPoint->Restore(1);
 
+    if (bRecordMissing) {
+        // Nothing replaced, nothing set aside, the record named once.
+        if (bComplete || s_pPrompt->m_boxes.size() != 1 ||
+            s_pPrompt->m_boxes[0].find(paths[5] + ":\nIt is missing") == std::string::npos)
+            std::abort();
+        for (size_t i = 0; i < 6; ++i)
+            if (::access(BadCopyPath(paths[i]).c_str(), F_OK) == 0) std::abort();
+        if (CEntryList::GetInstance()->GetCount() != nCountBefore || ReadAll(strEntryFile) != strEntryBefore)
+            std::abort();
+        return 0;
+    }
     size_t nRefused = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (::access(BadCopyPath(paths[i]).c_str(), F_OK) != 0) continue;
+    for (size_t i = 0; i < 6; ++i) {
+        if (!there[i] || ::access(BadCopyPath(paths[i]).c_str(), F_OK) != 0) continue;
         ++nRefused;
         if (ReadAll(BadCopyPath(paths[i])) != parts[i]) std::abort();
         if (::access(paths[i].c_str(), F_OK) == 0) std::abort();
@@ -116,27 +178,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (bComplete && nRefused > 0) std::abort();
     // What was taken: not empty, no NUL byte, its last line whole, and what
-    // the restore itself judges whole; in a slot with a record, the record
-    // was taken and its line for the file gives the file's size.
-    const bool bRecord = parts.size() > 5;
+    // the restore itself judges whole; in a slot with a record that was
+    // taken, its line for the file gives the file's size (a record refused
+    // as damaged leaves the files judged by their kind).
+    const bool bRecord = there[5];
     const bool bRecordRefused = bRecord && ::access(BadCopyPath(paths[5]).c_str(), F_OK) == 0;
-    for (size_t i = 0; i < parts.size() && i < 5; ++i) {
-        if (::access(BadCopyPath(paths[i]).c_str(), F_OK) == 0) continue;
+    for (size_t i = 0; i < 5; ++i) {
+        if (!there[i] || ::access(BadCopyPath(paths[i]).c_str(), F_OK) == 0) continue;
         if (parts[i].empty() || parts[i].find('\0') != std::string::npos || parts[i].back() != '\n') std::abort();
         if (!CCheckPoint::DamageOf(static_cast<int>(i), paths[i]).empty()) std::abort();
-        if (bRecord && (bRecordRefused || parts[5].find(std::string(names[i]) + "=" + std::to_string(parts[i].size()) +
-                                                        " ") == std::string::npos))
+        if (bRecord && !bRecordRefused &&
+            parts[5].find(std::string(names[i]) + "=" + std::to_string(parts[i].size()) + " ") == std::string::npos)
             std::abort();
     }
     // A taken entry copy: the list holds as many entries as the entry list
     // reads from the copy, and some while it had drivers before.
-    if (parts.size() > 2 && ::access(BadCopyPath(paths[2]).c_str(), F_OK) != 0) {
+    if (there[2] && ::access(BadCopyPath(paths[2]).c_str(), F_OK) != 0) {
         const int nCount = CEntryList::GetInstance()->GetCount();
         if (nCount != CEntryList::CountInSection(GetPrivateProfileSection("EntryList", paths[2])).value_or(-1))
             std::abort();
         if (nCount == 0 && nCountBefore > 0) std::abort();
     }
-    if (parts.size() > 2 && ::access(BadCopyPath(paths[2]).c_str(), F_OK) == 0) {
+    if (there[2] && ::access(BadCopyPath(paths[2]).c_str(), F_OK) == 0) {
         if (CEntryList::GetInstance()->GetCount() != nCountBefore) std::abort();
         if (ReadAll(strEntryFile) != strEntryBefore) std::abort();
     }

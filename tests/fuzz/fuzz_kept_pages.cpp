@@ -2,8 +2,8 @@
 // the data folder, where it can be damaged or edited: whatever it holds, the
 // pages taken are sent only from files of the web mirror, only to the site's
 // home folder on the server or below it (written with a leading '/' or not),
-// never deleted after the send, and a list the program writes of them reads
-// back whole and alike.
+// never deleted after the send, none from a line longer than the program
+// writes, and a list the program writes of them reads back whole and alike.
 //
 // Input: the list's bytes ("DATA/" stands for the data folder).
 #include "FuzzTempDir.h"
@@ -68,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         Check(unit.strRemoteHome.compare(0, strHome.size(), strHome) == 0 &&
               !ClimbsOut(unit.strRemoteHome.substr(strHome.size())));
         Check(!ClimbsOut(unit.strRemoteName) && !unit.strRemoteName.empty());
+        // Its line: kind, flag, four fields, five tabs and the line end.
+        Check(unit.strLocalDir.size() + unit.strLocalName.size() + unit.strRemoteHome.size() +
+                  unit.strRemoteName.size() + 10 <=
+              CKeptPages::kMostLineBytes);
     }
     // What is taken is written as a list that reads back whole and alike.
     const std::deque<_ftpWorkUnit> taken(units.begin(), units.end());

@@ -118,11 +118,20 @@ public:
     void SetTick(CMainTick* pTick) { m_pTick = pTick; }
     bool ResetFunction(bool bAll);
     void CheckPointRestart(int nSlot);
+    // The start-up's offer of the race in progress: its latest checkpoint,
+    // or, when that cannot be offered, the box saying why and the chooser of
+    // the earlier ones; the reset when the director declines (or when no
+    // checkpoint can be offered, told).
+    void OfferRecovery();
     // The start-up's recovery from a checkpoint slot, with the restart banner.
     void RecoverRace(int nSlot);
-    // The box telling that the race in progress cannot be offered, with the
-    // damaged header's paragraph.
-    std::string NotOfferedText(const std::string& strDamaged) const;
+    // The boxes telling that the race in progress cannot be offered (strWhy:
+    // the paragraph saying why), with an earlier checkpoint to choose (what
+    // the newest of them goes back to), or with none.
+    std::string NotOfferedText(const std::string& strWhy, const std::string& strEarlier) const;
+    std::string NothingOfferedText(const std::string& strWhy) const;
+    // Their opening: the race (number, type, position) and why.
+    std::string RaceNotOffered(const std::string& strWhy) const;
     // After a checkpoint is restored or the whole race reset: a US Nationals
     // stage whose heats are not assigned gets them, and the lanes show its
     // drivers.

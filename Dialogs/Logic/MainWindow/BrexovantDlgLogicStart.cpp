@@ -59,28 +59,10 @@ void CBrexovantDlgLogic::InitDialog()
     m_services.CreateScoreBoard();
     m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
 
-    // An interrupted race may be resumed from its latest checkpoint, when one
-    // of this race is there; the offer says what it goes back to. A latest
-    // header that is there but cannot be read is kept as NAME.bad, and the
-    // director is told which race could not be offered and chooses an
-    // earlier checkpoint or the reset: nothing is cleared before that.
-    const bool bInProgress = g_pSettings->RaceInProgress.Get();
-    const std::string strDamaged =
-        bInProgress ? m_services.SetAsideDamagedSlot(g_pSettings->CheckPointLatest.Get()) : std::string();
-    const std::string strResume = bInProgress && strDamaged.empty()
-                                      ? m_services.DescribeResume(g_pSettings->CheckPointLatest.Get())
-                                      : std::string();
-    int nChosen = 0;
-    if (!strDamaged.empty()) {
-        if (BxMessageBox(NotOfferedText(strDamaged), MB_OKCANCEL | MB_ICONWARNING) == IDOK &&
-            m_services.RunCheckPointDialog(nChosen)) {
-            RecoverRace(nChosen);
-        } else {
-            ResetFunction(true);
-            SetupMainDisplay();
-        }
-    } else if (!strResume.empty() && BxMessageBox(DictionaryText(541) + "\n\n" + strResume, MB_OKCANCEL) == IDOK) {
-        RecoverRace(g_pSettings->CheckPointLatest.Get());
+    // An interrupted race is offered from its latest checkpoint; one that
+    // cannot be offered is told with what can (OfferRecovery).
+    if (g_pSettings->RaceInProgress.Get()) {
+        OfferRecovery();
     } else {
         ResetFunction(true);
         SetupMainDisplay();
@@ -96,6 +78,49 @@ void CBrexovantDlgLogic::InitDialog()
     if (!strLayout.empty() && strLayout[0] == '2') RepositionButtons();
 }
 
+void CBrexovantDlgLogic::OfferRecovery()
+{
+    TRACE_ENTER();
+    // The latest slot's damaged files are kept as NAME.bad first; the offer
+    // says what it goes back to. A latest slot that cannot be offered, for
+    // whatever reason, is told, and the director chooses an earlier
+    // checkpoint or the reset: nothing is cleared before that. Only when no
+    // checkpoint at all can be offered is the race reset, after the box
+    // that says so.
+    const int nLatest = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+    const std::string strSetAside = m_services.SetAsideDamagedSlot(nLatest);
+    const std::string strResume = m_services.DescribeResume(nLatest);
+    if (!strResume.empty()) {
+        // Still offered with something set aside: its damaged record, the
+        // files then judged by their kind as the race is recovered.
+        const std::string strAside = strSetAside.empty() ? std::string()
+                                                         : "\n\nThe checkpoint's record of its files is damaged and is "
+                                                           "set aside; the files are checked by their kind:\n" +
+                                                               strSetAside;
+        if (BxMessageBox(DictionaryText(541) + "\n\n" + strResume + strAside, MB_OKCANCEL) == IDOK) {
+            RecoverRace(nLatest);
+            return;
+        }
+    } else {
+        const std::string strWhy = !strSetAside.empty() ? strSetAside : m_services.WhyNotOffered(nLatest);
+        int nChosen = 0;
+        if (const int nEarlier = m_services.NewestOfferedCheckPoint(); nEarlier > 0) {
+            // The director knows what is lost before choosing: the position
+            // the newest checkpoint offered goes back to.
+            const std::string strText = NotOfferedText(strWhy, m_services.DescribeResume(nEarlier));
+            if (BxMessageBox(strText, MB_OKCANCEL | MB_ICONWARNING) == IDOK &&
+                m_services.RunCheckPointDialog(nChosen)) {
+                RecoverRace(nChosen);
+                return;
+            }
+        } else {
+            BxMessageBox(NothingOfferedText(strWhy), MB_OK | MB_ICONWARNING);
+        }
+    }
+    ResetFunction(true);
+    SetupMainDisplay();
+}
+
 void CBrexovantDlgLogic::RecoverRace(int nSlot)
 {
     TRACE_ENTER();
@@ -109,7 +134,7 @@ void CBrexovantDlgLogic::RecoverRace(int nSlot)
     m_surface.SetText(IDC_EVENT_TITLE, DictionaryText(542));
 }
 
-std::string CBrexovantDlgLogic::NotOfferedText(const std::string& strDamaged) const
+std::string CBrexovantDlgLogic::RaceNotOffered(const std::string& strWhy) const
 {
     // The race as the settings last saved it: its number, type and position.
     const std::string strGap = "   ";
@@ -120,9 +145,21 @@ std::string CBrexovantDlgLogic::NotOfferedText(const std::string& strDamaged) co
                                 std::to_string(g_pSettings->Stint.Get());
     return "It appears that you was in the middle of a race, but it cannot be offered for recovery at last lane "
            "change:\n\n" +
-           strRace + "\n\nIts latest checkpoint could not be read:\n" + strDamaged +
-           "\n\nNo result has been cleared.\nClick on OK to choose an earlier checkpoint of the race.\nClick on "
-           "CANCEL to reset Brexovant.";
+           strRace + "\n\nIts latest checkpoint cannot be used:\n" + strWhy;
+}
+
+std::string CBrexovantDlgLogic::NotOfferedText(const std::string& strWhy, const std::string& strEarlier) const
+{
+    return RaceNotOffered(strWhy) + "\n\nThe newest checkpoint that can be offered goes back to:\n" + strEarlier +
+           "\nWhat was raced after it is not in it.\n\nNo result has been cleared.\n"
+           "Click on OK to choose an earlier checkpoint of the race.\nClick on CANCEL to reset Brexovant.";
+}
+
+std::string CBrexovantDlgLogic::NothingOfferedText(const std::string& strWhy) const
+{
+    return RaceNotOffered(strWhy) +
+           "\n\nNo earlier checkpoint of the race can be offered either, so it cannot be recovered.\nClick on OK to "
+           "reset Brexovant.";
 }
 
 bool CBrexovantDlgLogic::ResetFunction(bool bAll)

@@ -7,10 +7,12 @@
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/TrackRecordStore.h"
+#include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Prediction.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
+#include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
 #include "Dialogs/Logic/Results/ResultDlgOpener.h"
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -67,6 +69,13 @@ void CMainDlgServices::SetAsideCheckPoints() { CCheckPoint::GetInstance()->SetAs
 std::string CMainDlgServices::SetAsideDamagedSlot(int nSlot)
 {
     return CCheckPoint::GetInstance()->SetAsideDamagedSlot(nSlot);
+}
+std::string CMainDlgServices::WhyNotOffered(int nSlot) { return CCheckPoint::GetInstance()->WhyNotOffered(nSlot); }
+int CMainDlgServices::NewestOfferedCheckPoint()
+{
+    for (int nSlot : CCheckPointDlgLogic::WalkOrder(static_cast<int>(g_pSettings->CheckPointLatest.Get())))
+        if (nSlot >= 1 && !CCheckPoint::GetInstance()->GetDescription(nSlot).empty()) return nSlot;
+    return 0;
 }
 
 bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }

@@ -92,6 +92,11 @@ public:
     // What keeps the slot from being offered (CCheckPoint::SetAsideDamagedSlot):
     // kept as NAME.bad, and the text naming it and why (empty: nothing refused).
     virtual std::string SetAsideDamagedSlot(int nSlot);
+    // Why the slot is not offered (CCheckPoint::WhyNotOffered; empty: it is).
+    virtual std::string WhyNotOffered(int nSlot);
+    // The slot the checkpoint chooser lists first (the newest offered from
+    // the latest backwards), 0 when it lists none.
+    virtual int NewestOfferedCheckPoint();
     // The checkpoint chooser, modal: true with the chosen slot. The window
     // runs the chooser; without a window nothing is chosen.
     virtual bool RunCheckPointDialog(int& /*nSlot*/) { return false; }

@@ -72,6 +72,12 @@ protected:
     }
     void TearDown() override { m_bed.DestroyEngine(); }
     std::string Slot(const char* pszName, int nSlot) { return m_pCheckPoint->SlotPath(pszName, nSlot); }
+    // The slot as an older version leaves it: no record, nor our note of it.
+    void RemoveRecord(int nSlot)
+    {
+        std::remove(Slot("CheckPointRecord", nSlot).c_str());
+        std::remove((m_pCheckPoint->GetFolder() + CCheckPoint::kRecordNote).c_str());
+    }
     void AddEntries(int nCount, const std::string& strPrefix)
     {
         CEntryList* pList = CEntryList::GetInstance();
@@ -126,11 +132,12 @@ TEST_F(CheckPoint, SaveAfterSlotTenWritesSlotOneWhole)
     g_pSettings->CheckPointLatest.Set(10);
     ASSERT_TRUE(m_pCheckPoint->Save());
     EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
-    // The five files of slot 1 and nothing else (no temporary file is left).
-    EXPECT_EQ(
-        FilesIn(m_pCheckPoint->GetFolder()),
-        (std::set<std::string>{"CheckPointHeader_01.txt", "CheckPointSetup_01.txt", "CheckPointEntry_01.txt",
-                               "CheckPointStats_01.txt", "CheckPointScoreBoard_01.txt", "CheckPointRecord_01.txt"}));
+    // The five files of slot 1, its record and our note of it, and nothing
+    // else (no temporary file is left).
+    EXPECT_EQ(FilesIn(m_pCheckPoint->GetFolder()),
+              (std::set<std::string>{"CheckPointHeader_01.txt", "CheckPointSetup_01.txt", "CheckPointEntry_01.txt",
+                                     "CheckPointStats_01.txt", "CheckPointScoreBoard_01.txt", "CheckPointRecord_01.txt",
+                                     "CheckPointRecordNote.txt"}));
     // A setting outside the ring starts it again at 1; 9 goes on to 10.
     for (auto [nLatest, nNext] : {std::pair{0, 1}, {9, 10}, {57, 1}, {-3, 1}}) EXPECT_EQ(CCheckPoint::NextSlot(nLatest), nNext);
 }
@@ -205,14 +212,22 @@ TEST_F(CheckPoint, RestoreOfSlotZeroUsesTheLatest)
     EXPECT_TRUE(m_pCheckPoint->Restore(0));
     EXPECT_EQ(g_pSettings->Round.Get(), 6);
     EXPECT_EQ(m_bed.m_pEngine->GetRound(), 6);
+    // The race goes on from an earlier slot: it is the latest now, the one
+    // a next start offers and a stint's reset goes back to, and the next
+    // save goes into the slot after it.
     EXPECT_TRUE(m_pCheckPoint->Restore(1));
     EXPECT_EQ(g_pSettings->Round.Get(), 5);
-    // A restore leaves the latest alone.
-    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
     // The main window's restore (start-up offer, checkpoint restart) is this one.
     CMainDlgServices services;
+    g_pSettings->Round.Set(9);
     services.RestoreCheckPoint(0);
-    EXPECT_EQ(g_pSettings->Round.Get(), 6);
+    EXPECT_EQ(g_pSettings->Round.Get(), 5);
+    g_pSettings->Round.Set(7);
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 2);
+    services.RestoreCheckPoint(0);
+    EXPECT_EQ(g_pSettings->Round.Get(), 7);
     EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
 }
 
@@ -486,7 +501,7 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
                                             strFile),
                       "")
                 << "reads as a whole file of its kind";
-            if (!bRecord) std::remove(Slot("CheckPointRecord", nSlot).c_str());
+            if (!bRecord) RemoveRecord(nSlot);
 
             // The race as it is now.
             AddEntries(2, "Now ");
@@ -519,6 +534,69 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
     m_bed.m_pEngine->m_pScoreboard = nullptr;
 }
 
+// A slot this program saved keeps its record; when the record is gone (a
+// hand, a disk), the slot is not taken for one an older version saved
+// without it: it is not offered, says why, and a restore of it replaces
+// nothing, so an entry copy cut at a line end is not taken. Told apart by
+// our note beside the slots, which names the header the save wrote: a slot
+// an older version wrote (no note of it, or another header) is judged by its
+// files alone, as before.
+TEST_F(CheckPoint, ASlotWhoseRecordIsGoneIsRefusedAndAnOlderVersionsIsNot)
+{
+    AddEntries(12, "Then ");
+    m_bed.m_pEngine->SetStint(1);
+    g_pSettings->Stint.Set(2);
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+    const std::string strEntry = Slot("CheckPointEntry", nSlot), strRecord = Slot("CheckPointRecord", nSlot);
+    const std::string strHeader = Slot("CheckPointHeader", nSlot);
+    // The entry copy cut after its last driver: whole as an entry list.
+    std::string strCut = ReadBytes(strEntry);
+    strCut = strCut.substr(0, strCut.find('\n', strCut.rfind("\nDriver") + 1) + 1);
+    WriteBytes(strEntry, strCut);
+    ASSERT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotEntry, strEntry), "");
+    std::remove(strRecord.c_str());
+    const std::set<std::string> files = FilesIn(m_pCheckPoint->GetFolder());
+
+    AddEntries(2, "Now ");
+    m_bed.m_prompt.Clear();
+    EXPECT_EQ(m_pCheckPoint->GetDescription(nSlot), "");
+    EXPECT_EQ(m_pCheckPoint->SetAsideDamagedSlot(nSlot), "");
+    EXPECT_EQ(m_pCheckPoint->WhyNotOffered(nSlot),
+              strRecord + ":\nIt is missing: the checkpoint was saved with this record of its files, and without it "
+                          "they cannot be checked.");
+    EXPECT_FALSE(m_pCheckPoint->Restore(nSlot));
+    ASSERT_EQ(m_bed.m_prompt.Count(), 1u);
+    EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find(strRecord + ":\nIt is missing"), std::string::npos)
+        << m_bed.m_prompt.Calls()[0].strText;
+    EXPECT_EQ(CEntryList::GetInstance()->GetCount(), 2);
+    EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+    EXPECT_EQ(FilesIn(m_pCheckPoint->GetFolder()), files);  // nothing set aside
+
+    // The slots as an older version writes them: no note of this slot, or
+    // the note of a header written before, which it overwrote.
+    const std::string strNote = m_pCheckPoint->GetFolder() + CCheckPoint::kRecordNote;
+    const std::string strNoted = ReadBytes(strNote);
+    ASSERT_NE(strNoted.find(CUtil::FormatC("\n%02d=", nSlot)), std::string::npos) << strNoted;
+    for (bool bOtherHeader : {false, true}) {
+        SCOPED_TRACE(bOtherHeader ? "another header noted" : "no note");
+        if (bOtherHeader) {
+            WriteBytes(strNote, strNoted);
+            std::string strOther = ReadBytes(strHeader);
+            strOther.replace(strOther.find("Time=") + 5, 8, "21:05:00");
+            WriteBytes(strHeader, strOther);
+        } else {
+            std::remove(strNote.c_str());
+        }
+        AddEntries(2, "Now ");
+        m_bed.m_prompt.Clear();
+        EXPECT_NE(m_pCheckPoint->GetDescription(nSlot), "");
+        EXPECT_TRUE(m_pCheckPoint->Restore(nSlot));
+        EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
+        EXPECT_EQ(CEntryList::GetInstance()->GetCount(), 12);
+    }
+}
+
 // The entry copy is read as the entry list reads its file: entries between
 // may have no keys (they read as empty), a count above 349 is 350. A copy
 // without entries does not replace a list with drivers.
@@ -538,7 +616,7 @@ TEST_F(CheckPoint, TheEntryCopyIsJudgedAsTheEntryListReadsIt)
     EXPECT_EQ(pList->GetDriver(5), "");
 
     // Copies of an older version's slot (no record).
-    std::remove(Slot("CheckPointRecord", nSlot).c_str());
+    RemoveRecord(nSlot);
     const std::string strCopy = Slot("CheckPointEntry", nSlot);
     WriteBytes(strCopy, "[EntryList]\r\nNoOfEntries=500\r\nDriver000=First\r\n");
     EXPECT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotEntry, strCopy), "");

@@ -202,9 +202,12 @@ protected:
         fs::remove(m_strDamaged);
         if (d.eDamage == eFolder) fs::create_directory(m_strDamaged);
         else WriteBytes(m_strDamaged, strBytes);
-        if (!d.bRecord)
+        if (!d.bRecord) {
+            // As an older version leaves the slots: no record, nor our note.
             for (int nSlot = 1; nSlot <= CCheckPoint::eSlots; ++nSlot)
                 fs::remove(strFolder + CUtil::FormatC("CheckPointRecord_%02d.txt", nSlot));
+            fs::remove(strFolder + CCheckPoint::kRecordNote);
+        }
         return strBytes;
     }
     // The lane of a statistics line (the ninth cell from its end), -1 when none.
@@ -311,6 +314,233 @@ TEST_F(CheckPointRecovery, EveryDamageAtTheStartUpOfferIsNamedKeptAndClearsNothi
         EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, Text(542));
         CloseMainWindow();
         m_bed.DestroyEngine();
+    }
+}
+
+// The latest checkpoint cannot be offered at the start (a file refused, a
+// file the record names gone, the header gone): the box says why, the
+// director takes up the race from the checkpoint before, and that one is now
+// the latest, so the next start, before another stint has ended, offers it
+// again: the race is never reset without the director's word.
+TEST_F(CheckPointRecovery, ARaceTakenUpFromAnEarlierCheckpointIsOfferedAgainAtTheNextStart)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto SlotFile = [&](const char* pszName, int nSlot) {
+        return strFolder + pszName + CUtil::FormatC("_%02d.txt", nSlot);
+    };
+    const struct
+    {
+        const char* pszCase;
+        const char* pszFile;  // the file of the latest slot the box names
+        std::function<void()> fnDamage;
+    } cases[] = {
+        {"statistics cut at a line end", "CheckPointStats",
+         [&] {
+             Damage({CCheckPoint::eSlotStats, eCutAtLineEnd, true});
+         }},
+        {"a file the record names gone", "CheckPointStats",
+         [&] { fs::remove(SlotFile("CheckPointStats", m_nLatest)); }},
+        {"the latest header gone", "CheckPointHeader", [&] { fs::remove(SlotFile("CheckPointHeader", m_nLatest)); }},
+        {"its record gone", "CheckPointRecord", [&] { fs::remove(SlotFile("CheckPointRecord", m_nLatest)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Fresh();
+        c.fnDamage();
+        Start();
+        m_bed.m_prompt.Clear();
+        int nChooserRuns = 0;
+        m_services.fnChooseCheckPoint = [&](int& nSlot) {
+            ++nChooserRuns;
+            nSlot = 1;
+            return true;
+        };
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), 1u);
+        std::string strText = boxes[0].strText;
+        for (size_t n; (n = strText.find("//")) != std::string::npos;) strText.erase(n, 1);
+        EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
+        EXPECT_NE(strText.find(SlotFile(c.pszFile, m_nLatest)), std::string::npos) << strText;
+        // What the newest checkpoint offered goes back to: stint 2.
+        EXPECT_NE(strText.find("goes back to:\nHeat race\n" + Text(399) + "=" +
+                               std::to_string(g_pSettings->RaceNumber.Get()) + "   " + Text(197) + "=1   " + Text(190) +
+                               "=1   " + Text(191) + "=2   "),
+                  std::string::npos)
+            << strText;
+        EXPECT_EQ(nChooserRuns, 1);
+        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+        EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+        const std::string strResumed = EntriesAndResults();
+        ASSERT_NE(strResumed.find("D1=") + 3, strResumed.find('|', strResumed.find("D1=")));  // stint 1's results
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+
+        // Closed before the next stint ended, and started again.
+        Start();
+        m_bed.m_prompt.Clear();
+        nChooserRuns = 0;
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].strText.rfind(Text(541), 0), 0u) << boxes[0].strText;
+        EXPECT_NE(boxes[0].strText.find(Text(191) + "=2"), std::string::npos) << boxes[0].strText;
+        EXPECT_EQ(nChooserRuns, 0);
+        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+        EXPECT_EQ(EntriesAndResults(), strResumed);
+        EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+        EXPECT_TRUE(fs::exists(SlotFile("CheckPointHeader", 1)));
+        EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, Text(542));
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+    }
+}
+
+// No checkpoint of the race in progress is left to offer: the box says so
+// before the race is reset.
+TEST_F(CheckPointRecovery, WithNoCheckpointLeftTheResetComesAfterABoxSayingSo)
+{
+    Fresh();
+    for (int nSlot : {1, 2})
+        fs::remove(m_bed.m_data.File("CheckPoint/") + CUtil::FormatC("CheckPointHeader_%02d.txt", nSlot));
+    Start();
+    m_bed.m_prompt.Clear();
+    int nChooserRuns = 0;
+    m_services.fnChooseCheckPoint = [&](int&) { return ++nChooserRuns, false; };
+    m_pLogic->InitDialog();
+    const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].strText.find("cannot be offered for recovery"), std::string::npos) << boxes[0].strText;
+    EXPECT_NE(boxes[0].strText.find("No earlier checkpoint of the race can be offered either"), std::string::npos)
+        << boxes[0].strText;
+    EXPECT_EQ(boxes[0].nFlags & MB_TYPEMASK, unsigned(MB_OK));
+    EXPECT_EQ(nChooserRuns, 0);
+    EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
+}
+
+// The latest slot's record damaged in each way: where the record is the
+// damaged party (it cannot be read as one, its own line does not match it,
+// it names a size no such file can have, a file holds the bytes whose
+// checksum it names but another size, or several whole files are not the
+// ones it names), it is kept as NAME.bad and named, and the slot's files,
+// whole of their kind, take the race up where it stopped, at this start and
+// the next. One changed checksum in a record without its own line (as an
+// older version wrote it) cannot be told from a changed file: the file is
+// refused, as before.
+TEST_F(CheckPointRecovery, ADamagedRecordBlamesItselfAndTheRaceGoesOnFromItsSlot)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const std::string strRecord = strFolder + CUtil::FormatC("CheckPointRecord_%02d.txt", m_nLatest);
+    // The record's lines: the one opening with the key changed by fn.
+    const auto Changed = [](std::string strText, const std::string& strKey,
+                            const std::function<void(std::string&)>& fn) {
+        const size_t nAt = strText.find(strKey + "=");
+        std::string strLine = strText.substr(nAt, strText.find('\n', nAt) + 1 - nAt);
+        const std::string strOld = strLine;
+        fn(strLine);
+        return strText.replace(nAt, strOld.size(), strLine);
+    };
+    const auto WithoutOwnLine = [](const std::string& strText) {
+        return strText.substr(0, strText.find("CheckPointRecord="));
+    };
+    // One digit of the number after '=' (bCrc: after the blank) changed.
+    const auto Digit = [](bool bCrc) {
+        return [bCrc](std::string& strLine) {
+            char& c = strLine[bCrc ? strLine.find(' ') + 1 : strLine.find('=') + 1];
+            c = c == '1' ? '2' : '1';
+        };
+    };
+    const struct
+    {
+        const char* pszCase;
+        std::function<std::string(const std::string&)> fnDamage;
+        const char* pszWhy;  // how the box names the record; null: a file is refused
+    } cases[] = {
+        {"the entry copy's size, one digit changed",
+         [&](const std::string& r) { return Changed(r, "CheckPointEntry", Digit(false)); },
+         "It was changed after it was written"},
+        {"the entry copy's size changed, no own line",
+         [&](const std::string& r) { return WithoutOwnLine(Changed(r, "CheckPointEntry", Digit(false))); },
+         "It is damaged: its CheckPointEntry= line names"},
+        {"a checksum digit changed", [&](const std::string& r) { return Changed(r, "CheckPointStats", Digit(true)); },
+         "It was changed after it was written"},
+        {"the header's size one no header can have, no own line",
+         [&](const std::string& r) {
+             return WithoutOwnLine(Changed(r, "CheckPointHeader", [](std::string& l) { l.replace(17, 3, "9"); }));
+         },
+         "It is not the record of this checkpoint: it names 9 bytes for CheckPointHeader, a size no such file can "
+         "have"},
+        {"the record of the slot before",
+         [&](const std::string&) { return ReadBytes(strFolder + "CheckPointRecord_01.txt"); },
+         "It is not the record of these files"},
+        {"a line missing",
+         [&](const std::string& r) { return Changed(r, "CheckPointSetup", [](std::string& l) { l.clear(); }); },
+         "It is no whole record of the checkpoint's files: its CheckPointSetup= line is missing"},
+        {"empty", [](const std::string&) { return std::string(); }, "It is empty"},
+        {"a checksum digit changed, no own line",
+         [&](const std::string& r) { return WithoutOwnLine(Changed(r, "CheckPointStats", Digit(true))); }, nullptr},
+    };
+    const std::string strBefore = [&] {
+        Start();
+        const std::string s = EntriesAndResults();
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+        return s;
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Fresh();
+        const std::string strWhole = ReadBytes(strRecord);
+        ASSERT_NE(strWhole.find("\r\nCheckPointRecord="), std::string::npos);  // its own line, last
+        const std::string strBytes = c.fnDamage(strWhole);
+        ASSERT_NE(strBytes, strWhole);
+        WriteBytes(strRecord, strBytes);
+        for (int nStart = 1; nStart <= 2; ++nStart) {
+            SCOPED_TRACE(nStart == 1 ? "first start" : "next start");
+            Start();
+            m_bed.m_prompt.Clear();
+            int nChooserRuns = 0;
+            m_services.fnChooseCheckPoint = [&](int& nSlot) {
+                ++nChooserRuns;
+                nSlot = 1;
+                return true;
+            };
+            m_bed.m_prompt.QueueAnswer(IDOK);
+            m_pLogic->InitDialog();
+            const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+            ASSERT_EQ(boxes.size(), 1u);
+            std::string strText = boxes[0].strText;
+            for (size_t n; (n = strText.find("//")) != std::string::npos;) strText.erase(n, 1);
+            if (!c.pszWhy) {
+                // The file is refused: the slot before is taken up.
+                EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
+                EXPECT_NE(strText.find("CheckPointStats_02.txt (kept as"), std::string::npos) << strText;
+                EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+                EXPECT_TRUE(fs::exists(strRecord));
+                CloseMainWindow();
+                m_bed.DestroyEngine();
+                break;
+            }
+            // Offered; the record named once, where it is kept.
+            EXPECT_EQ(strText.rfind(Text(541), 0), 0u) << strText;
+            EXPECT_EQ(strText.find(strRecord) != std::string::npos, nStart == 1) << strText;
+            if (nStart == 1) {
+                EXPECT_NE(strText.find(strRecord + " (kept as " + strRecord + ".bad):\n" + c.pszWhy), std::string::npos)
+                    << strText;
+                EXPECT_EQ(ReadBytes(strRecord + ".bad"), strBytes);
+            }
+            EXPECT_FALSE(fs::exists(strRecord));
+            EXPECT_EQ(nChooserRuns, 0);
+            EXPECT_EQ(g_pSettings->Stint.Get(), 3);
+            EXPECT_EQ(EntriesAndResults(), strBefore);
+            for (const char* pszName :
+                 {"CheckPointHeader", "CheckPointSetup", "CheckPointEntry", "CheckPointStats", "CheckPointScoreBoard"})
+                EXPECT_FALSE(fs::exists(strFolder + pszName + CUtil::FormatC("_%02d.txt.bad", m_nLatest))) << pszName;
+            CloseMainWindow();
+            m_bed.DestroyEngine();
+        }
     }
 }
 

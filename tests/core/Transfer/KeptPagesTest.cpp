@@ -182,6 +182,10 @@ TEST_F(KeptPagesListTest, ADamagedListIsKeptAsBadNamedAndItsGoodLinesTaken)
         {"a link in the mirror to the settings file",
          strHeader + strGood + "0\t0\t" + Mirror() + "\tSettings.htm\tclub/\tSettings.htm\n", 3, 1},
         {"no good line", strHeader + "0\t1\t" + Data() + "\tBrexovant.ini\t/r5/\tBrexovant.ini\n", 2, 0},
+        {"a line longer than the program writes",
+         strHeader + strGood + "0\t0\t" + Mirror() + "\tb.htm\tclub/\t" + std::string(CKeptPages::kMostLineBytes, 'x') +
+             "\n",
+         3, 1},
     };
     for (const structCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -217,6 +221,53 @@ TEST_F(KeptPagesListTest, ADamagedListIsKeptAsBadNamedAndItsGoodLinesTaken)
     EXPECT_TRUE(CKeptPages::Load("club/").empty());
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find(CKeptPages::Path()), std::string::npos);
+}
+
+// A list larger than the program writes is not read at all (a line of 50 MB
+// cost the start hundreds of MB): it is moved aside as NAME.bad and named,
+// and nothing of it is taken.
+TEST_F(KeptPagesListTest, AListLargerThanTheProgramWritesIsNotReadKeptAsBadAndNamed)
+{
+    const std::string strList = "Brexovant kept web pages 1\n0\t0\t" + Mirror() + "\ta.htm\tclub/\t" +
+                                std::string(CKeptPages::kMostListBytes, 'x') + "\n";
+    WriteBytes(CKeptPages::Path(), strList);
+    EXPECT_TRUE(CKeptPages::Load("club/").empty());
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{CKeptPages::TooLargeText(CKeptPages::Path())});
+    EXPECT_NE(BoxTexts()[0].find(CKeptPages::Path() + " is damaged: it is larger than 4 MB"), std::string::npos)
+        << BoxTexts()[0];
+    EXPECT_FALSE(fs::exists(CKeptPages::Path()));
+    EXPECT_EQ(ReadBytes(BadCopyPath(CKeptPages::Path())), strList);
+    EXPECT_EQ(fs::status(BadCopyPath(CKeptPages::Path())).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadBytes(Mirror() + "a.htm"), "a");
+    // Told once.
+    m_foundation.m_prompt.Clear();
+    EXPECT_TRUE(CKeptPages::Load("club/").empty());
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// What the program writes stays within what it reads: a page whose line
+// would be longer is not listed, and a list that would grow past the bound
+// ends before it; the list reads back whole.
+TEST_F(KeptPagesListTest, TheListWrittenStaysWithinTheBoundsItIsReadWith)
+{
+    std::deque<_ftpWorkUnit> units;
+    units.push_back(FileUnit(Mirror(), "a.htm", "club/"));
+    units.back().strRemoteName = std::string(CKeptPages::kMostLineBytes, 'n') + ".htm";
+    const size_t nLong = CKeptPages::kMostLineBytes - Mirror().size() - 64;
+    for (int i = 0; i < 300; ++i) {
+        units.push_back(FileUnit(Mirror(), "b.htm", "club/"));
+        units.back().strRemoteName = std::to_string(i) + std::string(nLong, 'p') + ".htm";
+    }
+    CKeptPages::Save(units, "club/");
+    const size_t nSize = ReadBytes(CKeptPages::Path()).size();
+    EXPECT_LE(nSize, CKeptPages::kMostListBytes);
+    EXPECT_GT(nSize, CKeptPages::kMostListBytes - CKeptPages::kMostLineBytes);
+    const std::vector<_ftpWorkUnit> loaded = CKeptPages::Load("club/");
+    EXPECT_TRUE(BoxTexts().empty());
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_LT(loaded.size(), 300u);
+    EXPECT_EQ(loaded.front().strRemoteName.substr(0, 2), "0p");
 }
 
 TEST(KeptPagesText, TheCloseQuestionKeepsItsTextAndNamesTheWaitingPages)
