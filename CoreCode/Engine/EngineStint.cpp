@@ -105,7 +105,9 @@ bool CEngine::PauseLanes()
     if (nPowerState != ePowerRacing && nPowerState != ePowerTrackCallIdle && nPowerState != ePowerTrackCallRace)
         return false;
     const double x = pRelay->PowerOff(0xFF, ePowerOff);
-    pWatch->StopKeepingDisplay();
+    // The clock stops without switching off again the power it switched on:
+    // the history tells of this one power-off.
+    pWatch->StopAfterPowerOff();
     const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         structLane& r = m_lanes[i];

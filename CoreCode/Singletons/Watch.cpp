@@ -359,6 +359,13 @@ double CWatch::Start(double dDuration, bool bLapBased, int nDisplayMode, bool bS
     return dResult;
 }
 
+void CWatch::StopAfterPowerOff()
+{
+    TRACE_ENTER();
+    m_bSwitchedPower.store(false);
+    StopKeepingDisplay();
+}
+
 uint32_t CWatch::Pause(bool bPause)
 {
     TRACE_ENTER();

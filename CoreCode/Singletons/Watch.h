@@ -98,6 +98,10 @@ public:
     // Stops the race clock as a start without a duration does, in the display
     // mode it has (a clock that switched the power on switches it off).
     void StopKeepingDisplay() { Start(0, false, GetDisplayMode(), false); }
+    // Stops the race clock as StopKeepingDisplay does, once its caller has
+    // switched every lane off itself: the power the clock switched on is off
+    // already and is not switched (nor written to the history) again.
+    void StopAfterPowerOff();
 
     // The number of the current run (a start begins the next one).
     uint32_t GetRun() const { return m_nRun.load(); }

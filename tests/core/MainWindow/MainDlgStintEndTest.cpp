@@ -147,20 +147,24 @@ TEST_F(StintEnd, APenaltyThatOutlivesItsStintLeavesItsLaneOffUntilTheNextStint)
 }
 
 // The clock's worker sees the race time end and is held before it acts; the
-// window's tick ends the race meanwhile and starts the run-out. Let go, the
-// worker finds the race it saw over: it switches nothing and leaves the
-// run-out's clock running, so the run-out ends and the stint with it.
+// window's tick ends the race meanwhile (one power-off, one history line) and
+// starts the run-out. Let go, the worker finds the race it saw over: it
+// switches nothing and leaves the run-out's clock running, so the run-out
+// ends and the stint with it.
 TEST_F(StintEnd, AWorkerLateForTheEndLeavesTheRunOutAlone)
 {
     StartStint();
     Step(4000);
     CThreadHold hold;
     CScopedHook<CWatchEndHook> holdAtTheEnd(hold.Point());
+    const int nPowerOffsBefore = PowerOffs();
     StepUnhandled(MsToTheEnd());
     ASSERT_TRUE(WaitUntil([&] { return hold.Entered(); }));
     Tick();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
+    // The tick's end switched the track off once, and the history says so once.
     const int nPowerOffs = PowerOffs();
+    EXPECT_EQ(nPowerOffs, nPowerOffsBefore + 1);
     hold.Release();
     ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
     EXPECT_EQ(PowerOffs(), nPowerOffs);
