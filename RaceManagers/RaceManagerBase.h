@@ -144,7 +144,7 @@ public:
     virtual bool SuppressesHotKeys();
     // 71: every counted lap.
     virtual void OnLap(int nLane);
-    // 72-74: on the race clock's worker thread.
+    // 72-74: on the race clock's alarm caller thread.
     virtual void OnPreEndAlarm();
     virtual void OnStopAndGoExpired(int nLaneMask);
     virtual void OnTrackCallAlarm();

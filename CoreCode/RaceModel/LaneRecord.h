@@ -16,7 +16,7 @@
 
 // A field written by one thread and read by another without a lock (the
 // link's reader thread sets bHitSeen and clears bSkipNextHit while the GUI
-// thread sets them; the race clock's worker releases stop-and-go lanes; the
+// thread sets them; the race clock's alarm caller releases stop-and-go lanes; the
 // reader thread looks up car numbers). It reads and assigns like the plain
 // value and copies like one, so records stay copyable.
 template <typename T>

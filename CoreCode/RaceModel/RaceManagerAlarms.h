@@ -1,9 +1,9 @@
-// The race format's alarm operations, called by the race clock on its worker
-// thread (never on the GUI thread): the pre-end alarm, the end of stop-and-go
-// penalties (one call with the mask of the lanes, bit n = lane n) and the
-// track-call pause alarm. Implementations must be safe on that thread; window
-// work goes through the window hand-off. The engine installs a forwarder to
-// its current race format; until then the alarms do nothing.
+// The race format's alarm operations, called by the race clock on its alarm
+// caller thread (never on the GUI thread): the pre-end alarm, the end of
+// stop-and-go penalties (one call with the mask of the lanes, bit n = lane n)
+// and the track-call pause alarm. Implementations must be safe on that thread;
+// window work goes through the window hand-off. The engine installs a
+// forwarder to its current race format; until then the alarms do nothing.
 #pragma once
 
 #include "Platform/Processes/ProcessService.h"

@@ -95,10 +95,12 @@ void CWatch::Init()
     m_nPauseAlarm.store(eUnset);
     for (auto& slot : m_nAlarm) slot.store(eUnset);
 
-    // The run flag is raised before the worker starts, so a stop that comes
-    // at once still finds a worker that will leave.
+    // The run flags are raised before the threads start, so a stop that
+    // comes at once still finds threads that will leave.
     m_bWorkerRun.store(true);
     m_bWorkerLeft.store(false);
+    m_bCallerRun = true;
+    m_caller = std::thread([this] { CallerThread(); });
     m_worker = std::thread([this] { WorkerThread(); });
 
     m_pTimer = CreateMillisecondTimer();
@@ -111,18 +113,36 @@ void CWatch::StopTimer()
     TRACE_ENTER();
     if (m_pTimer) m_pTimer->Stop();
     m_bWorkerRun.store(false);
-    if (!m_worker.joinable()) return;
-    if (m_worker.get_id() == std::this_thread::get_id()) {
-        // Asked by an alarm operation on the worker itself: it leaves at its
-        // next wait; a later stop from another thread joins it.
-        m_workerEvent.Set();
-        return;
+    if (m_worker.joinable()) {
+        if (m_worker.get_id() == std::this_thread::get_id()) {
+            // Asked on the worker itself: it leaves at its next wait; a later
+            // stop from another thread joins it.
+            m_workerEvent.Set();
+        } else {
+            while (!m_bWorkerLeft.load()) {
+                m_workerEvent.Set();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            m_worker.join();
+        }
     }
-    while (!m_bWorkerLeft.load()) {
-        m_workerEvent.Set();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // After the worker, which hands calls to it.
+    StopCaller();
+}
+
+void CWatch::StopCaller()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_callsLock);
+        m_bCallerRun = false;
+        // Calls not made by now are not made at all.
+        m_nCallsMade.fetch_add(static_cast<uint32_t>(m_calls.size()));
+        m_calls.clear();
     }
-    m_worker.join();
+    m_callsCondition.notify_all();
+    // Asked by an alarm operation on the caller itself: it leaves once that
+    // call returns; a later stop from another thread joins it.
+    if (m_caller.joinable() && m_caller.get_id() != std::this_thread::get_id()) m_caller.join();
 }
 
 // ---------------------------------------------------------------- counters
@@ -246,19 +266,18 @@ void CWatch::HandleFiredAlarms()
     // run that ended meanwhile cleared its stint's alarms first, and one that
     // ends later refuses the release its alarm operation asks for.
     bool bWarning[eLastWarning + 1] = {};
-    bool bPreEnd = false;
-    uint32_t nLaneMask = 0;
+    structFormatCalls calls;
     {
         std::lock_guard<std::mutex> lock(m_runLock);
-        m_nAlarmRun.store(m_nRun.load());
+        calls.nRun = m_nRun.load();
         for (int i = eFirstWarning; i < eAlarmCount; ++i) {
             // Taking the slot back from the marker: a slot that was set anew in
             // the meantime keeps its new value and is not acted on.
             uint32_t nExpected = eFired;
             if (m_nAlarm[i].load() != eFired || !m_nAlarm[i].compare_exchange_strong(nExpected, eUnset)) continue;
             if (i <= eLastWarning) bWarning[i] = true;
-            else if (i == ePreEndAlarm) bPreEnd = true;
-            else nLaneMask |= 1u << (i - eFirstLaneAlarm);
+            else if (i == ePreEndAlarm) calls.bPreEnd = true;
+            else calls.nStopAndGoMask |= 1u << (i - eFirstLaneAlarm);
         }
     }
     for (int i = eFirstWarning; i <= eLastWarning; ++i) {
@@ -266,12 +285,53 @@ void CWatch::HandleFiredAlarms()
         const bool bBell = i == eLastWarning && m_bIntermissionWarnings.load();
         AnnouncerQueue().Add(bBell ? kIntermissionBell : kWarningSounds[i - eFirstWarning]);
     }
-    if (bPreEnd) RaceManagerAlarms().OnPreEndAlarm();
-    if (nLaneMask != 0) RaceManagerAlarms().OnStopAndGoExpired(static_cast<int>(nLaneMask));
 
     uint32_t nExpected = eFired;
-    if (m_nPauseAlarm.load() == eFired && m_nPauseAlarm.compare_exchange_strong(nExpected, eUnset))
-        RaceManagerAlarms().OnTrackCallAlarm();
+    calls.bTrackCall = m_nPauseAlarm.load() == eFired && m_nPauseAlarm.compare_exchange_strong(nExpected, eUnset);
+    // The format's operations may wait (a release for its beeps, a track call
+    // for the GUI thread): the alarm caller makes them, and this thread is
+    // free for the next end.
+    if (calls.bPreEnd || calls.nStopAndGoMask != 0 || calls.bTrackCall) QueueFormatCalls(calls);
+}
+
+void CWatch::QueueFormatCalls(const structFormatCalls& calls)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_callsLock);
+        if (!m_bCallerRun) return;
+        m_calls.push_back(calls);
+        m_nCallsQueued.fetch_add(1, std::memory_order_acq_rel);
+    }
+    m_callsCondition.notify_one();
+}
+
+void CWatch::CallerThread()
+{
+    TRACE_ENTER();
+    NameThisThread("clock alarms");
+    RaiseThreadPriority(false);
+    for (;;) {
+        structFormatCalls calls;
+        {
+            std::unique_lock<std::mutex> lock(m_callsLock);
+            m_callsCondition.wait(lock, [this] { return !m_bCallerRun || !m_calls.empty(); });
+            if (!m_bCallerRun) return;
+            calls = m_calls.front();
+            m_calls.pop_front();
+        }
+        MakeFormatCalls(calls);
+        m_nCallsMade.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+void CWatch::MakeFormatCalls(const structFormatCalls& calls)
+{
+    TRACE_ENTER();
+    m_nAlarmRun.store(calls.nRun);
+    IRaceManagerAlarms& alarms = RaceManagerAlarms();
+    if (calls.bPreEnd) alarms.OnPreEndAlarm();
+    if (calls.nStopAndGoMask != 0) alarms.OnStopAndGoExpired(static_cast<int>(calls.nStopAndGoMask));
+    if (calls.bTrackCall) alarms.OnTrackCallAlarm();
 }
 
 void CWatch::HandleEnd()
@@ -592,7 +652,10 @@ bool CWatch::WaitForAlarmsHandled(int nTimeoutMs) const
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     for (;;) {
-        if (m_nSignalsHandled.load(std::memory_order_acquire) == m_nSignals.load(std::memory_order_acquire))
+        // The worker counts a call it handed over before it counts its signal
+        // handled: once the signals are, the calls read here are all of theirs.
+        if (m_nSignalsHandled.load(std::memory_order_acquire) == m_nSignals.load(std::memory_order_acquire) &&
+            m_nCallsMade.load(std::memory_order_acquire) == m_nCallsQueued.load(std::memory_order_acquire))
             return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -5,17 +5,21 @@
 // the clock last started, paused and resumed. The timer's thread sleeps until
 // the next alarm is due (a slot in race time, the pause alarm in paused time)
 // and fires it at its millisecond; while nothing is due it sleeps without a
-// timeout, and a start, a pause or an alarm set wakes it to plan anew. A
-// worker thread acts on the fired slots: it ends the race time (pause and,
-// when the clock switched it on, all lane power off), queues the time
-// warnings and calls the race format's alarm operations. It also builds the
-// clock text of the main window in three display modes.
+// timeout, and a start, a pause or an alarm set wakes it to plan anew. A worker thread acts on the fired slots:
+// it ends the race time (pause and, when the clock switched it on, all lane
+// power off) and queues the time warnings; the race format's alarm operations
+// it hands to a third thread, the alarm caller, so that a release waiting for
+// its beeps (or a track call waiting for the GUI thread) never holds up the
+// end of a race. It also builds the clock text of the main window in three
+// display modes.
 //
 // Threads: the timer thread fires slots (a slot at the fired marker belongs
-// to the worker until the worker resets it); the worker resets fired slots and
-// calls out; the GUI thread starts, pauses, sets alarms and reads. The slots
-// are atomics; the moments the counters are read from change together under
-// a short lock, held by no call out of the clock.
+// to the worker until the worker resets it); the worker resets fired slots,
+// ends the race time and hands the format's calls over; the alarm caller
+// calls the format, one alarm's calls after another; the GUI thread starts,
+// pauses, sets alarms and reads. The slots are atomics; the moments the
+// counters are read from change together under a short lock, held by no call
+// out of the clock.
 //
 // Runs: every start (a stop too) begins a new run of the clock, and a run
 // ends when its race time is over, acted on once by whoever comes first: the
@@ -31,7 +35,9 @@
 #include "Platform/TimeAndThreads/MillisecondTimer.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -105,8 +111,8 @@ public:
 
     // The number of the current run (a start begins the next one).
     uint32_t GetRun() const { return m_nRun.load(); }
-    // The run whose alarms the worker is calling the race format for: an
-    // alarm operation reads it on the worker's thread before it waits.
+    // The run whose alarms the alarm caller is calling the race format for:
+    // an alarm operation reads it on the caller's thread before it waits.
     uint32_t GetAlarmRun() const { return m_nAlarmRun.load(); }
     // Ends the current run as the window stops its race: an end the worker
     // has not acted on yet is left to the caller, the stint's alarms are
@@ -153,11 +159,13 @@ public:
     std::string GetAmPmText() const;
     std::string GetClockText() const;
 
-    // Stops the timer and the worker; alarms fire no more afterwards.
+    // Stops the timer, the worker and the alarm caller; alarms fire no more
+    // afterwards.
     void StopTimer();
 
-    // Waits until the worker has handled every alarm fired so far; false
-    // after nTimeoutMs without that. For callers that step the clock by hand.
+    // Waits until the worker has handled every alarm fired so far and the
+    // alarm caller has made every call they asked for; false after
+    // nTimeoutMs without that. For callers that step the clock by hand.
     bool WaitForAlarmsHandled(int nTimeoutMs = 5000) const;
 
 private:
@@ -182,9 +190,22 @@ private:
     void WakeTimer();
     static int64_t TimerCallback(void* pUser, int64_t nNowNs);
     int64_t OnWake(int64_t nNowNs);
+    // The race format's calls one firing asked for, made by the alarm caller
+    // in this order: pre-end, stop-and-go, track call.
+    struct structFormatCalls
+    {
+        uint32_t nRun = 0;  // the run the alarms were taken in (GetAlarmRun)
+        bool bPreEnd = false;
+        uint32_t nStopAndGoMask = 0;
+        bool bTrackCall = false;
+    };
     void WorkerThread();
     void HandleFiredAlarms();
     void HandleEnd();
+    void CallerThread();
+    void QueueFormatCalls(const structFormatCalls& calls);
+    void MakeFormatCalls(const structFormatCalls& calls);
+    void StopCaller();
     // Under the run lock: the current run's end is taken and its stint's
     // alarms cleared.
     void EndRunLocked();
@@ -223,4 +244,14 @@ private:
     std::atomic<uint32_t> m_nRun{0};
     std::atomic<bool> m_bRunEnded{false};
     std::atomic<uint32_t> m_nAlarmRun{0};
+
+    // The alarm caller: the calls the worker handed over, and how many were
+    // handed over and made (WaitForAlarmsHandled).
+    std::mutex m_callsLock;
+    std::condition_variable m_callsCondition;
+    std::deque<structFormatCalls> m_calls;
+    bool m_bCallerRun = false;
+    std::thread m_caller;
+    std::atomic<uint32_t> m_nCallsQueued{0};
+    std::atomic<uint32_t> m_nCallsMade{0};
 };

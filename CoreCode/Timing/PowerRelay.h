@@ -5,12 +5,12 @@
 // powered, the power state that tells why the power is as it is, the moment of
 // the last power-off, and writes every switch into the history log.
 //
-// Threads: the GUI thread and the race clock's worker call in; one lock is
-// held for a whole switch, the wait of up to a second for the device's
-// acknowledge included. Nothing is ever shown while the lock is held: a
-// missing acknowledge is reported by a non-modal message, handed to the GUI
-// thread once the lock is released, so the other thread never waits on a
-// window.
+// Threads: the GUI thread and the race clock's worker and alarm caller call
+// in; one lock is held for a whole switch, the wait of up to a second for the
+// device's acknowledge included. Nothing is ever shown while the lock is
+// held: a missing acknowledge is reported by a non-modal message, handed to
+// the GUI thread once the lock is released, so the other threads never wait
+// on a window.
 #pragma once
 
 #include "CoreCode/RaceModel/LaneRecord.h"

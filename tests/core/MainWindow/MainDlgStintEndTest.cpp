@@ -108,7 +108,7 @@ TEST_F(StintEnd, APenaltyThatOutlivesItsStintLeavesItsLaneOffUntilTheNextStint)
         if (bBeepsAcrossTheEnd) {
             StepUnhandled(1000);
             ASSERT_TRUE(WaitUntil([&] { return beeps.hold.Entered(); }));
-            // The worker waits for the beeps: the window's tick ends the stint.
+            // The release waits for its beeps across the end.
             RunOutTheStint(
                 *m_pEngine, [this](uint32_t n) { StepUnhandled(n); }, [this] { Tick(); });
             beeps.hold.Release();
@@ -272,6 +272,48 @@ TEST_F(StintEnd, ATimeSellerLaneWhoseTimeRanOutInAPauseStaysOff)
     EXPECT_EQ(m_pEngine->GetLane(0).bCounting, 0);
     EXPECT_TRUE(Powered(1));
     EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0x02);
+}
+
+// A stop-and-go penalty released a second before the end, with the Reset
+// dialog standing across it: the end comes on time while the release waits
+// for its beeps (the clock's thread switches the whole track off), and the
+// release, once they have played, powers nothing: the history has no
+// power-on after the end's power-off.
+TEST_F(StintEnd, AReleaseWaitingForItsBeepsAcrossTheEndNeitherDelaysItNorPowersItsLane)
+{
+    StartStint();
+    Step(5000);
+    CHeldBeeps beeps;
+    CScopedService<CLapServicesSeam> beepsInstalled(&beeps);
+    m_pCommands->SetStopAndGoOnLane(2, 4000);
+    ASSERT_FALSE(Powered(2));
+    const int nPowerOffs = PowerOffs();
+    m_services.fnWhileResetStands = [&] {
+        StepUnhandled(4000);
+        ASSERT_TRUE(WaitUntil([&] { return beeps.hold.Entered(); }, 5000));
+        StepUnhandled(MsToTheEnd());
+        // The end, on time, while the beeps still play.
+        EXPECT_TRUE(WaitUntil([&] { return PowerOffs() == nPowerOffs + 1; }, 3000));
+        EXPECT_TRUE(CWatch::GetInstance()->IsPaused());
+        EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0);
+        const std::vector<std::string> lines = m_history.log.Lines();
+        beeps.hold.Release();
+        ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+        // Nothing came after the end: no power-on, no second power-off.
+        EXPECT_EQ(m_history.log.Lines(), lines);
+        EXPECT_FALSE(Powered(2));
+        Step(10000);
+    };
+    m_pTick->OnButtonResetAll();
+    m_services.fnWhileResetStands = nullptr;
+    Tick();
+    Step(2001);
+    Tick();
+    Tick();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+    EXPECT_FALSE(Powered(2));
+    EXPECT_EQ(m_pEngine->GetLane(2).bCounting, 0);
+    EXPECT_EQ(PowerOffs(), nPowerOffs + 1);
 }
 
 }  // namespace MainDlgStintEndTests

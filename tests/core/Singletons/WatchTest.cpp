@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -361,9 +362,9 @@ TEST_F(WatchTest, HandSteppedCases)
 // A race's end is acted on once, whichever comes to it first: the clock's
 // worker when the end fires, or the window's tick (it ends the run, stops the
 // clock, which switches the power off, and starts the two-second run-out). A
-// worker that comes late, whether held between seeing the end and acting on
-// it or busy with a release meanwhile, leaves the run-out alone; a release
-// that waited across the end is refused.
+// worker that comes late leaves the run-out alone. A release waiting for its
+// beeps never holds up the end: the worker ends the race on time, and the
+// release, let go, is refused.
 TEST_F(WatchTest, ARacesEndIsActedOnOnceWhoeverComesFirst)
 {
     auto WindowEndsTheRace = [](CWatch& w, bool bPowerStillOn) {
@@ -403,29 +404,32 @@ TEST_F(WatchTest, ARacesEndIsActedOnOnceWhoeverComesFirst)
         EXPECT_TRUE(w.IsExpired());
     }
     {
-        SCOPED_TRACE("the window first, the worker busy with a release that waits across the end");
+        SCOPED_TRACE("a release waiting for its beeps as the end falls due");
         CWatch& w = NewWatch();
         CThreadHold beeps;
-        bool bReleased = true;
+        std::atomic<int> nReleased{-1};
         m_recorder.fnStopAndGo = [&] {
             const uint32_t nRun = w.GetAlarmRun();
             beeps.Wait();
-            bReleased = w.DoWhileRunGoesOn(nRun, [] {});
+            nReleased.store(w.DoWhileRunGoesOn(nRun, [] {}) ? 1 : 0);
         };
         w.Start(10, false, 4, true);
         w.SetLaneAlarm(8, 9000);
         m_pTimer->Step(9000);
         ASSERT_TRUE(WaitUntil([&] { return beeps.Entered(); }));
         m_pTimer->Step(1000);
-        EXPECT_TRUE(w.IsExpired());
-        WindowEndsTheRace(w, true);
+        // The worker ends the race on time, the beeps still playing.
+        const Events kEnded = {"power on", "stop-and-go 01", "power off ff 0"};
+        EXPECT_TRUE(WaitUntil([&] { return m_recorder.Events() == kEnded; }, 5000));
+        EXPECT_TRUE(w.IsPaused());
         beeps.Release();
         ASSERT_TRUE(w.WaitForAlarmsHandled());
         m_recorder.fnStopAndGo = nullptr;
-        EXPECT_FALSE(bReleased);
-        EXPECT_EQ(m_recorder.Events(), Events({"power on", "stop-and-go 01", "power off ff 0"}));
+        EXPECT_EQ(nReleased.load(), 0);
+        WindowEndsTheRace(w, false);
         Step(2000);
         EXPECT_TRUE(w.IsExpired());
+        EXPECT_EQ(m_recorder.Events(), kEnded);
     }
 }
 
