@@ -398,6 +398,7 @@ void CEngine::ResetHeat()
     CWatch* pWatch = CWatch::GetInstance();
     pWatch->StopKeepingDisplay();
     m_nRaceState = eRaceStateNone;
+    m_stintEnd = structStintEnd();
     const int nLanes = g_pSettings->NumberOfLanes.Get();
     for (int i = 0; i < nLanes && i < 8; ++i) {
         structLane& r = m_lanes[i];

@@ -93,6 +93,7 @@ struct structLane
     double dPreviousDetection = 0;        // device time of the last valid passing
     int32_t nDetectionStamp = 0;          // race-clock running milliseconds of the last detection
     int32_t nPreviousStamp = 0;           // race-clock stamp of the last valid passing
+    uint32_t nDetectionTick = 0;          // program time (CWatch::GetTime) the last detection reached the program
 };
 
 // Nine records: lanes 1 to 8 and the track-call channel.

@@ -224,7 +224,12 @@ int64_t CWatch::OnWake(int64_t nNowNs)
             const int64_t nAlarmNs = static_cast<int64_t>(nAlarm) * kNanosPerMilli;
             if (nAlarmNs <= nRace) {
                 if (m_nAlarm[i].compare_exchange_strong(nAlarm, eFired)) {
-                    if (i == eEndAlarm) m_bEndFired.store(true);
+                    if (i == eEndAlarm) {
+                        // The moment it fell due, should this wake come late.
+                        const int64_t nDueNs = nNowNs - (nRace - nAlarmNs);
+                        m_nEndDueAt.store(static_cast<uint32_t>(nDueNs / kNanosPerMilli));
+                        m_bEndFired.store(true);
+                    }
                     bFired = true;
                 }
             } else {
@@ -354,9 +359,26 @@ void CWatch::HandleEnd()
 
 void CWatch::EndRunLocked()
 {
-    if (m_bEndFired.exchange(false)) Pause(true);
+    const bool bEndFired = m_bEndFired.exchange(false);
+    if (bEndFired) Pause(true);
     for (int i = ePreEndAlarm; i <= eLastLaneAlarm; ++i) m_nAlarm[i].store(eUnset);
+    if (m_bRunEnded.load()) return;
+    // A run whose race time ran out ended at that moment, whoever acts on it.
+    m_nRunEndedAt.store(bEndFired ? m_nEndDueAt.load() : GetTime());
     m_bRunEnded.store(true);
+}
+
+uint32_t CWatch::GetRaceTimeEnd() const
+{
+    if (!m_bRunning.load() || m_bLapBased.load() || m_nAlarm[eEndAlarm].load() != eFired) return eUnset;
+    return m_nEndDueAt.load();
+}
+
+uint32_t CWatch::GetRunEndTime() const
+{
+    if (m_bRunEnded.load()) return m_nRunEndedAt.load();
+    // Ended by its race time, not yet acted on.
+    return GetRaceTimeEnd();
 }
 
 void CWatch::EndRun()
@@ -385,13 +407,17 @@ double CWatch::Start(double dDuration, bool bLapBased, int nDisplayMode, bool bS
         // its stint's alarms go with the old run.
         std::lock_guard<std::mutex> runLock(m_runLock);
         Pause(true);
+        EndRunLocked();
         {
+            // With the race time set back: the timer fires no end of the old
+            // run after this.
             std::lock_guard<std::mutex> lock(m_spansLock);
             m_spans.nRaceBefore = 0;
+            m_nEndDueAt.store(eUnset);
         }
-        EndRunLocked();
         m_nRun.fetch_add(1);
         m_bRunEnded.store(false);
+        m_nRunEndedAt.store(eUnset);
     }
     if (nDisplayMode != 0) m_nDisplayMode.store(nDisplayMode);
 

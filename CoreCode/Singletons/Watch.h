@@ -28,7 +28,9 @@
 // the lanes' stop-and-go alarms) with it, and a release that waited across
 // the end (DoWhileRunGoesOn) is refused. A second lock, the run lock, orders
 // these: it is held while a run ends or begins and while a release acts, never
-// by the timer's thread.
+// by the timer's thread. The moment a run ended is kept (the moment its race
+// time ran out, however late anyone acted on it), so that the window measures
+// the run-out from it.
 #pragma once
 
 #include "Platform/TimeAndThreads/AutoResetEvent.h"
@@ -121,6 +123,15 @@ public:
     // Runs fnAction under the run lock while run nRun goes on (neither ended
     // nor followed by a start); false, without running it, otherwise.
     bool DoWhileRunGoesOn(uint32_t nRun, const std::function<void()>& fnAction);
+    // The moment (GetTime) the current run's race time ran out: the
+    // millisecond its end fell due, however late anyone acted on it; eUnset
+    // while a timed race time has not run out (a run ended before its end
+    // time, a stopped or lap-based clock).
+    uint32_t GetRaceTimeEnd() const;
+    // The moment (GetTime) the current run ended: the end of its race time,
+    // or the moment the window ended it before (EndRun); eUnset while it goes
+    // on.
+    uint32_t GetRunEndTime() const;
     // Pauses or resumes; clears the pause alarm. Resuming returns the
     // milliseconds spent paused, pausing 0.
     uint32_t Pause(bool bPause);
@@ -239,10 +250,13 @@ private:
     // Set by the timer when the end alarm fires; taken by the worker, or
     // dropped when the run ends otherwise or a start begins a new one.
     std::atomic<bool> m_bEndFired{false};
+    // The moment (GetTime) the end alarm of the current run fell due.
+    std::atomic<uint32_t> m_nEndDueAt{eUnset};
 
     std::mutex m_runLock;
     std::atomic<uint32_t> m_nRun{0};
     std::atomic<bool> m_bRunEnded{false};
+    std::atomic<uint32_t> m_nRunEndedAt{eUnset};
     std::atomic<uint32_t> m_nAlarmRun{0};
 
     // The alarm caller: the calls the worker handed over, and how many were

@@ -72,6 +72,10 @@ public:
     void SetPoweredLanes(uint8_t nMask) { m_nPoweredLanes.store(nMask); }
     uint8_t GetRelayMask() const { return m_nRelayMask.load(); }
     bool IsPowerOnFlag() const { return m_bPowerOn.load() != 0; }
+    // The last PowerOff, whichever lanes it held: the program's time
+    // (CWatch::GetTime) it was sent and the device time of its acknowledge
+    // (0: none came). False before the first.
+    bool GetLastPowerOff(uint32_t& nSentAt, double& dTime) const;
 
 private:
     CPowerRelay();
@@ -96,6 +100,12 @@ private:
     std::atomic<uint32_t> m_nPowerOffClock{0};
     std::atomic<uint8_t> m_nPoweredLanes{0};
     std::atomic<int> m_nState{ePowerOff};
+    // The last PowerOff (GetLastPowerOff), under its own lock: the relay lock
+    // is held across a wait for the device.
+    mutable std::mutex m_lastOffLock;
+    bool m_bLastOff = false;
+    uint32_t m_nLastOffSentAt = 0;
+    double m_dLastOffTime = 0;
     // The missing-acknowledge box is open; shared with the box's close
     // notice, which may come after the relays are gone.
     std::shared_ptr<std::atomic<bool>> m_pAckBoxOpen = std::make_shared<std::atomic<bool>>(false);

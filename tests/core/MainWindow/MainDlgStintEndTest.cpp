@@ -79,6 +79,32 @@ protected:
                                               [](const std::string& s) { return s.rfind("PowerOff", 0) == 0; }));
     }
     bool Powered(int nLane) { return m_pEngine->GetLane(nLane).bPowered != 0; }
+    // Lap lines written for the lane (0-7).
+    int LapLines(int nLane)
+    {
+        const std::vector<std::string> lines = m_history.laps.Lines();
+        const std::string strLane = "lane " + std::to_string(nLane + 1) + " ";
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& s) { return s.rfind(strLane, 0) == 0; }));
+    }
+    // A passing of the lane now, on the lap timer; waits until the lap
+    // timer's reader has queued it (nobody need take it up).
+    void PassNow(int nLane)
+    {
+        const int nBefore = m_nQueued.load();
+        CChronzet::GetInstance()->SimulateLaneNow(nLane);
+        ASSERT_TRUE(WaitUntil([&] { return m_nQueued.load() > nBefore; }, 5000));
+    }
+    // Counts the passings the reader queues (the window's lap waker, which
+    // leaves them to the tick).
+    void CountQueuedPassings()
+    {
+        m_pEngine->SetLapWaker([this] {
+            m_nQueued.fetch_add(1);
+            m_pEngine->TakeLapWake();
+        });
+    }
+    std::atomic<int> m_nQueued{0};
     std::string EventTitle() { return m_surface[IDC_EVENT_TITLE].strText; }
     bool TrackCallActive() { return CTrackCall::GetInstance()->IsActive(); }
 };
@@ -272,6 +298,89 @@ TEST_F(StintEnd, ATimeSellerLaneWhoseTimeRanOutInAPauseStaysOff)
     EXPECT_EQ(m_pEngine->GetLane(0).bCounting, 0);
     EXPECT_TRUE(Powered(1));
     EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0x02);
+}
+
+// Passings across a stint's end while the main tick does not run (the Reset
+// dialog holds it, or the tick simply does not come) count by their own time
+// against the end, as with the tick running: before the end and in the
+// two seconds after it they are laps, also those the window takes up last;
+// 2.3 s and 7 s after the end, and after the window is back, they are no lap,
+// no lap line and no record. The run-out is measured from the end: a window
+// back late finds it over, and the stint ends at once.
+TEST_F(StintEnd, PassingsAcrossTheEndCountByTheirOwnTimeWhateverHoldsTheWindow)
+{
+    struct Case
+    {
+        const char* name;
+        bool bResetDialog;
+        bool bTicking;
+    };
+    CountQueuedPassings();
+    for (const Case& c : {Case{"behind the Reset dialog", true, false}, Case{"the tick not running", false, false},
+                          Case{"the tick running", false, true}}) {
+        SCOPED_TRACE(c.name);
+        m_pLogic->ResetFunction(true);
+        m_pLogic->SetupMainDisplay();
+        m_history.laps.Clear();
+        StartStint();
+        Step(4000);
+        PassCountingLanes();
+        CWatch* pWatch = CWatch::GetInstance();
+        const uint32_t nEnd =
+            pWatch->GetTime() + static_cast<uint32_t>(std::lround(pWatch->GetRemainingTime() * 1000.0));
+        // The clock on to the moment nFromEnd milliseconds from the end.
+        auto At = [&](int nFromEnd) {
+            Step(nEnd + static_cast<uint32_t>(nFromEnd) - pWatch->GetTime());
+            if (c.bTicking) Tick();
+        };
+        auto WhileTheWindowStands = [&] {
+            At(-3000);
+            PassNow(1);
+            At(-1000);
+            PassNow(0);
+            PassNow(1);
+            At(1500);
+            PassNow(1);
+            At(2300);
+            PassNow(2);
+            At(7000);
+            PassNow(3);
+            At(12500);
+        };
+        if (c.bResetDialog) {
+            m_services.fnWhileResetStands = WhileTheWindowStands;
+            m_pTick->OnButtonResetAll();
+            m_services.fnWhileResetStands = nullptr;
+        } else {
+            WhileTheWindowStands();
+        }
+        // The window is back: its first tick takes the end up.
+        Tick();
+        Step(1000);
+        PassNow(0);
+        for (int n = 0; n < 2 && m_pEngine->GetRaceState() != eRaceStateIntermission; ++n) {
+            Tick();
+            Step(1);
+        }
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+        // Whole laps (the fraction is the distance driven after the last).
+        const int nLaps[4] = {2, 4, 1, 1};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(std::floor(m_pEngine->GetLane(i).dStintLaps), nLaps[i]) << "lane " << i + 1;
+            EXPECT_EQ(std::floor(m_pEngine->GetLane(i).dDistance), nLaps[i]) << "lane " << i + 1;
+            EXPECT_EQ(LapLines(i), nLaps[i]) << "lane " << i + 1;
+        }
+        // Lanes 3 and 4 drove no timed lap in the stint: no record of theirs.
+        const std::string strRecords = ReadBytes(m_bed.m_data.File("BrexovantRecords.ini"));
+        EXPECT_EQ(strRecords.find("_T3_"), std::string::npos);
+        EXPECT_EQ(strRecords.find("_T4_"), std::string::npos);
+        // Later passings are no laps either.
+        const double dLaps = m_pEngine->GetLane(3).dStintLaps;
+        PassNow(3);
+        Tick();
+        EXPECT_EQ(m_pEngine->GetLane(3).dStintLaps, dLaps);
+    }
+    m_pEngine->SetLapWaker(nullptr);
 }
 
 // A stop-and-go penalty released a second before the end, with the Reset

@@ -394,7 +394,14 @@ TEST_F(WatchTest, ARacesEndIsActedOnOnceWhoeverComesFirst)
         w.Start(10, false, 4, true);
         m_pTimer->Step(10000);
         ASSERT_TRUE(WaitUntil([&] { return hold.Entered(); }));
+        // The race time ran out at its millisecond, however late anyone acts.
+        m_pTimer->Step(3000);
+        EXPECT_EQ(w.GetRaceTimeEnd(), 10000u);
+        EXPECT_EQ(w.GetRunEndTime(), 10000u);
+        w.EndRun();
+        EXPECT_EQ(w.GetRunEndTime(), 10000u);
         WindowEndsTheRace(w, true);
+        EXPECT_EQ(w.GetRunEndTime(), U);
         hold.Release();
         ASSERT_TRUE(w.WaitForAlarmsHandled());
         // The one power-off is the window's; the run-out runs and ends.
@@ -422,6 +429,7 @@ TEST_F(WatchTest, ARacesEndIsActedOnOnceWhoeverComesFirst)
         const Events kEnded = {"power on", "stop-and-go 01", "power off ff 0"};
         EXPECT_TRUE(WaitUntil([&] { return m_recorder.Events() == kEnded; }, 5000));
         EXPECT_TRUE(w.IsPaused());
+        EXPECT_EQ(w.GetRunEndTime(), 10000u);
         beeps.Release();
         ASSERT_TRUE(w.WaitForAlarmsHandled());
         m_recorder.fnStopAndGo = nullptr;
