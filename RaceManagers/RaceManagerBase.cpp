@@ -288,6 +288,10 @@ void CRaceManagerBase::OnStopAndGoExpired(int nLaneMask)
 
 void CRaceManagerBase::OnTrackCallAlarm() {}
 
+void CRaceManagerBase::OnLaneTimeUp(int) {}
+
+bool CRaceManagerBase::IsPastLaneTime(int, uint32_t) { return false; }
+
 int CRaceManagerBase::GetNumberOfQualStages()
 {
     return 1;

@@ -148,6 +148,13 @@ public:
     virtual void OnPreEndAlarm();
     virtual void OnStopAndGoExpired(int nLaneMask);
     virtual void OnTrackCallAlarm();
+    // The lanes whose time alarm came (CWatch::SetLaneTimeAlarm), on the same
+    // thread; nothing in the base.
+    virtual void OnLaneTimeUp(int nLaneMask);
+    // Whether a passing of the lane that reached the program at nArrivedAt
+    // (CWatch::GetTime) came after the lane's own time ran out, however late
+    // it is taken up: then it is no lap. None in the base.
+    virtual bool IsPastLaneTime(int nLane, uint32_t nArrivedAt);
     // 75-78
     virtual int GetNumberOfQualStages();
     virtual bool ShowsDistanceAtEnd();

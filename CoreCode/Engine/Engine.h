@@ -165,10 +165,11 @@ public:
     // made it, until the next start. Returns the seconds of run-out left,
     // counted from the end (0 when they are over already).
     double TakeUpStintEnd(uint32_t nEndAt);
-    // Every passing queued now, lane by lane in their order, each judged by
-    // its own time: the end of the run-out takes them before the lanes stop
+    // Every passing queued now on the lanes of the mask (bit n = lane n),
+    // lane by lane in their order, each judged by its own time: the end of
+    // the run-out, or of a sold lane's time, takes them before the lanes stop
     // counting.
-    void TakeQueuedPassings();
+    void TakeQueuedPassings(unsigned nLaneMask = 0xFF);
     // Spoken placings of the first four lanes (setting AnnounceWinner).
     void AnnouncePlacings();
 

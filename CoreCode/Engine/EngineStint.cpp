@@ -155,15 +155,17 @@ double CEngine::TakeUpStintEnd(uint32_t nEndAt)
     return std::max(0.0, RUN_OUT_SECONDS - std::max(0, nSince) / 1000.0);
 }
 
-void CEngine::TakeQueuedPassings()
+void CEngine::TakeQueuedPassings(unsigned nLaneMask)
 {
     TRACE_ENTER();
     CChronzet* pLink = CChronzet::PeekInstance();
     if (!pLink) return;
     // Bounded: a lap timer that keeps sending never holds the window here.
     const int kMostPerLane = 1000;
-    for (int nLane = 0; nLane < 8; ++nLane)
+    for (int nLane = 0; nLane < 8; ++nLane) {
+        if (!(nLaneMask & (1u << nLane))) continue;
         for (int n = 0; n < kMostPerLane && pLink->PopLaneEvent(nLane); ++n) ProcessLap(nLane);
+    }
 }
 
 void CEngine::AnnouncePlacings()

@@ -94,6 +94,7 @@ void CWatch::Init()
     m_spans = structSpans();  // paused, the counters 0
     m_nPauseAlarm.store(eUnset);
     for (auto& slot : m_nAlarm) slot.store(eUnset);
+    for (auto& slot : m_nLaneTimeAlarm) slot.store(eUnset);
 
     // The run flags are raised before the threads start, so a stop that
     // comes at once still finds threads that will leave.
@@ -204,6 +205,18 @@ int64_t CWatch::OnWake(int64_t nNowNs)
     // all: a new race's end is never compared with the old race's time.
     int64_t nNext = IMillisecondTimer::kNever;
     bool bFired = false;
+    // The lanes' time alarms run on the program's time, whatever the race
+    // clock does.
+    for (auto& slot : m_nLaneTimeAlarm) {
+        uint32_t nAlarm = slot.load();
+        if (nAlarm == eUnset || nAlarm == eFired) continue;
+        const int64_t nDue = static_cast<int64_t>(nAlarm) * kNanosPerMilli;
+        if (nNowNs >= nDue) {
+            if (slot.compare_exchange_strong(nAlarm, eFired)) bFired = true;
+        } else {
+            nNext = std::min(nNext, nDue);
+        }
+    }
     std::unique_lock<std::mutex> lock(m_spansLock);
     const structSpans& spans = m_spans;
     if (spans.bPaused) {
@@ -293,10 +306,16 @@ void CWatch::HandleFiredAlarms()
 
     uint32_t nExpected = eFired;
     calls.bTrackCall = m_nPauseAlarm.load() == eFired && m_nPauseAlarm.compare_exchange_strong(nExpected, eUnset);
+    for (int i = 0; i < 8; ++i) {
+        nExpected = eFired;
+        if (m_nLaneTimeAlarm[i].load() == eFired && m_nLaneTimeAlarm[i].compare_exchange_strong(nExpected, eUnset))
+            calls.nTimeUpMask |= 1u << i;
+    }
     // The format's operations may wait (a release for its beeps, a track call
     // for the GUI thread): the alarm caller makes them, and this thread is
     // free for the next end.
-    if (calls.bPreEnd || calls.nStopAndGoMask != 0 || calls.bTrackCall) QueueFormatCalls(calls);
+    if (calls.bPreEnd || calls.nStopAndGoMask != 0 || calls.bTrackCall || calls.nTimeUpMask != 0)
+        QueueFormatCalls(calls);
 }
 
 void CWatch::QueueFormatCalls(const structFormatCalls& calls)
@@ -337,6 +356,7 @@ void CWatch::MakeFormatCalls(const structFormatCalls& calls)
     if (calls.bPreEnd) alarms.OnPreEndAlarm();
     if (calls.nStopAndGoMask != 0) alarms.OnStopAndGoExpired(static_cast<int>(calls.nStopAndGoMask));
     if (calls.bTrackCall) alarms.OnTrackCallAlarm();
+    if (calls.nTimeUpMask != 0) alarms.OnLaneTimeUp(static_cast<int>(calls.nTimeUpMask));
 }
 
 void CWatch::HandleEnd()
@@ -564,6 +584,25 @@ uint32_t CWatch::GetLaneAlarmRemaining(int nSlot) const
     // A slot read just before it fires may already be passed by the race time.
     if (nAlarm == eUnset || nAlarm == eFired || nAlarm <= nRace) return 0;
     return nAlarm - nRace;
+}
+
+void CWatch::SetLaneTimeAlarm(int nLane, uint32_t nAtTime)
+{
+    if (nLane < 0 || nLane >= 8) return;
+    m_nLaneTimeAlarm[nLane].store(ToAlarmValue(nAtTime));
+    WakeTimer();
+}
+
+void CWatch::ClearLaneTimeAlarm(int nLane)
+{
+    if (nLane < 0 || nLane >= 8) return;
+    m_nLaneTimeAlarm[nLane].store(eUnset);
+}
+
+uint32_t CWatch::GetLaneTimeAlarm(int nLane) const
+{
+    if (nLane < 0 || nLane >= 8) return eUnset;
+    return m_nLaneTimeAlarm[nLane].load();
 }
 
 uint32_t CWatch::GetAlarm(int nSlot) const

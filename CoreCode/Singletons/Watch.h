@@ -3,9 +3,10 @@
 // The counters are read from the timer's monotonic clock: milliseconds since
 // creation, and the running, paused and race milliseconds from the moments
 // the clock last started, paused and resumed. The timer's thread sleeps until
-// the next alarm is due (a slot in race time, the pause alarm in paused time)
-// and fires it at its millisecond; while nothing is due it sleeps without a
-// timeout, and a start, a pause or an alarm set wakes it to plan anew. A worker thread acts on the fired slots:
+// the next alarm is due (a slot in race time, the pause alarm in paused time,
+// a lane's time alarm in the program's time) and fires it at its millisecond;
+// while nothing is due it sleeps without a timeout, and a start, a pause or an
+// alarm set wakes it to plan anew. A worker thread acts on the fired slots:
 // it ends the race time (pause and, when the clock switched it on, all lane
 // power off) and queues the time warnings; the race format's alarm operations
 // it hands to a third thread, the alarm caller, so that a release waiting for
@@ -148,6 +149,14 @@ public:
     uint32_t GetLaneAlarmRemaining(int nSlot) const;
     void EndCountdownNow();
 
+    // A lane's time alarm (lane 0-7), at a moment of the program's time
+    // (GetTime), fired whether the race clock runs, stands or is paused: the
+    // race format's OnLaneTimeUp is called with the lanes whose moment came.
+    // Not part of a run: a start leaves these alarms alone.
+    void SetLaneTimeAlarm(int nLane, uint32_t nAtTime);
+    void ClearLaneTimeAlarm(int nLane);
+    uint32_t GetLaneTimeAlarm(int nLane) const;
+
     // The pause alarm, in milliseconds of paused time (race formats set it
     // directly; eUnset clears it).
     void SetPauseAlarm(uint32_t nMilliseconds);
@@ -202,13 +211,14 @@ private:
     static int64_t TimerCallback(void* pUser, int64_t nNowNs);
     int64_t OnWake(int64_t nNowNs);
     // The race format's calls one firing asked for, made by the alarm caller
-    // in this order: pre-end, stop-and-go, track call.
+    // in this order: pre-end, stop-and-go, track call, lanes' time up.
     struct structFormatCalls
     {
         uint32_t nRun = 0;  // the run the alarms were taken in (GetAlarmRun)
         bool bPreEnd = false;
         uint32_t nStopAndGoMask = 0;
         bool bTrackCall = false;
+        uint32_t nTimeUpMask = 0;
     };
     void WorkerThread();
     void HandleFiredAlarms();
@@ -230,6 +240,7 @@ private:
     std::atomic<bool> m_bWorkerLeft{true};
     std::atomic<uint32_t> m_nAlarm[eAlarmCount];
     std::atomic<uint32_t> m_nPauseAlarm{eUnset};
+    std::atomic<uint32_t> m_nLaneTimeAlarm[8];
     std::unique_ptr<IMillisecondTimer> m_pTimer;
     CAutoResetEvent m_workerEvent;
     std::thread m_worker;

@@ -11,8 +11,10 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Singletons/WatchEndHook.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"
 #include "HeatRaceHarness.h"
 #include "MainDlgRaceHarness.h"
+#include "RaceManagers/Formats/RaceManagerTimeSeller.h"
 #include "ServiceWiring/PartsLapServices.h"
 #include "SimulatorTick.h"
 #include "TestSupport.h"
@@ -79,6 +81,13 @@ protected:
                                               [](const std::string& s) { return s.rfind("PowerOff", 0) == 0; }));
     }
     bool Powered(int nLane) { return m_pEngine->GetLane(nLane).bPowered != 0; }
+    // History lines that begin with strStart.
+    int HistoryLines(const std::string& strStart)
+    {
+        const std::vector<std::string> lines = m_history.log.Lines();
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& s) { return s.rfind(strStart, 0) == 0; }));
+    }
     // Lap lines written for the lane (0-7).
     int LapLines(int nLane)
     {
@@ -423,6 +432,56 @@ TEST_F(StintEnd, AReleaseWaitingForItsBeepsAcrossTheEndNeitherDelaysItNorPowersI
     EXPECT_FALSE(Powered(2));
     EXPECT_EQ(m_pEngine->GetLane(2).bCounting, 0);
     EXPECT_EQ(PowerOffs(), nPowerOffs + 1);
+}
+
+// A lane's sold time runs out while the sale dialog stands (the main tick
+// held 17 s): the clock's thread switches the lane off when its 5 s are over,
+// not when the dialog closes; the lane sold meanwhile keeps its power. Back,
+// the tick counts the laps driven in the sold time, none after it, shows the
+// lane's time over and switches nothing again.
+TEST_F(StintEnd, ASoldLaneGoesOffWhenItsTimeIsUpWhileTheSaleDialogStands)
+{
+    m_pEngine->SetRaceType(eRaceTypeTimeSeller);
+    m_pLogic->SetupMainDisplay();
+    CountQueuedPassings();
+    auto Sell = [this](int nLane, const char* pszTime) {
+        CTimeSellerDlgLogic sale;
+        sale.m_bLane[nLane] = 1;
+        sale.m_strTime = pszTime;
+        EXPECT_TRUE(sale.OnOk(*m_pEngine));
+    };
+    m_services.fnSellTime = [&] { Sell(0, "5"); };
+    m_pCommands->OnButtonStart();
+    Tick();
+    ASSERT_TRUE(Powered(0));
+    const int nLaneOffs = HistoryLines("PowerOff mask=01");
+    m_services.fnSellTime = [&] {
+        Step(2000);
+        PassNow(0);
+        Step(2000);
+        PassNow(0);
+        Step(999);
+        EXPECT_TRUE(Powered(0));
+        Step(1);
+        EXPECT_FALSE(Powered(0));
+        EXPECT_EQ(HistoryLines("PowerOff mask=01"), nLaneOffs + 1);
+        Step(500);
+        PassNow(0);
+        Step(11500);
+        Sell(1, "1:00");
+    };
+    m_pCommands->OnButtonStart();
+    EXPECT_FALSE(Powered(0));
+    EXPECT_TRUE(Powered(1));
+    Tick();
+    EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 2.0);
+    EXPECT_EQ(LapLines(0), 2);
+    EXPECT_EQ(m_pEngine->GetLane(0).bCounting, 0);
+    EXPECT_EQ(m_pEngine->GetLane(0).nTimeSellerTicks, CRaceManagerTimeSeller::eClearTicks - 1);
+    EXPECT_EQ(m_surface[MainLaneIds(0).nTotal].strText, "00:00");
+    EXPECT_EQ(HistoryLines("PowerOff mask=01"), nLaneOffs + 1);
+    EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0x02);
+    m_pEngine->SetLapWaker(nullptr);
 }
 
 }  // namespace MainDlgStintEndTests

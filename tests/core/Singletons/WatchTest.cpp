@@ -50,6 +50,12 @@ public:
     // What the release does after it is noted (a test's own release).
     std::function<void()> fnStopAndGo;
     void OnTrackCallAlarm() override { Log("track-call alarm"); }
+    void OnLaneTimeUp(int nMask) override
+    {
+        char sz[40];
+        std::snprintf(sz, sizeof(sz), "time up %02x", nMask);
+        Log(sz);
+    }
 
     std::vector<std::string> Events()
     {
@@ -357,6 +363,34 @@ TEST_F(WatchTest, HandSteppedCases)
             if (s.check) s.check(w);
         }
     }
+}
+
+// A lane's time alarm (the time seller's sold time) comes at its moment of
+// the program's time, whether the race clock stands, is paused or runs; a
+// start leaves it alone, a clear takes it back.
+TEST_F(WatchTest, LaneTimeAlarmsComeOnTheProgramsTime)
+{
+    CWatch& w = NewWatch();
+    w.SetLaneTimeAlarm(1, 3000);
+    w.SetLaneTimeAlarm(4, 3000);
+    Step(2999);
+    EXPECT_EQ(m_recorder.Events(), Events{});
+    w.SetLaneTimeAlarm(6, 4000);
+    w.Start(60, false, 4, false);
+    w.Pause(true);
+    Step(1);
+    EXPECT_EQ(m_recorder.Events(), Events{"time up 12"});
+    Step(1000);
+    EXPECT_EQ(m_recorder.Events(), Events({"time up 12", "time up 40"}));
+    EXPECT_EQ(w.GetLaneTimeAlarm(6), U);
+    w.Pause(false);
+    w.SetLaneTimeAlarm(0, w.GetTime() + 500);
+    w.SetLaneTimeAlarm(2, w.GetTime() + 100);
+    w.ClearLaneTimeAlarm(2);
+    w.Start(10, false, 4, false);
+    EXPECT_EQ(w.GetLaneTimeAlarm(0), 4500u);
+    Step(500);
+    EXPECT_EQ(m_recorder.Events(), Events({"time up 12", "time up 40", "time up 01"}));
 }
 
 // A race's end is acted on once, whichever comes to it first: the clock's
@@ -734,6 +768,7 @@ TEST_F(WatchTest, RealTimeAlarmFiresAtItsMillisecondAfterALongSleep)
     public:
         void OnPreEndAlarm() override {}
         void OnTrackCallAlarm() override {}
+        void OnLaneTimeUp(int) override {}
         void OnStopAndGoExpired(int nMask) override
         {
             nRaceMs.store(CWatch::PeekTime() > 0 ? CWatch::PeekInstance()->GetRaceTime() : 0);
