@@ -261,8 +261,8 @@ void CRaceManagerBase::OnLap(int) {}
 
 void CRaceManagerBase::OnPreEndAlarm() {}
 
-// On the race clock's worker thread: the lane flags are shared bytes, the
-// relays and the announcer lock themselves.
+// On the race clock's alarm caller thread: the lane flags are shared bytes,
+// the relays and the announcer lock themselves.
 void CRaceManagerBase::OnStopAndGoExpired(int nLaneMask)
 {
     TRACE_ENTER();
@@ -287,6 +287,10 @@ void CRaceManagerBase::OnStopAndGoExpired(int nLaneMask)
 }
 
 void CRaceManagerBase::OnTrackCallAlarm() {}
+
+void CRaceManagerBase::OnLaneTimeUp(int) {}
+
+bool CRaceManagerBase::IsPastLaneTime(int, uint32_t) { return false; }
 
 int CRaceManagerBase::GetNumberOfQualStages()
 {

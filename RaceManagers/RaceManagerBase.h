@@ -144,10 +144,17 @@ public:
     virtual bool SuppressesHotKeys();
     // 71: every counted lap.
     virtual void OnLap(int nLane);
-    // 72-74: on the race clock's worker thread.
+    // 72-74: on the race clock's alarm caller thread.
     virtual void OnPreEndAlarm();
     virtual void OnStopAndGoExpired(int nLaneMask);
     virtual void OnTrackCallAlarm();
+    // The lanes whose time alarm came (CWatch::SetLaneTimeAlarm), on the same
+    // thread; nothing in the base.
+    virtual void OnLaneTimeUp(int nLaneMask);
+    // Whether a passing of the lane that reached the program at nArrivedAt
+    // (CWatch::GetTime) came after the lane's own time ran out, however late
+    // it is taken up: then it is no lap. None in the base.
+    virtual bool IsPastLaneTime(int nLane, uint32_t nArrivedAt);
     // 75-78
     virtual int GetNumberOfQualStages();
     virtual bool ShowsDistanceAtEnd();

@@ -87,7 +87,7 @@ CCoreWiring::~CCoreWiring()
     // 1. Flush the settings file.
     if (g_pSettings) g_pSettings->Flush();
     // 2-3. Every thread stops before any service goes: the race clock and the
-    // lap-timer link first (the clock's worker may call anything), then the
+    // lap-timer link first (the clock's threads may call anything), then the
     // link, the upload queue, the phone server and the QR hand-over.
     m_pEngine->Shutdown();
     StopServiceThreads();
@@ -198,9 +198,9 @@ const std::vector<CCoreWiring::structShutDownStep>& CCoreWiring::ShutDownSteps()
         // The link's logs after the link (a stop's last line goes there).
         {"chat log", CChatLog::DestroyInstance, Exists<CChatLog>},
         {"link log", CLinkLog::DestroyInstance, Exists<CLinkLog>},
-        // The race clock (its worker joined again, should it still run) before
-        // what the worker calls at an end or an alarm: the track call, the
-        // power relays (the format goes with the engine).
+        // The race clock (its worker and alarm caller joined again, should
+        // they still run) before what they call at an end or an alarm: the
+        // track call, the power relays (the format goes with the engine).
         {"race clock", CWatch::DestroyInstance, Exists<CWatch>},
         {"distances", CDistanceMath::DestroyInstance, Exists<CDistanceMath>},
         {"upload queue", CFTPProcessor::DestroyInstance, Exists<CFTPProcessor>},

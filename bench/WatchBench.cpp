@@ -110,6 +110,7 @@ class CPenaltyLanes : public IRaceManagerAlarms
 public:
     void OnPreEndAlarm() override {}
     void OnTrackCallAlarm() override {}
+    void OnLaneTimeUp(int) override {}
     void OnStopAndGoExpired(int nMask) override
     {
         const int64_t nNow = g_pTimedTimer->GetNanoseconds();

@@ -200,8 +200,8 @@ CEngine::~CEngine()
 void CEngine::StopRaceThreads()
 {
     TRACE_ENTER();
-    // The race clock's worker switches power through the link and calls the
-    // race format: it stops first, while all of them still exist.
+    // The race clock's threads switch power through the link and call the
+    // race format: they stop first, while all of them still exist.
     if (CWatch* pWatch = CWatch::PeekInstance()) pWatch->StopTimer();
     // The simulation feeder injects into the link: it ends before the link closes.
     if (CSimulation* pSimulation = CSimulation::PeekInstance()) pSimulation->Stop();
@@ -290,7 +290,7 @@ bool CEngine::SetRaceType(int nType)
     }
     m_pRaceManager->OnActivate();
     if (pOld) pOld->OnDeactivate();
-    pOld.reset();  // the clock's worker may still hold it until its alarm call returns
+    pOld.reset();  // the clock's alarm caller may still hold it until its alarm call returns
     m_nRaceType = nType;
     const std::string strName = CUtil::RaceTypeToEnglish(nType);
     g_pSettings->RaceType.Set(strName);
@@ -401,6 +401,7 @@ void CEngine::ResetHeat()
     CWatch* pWatch = CWatch::GetInstance();
     pWatch->StopKeepingDisplay();
     m_nRaceState = eRaceStateNone;
+    m_stintEnd = structStintEnd();
     const int nLanes = g_pSettings->NumberOfLanes.Get();
     for (int i = 0; i < nLanes && i < 8; ++i) {
         structLane& r = m_lanes[i];

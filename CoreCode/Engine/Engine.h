@@ -6,6 +6,7 @@
 // builds the engine; the parts read the race through IRaceState.
 #pragma once
 
+#include "CoreCode/Engine/StintEnd.h"
 #include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/RaceModel/EngineInbox.h"
 #include "CoreCode/RaceModel/LaneRecord.h"
@@ -154,6 +155,21 @@ public:
     // All lanes off and the race clock stopped while a race runs (power
     // states 1-3); false, and nothing done, otherwise.
     bool PauseLanes();
+    // The end of the stint's race time as the lap counting sees it: the end
+    // the window took up, until the next start; before that, while racing,
+    // the end of a race time that ran out on the clock, which the window may
+    // not have taken up yet (a dialog holds it).
+    structStintEnd GetStintEnd() const;
+    // The window takes up the end of the race time, which came at nEndAt (the
+    // program's time): it is kept, with the device time of the power-off that
+    // made it, until the next start. Returns the seconds of run-out left,
+    // counted from the end (0 when they are over already).
+    double TakeUpStintEnd(uint32_t nEndAt);
+    // Every passing queued now on the lanes of the mask (bit n = lane n),
+    // lane by lane in their order, each judged by its own time: the end of
+    // the run-out, or of a sold lane's time, takes them before the lanes stop
+    // counting.
+    void TakeQueuedPassings(unsigned nLaneMask = 0xFF);
     // Spoken placings of the first four lanes (setting AnnounceWinner).
     void AnnouncePlacings();
 
@@ -246,6 +262,11 @@ private:
     int m_nStintState = 0;
     int m_nRaceState = 0;
     bool m_bShutDown = false;
+    // The end the window took up (TakeUpStintEnd); GUI thread.
+    structStintEnd m_stintEnd;
+    // The end at nEndAt with the device time of the power-off sent at or
+    // after it.
+    static structStintEnd StintEndAt(uint32_t nEndAt);
 };
 
 // The engine of the running program (null before it is built and after it is gone).

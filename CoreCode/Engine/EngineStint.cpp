@@ -9,6 +9,7 @@
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
@@ -49,6 +50,7 @@ void CEngine::StartLanes()
     if (nPowerState != ePowerOff) return;
 
     m_nStintState = 1;
+    m_stintEnd = structStintEnd();
     const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         structLane& r = m_lanes[i];
@@ -105,7 +107,9 @@ bool CEngine::PauseLanes()
     if (nPowerState != ePowerRacing && nPowerState != ePowerTrackCallIdle && nPowerState != ePowerTrackCallRace)
         return false;
     const double x = pRelay->PowerOff(0xFF, ePowerOff);
-    pWatch->StopKeepingDisplay();
+    // The clock stops without switching off again the power it switched on:
+    // the history tells of this one power-off.
+    pWatch->StopAfterPowerOff();
     const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         structLane& r = m_lanes[i];
@@ -114,6 +118,54 @@ bool CEngine::PauseLanes()
         r.bLapSeen = 0;
     }
     return true;
+}
+
+structStintEnd CEngine::StintEndAt(uint32_t nEndAt)
+{
+    structStintEnd end;
+    end.bKnown = true;
+    end.nAt = nEndAt;
+    // The power-off that ended the race time was sent as it ran out or after
+    // (by the clock's worker, or by the window that came first); one sent
+    // before belongs to an earlier moment, and its device time is not this
+    // end's.
+    uint32_t nSentAt = 0;
+    double dTime = 0;
+    const CPowerRelay* pRelay = CPowerRelay::PeekInstance();
+    if (pRelay && pRelay->GetLastPowerOff(nSentAt, dTime) && static_cast<int32_t>(nSentAt - nEndAt) >= 0)
+        end.dPowerOffTime = dTime;
+    return end;
+}
+
+structStintEnd CEngine::GetStintEnd() const
+{
+    if (m_stintEnd.bKnown) return m_stintEnd;
+    if (m_nRaceState != eRaceStateRacing) return structStintEnd();
+    const CWatch* pWatch = CWatch::PeekInstance();
+    const uint32_t nEndAt = pWatch ? pWatch->GetRaceTimeEnd() : static_cast<uint32_t>(CWatch::eUnset);
+    if (nEndAt == CWatch::eUnset) return structStintEnd();
+    return StintEndAt(nEndAt);
+}
+
+double CEngine::TakeUpStintEnd(uint32_t nEndAt)
+{
+    TRACE_ENTER();
+    m_stintEnd = StintEndAt(nEndAt);
+    const int32_t nSince = static_cast<int32_t>(CWatch::GetInstance()->GetTime() - nEndAt);
+    return std::max(0.0, RUN_OUT_SECONDS - std::max(0, nSince) / 1000.0);
+}
+
+void CEngine::TakeQueuedPassings(unsigned nLaneMask)
+{
+    TRACE_ENTER();
+    CChronzet* pLink = CChronzet::PeekInstance();
+    if (!pLink) return;
+    // Bounded: a lap timer that keeps sending never holds the window here.
+    const int kMostPerLane = 1000;
+    for (int nLane = 0; nLane < 8; ++nLane) {
+        if (!(nLaneMask & (1u << nLane))) continue;
+        for (int n = 0; n < kMostPerLane && pLink->PopLaneEvent(nLane); ++n) ProcessLap(nLane);
+    }
 }
 
 void CEngine::AnnouncePlacings()

@@ -16,7 +16,7 @@
 
 // A field written by one thread and read by another without a lock (the
 // link's reader thread sets bHitSeen and clears bSkipNextHit while the GUI
-// thread sets them; the race clock's worker releases stop-and-go lanes; the
+// thread sets them; the race clock's alarm caller releases stop-and-go lanes; the
 // reader thread looks up car numbers). It reads and assigns like the plain
 // value and copies like one, so records stay copyable.
 template <typename T>
@@ -93,6 +93,7 @@ struct structLane
     double dPreviousDetection = 0;        // device time of the last valid passing
     int32_t nDetectionStamp = 0;          // race-clock running milliseconds of the last detection
     int32_t nPreviousStamp = 0;           // race-clock stamp of the last valid passing
+    uint32_t nDetectionTick = 0;          // program time (CWatch::GetTime) the last detection reached the program
 };
 
 // Nine records: lanes 1 to 8 and the track-call channel.

@@ -93,6 +93,7 @@ bool CChronzet::PopLaneEvent(int nChannel)
         lane.cKind = hit.cKind;
         lane.dDetectionTime = hit.dTime;
         lane.nDetectionStamp = hit.nStamp;
+        lane.nDetectionTick = hit.nTick;
     }
     return true;
 }
@@ -103,7 +104,9 @@ void CChronzet::PushCounterMsg(int nChannel, char cKind, double dTime)
     structLaneHit hit;
     hit.cKind = cKind;
     hit.dTime = dTime;
-    hit.nStamp = static_cast<int32_t>(CWatch::GetInstance()->GetRunningTime());
+    CWatch* pWatch = CWatch::GetInstance();
+    hit.nStamp = static_cast<int32_t>(pWatch->GetRunningTime());
+    hit.nTick = pWatch->GetTime();
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_queues[m_laneMap[nChannel]].push_back(hit);

@@ -68,6 +68,7 @@ public:
         char cKind = 0;
         double dTime = 0;        // seconds of device time
         int32_t nStamp = 0;      // race-clock running milliseconds when queued
+        uint32_t nTick = 0;      // the program's time (CWatch::GetTime) when queued
     };
 
     static constexpr const char* SIMULATOR_PORT = "(None)";

@@ -94,11 +94,14 @@ void CWatch::Init()
     m_spans = structSpans();  // paused, the counters 0
     m_nPauseAlarm.store(eUnset);
     for (auto& slot : m_nAlarm) slot.store(eUnset);
+    for (auto& slot : m_nLaneTimeAlarm) slot.store(eUnset);
 
-    // The run flag is raised before the worker starts, so a stop that comes
-    // at once still finds a worker that will leave.
+    // The run flags are raised before the threads start, so a stop that
+    // comes at once still finds threads that will leave.
     m_bWorkerRun.store(true);
     m_bWorkerLeft.store(false);
+    m_bCallerRun = true;
+    m_caller = std::thread([this] { CallerThread(); });
     m_worker = std::thread([this] { WorkerThread(); });
 
     m_pTimer = CreateMillisecondTimer();
@@ -111,18 +114,36 @@ void CWatch::StopTimer()
     TRACE_ENTER();
     if (m_pTimer) m_pTimer->Stop();
     m_bWorkerRun.store(false);
-    if (!m_worker.joinable()) return;
-    if (m_worker.get_id() == std::this_thread::get_id()) {
-        // Asked by an alarm operation on the worker itself: it leaves at its
-        // next wait; a later stop from another thread joins it.
-        m_workerEvent.Set();
-        return;
+    if (m_worker.joinable()) {
+        if (m_worker.get_id() == std::this_thread::get_id()) {
+            // Asked on the worker itself: it leaves at its next wait; a later
+            // stop from another thread joins it.
+            m_workerEvent.Set();
+        } else {
+            while (!m_bWorkerLeft.load()) {
+                m_workerEvent.Set();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            m_worker.join();
+        }
     }
-    while (!m_bWorkerLeft.load()) {
-        m_workerEvent.Set();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // After the worker, which hands calls to it.
+    StopCaller();
+}
+
+void CWatch::StopCaller()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_callsLock);
+        m_bCallerRun = false;
+        // Calls not made by now are not made at all.
+        m_nCallsMade.fetch_add(static_cast<uint32_t>(m_calls.size()));
+        m_calls.clear();
     }
-    m_worker.join();
+    m_callsCondition.notify_all();
+    // Asked by an alarm operation on the caller itself: it leaves once that
+    // call returns; a later stop from another thread joins it.
+    if (m_caller.joinable() && m_caller.get_id() != std::this_thread::get_id()) m_caller.join();
 }
 
 // ---------------------------------------------------------------- counters
@@ -184,6 +205,18 @@ int64_t CWatch::OnWake(int64_t nNowNs)
     // all: a new race's end is never compared with the old race's time.
     int64_t nNext = IMillisecondTimer::kNever;
     bool bFired = false;
+    // The lanes' time alarms run on the program's time, whatever the race
+    // clock does.
+    for (auto& slot : m_nLaneTimeAlarm) {
+        uint32_t nAlarm = slot.load();
+        if (nAlarm == eUnset || nAlarm == eFired) continue;
+        const int64_t nDue = static_cast<int64_t>(nAlarm) * kNanosPerMilli;
+        if (nNowNs >= nDue) {
+            if (slot.compare_exchange_strong(nAlarm, eFired)) bFired = true;
+        } else {
+            nNext = std::min(nNext, nDue);
+        }
+    }
     std::unique_lock<std::mutex> lock(m_spansLock);
     const structSpans& spans = m_spans;
     if (spans.bPaused) {
@@ -204,7 +237,12 @@ int64_t CWatch::OnWake(int64_t nNowNs)
             const int64_t nAlarmNs = static_cast<int64_t>(nAlarm) * kNanosPerMilli;
             if (nAlarmNs <= nRace) {
                 if (m_nAlarm[i].compare_exchange_strong(nAlarm, eFired)) {
-                    if (i == eEndAlarm) m_bEndFired.store(true);
+                    if (i == eEndAlarm) {
+                        // The moment it fell due, should this wake come late.
+                        const int64_t nDueNs = nNowNs - (nRace - nAlarmNs);
+                        m_nEndDueAt.store(static_cast<uint32_t>(nDueNs / kNanosPerMilli));
+                        m_bEndFired.store(true);
+                    }
                     bFired = true;
                 }
             } else {
@@ -246,19 +284,18 @@ void CWatch::HandleFiredAlarms()
     // run that ended meanwhile cleared its stint's alarms first, and one that
     // ends later refuses the release its alarm operation asks for.
     bool bWarning[eLastWarning + 1] = {};
-    bool bPreEnd = false;
-    uint32_t nLaneMask = 0;
+    structFormatCalls calls;
     {
         std::lock_guard<std::mutex> lock(m_runLock);
-        m_nAlarmRun.store(m_nRun.load());
+        calls.nRun = m_nRun.load();
         for (int i = eFirstWarning; i < eAlarmCount; ++i) {
             // Taking the slot back from the marker: a slot that was set anew in
             // the meantime keeps its new value and is not acted on.
             uint32_t nExpected = eFired;
             if (m_nAlarm[i].load() != eFired || !m_nAlarm[i].compare_exchange_strong(nExpected, eUnset)) continue;
             if (i <= eLastWarning) bWarning[i] = true;
-            else if (i == ePreEndAlarm) bPreEnd = true;
-            else nLaneMask |= 1u << (i - eFirstLaneAlarm);
+            else if (i == ePreEndAlarm) calls.bPreEnd = true;
+            else calls.nStopAndGoMask |= 1u << (i - eFirstLaneAlarm);
         }
     }
     for (int i = eFirstWarning; i <= eLastWarning; ++i) {
@@ -266,12 +303,60 @@ void CWatch::HandleFiredAlarms()
         const bool bBell = i == eLastWarning && m_bIntermissionWarnings.load();
         AnnouncerQueue().Add(bBell ? kIntermissionBell : kWarningSounds[i - eFirstWarning]);
     }
-    if (bPreEnd) RaceManagerAlarms().OnPreEndAlarm();
-    if (nLaneMask != 0) RaceManagerAlarms().OnStopAndGoExpired(static_cast<int>(nLaneMask));
 
     uint32_t nExpected = eFired;
-    if (m_nPauseAlarm.load() == eFired && m_nPauseAlarm.compare_exchange_strong(nExpected, eUnset))
-        RaceManagerAlarms().OnTrackCallAlarm();
+    calls.bTrackCall = m_nPauseAlarm.load() == eFired && m_nPauseAlarm.compare_exchange_strong(nExpected, eUnset);
+    for (int i = 0; i < 8; ++i) {
+        nExpected = eFired;
+        if (m_nLaneTimeAlarm[i].load() == eFired && m_nLaneTimeAlarm[i].compare_exchange_strong(nExpected, eUnset))
+            calls.nTimeUpMask |= 1u << i;
+    }
+    // The format's operations may wait (a release for its beeps, a track call
+    // for the GUI thread): the alarm caller makes them, and this thread is
+    // free for the next end.
+    if (calls.bPreEnd || calls.nStopAndGoMask != 0 || calls.bTrackCall || calls.nTimeUpMask != 0)
+        QueueFormatCalls(calls);
+}
+
+void CWatch::QueueFormatCalls(const structFormatCalls& calls)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_callsLock);
+        if (!m_bCallerRun) return;
+        m_calls.push_back(calls);
+        m_nCallsQueued.fetch_add(1, std::memory_order_acq_rel);
+    }
+    m_callsCondition.notify_one();
+}
+
+void CWatch::CallerThread()
+{
+    TRACE_ENTER();
+    NameThisThread("clock alarms");
+    RaiseThreadPriority(false);
+    for (;;) {
+        structFormatCalls calls;
+        {
+            std::unique_lock<std::mutex> lock(m_callsLock);
+            m_callsCondition.wait(lock, [this] { return !m_bCallerRun || !m_calls.empty(); });
+            if (!m_bCallerRun) return;
+            calls = m_calls.front();
+            m_calls.pop_front();
+        }
+        MakeFormatCalls(calls);
+        m_nCallsMade.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+void CWatch::MakeFormatCalls(const structFormatCalls& calls)
+{
+    TRACE_ENTER();
+    m_nAlarmRun.store(calls.nRun);
+    IRaceManagerAlarms& alarms = RaceManagerAlarms();
+    if (calls.bPreEnd) alarms.OnPreEndAlarm();
+    if (calls.nStopAndGoMask != 0) alarms.OnStopAndGoExpired(static_cast<int>(calls.nStopAndGoMask));
+    if (calls.bTrackCall) alarms.OnTrackCallAlarm();
+    if (calls.nTimeUpMask != 0) alarms.OnLaneTimeUp(static_cast<int>(calls.nTimeUpMask));
 }
 
 void CWatch::HandleEnd()
@@ -294,9 +379,26 @@ void CWatch::HandleEnd()
 
 void CWatch::EndRunLocked()
 {
-    if (m_bEndFired.exchange(false)) Pause(true);
+    const bool bEndFired = m_bEndFired.exchange(false);
+    if (bEndFired) Pause(true);
     for (int i = ePreEndAlarm; i <= eLastLaneAlarm; ++i) m_nAlarm[i].store(eUnset);
+    if (m_bRunEnded.load()) return;
+    // A run whose race time ran out ended at that moment, whoever acts on it.
+    m_nRunEndedAt.store(bEndFired ? m_nEndDueAt.load() : GetTime());
     m_bRunEnded.store(true);
+}
+
+uint32_t CWatch::GetRaceTimeEnd() const
+{
+    if (!m_bRunning.load() || m_bLapBased.load() || m_nAlarm[eEndAlarm].load() != eFired) return eUnset;
+    return m_nEndDueAt.load();
+}
+
+uint32_t CWatch::GetRunEndTime() const
+{
+    if (m_bRunEnded.load()) return m_nRunEndedAt.load();
+    // Ended by its race time, not yet acted on.
+    return GetRaceTimeEnd();
 }
 
 void CWatch::EndRun()
@@ -325,13 +427,17 @@ double CWatch::Start(double dDuration, bool bLapBased, int nDisplayMode, bool bS
         // its stint's alarms go with the old run.
         std::lock_guard<std::mutex> runLock(m_runLock);
         Pause(true);
+        EndRunLocked();
         {
+            // With the race time set back: the timer fires no end of the old
+            // run after this.
             std::lock_guard<std::mutex> lock(m_spansLock);
             m_spans.nRaceBefore = 0;
+            m_nEndDueAt.store(eUnset);
         }
-        EndRunLocked();
         m_nRun.fetch_add(1);
         m_bRunEnded.store(false);
+        m_nRunEndedAt.store(eUnset);
     }
     if (nDisplayMode != 0) m_nDisplayMode.store(nDisplayMode);
 
@@ -357,6 +463,13 @@ double CWatch::Start(double dDuration, bool bLapBased, int nDisplayMode, bool bS
     Pause(false);  // the race time counts from this moment, so a race never ends short
     if (bSwitchPower) dResult = PowerRelaySwitch().AllActiveLanesOn();
     return dResult;
+}
+
+void CWatch::StopAfterPowerOff()
+{
+    TRACE_ENTER();
+    m_bSwitchedPower.store(false);
+    StopKeepingDisplay();
 }
 
 uint32_t CWatch::Pause(bool bPause)
@@ -473,6 +586,25 @@ uint32_t CWatch::GetLaneAlarmRemaining(int nSlot) const
     return nAlarm - nRace;
 }
 
+void CWatch::SetLaneTimeAlarm(int nLane, uint32_t nAtTime)
+{
+    if (nLane < 0 || nLane >= 8) return;
+    m_nLaneTimeAlarm[nLane].store(ToAlarmValue(nAtTime));
+    WakeTimer();
+}
+
+void CWatch::ClearLaneTimeAlarm(int nLane)
+{
+    if (nLane < 0 || nLane >= 8) return;
+    m_nLaneTimeAlarm[nLane].store(eUnset);
+}
+
+uint32_t CWatch::GetLaneTimeAlarm(int nLane) const
+{
+    if (nLane < 0 || nLane >= 8) return eUnset;
+    return m_nLaneTimeAlarm[nLane].load();
+}
+
 uint32_t CWatch::GetAlarm(int nSlot) const
 {
     if (nSlot < 0 || nSlot >= eAlarmCount) return eUnset;
@@ -585,7 +717,10 @@ bool CWatch::WaitForAlarmsHandled(int nTimeoutMs) const
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     for (;;) {
-        if (m_nSignalsHandled.load(std::memory_order_acquire) == m_nSignals.load(std::memory_order_acquire))
+        // The worker counts a call it handed over before it counts its signal
+        // handled: once the signals are, the calls read here are all of theirs.
+        if (m_nSignalsHandled.load(std::memory_order_acquire) == m_nSignals.load(std::memory_order_acquire) &&
+            m_nCallsMade.load(std::memory_order_acquire) == m_nCallsQueued.load(std::memory_order_acquire))
             return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -3,19 +3,24 @@
 // The counters are read from the timer's monotonic clock: milliseconds since
 // creation, and the running, paused and race milliseconds from the moments
 // the clock last started, paused and resumed. The timer's thread sleeps until
-// the next alarm is due (a slot in race time, the pause alarm in paused time)
-// and fires it at its millisecond; while nothing is due it sleeps without a
-// timeout, and a start, a pause or an alarm set wakes it to plan anew. A
-// worker thread acts on the fired slots: it ends the race time (pause and,
-// when the clock switched it on, all lane power off), queues the time
-// warnings and calls the race format's alarm operations. It also builds the
-// clock text of the main window in three display modes.
+// the next alarm is due (a slot in race time, the pause alarm in paused time,
+// a lane's time alarm in the program's time) and fires it at its millisecond;
+// while nothing is due it sleeps without a timeout, and a start, a pause or an
+// alarm set wakes it to plan anew. A worker thread acts on the fired slots:
+// it ends the race time (pause and, when the clock switched it on, all lane
+// power off) and queues the time warnings; the race format's alarm operations
+// it hands to a third thread, the alarm caller, so that a release waiting for
+// its beeps (or a track call waiting for the GUI thread) never holds up the
+// end of a race. It also builds the clock text of the main window in three
+// display modes.
 //
 // Threads: the timer thread fires slots (a slot at the fired marker belongs
-// to the worker until the worker resets it); the worker resets fired slots and
-// calls out; the GUI thread starts, pauses, sets alarms and reads. The slots
-// are atomics; the moments the counters are read from change together under
-// a short lock, held by no call out of the clock.
+// to the worker until the worker resets it); the worker resets fired slots,
+// ends the race time and hands the format's calls over; the alarm caller
+// calls the format, one alarm's calls after another; the GUI thread starts,
+// pauses, sets alarms and reads. The slots are atomics; the moments the
+// counters are read from change together under a short lock, held by no call
+// out of the clock.
 //
 // Runs: every start (a stop too) begins a new run of the clock, and a run
 // ends when its race time is over, acted on once by whoever comes first: the
@@ -24,14 +29,18 @@
 // the lanes' stop-and-go alarms) with it, and a release that waited across
 // the end (DoWhileRunGoesOn) is refused. A second lock, the run lock, orders
 // these: it is held while a run ends or begins and while a release acts, never
-// by the timer's thread.
+// by the timer's thread. The moment a run ended is kept (the moment its race
+// time ran out, however late anyone acted on it), so that the window measures
+// the run-out from it.
 #pragma once
 
 #include "Platform/TimeAndThreads/AutoResetEvent.h"
 #include "Platform/TimeAndThreads/MillisecondTimer.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -98,11 +107,15 @@ public:
     // Stops the race clock as a start without a duration does, in the display
     // mode it has (a clock that switched the power on switches it off).
     void StopKeepingDisplay() { Start(0, false, GetDisplayMode(), false); }
+    // Stops the race clock as StopKeepingDisplay does, once its caller has
+    // switched every lane off itself: the power the clock switched on is off
+    // already and is not switched (nor written to the history) again.
+    void StopAfterPowerOff();
 
     // The number of the current run (a start begins the next one).
     uint32_t GetRun() const { return m_nRun.load(); }
-    // The run whose alarms the worker is calling the race format for: an
-    // alarm operation reads it on the worker's thread before it waits.
+    // The run whose alarms the alarm caller is calling the race format for:
+    // an alarm operation reads it on the caller's thread before it waits.
     uint32_t GetAlarmRun() const { return m_nAlarmRun.load(); }
     // Ends the current run as the window stops its race: an end the worker
     // has not acted on yet is left to the caller, the stint's alarms are
@@ -111,6 +124,15 @@ public:
     // Runs fnAction under the run lock while run nRun goes on (neither ended
     // nor followed by a start); false, without running it, otherwise.
     bool DoWhileRunGoesOn(uint32_t nRun, const std::function<void()>& fnAction);
+    // The moment (GetTime) the current run's race time ran out: the
+    // millisecond its end fell due, however late anyone acted on it; eUnset
+    // while a timed race time has not run out (a run ended before its end
+    // time, a stopped or lap-based clock).
+    uint32_t GetRaceTimeEnd() const;
+    // The moment (GetTime) the current run ended: the end of its race time,
+    // or the moment the window ended it before (EndRun); eUnset while it goes
+    // on.
+    uint32_t GetRunEndTime() const;
     // Pauses or resumes; clears the pause alarm. Resuming returns the
     // milliseconds spent paused, pausing 0.
     uint32_t Pause(bool bPause);
@@ -126,6 +148,14 @@ public:
     void ClearLaneAlarm(int nSlot);
     uint32_t GetLaneAlarmRemaining(int nSlot) const;
     void EndCountdownNow();
+
+    // A lane's time alarm (lane 0-7), at a moment of the program's time
+    // (GetTime), fired whether the race clock runs, stands or is paused: the
+    // race format's OnLaneTimeUp is called with the lanes whose moment came.
+    // Not part of a run: a start leaves these alarms alone.
+    void SetLaneTimeAlarm(int nLane, uint32_t nAtTime);
+    void ClearLaneTimeAlarm(int nLane);
+    uint32_t GetLaneTimeAlarm(int nLane) const;
 
     // The pause alarm, in milliseconds of paused time (race formats set it
     // directly; eUnset clears it).
@@ -149,11 +179,13 @@ public:
     std::string GetAmPmText() const;
     std::string GetClockText() const;
 
-    // Stops the timer and the worker; alarms fire no more afterwards.
+    // Stops the timer, the worker and the alarm caller; alarms fire no more
+    // afterwards.
     void StopTimer();
 
-    // Waits until the worker has handled every alarm fired so far; false
-    // after nTimeoutMs without that. For callers that step the clock by hand.
+    // Waits until the worker has handled every alarm fired so far and the
+    // alarm caller has made every call they asked for; false after
+    // nTimeoutMs without that. For callers that step the clock by hand.
     bool WaitForAlarmsHandled(int nTimeoutMs = 5000) const;
 
 private:
@@ -178,9 +210,23 @@ private:
     void WakeTimer();
     static int64_t TimerCallback(void* pUser, int64_t nNowNs);
     int64_t OnWake(int64_t nNowNs);
+    // The race format's calls one firing asked for, made by the alarm caller
+    // in this order: pre-end, stop-and-go, track call, lanes' time up.
+    struct structFormatCalls
+    {
+        uint32_t nRun = 0;  // the run the alarms were taken in (GetAlarmRun)
+        bool bPreEnd = false;
+        uint32_t nStopAndGoMask = 0;
+        bool bTrackCall = false;
+        uint32_t nTimeUpMask = 0;
+    };
     void WorkerThread();
     void HandleFiredAlarms();
     void HandleEnd();
+    void CallerThread();
+    void QueueFormatCalls(const structFormatCalls& calls);
+    void MakeFormatCalls(const structFormatCalls& calls);
+    void StopCaller();
     // Under the run lock: the current run's end is taken and its stint's
     // alarms cleared.
     void EndRunLocked();
@@ -194,6 +240,7 @@ private:
     std::atomic<bool> m_bWorkerLeft{true};
     std::atomic<uint32_t> m_nAlarm[eAlarmCount];
     std::atomic<uint32_t> m_nPauseAlarm{eUnset};
+    std::atomic<uint32_t> m_nLaneTimeAlarm[8];
     std::unique_ptr<IMillisecondTimer> m_pTimer;
     CAutoResetEvent m_workerEvent;
     std::thread m_worker;
@@ -214,9 +261,22 @@ private:
     // Set by the timer when the end alarm fires; taken by the worker, or
     // dropped when the run ends otherwise or a start begins a new one.
     std::atomic<bool> m_bEndFired{false};
+    // The moment (GetTime) the end alarm of the current run fell due.
+    std::atomic<uint32_t> m_nEndDueAt{eUnset};
 
     std::mutex m_runLock;
     std::atomic<uint32_t> m_nRun{0};
     std::atomic<bool> m_bRunEnded{false};
+    std::atomic<uint32_t> m_nRunEndedAt{eUnset};
     std::atomic<uint32_t> m_nAlarmRun{0};
+
+    // The alarm caller: the calls the worker handed over, and how many were
+    // handed over and made (WaitForAlarmsHandled).
+    std::mutex m_callsLock;
+    std::condition_variable m_callsCondition;
+    std::deque<structFormatCalls> m_calls;
+    bool m_bCallerRun = false;
+    std::thread m_caller;
+    std::atomic<uint32_t> m_nCallsQueued{0};
+    std::atomic<uint32_t> m_nCallsMade{0};
 };

@@ -136,8 +136,15 @@ double CPowerRelay::PowerOff(uint8_t nMask, int nState)
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         const uint8_t nPoweredBefore = m_nPoweredLanes.load();
+        const uint32_t nSentAt = CWatch::GetInstance()->GetTime();
         SetRelayMask(nMask);
         dTime = Apply(false, bAckMissing);
+        {
+            std::lock_guard<std::mutex> lastOff(m_lastOffLock);
+            m_bLastOff = true;
+            m_nLastOffSentAt = nSentAt;
+            m_dLastOffTime = dTime;
+        }
         m_bPowerOn.store(0);
         if (nPoweredBefore != 0) {
             m_dPowerOffTime.store(dTime);
@@ -148,6 +155,14 @@ double CPowerRelay::PowerOff(uint8_t nMask, int nState)
     }
     ReportMissingAck(bAckMissing);
     return dTime;
+}
+
+bool CPowerRelay::GetLastPowerOff(uint32_t& nSentAt, double& dTime) const
+{
+    std::lock_guard<std::mutex> lock(m_lastOffLock);
+    nSentAt = m_nLastOffSentAt;
+    dTime = m_dLastOffTime;
+    return m_bLastOff;
 }
 
 double CPowerRelay::LanesOnInState1(uint8_t nMask, bool& bAckMissing)

@@ -5,12 +5,12 @@
 // powered, the power state that tells why the power is as it is, the moment of
 // the last power-off, and writes every switch into the history log.
 //
-// Threads: the GUI thread and the race clock's worker call in; one lock is
-// held for a whole switch, the wait of up to a second for the device's
-// acknowledge included. Nothing is ever shown while the lock is held: a
-// missing acknowledge is reported by a non-modal message, handed to the GUI
-// thread once the lock is released, so the other thread never waits on a
-// window.
+// Threads: the GUI thread and the race clock's worker and alarm caller call
+// in; one lock is held for a whole switch, the wait of up to a second for the
+// device's acknowledge included. Nothing is ever shown while the lock is
+// held: a missing acknowledge is reported by a non-modal message, handed to
+// the GUI thread once the lock is released, so the other threads never wait
+// on a window.
 #pragma once
 
 #include "CoreCode/RaceModel/LaneRecord.h"
@@ -72,6 +72,10 @@ public:
     void SetPoweredLanes(uint8_t nMask) { m_nPoweredLanes.store(nMask); }
     uint8_t GetRelayMask() const { return m_nRelayMask.load(); }
     bool IsPowerOnFlag() const { return m_bPowerOn.load() != 0; }
+    // The last PowerOff, whichever lanes it held: the program's time
+    // (CWatch::GetTime) it was sent and the device time of its acknowledge
+    // (0: none came). False before the first.
+    bool GetLastPowerOff(uint32_t& nSentAt, double& dTime) const;
 
 private:
     CPowerRelay();
@@ -96,6 +100,12 @@ private:
     std::atomic<uint32_t> m_nPowerOffClock{0};
     std::atomic<uint8_t> m_nPoweredLanes{0};
     std::atomic<int> m_nState{ePowerOff};
+    // The last PowerOff (GetLastPowerOff), under its own lock: the relay lock
+    // is held across a wait for the device.
+    mutable std::mutex m_lastOffLock;
+    bool m_bLastOff = false;
+    uint32_t m_nLastOffSentAt = 0;
+    double m_dLastOffTime = 0;
     // The missing-acknowledge box is open; shared with the box's close
     // notice, which may come after the relays are gone.
     std::shared_ptr<std::atomic<bool>> m_pAckBoxOpen = std::make_shared<std::atomic<bool>>(false);

@@ -27,7 +27,7 @@ void CRaceManagerCrashAndBurn::StartOfStint()
 {
     TRACE_ENTER();
     CRaceManagerHeatRace::StartOfStint();
-    // The worker reads none of the settings: what the calls need is taken now.
+    // The alarm caller reads none of the settings: what the calls need is taken now.
     const long nStintTime = std::clamp<long>(g_pSettings->StintTime.Get(), 0, 24L * 3600);
     // A count below 0 counts as none (it would divide by zero).
     const long nCalls = std::clamp<long>(g_pSettings->CrashAndBurnNumbersPerStint.Get(), 0, 3600);

@@ -16,10 +16,10 @@ public:
     void StartOfStint() override;
     // A track call ended by hand: no pause alarm is left to end it again.
     void OnTrackCallEnd() override;
-    // The race clock's worker: a pending jump-start release, or the next
+    // The race clock's alarm caller: a pending jump-start release, or the next
     // automatic track call.
     void OnPreEndAlarm() override;
-    // The race clock's worker: the pause of the automatic call is over.
+    // The race clock's alarm caller: the pause of the automatic call is over.
     void OnTrackCallAlarm() override;
 
     int GetInterval() const { return m_nInterval.load(); }

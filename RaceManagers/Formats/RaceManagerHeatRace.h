@@ -56,7 +56,7 @@ public:
     bool PublishesResults() override { return true; }
     bool UsesCheckPoints() override { return true; }
     bool SupportsJumpStartDetection() override { return true; }
-    // The jump-start release (race clock's worker).
+    // The jump-start release (race clock's alarm caller).
     void OnPreEndAlarm() override;
 
     // The stint just driven is the last one of the round.
@@ -87,7 +87,7 @@ protected:
     // The race-over flag: set when the last stint of the last round has ended.
     bool m_bRaceOver = false;
     // The StartSound the start of the stint armed the jump-start alarm with
-    // (read on the race clock's worker).
+    // (read on the race clock's alarm caller).
     std::atomic<int> m_nArmedStartSound{0};
 
 private:

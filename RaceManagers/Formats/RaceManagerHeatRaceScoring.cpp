@@ -205,7 +205,7 @@ bool CRaceManagerHeatRace::FillScoreboardRecord(int nEntry, structScoreboardReco
     return true;
 }
 
-// On the race clock's worker: only the lane flags, the announcer's queue and
+// On the race clock's alarm caller: only the lane flags, the announcer's queue and
 // the relays, which lock themselves; no setting is read here.
 void CRaceManagerHeatRace::OnPreEndAlarm()
 {

@@ -47,7 +47,7 @@ public:
     bool PublishesResults() override { return true; }
     bool UsesTimeListLayout() override { return true; }
     bool SupportsJumpStartDetection() override { return false; }
-    // The half-time driver change (race clock's worker).
+    // The half-time driver change (race clock's alarm caller).
     void OnPreEndAlarm() override;
     bool ShowsDistanceAtEnd() override { return true; }
     int GetDurationStyle() override { return 0; }

@@ -50,6 +50,21 @@ void CRaceManagerTimeSeller::SetupMainDisplay(IMainWindowSurface* pMain)
     }
 }
 
+namespace {
+// Time is up: the lane's power goes off at once (on the clock's alarm
+// caller, or the tick should it come first).
+void SwitchOffSoldLane(int nLane) { CPowerRelay::GetInstance()->LaneOff(nLane); }
+}  // namespace
+
+void CRaceManagerTimeSeller::OnLaneTimeUp(int nLaneMask)
+{
+    TRACE_ENTER();
+    CLaneCountdown* pCountdown = CLaneCountdown::PeekInstance();
+    if (!pCountdown) return;
+    for (int i = 0; i < 8; ++i)
+        if (nLaneMask & (1 << i)) pCountdown->ExpireIfDue(i, [i] { SwitchOffSoldLane(i); });
+}
+
 void CRaceManagerTimeSeller::OnTimerTick(IMainWindowSurface* pMain)
 {
     if (!g_pEngine) return;
@@ -60,9 +75,14 @@ void CRaceManagerTimeSeller::OnTimerTick(IMainWindowSurface* pMain)
         CEngine::structLane& lane = g_pEngine->GetLane(i);
         bTimeRuns = bTimeRuns || pCountdown->GetRemainingSeconds(i) > 0;
         if (pMain) pMain->SetControlText(MainLaneIds(i).nTotal, pCountdown->FormatRemaining(i));
-        if (pCountdown->TakeExpired(i)) {
-            // Time is up: the lane stops at once.
-            CPowerRelay::GetInstance()->LaneOff(i);
+        // The clock's thread switched the lane off as its time ran out; the
+        // tick does it only should it come first.
+        pCountdown->ExpireIfDue(i, [i] { SwitchOffSoldLane(i); });
+        if (pCountdown->IsExpired(i)) {
+            // The lane stops counting, once the passings it made in its time
+            // (queued while a window held the tick) are taken.
+            g_pEngine->TakeQueuedPassings(1u << i);
+            pCountdown->TakeExpired(i);
             lane.bCounting = 0;
             lane.nTimeSellerTicks = eClearTicks;
         }
@@ -77,6 +97,12 @@ void CRaceManagerTimeSeller::OnTimerTick(IMainWindowSurface* pMain)
     }
     // The race setup is held only while sold time runs.
     if (pMain) pMain->SetRaceLocked(bTimeRuns);
+}
+
+bool CRaceManagerTimeSeller::IsPastLaneTime(int nLane, uint32_t nArrivedAt)
+{
+    const CLaneCountdown* pCountdown = CLaneCountdown::PeekInstance();
+    return pCountdown && pCountdown->HasRunOutBefore(nLane, nArrivedAt);
 }
 
 bool CRaceManagerTimeSeller::IsLaneInUse(int)

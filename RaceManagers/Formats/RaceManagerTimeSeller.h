@@ -5,8 +5,12 @@
 // goes off; 243 ticks (about twelve seconds) later its laps and times are
 // cleared for the next customer. The race clock shows the time of day.
 //
-// The countdowns live in the lane countdown service (CLaneCountdown); the
-// tick counter after an expiry is the lane record's nTimeSellerTicks.
+// The countdowns live in the lane countdown service (CLaneCountdown), each
+// lane's end also a time alarm of the race clock: the clock's thread switches
+// a lane off when its time is up, whatever window holds the tick meanwhile
+// (the sale dialog); the tick then takes the lane's passings made in its time
+// and stops its counting. The tick counter after an expiry is the lane
+// record's nTimeSellerTicks.
 #pragma once
 
 #include "RaceManagers/RaceManagerBase.h"
@@ -20,6 +24,11 @@ public:
     static constexpr int eClearTicks = 243;
 
     void OnTimerTick(IMainWindowSurface* pMain) override;
+    // The clock's alarm caller: the lanes whose sold time ran out go off.
+    void OnLaneTimeUp(int nLaneMask) override;
+    // A passing after the lane's sold time ran out is no lap, however late
+    // the tick takes it up.
+    bool IsPastLaneTime(int nLane, uint32_t nArrivedAt) override;
     void SetupMainDisplay(IMainWindowSurface* pMain) override;
     bool IsLaneInUse(int nLane) override;
     double StartRaceClock() override;

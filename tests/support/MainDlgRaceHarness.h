@@ -52,6 +52,8 @@ public:
     {
         arrOffered.push_back(nChoices);
         nSlot = 0;
+        // What happens while the dialog stands (the main tick held).
+        if (fnWhileResetStands) fnWhileResetStands();
         return nAnswer;
     }
     // The checkpoint chooser: the test answers (none given: cancelled).
@@ -81,6 +83,7 @@ public:
     void OpenInBrowser(const std::string& strPath) override { arrBrowsed.push_back(strPath); }
     int nAnswer = 0;
     std::vector<int> arrOffered;
+    std::function<void()> fnWhileResetStands;
     std::function<bool(int&)> fnChooseCheckPoint;
     int nZoneDialogs = 0;
     std::function<bool(CZoneCorrectionDlgLogic&)> fnZone;

@@ -1,5 +1,5 @@
 // Work that must run on the GUI thread, asked for from another thread by a
-// caller that waits until it has run (the race clock's worker ending or
+// caller that waits until it has run (the race clock's alarm caller ending or
 // starting a track call). The caller is released without the work when the
 // program shuts down, so a thread being joined never waits on a window.
 // Unlike WindowHandOff(), which only posts, this waits.

@@ -16,6 +16,8 @@
 #include "Dialogs/Logic/EntryList/EntrylistWork.h"
 #include "Dialogs/Logic/MainWindow/MainWindowColours.h"
 
+#include <algorithm>
+
 void CMainTick::AdvanceRaceStateMachine()
 {
     TRACE_ENTER();
@@ -53,13 +55,19 @@ void CMainTick::StartRunOut(CWatch& watch)
 {
     // The race time is over: power off, then a two-second run-out. Start
     // waits for the end of the stint (the format's display offers it again).
+    // The run-out counts from the moment the race time ran out, however late
+    // this tick comes (a dialog held it): what is left of it, or a moment.
+    uint32_t nEndAt = watch.GetRunEndTime();
     m_view.OnButtonStop2(false);
+    // A race by laps ends as the window sees it.
+    if (nEndAt == CWatch::eUnset) nEndAt = watch.GetTime();
+    const double dRunOut = m_engine.TakeUpStintEnd(nEndAt);
     m_view.SetControlState(IDC_START, IRaceControlView::eDisabled);
     m_engine.SetRaceState(eRaceStateRunOut);
     ShowRaceState();
     m_view.SetTextColor(IDC_RACE_CLOCK, CLR_TICK_RUN_OUT);
     m_view.SetTextColor(IDC_RACE_STATE, CLR_TICK_RUN_OUT);
-    watch.Start(2.0, false, CWatch::eDisplayRemaining, false);
+    watch.Start(std::max(dRunOut, 0.001), false, CWatch::eDisplayRemaining, false);
     m_view.ShowBestTimeCancelButton(false);
     m_core.AnnounceEndOfStint();
 }
@@ -67,6 +75,9 @@ void CMainTick::StartRunOut(CWatch& watch)
 void CMainTick::EndRunOut(CLinkRole& role)
 {
     m_engine.m_nStartTime = m_services.GetCalendarTime();
+    // The passings still waiting (the tick takes one a lane) are taken now,
+    // each counted or not by its own time, before the lanes stop counting.
+    m_engine.TakeQueuedPassings();
     for (int i = 0; i < 8; ++i) m_engine.GetLane(i).bCounting = 0;
     if (m_core.ShowsDistanceAtEnd()) m_view.CalculateAndShowDistance(true);
     m_view.DisplayPositions(true);

@@ -177,9 +177,9 @@ TEST_F(EngineStint, StartLanesMeasuresTheFirstLapFromThePowerOn)
     // to the power-off.
     m_device.acks = {20.0};
     EXPECT_TRUE(e.PauseLanes());
-    // The relays' power-off, then the stopped clock's own (it switched the
-    // power on), which finds nothing powered and keeps the power-off stamp.
-    EXPECT_EQ(m_device.Commands(), "FF");
+    // One power-off: the clock that switched the power on stops without
+    // switching it off again.
+    EXPECT_EQ(m_device.Commands(), "F");
     EXPECT_EQ(Relay().GetPowerOffTime(), 20.0);
     EXPECT_EQ(Relay().GetState(), ePowerOff);
     EXPECT_FALSE(CWatch::GetInstance()->IsRunning());

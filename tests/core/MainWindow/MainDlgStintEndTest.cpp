@@ -11,8 +11,10 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Singletons/WatchEndHook.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"
 #include "HeatRaceHarness.h"
 #include "MainDlgRaceHarness.h"
+#include "RaceManagers/Formats/RaceManagerTimeSeller.h"
 #include "ServiceWiring/PartsLapServices.h"
 #include "SimulatorTick.h"
 #include "TestSupport.h"
@@ -79,6 +81,39 @@ protected:
                                               [](const std::string& s) { return s.rfind("PowerOff", 0) == 0; }));
     }
     bool Powered(int nLane) { return m_pEngine->GetLane(nLane).bPowered != 0; }
+    // History lines that begin with strStart.
+    int HistoryLines(const std::string& strStart)
+    {
+        const std::vector<std::string> lines = m_history.log.Lines();
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& s) { return s.rfind(strStart, 0) == 0; }));
+    }
+    // Lap lines written for the lane (0-7).
+    int LapLines(int nLane)
+    {
+        const std::vector<std::string> lines = m_history.laps.Lines();
+        const std::string strLane = "lane " + std::to_string(nLane + 1) + " ";
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& s) { return s.rfind(strLane, 0) == 0; }));
+    }
+    // A passing of the lane now, on the lap timer; waits until the lap
+    // timer's reader has queued it (nobody need take it up).
+    void PassNow(int nLane)
+    {
+        const int nBefore = m_nQueued.load();
+        CChronzet::GetInstance()->SimulateLaneNow(nLane);
+        ASSERT_TRUE(WaitUntil([&] { return m_nQueued.load() > nBefore; }, 5000));
+    }
+    // Counts the passings the reader queues (the window's lap waker, which
+    // leaves them to the tick).
+    void CountQueuedPassings()
+    {
+        m_pEngine->SetLapWaker([this] {
+            m_nQueued.fetch_add(1);
+            m_pEngine->TakeLapWake();
+        });
+    }
+    std::atomic<int> m_nQueued{0};
     std::string EventTitle() { return m_surface[IDC_EVENT_TITLE].strText; }
     bool TrackCallActive() { return CTrackCall::GetInstance()->IsActive(); }
 };
@@ -108,7 +143,7 @@ TEST_F(StintEnd, APenaltyThatOutlivesItsStintLeavesItsLaneOffUntilTheNextStint)
         if (bBeepsAcrossTheEnd) {
             StepUnhandled(1000);
             ASSERT_TRUE(WaitUntil([&] { return beeps.hold.Entered(); }));
-            // The worker waits for the beeps: the window's tick ends the stint.
+            // The release waits for its beeps across the end.
             RunOutTheStint(
                 *m_pEngine, [this](uint32_t n) { StepUnhandled(n); }, [this] { Tick(); });
             beeps.hold.Release();
@@ -147,20 +182,24 @@ TEST_F(StintEnd, APenaltyThatOutlivesItsStintLeavesItsLaneOffUntilTheNextStint)
 }
 
 // The clock's worker sees the race time end and is held before it acts; the
-// window's tick ends the race meanwhile and starts the run-out. Let go, the
-// worker finds the race it saw over: it switches nothing and leaves the
-// run-out's clock running, so the run-out ends and the stint with it.
+// window's tick ends the race meanwhile (one power-off, one history line) and
+// starts the run-out. Let go, the worker finds the race it saw over: it
+// switches nothing and leaves the run-out's clock running, so the run-out
+// ends and the stint with it.
 TEST_F(StintEnd, AWorkerLateForTheEndLeavesTheRunOutAlone)
 {
     StartStint();
     Step(4000);
     CThreadHold hold;
     CScopedHook<CWatchEndHook> holdAtTheEnd(hold.Point());
+    const int nPowerOffsBefore = PowerOffs();
     StepUnhandled(MsToTheEnd());
     ASSERT_TRUE(WaitUntil([&] { return hold.Entered(); }));
     Tick();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
+    // The tick's end switched the track off once, and the history says so once.
     const int nPowerOffs = PowerOffs();
+    EXPECT_EQ(nPowerOffs, nPowerOffsBefore + 1);
     hold.Release();
     ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
     EXPECT_EQ(PowerOffs(), nPowerOffs);
@@ -268,6 +307,181 @@ TEST_F(StintEnd, ATimeSellerLaneWhoseTimeRanOutInAPauseStaysOff)
     EXPECT_EQ(m_pEngine->GetLane(0).bCounting, 0);
     EXPECT_TRUE(Powered(1));
     EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0x02);
+}
+
+// Passings across a stint's end while the main tick does not run (the Reset
+// dialog holds it, or the tick simply does not come) count by their own time
+// against the end, as with the tick running: before the end and in the
+// two seconds after it they are laps, also those the window takes up last;
+// 2.3 s and 7 s after the end, and after the window is back, they are no lap,
+// no lap line and no record. The run-out is measured from the end: a window
+// back late finds it over, and the stint ends at once.
+TEST_F(StintEnd, PassingsAcrossTheEndCountByTheirOwnTimeWhateverHoldsTheWindow)
+{
+    struct Case
+    {
+        const char* name;
+        bool bResetDialog;
+        bool bTicking;
+    };
+    CountQueuedPassings();
+    for (const Case& c : {Case{"behind the Reset dialog", true, false}, Case{"the tick not running", false, false},
+                          Case{"the tick running", false, true}}) {
+        SCOPED_TRACE(c.name);
+        m_pLogic->ResetFunction(true);
+        m_pLogic->SetupMainDisplay();
+        m_history.laps.Clear();
+        StartStint();
+        Step(4000);
+        PassCountingLanes();
+        CWatch* pWatch = CWatch::GetInstance();
+        const uint32_t nEnd =
+            pWatch->GetTime() + static_cast<uint32_t>(std::lround(pWatch->GetRemainingTime() * 1000.0));
+        // The clock on to the moment nFromEnd milliseconds from the end.
+        auto At = [&](int nFromEnd) {
+            Step(nEnd + static_cast<uint32_t>(nFromEnd) - pWatch->GetTime());
+            if (c.bTicking) Tick();
+        };
+        auto WhileTheWindowStands = [&] {
+            At(-3000);
+            PassNow(1);
+            At(-1000);
+            PassNow(0);
+            PassNow(1);
+            At(1500);
+            PassNow(1);
+            At(2300);
+            PassNow(2);
+            At(7000);
+            PassNow(3);
+            At(12500);
+        };
+        if (c.bResetDialog) {
+            m_services.fnWhileResetStands = WhileTheWindowStands;
+            m_pTick->OnButtonResetAll();
+            m_services.fnWhileResetStands = nullptr;
+        } else {
+            WhileTheWindowStands();
+        }
+        // The window is back: its first tick takes the end up.
+        Tick();
+        Step(1000);
+        PassNow(0);
+        for (int n = 0; n < 2 && m_pEngine->GetRaceState() != eRaceStateIntermission; ++n) {
+            Tick();
+            Step(1);
+        }
+        ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+        // Whole laps (the fraction is the distance driven after the last).
+        const int nLaps[4] = {2, 4, 1, 1};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(std::floor(m_pEngine->GetLane(i).dStintLaps), nLaps[i]) << "lane " << i + 1;
+            EXPECT_EQ(std::floor(m_pEngine->GetLane(i).dDistance), nLaps[i]) << "lane " << i + 1;
+            EXPECT_EQ(LapLines(i), nLaps[i]) << "lane " << i + 1;
+        }
+        // Lanes 3 and 4 drove no timed lap in the stint: no record of theirs.
+        const std::string strRecords = ReadBytes(m_bed.m_data.File("BrexovantRecords.ini"));
+        EXPECT_EQ(strRecords.find("_T3_"), std::string::npos);
+        EXPECT_EQ(strRecords.find("_T4_"), std::string::npos);
+        // Later passings are no laps either.
+        const double dLaps = m_pEngine->GetLane(3).dStintLaps;
+        PassNow(3);
+        Tick();
+        EXPECT_EQ(m_pEngine->GetLane(3).dStintLaps, dLaps);
+    }
+    m_pEngine->SetLapWaker(nullptr);
+}
+
+// A stop-and-go penalty released a second before the end, with the Reset
+// dialog standing across it: the end comes on time while the release waits
+// for its beeps (the clock's thread switches the whole track off), and the
+// release, once they have played, powers nothing: the history has no
+// power-on after the end's power-off.
+TEST_F(StintEnd, AReleaseWaitingForItsBeepsAcrossTheEndNeitherDelaysItNorPowersItsLane)
+{
+    StartStint();
+    Step(5000);
+    CHeldBeeps beeps;
+    CScopedService<CLapServicesSeam> beepsInstalled(&beeps);
+    m_pCommands->SetStopAndGoOnLane(2, 4000);
+    ASSERT_FALSE(Powered(2));
+    const int nPowerOffs = PowerOffs();
+    m_services.fnWhileResetStands = [&] {
+        StepUnhandled(4000);
+        ASSERT_TRUE(WaitUntil([&] { return beeps.hold.Entered(); }, 5000));
+        StepUnhandled(MsToTheEnd());
+        // The end, on time, while the beeps still play.
+        EXPECT_TRUE(WaitUntil([&] { return PowerOffs() == nPowerOffs + 1; }, 3000));
+        EXPECT_TRUE(CWatch::GetInstance()->IsPaused());
+        EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0);
+        const std::vector<std::string> lines = m_history.log.Lines();
+        beeps.hold.Release();
+        ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
+        // Nothing came after the end: no power-on, no second power-off.
+        EXPECT_EQ(m_history.log.Lines(), lines);
+        EXPECT_FALSE(Powered(2));
+        Step(10000);
+    };
+    m_pTick->OnButtonResetAll();
+    m_services.fnWhileResetStands = nullptr;
+    Tick();
+    Step(2001);
+    Tick();
+    Tick();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+    EXPECT_FALSE(Powered(2));
+    EXPECT_EQ(m_pEngine->GetLane(2).bCounting, 0);
+    EXPECT_EQ(PowerOffs(), nPowerOffs + 1);
+}
+
+// A lane's sold time runs out while the sale dialog stands (the main tick
+// held 17 s): the clock's thread switches the lane off when its 5 s are over,
+// not when the dialog closes; the lane sold meanwhile keeps its power. Back,
+// the tick counts the laps driven in the sold time, none after it, shows the
+// lane's time over and switches nothing again.
+TEST_F(StintEnd, ASoldLaneGoesOffWhenItsTimeIsUpWhileTheSaleDialogStands)
+{
+    m_pEngine->SetRaceType(eRaceTypeTimeSeller);
+    m_pLogic->SetupMainDisplay();
+    CountQueuedPassings();
+    auto Sell = [this](int nLane, const char* pszTime) {
+        CTimeSellerDlgLogic sale;
+        sale.m_bLane[nLane] = 1;
+        sale.m_strTime = pszTime;
+        EXPECT_TRUE(sale.OnOk(*m_pEngine));
+    };
+    m_services.fnSellTime = [&] { Sell(0, "5"); };
+    m_pCommands->OnButtonStart();
+    Tick();
+    ASSERT_TRUE(Powered(0));
+    const int nLaneOffs = HistoryLines("PowerOff mask=01");
+    m_services.fnSellTime = [&] {
+        Step(2000);
+        PassNow(0);
+        Step(2000);
+        PassNow(0);
+        Step(999);
+        EXPECT_TRUE(Powered(0));
+        Step(1);
+        EXPECT_FALSE(Powered(0));
+        EXPECT_EQ(HistoryLines("PowerOff mask=01"), nLaneOffs + 1);
+        Step(500);
+        PassNow(0);
+        Step(11500);
+        Sell(1, "1:00");
+    };
+    m_pCommands->OnButtonStart();
+    EXPECT_FALSE(Powered(0));
+    EXPECT_TRUE(Powered(1));
+    Tick();
+    EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 2.0);
+    EXPECT_EQ(LapLines(0), 2);
+    EXPECT_EQ(m_pEngine->GetLane(0).bCounting, 0);
+    EXPECT_EQ(m_pEngine->GetLane(0).nTimeSellerTicks, CRaceManagerTimeSeller::eClearTicks - 1);
+    EXPECT_EQ(m_surface[MainLaneIds(0).nTotal].strText, "00:00");
+    EXPECT_EQ(HistoryLines("PowerOff mask=01"), nLaneOffs + 1);
+    EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0x02);
+    m_pEngine->SetLapWaker(nullptr);
 }
 
 }  // namespace MainDlgStintEndTests

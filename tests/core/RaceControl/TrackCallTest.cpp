@@ -435,30 +435,47 @@ TEST_F(TrackCall, WarmUpEndWithoutBeginDoesNothing)
     EXPECT_EQ(m_device.Commands(), strCommands);
 }
 
+// A lane's countdown runs on the program's time and sets the race clock's
+// time alarm at its end; it expires once, by whoever comes to it first (the
+// clock's alarm caller or the tick), and is then taken once for the display.
 TEST_F(TrackCall, LaneCountdownRunsExpiresOnceAndFormats)
 {
     CLaneCountdown* p = CLaneCountdown::GetInstance();
+    int nSwitchedOff = 0;
+    auto SwitchOff = [&nSwitchedOff] { ++nSwitchedOff; };
     p->SetSeconds(2, 90);
     EXPECT_EQ(p->FormatRemaining(2), "01:30");
+    EXPECT_EQ(Watch().GetLaneTimeAlarm(2), Watch().GetTime() + 90000);
+    EXPECT_FALSE(p->ExpireIfDue(2, SwitchOff));
     EXPECT_FALSE(p->TakeExpired(2));
     Step(89001);
     EXPECT_EQ(p->GetRemainingSeconds(2), 1);
-    EXPECT_FALSE(p->TakeExpired(2));
-    Step(999);
+    EXPECT_FALSE(p->ExpireIfDue(2, SwitchOff));
+    Step(998);
+    EXPECT_FALSE(p->ExpireIfDue(2, SwitchOff));
+    Step(1);
+    EXPECT_TRUE(p->ExpireIfDue(2, SwitchOff));
+    EXPECT_FALSE(p->ExpireIfDue(2, SwitchOff));
+    EXPECT_EQ(nSwitchedOff, 1);
     // Past the deadline the difference is negative: expired, not a huge remainder.
     Step(5000);
     EXPECT_EQ(p->GetRemainingSeconds(2), 0);
     EXPECT_EQ(p->FormatRemaining(2), "00:00");
     EXPECT_TRUE(p->TakeExpired(2));
     EXPECT_FALSE(p->TakeExpired(2));
-    // Idle lanes and a zero setting never expire.
-    EXPECT_FALSE(p->TakeExpired(0));
+    // Idle lanes and a zero setting never expire, and clear the alarm.
+    EXPECT_FALSE(p->ExpireIfDue(0, SwitchOff));
+    p->SetSeconds(3, 5);
     p->SetSeconds(3, 0);
-    EXPECT_FALSE(p->TakeExpired(3));
+    EXPECT_EQ(Watch().GetLaneTimeAlarm(3), CWatch::eUnset);
+    EXPECT_FALSE(p->ExpireIfDue(3, SwitchOff));
     p->SetSeconds(4, 1);
     p->Reset();
+    EXPECT_EQ(Watch().GetLaneTimeAlarm(4), CWatch::eUnset);
     Step(2000);
+    EXPECT_FALSE(p->ExpireIfDue(4, SwitchOff));
     EXPECT_FALSE(p->TakeExpired(4));
+    EXPECT_EQ(nSwitchedOff, 1);
 }
 
 }  // namespace TrackCallTests

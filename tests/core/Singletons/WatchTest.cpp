@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -49,6 +50,12 @@ public:
     // What the release does after it is noted (a test's own release).
     std::function<void()> fnStopAndGo;
     void OnTrackCallAlarm() override { Log("track-call alarm"); }
+    void OnLaneTimeUp(int nMask) override
+    {
+        char sz[40];
+        std::snprintf(sz, sizeof(sz), "time up %02x", nMask);
+        Log(sz);
+    }
 
     std::vector<std::string> Events()
     {
@@ -358,12 +365,40 @@ TEST_F(WatchTest, HandSteppedCases)
     }
 }
 
+// A lane's time alarm (the time seller's sold time) comes at its moment of
+// the program's time, whether the race clock stands, is paused or runs; a
+// start leaves it alone, a clear takes it back.
+TEST_F(WatchTest, LaneTimeAlarmsComeOnTheProgramsTime)
+{
+    CWatch& w = NewWatch();
+    w.SetLaneTimeAlarm(1, 3000);
+    w.SetLaneTimeAlarm(4, 3000);
+    Step(2999);
+    EXPECT_EQ(m_recorder.Events(), Events{});
+    w.SetLaneTimeAlarm(6, 4000);
+    w.Start(60, false, 4, false);
+    w.Pause(true);
+    Step(1);
+    EXPECT_EQ(m_recorder.Events(), Events{"time up 12"});
+    Step(1000);
+    EXPECT_EQ(m_recorder.Events(), Events({"time up 12", "time up 40"}));
+    EXPECT_EQ(w.GetLaneTimeAlarm(6), U);
+    w.Pause(false);
+    w.SetLaneTimeAlarm(0, w.GetTime() + 500);
+    w.SetLaneTimeAlarm(2, w.GetTime() + 100);
+    w.ClearLaneTimeAlarm(2);
+    w.Start(10, false, 4, false);
+    EXPECT_EQ(w.GetLaneTimeAlarm(0), 4500u);
+    Step(500);
+    EXPECT_EQ(m_recorder.Events(), Events({"time up 12", "time up 40", "time up 01"}));
+}
+
 // A race's end is acted on once, whichever comes to it first: the clock's
 // worker when the end fires, or the window's tick (it ends the run, stops the
 // clock, which switches the power off, and starts the two-second run-out). A
-// worker that comes late, whether held between seeing the end and acting on
-// it or busy with a release meanwhile, leaves the run-out alone; a release
-// that waited across the end is refused.
+// worker that comes late leaves the run-out alone. A release waiting for its
+// beeps never holds up the end: the worker ends the race on time, and the
+// release, let go, is refused.
 TEST_F(WatchTest, ARacesEndIsActedOnOnceWhoeverComesFirst)
 {
     auto WindowEndsTheRace = [](CWatch& w, bool bPowerStillOn) {
@@ -393,7 +428,14 @@ TEST_F(WatchTest, ARacesEndIsActedOnOnceWhoeverComesFirst)
         w.Start(10, false, 4, true);
         m_pTimer->Step(10000);
         ASSERT_TRUE(WaitUntil([&] { return hold.Entered(); }));
+        // The race time ran out at its millisecond, however late anyone acts.
+        m_pTimer->Step(3000);
+        EXPECT_EQ(w.GetRaceTimeEnd(), 10000u);
+        EXPECT_EQ(w.GetRunEndTime(), 10000u);
+        w.EndRun();
+        EXPECT_EQ(w.GetRunEndTime(), 10000u);
         WindowEndsTheRace(w, true);
+        EXPECT_EQ(w.GetRunEndTime(), U);
         hold.Release();
         ASSERT_TRUE(w.WaitForAlarmsHandled());
         // The one power-off is the window's; the run-out runs and ends.
@@ -403,29 +445,33 @@ TEST_F(WatchTest, ARacesEndIsActedOnOnceWhoeverComesFirst)
         EXPECT_TRUE(w.IsExpired());
     }
     {
-        SCOPED_TRACE("the window first, the worker busy with a release that waits across the end");
+        SCOPED_TRACE("a release waiting for its beeps as the end falls due");
         CWatch& w = NewWatch();
         CThreadHold beeps;
-        bool bReleased = true;
+        std::atomic<int> nReleased{-1};
         m_recorder.fnStopAndGo = [&] {
             const uint32_t nRun = w.GetAlarmRun();
             beeps.Wait();
-            bReleased = w.DoWhileRunGoesOn(nRun, [] {});
+            nReleased.store(w.DoWhileRunGoesOn(nRun, [] {}) ? 1 : 0);
         };
         w.Start(10, false, 4, true);
         w.SetLaneAlarm(8, 9000);
         m_pTimer->Step(9000);
         ASSERT_TRUE(WaitUntil([&] { return beeps.Entered(); }));
         m_pTimer->Step(1000);
-        EXPECT_TRUE(w.IsExpired());
-        WindowEndsTheRace(w, true);
+        // The worker ends the race on time, the beeps still playing.
+        const Events kEnded = {"power on", "stop-and-go 01", "power off ff 0"};
+        EXPECT_TRUE(WaitUntil([&] { return m_recorder.Events() == kEnded; }, 5000));
+        EXPECT_TRUE(w.IsPaused());
+        EXPECT_EQ(w.GetRunEndTime(), 10000u);
         beeps.Release();
         ASSERT_TRUE(w.WaitForAlarmsHandled());
         m_recorder.fnStopAndGo = nullptr;
-        EXPECT_FALSE(bReleased);
-        EXPECT_EQ(m_recorder.Events(), Events({"power on", "stop-and-go 01", "power off ff 0"}));
+        EXPECT_EQ(nReleased.load(), 0);
+        WindowEndsTheRace(w, false);
         Step(2000);
         EXPECT_TRUE(w.IsExpired());
+        EXPECT_EQ(m_recorder.Events(), kEnded);
     }
 }
 
@@ -722,6 +768,7 @@ TEST_F(WatchTest, RealTimeAlarmFiresAtItsMillisecondAfterALongSleep)
     public:
         void OnPreEndAlarm() override {}
         void OnTrackCallAlarm() override {}
+        void OnLaneTimeUp(int) override {}
         void OnStopAndGoExpired(int nMask) override
         {
             nRaceMs.store(CWatch::PeekTime() > 0 ? CWatch::PeekInstance()->GetRaceTime() : 0);

@@ -97,7 +97,14 @@ class CRecordingHistory : public IHistoryLog
 {
 public:
     void WriteEvent(const std::string& s, double d) override { log.Add(CUtil::FormatC("%s @%.3f", s.c_str(), d)); }
+    // Lap lines apart: "lane <1-8> laps <laps>".
+    void WriteLap(const std::string&, const std::string&, int, int, int nLane, float fLaps, float, float, uint8_t, int,
+                  int, double) override
+    {
+        laps.Add(CUtil::FormatC("lane %d laps %g", nLane, static_cast<double>(fLaps)));
+    }
     CCallLog log;
+    CCallLog laps;
 };
 
 // Traits the test sets; every call of the engine recorded.

@@ -1,0 +1,29 @@
+// The end of a stint's race time as the lap counting sees it: the moment the
+// race time ran out, on the program's clock (CWatch::GetTime), and the device
+// time of the power-off that ended it. Passings still count for the
+// run-out after that end; a passing whose own time lies later is no lap, no
+// result and no record, however late the window takes it up (a dialog that
+// held the window across the end).
+#pragma once
+
+#include <cstdint>
+
+// The run-out after a stint's race time, in which cars still cross the line.
+inline constexpr double RUN_OUT_SECONDS = 2.0;
+
+struct structStintEnd
+{
+    bool bKnown = false;
+    uint32_t nAt = 0;          // the program's time of the end
+    double dPowerOffTime = 0;  // device time of the end's power-off; 0 when none was acknowledged
+
+    // A passing of device time dTime that reached the program at nArrivedAt
+    // (the program's time): past the run-out? By the device's clock when the
+    // end's power-off has a device time, else by the program's.
+    bool IsPastRunOut(double dTime, uint32_t nArrivedAt) const
+    {
+        if (!bKnown) return false;
+        if (dPowerOffTime > 0) return dTime > dPowerOffTime + RUN_OUT_SECONDS;
+        return static_cast<int32_t>(nArrivedAt - nAt) > static_cast<int32_t>(RUN_OUT_SECONDS * 1000.0);
+    }
+};
