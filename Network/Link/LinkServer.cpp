@@ -127,8 +127,8 @@ std::unique_ptr<CLinkConnection> CLinkServer::TakeOut(size_t i)
     std::unique_ptr<CLinkConnection> pConn = std::move(connections[i].pConnection);
     connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
     if (pConn->pSignOnWait) WatchWaiting(*pConn, 0);
-    // The list changed: the next grant check looks at it again.
-    bChanged = true;
+    // A track left: the next grant check looks at the tracks again.
+    if (pConn->bSignedOn) bChanged = true;
     return pConn;
 }
 

@@ -7,11 +7,12 @@
 // sign-ons of all of them at once (a connection has no thread of its own
 // until it has signed on: LinkConnection.h), writes the refusals, sweeps
 // dead ones and, when it ends, closes them all. Connections taken out of the
-// list end on the server's closing thread; every connection that leaves the
-// list counts for the grant check, which runs on the GUI thread at the next
-// message or tick. The multi-track list belongs to the GUI thread: the
-// tracks of a connection the accept thread swept are forgotten at the next
-// message or housekeeping.
+// list end on the server's closing thread; every signed-on track that leaves
+// the list counts for the grant check, which runs on the GUI thread at the
+// next message or tick (a connection that has not signed on holds no
+// start). The multi-track list belongs to the GUI thread: the tracks of a
+// connection the accept thread swept are forgotten at the next message or
+// housekeeping.
 //
 // LinkServer.cpp holds the start and stop, the list, the closing thread and
 // the housekeeping; the accept thread and the sign-on wait are in
@@ -139,7 +140,7 @@ private:
     // above), taken out of the list.
     std::unique_ptr<CLinkConnection> TakeWaitingPlace();
     // Under csConnections: the connection at index i taken out of the list.
-    // Every way out of the list passes here, and each counts for the grant check.
+    // Every way out of the list passes here; a track's counts for the grant check.
     std::unique_ptr<CLinkConnection> TakeOut(size_t i);
     void CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn);
     void SendPing(CLinkConnection* pConn, bool bSilent);
@@ -166,7 +167,7 @@ private:
     void ForgetTracksOfRemovedConnections();
     void RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep);
     // Grants the start when a change since the last check left every
-    // connection ready (and this copy, in a synchronised start).
+    // signed-on track ready (and this copy, in a synchronised start).
     void GrantCheck(std::int32_t nOrigin);
     void Log(const std::string& strText, int nLevel);
     // A log line's text, printf-style, cut to 1023 bytes (a peer's long name

@@ -617,10 +617,9 @@ TEST_F(LinkServerTest, LocalRowIsNotRelayedNorGrantCheckedWhileUnshared)
     m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
     EXPECT_TRUE(a->Read(200).empty());
 
-    // The accept thread's sweeps changed the list (A gone, and connections
-    // that closed before their sign-on), which the next grant check grants
-    // on (mode 0, no connections): the unshared local row does not run that
-    // check. Each passing connection is seen out of the list before the list
+    // The accept thread's sweep changed the tracks (A gone), which the next
+    // grant check grants on (mode 0, no tracks): the unshared local row does
+    // not run that check. Each passing connection is seen out of the list before the list
     // is looked at, so none can still come in after it was seen empty.
     const Bytes chat = EncodeChatMessage("hi");
     m_server->HandleMessage(chat.data(), std::uint32_t(chat.size()));
@@ -656,18 +655,12 @@ TEST_F(LinkServerTest, GrantCheck)
     EXPECT_FALSE(m_server->IsServerReady());
     CSyncState::DestroyInstance();
 
-    // A connection that has not signed on blocks the grant.
+    // A connection that has not signed on is no track: it holds nothing up,
+    // and is sent no grant.
     auto unsigned_ = Connect();
     m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
-    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
-    unsigned_.reset();
-    ASSERT_TRUE(PumpUntil([&] {
-        m_server->Housekeeping();
-        return m_server->GetConnectionCount() == 0;
-    }));
-    // The sweep changed the list: the next check grants.
-    m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
     EXPECT_TRUE(CSyncState::GetInstance()->IsGranted());
+    EXPECT_TRUE(unsigned_->Read(100).empty());
     CSyncState::DestroyInstance();
 
     // Mode 0: as soon as every connection is ready, whatever the server's flag.
@@ -683,45 +676,36 @@ TEST_F(LinkServerTest, GrantCheck)
     EXPECT_EQ(Cmd(b->Read()), eCMD_SYNC_GRANTED);
 }
 
-// Every way the last connection that holds a synchronised start up leaves
-// the list grants the start at the next tick, with no message to wake it:
-// its sign-on deadline, giving way to a newcomer (which then closes), its
+// Every way the last track that holds a synchronised start up leaves the
+// list grants the start at the next tick, with no message to wake it: its
 // refused sign-on's time, its own close.
-TEST_F(LinkServerTest, StartIsGrantedAsSoonAsTheConnectionHoldingItUpLeavesTheList)
+TEST_F(LinkServerTest, StartIsGrantedAsSoonAsTheTrackHoldingItUpLeavesTheList)
 {
-    m_server->SetMaxWaiting(1);
     StartServer();
     auto a = SignedOn("A");
     auto b = SignedOn("B");
     const Bytes ready = EncodeBareCommand(eCMD_SYNC_READY);
-    for (const std::string strWay : {"deadline", "gives way", "refused", "closes"}) {
+    for (const std::string strWay : {"refused", "closes"}) {
         SCOPED_TRACE(strWay);
-        auto stranger = Connect();
-        // Everyone else is ready: the stranger holds the start up.
+        auto holder = SignedOn("Holder");
+        // Everyone else is ready: the holder holds the start up.
         const int nReady = m_log.Count("Client is ready");
         ASSERT_TRUE(a->Send(ready));
         ASSERT_TRUE(b->Send(ready));
         ASSERT_TRUE(PumpUntil([&] { return m_log.Count("Client is ready") == nReady + 2; }));
         m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
         ASSERT_FALSE(CSyncState::GetInstance()->IsGranted());
-        if (strWay == "deadline") {
-            m_nNow += 3001;
-        } else if (strWay == "gives way") {
-            const int nGiven = m_log.Count("gives way to a new CLIENT");
-            {
-                CRawPeer newcomer(m_server->GetListenPort());
-                EXPECT_TRUE(stranger->WaitClosed());
-                EXPECT_EQ(m_log.Count("gives way to a new CLIENT"), nGiven + 1);
-            }
-        } else if (strWay == "refused") {
-            ASSERT_TRUE(stranger->Send(EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01")));
+        if (strWay == "refused") {
+            // It signs on again, with a wrong password: refused, and let go
+            // after the refusal's time.
+            ASSERT_TRUE(holder->Send(EncodeSignOn(eCMD_SIGNON, "wrong", "Holder", "1.01")));
             Bytes answer;
-            ASSERT_TRUE(PumpUntil([&] { return !(answer = stranger->Read(20)).empty(); }));
+            ASSERT_TRUE(PumpUntil([&] { return !(answer = holder->Read(20)).empty(); }));
             ASSERT_EQ(Cmd(answer), eCMD_SIGNON_FAIL_WRONG_PASSWORD);
             ASSERT_FALSE(CSyncState::GetInstance()->IsGranted());
             m_nNow += 1001;
         } else {
-            stranger.reset();
+            holder.reset();
         }
         // From here only the tick's work runs.
         Bytes atA, atB;
@@ -741,6 +725,47 @@ TEST_F(LinkServerTest, StartIsGrantedAsSoonAsTheConnectionHoldingItUpLeavesTheLi
         EXPECT_EQ(m_server->GetConnectionCount(), 2u);
         CSyncState::DestroyInstance();
     }
+}
+
+// A connection that has not signed on is no track: a stranger that keeps one
+// open, opening a new one before it closes the last (each within its sign-on
+// deadline) and never signing on, holds no synchronised start up.
+TEST_F(LinkServerTest, AStrangerReconnectingUnderItsDeadlineHoldsNoStartUp)
+{
+    StartServer();
+    auto a = SignedOn("A");
+    auto b = SignedOn("B");
+    auto stranger = Connect();
+    const Bytes ready = EncodeBareCommand(eCMD_SYNC_READY);
+    ASSERT_TRUE(a->Send(ready));
+    ASSERT_TRUE(b->Send(ready));
+    m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
+    Bytes atA, atB;
+    for (int i = 0; i < 20 && (atA.empty() || atB.empty()); ++i) {
+        // In again before it leaves, 100 ms later each time: each of its
+        // connections is in the list well within its deadline.
+        auto next = Connect();
+        stranger = std::move(next);
+        m_nNow += 100;
+        // The ticks of 100 ms.
+        WaitUntil(
+            [&] {
+                while (std::uint8_t* p = m_queue.Pop()) {
+                    m_server->HandleMessage(p, CQueue::BlockLength(p));
+                    CQueue::FreeBlock(p);
+                }
+                m_server->CheckSignOnDeadline();
+                m_server->Housekeeping();
+                if (atA.empty()) atA = a->Read(5);
+                if (atB.empty()) atB = b->Read(5);
+                return !atA.empty() && !atB.empty();
+            },
+            100);
+    }
+    EXPECT_EQ(Cmd(atA), eCMD_SYNC_GRANTED) << m_log.All();
+    EXPECT_EQ(Cmd(atB), eCMD_SYNC_GRANTED);
+    EXPECT_TRUE(CSyncState::GetInstance()->IsGranted());
+    EXPECT_EQ(m_log.Count("Failed connection is being removed."), 0);
 }
 
 // A signed-on track that floods the link and signs on again each time it
