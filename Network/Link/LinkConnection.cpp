@@ -5,8 +5,6 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/Sockets/TcpSocket.h"
 
-#include <sys/socket.h>
-
 #include <string>
 #include <utility>
 
@@ -68,15 +66,7 @@ bool CLinkConnection::HasSignOnWaiting() const
     return pRecvQueue && pRecvQueue->IsAwaitingSignOnAnswer();
 }
 
-bool CLinkConnection::IsSilentStranger() const
-{
-    if (bSignedOn || nRemoveAt != 0 || !IsAlive()) return false;
-    if (pSignOnWait ? pSignOnWait->HasReadAnything() : pRecvQueue->HasReadSignOn()) return false;
-    // The peer's first bytes may have arrived without the receive thread
-    // having read them yet.
-    char c = 0;
-    return ::recv(nSocket, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
-}
+bool CLinkConnection::CanGiveWay() const { return !bSignedOn && nRemoveAt == 0 && IsAlive() && !HasSignOnWaiting(); }
 
 void CLinkConnection::SetSignedOn()
 {

@@ -41,13 +41,14 @@ public:
     // At most eMaxConnections signed-on tracks; beside them, connections
     // waiting for their sign-on up to GetMaxWaiting(). A new connection when
     // the waiting ones are full takes the place of one of them: one already
-    // refused or gone first, else the oldest that has sent nothing of the
-    // address holding the most waiting connections (the new one's own
-    // address included: a stranger beside a track cannot lock it out). A
-    // sign-on waiting for its answer keeps its place, a signed-on track never
-    // gives way. With no such place, or with the tracks full, the new one is
-    // closed at once. What the waiting connections keep of their sign-ons
-    // together is at most eMostKeptSignOnBytes.
+    // refused or gone first, else the oldest that holds no whole message
+    // (silent, or with part of one) of the address holding the most waiting
+    // connections (the new one's own address included: a stranger beside a
+    // track cannot lock it out); what has arrived for it is read first. Only
+    // a whole sign-on waiting for its answer keeps its place, and a signed-on
+    // track never gives way. With no such place, or with the tracks full, the
+    // new one is closed at once. What the waiting connections keep of their
+    // sign-ons together is at most eMostKeptSignOnBytes.
     enum {
         eMaxConnections = 32,
         eMaxWaitingForSignOn = 4096,
@@ -127,6 +128,7 @@ private:
     // Accept thread: what arrived for (or may be written to) the connection
     // nOrigin that awaits its sign-on; true when its socket ended.
     bool ServeWaiting(std::int32_t nOrigin);
+    bool ServeWaiting(CLinkConnection& conn);
     // Under csConnections: the accept thread is told of the socket of a
     // connection that awaits its sign-on (nEvents as epoll's; 0: no longer).
     void WatchWaiting(const CLinkConnection& conn, std::uint32_t nEvents);

@@ -124,22 +124,29 @@ std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace()
         const CLinkConnection& c = *connections[i].pConnection;
         if (!c.bSignedOn && !c.IsAlive()) return TakeOut(i);
     }
-    // 2. The oldest that has sent nothing, of the address holding the most
-    // waiting connections: a crowd makes room for a newcomer, its own
-    // address's or another's, and a lone track beside it is the last to go.
+    // 2. The oldest that holds no whole message (silent, or with part of
+    // one), of the address holding the most waiting connections: a crowd
+    // makes room for a newcomer, its own address's or another's, and a lone
+    // track beside it is the last to go.
     std::map<std::string, int> waiting;
     for (const structEntry& e : connections)
         if (!e.pConnection->bSignedOn) ++waiting[e.pConnection->strPeerAddress];
-    size_t nBest = connections.size();
-    int nBestCount = 0;
-    for (size_t i = 0; i < connections.size(); ++i) {
-        const CLinkConnection& c = *connections[i].pConnection;
-        const int nCount = waiting[c.strPeerAddress];
-        if (nCount > nBestCount && c.IsSilentStranger()) {
-            nBest = i;
-            nBestCount = nCount;
+    for (;;) {
+        size_t nBest = connections.size();
+        int nBestCount = 0;
+        for (size_t i = 0; i < connections.size(); ++i) {
+            const CLinkConnection& c = *connections[i].pConnection;
+            const int nCount = waiting[c.strPeerAddress];
+            if (nCount > nBestCount && c.CanGiveWay()) {
+                nBest = i;
+                nBestCount = nCount;
+            }
         }
+        if (nBest == connections.size()) return nullptr;
+        // What has come for it is read first: a whole sign-on among it keeps
+        // its place (and one that has ended is gone).
+        CLinkConnection& chosen = *connections[nBest].pConnection;
+        if (chosen.pSignOnWait) ServeWaiting(chosen);
+        if (!chosen.IsAlive() || chosen.CanGiveWay()) return TakeOut(nBest);
     }
-    if (nBest < connections.size()) return TakeOut(nBest);
-    return nullptr;
 }

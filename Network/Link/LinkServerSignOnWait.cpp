@@ -124,14 +124,20 @@ bool CLinkServer::ServeWaiting(std::int32_t nOrigin)
     CLinkConnection* pConn = FindConnection(nOrigin);
     // One taken out of the list meanwhile is no longer read.
     if (!pConn || !pConn->pSignOnWait) return false;
-    CSignOnWait& wait = *pConn->pSignOnWait;
+    return ServeWaiting(*pConn);
+}
+
+bool CLinkServer::ServeWaiting(CLinkConnection& conn)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CSignOnWait& wait = *conn.pSignOnWait;
     CSignOnWait::EState eState = wait.GetState();
     if (eState == CSignOnWait::EState::eAnswering) eState = wait.WriteAnswer();
     else if (eState == CSignOnWait::EState::eReading && pMasterQueue)
         eState = wait.Read(*pMasterQueue, kLinkQueueShare);
     // A sign-on read waits for its answer unread; an ended socket is not watched.
-    if (eState != CSignOnWait::EState::eReading && eState != CSignOnWait::EState::eAnswering) WatchWaiting(*pConn, 0);
-    return eState == CSignOnWait::EState::eEnded && pConn->nRemoveAt == 0;
+    if (eState != CSignOnWait::EState::eReading && eState != CSignOnWait::EState::eAnswering) WatchWaiting(conn, 0);
+    return eState == CSignOnWait::EState::eEnded && conn.nRemoveAt == 0;
 }
 
 void CLinkServer::CheckSignOnDeadline()

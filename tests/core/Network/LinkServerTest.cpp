@@ -375,11 +375,11 @@ TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
 }
 
 // When the waiting places are full, a newcomer takes the place of the oldest
-// connection that has sent nothing, of the address holding the most waiting
-// ones, its own included: a stranger beside a track cannot lock it out. One
-// that has begun its sign-on keeps its place, and a sign-on read before the
-// deadline is answered after it. A signed-on track never gives way; beyond
-// 32 of them a newcomer is closed at once.
+// connection that holds no whole message, of the address holding the most
+// waiting ones, its own included: a stranger beside a track cannot lock it
+// out. A whole sign-on waiting for its answer keeps its place, and one read
+// before the deadline is answered after it. A signed-on track never gives
+// way; beyond 32 of them a newcomer is closed at once.
 TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracksCost)
 {
     m_server->SetMaxWaiting(4);
@@ -404,16 +404,18 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
     auto givenWay = [&] { return m_log.Count("gives way to a new CLIENT: it has not signed on."); };
 
     // Four silent strangers of 127.0.0.2 fill the wait; a track of the same
-    // address takes the place of the oldest, and begins its sign-on.
+    // address takes the place of the oldest, and sends its sign-on (which
+    // waits for its answer: nothing is handled yet).
     std::vector<std::unique_ptr<CRawPeer>> strangers;
     for (int i = 0; i < 4; ++i) strangers.push_back(connectFrom(2));
     auto track = connectFrom(2);
     EXPECT_TRUE(strangers[0]->WaitClosed());
     EXPECT_EQ(givenWay(), 1) << m_log.All();
     const Bytes signOn = EncodeSignOn(eCMD_SIGNON, "secret", "Track 2", "1.01");
-    ASSERT_TRUE(track->Send(Bytes(signOn.begin(), signOn.begin() + 5)));
+    ASSERT_TRUE(track->Send(signOn));
     // Newcomers of its address: the strangers give way one by one, oldest
-    // first; the track that has begun keeps its place.
+    // first, then the oldest newcomer; the track's whole sign-on keeps its
+    // place.
     std::vector<std::unique_ptr<CRawPeer>> newcomers;
     for (int i = 1; i <= 4; ++i) {
         newcomers.push_back(connectFrom(2));
@@ -428,7 +430,6 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
 
     // Its sign-on is read, not yet answered, when the deadline passes: the
     // silent ones go, the track stays and is answered.
-    ASSERT_TRUE(track->Send(Bytes(signOn.begin() + 5, signOn.end())));
     WaitUntil([&] { return m_queue.GetCount() != 0; }, 3000,
               [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
     m_nNow += 3001;
@@ -440,16 +441,19 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
     EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
 
     // Of two addresses, the one holding the most gives way, though the
-    // other's waited longer; when every waiting one has begun, a newcomer is
-    // closed at once.
+    // other's waited longer; when every waiting one holds a whole sign-on
+    // waiting for its answer, a newcomer is closed at once.
     auto ofFour = connectFrom(4);
     std::vector<std::unique_ptr<CRawPeer>> ofThree;
     for (int i = 0; i < 3; ++i) ofThree.push_back(connectFrom(3));
     auto ofFive = connectFrom(5);
     EXPECT_TRUE(ofThree[0]->WaitClosed());
     EXPECT_TRUE(stillOpen(*ofFour));
+    const size_t nQueued = m_queue.GetCount();
     for (CRawPeer* p : {ofFour.get(), ofThree[1].get(), ofThree[2].get(), ofFive.get()})
-        ASSERT_TRUE(p->Send(Bytes(signOn.begin(), signOn.begin() + 1)));
+        ASSERT_TRUE(p->Send(EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01")));
+    WaitUntil([&] { return m_queue.GetCount() == nQueued + 4; }, 3000,
+              [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
     auto refused = connectFrom(6);
     EXPECT_TRUE(refused->WaitClosed());
     EXPECT_TRUE(m_log.Has(Server() + "Too many connections: a new CLIENT from 127.0.0.6 is refused (5 connections, 4 "
@@ -460,9 +464,13 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
     EXPECT_TRUE(stillOpen(*ofFive));
 
     // Tracks sign on, each from an address of its own, until 32 have;
-    // then a new one is closed at once.
+    // then a new one is closed at once. (The waiting sign-ons are refused
+    // first, and let go after the refusal's time.)
+    ASSERT_TRUE(PumpUntil([&] { return m_log.Count("Failed signon: (") == 4; })) << m_log.All();
     m_nNow += 3001;
     m_server->CheckSignOnDeadline();
+    m_server->Housekeeping();
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
     std::vector<std::unique_ptr<CRawPeer>> tracks;
     for (int i = 0; m_log.Count("Client signed on: (") < 32 && i < 40; ++i) {
         tracks.push_back(connectFrom(10 + i));
@@ -480,6 +488,41 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
     for (auto& pTrack : tracks) EXPECT_TRUE(stillOpen(*pTrack));
     EXPECT_TRUE(stillOpen(*track));
     EXPECT_EQ(m_server->GetConnectionCount(), 32u);
+}
+
+// Part of a message keeps no place: a crowd from many addresses that each
+// send the first 16 bytes of a sign-on and stall fills the wait, and a track
+// still gets in at once, from an address of its own or from the crowd's:
+// each takes the place of the oldest half sign-on of the address holding the
+// most waiting connections.
+TEST_F(LinkServerTest, HalfSignOnsFromManyAddressesGiveWayToTracks)
+{
+    m_server->SetMaxWaiting(16);
+    StartServer();
+    const int nPort = m_server->GetListenPort();
+    const Bytes wrong = EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01");
+    const Bytes half(wrong.begin(), wrong.begin() + 16);
+    std::vector<std::unique_ptr<CRawPeer>> crowd;
+    auto halfFrom = [&](int nHost) {
+        crowd.push_back(std::make_unique<CRawPeer>(nPort, nHost));
+        ASSERT_TRUE(crowd.back()->IsConnected());
+        ASSERT_TRUE(crowd.back()->Send(half));
+    };
+    for (int i = 0; i < 16; ++i) halfFrom(2 + i % 8);
+    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 16; }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // their bytes are read
+    auto givenWay = [&] { return m_log.Count("gives way to a new CLIENT: it has not signed on."); };
+    for (int nHost : {1, 2}) {
+        SCOPED_TRACE(nHost);
+        if (nHost == 2) halfFrom(9);  // the wait is full again
+        CRawPeer track(nPort, nHost);
+        ASSERT_TRUE(track.Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track " + std::to_string(nHost), "1.01")));
+        Bytes answer;
+        ASSERT_TRUE(PumpUntil([&] { return !(answer = track.Read(20)).empty(); })) << m_log.All();
+        EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+        EXPECT_EQ(givenWay(), nHost) << m_log.All();
+    }
+    EXPECT_EQ(m_log.Count(" is refused"), 0) << m_log.All();
 }
 
 // A connection costs no thread until it has signed on: a crowd waits
