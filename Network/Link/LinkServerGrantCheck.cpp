@@ -11,20 +11,18 @@
 
 void CLinkServer::GrantCheck(std::int32_t nOrigin)
 {
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CWindowTurn turn(*this);
     if (!bChanged) return;
     bChanged = false;
     bool bReady = CLinkRole::GetInstance()->IsSyncedStart() ? bServerReady : true;
-    for (structEntry& e : connections)
-        if (e.pConnection->bSignedOn && !e.pConnection->bSyncReady) bReady = false;
+    for (const CLinkConnection* pTrack : m_tracks)
+        if (!pTrack->bSyncReady) bReady = false;
     if (!bReady) return;
     CSyncState::GetInstance()->Grant();
     Log(Prefix() + FormatLogLine("ServerSync(%d - %s): Granted to server.", nOrigin, strUserName.c_str()), 2);
     bServerReady = false;
     const std::vector<std::uint8_t> granted = EncodeBareCommand(eCMD_SYNC_GRANTED);
-    for (structEntry& e : connections) {
-        CLinkConnection* pConn = e.pConnection.get();
-        if (!pConn->bSignedOn) continue;
+    for (CLinkConnection* pConn : m_tracks) {
         if (pConn->pSendQueue) pConn->pSendQueue->Push(granted.data(), static_cast<std::uint32_t>(granted.size()));
         pConn->bSyncReady = false;
         Log(Prefix() + FormatLogLine("ServerSync(%d - %s): Sending *Granted* to everybody", pConn->nOrigin,

@@ -38,7 +38,7 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
         structChatMessage chat;
         if (DecodeChatMessage(pBytes, nBytes, chat)) CChatLog::GetInstance()->Add(chat.strText);
     }
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CWindowTurn turn(*this);
     // 3. The dead ones, with their tracks (also those the accept thread swept).
     RemoveDeadConnections();
     ForgetTracksOfRemovedConnections();
@@ -101,8 +101,7 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
         }
     }
     if (eRelay == ELinkRelay::eRelayed && !bClientStartOrReset) {
-        for (structEntry& e : connections) {
-            CLinkConnection* pConn = e.pConnection.get();
+        for (CLinkConnection* pConn : m_tracks) {
             if (RelayReachesConnection(header.nOrigin, pConn->nOrigin) && pConn->pSendQueue && pConn->IsAlive())
                 pConn->pSendQueue->Push(pBytes, nBytes);
         }
@@ -142,6 +141,7 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
         // it closes (the accept thread writes it for one that awaited its
         // sign-on); the list lets it go after a while.
         pConn->Refuse(pMessage, nLength);
+        m_refused.insert(pConn->nOrigin);
         if (pConn->pSignOnWait) WatchWaiting(*pConn, EPOLLOUT);
         pConn->strClientName = signOn.strClientName;
         pConn->nRemoveAt = static_cast<std::int32_t>(Now() + m_limits.nRefusedRemoveMs);
@@ -152,24 +152,19 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     RemovePreviousConnections(signOn.strClientName, pConn);
     if (!pConn->bSignedOn) {
         // No more tracks than the list holds: one beyond it is closed.
-        size_t nSignedOn = 0;
-        for (const structEntry& e : connections) nSignedOn += e.pConnection->bSignedOn ? 1 : 0;
-        if (nSignedOn >= eMaxConnections) {
+        if (m_tracks.size() >= eMaxConnections) {
             LogConnection(*pConn, "refused",
                           Prefix() + FormatLogLine("Too many connections: the CLIENT (%d - %s) is refused (%d "
                                                    "connections).",
                                                    pConn->nOrigin, signOn.strClientName.c_str(), int(eMaxConnections)),
                           1);
-            for (size_t i = 0; i < connections.size(); ++i)
-                if (connections[i].pConnection.get() == pConn) {
-                    Retire(TakeOut(i));
-                    break;
-                }
+            Retire(TakeOut(m_byOrigin.at(pConn->nOrigin)));
             return;
         }
     }
     pConn->strPassword = signOn.strPassword;
     pConn->strClientName = signOn.strClientName;
+    BecomesTrack(*pConn);
     pConn->SetSignedOn();
     // A track that signs on again and again is summed by its name.
     if (LogConnection(

@@ -19,6 +19,7 @@
 #include "LoopbackFrom.h"
 #include "Network/Link/ChatLog.h"
 #include "Network/Link/LinkLog.h"
+#include "Network/Link/LinkPlugIn.h"
 #include "Platform/Sockets/LittleEndian.h"
 #include "Platform/Sockets/TcpSocket.h"
 #include "TestSupport.h"
@@ -55,6 +56,16 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lines.push_back({strText, nLevel});
+        m_threads.push_back(std::this_thread::get_id());
+    }
+    // The lines holding strPart written on the calling thread.
+    int CountOnThisThread(const std::string& strPart)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int n = 0;
+        for (size_t i = 0; i < m_lines.size(); ++i)
+            n += m_threads[i] == std::this_thread::get_id() && m_lines[i].first.find(strPart) != std::string::npos;
+        return n;
     }
     bool Has(const std::string& strText, int nLevel)
     {
@@ -79,6 +90,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::pair<std::string, int>> m_lines;
+    std::vector<std::thread::id> m_threads;
 };
 
 // One raw client: a loopback socket and whole frames.
@@ -553,6 +565,54 @@ TEST_F(LinkServerTest, ConnectionsWaitingForTheirSignOnCostNoThread)
     EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
     EXPECT_LE(ThreadCount(), nThreadsBefore + 4);
     EXPECT_EQ(m_server->GetConnectionCount(), size_t(nCrowd) + 1);
+}
+
+// A crowd that passes its sign-on deadline all at once is let go by the
+// accept thread, a share at a time: the window's thread, running its ticks
+// meanwhile, does none of that work, and a track signs on among it.
+TEST_F(LinkServerTest, ACrowdPassingItsDeadlineIsLetGoByTheAcceptThreadNotByTheTick)
+{
+    // Both ends of every connection are this process's.
+    const int nCrowd = std::min(1000, (RaiseDescriptorLimit() - 200) / 2);
+    ASSERT_GE(nCrowd, 100);
+    // The tick's link work goes to the server the program runs.
+    CLinkServer* pServer = CLinkServer::GetInstance();
+    pServer->SetClock([this] { return m_nNow.load(); });
+    pServer->SetBindAddress("127.0.0.1");
+    pServer->SetMaxWaiting(size_t(nCrowd) + 10);
+    ASSERT_TRUE(pServer->Start(&m_queue, "Club", "secret", 0));
+    ASSERT_TRUE(WaitUntil([&] { return pServer->GetListenPort() != 0; }, 3000));
+    const int nPort = pServer->GetListenPort();
+    std::vector<int> crowd;
+    for (int i = 0; i < nCrowd; ++i) crowd.push_back(ConnectFromLoopbackHost(2 + i % 8, std::uint16_t(nPort), false));
+    ASSERT_TRUE(WaitUntil([&] { return pServer->GetConnectionCount() == size_t(nCrowd); }, 20000))
+        << pServer->GetConnectionCount();
+
+    // All past their deadline at once; a track comes (and wakes the accept
+    // thread) while the ticks run.
+    m_nNow += 3001;
+    CRawPeer track(nPort, 2);
+    ASSERT_TRUE(track.Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track", "1.01")));
+    CLinkPlugIn tick;
+    Bytes answer;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            while (std::uint8_t* p = m_queue.Pop()) {
+                pServer->HandleMessage(p, CQueue::BlockLength(p));
+                CQueue::FreeBlock(p);
+            }
+            tick.OnScoreboardTick();
+            if (answer.empty()) answer = track.Read(5);
+            return !answer.empty() && pServer->GetConnectionCount() == 1;
+        },
+        20000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }))
+        << pServer->GetConnectionCount();
+    EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+    EXPECT_EQ(m_log.Count("Failed connection is being removed."), nCrowd);
+    EXPECT_EQ(m_log.CountOnThisThread("Failed connection is being removed."), 0);
+    for (int fd : crowd) CloseSocket(fd);
+    pServer->Stop();
+    CLinkServer::DestroyInstance();
 }
 
 // The accept thread and the closing thread carry their names (the system's
