@@ -4,10 +4,10 @@
 #include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "Platform/Processes/DescriptorLimit.h"
 #include "Platform/Sockets/TcpSocket.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,12 +19,13 @@ CLinkServer* CLinkServer::s_pInstance = nullptr;
 namespace {
 
 // How many connections may wait for their sign-on: at most half the
-// descriptors the process may open, so the rest of the program keeps its own.
+// descriptors the process may open (raised to its hard limit first), so the
+// rest of the program keeps its own.
 size_t MaxWaitingForDescriptors(size_t nMost)
 {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return nMost;
-    return std::max<size_t>(1, std::min<size_t>(nMost, static_cast<size_t>(limit.rlim_cur / 2)));
+    const size_t nDescriptors = RaiseDescriptorLimit();
+    if (nDescriptors == 0) return nMost;
+    return std::max<size_t>(1, std::min<size_t>(nMost, nDescriptors / 2));
 }
 
 std::string ComputerName()

@@ -107,8 +107,9 @@ public:
     // The address the server listens on ("" for every local IPv4 address).
     void SetBindAddress(const std::string& strAddress) { m_strBindAddress = strAddress; }
     // How many connections may wait for their sign-on: eMaxWaitingForSignOn,
-    // or half the descriptors the process may open when that is fewer (the
-    // limit read at Start); nMax other than 0 sets it (tests).
+    // or half the descriptors the process may open when that is fewer (Start
+    // raises the soft limit to the hard one, then reads it); nMax other than
+    // 0 sets it (tests).
     void SetMaxWaiting(size_t nMax)
     {
         m_nMaxWaiting = nMax;

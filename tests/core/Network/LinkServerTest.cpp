@@ -34,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -565,6 +566,60 @@ TEST_F(LinkServerTest, ConnectionsWaitingForTheirSignOnCostNoThread)
     EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
     EXPECT_LE(ThreadCount(), nThreadsBefore + 4);
     EXPECT_EQ(m_server->GetConnectionCount(), size_t(nCrowd) + 1);
+}
+
+// The soft limit of the descriptors the process may open, set while the
+// object lives (the hard one stays); what was there is put back.
+class CSoftDescriptorLimit
+{
+public:
+    explicit CSoftDescriptorLimit(rlim_t nSoft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = std::min(nSoft, m_saved.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ~CSoftDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    CSoftDescriptorLimit(const CSoftDescriptorLimit&) = delete;
+    CSoftDescriptorLimit& operator=(const CSoftDescriptorLimit&) = delete;
+    rlim_t Hard() const { return m_saved.rlim_max; }
+
+private:
+    rlimit m_saved{};
+};
+
+// Under the usual soft limit of 1024 descriptors, half of which would leave
+// 512 waiting places, the server raises the limit to the hard one as it
+// starts and sizes its places from that: a crowd of 1000 from one address
+// waits whole (none gives way), and a track of that address gets in beside
+// it.
+TEST_F(LinkServerTest, UnderTheUsualSoftLimitATrackGetsInBesideAFullCrowdOfOneAddress)
+{
+    CSoftDescriptorLimit usual(1024);
+    if (usual.Hard() < 4096 || usual.Hard() == RLIM_INFINITY)
+        GTEST_SKIP() << "the hard limit of descriptors (" << usual.Hard() << ") leaves nothing to raise to";
+    StartServer();
+    rlimit now{};
+    ::getrlimit(RLIMIT_NOFILE, &now);
+    EXPECT_EQ(now.rlim_cur, usual.Hard());
+    EXPECT_EQ(m_server->GetMaxWaiting(), std::min<size_t>(CLinkServer::eMaxWaitingForSignOn, usual.Hard() / 2));
+    const int nPort = m_server->GetListenPort();
+    std::vector<int> crowd;
+    for (int i = 0; i < 1000; ++i) {
+        crowd.push_back(ConnectFromLoopbackHost(2, std::uint16_t(nPort), false));
+        ASSERT_GE(crowd.back(), 0) << i << ": " << std::strerror(errno);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 1000; }, 20000))
+        << m_server->GetConnectionCount();
+    CRawPeer track(nPort, 2);
+    ASSERT_TRUE(track.Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track", "1.01")));
+    Bytes answer;
+    ASSERT_TRUE(PumpUntil([&] { return !(answer = track.Read(20)).empty(); }));
+    EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+    EXPECT_EQ(m_server->GetConnectionCount(), 1001u);
+    EXPECT_EQ(m_log.Count("gives way"), 0);
+    for (int fd : crowd) CloseSocket(fd);
 }
 
 // A crowd that passes its sign-on deadline all at once is let go by the
