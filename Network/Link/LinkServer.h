@@ -53,9 +53,12 @@ public:
     // connections (the new one's own address included: a stranger beside a
     // track cannot lock it out); what has arrived for it is read first. Only
     // a whole sign-on waiting for its answer keeps its place, and a signed-on
-    // track never gives way. With no such place, or with the tracks full, the
-    // new one is closed at once. What the waiting connections keep of their
-    // sign-ons together is at most eMostKeptSignOnBytes.
+    // track never gives way. With no such place the new one is closed at
+    // once. A sign-on beyond eMaxConnections tracks (but for a track signing
+    // on again) is refused with the answer of a wrong password, the refusal
+    // the copies understand, and the log says why. What the waiting
+    // connections keep of their sign-ons together is at most
+    // eMostKeptSignOnBytes.
     enum {
         eMaxConnections = 32,
         eMaxWaitingForSignOn = 16384,

@@ -12,6 +12,7 @@
 
 #include <sys/epoll.h>
 
+#include <algorithm>
 #include <cstring>
 
 void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes)
@@ -117,6 +118,11 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     // The answer never carries the password: its bytes become 0, the layout stays.
     for (std::uint32_t i = structLinkMessage::eHeaderSize; i < nLength && pMessage[i] != 0; ++i) pMessage[i] = 0;
 
+    // The tracks it would be beside (one signing on again takes the place
+    // of its earlier connection).
+    const auto nOtherTracks = std::count_if(m_tracks.begin(), m_tracks.end(), [&](const CLinkConnection* pTrack) {
+        return pTrack != pConn && pTrack->strClientName != signOn.strClientName;
+    });
     std::int32_t eAnswer = eCMD_SIGNON_OK;
     // 1. The version first, so a wrong version is reported as such.
     if (signOn.strVersion != "1.01") {
@@ -131,6 +137,16 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
         LogConnection(*pConn, "Failed signon: Wrong password",
                       Prefix() + FormatLogLine("Failed signon: (%d - %s) - Wrong password", pConn->nOrigin,
                                                signOn.strClientName.c_str()),
+                      1);
+        eAnswer = eCMD_SIGNON_FAIL_WRONG_PASSWORD;
+    } else if (!pConn->bSignedOn && nOtherTracks >= eMaxConnections) {
+        // 3a. No more tracks than the list holds. The protocol has no answer
+        // for a full server: the one beyond is refused as the copies
+        // understand a refusal, so that its director is told.
+        LogConnection(*pConn, "Failed signon: Too many tracks",
+                      Prefix() + FormatLogLine("Failed signon: (%d - %s) - %d tracks are signed on, there is no "
+                                               "place for another",
+                                               pConn->nOrigin, signOn.strClientName.c_str(), int(eMaxConnections)),
                       1);
         eAnswer = eCMD_SIGNON_FAIL_WRONG_PASSWORD;
     }
@@ -150,18 +166,6 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     }
     // 3. Accepted.
     RemovePreviousConnections(signOn.strClientName, pConn);
-    if (!pConn->bSignedOn) {
-        // No more tracks than the list holds: one beyond it is closed.
-        if (m_tracks.size() >= eMaxConnections) {
-            LogConnection(*pConn, "refused",
-                          Prefix() + FormatLogLine("Too many connections: the CLIENT (%d - %s) is refused (%d "
-                                                   "connections).",
-                                                   pConn->nOrigin, signOn.strClientName.c_str(), int(eMaxConnections)),
-                          1);
-            Retire(TakeOut(m_byOrigin.at(pConn->nOrigin)));
-            return;
-        }
-    }
     pConn->strPassword = signOn.strPassword;
     pConn->strClientName = signOn.strClientName;
     BecomesTrack(*pConn);

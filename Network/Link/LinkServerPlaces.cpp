@@ -96,12 +96,9 @@ bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLi
                               std::string& strWhy)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
-    const size_t nSignedOn = m_tracks.size(), nWaiting = connections.size() - m_tracks.size();
-    if (nSignedOn >= eMaxConnections) {
-        strWhy = FormatLogLine("Too many connections: a new CLIENT from %s is refused (%d connections).",
-                               strAddress.c_str(), int(eMaxConnections));
-        return false;
-    }
+    // (With the tracks full a newcomer still waits: it may be a track signing
+    // on again, and one that is not is told so by its refusal.)
+    const size_t nWaiting = connections.size() - m_tracks.size();
     if (nWaiting < m_nMaxWaiting) return true;
     pGone = TakeWaitingPlace();
     if (pGone) {

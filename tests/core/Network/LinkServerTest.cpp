@@ -391,8 +391,7 @@ TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
 // connection that holds no whole message, of the address holding the most
 // waiting ones, its own included: a stranger beside a track cannot lock it
 // out. A whole sign-on waiting for its answer keeps its place, and one read
-// before the deadline is answered after it. A signed-on track never gives
-// way; beyond 32 of them a newcomer is closed at once.
+// before the deadline is answered after it.
 TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracksCost)
 {
     m_server->SetMaxWaiting(4);
@@ -476,31 +475,49 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
     EXPECT_TRUE(stillOpen(*ofFour));
     EXPECT_TRUE(stillOpen(*ofFive));
 
-    // Tracks sign on, each from an address of its own, until 32 have;
-    // then a new one is closed at once. (The waiting sign-ons are refused
-    // first, and let go after the refusal's time.)
+    // The waiting sign-ons are refused, answered, and let go after the
+    // refusal's time; the track stays.
     ASSERT_TRUE(PumpUntil([&] { return m_log.Count("Failed signon: (") == 4; })) << m_log.All();
     m_nNow += 3001;
     m_server->CheckSignOnDeadline();
     m_server->Housekeeping();
     EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    EXPECT_TRUE(stillOpen(*track));
+}
+
+// At most 32 tracks: the one beyond is refused with the answer its copy
+// understands (the protocol has none for a full server), so its director
+// is told, and the server's log says which track it was and why. A track
+// that signs on again in the place of its earlier connection is taken.
+TEST_F(LinkServerTest, TheTrackBeyondThirtyTwoIsToldItIsRefusedAndTheLogSaysWhy)
+{
+    StartServer();
     std::vector<std::unique_ptr<CRawPeer>> tracks;
-    for (int i = 0; m_log.Count("Client signed on: (") < 32 && i < 40; ++i) {
-        tracks.push_back(connectFrom(10 + i));
-        ASSERT_TRUE(tracks.back()->Send(EncodeSignOn(eCMD_SIGNON, "secret", "T" + std::to_string(i), "1.01")));
-        ASSERT_TRUE(PumpUntil([&] { return !(answer = tracks.back()->Read(20)).empty(); }));
-        ASSERT_EQ(Cmd(answer), eCMD_SIGNON_OK);
-    }
-    EXPECT_EQ(tracks.size(), 31u);  // with Track 2, 32
+    for (int i = 0; i < 32; ++i) tracks.push_back(SignedOn("T" + std::to_string(i)));
     EXPECT_EQ(m_server->GetConnectionCount(), 32u);
-    auto beyond = connectFrom(60);
+    auto beyond = Connect();
+    const Bytes signOn = EncodeSignOn(eCMD_SIGNON, "secret", "T32", "1.01");
+    ASSERT_TRUE(beyond->Send(signOn));
+    Bytes answer;
+    ASSERT_TRUE(PumpUntil([&] { return !(answer = beyond->Read(20)).empty(); }));
+    EXPECT_EQ(Cmd(answer), eCMD_SIGNON_FAIL_WRONG_PASSWORD);
+    EXPECT_EQ(answer.size(), signOn.size());
     EXPECT_TRUE(beyond->WaitClosed());
-    EXPECT_TRUE(m_log.Has(Server() + "Too many connections: a new CLIENT from 127.0.0.60 is refused (32 connections).",
+    EXPECT_TRUE(m_log.Has(Server() + "Failed signon: (" + std::to_string(LastOrigin()) +
+                              " - T32) - 32 tracks are signed on, there is no place for another",
                           1))
         << m_log.All();
-    for (auto& pTrack : tracks) EXPECT_TRUE(stillOpen(*pTrack));
-    EXPECT_TRUE(stillOpen(*track));
+    m_nNow += 1001;
+    m_server->Housekeeping();
     EXPECT_EQ(m_server->GetConnectionCount(), 32u);
+    // T5 again, from a new connection: in the place of its earlier one.
+    auto again = SignedOn("T5");
+    EXPECT_TRUE(tracks[5]->WaitClosed());
+    EXPECT_EQ(m_server->GetConnectionCount(), 32u);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        if (i == 5) continue;
+        EXPECT_TRUE(tracks[i]->IsOpen()) << i;
+    }
 }
 
 // Part of a message keeps no place: a crowd from many addresses that each
