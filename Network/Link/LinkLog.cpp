@@ -154,7 +154,7 @@ bool CLinkLog::AddFromAddressLocked(const std::string& strAddress, const std::st
     }
     structAddressRepeat& repeat = it->second;
     if (nNow - repeat.nSince >= repeat.nWindowMs && !CloseAddressWindowLocked(key, repeat, nNow, bServerRunning)) {
-        // A quiet window ended the run: this line begins a new one.
+        // A quiet minute ended the run: this line begins a new one.
         repeat = structAddressRepeat{nNow, eRepeatWindowMs, 0, std::string(), nLevel};
         AddLocked(strLine, nLevel, bServerRunning);
         return true;
@@ -168,10 +168,13 @@ bool CLinkLog::AddFromAddressLocked(const std::string& strAddress, const std::st
 bool CLinkLog::CloseAddressWindowLocked(const AddressKey& key, structAddressRepeat& repeat, std::uint32_t nNow,
                                         bool bServerRunning)
 {
-    if (repeat.nCount == 0) return false;
-    AddLocked(repeat.strLast + " [" + std::to_string(repeat.nCount) + " more like this from " + key.first +
-                  " within " + std::to_string(repeat.nWindowMs / 1000) + " s]",
-              repeat.nLevel, bServerRunning);
+    // A quiet window doubles too: lines that come every few seconds stay
+    // summed; only a minute without any ends the run.
+    if (repeat.nCount == 0 && repeat.nWindowMs >= eLongestAddressWindowMs) return false;
+    if (repeat.nCount != 0)
+        AddLocked(repeat.strLast + " [" + std::to_string(repeat.nCount) + " more like this from " + key.first +
+                      " within " + std::to_string(repeat.nWindowMs / 1000) + " s]",
+                  repeat.nLevel, bServerRunning);
     repeat.nSince = nNow;
     repeat.nWindowMs = std::min<std::uint32_t>(repeat.nWindowMs * 2, eLongestAddressWindowMs);
     repeat.nCount = 0;

@@ -364,7 +364,14 @@ void CLinkServer::ForgetTracksOfRemovedConnections()
         CWindowTurn turn(*this);
         origins.swap(m_removedOrigins);
     }
-    for (std::int32_t nOrigin : origins) CMultiTrackConfiguration::GetInstance()->RemoveByOrigin(nOrigin);
+    // A track that told no configuration changes none (and its going
+    // writes no line: a track that signs on again and again writes no more).
+    CMultiTrackConfiguration* pTracks = CMultiTrackConfiguration::GetInstance();
+    for (std::int32_t nOrigin : origins) {
+        const auto& records = pTracks->GetRecords();
+        if (std::any_of(records.begin(), records.end(), [&](const auto& r) { return r.nOrigin == nOrigin; }))
+            pTracks->RemoveByOrigin(nOrigin);
+    }
 }
 
 void CLinkServer::RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep)

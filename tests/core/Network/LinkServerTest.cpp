@@ -943,15 +943,35 @@ TEST_F(LinkServerTest, AStrangerReconnectingUnderItsDeadlineHoldsNoStartUp)
     EXPECT_EQ(m_log.Count("Failed connection is being removed."), 0);
 }
 
+// The link log as the program keeps it, in its file (the server runs), with
+// the stamps of the test's clock.
+struct structLinkLogFile
+{
+    explicit structLinkLogFile(std::atomic<std::uint32_t>& nNow)
+    {
+        log.SetStampSource([&nNow] { return nNow.load(); });
+    }
+    std::string Text() { return ReadBytes(log.GetFilePath()); }
+    int Count(const std::string& strPart)
+    {
+        const std::string strText = Text();
+        int n = 0;
+        for (size_t nAt = strText.find(strPart); nAt != std::string::npos; nAt = strText.find(strPart, nAt + 1)) ++n;
+        return n;
+    }
+    CFoundationFixture foundation;
+    CLinkLog log;
+    CScopedService<CLinkLogSeam> installed{&log};
+};
+
 // A signed-on track that floods the link and signs on again each time it
 // is dropped: its lines are summed under its name, as a stranger's are
-// under its address, whichever connection they come from.
+// under its address, whichever connection they come from. It told no
+// track configuration, so its going changes none and writes none.
 TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
 {
-    CLinkLog log;
-    log.SetStampSource([] { return 5000u; });
-    CScopedService<CLinkLogSeam> logInstalled(&log);
-    m_runtime.bServer = false;  // the ring only, no file
+    structLinkLogFile file(m_nNow);
+    m_settings.nCoordinationMode = 2;  // the tracks' configuration is written
     StartServer();
     const int nPort = m_server->GetListenPort();
     const Bytes burst = [] {
@@ -979,16 +999,46 @@ TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
             3000));
     }
     m_server->Stop();
-    const std::string strLines = log.GetLastLines(50);
-    auto count = [&](const std::string& strPart) {
-        int n = 0;
-        for (size_t nAt = strLines.find(strPart); nAt != std::string::npos; nAt = strLines.find(strPart, nAt + 1)) ++n;
-        return n;
-    };
-    EXPECT_EQ(count("Client signed on: ("), 1) << strLines;
-    EXPECT_EQ(count("sent more than its share"), 1) << strLines;
-    EXPECT_EQ(count("Dead connection is being removed."), 1) << strLines;
-    EXPECT_EQ(count("Accepting new CLIENT ("), 1) << strLines;
+    const std::string strLines = file.Text();
+    EXPECT_EQ(file.Count("Client signed on: ("), 1) << strLines;
+    EXPECT_EQ(file.Count("sent more than its share"), 1) << strLines;
+    EXPECT_EQ(file.Count("Dead connection is being removed."), 1) << strLines;
+    EXPECT_EQ(file.Count("Accepting new CLIENT ("), 1) << strLines;
+    EXPECT_EQ(file.Count("Multi Track configuration"), 0) << strLines;
+}
+
+// A crowd from 40 addresses that comes in bursts, each let go at its sign-on
+// deadline three seconds later, for a minute: its accepted and removed lines
+// are summed as the other repeated lines are (a line for each address and
+// burst, with its sum, would be some 150 KB), and the log grows by less than
+// 30 KB in that minute.
+TEST_F(LinkServerTest, ACrowdComingInBurstsIsSummedAsItsOtherRepeatedLinesAre)
+{
+    structLinkLogFile file(m_nNow);
+    StartServer();
+    const int nPort = m_server->GetListenPort();
+    for (int nBurst = 0; nBurst < 20; ++nBurst) {
+        SCOPED_TRACE(nBurst);
+        std::vector<std::unique_ptr<CRawPeer>> crowd;
+        for (int i = 0; i < 80; ++i) crowd.push_back(std::make_unique<CRawPeer>(nPort, 10 + i % 40));
+        ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 80; }, 5000))
+            << m_server->GetConnectionCount();
+        // Three seconds of ticks, then its deadline.
+        for (int nTick = 0; nTick < 60; ++nTick) {
+            m_nNow += 50;
+            file.log.FlushRepeated();
+        }
+        m_nNow += 1;
+        m_server->CheckSignOnDeadline();
+        ASSERT_EQ(m_server->GetConnectionCount(), 0u);
+    }
+    const std::string strText = file.Text();
+    EXPECT_LT(strText.size(), 30u * 1024u) << strText;
+    // First lines and sums of at most 17 keys (16 addresses and the further
+    // ones), a few each in the minute.
+    EXPECT_LE(file.Count("Failed connection is being removed."), 17 * 7) << strText;
+    EXPECT_LE(file.Count("Accepting new CLIENT ("), 17 * 7) << strText;
+    EXPECT_GT(file.Count("more like this from 127.0.0."), 0) << strText;
 }
 
 TEST_F(LinkServerTest, PingsAfterSilenceAndReportsStoppedResponding)
