@@ -3,6 +3,7 @@
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "Network/Link/LinkLog.h"
 #include "Platform/Sockets/TcpSocket.h"
 
 #include <string>
@@ -15,7 +16,7 @@ std::int32_t NowStamp()
 }
 }  // namespace
 
-std::string LinkLogKeyOfTrack(const std::string& strClientName) { return "track " + strClientName; }
+std::string LinkLogKeyOfTrack(const std::string& strClientName) { return CLinkLog::KeyOfTrack(strClientName); }
 
 CLinkConnection::CLinkConnection(int nSocket_, CQueue* pTarget, ELinkSide eSide_, const structQueueShare& share,
                                  std::string strPeerAddress_)

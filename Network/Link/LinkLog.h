@@ -14,7 +14,8 @@
 // ends, and the next line is written as it comes, only after a minute's
 // window with none (lines that come in bursts every few seconds stay summed).
 // Beyond 16 addresses of a kind at once, the lines of further addresses are
-// summed as one. The chat window's lines are CChatLog's (ChatLog.h).
+// summed as one; every track (at most 32) keeps its name. The chat window's
+// lines are CChatLog's (ChatLog.h).
 #pragma once
 
 #include "CoreCode/LinkMessages/LinkLog.h"
@@ -78,6 +79,9 @@ public:
 
     // data folder + "ServerLog/<yyyy>/ServerLog<yymmdd>.txt"
     static std::string FilePath(const std::string& strDataPath, int nYear, int nMonth, int nDay);
+    // The key a signed-on track's lines are summed under (in place of an
+    // address): "track <name>".
+    static std::string KeyOfTrack(const std::string& strClientName);
 
     enum {
         eRepeatWindowMs = 1000,

@@ -1041,6 +1041,51 @@ TEST_F(LinkServerTest, ACrowdComingInBurstsIsSummedAsItsOtherRepeatedLinesAre)
     EXPECT_GT(file.Count("more like this from 127.0.0."), 0) << strText;
 }
 
+// Every signed-on track keeps its name in the summed lines (there are at most
+// 32), beyond the 16 addresses of a kind at which the lines of strangers
+// become one.
+TEST_F(LinkServerTest, TheLinesOfEverySignedOnTrackAreSummedByItsName)
+{
+    structLinkLogFile file(m_nNow);
+    StartServer();
+    // 24 tracks, each from an address of its own.
+    std::vector<std::unique_ptr<CRawPeer>> tracks;
+    for (int i = 0; i < 24; ++i) {
+        tracks.push_back(std::make_unique<CRawPeer>(m_server->GetListenPort(), 30 + i));
+        ASSERT_TRUE(tracks.back()->Send(EncodeSignOn(eCMD_SIGNON, "secret", "T" + std::to_string(i), "1.01")));
+        Bytes answer;
+        ASSERT_TRUE(PumpUntil([&] { return !(answer = tracks.back()->Read(20)).empty(); }));
+        ASSERT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+    }
+    // Each pings twice (as a director's Ping button does) in one second.
+    const Bytes ping = EncodeBareCommand(eCMD_PING, 0);
+    for (auto& pTrack : tracks) {
+        ASSERT_TRUE(pTrack->Send(ping));
+        ASSERT_TRUE(pTrack->Send(ping));
+    }
+    // Both answered, to every track.
+    std::vector<int> acks(tracks.size(), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        bool bAll = true;
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (acks[i] < 2 && Cmd(tracks[i]->Read(5)) == eCMD_PING_ACKNOWLEDGE) ++acks[i];
+            bAll = bAll && acks[i] == 2;
+        }
+        return bAll;
+    }));
+    m_nNow += 1000;
+    file.log.FlushRepeated();
+    const std::string strText = file.Text();
+    for (int i = 0; i < 24; ++i) {
+        const std::string strName = "T" + std::to_string(i);
+        EXPECT_EQ(file.Count(" - " + strName + ") [1 more like this from track " + strName + " within 1 s]"), 1)
+            << strName << "\n"
+            << strText;
+    }
+    // (What they sent before they signed on is summed by their address.)
+    EXPECT_EQ(file.Count("Responding to PING from"), 48) << strText;
+}
+
 TEST_F(LinkServerTest, PingsAfterSilenceAndReportsStoppedResponding)
 {
     StartServer();
