@@ -504,6 +504,8 @@ bool ClosedWithin(int fd, int nMs)
 TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
 {
     const structServedFolder served(m_foundation.m_dir.Path());
+    // A request line may take 5 s here: the silent ones stay until looked at.
+    m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 5000));
     ASSERT_TRUE(StartAndWait());
     WaitUntilHttpConnects(m_nHttp);
 
@@ -542,6 +544,8 @@ TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
 TEST_F(PhoneServerTest, PhonesBehindOneAddressAllGetThePage)
 {
     const structServedFolder served(m_foundation.m_dir.Path());
+    // A request line may take 5 s here, however long the phones take to connect.
+    m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 5000));
     ASSERT_TRUE(StartAndWait());
     WaitUntilHttpConnects(m_nHttp);
     for (int nPhones : {50, 100}) {
