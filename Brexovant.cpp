@@ -7,6 +7,7 @@
 #include "Dialogs/MainWindow/QuitSignals.h"
 #include "Platform/Files/PathUtil.h"
 #include "Platform/Files/ScopedFileWriteWorker.h"
+#include "Platform/Processes/DescriptorLimit.h"
 
 #include <QApplication>
 #include <QFont>
@@ -63,6 +64,9 @@ int main(int argc, char* argv[])
     if (const int nExitCode = AnswerPrintingOptions(argc, argv); nExitCode >= 0) return nExitCode;
     // A log-out, a shut-down or Ctrl+C closes the program as a confirmed exit does.
     InstallQuitSignals();
+    // The link and the phone server take many connections: the descriptors
+    // the process may open are raised to the hard limit, as servers do.
+    RaiseDescriptorLimit();
     QApplication app(argc, argv);
     // The window class the desktop entry names (StartupWMClass), and the
     // Wayland application id, whatever name the program was started by.

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -34,8 +35,8 @@ void NameThisPeerThread() { NameThisThread(kPeerThreadName); }
 
 // ---------------------------------------------------------------- crowd
 
-CLinkCrowd::CLinkCrowd(int nPort, int nConnections, int nFirstHost, int nHosts, int nBytesPerSecond)
-    : m_thread([=, this] { Run(nPort, nConnections, nFirstHost, nHosts, nBytesPerSecond); })
+CLinkCrowd::CLinkCrowd(int nPort, int nConnections, int nFirstHost, int nHosts, int nBytesPerSecond, int nFirstBytes)
+    : m_thread([=, this] { Run(nPort, nConnections, nFirstHost, nHosts, nBytesPerSecond, nFirstBytes); })
 {
 }
 
@@ -45,12 +46,13 @@ CLinkCrowd::~CLinkCrowd()
     m_thread.join();
 }
 
-void CLinkCrowd::Run(int nPort, int nConnections, int nFirstHost, int nHosts, int nBytesPerSecond)
+void CLinkCrowd::Run(int nPort, int nConnections, int nFirstHost, int nHosts, int nBytesPerSecond, int nFirstBytes)
 {
     NameThisPeerThread();
     const std::vector<std::uint8_t> wrong = EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01");
     std::vector<int> fds(static_cast<size_t>(nConnections), -1);
     std::vector<size_t> sent(fds.size(), 0);
+    const size_t nFirst = std::min(static_cast<size_t>(nFirstBytes), wrong.size());
     auto open = [&](size_t i) {
         fds[i] = ConnectFromLoopbackHost(nFirstHost + static_cast<int>(i) % nHosts, static_cast<unsigned short>(nPort),
                                          false);
@@ -61,9 +63,16 @@ void CLinkCrowd::Run(int nPort, int nConnections, int nFirstHost, int nHosts, in
     auto nextBytes = CrowdClock::now() + std::chrono::seconds(1);
     std::vector<pollfd> polls(fds.size());
     while (!m_bStop.load()) {
-        for (size_t i = 0; i < fds.size(); ++i) polls[i] = pollfd{fds[i], POLLIN, 0};
+        // A connection still to send its first bytes waits until it can.
+        for (size_t i = 0; i < fds.size(); ++i)
+            polls[i] = pollfd{fds[i], static_cast<short>(POLLIN | (sent[i] < nFirst ? POLLOUT : 0)), 0};
         ::poll(polls.data(), polls.size(), 20);
         for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i] >= 0 && (polls[i].revents & POLLOUT) && !(polls[i].revents & (POLLHUP | POLLERR)) &&
+                sent[i] < nFirst) {
+                const ssize_t n = ::send(fds[i], wrong.data() + sent[i], nFirst - sent[i], MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) sent[i] += static_cast<size_t>(n);
+            }
             if (fds[i] >= 0 && !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             if (fds[i] >= 0 && !(polls[i].revents & (POLLHUP | POLLERR)) && StillOpen(fds[i])) continue;
             if (fds[i] >= 0) ::close(fds[i]);
@@ -159,7 +168,10 @@ void CHonestTrack::Run(int nPort, const std::string& strPassword, int nTries, in
         std::this_thread::sleep_until(next);
         next += std::chrono::milliseconds(nEveryMs);
         double dMs = -1.0;
+        const auto connectStart = CrowdClock::now();
         const int fd = ConnectFromLoopbackHost(nHost, static_cast<unsigned short>(nPort));
+        const double dConnectMs = std::chrono::duration<double, std::milli>(CrowdClock::now() - connectStart).count();
+        m_connects.push_back(dConnectMs);
         if (nLateMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(nLateMs));
         const auto start = CrowdClock::now();
         const auto deadline = start + std::chrono::seconds(5);
@@ -176,7 +188,7 @@ void CHonestTrack::Run(int nPort, const std::string& strPassword, int nTries, in
                 answer.insert(answer.end(), buffer, buffer + n);
             }
             if (answer.size() >= 12 && ReadInt32LE(answer.data() + 8) == eCMD_SIGNON_OK)
-                dMs = std::chrono::duration<double, std::milli>(CrowdClock::now() - start).count();
+                dMs = dConnectMs + std::chrono::duration<double, std::milli>(CrowdClock::now() - start).count();
         }
         CloseSocket(fd);
         m_results.push_back(dMs);

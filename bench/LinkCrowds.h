@@ -12,11 +12,13 @@
 // A crowd of connections spread over the addresses 127.0.0.nFirstHost and
 // the nHosts after it, each reopened as soon as the server closes it. With
 // nBytesPerSecond 0 they send nothing; else each sends that many bytes a
-// second of a sign-on with a wrong password, from its beginning.
+// second of a sign-on with a wrong password, from its beginning. With
+// nFirstBytes, each sends that many bytes of a sign-on as soon as it is
+// connected, and then nothing (half a sign-on).
 class CLinkCrowd
 {
 public:
-    CLinkCrowd(int nPort, int nConnections, int nFirstHost, int nHosts, int nBytesPerSecond);
+    CLinkCrowd(int nPort, int nConnections, int nFirstHost, int nHosts, int nBytesPerSecond, int nFirstBytes = 0);
     ~CLinkCrowd();
     CLinkCrowd(const CLinkCrowd&) = delete;
     CLinkCrowd& operator=(const CLinkCrowd&) = delete;
@@ -25,7 +27,7 @@ public:
     std::atomic<std::uint64_t> nOpened{0};
 
 private:
-    void Run(int nPort, int nConnections, int nFirstHost, int nHosts, int nBytesPerSecond);
+    void Run(int nPort, int nConnections, int nFirstHost, int nHosts, int nBytesPerSecond, int nFirstBytes);
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
 };
@@ -70,15 +72,19 @@ public:
 
     // Every try has ended.
     bool IsDone() const { return m_bDone.load(); }
-    // Waits for the tries to end; the time each took from its sign-on's
-    // bytes to their answer in milliseconds, negative for one refused or not
-    // answered within 5 s.
+    // Waits for the tries to end; the time each took from its connect to the
+    // answer of its sign-on in milliseconds (the late track's pause between
+    // the two not counted), negative for one refused or not answered within
+    // 5 s.
     std::vector<double> Results();
+    // The time each try's connect took, in milliseconds (after Results).
+    const std::vector<double>& ConnectTimes() const { return m_connects; }
 
 private:
     std::atomic<bool> m_bDone{false};
     void Run(int nPort, const std::string& strPassword, int nTries, int nEveryMs, int nHost, int nLateMs,
              const std::string& strName);
     std::vector<double> m_results;
+    std::vector<double> m_connects;
     std::thread m_thread;
 };

@@ -13,27 +13,34 @@
 // second, 8 peers reconnecting with wrong-password sign-ons back to back, and
 // all three at once; 1000 idle connections from the 40 addresses 127.0.0.10
 // to 127.0.0.49; 500 idle connections from 127.0.0.1, the tracks' own
-// address; no flood a third time. In the quiet phases and beside each
-// stranger crowd two honest tracks sign on 12 times each (connect, sign-on,
-// answer; each connection closed after its answer): one from 127.0.0.1 at
-// once, one from the crowd's first address whose sign-on comes 1 s after its
-// connect. Reported for each flood and crowd, beside the quiet phases of the
-// same run: the p99 of the gap between two main ticks and of the window
-// thread's work per tick, the copy's threads (the most seen; the peers'
-// threads are not counted) and the CPU it used beyond the quiet phases (in
-// cores; the peers' threads not counted), its resident memory over what it
-// held before the crowd came, link-log growth per minute, and the honest
-// tracks' sign-ons answered within 500 ms (counted from their bytes) with the
-// slowest time.
+// address; 4100 connections from the 40 addresses 127.0.0.50 to 127.0.0.89
+// that each send the first 16 bytes of a sign-on and stall (half sign-ons);
+// the idle 1000 from 40 addresses, the 500 on the tracks' address, the idle
+// 3000 from 8 and the 4100 half sign-ons all at once (8600 connections); no
+// flood a third time. In the quiet phases and beside each stranger crowd two
+// honest tracks sign on 12 times each (connect, sign-on, answer; each
+// connection closed after its answer): one from 127.0.0.1 at once, one from
+// the crowd's first address whose sign-on comes 1 s after its connect.
+// Reported for each flood and crowd, beside the quiet phases of the same
+// run: the p99 of the gap between two main ticks and of the window thread's
+// work per tick, the copy's threads (the most seen; the peers' threads are
+// not counted) and the CPU it used beyond the quiet phases (in cores; the
+// peers' threads not counted), its resident memory over what it held before
+// the crowd came, link-log growth per minute, and the honest tracks'
+// sign-ons answered within 500 ms with the slowest time (counted from the
+// start of their connect to the answer, the late track's 1 s pause left
+// out), and the slowest connect alone.
 //
 // BM_PhonePageBesideIdleConnections: 100 phones load the phone page and
 // then receive 500 laps, first alone, then while 256 connections from 32
 // addresses hold the HTTP port with "GET /" and no line end (reopened
 // whenever the server closes them). Then, alone and beside the same crowd,
 // phones of addresses of their own whose request comes 20 ms, 50 ms, 200 ms
-// or 1 s after they connected, five of each. Reported: the loads that
-// succeeded, the lap p99 with the idle connections against without, and the
-// late phones answered.
+// or 1 s after they connected, five of each; and bursts of 50 and of 100
+// page loads at once from one address (phones behind one guest network).
+// Reported: the loads that succeeded, the lap p99 with the idle connections
+// against without, the late phones answered, and the pages of each burst
+// answered.
 //
 // The phases last BREXOVANT_FLOOD_SECONDS seconds each (default 2; the
 // figures for the record are taken with 60).
@@ -303,6 +310,7 @@ struct structPhase
     double dCopyCpuSeconds = 0.0;
     std::vector<double> honest;  // the honest track's tries (ms to its sign-on answer, negative: none)
     std::vector<double> late;    // the late track's
+    std::vector<double> connects;  // both tracks' connects alone (ms)
     double dSeconds = 0.0;       // how long it ran
 };
 
@@ -397,11 +405,12 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         };
 
         structPhase quiet1, unsignedFlood, quiet2, signedFlood, idle, slow, signOns, allThree, crowd40, sameAddress,
-            quiet3;
+            halfSignOns, allAtOnce, quiet3;
         std::uint64_t nUnsignedSent = 0, nSignedSent = 0;
         int nUnsignedConnections = 0, nSignedConnections = 0;
         size_t nRelayedBytes = 0;
-        std::uint64_t nIdleOpened = 0, nSlowOpened = 0, nFloodConnections = 0, nCrowd40Opened = 0, nSameOpened = 0;
+        std::uint64_t nIdleOpened = 0, nSlowOpened = 0, nFloodConnections = 0, nCrowd40Opened = 0, nSameOpened = 0,
+                      nHalfOpened = 0, nAllAtOnceOpened = 0;
         const int nEveryMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(phaseLength).count() / 12);
         // A phase with the honest tracks beside it: one from 127.0.0.1 at
         // once, one from 127.0.0.nLateHost 1 s late. (The tick runs until
@@ -412,6 +421,8 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
             runPhase(phase, [&] { return honest.IsDone() && late.IsDone(); });
             phase.honest = honest.Results();
             phase.late = late.Results();
+            phase.connects = honest.ConnectTimes();
+            phase.connects.insert(phase.connects.end(), late.ConnectTimes().begin(), late.ConnectTimes().end());
         };
         // The memory before a crowd is made.
         auto before = [&](structPhase& phase) { phase.dRssBeforeMB = FloodResidentMB(); };
@@ -468,6 +479,22 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
                 withHonestTrack(sameAddress, 1);
                 nSameOpened = crowd.nOpened.load();
             }
+            {
+                before(halfSignOns);
+                CLinkCrowd crowd(nPort, 4100, 50, 40, 0, 16);
+                withHonestTrack(halfSignOns, 50);
+                nHalfOpened = crowd.nOpened.load();
+            }
+            {
+                before(allAtOnce);
+                CLinkCrowd crowd40(nPort, 1000, 10, 40, 0);
+                CLinkCrowd same(nPort, 500, 1, 1, 0);
+                CLinkCrowd idle8(nPort, 3000, 2, 8, 0);
+                CLinkCrowd half(nPort, 4100, 50, 40, 0, 16);
+                withHonestTrack(allAtOnce, 2);
+                nAllAtOnceOpened =
+                    crowd40.nOpened.load() + same.nOpened.load() + idle8.nOpened.load() + half.nOpened.load();
+            }
             withHonestTrack(quiet3);
             nRelayedBytes = reader.nBytes.load();
         }
@@ -502,6 +529,8 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         auto reportHonest = [&](const std::string& strName, const structPhase& phase) {
             reportTries(strName + "_honest", phase.honest);
             reportTries(strName + "_late", phase.late);
+            state.counters[strName + "_connect_slowest_ms"] =
+                phase.connects.empty() ? 0.0 : *std::max_element(phase.connects.begin(), phase.connects.end());
         };
         // The copy's CPU in the quiet phases, per second.
         double dQuietCpu = 0.0, dQuietSeconds = 0.0;
@@ -542,6 +571,8 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         report("all3", allThree);
         report("crowd40", crowd40);
         report("same_address", sameAddress);
+        report("half_signons", halfSignOns);
+        report("all_at_once", allAtOnce);
         state.counters["unsigned_sent"] = static_cast<double>(nUnsignedSent);
         state.counters["unsigned_connections"] = nUnsignedConnections;
         state.counters["signed_sent"] = static_cast<double>(nSignedSent);
@@ -551,6 +582,8 @@ void BM_LinkFloodDuringARace(benchmark::State& state)
         state.counters["signons_connections"] = static_cast<double>(nFloodConnections);
         state.counters["crowd40_connections_opened"] = static_cast<double>(nCrowd40Opened);
         state.counters["same_address_connections_opened"] = static_cast<double>(nSameOpened);
+        state.counters["half_signons_connections_opened"] = static_cast<double>(nHalfOpened);
+        state.counters["all_at_once_connections_opened"] = static_cast<double>(nAllAtOnceOpened);
         state.counters["relayed_KB"] = static_cast<double>(nRelayedBytes) / 1024.0;
         state.counters["phase_s"] = dSeconds;
     }
@@ -667,6 +700,40 @@ int LatePhones(unsigned short nPort, int nDelayMs)
 
 constexpr int kLateDelaysMs[] = {20, 50, 200, 1000};
 
+// nPhones page loads at once, all from the address 127.0.0.150 (phones
+// behind one guest network): all connect, then all send their request, as
+// browsers on a network with some latency do (the server takes each
+// connection before its request is there). How many got the page.
+int PageBurst(unsigned short nPort, int nPhones)
+{
+    std::atomic<int> nConnected{0}, nAnswered{0};
+    std::vector<std::thread> phones;
+    for (int i = 0; i < nPhones; ++i)
+        phones.emplace_back([&] {
+            const int fd = ConnectFromLoopbackHost(150, nPort);
+            nConnected.fetch_add(1);
+            while (nConnected.load() < nPhones) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (fd < 0) return;
+            const std::string strRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            std::string strAnswer;
+            if (SendAll(fd, strRequest.data(), strRequest.size())) {
+                char buffer[4096];
+                for (;;) {
+                    pollfd p{fd, POLLIN, 0};
+                    if (::poll(&p, 1, 5000) <= 0) break;
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0) break;
+                    strAnswer.append(buffer, static_cast<size_t>(n));
+                }
+            }
+            ::close(fd);
+            if (strAnswer.rfind("HTTP/1.1 200 OK", 0) == 0 && strAnswer.find("phones") != std::string::npos)
+                nAnswered.fetch_add(1);
+        });
+    for (std::thread& t : phones) t.join();
+    return nAnswered.load();
+}
+
 struct structPhoneRun
 {
     int nLoaded = 0;
@@ -744,6 +811,8 @@ void BM_PhonePageBesideIdleConnections(benchmark::State& state)
         const structPhoneRun alone = HundredPhones(nWs, nHttp, *server);
         for (int nDelay : kLateDelaysMs)
             state.counters["alone_late_phone_" + std::to_string(nDelay) + "ms_of_5"] = LatePhones(nHttp, nDelay);
+        for (int nBurst : {50, 100})
+            state.counters["alone_burst_one_address_of_" + std::to_string(nBurst)] = PageBurst(nHttp, nBurst);
         structPhoneRun beside;
         int nIdleOpened = 0;
         {
@@ -752,6 +821,8 @@ void BM_PhonePageBesideIdleConnections(benchmark::State& state)
             beside = HundredPhones(nWs, nHttp, *server);
             for (int nDelay : kLateDelaysMs)
                 state.counters["idle_late_phone_" + std::to_string(nDelay) + "ms_of_5"] = LatePhones(nHttp, nDelay);
+            for (int nBurst : {50, 100})
+                state.counters["idle_burst_one_address_of_" + std::to_string(nBurst)] = PageBurst(nHttp, nBurst);
             nIdleOpened = holders.nOpened.load();
         }
         state.counters["alone_loads_ok"] = alone.nLoaded;

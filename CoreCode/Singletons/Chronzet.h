@@ -40,6 +40,12 @@ class CChronzetPortListerHook : public CProcessHook<CChronzetPortListerHook, std
 public:
     static constexpr const char* kName = "ChronzetPortLister";
 };
+// The folder whose serial/by-id/ holds the ports' stable names (none: /dev/).
+class CChronzetDeviceFolderHook : public CProcessHook<CChronzetDeviceFolderHook, std::string()>
+{
+public:
+    static constexpr const char* kName = "ChronzetDeviceFolder";
+};
 
 class CChronzet
 {
@@ -194,13 +200,19 @@ private:
     void QueueCommand(int nCommand, unsigned char nArg1 = 0, unsigned char nArg2 = 0);
     void OnBootLine(bool& bBootSeen);
     // Reader thread, once the port is lost: tells it, frees the port and
-    // waits until the device is back at the port or at a stable name that
-    // led to it (true: the port is open again) or the link is closed (false).
+    // waits until the device is back where ReturnPathsNow looks (true: the
+    // port is open again) or the link is closed (false).
     bool AwaitReturn(CHardwareAccess& transport);
-    // Where a port may come back: the port itself, then the stable names under
-    // /dev/serial/by-id/ that lead to the same device now (a device plugged in
-    // again may get another node; its stable name follows it).
-    static std::vector<std::string> ReturnPathsOf(const std::string& strPath);
+    // The stable names under /dev/serial/by-id/ that lead to the device of
+    // strPath now (strPath first when it is one): a device plugged in again
+    // may get another node, and its stable name follows it.
+    static std::vector<std::string> StableNamesOf(const std::string& strPath);
+    // Where the lost port is opened again now: by a stable name that leads
+    // to a device (the port itself only when that is still the node the
+    // stable name leads to: another device may have taken the node); by the
+    // port itself when it had no stable name. Empty while none of them is there.
+    static std::vector<std::string> ReturnPathsNow(const std::string& strPath, const std::string& strNode,
+                                                   const std::vector<std::string>& arrStableNames);
     // One box for a cause at a time: while it stands, the same cause shows none.
     static void ShowOneBox(const std::shared_ptr<std::atomic<bool>>& pOpen, const std::string& strText);
     // What the device forgets when it loses power: sent again.
@@ -255,7 +267,8 @@ private:
     // port itself, then the stable names that led to the same device.
     std::mutex m_pathLock;
     std::string m_strOpenedPath;
-    std::vector<std::string> m_arrReturnPaths;
+    std::string m_strOpenedNode;                // the device node it led to when opened
+    std::vector<std::string> m_arrStableNames;  // of the opened port's device
     CThreadSafeQueue<CommandTray> m_commands;
 
     CBxEvent m_powerAck{CBxEvent::eAutoReset, false};

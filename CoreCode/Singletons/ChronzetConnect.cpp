@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 // One failure a device: a port tried again, under its own name or another
@@ -273,7 +274,9 @@ bool CChronzet::Connect(const std::string& strPort)
     {
         std::lock_guard<std::mutex> lock(m_pathLock);
         m_strOpenedPath = strPath;
-        m_arrReturnPaths = bSimulation ? std::vector<std::string>{} : ReturnPathsOf(strPath);
+        std::error_code ec;
+        m_strOpenedNode = bSimulation ? std::string() : std::filesystem::canonical(strPath, ec).string();
+        m_arrStableNames = bSimulation ? std::vector<std::string>{} : StableNamesOf(strPath);
     }
     m_bClosing = false;
     m_closeRequested.Reset();

@@ -1,31 +1,57 @@
 // The reopen watch: where a lost port may come back (each connect asks), and
 // the reader thread's wait once it is lost: told once, the port let go and
-// looked for every 250 ms at the port and at the stable names under
-// /dev/serial/by-id/ that led to its device, until the device is back or the
-// link is closed.
+// looked for every 250 ms by the stable names under /dev/serial/by-id/ that
+// led to its device (by the port itself only when it had none, or when it
+// is still the node its stable name leads to), until the device is back or
+// the link is closed.
 #include "CoreCode/Singletons/Chronzet.h"
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "Platform/Devices/SerialPort.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
 // How often a lost port is looked for while the device is away.
 constexpr int kReturnCheckMs = 250;
+
+std::string DeviceFolder()
+{
+    const CChronzetDeviceFolderHook::Function& folder = CChronzetDeviceFolderHook::Get();
+    return folder ? folder() : std::string("/dev/");
+}
 }  // namespace
 
-std::vector<std::string> CChronzet::ReturnPathsOf(const std::string& strPath)
+std::vector<std::string> CChronzet::StableNamesOf(const std::string& strPath)
 {
-    std::vector<std::string> arrPaths{strPath};
     std::error_code ec;
     const std::filesystem::path device = std::filesystem::canonical(strPath, ec);
-    if (ec) return arrPaths;
-    for (const std::string& strStable : CSerialPort::ListStablePorts("/dev/")) {
+    if (ec) return {};
+    std::vector<std::string> arrNames;
+    const std::vector<std::string> arrStable = CSerialPort::ListStablePorts(DeviceFolder());
+    if (std::find(arrStable.begin(), arrStable.end(), strPath) != arrStable.end()) arrNames.push_back(strPath);
+    for (const std::string& strStable : arrStable) {
         std::error_code linkError;
         if (strStable != strPath && std::filesystem::canonical(strStable, linkError) == device && !linkError)
-            arrPaths.push_back(strStable);
+            arrNames.push_back(strStable);
+    }
+    return arrNames;
+}
+
+std::vector<std::string> CChronzet::ReturnPathsNow(const std::string& strPath, const std::string& strNode,
+                                                   const std::vector<std::string>& arrStableNames)
+{
+    // A port with no stable name can only be looked for where it was.
+    if (arrStableNames.empty()) return {strPath};
+    std::vector<std::string> arrPaths;
+    for (const std::string& strStable : arrStableNames) {
+        std::error_code ec;
+        const std::filesystem::path device = std::filesystem::canonical(strStable, ec);
+        if (ec) continue;  // its device is not there
+        // The port itself only while it is the node its stable name leads to.
+        arrPaths.push_back(device == strNode ? strPath : strStable);
     }
     return arrPaths;
 }
@@ -33,12 +59,13 @@ std::vector<std::string> CChronzet::ReturnPathsOf(const std::string& strPath)
 bool CChronzet::AwaitReturn(CHardwareAccess& transport)
 {
     TRACE_ENTER();
-    std::string strPath;
-    std::vector<std::string> arrReturnPaths;
+    std::string strPath, strNode;
+    std::vector<std::string> arrStableNames;
     {
         std::lock_guard<std::mutex> lock(m_pathLock);
         strPath = m_strOpenedPath;
-        arrReturnPaths = m_arrReturnPaths;
+        strNode = m_strOpenedNode;
+        arrStableNames = m_arrStableNames;
     }
     const std::string strReason = transport.LostReason();
     m_bLost = true;
@@ -55,7 +82,7 @@ bool CChronzet::AwaitReturn(CHardwareAccess& transport)
                strGone + "\nNo laps are counted until it is back; it is opened again as soon as it is.");
 
     while (!m_closeRequested.Wait(kReturnCheckMs)) {
-        for (const std::string& strReturn : arrReturnPaths) {
+        for (const std::string& strReturn : ReturnPathsNow(strPath, strNode, arrStableNames)) {
             std::lock_guard<std::mutex> lock(m_reopenLock);
             if (m_bClosing) return false;
             if (!transport.Reopen(strReturn)) continue;

@@ -3,9 +3,8 @@
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "Network/Link/LinkLog.h"
 #include "Platform/Sockets/TcpSocket.h"
-
-#include <sys/socket.h>
 
 #include <string>
 #include <utility>
@@ -17,7 +16,7 @@ std::int32_t NowStamp()
 }
 }  // namespace
 
-std::string LinkLogKeyOfTrack(const std::string& strClientName) { return "track " + strClientName; }
+std::string LinkLogKeyOfTrack(const std::string& strClientName) { return CLinkLog::KeyOfTrack(strClientName); }
 
 CLinkConnection::CLinkConnection(int nSocket_, CQueue* pTarget, ELinkSide eSide_, const structQueueShare& share,
                                  std::string strPeerAddress_)
@@ -68,15 +67,7 @@ bool CLinkConnection::HasSignOnWaiting() const
     return pRecvQueue && pRecvQueue->IsAwaitingSignOnAnswer();
 }
 
-bool CLinkConnection::IsSilentStranger() const
-{
-    if (bSignedOn || nRemoveAt != 0 || !IsAlive()) return false;
-    if (pSignOnWait ? pSignOnWait->HasReadAnything() : pRecvQueue->HasReadSignOn()) return false;
-    // The peer's first bytes may have arrived without the receive thread
-    // having read them yet.
-    char c = 0;
-    return ::recv(nSocket, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
-}
+bool CLinkConnection::CanGiveWay() const { return !bSignedOn && nRemoveAt == 0 && IsAlive() && !HasSignOnWaiting(); }
 
 void CLinkConnection::SetSignedOn()
 {

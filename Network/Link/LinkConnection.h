@@ -61,9 +61,10 @@ public:
     // Both socket threads still run; for one awaiting its sign-on, its
     // socket has not ended.
     bool IsAlive() const;
-    // Not signed on, alive, not refused, and nothing of a sign-on has come:
-    // no byte read, none waiting to be read.
-    bool IsSilentStranger() const;
+    // Not signed on, alive, not refused, and holding no whole sign-on (one
+    // read and waiting for its answer): silent, or with part of a message.
+    // Such a connection may give way to a newcomer.
+    bool CanGiveWay() const;
     // Its sign-on was read and waits for the server's answer.
     bool HasSignOnWaiting() const;
     // Marks the connection signed on in both directions (the server's

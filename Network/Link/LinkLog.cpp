@@ -58,6 +58,15 @@ CLinkLog::~CLinkLog()
     s_pInstance.compare_exchange_strong(pThis, nullptr);
 }
 
+namespace {
+const char kTrackKeyPrefix[] = "track ";
+
+// A track's key; an address is never one.
+bool IsKeyOfTrack(const std::string& strKey) { return strKey.rfind(kTrackKeyPrefix, 0) == 0; }
+}  // namespace
+
+std::string CLinkLog::KeyOfTrack(const std::string& strClientName) { return kTrackKeyPrefix + strClientName; }
+
 std::string CLinkLog::FilePath(const std::string& strDataPath, int nYear, int nMonth, int nDay)
 {
     return strDataPath + CUtil::FormatC("ServerLog/%04d/ServerLog%02d%02d%02d.txt", nYear, nYear % 100, nMonth, nDay);
@@ -139,14 +148,15 @@ bool CLinkLog::AddFromAddressLocked(const std::string& strAddress, const std::st
     AddressKey key{strAddress, strKind};
     auto it = m_addressRepeats.find(key);
     if (it == m_addressRepeats.end()) {
-        // Beyond the addresses a kind may have at once, the rest are one.
-        int& nAddresses = m_addressesOfKind[strKind];
-        if (nAddresses >= eAddressesPerKind) {
+        // Beyond the addresses a kind may have at once, the rest are one; a
+        // track keeps its name (there are at most 32).
+        const bool bTrack = IsKeyOfTrack(strAddress);
+        if (!bTrack && m_addressesOfKind[strKind] >= eAddressesPerKind) {
             key.first = "further addresses";
             it = m_addressRepeats.find(key);
         }
         if (it == m_addressRepeats.end()) {
-            ++m_addressesOfKind[strKind];
+            if (!bTrack) ++m_addressesOfKind[strKind];
             m_addressRepeats.emplace(key, structAddressRepeat{nNow, eRepeatWindowMs, 0, std::string(), nLevel});
             AddLocked(strLine, nLevel, bServerRunning);
             return true;
@@ -154,7 +164,7 @@ bool CLinkLog::AddFromAddressLocked(const std::string& strAddress, const std::st
     }
     structAddressRepeat& repeat = it->second;
     if (nNow - repeat.nSince >= repeat.nWindowMs && !CloseAddressWindowLocked(key, repeat, nNow, bServerRunning)) {
-        // A quiet window ended the run: this line begins a new one.
+        // A quiet minute ended the run: this line begins a new one.
         repeat = structAddressRepeat{nNow, eRepeatWindowMs, 0, std::string(), nLevel};
         AddLocked(strLine, nLevel, bServerRunning);
         return true;
@@ -168,10 +178,13 @@ bool CLinkLog::AddFromAddressLocked(const std::string& strAddress, const std::st
 bool CLinkLog::CloseAddressWindowLocked(const AddressKey& key, structAddressRepeat& repeat, std::uint32_t nNow,
                                         bool bServerRunning)
 {
-    if (repeat.nCount == 0) return false;
-    AddLocked(repeat.strLast + " [" + std::to_string(repeat.nCount) + " more like this from " + key.first +
-                  " within " + std::to_string(repeat.nWindowMs / 1000) + " s]",
-              repeat.nLevel, bServerRunning);
+    // A quiet window doubles too: lines that come every few seconds stay
+    // summed; only a minute without any ends the run.
+    if (repeat.nCount == 0 && repeat.nWindowMs >= eLongestAddressWindowMs) return false;
+    if (repeat.nCount != 0)
+        AddLocked(repeat.strLast + " [" + std::to_string(repeat.nCount) + " more like this from " + key.first +
+                      " within " + std::to_string(repeat.nWindowMs / 1000) + " s]",
+                  repeat.nLevel, bServerRunning);
     repeat.nSince = nNow;
     repeat.nWindowMs = std::min<std::uint32_t>(repeat.nWindowMs * 2, eLongestAddressWindowMs);
     repeat.nCount = 0;
@@ -197,7 +210,8 @@ void CLinkLog::FlushRepeated()
             ++it;
             continue;
         }
-        if (--m_addressesOfKind[it->first.second] <= 0) m_addressesOfKind.erase(it->first.second);
+        if (!IsKeyOfTrack(it->first.first) && --m_addressesOfKind[it->first.second] <= 0)
+            m_addressesOfKind.erase(it->first.second);
         it = m_addressRepeats.erase(it);
     }
 }

@@ -9,11 +9,13 @@
 // not signed on are summed across connections, by peer address and kind, and
 // those of a signed-on track by its client name and kind (a track that signs
 // on again is one with its earlier connections): the first is written, the
-// rest counted over a window that starts at 1 s and
-// doubles (up to a minute) while they keep coming, each window closed by one
-// line with its count; beyond 16 addresses of a kind at once, the lines of
-// further addresses are summed as one. The chat window's lines are CChatLog's
-// (ChatLog.h).
+// rest counted over a window that starts at 1 s and doubles (up to a minute),
+// each window with lines in it closed by one line with its count; the run
+// ends, and the next line is written as it comes, only after a minute's
+// window with none (lines that come in bursts every few seconds stay summed).
+// Beyond 16 addresses of a kind at once, the lines of further addresses are
+// summed as one; every track (at most 32) keeps its name. The chat window's
+// lines are CChatLog's (ChatLog.h).
 #pragma once
 
 #include "CoreCode/LinkMessages/LinkLog.h"
@@ -77,6 +79,9 @@ public:
 
     // data folder + "ServerLog/<yyyy>/ServerLog<yymmdd>.txt"
     static std::string FilePath(const std::string& strDataPath, int nYear, int nMonth, int nDay);
+    // The key a signed-on track's lines are summed under (in place of an
+    // address): "track <name>".
+    static std::string KeyOfTrack(const std::string& strClientName);
 
     enum {
         eRepeatWindowMs = 1000,
@@ -106,7 +111,7 @@ private:
     bool AddFromAddressLocked(const std::string& strAddress, const std::string& strKind, std::string strLine,
                               int nLevel, bool bServerRunning);
     // Writes the window's sum when it counted lines; the window goes on,
-    // doubled. False when it had none (the run is over).
+    // doubled. False when a minute's window had none (the run is over).
     bool CloseAddressWindowLocked(const AddressKey& key, structAddressRepeat& repeat, std::uint32_t nNow,
                                   bool bServerRunning);
     void AddLocked(const std::string& strLine, int nLevel, bool bServerRunning);

@@ -91,10 +91,8 @@ void CLinkPlugIn::StopClient()
 void CLinkPlugIn::OnScoreboardTick()
 {
     CLinkServer* pServer = CLinkServer::PeekInstance();
-    if (pServer && pServer->IsRunning()) {
-        pServer->CheckSignOnDeadline();
-        pServer->Housekeeping();
-    }
+    // (The server's accept thread keeps the sign-on deadlines itself.)
+    if (pServer && pServer->IsRunning()) pServer->Housekeeping();
     CLinkClient* pClient = CLinkClient::PeekInstance();
     if (pClient && pClient->IsRunning()) pClient->Watchdog();
     // The sums of the repeated lines whose second is over, in either role.

@@ -4,10 +4,10 @@
 #include "CoreCode/LinkMessages/LinkLog.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "Platform/Processes/DescriptorLimit.h"
 #include "Platform/Sockets/TcpSocket.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,12 +19,13 @@ CLinkServer* CLinkServer::s_pInstance = nullptr;
 namespace {
 
 // How many connections may wait for their sign-on: at most half the
-// descriptors the process may open, so the rest of the program keeps its own.
+// descriptors the process may open (raised to its hard limit first), so the
+// rest of the program keeps its own.
 size_t MaxWaitingForDescriptors(size_t nMost)
 {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return nMost;
-    return std::max<size_t>(1, std::min<size_t>(nMost, static_cast<size_t>(limit.rlim_cur / 2)));
+    const size_t nDescriptors = RaiseDescriptorLimit();
+    if (nDescriptors == 0) return nMost;
+    return std::max<size_t>(1, std::min<size_t>(nMost, nDescriptors / 2));
 }
 
 std::string ComputerName()
@@ -121,15 +122,85 @@ bool CLinkServer::Start(CQueue* pQueue, const std::string& strUser, const std::s
     return true;
 }
 
-std::unique_ptr<CLinkConnection> CLinkServer::TakeOut(size_t i)
+std::unique_ptr<CLinkConnection> CLinkServer::TakeOut(EntryList::iterator it)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
-    std::unique_ptr<CLinkConnection> pConn = std::move(connections[i].pConnection);
-    connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+    std::unique_ptr<CLinkConnection> pConn = std::move(it->pConnection);
+    m_byOrigin.erase(pConn->nOrigin);
+    m_refused.erase(pConn->nOrigin);
+    m_endedWaiting.erase(pConn->nOrigin);
+    if (pConn->bSignedOn) {
+        m_tracks.erase(std::find(m_tracks.begin(), m_tracks.end(), pConn.get()));
+        // A track left: the next grant check looks at the tracks again.
+        bChanged = true;
+    } else {
+        auto itAddress = m_waitingOf.find(pConn->strPeerAddress);
+        itAddress->second.erase(it->itOfAddress);
+        if (itAddress->second.empty()) m_waitingOf.erase(itAddress);
+    }
+    connections.erase(it);
     if (pConn->pSignOnWait) WatchWaiting(*pConn, 0);
-    // The list changed: the next grant check looks at it again.
-    bChanged = true;
     return pConn;
+}
+
+void CLinkServer::BecomesTrack(CLinkConnection& conn)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    if (conn.bSignedOn) return;
+    const auto it = m_byOrigin.find(conn.nOrigin);
+    if (it == m_byOrigin.end()) return;
+    auto itAddress = m_waitingOf.find(conn.strPeerAddress);
+    itAddress->second.erase(it->second->itOfAddress);
+    if (itAddress->second.empty()) m_waitingOf.erase(itAddress);
+    m_endedWaiting.erase(conn.nOrigin);
+    m_tracks.push_back(&conn);
+}
+
+std::vector<std::unique_ptr<CLinkConnection>> CLinkServer::TakeAllOut()
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    std::vector<std::unique_ptr<CLinkConnection>> all;
+    all.reserve(connections.size());
+    for (structEntry& e : connections) all.push_back(std::move(e.pConnection));
+    connections.clear();
+    m_byOrigin.clear();
+    m_tracks.clear();
+    m_waitingOf.clear();
+    m_refused.clear();
+    m_endedWaiting.clear();
+    return all;
+}
+
+CLinkServer::CWindowTurn::CWindowTurn(CLinkServer& server) : m_server(server)
+{
+    m_server.m_nWindowWaiting.fetch_add(1);
+    m_server.csConnections.lock();
+    m_server.m_nWindowWaiting.fetch_sub(1);
+}
+
+CLinkServer::CWindowTurn::~CWindowTurn() { m_server.csConnections.unlock(); }
+
+CLinkServer::CAcceptTurn::CAcceptTurn(CLinkServer& server) : m_server(server)
+{
+    while (m_server.m_nWindowWaiting.load() > 0) std::this_thread::yield();
+    m_server.csConnections.lock();
+}
+
+CLinkServer::CAcceptTurn::~CAcceptTurn() { m_server.csConnections.unlock(); }
+
+void CLinkServer::Retire(std::vector<std::unique_ptr<CLinkConnection>> retired)
+{
+    if (retired.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_closingLock);
+        if (!m_bClosingStop && m_closingThread.joinable()) {
+            for (auto& pConn : retired) m_toClose.push_back(std::move(pConn));
+            m_closingEvent.notify_one();
+            return;
+        }
+    }
+    // No closing thread (a server that never started): closed here.
+    retired.clear();
 }
 
 void CLinkServer::Retire(std::unique_ptr<CLinkConnection> pConn)
@@ -192,7 +263,7 @@ void CLinkServer::Stop()
     // 4.
     {
         std::lock_guard<std::recursive_mutex> lock(csConnections);
-        connections.clear();
+        TakeAllOut();
     }
     StopClosingThread();
     ForgetTracksOfRemovedConnections();
@@ -201,7 +272,7 @@ void CLinkServer::Stop()
 
 size_t CLinkServer::GetConnectionCount()
 {
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CWindowTurn turn(*this);
     return connections.size();
 }
 
@@ -212,16 +283,15 @@ std::string CLinkServer::CommandName(const std::uint8_t* pMessage, std::uint32_t
 
 std::string CLinkServer::GetClientName(std::int32_t nOrigin)
 {
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CWindowTurn turn(*this);
     const CLinkConnection* pConn = FindConnection(nOrigin);
     return pConn && pConn->bSignedOn ? pConn->strClientName : std::string();
 }
 
 CLinkConnection* CLinkServer::FindConnection(std::int32_t nOrigin)
 {
-    for (structEntry& e : connections)
-        if (e.pConnection->nOrigin == nOrigin) return e.pConnection.get();
-    return nullptr;
+    const auto it = m_byOrigin.find(nOrigin);
+    return it == m_byOrigin.end() ? nullptr : it->second->pConnection.get();
 }
 
 bool CLinkServer::LogConnection(const CLinkConnection& conn, const std::string& strKind, const std::string& strText,
@@ -236,20 +306,31 @@ bool CLinkServer::LogConnection(const CLinkConnection& conn, const std::string& 
 }
 
 std::vector<std::unique_ptr<CLinkConnection>> CLinkServer::RemoveConnectionsWhere(
-    const std::function<bool(const structEntry&)>& fnRemove, const char* pszWhich)
+    const std::function<bool(const structEntry&)>& fnRemove, const char* pszWhich, bool bEmptyLine)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    std::vector<std::int32_t> origins;
+    for (const structEntry& e : connections)
+        if (fnRemove(e)) origins.push_back(e.pConnection->nOrigin);
+    return RemoveConnections(origins, fnRemove, pszWhich, bEmptyLine);
+}
+
+std::vector<std::unique_ptr<CLinkConnection>> CLinkServer::RemoveConnections(
+    const std::vector<std::int32_t>& origins, const std::function<bool(const structEntry&)>& fnRemove,
+    const char* pszWhich, bool bEmptyLine)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     std::vector<std::unique_ptr<CLinkConnection>> removed;
-    for (size_t i = 0; i < connections.size();) {
-        if (!fnRemove(connections[i])) {
-            ++i;
-            continue;
-        }
-        std::unique_ptr<CLinkConnection> pConn = TakeOut(i);
-        LogConnection(*pConn, std::string(pszWhich) + " connection is being removed.",
-                      Prefix() + FormatLogLine("%s connection is being removed. (%d - %s)", pszWhich, pConn->nOrigin,
-                                               pConn->strClientName.c_str()),
-                      1);
+    for (std::int32_t nOrigin : origins) {
+        const auto it = m_byOrigin.find(nOrigin);
+        if (it == m_byOrigin.end() || !fnRemove(*it->second)) continue;
+        std::unique_ptr<CLinkConnection> pConn = TakeOut(it->second);
+        if (LogConnection(*pConn, std::string(pszWhich) + " connection is being removed.",
+                          Prefix() + FormatLogLine("%s connection is being removed. (%d - %s)", pszWhich,
+                                                   pConn->nOrigin, pConn->strClientName.c_str()),
+                          1) &&
+            bEmptyLine)
+            Log("", 1);
         removed.push_back(std::move(pConn));
     }
     return removed;
@@ -259,26 +340,38 @@ void CLinkServer::RemoveDeadConnections()
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     // A refused one has closed itself after its answer; it leaves the list
-    // at its time (Housekeeping). The dead go at once.
-    std::vector<std::unique_ptr<CLinkConnection>> removed = RemoveConnectionsWhere(
-        [](const structEntry& e) { return !e.pConnection->IsAlive() && e.pConnection->nRemoveAt == 0; }, "Dead");
+    // at its time (Housekeeping). The dead go at once: tracks whose threads
+    // ended, and waiting ones the accept thread found ended.
+    std::vector<std::int32_t> origins(m_endedWaiting.begin(), m_endedWaiting.end());
+    for (const CLinkConnection* pTrack : m_tracks)
+        if (!pTrack->IsAlive()) origins.push_back(pTrack->nOrigin);
+    if (origins.empty()) return;
+    std::vector<std::unique_ptr<CLinkConnection>> removed = RemoveConnections(
+        origins, [](const structEntry& e) { return !e.pConnection->IsAlive() && e.pConnection->nRemoveAt == 0; },
+        "Dead");
     // Their tracks are forgotten on the GUI thread, which owns the
     // multi-track list (the accept thread sweeps too). One that never
     // signed on has none.
-    for (auto& pConn : removed) {
+    for (auto& pConn : removed)
         if (pConn->bSignedOn) m_removedOrigins.push_back(pConn->nOrigin);
-        Retire(std::move(pConn));
-    }
+    Retire(std::move(removed));
 }
 
 void CLinkServer::ForgetTracksOfRemovedConnections()
 {
     std::vector<std::int32_t> origins;
     {
-        std::lock_guard<std::recursive_mutex> lock(csConnections);
+        CWindowTurn turn(*this);
         origins.swap(m_removedOrigins);
     }
-    for (std::int32_t nOrigin : origins) CMultiTrackConfiguration::GetInstance()->RemoveByOrigin(nOrigin);
+    // A track that told no configuration changes none (and its going
+    // writes no line: a track that signs on again and again writes no more).
+    CMultiTrackConfiguration* pTracks = CMultiTrackConfiguration::GetInstance();
+    for (std::int32_t nOrigin : origins) {
+        const auto& records = pTracks->GetRecords();
+        if (std::any_of(records.begin(), records.end(), [&](const auto& r) { return r.nOrigin == nOrigin; }))
+            pTracks->RemoveByOrigin(nOrigin);
+    }
 }
 
 void CLinkServer::RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep)
@@ -288,42 +381,35 @@ void CLinkServer::RemovePreviousConnections(const std::string& strClientName, co
             return e.pConnection.get() != pKeep && e.pConnection->strClientName == strClientName;
         },
         "Previous");
-    for (auto& pConn : removed) Retire(std::move(pConn));
+    Retire(std::move(removed));
 }
 
 void CLinkServer::Housekeeping()
 {
+    CWindowTurn turn(*this);
     bool bDeadSeen = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(csConnections);
         // Read under the lock: no connection in the list is younger than now.
         const std::uint32_t nNow = Now();
-        for (size_t i = 0; i < connections.size();) {
-            CLinkConnection* pConn = connections[i].pConnection.get();
-            // 1. A refused connection whose answer has had its time.
-            if (pConn->nRemoveAt != 0 &&
-                static_cast<std::int32_t>(nNow - static_cast<std::uint32_t>(pConn->nRemoveAt)) > 0) {
-                if (LogConnection(*pConn, "Failed connection is being removed.",
-                                  Prefix() + FormatLogLine("Failed connection is being removed. (%d - %s)",
-                                                           pConn->nOrigin, pConn->strClientName.c_str()),
-                                  1))
-                    Log("", 1);
-                Retire(TakeOut(i));
-                continue;
-            }
-            // 2. Keep the live ones talking (one that awaits its sign-on is
-            // sent nothing but its answer).
-            if (pConn->pSignOnWait && pConn->IsAlive()) {
-                ++i;
-                continue;
-            }
+        // 1. The refused connections whose answer has had its time.
+        const std::vector<std::int32_t> refused(m_refused.begin(), m_refused.end());
+        Retire(RemoveConnections(
+            refused,
+            [&](const structEntry& e) {
+                return static_cast<std::int32_t>(nNow - static_cast<std::uint32_t>(e.pConnection->nRemoveAt)) > 0;
+            },
+            "Failed", true));
+        // 2. Keep the tracks talking (one that awaits its sign-on is sent
+        // nothing but its answer).
+        for (CLinkConnection* pConn : m_tracks) {
+            if (pConn->nRemoveAt != 0) continue;
             if (pConn->IsAlive()) {
                 const std::uint32_t nLast = static_cast<std::uint32_t>(pConn->nLastReceivedAt);
                 if (TimeHasPassed(nNow, nLast, m_limits.nPingAfterMs) && !pConn->bPingPending) {
                     SendPing(pConn, true);
                 } else if (TimeHasPassed(nNow, nLast, m_limits.nNotRespondingMs)) {
                     Log(Prefix() + FormatLogLine("Client (%d - %s) has stopped responding.", pConn->nOrigin,
-                                          pConn->strClientName.c_str()),
+                                                 pConn->strClientName.c_str()),
                         1);
                     pConn->nLastReceivedAt = static_cast<std::int32_t>(nNow);
                     pConn->bPingPending = false;
@@ -332,14 +418,13 @@ void CLinkServer::Housekeeping()
                 // 3.
                 bDeadSeen = true;
             }
-            ++i;
         }
+        if (!m_endedWaiting.empty()) bDeadSeen = true;
     }
     if (bDeadSeen) RemoveDeadConnections();
     ForgetTracksOfRemovedConnections();
-    // Whatever took a connection out of the list since the last check (this
-    // walk, the accept thread, the deadline) is looked at now, not only at
-    // the next message.
+    // Whatever took a track out of the list since the last check (this walk,
+    // the accept thread) is looked at now, not only at the next message.
     GrantCheck(0);
 }
 
@@ -367,16 +452,16 @@ void CLinkServer::AnswerPing(CLinkConnection* pConn, bool bSilent)
 
 void CLinkServer::PingAll(bool bSilent)
 {
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
-    for (structEntry& e : connections)
-        if (e.pConnection->pSendQueue) SendPing(e.pConnection.get(), bSilent);
+    CWindowTurn turn(*this);
+    for (CLinkConnection* pTrack : m_tracks)
+        if (pTrack->pSendQueue) SendPing(pTrack, bSilent);
 }
 
 void CLinkServer::LogStatus()
 {
     CMultiTrackConfiguration::GetInstance()->LogConfiguration();
     Log(Prefix() + FormatLogLine("Status - Sync=%d", bServerReady ? 1 : 0), 1);
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CWindowTurn turn(*this);
     for (structEntry& e : connections) {
         CLinkConnection* pConn = e.pConnection.get();
         if (pConn->pRecvQueue && pConn->pSendQueue)

@@ -1,15 +1,20 @@
 // The server side of the instance link: accepts the linked copies, checks
 // their sign-on, relays scoreboard rows, chat and text commands between
 // them, grants synchronised starts and keeps the connections alive with
-// pings. Messages, housekeeping and the sign-on deadline run on the GUI
-// thread (the scoreboard tick); the accept thread adds connections (making
-// room for them, or closing a new one it has no place for), waits for the
-// sign-ons of all of them at once (a connection has no thread of its own
-// until it has signed on: LinkConnection.h), writes the refusals, sweeps
-// dead ones and, when it ends, closes them all. Connections taken out of the
-// list end on the server's closing thread; every connection that leaves the
-// list counts for the grant check, which runs on the GUI thread at the next
-// message or tick. The multi-track list belongs to the GUI thread: the
+// pings. Messages and housekeeping run on the GUI thread (the scoreboard
+// tick); the accept thread adds connections (making room for them, or
+// closing a new one it has no place for), waits for the sign-ons of all of
+// them at once (a connection has no thread of its own until it has signed
+// on: LinkConnection.h), writes the refusals, lets go those past their
+// sign-on deadline, sweeps dead ones and, when it ends, closes them all: the
+// GUI thread does no work for a connection that has not signed on but check
+// its sign-on, and when it waits for the list the accept thread lets it go
+// first. The list is kept in the order of acceptance, with indexes beside
+// it (by origin, the tracks, the waiting ones of each address). Connections
+// taken out of the list end on the server's closing thread; every signed-on
+// track that leaves the list counts for the grant check, which runs on the
+// GUI thread at the next message or tick (a connection that has not signed
+// on holds no start). The multi-track list belongs to the GUI thread: the
 // tracks of a connection the accept thread swept are forgotten at the next
 // message or housekeeping.
 //
@@ -26,10 +31,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class CQueue;
@@ -40,16 +48,20 @@ public:
     // At most eMaxConnections signed-on tracks; beside them, connections
     // waiting for their sign-on up to GetMaxWaiting(). A new connection when
     // the waiting ones are full takes the place of one of them: one already
-    // refused or gone first, else the oldest that has sent nothing of the
-    // address holding the most waiting connections (the new one's own
-    // address included: a stranger beside a track cannot lock it out). A
-    // sign-on waiting for its answer keeps its place, a signed-on track never
-    // gives way. With no such place, or with the tracks full, the new one is
-    // closed at once. What the waiting connections keep of their sign-ons
-    // together is at most eMostKeptSignOnBytes.
+    // refused or gone first, else the oldest that holds no whole message
+    // (silent, or with part of one) of the address holding the most waiting
+    // connections (the new one's own address included: a stranger beside a
+    // track cannot lock it out); what has arrived for it is read first. Only
+    // a whole sign-on waiting for its answer keeps its place, and a signed-on
+    // track never gives way. With no such place the new one is closed at
+    // once. A sign-on beyond eMaxConnections tracks (but for a track signing
+    // on again) is refused with the answer of a wrong password, the refusal
+    // the copies understand, and the log says why. What the waiting
+    // connections keep of their sign-ons together is at most
+    // eMostKeptSignOnBytes.
     enum {
         eMaxConnections = 32,
-        eMaxWaitingForSignOn = 4096,
+        eMaxWaitingForSignOn = 16384,
         eMostKeptSignOnBytes = 4 * 1024 * 1024,
     };
 
@@ -77,7 +89,8 @@ public:
     // Pings, time-outs and the removal of refused connections.
     void Housekeeping();
     // Removes every connection that has not signed on within the deadline
-    // (one whose sign-on waits for its answer stays).
+    // (one whose sign-on waits for its answer stays). The accept thread does
+    // this itself as the deadlines pass; a test with a clock of its own calls it.
     void CheckSignOnDeadline();
     void PingAll(bool bSilent);
     void LogStatus();
@@ -97,8 +110,9 @@ public:
     // The address the server listens on ("" for every local IPv4 address).
     void SetBindAddress(const std::string& strAddress) { m_strBindAddress = strAddress; }
     // How many connections may wait for their sign-on: eMaxWaitingForSignOn,
-    // or half the descriptors the process may open when that is fewer (the
-    // limit read at Start); nMax other than 0 sets it (tests).
+    // or half the descriptors the process may open when that is fewer (Start
+    // raises the soft limit to the hard one, then reads it); nMax other than
+    // 0 sets it (tests).
     void SetMaxWaiting(size_t nMax)
     {
         m_nMaxWaiting = nMax;
@@ -117,15 +131,58 @@ private:
     {
         std::unique_ptr<CLinkConnection> pConnection;
         std::uint32_t nAcceptedAt = 0;
+        // Its place among the waiting connections of its address, until it
+        // signs on.
+        std::list<CLinkConnection*>::iterator itOfAddress;
+    };
+    // The connections in the order they were accepted.
+    using EntryList = std::list<structEntry>;
+
+    // csConnections as the window's thread takes it: while it waits, the
+    // accept thread does not take the lock again, so a crowd's work never
+    // holds the window up for long.
+    class CWindowTurn
+    {
+    public:
+        explicit CWindowTurn(CLinkServer& server);
+        ~CWindowTurn();
+        CWindowTurn(const CWindowTurn&) = delete;
+        CWindowTurn& operator=(const CWindowTurn&) = delete;
+
+    private:
+        CLinkServer& m_server;
+    };
+    // csConnections as the accept thread takes it at the top of a unit of
+    // its work: the window's thread, when it waits, goes first.
+    class CAcceptTurn
+    {
+    public:
+        explicit CAcceptTurn(CLinkServer& server);
+        ~CAcceptTurn();
+        CAcceptTurn(const CAcceptTurn&) = delete;
+        CAcceptTurn& operator=(const CAcceptTurn&) = delete;
+
+    private:
+        CLinkServer& m_server;
     };
 
     static void AcceptThread(CLinkServer* pServer, int nPort);
+    // Accept thread: removes the connections past their sign-on deadline, a
+    // share at a time (the window's thread may go between); the ms until the
+    // next deadline, -1 when no connection waits for one.
+    int SweepDeadlines();
+    // Under csConnections: up to nMost connections past their sign-on
+    // deadline taken out of the list into removed; true when more are past it.
+    bool RemoveExpired(size_t nMost, std::vector<std::unique_ptr<CLinkConnection>>& removed);
+    // Under csConnections: the ms until the next sign-on deadline (-1: none).
+    int NextDeadlineMs();
     // Accept thread: takes the connections waiting in the backlog; false
     // once a stop is requested.
     bool AcceptWaiting(int fdListen);
     // Accept thread: what arrived for (or may be written to) the connection
     // nOrigin that awaits its sign-on; true when its socket ended.
     bool ServeWaiting(std::int32_t nOrigin);
+    bool ServeWaiting(CLinkConnection& conn);
     // Under csConnections: the accept thread is told of the socket of a
     // connection that awaits its sign-on (nEvents as epoll's; 0: no longer).
     void WatchWaiting(const CLinkConnection& conn, std::uint32_t nEvents);
@@ -138,21 +195,33 @@ private:
     // Under csConnections: the connection that gives way to a new one (see
     // above), taken out of the list.
     std::unique_ptr<CLinkConnection> TakeWaitingPlace();
-    // Under csConnections: the connection at index i taken out of the list.
-    // Every way out of the list passes here, and each counts for the grant check.
-    std::unique_ptr<CLinkConnection> TakeOut(size_t i);
+    // Under csConnections: the connection taken out of the list. Every way
+    // out of the list passes here; a track's counts for the grant check.
+    std::unique_ptr<CLinkConnection> TakeOut(EntryList::iterator it);
+    // Under csConnections: a connection whose sign-on was accepted is a
+    // track from now on (no longer among the waiting ones of its address).
+    void BecomesTrack(CLinkConnection& conn);
+    // Under csConnections: the list emptied, with what is kept beside it.
+    std::vector<std::unique_ptr<CLinkConnection>> TakeAllOut();
     void CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn);
     void SendPing(CLinkConnection* pConn, bool bSilent);
     void AnswerPing(CLinkConnection* pConn, bool bSilent);
     // Takes every connection fnRemove picks out of the list, each with the
     // line "<pszWhich> connection is being removed." (summed by address for
-    // one not signed on); returns them.
+    // one not signed on; with bEmptyLine, an empty line after each written);
+    // returns them.
     std::vector<std::unique_ptr<CLinkConnection>> RemoveConnectionsWhere(
-        const std::function<bool(const structEntry&)>& fnRemove, const char* pszWhich);
+        const std::function<bool(const structEntry&)>& fnRemove, const char* pszWhich, bool bEmptyLine = false);
+    // The same for the connections of the given origins (those still in the
+    // list and picked by fnRemove).
+    std::vector<std::unique_ptr<CLinkConnection>> RemoveConnections(
+        const std::vector<std::int32_t>& origins, const std::function<bool(const structEntry&)>& fnRemove,
+        const char* pszWhich, bool bEmptyLine = false);
     // Hands connections taken out of the list to the closing thread, which
     // ends their threads and closes their sockets: neither the window's
     // thread nor the accept thread waits for that.
     void Retire(std::unique_ptr<CLinkConnection> pConn);
+    void Retire(std::vector<std::unique_ptr<CLinkConnection>> connections);
     static void ClosingThread(CLinkServer* pServer);
     // Ends the closing thread once it has closed what it was handed.
     void StopClosingThread();
@@ -166,7 +235,7 @@ private:
     void ForgetTracksOfRemovedConnections();
     void RemovePreviousConnections(const std::string& strClientName, const CLinkConnection* pKeep);
     // Grants the start when a change since the last check left every
-    // connection ready (and this copy, in a synchronised start).
+    // signed-on track ready (and this copy, in a synchronised start).
     void GrantCheck(std::int32_t nOrigin);
     void Log(const std::string& strText, int nLevel);
     // A log line's text, printf-style, cut to 1023 bytes (a peer's long name
@@ -183,7 +252,16 @@ private:
     std::atomic<int> nListenSocket{-1};
     CQueue* pMasterQueue = nullptr;
     std::recursive_mutex csConnections;
-    std::vector<structEntry> connections;
+    EntryList connections;
+    // Beside the list, under csConnections: each connection by its origin;
+    // the signed-on tracks; the waiting connections of each address, oldest
+    // first; the refused ones still in the list, and the waiting ones the
+    // accept thread found ended (origins, oldest first).
+    std::unordered_map<std::int32_t, EntryList::iterator> m_byOrigin;
+    std::vector<CLinkConnection*> m_tracks;
+    std::unordered_map<std::string, std::list<CLinkConnection*>> m_waitingOf;
+    std::set<std::int32_t> m_refused;
+    std::set<std::int32_t> m_endedWaiting;
     bool bServerReady = false;
     std::atomic<bool> bRunning{false};
     std::string strUserName;
@@ -191,6 +269,7 @@ private:
     std::string strServerName;
     bool bChanged = false;
 
+    std::atomic<int> m_nWindowWaiting{0};  // the window's thread waits for csConnections
     bool m_bStopRequested = false;  // under csConnections
     std::vector<std::int32_t> m_removedOrigins;  // under csConnections
     std::atomic<int> m_nListenPort{0};

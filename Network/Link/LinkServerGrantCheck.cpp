@@ -1,6 +1,8 @@
 // The link server's grant check for a synchronised start, on the GUI thread:
-// once every connection (and this copy, in a synchronised start) is ready,
-// the start is granted here and to every connection.
+// once every signed-on track (and this copy, in a synchronised start) is
+// ready, the start is granted here and to every track. A connection that has
+// not signed on is no track: it holds no start up (the password is what lets
+// a copy take part), and a track still signing on is looked at once it is in.
 #include "Network/Link/LinkServer.h"
 
 #include "CoreCode/LinkMessages/LinkMessage.h"
@@ -9,19 +11,18 @@
 
 void CLinkServer::GrantCheck(std::int32_t nOrigin)
 {
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CWindowTurn turn(*this);
     if (!bChanged) return;
     bChanged = false;
     bool bReady = CLinkRole::GetInstance()->IsSyncedStart() ? bServerReady : true;
-    for (structEntry& e : connections)
-        if (!e.pConnection->bSyncReady) bReady = false;
+    for (const CLinkConnection* pTrack : m_tracks)
+        if (!pTrack->bSyncReady) bReady = false;
     if (!bReady) return;
     CSyncState::GetInstance()->Grant();
     Log(Prefix() + FormatLogLine("ServerSync(%d - %s): Granted to server.", nOrigin, strUserName.c_str()), 2);
     bServerReady = false;
     const std::vector<std::uint8_t> granted = EncodeBareCommand(eCMD_SYNC_GRANTED);
-    for (structEntry& e : connections) {
-        CLinkConnection* pConn = e.pConnection.get();
+    for (CLinkConnection* pConn : m_tracks) {
         if (pConn->pSendQueue) pConn->pSendQueue->Push(granted.data(), static_cast<std::uint32_t>(granted.size()));
         pConn->bSyncReady = false;
         Log(Prefix() + FormatLogLine("ServerSync(%d - %s): Sending *Granted* to everybody", pConn->nOrigin,

@@ -12,6 +12,7 @@
 
 #include <sys/epoll.h>
 
+#include <algorithm>
 #include <cstring>
 
 void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes)
@@ -38,7 +39,7 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
         structChatMessage chat;
         if (DecodeChatMessage(pBytes, nBytes, chat)) CChatLog::GetInstance()->Add(chat.strText);
     }
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CWindowTurn turn(*this);
     // 3. The dead ones, with their tracks (also those the accept thread swept).
     RemoveDeadConnections();
     ForgetTracksOfRemovedConnections();
@@ -101,8 +102,7 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
         }
     }
     if (eRelay == ELinkRelay::eRelayed && !bClientStartOrReset) {
-        for (structEntry& e : connections) {
-            CLinkConnection* pConn = e.pConnection.get();
+        for (CLinkConnection* pConn : m_tracks) {
             if (RelayReachesConnection(header.nOrigin, pConn->nOrigin) && pConn->pSendQueue && pConn->IsAlive())
                 pConn->pSendQueue->Push(pBytes, nBytes);
         }
@@ -118,6 +118,11 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     // The answer never carries the password: its bytes become 0, the layout stays.
     for (std::uint32_t i = structLinkMessage::eHeaderSize; i < nLength && pMessage[i] != 0; ++i) pMessage[i] = 0;
 
+    // The tracks it would be beside (one signing on again takes the place
+    // of its earlier connection).
+    const auto nOtherTracks = std::count_if(m_tracks.begin(), m_tracks.end(), [&](const CLinkConnection* pTrack) {
+        return pTrack != pConn && pTrack->strClientName != signOn.strClientName;
+    });
     std::int32_t eAnswer = eCMD_SIGNON_OK;
     // 1. The version first, so a wrong version is reported as such.
     if (signOn.strVersion != "1.01") {
@@ -134,6 +139,16 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
                                                signOn.strClientName.c_str()),
                       1);
         eAnswer = eCMD_SIGNON_FAIL_WRONG_PASSWORD;
+    } else if (!pConn->bSignedOn && nOtherTracks >= eMaxConnections) {
+        // 3a. No more tracks than the list holds. The protocol has no answer
+        // for a full server: the one beyond is refused as the copies
+        // understand a refusal, so that its director is told.
+        LogConnection(*pConn, "Failed signon: Too many tracks",
+                      Prefix() + FormatLogLine("Failed signon: (%d - %s) - %d tracks are signed on, there is no "
+                                               "place for another",
+                                               pConn->nOrigin, signOn.strClientName.c_str(), int(eMaxConnections)),
+                      1);
+        eAnswer = eCMD_SIGNON_FAIL_WRONG_PASSWORD;
     }
     WriteInt32LE(pMessage + 8, eAnswer);
     WriteInt32LE(pMessage + 4, 0);
@@ -142,6 +157,7 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
         // it closes (the accept thread writes it for one that awaited its
         // sign-on); the list lets it go after a while.
         pConn->Refuse(pMessage, nLength);
+        m_refused.insert(pConn->nOrigin);
         if (pConn->pSignOnWait) WatchWaiting(*pConn, EPOLLOUT);
         pConn->strClientName = signOn.strClientName;
         pConn->nRemoveAt = static_cast<std::int32_t>(Now() + m_limits.nRefusedRemoveMs);
@@ -150,26 +166,9 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     }
     // 3. Accepted.
     RemovePreviousConnections(signOn.strClientName, pConn);
-    if (!pConn->bSignedOn) {
-        // No more tracks than the list holds: one beyond it is closed.
-        size_t nSignedOn = 0;
-        for (const structEntry& e : connections) nSignedOn += e.pConnection->bSignedOn ? 1 : 0;
-        if (nSignedOn >= eMaxConnections) {
-            LogConnection(*pConn, "refused",
-                          Prefix() + FormatLogLine("Too many connections: the CLIENT (%d - %s) is refused (%d "
-                                                   "connections).",
-                                                   pConn->nOrigin, signOn.strClientName.c_str(), int(eMaxConnections)),
-                          1);
-            for (size_t i = 0; i < connections.size(); ++i)
-                if (connections[i].pConnection.get() == pConn) {
-                    Retire(TakeOut(i));
-                    break;
-                }
-            return;
-        }
-    }
     pConn->strPassword = signOn.strPassword;
     pConn->strClientName = signOn.strClientName;
+    BecomesTrack(*pConn);
     pConn->SetSignedOn();
     // A track that signs on again and again is summed by its name.
     if (LogConnection(

@@ -15,7 +15,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <map>
+#include <iterator>
+#include <set>
 
 namespace {
 
@@ -40,7 +41,7 @@ bool CLinkServer::AcceptWaiting(int fdListen)
         if (fd < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
             {
-                std::lock_guard<std::recursive_mutex> lock(csConnections);
+                CAcceptTurn turn(*this);
                 if (m_bStopRequested) return false;
             }
             // A passing shortage (descriptors, an aborted handshake): try again shortly.
@@ -52,7 +53,7 @@ bool CLinkServer::AcceptWaiting(int fdListen)
         std::string strWhy;
         bool bRefused = false;
         {
-            std::lock_guard<std::recursive_mutex> lock(csConnections);
+            CAcceptTurn turn(*this);
             if (m_bStopRequested) {
                 CloseSocket(fd);
                 return false;
@@ -81,7 +82,11 @@ void CLinkServer::AddConnection(int fd, const std::string& strAddress)
     entry.nAcceptedAt = Now();
     entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
     CLinkConnection& conn = *entry.pConnection;
+    std::list<CLinkConnection*>& waitingOfAddress = m_waitingOf[strAddress];
+    waitingOfAddress.push_back(&conn);
+    entry.itOfAddress = std::prev(waitingOfAddress.end());
     connections.push_back(std::move(entry));
+    m_byOrigin[conn.nOrigin] = std::prev(connections.end());
     WatchWaiting(conn, EPOLLIN);
     LogConnection(conn, "Accepting new CLIENT", Prefix() + FormatLogLine("Accepting new CLIENT (%d)", conn.nOrigin), 1);
     RemoveDeadConnections();
@@ -91,13 +96,9 @@ bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLi
                               std::string& strWhy)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
-    size_t nWaiting = 0, nSignedOn = 0;
-    for (const structEntry& e : connections) ++(e.pConnection->bSignedOn ? nSignedOn : nWaiting);
-    if (nSignedOn >= eMaxConnections) {
-        strWhy = FormatLogLine("Too many connections: a new CLIENT from %s is refused (%d connections).",
-                               strAddress.c_str(), int(eMaxConnections));
-        return false;
-    }
+    // (With the tracks full a newcomer still waits: it may be a track signing
+    // on again, and one that is not is told so by its refusal.)
+    const size_t nWaiting = connections.size() - m_tracks.size();
     if (nWaiting < m_nMaxWaiting) return true;
     pGone = TakeWaitingPlace();
     if (pGone) {
@@ -120,26 +121,41 @@ std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace()
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     // 1. One already refused or gone, its answer out: the oldest.
-    for (size_t i = 0; i < connections.size(); ++i) {
-        const CLinkConnection& c = *connections[i].pConnection;
-        if (!c.bSignedOn && !c.IsAlive()) return TakeOut(i);
-    }
-    // 2. The oldest that has sent nothing, of the address holding the most
-    // waiting connections: a crowd makes room for a newcomer, its own
-    // address's or another's, and a lone track beside it is the last to go.
-    std::map<std::string, int> waiting;
-    for (const structEntry& e : connections)
-        if (!e.pConnection->bSignedOn) ++waiting[e.pConnection->strPeerAddress];
-    size_t nBest = connections.size();
-    int nBestCount = 0;
-    for (size_t i = 0; i < connections.size(); ++i) {
-        const CLinkConnection& c = *connections[i].pConnection;
-        const int nCount = waiting[c.strPeerAddress];
-        if (nCount > nBestCount && c.IsSilentStranger()) {
-            nBest = i;
-            nBestCount = nCount;
+    for (const std::set<std::int32_t>* pGone : {&m_refused, &m_endedWaiting})
+        for (std::int32_t nOrigin : *pGone) {
+            const EntryList::iterator it = m_byOrigin.at(nOrigin);
+            if (!it->pConnection->bSignedOn && !it->pConnection->IsAlive()) return TakeOut(it);
         }
+    // 2. The oldest that holds no whole message (silent, or with part of
+    // one), of the address holding the most waiting connections (of two
+    // holding as many, the one whose oldest waited longest): a crowd makes
+    // room for a newcomer, its own address's or another's, and a lone track
+    // beside it is the last to go. What has come for it is read first: a
+    // whole sign-on among it keeps its place (and one that has ended is gone).
+    std::set<std::string> passedOver;
+    for (;;) {
+        const std::list<CLinkConnection*>* pMost = nullptr;
+        const std::string* pMostAddress = nullptr;
+        for (const auto& [strAddress, waiting] : m_waitingOf) {
+            if (passedOver.count(strAddress)) continue;
+            if (!pMost || waiting.size() > pMost->size() ||
+                (waiting.size() == pMost->size() && waiting.front()->nOrigin < pMost->front()->nOrigin)) {
+                pMost = &waiting;
+                pMostAddress = &strAddress;
+            }
+        }
+        if (!pMost) return nullptr;
+        CLinkConnection* pChosen = nullptr;
+        for (CLinkConnection* pWaiting : *pMost)
+            if (pWaiting->CanGiveWay()) {
+                pChosen = pWaiting;
+                break;
+            }
+        if (!pChosen) {
+            passedOver.insert(*pMostAddress);
+            continue;
+        }
+        if (pChosen->pSignOnWait) ServeWaiting(*pChosen);
+        if (!pChosen->IsAlive() || pChosen->CanGiveWay()) return TakeOut(m_byOrigin.at(pChosen->nOrigin));
     }
-    if (nBest < connections.size()) return TakeOut(nBest);
-    return nullptr;
 }

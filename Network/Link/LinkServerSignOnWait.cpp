@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -69,16 +70,22 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
     s.Log("", 1);
 
     // 4. Accept, and read the sign-ons, until a stop is requested.
+    // The sign-on deadlines are kept here too, as they pass: the window's
+    // thread does no work for strangers.
     std::vector<epoll_event> events(256);
     for (bool bGoOn = true; bGoOn;) {
-        const int nEvents = ::epoll_wait(fdEpoll, events.data(), static_cast<int>(events.size()), -1);
+        const int nTimeoutMs = s.SweepDeadlines();
+        const int nEvents = ::epoll_wait(fdEpoll, events.data(), static_cast<int>(events.size()), nTimeoutMs);
         if (nEvents < 0 && errno != EINTR) break;
         bool bListen = false, bEnded = false;
         for (int i = 0; i < nEvents; ++i) {
             if (events[i].data.u64 == kListenKey) bListen = true;
             else if (s.ServeWaiting(static_cast<std::int32_t>(events[i].data.u64))) bEnded = true;
         }
-        if (bEnded) s.RemoveDeadConnections();
+        if (bEnded) {
+            CAcceptTurn turn(s);
+            s.RemoveDeadConnections();
+        }
         if (bListen) bGoOn = s.AcceptWaiting(fdListen);
     }
 
@@ -86,12 +93,11 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
     s.Log(s.Prefix() + FormatLogLine("(%d - %s) Is shutting down all connections.", 0, s.strUserName.c_str()), 1);
     {
         std::lock_guard<std::recursive_mutex> lock(s.csConnections);
-        while (!s.connections.empty()) {
-            std::unique_ptr<CLinkConnection> pConn = std::move(s.connections.front().pConnection);
-            s.connections.erase(s.connections.begin());
+        for (std::unique_ptr<CLinkConnection>& pConn : s.TakeAllOut()) {
             s.Log(s.Prefix() + FormatLogLine("Connection (%d - %s) is being closed.", pConn->nOrigin,
                                              pConn->strClientName.c_str()),
                   1);
+            pConn.reset();
         }
         s.nListenSocket.store(-1);
         s.m_nListenPort.store(0);
@@ -120,38 +126,95 @@ void CLinkServer::WatchWaiting(const CLinkConnection& conn, std::uint32_t nEvent
 
 bool CLinkServer::ServeWaiting(std::int32_t nOrigin)
 {
-    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CAcceptTurn turn(*this);
     CLinkConnection* pConn = FindConnection(nOrigin);
     // One taken out of the list meanwhile is no longer read.
     if (!pConn || !pConn->pSignOnWait) return false;
-    CSignOnWait& wait = *pConn->pSignOnWait;
+    return ServeWaiting(*pConn);
+}
+
+bool CLinkServer::ServeWaiting(CLinkConnection& conn)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    CSignOnWait& wait = *conn.pSignOnWait;
     CSignOnWait::EState eState = wait.GetState();
     if (eState == CSignOnWait::EState::eAnswering) eState = wait.WriteAnswer();
     else if (eState == CSignOnWait::EState::eReading && pMasterQueue)
         eState = wait.Read(*pMasterQueue, kLinkQueueShare);
     // A sign-on read waits for its answer unread; an ended socket is not watched.
-    if (eState != CSignOnWait::EState::eReading && eState != CSignOnWait::EState::eAnswering) WatchWaiting(*pConn, 0);
-    return eState == CSignOnWait::EState::eEnded && pConn->nRemoveAt == 0;
+    if (eState != CSignOnWait::EState::eReading && eState != CSignOnWait::EState::eAnswering) WatchWaiting(conn, 0);
+    const bool bEnded = eState == CSignOnWait::EState::eEnded && conn.nRemoveAt == 0;
+    // Swept with the dead.
+    if (bEnded) m_endedWaiting.insert(conn.nOrigin);
+    return bEnded;
+}
+
+bool CLinkServer::RemoveExpired(size_t nMost, std::vector<std::unique_ptr<CLinkConnection>>& removed)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    const std::uint32_t nNow = Now();
+    // The list is in the order of acceptance: past the first connection
+    // still within its time, all are. A signed-on track, a refused one and
+    // a sign-on already read (waiting for its answer, however late) stay.
+    auto stays = [](const CLinkConnection& c) { return c.bSignedOn || c.nRemoveAt != 0 || c.HasSignOnWaiting(); };
+    std::vector<std::int32_t> origins;
+    bool bMore = false;
+    for (const structEntry& e : connections) {
+        if (!TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs)) break;
+        if (stays(*e.pConnection)) continue;
+        if (origins.size() == nMost) {
+            bMore = true;
+            break;
+        }
+        origins.push_back(e.pConnection->nOrigin);
+    }
+    for (auto& pConn : RemoveConnections(
+             origins, [&](const structEntry& e) { return !stays(*e.pConnection); }, "Failed")) {
+        if (pMasterQueue) pMasterQueue->DiscardFrom(pConn->nOrigin);
+        removed.push_back(std::move(pConn));
+    }
+    return bMore;
+}
+
+int CLinkServer::NextDeadlineMs()
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    const std::uint32_t nNow = Now();
+    for (const structEntry& e : connections) {
+        const CLinkConnection& c = *e.pConnection;
+        if (c.bSignedOn || c.nRemoveAt != 0 || c.HasSignOnWaiting()) continue;
+        // A stamp a little in the future is no time passed.
+        const std::int64_t nPassed = std::max<std::int64_t>(0, static_cast<std::int32_t>(nNow - e.nAcceptedAt));
+        return static_cast<int>(std::max<std::int64_t>(0, m_limits.nSignOnDeadlineMs - nPassed) + 1);
+    }
+    return -1;
+}
+
+int CLinkServer::SweepDeadlines()
+{
+    for (;;) {
+        std::vector<std::unique_ptr<CLinkConnection>> removed;
+        bool bMore = false;
+        int nNextMs = -1;
+        {
+            CAcceptTurn turn(*this);
+            bMore = RemoveExpired(64, removed);
+            if (!bMore) nNextMs = NextDeadlineMs();
+        }
+        Retire(std::move(removed));
+        if (!bMore) return nNextMs;
+    }
 }
 
 void CLinkServer::CheckSignOnDeadline()
 {
-    std::vector<std::unique_ptr<CLinkConnection>> removed;
     {
-        std::lock_guard<std::recursive_mutex> lock(csConnections);
-        const std::uint32_t nNow = Now();
-        // A sign-on already read waits for its answer, however late it is.
-        removed = RemoveConnectionsWhere(
-            [&](const structEntry& e) {
-                return !e.pConnection->bSignedOn && e.pConnection->nRemoveAt == 0 &&
-                       !e.pConnection->HasSignOnWaiting() &&
-                       TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs);
-            },
-            "Failed");
-        for (const auto& pConn : removed)
-            if (pMasterQueue) pMasterQueue->DiscardFrom(pConn->nOrigin);
+        CWindowTurn turn(*this);
+        std::vector<std::unique_ptr<CLinkConnection>> removed;
+        while (RemoveExpired(64, removed)) {
+        }
+        Retire(std::move(removed));
     }
-    for (auto& pConn : removed) Retire(std::move(pConn));
     // The start may wait for no one else now.
     GrantCheck(0);
 }

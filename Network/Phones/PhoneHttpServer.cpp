@@ -5,16 +5,18 @@
 #include "Network/Phones/PhoneServerContext.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
-// At most this many HTTP connections at a time, and this many unanswered of
-// one address. A phone sends its request at once; a connection that waits
-// for its request line is the one that gives way to a newer one: the
-// address's oldest beyond its cap; when the server is full, the oldest of
-// the address holding the most waiting connections.
+// At most this many HTTP connections at a time. A phone sends its request at
+// once: a connection that has waited this long without its whole request
+// line gives way to a newcomer when the server is full.
 constexpr int kMaxHttpConnections = 64;
-constexpr int kMaxHttpUnansweredPerAddress = 8;
+constexpr std::chrono::milliseconds kHttpGiveWayAfter{500};
 // How long a peer has to read the answer to its request.
 constexpr std::chrono::seconds kHttpAnswerLimit{30};
 }  // namespace
@@ -48,6 +50,8 @@ void CPhoneHttpServer::StopAccepting()
     RunPhoneLoopJob(m_httpLoop, m_bHttpLoopRunning, [this] {
         std::error_code ec;
         if (m_pAcceptor) m_pAcceptor->close(ec);
+        m_bWaitingForPlace = false;
+        if (m_pPlaceTimer) m_pPlaceTimer->cancel();
     });
 }
 
@@ -67,42 +71,47 @@ void CPhoneHttpServer::ForgetHttpConnection(const HttpConnectionPtr& pConnection
         --m_nHttpConnections;
     }
     m_httpUnanswered.remove(pConnection);
-}
-
-bool CPhoneHttpServer::CloseOldestUnanswered(const asio::ip::address& address)
-{
-    for (const HttpConnectionPtr& pOldest : m_httpUnanswered) {
-        if (pOldest->address != address) continue;
-        const HttpConnectionPtr pKeep = pOldest;
-        ForgetHttpConnection(pKeep);
-        std::error_code ignored;
-        pKeep->timer.cancel();
-        pKeep->socket.close(ignored);
-        return true;
+    if (m_bWaitingForPlace && m_nHttpConnections < kMaxHttpConnections) {
+        m_bWaitingForPlace = false;
+        if (m_pPlaceTimer) m_pPlaceTimer->cancel();
+        TakeHttpConnection();
     }
-    return false;
 }
 
-bool CPhoneHttpServer::MakeHttpRoom(const asio::ip::address& address)
+bool CPhoneHttpServer::HasRequestLineArrived(structHttpConnection& connection)
 {
+    // What the reads so far put into the buffer, and what waits in the socket.
+    std::string strSoFar(asio::buffers_begin(connection.buffer.data()), asio::buffers_end(connection.buffer.data()));
+    char peeked[4096];
+    const ssize_t n = ::recv(connection.socket.native_handle(), peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) strSoFar.append(peeked, static_cast<size_t>(n));
+    return strSoFar.find("\r\n") != std::string::npos;
+}
+
+bool CPhoneHttpServer::MakeHttpRoom()
+{
+    // The addresses by how many connections wait for their request line,
+    // most first; of as many, the one whose oldest waited longest.
     std::map<asio::ip::address, int> waiting;
-    for (const HttpConnectionPtr& p : m_httpUnanswered) ++waiting[p->address];
-    if (waiting[address] >= kMaxHttpUnansweredPerAddress) {
-        CloseOldestUnanswered(address);
-        --waiting[address];
-    }
-    if (m_nHttpConnections < kMaxHttpConnections) return true;
-    const asio::ip::address* pMost = nullptr;
-    int nMost = 0;
-    // The first address met in the list (oldest first) wins a tie.
+    std::vector<asio::ip::address> order;
     for (const HttpConnectionPtr& p : m_httpUnanswered)
-        if (waiting[p->address] > nMost) {
-            nMost = waiting[p->address];
-            pMost = &p->address;
+        if (waiting[p->address]++ == 0) order.push_back(p->address);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const asio::ip::address& a, const asio::ip::address& b) { return waiting[a] > waiting[b]; });
+    const auto now = std::chrono::steady_clock::now();
+    for (const asio::ip::address& address : order)
+        for (const HttpConnectionPtr& pOldest : m_httpUnanswered) {
+            if (pOldest->address != address || now - pOldest->acceptedAt < kHttpGiveWayAfter) continue;
+            // A request whose line has arrived is answered, not given way.
+            if (HasRequestLineArrived(*pOldest)) continue;
+            const HttpConnectionPtr pKeep = pOldest;
+            ForgetHttpConnection(pKeep);
+            std::error_code ignored;
+            pKeep->timer.cancel();
+            pKeep->socket.close(ignored);
+            return true;
         }
-    if (!pMost) return false;
-    const asio::ip::address most = *pMost;
-    return CloseOldestUnanswered(most);
+    return false;
 }
 
 std::error_code CPhoneHttpServer::ListenHttp()
@@ -125,54 +134,89 @@ void CPhoneHttpServer::HttpThread(const std::error_code& listenError)
 {
     NameThisThread("phone http");
     m_bHttpLoopRunning = true;
-    const std::string strRoot = PhoneServerRoot();
-    AddPhoneServerLog("Server-root: " + strRoot);
+    m_strRoot = PhoneServerRoot();
+    m_bWaitingForPlace = false;
+    AddPhoneServerLog("Server-root: " + m_strRoot);
     if (listenError) {
         // The phones' page cannot be served; the laps still go out.
         AddPhoneServerLog("ZaDezIzorar: Could not listen on HTTP port " + std::to_string(m_nHttpPort) + ": " +
                           listenError.message());
     } else {
         AddPhoneServerLog("ZaDezIzorar ready at http://" + Address() + ":" + std::to_string(m_nBoundHttpPort));
-        StartHttpAccept(strRoot);
+        std::error_code ignored;
+        m_pAcceptor->non_blocking(true, ignored);
+        StartHttpAccept();
         m_httpLoop.run();
     }
+    m_pPlaceTimer.reset();
     m_pAcceptor.reset();
     m_bHttpLoopRunning = false;
     AddPhoneServerLog("ZaDezIzorar: HTTP thread shut down.");
 }
 
-void CPhoneHttpServer::StartHttpAccept(const std::string& strRoot)
+void CPhoneHttpServer::StartHttpAccept()
 {
     if (!m_bRunning || !m_pAcceptor || !m_pAcceptor->is_open()) return;
-    auto pConnection = std::make_shared<structHttpConnection>(m_httpLoop);
-    m_pAcceptor->async_accept(pConnection->socket, [this, pConnection, strRoot](const std::error_code& ec) {
-        if (!ec) {
-            std::error_code endpointError;
-            const asio::ip::tcp::endpoint peer = pConnection->socket.remote_endpoint(endpointError);
-            if (!endpointError) pConnection->address = peer.address();
-            const bool bOpen = !endpointError && ReadWhatArrived(*pConnection);
-            if (!bOpen || !MakeHttpRoom(pConnection->address)) {
-                std::error_code ignored;
-                pConnection->socket.close(ignored);
-            } else if (HasRequestLine(*pConnection)) {
-                // A phone's whole request, there before its turn came:
-                // answered at once, never waiting, never given way.
-                ++m_nHttpConnections;
-                pConnection->bCounted = true;
-                AnswerHttpRequest(pConnection, strRoot);
-            } else {
-                ReadHttpRequest(pConnection, strRoot);
-            }
+    m_pAcceptor->async_wait(asio::ip::tcp::acceptor::wait_read, [this](const std::error_code& ec) {
+        if (ec == asio::error::operation_aborted) return;
+        if (ec) {
+            StartHttpAccept();
+            return;
         }
-        if (ec != asio::error::operation_aborted) StartHttpAccept(strRoot);
+        TakeHttpConnection();
     });
 }
 
-void CPhoneHttpServer::ReadHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection,
-                                       const std::string& strRoot)
+void CPhoneHttpServer::TakeHttpConnection()
 {
-    ++m_nHttpConnections;
-    pConnection->bCounted = true;
+    if (!m_bRunning || !m_pAcceptor || !m_pAcceptor->is_open()) return;
+    if (m_nHttpConnections >= kMaxHttpConnections && !MakeHttpRoom()) {
+        WaitForHttpPlace();
+        return;
+    }
+    auto pConnection = std::make_shared<structHttpConnection>(m_httpLoop);
+    std::error_code ec;
+    m_pAcceptor->accept(pConnection->socket, ec);
+    if (!ec) {
+        pConnection->acceptedAt = std::chrono::steady_clock::now();
+        std::error_code endpointError;
+        const asio::ip::tcp::endpoint peer = pConnection->socket.remote_endpoint(endpointError);
+        if (!endpointError) pConnection->address = peer.address();
+        if (endpointError || !ReadWhatArrived(*pConnection)) {
+            std::error_code ignored;
+            pConnection->socket.close(ignored);
+        } else {
+            ++m_nHttpConnections;
+            pConnection->bCounted = true;
+            // A phone's whole request, there before its turn came: answered
+            // at once, never waiting, never given way.
+            if (HasRequestLine(*pConnection)) AnswerHttpRequest(pConnection);
+            else ReadHttpRequest(pConnection);
+        }
+    }
+    StartHttpAccept();
+}
+
+void CPhoneHttpServer::WaitForHttpPlace()
+{
+    m_bWaitingForPlace = true;
+    // A place freed takes the newcomer; else the first connection still too
+    // young to give way may do so once it has waited long enough.
+    const auto now = std::chrono::steady_clock::now();
+    for (const HttpConnectionPtr& p : m_httpUnanswered) {
+        if (p->acceptedAt + kHttpGiveWayAfter <= now) continue;
+        m_pPlaceTimer = std::make_unique<asio::steady_timer>(m_httpLoop, p->acceptedAt + kHttpGiveWayAfter);
+        m_pPlaceTimer->async_wait([this](const std::error_code& ec) {
+            if (ec || !m_bWaitingForPlace) return;
+            m_bWaitingForPlace = false;
+            TakeHttpConnection();
+        });
+        return;
+    }
+}
+
+void CPhoneHttpServer::ReadHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection)
+{
     m_httpUnanswered.push_back(pConnection);
     // A phone that never finishes its request line is closed.
     pConnection->timer.expires_after(m_httpIdleLimit);
@@ -182,7 +226,7 @@ void CPhoneHttpServer::ReadHttpRequest(const std::shared_ptr<structHttpConnectio
         pConnection->socket.close(ignored);
     });
     asio::async_read_until(pConnection->socket, pConnection->buffer, "\r\n",
-                           [this, pConnection, strRoot](const std::error_code& ec, std::size_t) {
+                           [this, pConnection](const std::error_code& ec, std::size_t) {
                                pConnection->timer.cancel();
                                if (ec) {
                                    // Failed, too long, timed out or given way: closed without an answer.
@@ -190,7 +234,7 @@ void CPhoneHttpServer::ReadHttpRequest(const std::shared_ptr<structHttpConnectio
                                    return;
                                }
                                m_httpUnanswered.remove(pConnection);
-                               AnswerHttpRequest(pConnection, strRoot);
+                               AnswerHttpRequest(pConnection);
                            });
 }
 
@@ -211,11 +255,10 @@ bool CPhoneHttpServer::HasRequestLine(const structHttpConnection& connection)
     return strSoFar.find("\r\n") != std::string::npos;
 }
 
-void CPhoneHttpServer::AnswerHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection,
-                                         const std::string& strRoot)
+void CPhoneHttpServer::AnswerHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection)
 {
     std::string strLine(asio::buffers_begin(pConnection->buffer.data()), asio::buffers_end(pConnection->buffer.data()));
-    const structHttpDecision decision = DecideHttpRequest(strLine, strRoot);
+    const structHttpDecision decision = DecideHttpRequest(strLine, m_strRoot);
     Respond(pConnection, decision.nStatus == 200 ? HttpFileResponse(decision.strFile)
                                                  : HttpErrorResponse(decision.nStatus, decision.strReason));
 }

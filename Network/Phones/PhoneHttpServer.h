@@ -1,13 +1,17 @@
 // The phone server's HTTP side: serves the phone page (GET only, confined to
-// its folder: DecideHttpRequest, Network/Phones/PhoneMessages.h) on an event loop of
-// its own thread. A request line must come within the idle limit; at most 64
-// connections, and 8 of one address waiting for their request line: a newer
-// one takes the place of its address's oldest waiting one beyond 8, or, when
-// the server is full, of the oldest of the address holding the most waiting
-// connections. The WebSocket side (Network/Phones/PhoneWebSocketServer.h) makes it
-// listen, starts its thread and stops it. asio without websocketpp: its own
-// file compiles as C++20, and this header as C++17 too, for the WebSocket
-// side.
+// its folder: DecideHttpRequest, Network/Phones/PhoneMessages.h) on an event
+// loop of its own thread. A request line must come within the idle limit,
+// and at most 64 connections are taken at a time. A request whose line has
+// arrived is answered. When the server is full and another connection
+// waits to be taken, one that has waited at least half a second
+// without its whole request line (silent, or with part of it) gives way: the
+// oldest of the address holding the most such connections. When none may
+// give way yet, the newcomer waits in the listening socket's queue until a
+// place is free (phones behind one address, a phone's parallel requests all
+// get their answer). The WebSocket side (Network/Phones/PhoneWebSocketServer.h)
+// makes it listen, starts its thread and stops it. asio without websocketpp:
+// its own file compiles as C++20, and this header as C++17 too, for the
+// WebSocket side.
 #pragma once
 
 #include <asio.hpp>
@@ -59,30 +63,34 @@ private:
         asio::steady_timer timer;
         asio::streambuf buffer;
         asio::ip::address address;
+        std::chrono::steady_clock::time_point acceptedAt;
         bool bCounted = false;  // in m_nHttpConnections
     };
     using HttpConnectionPtr = std::shared_ptr<structHttpConnection>;
 
     // HTTP thread: the connection no longer counts, and no longer waits for
-    // its request line.
+    // its request line; a newcomer kept waiting for a place is taken now.
     void ForgetHttpConnection(const HttpConnectionPtr& pConnection);
-    // HTTP thread: the oldest connection of the address still waiting for
-    // its request line is closed.
-    bool CloseOldestUnanswered(const asio::ip::address& address);
-    // HTTP thread: makes room for a new connection of the address; false
-    // when every place is taken by a request being answered. When the server
-    // is full, the address holding the most waiting connections gives way
-    // (its oldest), so a crowd from other addresses cannot push out a phone
-    // that is slow to send its request.
-    bool MakeHttpRoom(const asio::ip::address& address);
+    // HTTP thread: its whole request line has arrived (read, or waiting in
+    // its socket to be read).
+    static bool HasRequestLineArrived(structHttpConnection& connection);
+    // HTTP thread: a place for a newcomer in a full server; false when no
+    // waiting connection may give way yet (see above).
+    bool MakeHttpRoom();
     void HttpThread(const std::error_code& listenError);
-    void StartHttpAccept(const std::string& strRoot);
-    void ReadHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection, const std::string& strRoot);
+    // HTTP thread: waits for the next connection in the listening queue,
+    // and takes it when there is a place for it.
+    void StartHttpAccept();
+    void TakeHttpConnection();
+    // HTTP thread: no place now; looked at again when a place is freed or
+    // when the oldest waiting connection may give way.
+    void WaitForHttpPlace();
+    void ReadHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection);
     // HTTP thread: what the peer has sent so far, without waiting; false when
     // it has closed or failed.
     static bool ReadWhatArrived(structHttpConnection& connection);
     static bool HasRequestLine(const structHttpConnection& connection);
-    void AnswerHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection, const std::string& strRoot);
+    void AnswerHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection);
     void Respond(const std::shared_ptr<structHttpConnection>& pConnection, std::string strResponse);
     std::string Address() { return m_fnAddress(); }
 
@@ -95,6 +103,9 @@ private:
     asio::io_context m_httpLoop;
     std::unique_ptr<asio::ip::tcp::acceptor> m_pAcceptor;
     std::thread m_httpThread;
+    std::string m_strRoot;                          // the served folder; on the HTTP thread only
     int m_nHttpConnections = 0;                     // on the HTTP thread only
     std::list<HttpConnectionPtr> m_httpUnanswered;  // oldest first; on the HTTP thread only
+    bool m_bWaitingForPlace = false;                // a newcomer waits for one; on the HTTP thread only
+    std::unique_ptr<asio::steady_timer> m_pPlaceTimer;
 };

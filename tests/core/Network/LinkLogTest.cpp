@@ -203,8 +203,9 @@ TEST_F(LinkLogFileTest, ALineAConnectionRepeatsIsWrittenOnceASecondWithTheCountO
 }
 
 // Lines about connections that have not signed on are summed across
-// connections by address and kind, over windows that double while the lines
-// keep coming; another address, or another kind, is written as it comes.
+// connections by address and kind, over windows that double; another
+// address, or another kind, is written as it comes. Only a minute's window
+// without a line ends the run.
 TEST_F(LinkLogFileTest, LinesOfConnectionsNotSignedOnAreSummedByAddressAcrossConnections)
 {
     m_runtime.bServer = true;
@@ -224,9 +225,10 @@ TEST_F(LinkLogFileTest, LinesOfConnectionsNotSignedOnAreSummedByAddressAcrossCon
     }
     // A connection that signed on is no longer summed with its address.
     m_log.AddRepeated(3000, "bad length", "bad of a track", 1);
-    // The run goes on quietly until its window closes with nothing in it.
-    for (m_nStamp = 3100; m_nStamp < 12000; m_nStamp += 50) m_log.FlushRepeated();
-    // Later, a new run begins with a line written at once.
+    // The run goes on quietly, its windows doubling, until a minute's window
+    // closes with nothing in it (4 + 8 + 16 + 32 + 60 s after the last sum).
+    for (m_nStamp = 3100; m_nStamp < 124000; m_nStamp += 50) m_log.FlushRepeated();
+    // Then a new run begins with a line written at once.
     connection(3001);
     EXPECT_EQ(ReadBytes(FileOf(2026, 3, 7)),
               "09:05:02..101 - accept 1\r\n"
@@ -237,8 +239,8 @@ TEST_F(LinkLogFileTest, LinesOfConnectionsNotSignedOnAreSummedByAddressAcrossCon
               "09:05:02..3100 - bad of a track\r\n"
               "09:05:02..3150 - accept 3000 [2000 more like this from 10.0.0.9 within 2 s]\r\n"
               "09:05:02..3150 - bad 3000 [2000 more like this from 10.0.0.9 within 2 s]\r\n"
-              "09:05:02..12000 - accept 3001\r\n"
-              "09:05:02..12000 - bad 3001\r\n");
+              "09:05:02..124000 - accept 3001\r\n"
+              "09:05:02..124000 - bad 3001\r\n");
 }
 
 // Beyond 16 addresses of one kind at once, further addresses are one.

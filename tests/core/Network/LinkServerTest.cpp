@@ -19,6 +19,7 @@
 #include "LoopbackFrom.h"
 #include "Network/Link/ChatLog.h"
 #include "Network/Link/LinkLog.h"
+#include "Network/Link/LinkPlugIn.h"
 #include "Platform/Sockets/LittleEndian.h"
 #include "Platform/Sockets/TcpSocket.h"
 #include "TestSupport.h"
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -55,6 +57,16 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lines.push_back({strText, nLevel});
+        m_threads.push_back(std::this_thread::get_id());
+    }
+    // The lines holding strPart written on the calling thread.
+    int CountOnThisThread(const std::string& strPart)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int n = 0;
+        for (size_t i = 0; i < m_lines.size(); ++i)
+            n += m_threads[i] == std::this_thread::get_id() && m_lines[i].first.find(strPart) != std::string::npos;
+        return n;
     }
     bool Has(const std::string& strText, int nLevel)
     {
@@ -79,6 +91,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::pair<std::string, int>> m_lines;
+    std::vector<std::thread::id> m_threads;
 };
 
 // One raw client: a loopback socket and whole frames.
@@ -375,11 +388,10 @@ TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
 }
 
 // When the waiting places are full, a newcomer takes the place of the oldest
-// connection that has sent nothing, of the address holding the most waiting
-// ones, its own included: a stranger beside a track cannot lock it out. One
-// that has begun its sign-on keeps its place, and a sign-on read before the
-// deadline is answered after it. A signed-on track never gives way; beyond
-// 32 of them a newcomer is closed at once.
+// connection that holds no whole message, of the address holding the most
+// waiting ones, its own included: a stranger beside a track cannot lock it
+// out. A whole sign-on waiting for its answer keeps its place, and one read
+// before the deadline is answered after it.
 TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracksCost)
 {
     m_server->SetMaxWaiting(4);
@@ -404,16 +416,18 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
     auto givenWay = [&] { return m_log.Count("gives way to a new CLIENT: it has not signed on."); };
 
     // Four silent strangers of 127.0.0.2 fill the wait; a track of the same
-    // address takes the place of the oldest, and begins its sign-on.
+    // address takes the place of the oldest, and sends its sign-on (which
+    // waits for its answer: nothing is handled yet).
     std::vector<std::unique_ptr<CRawPeer>> strangers;
     for (int i = 0; i < 4; ++i) strangers.push_back(connectFrom(2));
     auto track = connectFrom(2);
     EXPECT_TRUE(strangers[0]->WaitClosed());
     EXPECT_EQ(givenWay(), 1) << m_log.All();
     const Bytes signOn = EncodeSignOn(eCMD_SIGNON, "secret", "Track 2", "1.01");
-    ASSERT_TRUE(track->Send(Bytes(signOn.begin(), signOn.begin() + 5)));
+    ASSERT_TRUE(track->Send(signOn));
     // Newcomers of its address: the strangers give way one by one, oldest
-    // first; the track that has begun keeps its place.
+    // first, then the oldest newcomer; the track's whole sign-on keeps its
+    // place.
     std::vector<std::unique_ptr<CRawPeer>> newcomers;
     for (int i = 1; i <= 4; ++i) {
         newcomers.push_back(connectFrom(2));
@@ -428,7 +442,6 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
 
     // Its sign-on is read, not yet answered, when the deadline passes: the
     // silent ones go, the track stays and is answered.
-    ASSERT_TRUE(track->Send(Bytes(signOn.begin() + 5, signOn.end())));
     WaitUntil([&] { return m_queue.GetCount() != 0; }, 3000,
               [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
     m_nNow += 3001;
@@ -440,16 +453,19 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
     EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
 
     // Of two addresses, the one holding the most gives way, though the
-    // other's waited longer; when every waiting one has begun, a newcomer is
-    // closed at once.
+    // other's waited longer; when every waiting one holds a whole sign-on
+    // waiting for its answer, a newcomer is closed at once.
     auto ofFour = connectFrom(4);
     std::vector<std::unique_ptr<CRawPeer>> ofThree;
     for (int i = 0; i < 3; ++i) ofThree.push_back(connectFrom(3));
     auto ofFive = connectFrom(5);
     EXPECT_TRUE(ofThree[0]->WaitClosed());
     EXPECT_TRUE(stillOpen(*ofFour));
+    const size_t nQueued = m_queue.GetCount();
     for (CRawPeer* p : {ofFour.get(), ofThree[1].get(), ofThree[2].get(), ofFive.get()})
-        ASSERT_TRUE(p->Send(Bytes(signOn.begin(), signOn.begin() + 1)));
+        ASSERT_TRUE(p->Send(EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01")));
+    WaitUntil([&] { return m_queue.GetCount() == nQueued + 4; }, 3000,
+              [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
     auto refused = connectFrom(6);
     EXPECT_TRUE(refused->WaitClosed());
     EXPECT_TRUE(m_log.Has(Server() + "Too many connections: a new CLIENT from 127.0.0.6 is refused (5 connections, 4 "
@@ -459,27 +475,84 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
     EXPECT_TRUE(stillOpen(*ofFour));
     EXPECT_TRUE(stillOpen(*ofFive));
 
-    // Tracks sign on, each from an address of its own, until 32 have;
-    // then a new one is closed at once.
+    // The waiting sign-ons are refused, answered, and let go after the
+    // refusal's time; the track stays.
+    ASSERT_TRUE(PumpUntil([&] { return m_log.Count("Failed signon: (") == 4; })) << m_log.All();
     m_nNow += 3001;
     m_server->CheckSignOnDeadline();
+    m_server->Housekeeping();
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    EXPECT_TRUE(stillOpen(*track));
+}
+
+// At most 32 tracks: the one beyond is refused with the answer its copy
+// understands (the protocol has none for a full server), so its director
+// is told, and the server's log says which track it was and why. A track
+// that signs on again in the place of its earlier connection is taken.
+TEST_F(LinkServerTest, TheTrackBeyondThirtyTwoIsToldItIsRefusedAndTheLogSaysWhy)
+{
+    StartServer();
     std::vector<std::unique_ptr<CRawPeer>> tracks;
-    for (int i = 0; m_log.Count("Client signed on: (") < 32 && i < 40; ++i) {
-        tracks.push_back(connectFrom(10 + i));
-        ASSERT_TRUE(tracks.back()->Send(EncodeSignOn(eCMD_SIGNON, "secret", "T" + std::to_string(i), "1.01")));
-        ASSERT_TRUE(PumpUntil([&] { return !(answer = tracks.back()->Read(20)).empty(); }));
-        ASSERT_EQ(Cmd(answer), eCMD_SIGNON_OK);
-    }
-    EXPECT_EQ(tracks.size(), 31u);  // with Track 2, 32
+    for (int i = 0; i < 32; ++i) tracks.push_back(SignedOn("T" + std::to_string(i)));
     EXPECT_EQ(m_server->GetConnectionCount(), 32u);
-    auto beyond = connectFrom(60);
+    auto beyond = Connect();
+    const Bytes signOn = EncodeSignOn(eCMD_SIGNON, "secret", "T32", "1.01");
+    ASSERT_TRUE(beyond->Send(signOn));
+    Bytes answer;
+    ASSERT_TRUE(PumpUntil([&] { return !(answer = beyond->Read(20)).empty(); }));
+    EXPECT_EQ(Cmd(answer), eCMD_SIGNON_FAIL_WRONG_PASSWORD);
+    EXPECT_EQ(answer.size(), signOn.size());
     EXPECT_TRUE(beyond->WaitClosed());
-    EXPECT_TRUE(m_log.Has(Server() + "Too many connections: a new CLIENT from 127.0.0.60 is refused (32 connections).",
+    EXPECT_TRUE(m_log.Has(Server() + "Failed signon: (" + std::to_string(LastOrigin()) +
+                              " - T32) - 32 tracks are signed on, there is no place for another",
                           1))
         << m_log.All();
-    for (auto& pTrack : tracks) EXPECT_TRUE(stillOpen(*pTrack));
-    EXPECT_TRUE(stillOpen(*track));
+    m_nNow += 1001;
+    m_server->Housekeeping();
     EXPECT_EQ(m_server->GetConnectionCount(), 32u);
+    // T5 again, from a new connection: in the place of its earlier one.
+    auto again = SignedOn("T5");
+    EXPECT_TRUE(tracks[5]->WaitClosed());
+    EXPECT_EQ(m_server->GetConnectionCount(), 32u);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        if (i == 5) continue;
+        EXPECT_TRUE(tracks[i]->IsOpen()) << i;
+    }
+}
+
+// Part of a message keeps no place: a crowd from many addresses that each
+// send the first 16 bytes of a sign-on and stall fills the wait, and a track
+// still gets in at once, from an address of its own or from the crowd's:
+// each takes the place of the oldest half sign-on of the address holding the
+// most waiting connections.
+TEST_F(LinkServerTest, HalfSignOnsFromManyAddressesGiveWayToTracks)
+{
+    m_server->SetMaxWaiting(16);
+    StartServer();
+    const int nPort = m_server->GetListenPort();
+    const Bytes wrong = EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01");
+    const Bytes half(wrong.begin(), wrong.begin() + 16);
+    std::vector<std::unique_ptr<CRawPeer>> crowd;
+    auto halfFrom = [&](int nHost) {
+        crowd.push_back(std::make_unique<CRawPeer>(nPort, nHost));
+        ASSERT_TRUE(crowd.back()->IsConnected());
+        ASSERT_TRUE(crowd.back()->Send(half));
+    };
+    for (int i = 0; i < 16; ++i) halfFrom(2 + i % 8);
+    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 16; }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // their bytes are read
+    auto givenWay = [&] { return m_log.Count("gives way to a new CLIENT: it has not signed on."); };
+    for (int nHost : {1, 2}) {
+        SCOPED_TRACE(nHost);
+        if (nHost == 2) halfFrom(9);  // the wait is full again
+        CRawPeer track(nPort, nHost);
+        ASSERT_TRUE(track.Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track " + std::to_string(nHost), "1.01")));
+        Bytes answer;
+        ASSERT_TRUE(PumpUntil([&] { return !(answer = track.Read(20)).empty(); })) << m_log.All();
+        EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+        EXPECT_EQ(givenWay(), nHost) << m_log.All();
+    }
+    EXPECT_EQ(m_log.Count(" is refused"), 0) << m_log.All();
 }
 
 // A connection costs no thread until it has signed on: a crowd waits
@@ -510,6 +583,108 @@ TEST_F(LinkServerTest, ConnectionsWaitingForTheirSignOnCostNoThread)
     EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
     EXPECT_LE(ThreadCount(), nThreadsBefore + 4);
     EXPECT_EQ(m_server->GetConnectionCount(), size_t(nCrowd) + 1);
+}
+
+// The soft limit of the descriptors the process may open, set while the
+// object lives (the hard one stays); what was there is put back.
+class CSoftDescriptorLimit
+{
+public:
+    explicit CSoftDescriptorLimit(rlim_t nSoft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = std::min(nSoft, m_saved.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ~CSoftDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    CSoftDescriptorLimit(const CSoftDescriptorLimit&) = delete;
+    CSoftDescriptorLimit& operator=(const CSoftDescriptorLimit&) = delete;
+    rlim_t Hard() const { return m_saved.rlim_max; }
+
+private:
+    rlimit m_saved{};
+};
+
+// Under the usual soft limit of 1024 descriptors, half of which would leave
+// 512 waiting places, the server raises the limit to the hard one as it
+// starts and sizes its places from that: a crowd of 1000 from one address
+// waits whole (none gives way), and a track of that address gets in beside
+// it.
+TEST_F(LinkServerTest, UnderTheUsualSoftLimitATrackGetsInBesideAFullCrowdOfOneAddress)
+{
+    CSoftDescriptorLimit usual(1024);
+    if (usual.Hard() < 4096 || usual.Hard() == RLIM_INFINITY)
+        GTEST_SKIP() << "the hard limit of descriptors (" << usual.Hard() << ") leaves nothing to raise to";
+    StartServer();
+    rlimit now{};
+    ::getrlimit(RLIMIT_NOFILE, &now);
+    EXPECT_EQ(now.rlim_cur, usual.Hard());
+    EXPECT_EQ(m_server->GetMaxWaiting(), std::min<size_t>(CLinkServer::eMaxWaitingForSignOn, usual.Hard() / 2));
+    const int nPort = m_server->GetListenPort();
+    std::vector<int> crowd;
+    for (int i = 0; i < 1000; ++i) {
+        crowd.push_back(ConnectFromLoopbackHost(2, std::uint16_t(nPort), false));
+        ASSERT_GE(crowd.back(), 0) << i << ": " << std::strerror(errno);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 1000; }, 20000))
+        << m_server->GetConnectionCount();
+    CRawPeer track(nPort, 2);
+    ASSERT_TRUE(track.Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track", "1.01")));
+    Bytes answer;
+    ASSERT_TRUE(PumpUntil([&] { return !(answer = track.Read(20)).empty(); }));
+    EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+    EXPECT_EQ(m_server->GetConnectionCount(), 1001u);
+    EXPECT_EQ(m_log.Count("gives way"), 0);
+    for (int fd : crowd) CloseSocket(fd);
+}
+
+// A crowd that passes its sign-on deadline all at once is let go by the
+// accept thread, a share at a time: the window's thread, running its ticks
+// meanwhile, does none of that work, and a track signs on among it.
+TEST_F(LinkServerTest, ACrowdPassingItsDeadlineIsLetGoByTheAcceptThreadNotByTheTick)
+{
+    // Both ends of every connection are this process's.
+    const int nCrowd = std::min(1000, (RaiseDescriptorLimit() - 200) / 2);
+    ASSERT_GE(nCrowd, 100);
+    // The tick's link work goes to the server the program runs.
+    CLinkServer* pServer = CLinkServer::GetInstance();
+    pServer->SetClock([this] { return m_nNow.load(); });
+    pServer->SetBindAddress("127.0.0.1");
+    pServer->SetMaxWaiting(size_t(nCrowd) + 10);
+    ASSERT_TRUE(pServer->Start(&m_queue, "Club", "secret", 0));
+    ASSERT_TRUE(WaitUntil([&] { return pServer->GetListenPort() != 0; }, 3000));
+    const int nPort = pServer->GetListenPort();
+    std::vector<int> crowd;
+    for (int i = 0; i < nCrowd; ++i) crowd.push_back(ConnectFromLoopbackHost(2 + i % 8, std::uint16_t(nPort), false));
+    ASSERT_TRUE(WaitUntil([&] { return pServer->GetConnectionCount() == size_t(nCrowd); }, 20000))
+        << pServer->GetConnectionCount();
+
+    // All past their deadline at once; a track comes (and wakes the accept
+    // thread) while the ticks run.
+    m_nNow += 3001;
+    CRawPeer track(nPort, 2);
+    ASSERT_TRUE(track.Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track", "1.01")));
+    CLinkPlugIn tick;
+    Bytes answer;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            while (std::uint8_t* p = m_queue.Pop()) {
+                pServer->HandleMessage(p, CQueue::BlockLength(p));
+                CQueue::FreeBlock(p);
+            }
+            tick.OnScoreboardTick();
+            if (answer.empty()) answer = track.Read(5);
+            return !answer.empty() && pServer->GetConnectionCount() == 1;
+        },
+        20000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }))
+        << pServer->GetConnectionCount();
+    EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+    EXPECT_EQ(m_log.Count("Failed connection is being removed."), nCrowd);
+    EXPECT_EQ(m_log.CountOnThisThread("Failed connection is being removed."), 0);
+    for (int fd : crowd) CloseSocket(fd);
+    pServer->Stop();
+    CLinkServer::DestroyInstance();
 }
 
 // The accept thread and the closing thread carry their names (the system's
@@ -617,10 +792,9 @@ TEST_F(LinkServerTest, LocalRowIsNotRelayedNorGrantCheckedWhileUnshared)
     m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
     EXPECT_TRUE(a->Read(200).empty());
 
-    // The accept thread's sweeps changed the list (A gone, and connections
-    // that closed before their sign-on), which the next grant check grants
-    // on (mode 0, no connections): the unshared local row does not run that
-    // check. Each passing connection is seen out of the list before the list
+    // The accept thread's sweep changed the tracks (A gone), which the next
+    // grant check grants on (mode 0, no tracks): the unshared local row does
+    // not run that check. Each passing connection is seen out of the list before the list
     // is looked at, so none can still come in after it was seen empty.
     const Bytes chat = EncodeChatMessage("hi");
     m_server->HandleMessage(chat.data(), std::uint32_t(chat.size()));
@@ -656,18 +830,12 @@ TEST_F(LinkServerTest, GrantCheck)
     EXPECT_FALSE(m_server->IsServerReady());
     CSyncState::DestroyInstance();
 
-    // A connection that has not signed on blocks the grant.
+    // A connection that has not signed on is no track: it holds nothing up,
+    // and is sent no grant.
     auto unsigned_ = Connect();
     m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
-    EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
-    unsigned_.reset();
-    ASSERT_TRUE(PumpUntil([&] {
-        m_server->Housekeeping();
-        return m_server->GetConnectionCount() == 0;
-    }));
-    // The sweep changed the list: the next check grants.
-    m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
     EXPECT_TRUE(CSyncState::GetInstance()->IsGranted());
+    EXPECT_TRUE(unsigned_->Read(100).empty());
     CSyncState::DestroyInstance();
 
     // Mode 0: as soon as every connection is ready, whatever the server's flag.
@@ -683,45 +851,36 @@ TEST_F(LinkServerTest, GrantCheck)
     EXPECT_EQ(Cmd(b->Read()), eCMD_SYNC_GRANTED);
 }
 
-// Every way the last connection that holds a synchronised start up leaves
-// the list grants the start at the next tick, with no message to wake it:
-// its sign-on deadline, giving way to a newcomer (which then closes), its
+// Every way the last track that holds a synchronised start up leaves the
+// list grants the start at the next tick, with no message to wake it: its
 // refused sign-on's time, its own close.
-TEST_F(LinkServerTest, StartIsGrantedAsSoonAsTheConnectionHoldingItUpLeavesTheList)
+TEST_F(LinkServerTest, StartIsGrantedAsSoonAsTheTrackHoldingItUpLeavesTheList)
 {
-    m_server->SetMaxWaiting(1);
     StartServer();
     auto a = SignedOn("A");
     auto b = SignedOn("B");
     const Bytes ready = EncodeBareCommand(eCMD_SYNC_READY);
-    for (const std::string strWay : {"deadline", "gives way", "refused", "closes"}) {
+    for (const std::string strWay : {"refused", "closes"}) {
         SCOPED_TRACE(strWay);
-        auto stranger = Connect();
-        // Everyone else is ready: the stranger holds the start up.
+        auto holder = SignedOn("Holder");
+        // Everyone else is ready: the holder holds the start up.
         const int nReady = m_log.Count("Client is ready");
         ASSERT_TRUE(a->Send(ready));
         ASSERT_TRUE(b->Send(ready));
         ASSERT_TRUE(PumpUntil([&] { return m_log.Count("Client is ready") == nReady + 2; }));
         m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
         ASSERT_FALSE(CSyncState::GetInstance()->IsGranted());
-        if (strWay == "deadline") {
-            m_nNow += 3001;
-        } else if (strWay == "gives way") {
-            const int nGiven = m_log.Count("gives way to a new CLIENT");
-            {
-                CRawPeer newcomer(m_server->GetListenPort());
-                EXPECT_TRUE(stranger->WaitClosed());
-                EXPECT_EQ(m_log.Count("gives way to a new CLIENT"), nGiven + 1);
-            }
-        } else if (strWay == "refused") {
-            ASSERT_TRUE(stranger->Send(EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01")));
+        if (strWay == "refused") {
+            // It signs on again, with a wrong password: refused, and let go
+            // after the refusal's time.
+            ASSERT_TRUE(holder->Send(EncodeSignOn(eCMD_SIGNON, "wrong", "Holder", "1.01")));
             Bytes answer;
-            ASSERT_TRUE(PumpUntil([&] { return !(answer = stranger->Read(20)).empty(); }));
+            ASSERT_TRUE(PumpUntil([&] { return !(answer = holder->Read(20)).empty(); }));
             ASSERT_EQ(Cmd(answer), eCMD_SIGNON_FAIL_WRONG_PASSWORD);
             ASSERT_FALSE(CSyncState::GetInstance()->IsGranted());
             m_nNow += 1001;
         } else {
-            stranger.reset();
+            holder.reset();
         }
         // From here only the tick's work runs.
         Bytes atA, atB;
@@ -743,15 +902,76 @@ TEST_F(LinkServerTest, StartIsGrantedAsSoonAsTheConnectionHoldingItUpLeavesTheLi
     }
 }
 
+// A connection that has not signed on is no track: a stranger that keeps one
+// open, opening a new one before it closes the last (each within its sign-on
+// deadline) and never signing on, holds no synchronised start up.
+TEST_F(LinkServerTest, AStrangerReconnectingUnderItsDeadlineHoldsNoStartUp)
+{
+    StartServer();
+    auto a = SignedOn("A");
+    auto b = SignedOn("B");
+    auto stranger = Connect();
+    const Bytes ready = EncodeBareCommand(eCMD_SYNC_READY);
+    ASSERT_TRUE(a->Send(ready));
+    ASSERT_TRUE(b->Send(ready));
+    m_server->HandleMessage(ready.data(), std::uint32_t(ready.size()));
+    Bytes atA, atB;
+    for (int i = 0; i < 20 && (atA.empty() || atB.empty()); ++i) {
+        // In again before it leaves, 100 ms later each time: each of its
+        // connections is in the list well within its deadline.
+        auto next = Connect();
+        stranger = std::move(next);
+        m_nNow += 100;
+        // The ticks of 100 ms.
+        WaitUntil(
+            [&] {
+                while (std::uint8_t* p = m_queue.Pop()) {
+                    m_server->HandleMessage(p, CQueue::BlockLength(p));
+                    CQueue::FreeBlock(p);
+                }
+                m_server->CheckSignOnDeadline();
+                m_server->Housekeeping();
+                if (atA.empty()) atA = a->Read(5);
+                if (atB.empty()) atB = b->Read(5);
+                return !atA.empty() && !atB.empty();
+            },
+            100);
+    }
+    EXPECT_EQ(Cmd(atA), eCMD_SYNC_GRANTED) << m_log.All();
+    EXPECT_EQ(Cmd(atB), eCMD_SYNC_GRANTED);
+    EXPECT_TRUE(CSyncState::GetInstance()->IsGranted());
+    EXPECT_EQ(m_log.Count("Failed connection is being removed."), 0);
+}
+
+// The link log as the program keeps it, in its file (the server runs), with
+// the stamps of the test's clock.
+struct structLinkLogFile
+{
+    explicit structLinkLogFile(std::atomic<std::uint32_t>& nNow)
+    {
+        log.SetStampSource([&nNow] { return nNow.load(); });
+    }
+    std::string Text() { return ReadBytes(log.GetFilePath()); }
+    int Count(const std::string& strPart)
+    {
+        const std::string strText = Text();
+        int n = 0;
+        for (size_t nAt = strText.find(strPart); nAt != std::string::npos; nAt = strText.find(strPart, nAt + 1)) ++n;
+        return n;
+    }
+    CFoundationFixture foundation;
+    CLinkLog log;
+    CScopedService<CLinkLogSeam> installed{&log};
+};
+
 // A signed-on track that floods the link and signs on again each time it
 // is dropped: its lines are summed under its name, as a stranger's are
-// under its address, whichever connection they come from.
+// under its address, whichever connection they come from. It told no
+// track configuration, so its going changes none and writes none.
 TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
 {
-    CLinkLog log;
-    log.SetStampSource([] { return 5000u; });
-    CScopedService<CLinkLogSeam> logInstalled(&log);
-    m_runtime.bServer = false;  // the ring only, no file
+    structLinkLogFile file(m_nNow);
+    m_settings.nCoordinationMode = 2;  // the tracks' configuration is written
     StartServer();
     const int nPort = m_server->GetListenPort();
     const Bytes burst = [] {
@@ -779,16 +999,91 @@ TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
             3000));
     }
     m_server->Stop();
-    const std::string strLines = log.GetLastLines(50);
-    auto count = [&](const std::string& strPart) {
-        int n = 0;
-        for (size_t nAt = strLines.find(strPart); nAt != std::string::npos; nAt = strLines.find(strPart, nAt + 1)) ++n;
-        return n;
-    };
-    EXPECT_EQ(count("Client signed on: ("), 1) << strLines;
-    EXPECT_EQ(count("sent more than its share"), 1) << strLines;
-    EXPECT_EQ(count("Dead connection is being removed."), 1) << strLines;
-    EXPECT_EQ(count("Accepting new CLIENT ("), 1) << strLines;
+    const std::string strLines = file.Text();
+    EXPECT_EQ(file.Count("Client signed on: ("), 1) << strLines;
+    EXPECT_EQ(file.Count("sent more than its share"), 1) << strLines;
+    EXPECT_EQ(file.Count("Dead connection is being removed."), 1) << strLines;
+    EXPECT_EQ(file.Count("Accepting new CLIENT ("), 1) << strLines;
+    EXPECT_EQ(file.Count("Multi Track configuration"), 0) << strLines;
+}
+
+// A crowd from 40 addresses that comes in bursts, each let go at its sign-on
+// deadline three seconds later, for a minute: its accepted and removed lines
+// are summed as the other repeated lines are (a line for each address and
+// burst, with its sum, would be some 150 KB), and the log grows by less than
+// 30 KB in that minute.
+TEST_F(LinkServerTest, ACrowdComingInBurstsIsSummedAsItsOtherRepeatedLinesAre)
+{
+    structLinkLogFile file(m_nNow);
+    StartServer();
+    const int nPort = m_server->GetListenPort();
+    for (int nBurst = 0; nBurst < 20; ++nBurst) {
+        SCOPED_TRACE(nBurst);
+        std::vector<std::unique_ptr<CRawPeer>> crowd;
+        for (int i = 0; i < 80; ++i) crowd.push_back(std::make_unique<CRawPeer>(nPort, 10 + i % 40));
+        ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 80; }, 5000))
+            << m_server->GetConnectionCount();
+        // Three seconds of ticks, then its deadline.
+        for (int nTick = 0; nTick < 60; ++nTick) {
+            m_nNow += 50;
+            file.log.FlushRepeated();
+        }
+        m_nNow += 1;
+        m_server->CheckSignOnDeadline();
+        ASSERT_EQ(m_server->GetConnectionCount(), 0u);
+    }
+    const std::string strText = file.Text();
+    EXPECT_LT(strText.size(), 30u * 1024u) << strText;
+    // First lines and sums of at most 17 keys (16 addresses and the further
+    // ones), a few each in the minute.
+    EXPECT_LE(file.Count("Failed connection is being removed."), 17 * 7) << strText;
+    EXPECT_LE(file.Count("Accepting new CLIENT ("), 17 * 7) << strText;
+    EXPECT_GT(file.Count("more like this from 127.0.0."), 0) << strText;
+}
+
+// Every signed-on track keeps its name in the summed lines (there are at most
+// 32), beyond the 16 addresses of a kind at which the lines of strangers
+// become one.
+TEST_F(LinkServerTest, TheLinesOfEverySignedOnTrackAreSummedByItsName)
+{
+    structLinkLogFile file(m_nNow);
+    StartServer();
+    // 24 tracks, each from an address of its own.
+    std::vector<std::unique_ptr<CRawPeer>> tracks;
+    for (int i = 0; i < 24; ++i) {
+        tracks.push_back(std::make_unique<CRawPeer>(m_server->GetListenPort(), 30 + i));
+        ASSERT_TRUE(tracks.back()->Send(EncodeSignOn(eCMD_SIGNON, "secret", "T" + std::to_string(i), "1.01")));
+        Bytes answer;
+        ASSERT_TRUE(PumpUntil([&] { return !(answer = tracks.back()->Read(20)).empty(); }));
+        ASSERT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+    }
+    // Each pings twice (as a director's Ping button does) in one second.
+    const Bytes ping = EncodeBareCommand(eCMD_PING, 0);
+    for (auto& pTrack : tracks) {
+        ASSERT_TRUE(pTrack->Send(ping));
+        ASSERT_TRUE(pTrack->Send(ping));
+    }
+    // Both answered, to every track.
+    std::vector<int> acks(tracks.size(), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        bool bAll = true;
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (acks[i] < 2 && Cmd(tracks[i]->Read(5)) == eCMD_PING_ACKNOWLEDGE) ++acks[i];
+            bAll = bAll && acks[i] == 2;
+        }
+        return bAll;
+    }));
+    m_nNow += 1000;
+    file.log.FlushRepeated();
+    const std::string strText = file.Text();
+    for (int i = 0; i < 24; ++i) {
+        const std::string strName = "T" + std::to_string(i);
+        EXPECT_EQ(file.Count(" - " + strName + ") [1 more like this from track " + strName + " within 1 s]"), 1)
+            << strName << "\n"
+            << strText;
+    }
+    // (What they sent before they signed on is summed by their address.)
+    EXPECT_EQ(file.Count("Responding to PING from"), 48) << strText;
 }
 
 TEST_F(LinkServerTest, PingsAfterSilenceAndReportsStoppedResponding)

@@ -497,36 +497,83 @@ bool ClosedWithin(int fd, int nMs)
 }
 }  // namespace
 
+// A full server: 64 connections from 8 addresses that send nothing. A phone
+// that comes waits until they have waited half a second; then the oldest of
+// the address holding the most gives way to it. One of them whose request
+// line comes is answered.
 TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
 {
     const structServedFolder served(m_foundation.m_dir.Path());
+    // A request line may take 5 s here: the silent ones stay until looked at.
+    m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 5000));
     ASSERT_TRUE(StartAndWait());
     WaitUntilHttpConnects(m_nHttp);
 
-    // Nine from one address: the oldest of them gives way to the ninth.
     std::vector<int> idle;
-    for (int i = 0; i < 9; ++i) {
-        idle.push_back(ConnectFromLoopbackHost(2, m_nHttp));
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(ConnectFromLoopbackHost(2 + i % 8, m_nHttp));
         ASSERT_GE(idle.back(), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_TRUE(ClosedWithin(idle[0], 500));
-    EXPECT_FALSE(ClosedWithin(idle[1], 50));
-    // Eight more addresses of eight each fill the server's 64 places.
-    for (int nHost = 3; nHost <= 9; ++nHost)
-        for (int i = 0; i < 8; ++i) {
-            idle.push_back(ConnectFromLoopbackHost(nHost, m_nHttp));
-            ASSERT_GE(idle.back(), 0);
-        }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // One more waits: the oldest waiting connection gives way to it.
-    idle.push_back(ConnectFromLoopbackHost(10, m_nHttp));
-    ASSERT_GE(idle.back(), 0);
-    EXPECT_TRUE(ClosedWithin(idle[1], 500));
-    EXPECT_FALSE(ClosedWithin(idle[2], 50));
-    // A phone still gets the page.
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Status(HttpExchange(m_nHttp, "GET / HTTP/1.1\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_TRUE(ClosedWithin(idle[0], 500));
+    for (size_t i = 1; i < idle.size(); ++i) EXPECT_FALSE(ClosedWithin(idle[i], 0)) << i;
+    // A line that comes is answered, however full the server is.
+    const std::string strRequest = "GET / HTTP/1.1\r\n";
+    ASSERT_EQ(::write(idle[1], strRequest.data(), strRequest.size()), static_cast<ssize_t>(strRequest.size()));
+    std::string strAnswer;
+    char buf[4096];
+    for (;;) {
+        pollfd pfd{idle[1], POLLIN, 0};
+        if (::poll(&pfd, 1, 5000) <= 0) break;
+        const ssize_t n = ::read(idle[1], buf, sizeof buf);
+        if (n <= 0) break;
+        strAnswer.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(Status(strAnswer), "HTTP/1.1 200 OK");
     for (int fd : idle) ::close(fd);
+}
+
+// Phones behind one address (a guest network, a phone's parallel requests):
+// 50, and then 100, connect before any sends its request, as over a network
+// with some latency (the server takes each before its request is there).
+// Every one gets the page: a request whose line has arrived is answered,
+// and those the full server cannot take yet wait for a place.
+TEST_F(PhoneServerTest, PhonesBehindOneAddressAllGetThePage)
+{
+    const structServedFolder served(m_foundation.m_dir.Path());
+    // A request line may take 5 s here, however long the phones take to connect.
+    m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 5000));
+    ASSERT_TRUE(StartAndWait());
+    WaitUntilHttpConnects(m_nHttp);
+    for (int nPhones : {50, 100}) {
+        SCOPED_TRACE(nPhones);
+        std::vector<int> phones;
+        for (int i = 0; i < nPhones; ++i) {
+            phones.push_back(ConnectFromLoopbackHost(20, m_nHttp));
+            ASSERT_GE(phones.back(), 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string strRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        for (int fd : phones) ASSERT_EQ(::write(fd, strRequest.data(), strRequest.size()), ssize_t(strRequest.size()));
+        int nAnswered = 0;
+        for (int fd : phones) {
+            std::string strAnswer;
+            char buf[4096];
+            for (;;) {
+                pollfd pfd{fd, POLLIN, 0};
+                if (::poll(&pfd, 1, 5000) <= 0) break;
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n <= 0) break;
+                strAnswer.append(buf, static_cast<size_t>(n));
+            }
+            nAnswered += Status(strAnswer) == "HTTP/1.1 200 OK" ? 1 : 0;
+            ::close(fd);
+        }
+        EXPECT_EQ(nAnswered, nPhones);
+    }
 }
 
 // A crowd from many addresses holds the server full and keeps connecting: a

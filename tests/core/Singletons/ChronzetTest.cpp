@@ -710,6 +710,61 @@ TEST_F(ChronzetLink, APseudoTerminalWhoseOtherSideClosesIsToldAndOpenedAgainByIt
     EXPECT_EQ(m_f.m_prompt.Count(), 2u);
 }
 
+// A lap timer opened by its node (a stand-in for /dev/ttyUSB0), whose stable
+// name (as /dev/serial/by-id/ gives) led to it. Pulled out, another device
+// takes the node: it is not opened, nor told as the lap timer. The lap timer
+// plugged in again gets another node, and its stable name leads there: it is
+// opened by that name.
+TEST_F(ChronzetLink, ALostPortIsOpenedAgainByItsStableNameNotAtANodeAnotherDeviceTook)
+{
+    CScopedHook<CChronzetDeviceFolderHook> devices([this] { return m_f.m_dir.Path(); });
+    std::unique_ptr<CPtyDevice> pDevice = std::make_unique<CPtyDevice>();
+    ASSERT_TRUE(pDevice->IsValid());
+    const std::string strNode = m_f.m_dir.File("ttyUSB0"), strOtherNode = m_f.m_dir.File("ttyUSB1");
+    const std::string strById = m_f.m_dir.File("serial/by-id/");
+    std::filesystem::create_directories(strById);
+    const std::string strStable = strById + "usb-FTDI_FT232R_A1-if00-port0";
+    std::filesystem::create_symlink(pDevice->SlavePath(), strNode);
+    std::filesystem::create_symlink(strNode, strStable);
+    m_transport.reset();
+    pDevice->StartAnswering("> ChronzetII - 2.3\n");
+    g_pSettings->COM_A.Set(strNode);
+    ASSERT_TRUE(Link().Open(m_lanes, true));
+
+    // Pulled out: the system takes its stable name away.
+    pDevice.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !m_host.Events().empty(); }, 3000));
+    std::filesystem::remove(strStable);
+    const std::string strGone = m_host.Events().at(0);
+
+    // Another device gets the node.
+    CPtyDevice other;
+    ASSERT_TRUE(other.IsValid());
+    other.StartAnswering("> ChronzetII - 2.3\n");
+    std::filesystem::remove(strNode);
+    std::filesystem::create_symlink(other.SlavePath(), strNode);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the node is looked at four times
+    EXPECT_FALSE(Link().IsReading());
+    EXPECT_EQ(m_host.Events(), std::vector<std::string>{strGone});
+    EXPECT_EQ(other.Received(), "");
+
+    // The lap timer, plugged in again at another node.
+    CPtyDevice again;
+    ASSERT_TRUE(again.IsValid());
+    again.StartAnswering("> ChronzetII - 2.3\n");
+    std::filesystem::create_symlink(again.SlavePath(), strOtherNode);
+    std::filesystem::create_symlink(strOtherNode, strStable);
+    ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }, 5000));
+    const std::vector<std::string> events = m_host.Events();
+    ASSERT_EQ(events.size(), 2u);
+    // (Whatever case the line begins with.)
+    EXPECT_EQ(events[1].substr(1), "he lap timer on " + strNode + " is back as " + strStable);
+    ASSERT_TRUE(WaitUntil([&] { return again.Received().rfind(">R", 0) == 0; }, 3000)) << again.Received();
+    ASSERT_TRUE(again.Send(CPtyDevice::Report('3', 2500)));
+    ASSERT_TRUE(WaitPop(2));
+    EXPECT_EQ(other.Received(), "");
+}
+
 TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
 {
     CPtyDevice device;
