@@ -19,5 +19,7 @@ cmake --build "$dir" --target core_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0"
 # Sound plays to ALSA's "null" device, as under CTest.
 export BREXOVANT_SOUND_DEVICE="${BREXOVANT_SOUND_DEVICE:-null}"
+# The leak check fails the run for any leak but those the test programs name
+# themselves (their environment writes, tests/support/EnvironmentWrites.cpp).
 export ASAN_OPTIONS="detect_leaks=1"
 "$dir/tests/core_tests" --gtest_filter="$filter" --gtest_death_test_style=threadsafe

@@ -81,7 +81,8 @@ private:
     // WebSocket thread: a ping is answered (the library sends the pong)
     // while what waits for the phone stays within the bound.
     bool OnPing(Handle h, const std::string& strPayload);
-    // WebSocket thread: the connection ends at once, whatever still waits.
+    // WebSocket thread: the connection ends at once, whatever still waits:
+    // the phone's socket is reset.
     void Drop(const Handle& h);
     void LogNotReading();
 

@@ -147,7 +147,16 @@ void CPhoneWebSocketServer::Drop(const Handle& h)
     m_sent.erase(h);
     websocketpp::lib::error_code ec;
     WsServer::connection_ptr pConnection = m_endpoint.get_con_from_hdl(h, ec);
-    if (!ec) pConnection->terminate(ec);
+    if (ec) return;
+    pConnection->terminate(ec);
+    // The socket is reset now, and what waits in it is thrown away: a
+    // close would go out behind the bytes the phone does not take, so a
+    // phone that stopped reading would never see it, and the socket would
+    // be kept until the system gave up on it.
+    asio::ip::tcp::socket& socket = pConnection->get_raw_socket();
+    std::error_code ignored;
+    socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    socket.close(ignored);
 }
 
 void CPhoneWebSocketServer::LogNotReading()

@@ -13,6 +13,10 @@
 // an array or a text a reader may still hold, so a reader sees the old
 // environment or the new one. The program itself never changes its
 // environment.
+//
+// What they keep so is no leak: under AddressSanitizer the leak check is
+// told so by their names (below), and a leak of anything else still fails
+// the run.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +50,20 @@ void Publish(char** ppEnvironment)
     __atomic_store_n(&environ, ppEnvironment, __ATOMIC_RELEASE);
 }
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BX_ASAN 1
+#endif
+#endif
+#ifdef BX_ASAN
+// The leak check's suppressions, built into every test program that links
+// these forms, wherever it runs: what setenv and unsetenv allocate (the
+// arrays and the texts they never free), matched by their whole names.
+extern "C" const char* __lsan_default_suppressions() { return "leak:^setenv$\nleak:^unsetenv$\n"; }
+#endif
 
 extern "C" int setenv(const char* pszName, const char* pszValue, int nOverwrite)
 {

@@ -10,12 +10,14 @@
 
 #include "CoreCode/Foundation/Reports/MessageWindow.h"
 #include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "Platform/Processes/ServiceModule.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 CTempDir::CTempDir()
 {
@@ -77,7 +80,10 @@ constexpr bool kThreadSanitizer = false;
 const char* const kNoOtherUser =
     "cannot run as another user here: run the suite as root, without ThreadSanitizer, to test this";
 
-std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn)
+namespace {
+// Runs fn as the other user in a forked child: its text and how it ended
+// (waitpid's status); nothing when no other user can be played.
+std::optional<std::pair<std::string, int>> RunForkedAsOtherUser(const std::function<std::string()>& fn)
 {
     if (::geteuid() != 0 || kThreadSanitizer) return std::nullopt;
     int fds[2];
@@ -114,9 +120,46 @@ std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn
     while (::waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 77) return std::nullopt;
-    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
-        return "child ended abnormally (status " + std::to_string(nStatus) + "): " + strResult;
-    return strResult;
+    return std::make_pair(strResult, nStatus);
+}
+}  // namespace
+
+std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn)
+{
+    const auto run = RunForkedAsOtherUser(fn);
+    if (!run) return std::nullopt;
+    const auto& [strResult, nStatus] = *run;
+    if (WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) return strResult;
+    std::string strEnd = WIFEXITED(nStatus)     ? "with exit code " + std::to_string(WEXITSTATUS(nStatus))
+                         : WIFSIGNALED(nStatus) ? "by signal " + std::to_string(WTERMSIG(nStatus)) + " (" +
+                                                      ::strsignal(WTERMSIG(nStatus)) + ")"
+                                                : "with status " + std::to_string(nStatus);
+    const std::string strModules = WhyOtherUserCannotOpenModules();
+    if (!strModules.empty()) strEnd += "; " + strModules;
+    return "child ended " + strEnd + ": " + strResult;
+}
+
+std::string WhyOtherUserCannotOpenModules(const std::string& strProgramFile)
+{
+    std::string strProgram = strProgramFile;
+    if (strProgram.empty()) {
+        std::error_code ec;
+        strProgram = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    }
+    // The first folder a module is looked in that the other user cannot
+    // search; nothing when it can search one, or none is there.
+    const auto run = RunForkedAsOtherUser([&] {
+        std::string strClosed;
+        for (const std::string& strFolder : ServiceModuleFolders(strProgram)) {
+            if (::access(strFolder.c_str(), X_OK) == 0) return std::string();
+            if (errno != ENOENT && strClosed.empty()) strClosed = strFolder + ": " + std::strerror(errno);
+        }
+        return strClosed;
+    });
+    if (!run || run->first.empty()) return std::string();
+    return "user " + std::to_string(kOtherUserId) + " cannot open the program's modules (" + run->first +
+           "): a folder on their way is closed to other users (a home folder of mode 0700); build in a folder "
+           "they may enter to run this test";
 }
 
 void GiveToOtherUser(const std::string& strPath)

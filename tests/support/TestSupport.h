@@ -106,7 +106,15 @@ std::string SourceDir();
 // that. kNoOtherUser is the reason a test skips without it.
 extern const unsigned kOtherUserId;
 extern const char* const kNoOtherUser;
+// When the child ends otherwise than by returning, the text says how (its
+// exit code or signal) and why, where this is known, before what fn returned.
 std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn);
+// Why that user cannot open the program's modules (a folder on their way is
+// closed to others: the build folder in a home folder of mode 0700), so that
+// a step run as that user which opens them fails; empty when it can, when
+// there are none, or when no other user can be played. strProgramFile: the
+// program whose modules (empty: this one).
+std::string WhyOtherUserCannotOpenModules(const std::string& strProgramFile = std::string());
 // Gives a folder to that user (owner and group).
 void GiveToOtherUser(const std::string& strPath);
 

@@ -103,6 +103,8 @@ TEST_F(EngineFixture, DefaultDataFolderIsCreatedUnderHome)
 
 TEST_F(EngineFixture, StartUpLeavesUnreadableSettingsAndEntryFilesAndTellsOnceEach)
 {
+    // The start opens the program's modules as that user.
+    if (const std::string strWhy = WhyOtherUserCannotOpenModules(); !strWhy.empty()) GTEST_SKIP() << strWhy;
     // One start under sudo left both files to another user with mode 0600;
     // the data folder is the user's.
     GiveToOtherUser(m_bed.m_data.Path());

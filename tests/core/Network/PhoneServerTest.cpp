@@ -864,6 +864,34 @@ TEST(PhoneMessages, TheLibrarysLinesInTheProgramsWords)
     for (const auto& c : cases) EXPECT_EQ(PhoneLibraryLine(c.pszLibrary), c.pszSaid) << c.pszLibrary;
 }
 
+// A phone that stops reading loses its connection as soon as the server
+// gives it up: reset, not closed behind the laps its socket still holds for
+// it, where the close would wait for a phone that never reads.
+TEST_F(PhoneServerTest, APhoneGivenUpOnIsResetAtOnce)
+{
+    ASSERT_TRUE(StartAndWait());
+    const int fd = RawPhone(m_nWs, 4096);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WaitForCount(1));
+    // Laps a send at a time, each within the bound, until what the phone
+    // has not taken passes it.
+    const std::string strLong(2000, 'x');
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_pServer->GetPhoneConnectionCount() == 1 && std::chrono::steady_clock::now() < deadline) {
+        for (int i = 0; i < 25; ++i) m_pServer->QueueLapLine(LapLine("Anna", "4,321", "1", strLong));
+        std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    }
+    ASSERT_EQ(m_pServer->GetPhoneConnectionCount(), 0);
+    // The phone has read nothing: only a reset ends its socket.
+    pollfd pfd{fd, 0, 0};
+    EXPECT_EQ(::poll(&pfd, 1, 10000), 1);
+    int nError = 0;
+    socklen_t nSize = sizeof nError;
+    EXPECT_EQ(::getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nSize), 0);
+    EXPECT_EQ(nError, ECONNRESET);
+    ::close(fd);
+}
+
 // A phone that pings and never reads its pongs is closed once what waits for
 // it passes the bound; a phone that reads keeps its laps.
 TEST_F(PhoneServerTest, APhoneThatPingsAndNeverReadsIsClosedPastTheBound)

@@ -86,11 +86,43 @@ TEST(ShippedResources, HelpPagesInTheSourceTreeAndInAnInstalledCopyWithNoPathOfT
     EXPECT_TRUE(std::filesystem::is_regular_file(strInstalled + "Icons/128.png"));
     EXPECT_TRUE(std::filesystem::is_regular_file(strInstalled + "MultiMedia/WavingFlag.gif"));
     // The installed program holds no path of the machine that built it: it
-    // never looks in the source tree, nor names it.
+    // never looks in the source tree, nor names it, not even as the build
+    // folder reaches it (../clone/ for a build folder beside the clone).
     const std::string strProgram = ReadBytes(prefix.Path() + "bin/brexovant");
     ASSERT_FALSE(strProgram.empty());
-    for (const std::string& strFolder : {SourceDir() + "/", std::string(BREXOVANT_TEST_BUILD_DIR) + "/"})
-        EXPECT_EQ(strProgram.find(strFolder), std::string::npos) << strFolder;
+    std::vector<std::string> folders = {SourceDir() + "/", std::string(BREXOVANT_TEST_BUILD_DIR) + "/"};
+    std::string strFromBuild;
+    bool bNamesAFolder = false;
+    for (const auto& part : std::filesystem::path(SourceDir()).lexically_relative(BREXOVANT_TEST_BUILD_DIR)) {
+        if (part.empty()) continue;
+        strFromBuild += part.string() + "/";
+        bNamesAFolder = bNamesAFolder || part != "..";
+    }
+    if (bNamesAFolder) folders.push_back(strFromBuild);
+    for (const std::string& strFolder : folders) EXPECT_EQ(strProgram.find(strFolder), std::string::npos) << strFolder;
+}
+
+// The files moc makes in the build folder include the windows' headers by a
+// name from the top of the tree, as the program's own files do: a header
+// reached by ../ steps out of the build folder puts a folder of the machine
+// into the debug information, where no prefix map reaches it.
+TEST(ShippedResources, MocFilesNameTheirHeadersFromTheTopOfTheTree)
+{
+    static const std::regex include("#include \"([^\"]*)\"");
+    int nMocFiles = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(BREXOVANT_TEST_BUILD_DIR) +
+                                                                           "/brexovant_gui_autogen")) {
+        if (entry.path().filename().string().rfind("moc_", 0) != 0) continue;
+        ++nMocFiles;
+        const std::string strMoc = ReadBytes(entry.path().string());
+        for (auto it = std::sregex_iterator(strMoc.begin(), strMoc.end(), include); it != std::sregex_iterator();
+             ++it) {
+            const std::string strHeader = (*it)[1].str();
+            EXPECT_TRUE(std::filesystem::is_regular_file(SourceDir() + "/" + strHeader))
+                << entry.path() << " includes " << strHeader;
+        }
+    }
+    EXPECT_GT(nMocFiles, 10);
 }
 
 TEST(ShippedResources, IconsAndTheWavingFlagLoad)
