@@ -110,7 +110,7 @@ std::string CKeptPages::Format(const std::deque<_ftpWorkUnit>& units, const std:
         }
         const std::string strLine = KeptLine(unit);
         if (strText.size() + strLine.size() > kMostListBytes) {
-            TraceLine("kept pages: the list is full; " + unit.strRemoteHome + unit.strRemoteName +
+            TraceLine("Kept pages: the list is full; " + unit.strRemoteHome + unit.strRemoteName +
                       " and the pages after it are left to PC-Web Sync");
             break;
         }
@@ -209,7 +209,7 @@ std::vector<_ftpWorkUnit> CKeptPages::Load(const std::string& strHomePath)
         // A list larger than the program writes is not read: it is moved
         // aside, so that it is not told again at every start.
         if (errno == EFBIG) {
-            TraceLine("kept pages: " + strPath + " is larger than a list of kept pages can be");
+            TraceLine("Kept pages: " + strPath + " is larger than a list of kept pages can be");
             const std::string strBad = BadCopyPath(strPath);
             if (::rename(strPath.c_str(), strBad.c_str()) != 0 || ::chmod(strBad.c_str(), 0600) != 0)
                 ReportUnwritableFile(strBad, errno);

@@ -231,7 +231,13 @@ TEST_F(KeptPagesListTest, AListLargerThanTheProgramWritesIsNotReadKeptAsBadAndNa
     const std::string strList = "Brexovant kept web pages 1\n0\t0\t" + Mirror() + "\ta.htm\tclub/\t" +
                                 std::string(CKeptPages::kMostListBytes, 'x') + "\n";
     WriteBytes(CKeptPages::Path(), strList);
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(CKeptPages::Load("club/").empty());
+    const std::string strTold = testing::internal::GetCapturedStderr();
+    EXPECT_NE(
+        strTold.find("Brexovant: Kept pages: " + CKeptPages::Path() + " is larger than a list of kept pages can be\n"),
+        std::string::npos)
+        << strTold;
     ASSERT_EQ(BoxTexts(), std::vector<std::string>{CKeptPages::TooLargeText(CKeptPages::Path())});
     EXPECT_NE(BoxTexts()[0].find(CKeptPages::Path() + " is damaged: it is larger than 4 MB"), std::string::npos)
         << BoxTexts()[0];
@@ -259,7 +265,10 @@ TEST_F(KeptPagesListTest, TheListWrittenStaysWithinTheBoundsItIsReadWith)
         units.push_back(FileUnit(Mirror(), "b.htm", "club/"));
         units.back().strRemoteName = std::to_string(i) + std::string(nLong, 'p') + ".htm";
     }
+    testing::internal::CaptureStderr();
     CKeptPages::Save(units, "club/");
+    const std::string strTold = testing::internal::GetCapturedStderr();
+    EXPECT_NE(strTold.find("Brexovant: Kept pages: the list is full; club/"), std::string::npos) << strTold;
     const size_t nSize = ReadBytes(CKeptPages::Path()).size();
     EXPECT_LE(nSize, CKeptPages::kMostListBytes);
     EXPECT_GT(nSize, CKeptPages::kMostListBytes - CKeptPages::kMostLineBytes);
