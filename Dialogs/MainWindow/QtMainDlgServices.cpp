@@ -3,6 +3,7 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Dialogs/Common/FirstEventWatch.h"
+#include "Dialogs/Prompts/WindowStacking.h"
 #include "Dialogs/RaceDay/CheckPointDlg.h"
 #include "Dialogs/RaceDay/ResetDlg.h"
 #include "Dialogs/RaceDay/TimeSellerDlg.h"
@@ -42,13 +43,16 @@ void CQtMainDlgServices::WatchOwnerShown()
     // The window manager reads whose window the scoreboard is when it maps
     // it; at the start the main window is not on the screen yet then. Once it
     // is, a scoreboard shown by its placement is mapped again, so that the
-    // window manager keeps it in front of the main window.
+    // window manager keeps it in front of the main window. A box told during
+    // the start stands there already: it comes back in front of the
+    // scoreboard, where the director looks.
     new CFirstEventWatch(m_pOwner, QEvent::Paint, [this] {
         if (!m_pDlg || !m_pDlg->isVisible() || m_pDlg->isMinimized()) return;
         const QRect rc = m_pDlg->geometry();
         m_pDlg->hide();
         m_pDlg->setGeometry(rc);
         m_pDlg->show();
+        RaiseStandingBoxes();
     });
 }
 

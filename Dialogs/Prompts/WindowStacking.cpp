@@ -5,6 +5,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 // The order in which the boxes were shown (GUI thread only).
 const char* const kStandingBoxOrder = "bxStandingBoxOrder";
@@ -40,4 +44,15 @@ QWidget* NewestStandingBox(const QWidget* pExcept, unsigned long long nAfter)
         nNewest = nOrder;
     }
     return pNewest;
+}
+
+void RaiseStandingBoxes()
+{
+    std::vector<std::pair<qulonglong, QWidget*>> boxes;
+    for (QWidget* p : QApplication::topLevelWidgets()) {
+        const qulonglong nOrder = p->property(kStandingBoxOrder).toULongLong();
+        if (nOrder != 0 && p->isVisible() && !p->isMinimized()) boxes.emplace_back(nOrder, p);
+    }
+    std::sort(boxes.begin(), boxes.end());
+    for (const auto& box : boxes) box.second->raise();
 }

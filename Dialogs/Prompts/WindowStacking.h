@@ -20,3 +20,7 @@ unsigned long long StandingBoxesMarked();
 // The marked box shown last that still stands, other than pExcept and
 // marked after the nAfter-th; null when none does.
 QWidget* NewestStandingBox(const QWidget* pExcept = nullptr, unsigned long long nAfter = 0);
+// Brings every standing box (marked, shown, not minimised) to the front, in
+// the order they were shown, without taking the keys: after the program
+// showed a window of its own again by itself, no box stands behind it.
+void RaiseStandingBoxes();

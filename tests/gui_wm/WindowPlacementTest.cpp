@@ -5,6 +5,7 @@
 // with the same frame.
 #include "PrivateDesktop.h"
 
+#include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Common/FrameReckoning.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
@@ -20,6 +21,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -191,6 +194,52 @@ TEST_F(WindowPlacement, TheScoreboardStandsInFrontOfTheMainWindowFromTheStart)
     EXPECT_TRUE(WaitUntil(inFront, 5000, PumpEvents));
     prompt.QueueAnswer(IDYES);
     pMain->reject();
+    pMain.reset();
+    QApplication::processEvents();
+}
+
+// A box that does not wait, told while the program starts (a damaged list
+// found before the main window stands), stands in front of the main window
+// and of the scoreboard once both are on the screen, where the director
+// looks: the scoreboard, shown again once the main window is painted, does
+// not cover it.
+TEST_F(WindowPlacement, ABoxToldAtTheStartStandsInFrontOfTheScoreboard)
+{
+    REQUIRE_DESKTOP();
+    CTempDir data;
+    CRuntimeDir runtime;
+    CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
+    WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
+    CProgramWiring wiring{std::string()};
+    std::unique_ptr<CBrexovantDlg> pMain = wiring.CreateMainWindow({"brexovant", "path=" + data.Path()});
+    const QString strText = "The list of pages kept for the web site is damaged.";
+    UserPrompt().NonModalMessage(strText.toStdString(), "Brexovant");
+    pMain->show();
+    CScoreBoardDlg* pBoard = wiring.MainDlgServices().GetScoreBoardDlg();
+    ASSERT_NE(pBoard, nullptr);
+    ASSERT_TRUE(WaitFramedAndSettled(*pMain));
+    ASSERT_TRUE(WaitFramedAndSettled(*pBoard));
+    QMessageBox* pBox = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (QWidget* p : QApplication::topLevelWidgets())
+                if (auto* pCandidate = qobject_cast<QMessageBox*>(p); pCandidate && pCandidate->text() == strText)
+                    pBox = pCandidate;
+            return pBox && pBox->isVisible();
+        },
+        5000, PumpEvents));
+    ASSERT_TRUE(WaitFramedAndSettled(*pBox));
+    // The scoreboard is shown again once the main window is painted; the box
+    // stays in front after that.
+    QTest::qWait(1000);
+    const auto boxInFront = [&] {
+        const std::vector<unsigned long> ids = ClientStacking();
+        const long nBox = StackPlace(ids, *pBox);
+        return nBox > StackPlace(ids, *pMain) && nBox > StackPlace(ids, *pBoard);
+    };
+    EXPECT_TRUE(WaitUntil(boxInFront, 5000, PumpEvents)) << "the box stands behind another window of the program";
+    pBox->close();
+    pMain->CloseWithoutQuestion();
     pMain.reset();
     QApplication::processEvents();
 }
