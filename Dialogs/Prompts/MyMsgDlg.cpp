@@ -13,7 +13,10 @@ CMyMsgDlg::CMyMsgDlg(std::shared_ptr<CMessageWindow> pHandle, QWidget* pOwner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(QString());
+    // The window has no caption of its own; an empty one would show the
+    // program's file name in the frame ("brexovant"), so the frame shows the
+    // program's name as its boxes do.
+    setWindowTitle(QStringLiteral("Brexovant"));
 }
 
 CMyMsgDlg::~CMyMsgDlg()

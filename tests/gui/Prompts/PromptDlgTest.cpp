@@ -71,7 +71,7 @@ TEST(MyMsgDlg, TwoWindowsStandAtTheSamePlaceAndEscapeClosesLikeOk)
     EXPECT_EQ(pDlg1->frameGeometry().topLeft(), QPoint(625, 400));
     EXPECT_EQ(pDlg2->frameGeometry().topLeft(), QPoint(625, 400));
     EXPECT_EQ(pDlg1->size(), pDlg2->size());  // the template's size is kept
-    EXPECT_TRUE(pDlg2->windowTitle().isEmpty());
+    EXPECT_EQ(pDlg2->windowTitle(), QStringLiteral("Brexovant"));  // as the boxes, not the file's name
     // The second stands over the first.
     WaitUntil([&] { return QApplication::activeWindow() == pDlg2; }, 2000, PumpEvents);
     EXPECT_EQ(QApplication::activeWindow(), pDlg2.data());
