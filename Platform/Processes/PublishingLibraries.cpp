@@ -30,7 +30,7 @@ const structPublishingCalls& Publishing()
 {
     const structPublishingCalls* pCalls = PublishingCalls();
     if (!pCalls) {
-        std::fprintf(stderr, "%s\n", PublishingModuleError().c_str());
+        std::fprintf(stderr, "Brexovant: %s\n", PublishingModuleError().c_str());
         std::abort();
     }
     return *pCalls;

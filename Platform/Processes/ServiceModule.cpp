@@ -78,5 +78,5 @@ void CServiceModule::Open()
     m_strError = std::string("The program's module ") + m_pszFile + " could not be loaded (looked in " +
                  (strLooked.empty() ? std::string("no folder") : strLooked) + "): " + strWhy +
                  ". Install the program again.";
-    std::fprintf(stderr, "%s\n", m_strError.c_str());
+    std::fprintf(stderr, "Brexovant: %s\n", m_strError.c_str());
 }

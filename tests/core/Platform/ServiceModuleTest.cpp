@@ -48,7 +48,8 @@ TEST(ServiceModule, AMissingModuleOrOneOfAnotherBuildIsRefusedWithTheMend)
                               c.nTableSize);
         EXPECT_EQ(module.Table(), nullptr);
         const std::string strError = module.Error();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), strError + "\n") << "told once, on standard error";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Brexovant: " + strError + "\n")
+            << "told once, on standard error, as the program's other lines";
         EXPECT_NE(strError.find(std::string("The program's module ") + c.pszFile + " could not be loaded"),
                   std::string::npos)
             << strError;
