@@ -28,6 +28,15 @@ constexpr int kFrameWatchMs = 20;
 constexpr int kFrameWatchTicks = 150;
 }  // namespace
 
+namespace {
+// A maximised or full-screen window is framed otherwise (the window manager
+// drops its borders): its frame is its own, not one another window gets.
+bool HasPlainFrame(const QWidget* pWindow)
+{
+    return !(pWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+}  // namespace
+
 QMargins ReckonedFrameMargins(const QWidget* pWindow)
 {
     structFrameMargins own;
@@ -40,7 +49,7 @@ QMargins ReckonedFrameMargins(const QWidget* pWindow)
             if (!frame.isNull()) {
                 own = {frame.left(), frame.top(), frame.right(), frame.bottom()};
                 bOwnKnown = true;
-                FrameReckoning().Learn(own);
+                if (HasPlainFrame(pWindow)) FrameReckoning().Learn(own);
             }
         }
     }
@@ -48,7 +57,8 @@ QMargins ReckonedFrameMargins(const QWidget* pWindow)
         // Nothing learned yet: a shown window of the program that the window
         // manager has framed tells the frame it draws.
         for (QWidget* pOther : QApplication::topLevelWidgets()) {
-            if (pOther == pWindow || !pOther->isVisible() || !pOther->windowHandle()) continue;
+            if (pOther == pWindow || !pOther->isVisible() || !pOther->windowHandle() || !HasPlainFrame(pOther))
+                continue;
             const QMargins other = pOther->windowHandle()->frameMargins();
             if (other.isNull()) continue;
             FrameReckoning().Learn({other.left(), other.top(), other.right(), other.bottom()});
