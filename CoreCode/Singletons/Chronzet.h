@@ -50,6 +50,13 @@ public:
 class CChronzet
 {
 public:
+    // Where the lost port at strPath (the device node strNode when it was
+    // opened) is opened again now: by a stable name that leads to a device
+    // (the port itself only while it still leads to the node the stable name
+    // leads to: another device may have taken the node); by the port itself
+    // when it had no stable name. Empty while none of them is there.
+    static std::vector<std::string> ReturnPathsNow(const std::string& strPath, const std::string& strNode,
+                                                   const std::vector<std::string>& arrStableNames);
     enum ECommand {
         eCmdInitialise = 1,   // '>' 'R'
         eCmdPowerOn = 2,      // '>' 'N'
@@ -207,12 +214,6 @@ private:
     // strPath now (strPath first when it is one): a device plugged in again
     // may get another node, and its stable name follows it.
     static std::vector<std::string> StableNamesOf(const std::string& strPath);
-    // Where the lost port is opened again now: by a stable name that leads
-    // to a device (the port itself only when that is still the node the
-    // stable name leads to: another device may have taken the node); by the
-    // port itself when it had no stable name. Empty while none of them is there.
-    static std::vector<std::string> ReturnPathsNow(const std::string& strPath, const std::string& strNode,
-                                                   const std::vector<std::string>& arrStableNames);
     // One box for a cause at a time: while it stands, the same cause shows none.
     static void ShowOneBox(const std::shared_ptr<std::atomic<bool>>& pOpen, const std::string& strText);
     // What the device forgets when it loses power: sent again.

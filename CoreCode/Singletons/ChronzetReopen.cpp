@@ -50,8 +50,13 @@ std::vector<std::string> CChronzet::ReturnPathsNow(const std::string& strPath, c
         std::error_code ec;
         const std::filesystem::path device = std::filesystem::canonical(strStable, ec);
         if (ec) continue;  // its device is not there
-        // The port itself only while it is the node its stable name leads to.
-        arrPaths.push_back(device == strNode ? strPath : strStable);
+        // The port itself only while it is the node its stable name leads to
+        // and the port still leads there (a port given by a link may have
+        // been pointed at another device meanwhile).
+        std::error_code portError;
+        const bool bPortIsThatNode =
+            device == strNode && std::filesystem::canonical(strPath, portError) == device && !portError;
+        arrPaths.push_back(bPortIsThatNode ? strPath : strStable);
     }
     return arrPaths;
 }

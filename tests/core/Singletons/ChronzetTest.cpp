@@ -710,6 +710,44 @@ TEST_F(ChronzetLink, APseudoTerminalWhoseOtherSideClosesIsToldAndOpenedAgainByIt
     EXPECT_EQ(m_f.m_prompt.Count(), 2u);
 }
 
+// Where a lost port is looked for, with files standing for the device nodes
+// and links for the port and its stable name: the port itself only while
+// both it and its stable name still lead to the node it was opened at.
+TEST(ChronzetReturnPaths, ThePortItselfOnlyWhileItAndItsStableNameLeadToItsNode)
+{
+    namespace fs = std::filesystem;
+    CTempDir dir;
+    WriteBytes(dir.File("ttyUSB0"), "");
+    WriteBytes(dir.File("ttyUSB1"), "");
+    const std::string strPort = dir.File("port"), strStable = dir.File("by-id-lap-timer");
+    const std::string strNode = fs::canonical(dir.File("ttyUSB0")).string();
+    struct structCase
+    {
+        const char* pszName;
+        const char* pszPortTo;    // where the port leads now (empty: gone)
+        const char* pszStableTo;  // where the stable name leads now (empty: gone)
+        bool bHadStableName;
+        std::vector<std::string> expected;
+    };
+    const structCase cases[] = {
+        {"both still lead to its node", "ttyUSB0", "ttyUSB0", true, {strPort}},
+        {"another device took the port", "ttyUSB1", "ttyUSB0", true, {strStable}},
+        {"plugged in again at another node", "ttyUSB0", "ttyUSB1", true, {strStable}},
+        {"its stable name is gone", "ttyUSB1", "", true, {}},
+        {"it had no stable name", "ttyUSB1", "", false, {strPort}},
+    };
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        fs::remove(strPort);
+        fs::remove(strStable);
+        if (*c.pszPortTo) fs::create_symlink(dir.File(c.pszPortTo), strPort);
+        if (*c.pszStableTo) fs::create_symlink(dir.File(c.pszStableTo), strStable);
+        const std::vector<std::string> stable =
+            c.bHadStableName ? std::vector<std::string>{strStable} : std::vector<std::string>{};
+        EXPECT_EQ(CChronzet::ReturnPathsNow(strPort, strNode, stable), c.expected);
+    }
+}
+
 // A lap timer opened by its node (a stand-in for /dev/ttyUSB0), whose stable
 // name (as /dev/serial/by-id/ gives) led to it. Pulled out, another device
 // takes the node: it is not opened, nor told as the lap timer. The lap timer
