@@ -4,6 +4,7 @@
 // whichever the window manager would choose. The windows are built as main()
 // builds them, by the program's wiring, and the boxes are the program's own.
 #include "PrivateDesktop.h"
+#include "ProgramAsStarted.h"
 
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "Dialogs/Logic/Common/FrameReckoning.h"
@@ -74,14 +75,10 @@ protected:
 TEST_F(ActiveWindow, TheMainWindowHasTheKeysAtTheStartAndEachWindowAgainAfterABox)
 {
     REQUIRE_DESKTOP();
-    CTempDir data;
-    CRuntimeDir runtime;
-    CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
-    WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
-    CProgramWiring wiring{std::string()};
-    std::unique_ptr<CBrexovantDlg> pMain = wiring.CreateMainWindow({"brexovant", "path=" + data.Path()});
+    CProgramAsStarted program;
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
     pMain->show();
-    CScoreBoardDlg* pBoard = wiring.MainDlgServices().GetScoreBoardDlg();
+    CScoreBoardDlg* pBoard = program.Wiring().MainDlgServices().GetScoreBoardDlg();
     ASSERT_NE(pBoard, nullptr);
     ASSERT_TRUE(WaitFramed(*pMain));
     ASSERT_TRUE(WaitFramed(*pBoard));

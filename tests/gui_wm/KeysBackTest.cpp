@@ -4,6 +4,7 @@
 // it), or to the main window when the director worked there. The windows
 // are built as main() builds them, by the program's wiring.
 #include "PrivateDesktop.h"
+#include "ProgramAsStarted.h"
 
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/RaceControl/StartSequence.h"
@@ -83,12 +84,8 @@ protected:
 TEST_F(KeysBack, AfterAWindowThatOpenedByItselfTheKeysGoBackToTheBoxThatStood)
 {
     REQUIRE_DESKTOP();
-    CTempDir data;
-    CRuntimeDir runtime;
-    CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
-    WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
-    CProgramWiring wiring{std::string()};
-    std::unique_ptr<CBrexovantDlg> pMain = wiring.CreateMainWindow({"brexovant", "path=" + data.Path()});
+    CProgramAsStarted program;
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
     pMain->show();
     ASSERT_TRUE(WaitFramed(*pMain));
     ASSERT_EQ(NameOf(WaitForKeys(pMain.get()), pMain.get()), "main window");

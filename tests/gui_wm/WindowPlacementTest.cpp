@@ -4,6 +4,7 @@
 // the stored window rectangle and the restored client area must be reckoned
 // with the same frame.
 #include "PrivateDesktop.h"
+#include "ProgramAsStarted.h"
 
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Settings/ProgramSettings.h"
@@ -167,17 +168,13 @@ long StackPlace(const std::vector<unsigned long>& ids, const QWidget& w)
 TEST_F(WindowPlacement, TheScoreboardStandsInFrontOfTheMainWindowFromTheStart)
 {
     REQUIRE_DESKTOP();
-    CTempDir data;
-    CRuntimeDir runtime;
-    CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
-    WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
-    CProgramWiring wiring{std::string()};
+    CProgramAsStarted program;
     // The test answers the program's questions (installed over the wiring's).
     CRecordingPrompt prompt;
     CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
-    std::unique_ptr<CBrexovantDlg> pMain = wiring.CreateMainWindow({"brexovant", "path=" + data.Path()});
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
     pMain->show();
-    CScoreBoardDlg* pBoard = wiring.MainDlgServices().GetScoreBoardDlg();
+    CScoreBoardDlg* pBoard = program.Wiring().MainDlgServices().GetScoreBoardDlg();
     ASSERT_NE(pBoard, nullptr);
     ASSERT_TRUE(WaitFramedAndSettled(*pMain));
     ASSERT_TRUE(WaitFramedAndSettled(*pBoard));
@@ -206,16 +203,12 @@ TEST_F(WindowPlacement, TheScoreboardStandsInFrontOfTheMainWindowFromTheStart)
 TEST_F(WindowPlacement, ABoxToldAtTheStartStandsInFrontOfTheScoreboard)
 {
     REQUIRE_DESKTOP();
-    CTempDir data;
-    CRuntimeDir runtime;
-    CScopedHook<CRaceFormatFactoryHook> baseFormat([](int) { return new CRaceManagerBase(); });
-    WriteBytes(data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
-    CProgramWiring wiring{std::string()};
-    std::unique_ptr<CBrexovantDlg> pMain = wiring.CreateMainWindow({"brexovant", "path=" + data.Path()});
+    CProgramAsStarted program;
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
     const QString strText = "The list of pages kept for the web site is damaged.";
     UserPrompt().NonModalMessage(strText.toStdString(), "Brexovant");
     pMain->show();
-    CScoreBoardDlg* pBoard = wiring.MainDlgServices().GetScoreBoardDlg();
+    CScoreBoardDlg* pBoard = program.Wiring().MainDlgServices().GetScoreBoardDlg();
     ASSERT_NE(pBoard, nullptr);
     ASSERT_TRUE(WaitFramedAndSettled(*pMain));
     ASSERT_TRUE(WaitFramedAndSettled(*pBoard));
