@@ -8,6 +8,7 @@
 #include "Platform/TimeAndThreads/Calendar.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -42,6 +43,28 @@ public:
 private:
     std::string m_strName;
     std::optional<std::string> m_strOld;
+};
+
+// A data folder a test shares with the fresh process a death test runs it
+// again in (the "threadsafe" style runs the test from its start): the test
+// makes it and names it in the environment variable, the copy finds it there.
+class CFolderSharedWithDeathTest
+{
+public:
+    explicit CFolderSharedWithDeathTest(const char* pszVariable)
+    {
+        if (!std::getenv(pszVariable)) {
+            m_folder.emplace();
+            m_named.emplace(pszVariable, m_folder->Path());
+        }
+        m_strPath = std::getenv(pszVariable);
+    }
+    const std::string& Path() const { return m_strPath; }  // ends with '/'
+
+private:
+    std::optional<CTempDir> m_folder;
+    std::optional<CScopedEnv> m_named;
+    std::string m_strPath;
 };
 
 // A fresh folder that stands as $XDG_RUNTIME_DIR (the QR socket, the

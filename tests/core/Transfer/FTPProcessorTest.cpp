@@ -273,14 +273,8 @@ TEST(FTPProcessorModule, WithoutThePublishingModuleTheSuspensionNamesTheModule)
     // The copy of this test that meets the missing module (a fresh process,
     // which runs the test again from its start) works in this test's data
     // folder: it finds the folder's name in its environment.
-    constexpr const char* kDataVariable = "BREXOVANT_TEST_MODULE_DATA";
-    std::optional<CTempDir> data;
-    std::optional<CScopedEnv> dataNamed;
-    if (!std::getenv(kDataVariable)) {
-        data.emplace();
-        dataNamed.emplace(kDataVariable, data->Path());
-    }
-    const std::string strData = std::getenv(kDataVariable);
+    const CFolderSharedWithDeathTest data("BREXOVANT_TEST_MODULE_DATA");
+    const std::string strData = data.Path();
     // No module is in this folder (there is no folder).
     const std::string strModules = strData + "modules/";
     // The boxes go to standard error; the copy ends with 0 when each names the
