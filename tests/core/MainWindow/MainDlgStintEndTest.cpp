@@ -13,6 +13,7 @@
 #include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"
 #include "HeatRaceHarness.h"
+#include "HeldBeeps.h"
 #include "MainDlgRaceHarness.h"
 #include "RaceManagers/Formats/RaceManagerTimeSeller.h"
 #include "ServiceWiring/PartsLapServices.h"
@@ -32,22 +33,6 @@
 namespace MainDlgStintEndTests {
 
 namespace {
-// The lap services as the program has them, but the first wait for the
-// announcer (a release's beeps) holds until the test lets it go.
-class CHeldBeeps : public CPartsLapServices
-{
-public:
-    void WaitAnnouncerIdle() override
-    {
-        if (!m_bHeldOnce.exchange(true)) hold.Wait();
-        CPartsLapServices::WaitAnnouncerIdle();
-    }
-    CThreadHold hold;
-
-private:
-    std::atomic<bool> m_bHeldOnce{false};
-};
-
 // A four-lane heat race, four drivers in one heat: stints of 10 s with 20 s
 // intermissions between them.
 class StintEnd : public CMainDlgRaceHarness

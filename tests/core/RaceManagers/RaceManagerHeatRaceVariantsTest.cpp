@@ -7,6 +7,7 @@
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
 #include "HeatRaceHarness.h"
+#include "HeldBeeps.h"
 #include "Platform/Files/IniFile.h"
 #include "RaceManagers/Formats/RaceManagerCrashAndBurn.h"
 #include "RaceManagers/Formats/RaceManagerISRATeamRace.h"
@@ -55,22 +56,6 @@ protected:
             v.emplace_back(Entries().GetHeatNumber(e), Entries().GetLaneNumber(e));
         return v;
     }
-};
-
-// The lap services as the program has them, but the first wait for the
-// announcer (a release's beeps) holds until the test lets it go.
-class CBeepsHeldOnce : public CPartsLapServices
-{
-public:
-    void WaitAnnouncerIdle() override
-    {
-        if (!m_bHeldOnce.exchange(true)) hold.Wait();
-        CPartsLapServices::WaitAnnouncerIdle();
-    }
-    CThreadHold hold;
-
-private:
-    std::atomic<bool> m_bHeldOnce{false};
 };
 
 // The track call the engine installed, with every start and end recorded
@@ -467,7 +452,7 @@ TEST_F(HeatRaceVariants, CrashAndBurnArmsNoCallAfterAReleaseRefusedAtTheStintsEn
     m_pEngine->SetRaceType(eRaceTypeCrashAndBurn);
     ShowRace();
     CRecordingTrackCall recorder;
-    CBeepsHeldOnce beeps;
+    CHeldBeeps beeps;
     CScopedService<CLapServicesSeam> beepsInstalled(&beeps);
     m_pTick->OnButtonStart();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
