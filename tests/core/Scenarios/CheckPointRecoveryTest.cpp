@@ -235,14 +235,36 @@ protected:
         CWatch::GetInstance();
         OpenMainWindow();
     }
+    // A box's text with the doubled '/' the test's data folder gives made
+    // single.
+    static std::string SingleSlashes(std::string strText)
+    {
+        for (size_t n; (n = strText.find("//")) != std::string::npos;) strText.erase(n, 1);
+        return strText;
+    }
+    // A start whose box is answered with OK and whose chooser takes slot 1,
+    // the slot before: the boxes shown; nChooserRuns counts the chooser's runs.
+    std::vector<structPromptCall> StartChoosingTheSlotBefore(int& nChooserRuns)
+    {
+        Start();
+        m_bed.m_prompt.Clear();
+        nChooserRuns = 0;
+        m_services.fnChooseCheckPoint = [&nChooserRuns](int& nSlot) {
+            ++nChooserRuns;
+            nSlot = 1;
+            return true;
+        };
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        return m_bed.m_prompt.Calls();
+    }
     // The one box naming the damaged file and where it is kept; the kept
     // copy holds the damaged bytes.
     void ExpectNamedAndKept(const std::vector<structPromptCall>& boxes, const std::string& strBytes, bool bFolder)
     {
         int nNaming = 0;
         for (const structPromptCall& box : boxes) {
-            std::string strText = box.strText;  // the test's data folder ends in a '/' of its own
-            for (size_t n; (n = strText.find("//")) != std::string::npos;) strText.erase(n, 1);
+            const std::string strText = SingleSlashes(box.strText);  // the data folder ends in a '/' of its own
             nNaming += strText.find(m_strDamaged + " (kept as " + m_strDamaged + ".bad):") != std::string::npos;
         }
         EXPECT_EQ(nNaming, 1) << m_strDamaged << "\n" << (boxes.empty() ? "" : boxes.back().strText);
@@ -347,20 +369,10 @@ TEST_F(CheckPointRecovery, ARaceTakenUpFromAnEarlierCheckpointIsOfferedAgainAtTh
         SCOPED_TRACE(c.pszCase);
         Fresh();
         c.fnDamage();
-        Start();
-        m_bed.m_prompt.Clear();
         int nChooserRuns = 0;
-        m_services.fnChooseCheckPoint = [&](int& nSlot) {
-            ++nChooserRuns;
-            nSlot = 1;
-            return true;
-        };
-        m_bed.m_prompt.QueueAnswer(IDOK);
-        m_pLogic->InitDialog();
-        std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+        std::vector<structPromptCall> boxes = StartChoosingTheSlotBefore(nChooserRuns);
         ASSERT_EQ(boxes.size(), 1u);
-        std::string strText = boxes[0].strText;
-        for (size_t n; (n = strText.find("//")) != std::string::npos;) strText.erase(n, 1);
+        const std::string strText = SingleSlashes(boxes[0].strText);
         EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
         EXPECT_NE(strText.find(SlotFile(c.pszFile, m_nLatest)), std::string::npos) << strText;
         // What the newest checkpoint offered goes back to: stint 2.
@@ -499,20 +511,10 @@ TEST_F(CheckPointRecovery, ADamagedRecordBlamesItselfAndTheRaceGoesOnFromItsSlot
         WriteBytes(strRecord, strBytes);
         for (int nStart = 1; nStart <= 2; ++nStart) {
             SCOPED_TRACE(nStart == 1 ? "first start" : "next start");
-            Start();
-            m_bed.m_prompt.Clear();
             int nChooserRuns = 0;
-            m_services.fnChooseCheckPoint = [&](int& nSlot) {
-                ++nChooserRuns;
-                nSlot = 1;
-                return true;
-            };
-            m_bed.m_prompt.QueueAnswer(IDOK);
-            m_pLogic->InitDialog();
-            const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+            const std::vector<structPromptCall> boxes = StartChoosingTheSlotBefore(nChooserRuns);
             ASSERT_EQ(boxes.size(), 1u);
-            std::string strText = boxes[0].strText;
-            for (size_t n; (n = strText.find("//")) != std::string::npos;) strText.erase(n, 1);
+            const std::string strText = SingleSlashes(boxes[0].strText);
             if (!c.pszWhy) {
                 // The file is refused: the slot before is taken up.
                 EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
