@@ -104,15 +104,14 @@ bool CCheckPoint::Save()
     } else {
         // 7. Written behind: a slot that could not be written whole is the
         // latest no longer, the slot before it is again.
-        // A save after one told failed tells that it was written.
-        const bool bFaultTold = m_nUnsaved > 0;
-        queue.Queue([fnWrite = std::move(fnWrite), strPreviousHeader, strTime, bFaultTold, nSlot, nPrevious] {
+        // A save after one told failed tells that it was written (a failure
+        // told after this save was queued included).
+        queue.Queue([fnWrite = std::move(fnWrite), strPreviousHeader, strTime, nSlot, nPrevious] {
             structSlotFault fault;
             if (fnWrite(fault)) {
-                if (bFaultTold)
-                    WindowHandOff().Post([strTime] {
-                        if (CCheckPoint* pThis = PeekInstance()) pThis->TellSaved(strTime);
-                    });
+                WindowHandOff().Post([strTime] {
+                    if (CCheckPoint* pThis = PeekInstance()) pThis->TellSaved(strTime);
+                });
                 return;
             }
             WindowHandOff().Post([fault, strPreviousHeader, nSlot, nPrevious] {
@@ -181,6 +180,9 @@ bool CCheckPoint::WriteSlot(const structSlotSave& save, structSlotFault& fault)
     const int nSetupError = IniGetFault(save.strSetupPath).nWriteError;
     bool bOk = nSetupError == 0 && RegularFileExists(save.strSetupPath);
     if (!bOk) fault = {save.strSetupPath, nSetupError != 0 ? nSetupError : ENOENT};
+    // An entry list that could not be read leaves its copy unwritten: told
+    // by the copy's name.
+    if (!save.bEntryCopied && fault.strPath.empty()) fault = {save.strEntryPath, EIO};
     bOk = save.bEntryCopied && write(save.strEntryPath, save.strEntry) && bOk;
     bOk = write(save.strStatsPath, save.strStats) && bOk;
     bOk = write(save.strBoardPath, save.strBoard) && bOk;
@@ -207,15 +209,20 @@ std::string CCheckPoint::SlotFaultText(const std::string& strPath, int nError, b
 {
     const std::string strAgo =
         nUnsaved == 1 ? std::string("one lane change ago") : std::to_string(nUnsaved) + " lane changes ago";
+    // The mend follows the cause: a full disk, or a folder or disk that
+    // refuses the files.
+    const bool bFull = nError == ENOSPC || nError == EDQUOT;
+    const std::string strMend = bFull
+                                    ? "Free space on that disk to save it again."
+                                    : "Make that folder writable again (its disk, its access rights) to save it again.";
+    const std::string strIf = bFull ? "If it stays full, " : "Until then, ";
     const std::string strLost =
-        !bPrevious ? std::string("If it stays full, there is no checkpoint of this race to go back to after a crash "
-                                 "or a close.")
+        !bPrevious ? strIf + "there is no checkpoint of this race to go back to after a crash or a close."
         : strPreviousTime.empty()
-            ? "If it stays full, a crash or a close goes back to the checkpoint before (" + strAgo + ")."
-            : "If it stays full, a crash or a close goes back to the checkpoint of " + strPreviousTime + " (" + strAgo +
-                  ").";
+            ? strIf + "a crash or a close goes back to the checkpoint before (" + strAgo + ")."
+            : strIf + "a crash or a close goes back to the checkpoint of " + strPreviousTime + " (" + strAgo + ").";
     return "The checkpoint could not be saved: " + std::string(std::strerror(nError)) + "\n" + ToNativePath(strPath) +
-           "\nThe race goes on. Free space on that disk to save it again.\n" + strLost;
+           "\nThe race goes on. " + strMend + "\n" + strLost;
 }
 
 std::string CCheckPoint::SavedAgainText(const std::string& strTime, int nUnsaved)

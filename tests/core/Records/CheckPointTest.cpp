@@ -392,6 +392,9 @@ TEST_F(CheckPoint, FailedSaveKeepsTheLatestAndOffersNoHalfSlot)
     EXPECT_NE(pWindow->Text().find("CheckPointStats_03.txt"), std::string::npos);
     EXPECT_NE(pWindow->Text().find("a crash or a close goes back to the checkpoint of"), std::string::npos)
         << pWindow->Text();
+    // The disk is not full: the mend is not to free space on it.
+    EXPECT_EQ(pWindow->Text().find("Free space"), std::string::npos) << pWindow->Text();
+    EXPECT_NE(pWindow->Text().find("Make that folder writable again"), std::string::npos) << pWindow->Text();
     // A new race has set the checkpoints of the race before aside: its first
     // save that fails promises none, in the same window.
     m_pCheckPoint->SetAsidePreviousRace();
@@ -400,6 +403,27 @@ TEST_F(CheckPoint, FailedSaveKeepsTheLatestAndOffersNoHalfSlot)
     EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
     EXPECT_NE(pWindow->Text().find("there is no checkpoint of this race to go back to"), std::string::npos)
         << pWindow->Text();
+}
+
+// An entry list that cannot be read leaves the slot without its copy: the
+// save fails and is told by the copy's name, never taken as written.
+TEST_F(CheckPoint, AnEntryListThatCannotBeReadFailsTheSaveAndIsTold)
+{
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    ASSERT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+    const std::string strEntry = CEntryList::GetInstance()->GetPath();
+    fs::rename(strEntry, strEntry + ".kept");
+    fs::create_directory(strEntry);
+    IniForgetCache();
+    EXPECT_FALSE(m_pCheckPoint->Save());
+    EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+    ASSERT_EQ(m_bed.m_prompt.MessageWindows().size(), 1u);
+    const std::string strText = m_bed.m_prompt.MessageWindows()[0]->Text();
+    EXPECT_NE(strText.find("The checkpoint could not be saved"), std::string::npos) << strText;
+    EXPECT_NE(strText.find("CheckPointEntry_02.txt"), std::string::npos) << strText;
+    fs::remove(strEntry);
+    fs::rename(strEntry + ".kept", strEntry);
+    IniForgetCache();
 }
 
 // A header without its whole position is named with the lines it lacks.
