@@ -226,7 +226,7 @@ int64_t CWatch::OnWake(int64_t nNowNs)
             if (nNowNs >= nDue) {
                 if (m_nPauseAlarm.compare_exchange_strong(nAlarm, eFired)) bFired = true;
             } else {
-                nNext = nDue;
+                nNext = std::min(nNext, nDue);  // a lane's time alarm may be due first
             }
         }
     } else {

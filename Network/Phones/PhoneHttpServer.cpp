@@ -82,7 +82,7 @@ bool CPhoneHttpServer::HasRequestLineArrived(structHttpConnection& connection)
 {
     // What the reads so far put into the buffer, and what waits in the socket.
     std::string strSoFar(asio::buffers_begin(connection.buffer.data()), asio::buffers_end(connection.buffer.data()));
-    char peeked[4096];
+    char peeked[kMaxHttpRequestLine];  // a request line may be that long
     const ssize_t n = ::recv(connection.socket.native_handle(), peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) strSoFar.append(peeked, static_cast<size_t>(n));
     return strSoFar.find("\r\n") != std::string::npos;

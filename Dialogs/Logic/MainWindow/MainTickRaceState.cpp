@@ -58,9 +58,10 @@ void CMainTick::StartRunOut(CWatch& watch)
     // The run-out counts from the moment the race time ran out, however late
     // this tick comes (a dialog held it): what is left of it, or a moment.
     uint32_t nEndAt = watch.GetRunEndTime();
-    m_view.OnButtonStop2(false);
-    // A race by laps ends as the window sees it.
+    // A race by laps ends as the window sees it: before its power-off, which
+    // the run-out is measured against.
     if (nEndAt == CWatch::eUnset) nEndAt = watch.GetTime();
+    m_view.OnButtonStop2(false);
     const double dRunOut = m_engine.TakeUpStintEnd(nEndAt);
     m_view.SetControlState(IDC_START, IRaceControlView::eDisabled);
     m_engine.SetRaceState(eRaceStateRunOut);
