@@ -167,6 +167,7 @@ std::vector<std::unique_ptr<CLinkConnection>> CLinkServer::TakeAllOut()
     m_tracks.clear();
     m_waitingOf.clear();
     m_refused.clear();
+    m_refusedDue.clear();
     m_endedWaiting.clear();
     return all;
 }
@@ -386,13 +387,20 @@ void CLinkServer::RemovePreviousConnections(const std::string& strClientName, co
 
 void CLinkServer::Housekeeping()
 {
-    CWindowTurn turn(*this);
     bool bDeadSeen = false;
     {
+        // The list in the window's turn for this block only: what follows
+        // takes the lock itself as it needs it.
+        CWindowTurn turn(*this);
         // Read under the lock: no connection in the list is younger than now.
         const std::uint32_t nNow = Now();
-        // 1. The refused connections whose answer has had its time.
-        const std::vector<std::int32_t> refused(m_refused.begin(), m_refused.end());
+        // 1. The refused connections whose answer has had its time (those
+        // still in the list).
+        std::vector<std::int32_t> refused;
+        while (!m_refusedDue.empty() && static_cast<std::int32_t>(nNow - m_refusedDue.front().first) > 0) {
+            if (m_refused.count(m_refusedDue.front().second)) refused.push_back(m_refusedDue.front().second);
+            m_refusedDue.pop_front();
+        }
         Retire(RemoveConnections(
             refused,
             [&](const structEntry& e) {
@@ -421,7 +429,10 @@ void CLinkServer::Housekeeping()
         }
         if (!m_endedWaiting.empty()) bDeadSeen = true;
     }
-    if (bDeadSeen) RemoveDeadConnections();
+    if (bDeadSeen) {
+        CWindowTurn turn(*this);
+        RemoveDeadConnections();
+    }
     ForgetTracksOfRemovedConnections();
     // Whatever took a track out of the list since the last check (this walk,
     // the accept thread) is looked at now, not only at the next message.

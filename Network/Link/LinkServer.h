@@ -30,6 +30,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -261,6 +262,10 @@ private:
     std::vector<CLinkConnection*> m_tracks;
     std::unordered_map<std::string, std::list<CLinkConnection*>> m_waitingOf;
     std::set<std::int32_t> m_refused;
+    // The refused ones in the order refused, with the moment each is let go
+    // (every refusal waits as long): the window's tick looks at the due ones
+    // only, however many a flood leaves refused.
+    std::deque<std::pair<std::uint32_t, std::int32_t>> m_refusedDue;
     std::set<std::int32_t> m_endedWaiting;
     bool bServerReady = false;
     std::atomic<bool> bRunning{false};

@@ -162,6 +162,7 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
         pConn->strClientName = signOn.strClientName;
         pConn->nRemoveAt = static_cast<std::int32_t>(Now() + m_limits.nRefusedRemoveMs);
         if (pConn->nRemoveAt == 0) pConn->nRemoveAt = 1;
+        m_refusedDue.emplace_back(static_cast<std::uint32_t>(pConn->nRemoveAt), pConn->nOrigin);
         return;
     }
     // 3. Accepted.
