@@ -51,26 +51,32 @@ void CRaceManagerCrashAndBurn::OnPreEndAlarm()
 {
     TRACE_ENTER();
     CWatch* pWatch = CWatch::GetInstance();
+    // The run the alarm was taken in: what it arms, it arms only while that
+    // run goes on, never counted back from the intermission's end.
+    const uint32_t nRun = pWatch->GetAlarmRun();
     if (m_nReleasePending.exchange(0) == 1) {
         // The release may wait for its beeps past the stint's end (and is
-        // refused then): the first call is armed only while the stint's run
-        // goes on, never counted back from the intermission's end.
-        const uint32_t nRun = pWatch->GetAlarmRun();
+        // refused then).
         CRaceManagerHeatRace::OnPreEndAlarm();
         pWatch->DoWhileRunGoesOn(nRun, [this, pWatch] { pWatch->SetPreEndAlarm(m_nNextDue.load()); });
         return;
     }
-    // No call is due at the very end of the stint.
-    if (m_nNextDue.load() <= 0) return;
-    // 1. The call: power off, clock paused.
+    // No call is due at the very end of the stint, nor after it: an alarm
+    // handled late (the alarm caller was held by a release's beeps) makes no
+    // call in the run-out or the intermission.
+    if (m_nNextDue.load() <= 0 || !pWatch->DoWhileRunGoesOn(nRun, [] {})) return;
+    // 1. The call: power off, clock paused (outside the run's lock: it waits
+    // for the window's thread, which ends runs under it).
     TrackCallControl().TrackCallStart(eTrackCallRaceFormat);
-    // 2. The next one, unless it would come in the last three seconds.
+    // 2. The next one, unless it would come in the last three seconds; 3. the
+    // call ends by itself after its duration of pause.
     const int nNext = m_nNextDue.load() - m_nInterval.load();
     m_nNextDue.store(nNext);
-    if (nNext > 3) pWatch->SetPreEndAlarm(nNext);
-    // 3. The call ends by itself after its duration of pause.
     const int nDuration = m_nDuration.load();
-    if (nDuration > 0) pWatch->SetPauseAlarm(static_cast<uint32_t>(nDuration) * 1000u);
+    pWatch->DoWhileRunGoesOn(nRun, [pWatch, nNext, nDuration] {
+        if (nNext > 3) pWatch->SetPreEndAlarm(nNext);
+        if (nDuration > 0) pWatch->SetPauseAlarm(static_cast<uint32_t>(nDuration) * 1000u);
+    });
 }
 
 void CRaceManagerCrashAndBurn::OnTrackCallAlarm()

@@ -595,7 +595,11 @@ bool CRaceManagerQualifying::IsResultInLaps()
 
 void CRaceManagerQualifying::OnPreEndAlarm()
 {
-    // Half time in a two-driver run: the track call for the driver change.
+    // Half time in a two-driver run: the track call for the driver change,
+    // never after the run's end (an alarm handled late, behind a release's
+    // beeps).
+    CWatch* pWatch = CWatch::GetInstance();
+    if (!pWatch->DoWhileRunGoesOn(pWatch->GetAlarmRun(), [] {})) return;
     LapServices().TrackCallStart(eTrackCallRaceFormat);
     AnnouncerQueue().Add("Next.wav");
 }
