@@ -45,21 +45,28 @@ void CCheckPointDlgLogic::FindAvailableCheckpoints(ICheckPointDlgView& view)
     // A header that is there but cannot be read, or a file that is not the
     // one the save wrote, is kept as NAME.bad and its slot not offered; all of
     // them are named in one box.
-    std::string strDamaged;
+    // A damaged record goes aside alone, and its slot is still offered (its
+    // files checked by their kind): told apart from the slots not offered.
+    std::string strDamaged, strRecordAside;
     for (int nSlot : WalkOrder(g_pSettings->CheckPointLatest.Get())) {
         if (nSlot < 1) continue;
-        const std::string strHeader = SetAsideDamagedSlot(nSlot);
-        if (!strHeader.empty()) strDamaged += "\n\n" + strHeader;
+        const std::string strSetAside = SetAsideDamagedSlot(nSlot);
         const std::string strDescription = GetDescription(nSlot);
+        if (!strSetAside.empty()) (strDescription.empty() ? strDamaged : strRecordAside) += "\n\n" + strSetAside;
         if (strDescription.empty()) continue;
         view.AddSlotText(strDescription);
         m_slots.push_back(nSlot);
     }
+    std::string strBox;
     if (!strDamaged.empty())
-        BxMessageBox(
-            "These checkpoints cannot be offered: a file of theirs could not be read or is not the one saved." +
-                strDamaged,
-            MB_OK | MB_ICONWARNING);
+        strBox = "These checkpoints cannot be offered: a file of theirs could not be read or is not the one saved." +
+                 strDamaged;
+    if (!strRecordAside.empty())
+        strBox += std::string(strBox.empty() ? "" : "\n\n") +
+                  "The record of these checkpoints' files is damaged and is set aside; they are offered, their files "
+                  "checked by their kind:" +
+                  strRecordAside;
+    if (!strBox.empty()) BxMessageBox(strBox, MB_OK | MB_ICONWARNING);
     if (!m_slots.empty()) {
         view.SelectSlotItem(0);
         m_nSelectedSlot = m_slots.front();

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -590,6 +591,40 @@ TEST_F(CheckPointRecovery, EveryDamageThroughTheChooserIsNamedKeptAndClearsNothi
         CloseMainWindow();
         m_bed.DestroyEngine();
     }
+}
+
+// A damaged record of the latest slot, met by the chooser: the record goes
+// aside alone and is named as such, and its slot is still listed (its files
+// checked by their kind), never named among the slots not offered.
+TEST_F(CheckPointRecovery, TheChooserListsASlotWhoseRecordAloneWasSetAside)
+{
+    Fresh();
+    Start();
+    m_bed.m_prompt.QueueAnswer(IDOK);
+    m_pLogic->InitDialog();
+    ASSERT_EQ(g_pSettings->Stint.Get(), 3);
+    const std::string strRecord =
+        m_bed.m_data.File("CheckPoint/") + CUtil::FormatC("CheckPointRecord_%02d.txt", m_nLatest);
+    std::string strBytes = ReadBytes(strRecord);
+    const size_t nAt = strBytes.find("CheckPointEntry=");
+    ASSERT_NE(nAt, std::string::npos);
+    char& cDigit = strBytes[nAt + std::strlen("CheckPointEntry=")];
+    cDigit = cDigit == '1' ? '2' : '1';
+    WriteBytes(strRecord, strBytes);
+    m_bed.m_prompt.Clear();
+
+    CCheckPointDlgLogic chooser;
+    CChooserView view;
+    chooser.FindAvailableCheckpoints(view);
+    EXPECT_EQ(chooser.GetSlots(), (std::vector<int>{m_nLatest, 1}));
+    const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string strText = SingleSlashes(boxes[0].strText);
+    EXPECT_EQ(strText.find("cannot be offered"), std::string::npos) << strText;
+    EXPECT_EQ(strText.rfind("The record of these checkpoints' files is damaged and is set aside", 0), 0u) << strText;
+    EXPECT_NE(strText.find(SingleSlashes(strRecord) + " (kept as"), std::string::npos) << strText;
+    CloseMainWindow();
+    m_bed.DestroyEngine();
 }
 
 // The disk is full as a stint ends: the checkpoint that cannot be saved is
