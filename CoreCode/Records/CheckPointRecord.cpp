@@ -287,12 +287,20 @@ bool ReadRecordLine(const std::vector<std::string_view>& lines, const std::strin
 // The note's key of a slot ("03=").
 std::string NoteKey(int nSlot) { return CUtil::FormatC("%02d=", nSlot); }
 
+// The note's bytes: a title and a short line a slot. One larger than such
+// a note can be is no note of ours and is not read.
+bool ReadNote(const std::string& strNote, std::string& strBytes)
+{
+    constexpr size_t kMostNoteBytes = 4096;
+    return ReadFileBytesUpTo(strNote, kMostNoteBytes, strBytes);
+}
+
 // The note's lines of the other slots than nSlot (the title and anything
 // else left out).
 std::string NotedOthers(const std::string& strNote, int nSlot)
 {
     std::string strBytes, strOthers;
-    if (!ReadFileBytes(strNote, strBytes)) return strOthers;
+    if (!ReadNote(strNote, strBytes)) return strOthers;
     for (std::string_view line : Lines(strBytes)) {
         size_t nSize = 0;
         uint32_t nCrc = 0;
@@ -308,7 +316,7 @@ std::string NotedOthers(const std::string& strNote, int nSlot)
 bool NotedHeader(const std::string& strNote, int nSlot, size_t& nSize, uint32_t& nCrc)
 {
     std::string strBytes;
-    return ReadFileBytes(strNote, strBytes) && ReadRecordLine(Lines(strBytes), NoteKey(nSlot), nSize, nCrc);
+    return ReadNote(strNote, strBytes) && ReadRecordLine(Lines(strBytes), NoteKey(nSlot), nSize, nCrc);
 }
 
 const char* const kNoteTitle = "Checkpoint slots saved with their record, by their header's size and checksum:\r\n";
@@ -565,9 +573,8 @@ bool CCheckPoint::FilesAsRecorded(int nSlot) const
 void CCheckPoint::NoteRecordedSlot(const std::string& strRecordPath, int nSlot, std::string_view header)
 {
     const std::string strNote = FolderOf(strRecordPath) + kRecordNote;
-    const std::string strText =
-        std::string(kNoteTitle) + NotedOthers(strNote, nSlot) +
-        CUtil::FormatC("%02d=%zu %08X\r\n", nSlot, header.size(), static_cast<unsigned>(Crc32(header)));
+    const std::string strText = std::string(kNoteTitle) + NotedOthers(strNote, nSlot) +
+                                RecordLine(CUtil::FormatC("%02d", nSlot).c_str(), header);
     int nError = 0;
     if (!WriteTextFile(strNote, strText, true, &nError))
         TraceLine("Checkpoint: " + strNote + " could not be written: " + std::strerror(nError));

@@ -18,6 +18,7 @@
 #include "Platform/Files/FileWriteQueue.h"
 #include "Platform/Files/IniFile.h"
 #include "Platform/Files/PathUtil.h"
+#include "Platform/Files/TextCodec.h"
 #include "Platform/TimeAndThreads/Calendar.h"
 
 #include <cerrno>
@@ -28,14 +29,6 @@ namespace {
 // A copy with nothing to hold (no statistics yet, an empty board) is one empty
 // line, so that an emptied file is never taken for it.
 const char* const kNothingHeld = "\r\n";
-
-// A text of several lines as one line of the trace.
-std::string OneLineOfText(std::string strText)
-{
-    for (char& c : strText)
-        if (c == '\n') c = ' ';
-    return strText;
-}
 }  // namespace
 
 std::string CCheckPoint::FormatHeader(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int nRaceNo,
@@ -241,7 +234,7 @@ void CCheckPoint::TellSlotFault(const structSlotFault& fault, const std::string&
     if (bPrevious) ReadFileBytes(strPreviousHeader, strHeader);
     const std::string strText =
         SlotFaultText(fault.strPath, fault.nError, bPrevious, HeaderValue(strHeader, "Time="), m_nUnsaved);
-    TraceLine("Checkpoint: " + OneLineOfText(strText));
+    TraceLine("Checkpoint: " + OneLine(strText));
     TellInWindow(strText);
 }
 

@@ -43,12 +43,10 @@ std::vector<std::string> ServiceModuleFolders(const std::string& strProgramFile)
 void CServiceModule::Open()
 {
     std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::string strWhy = "the program's own file could not be read";
     std::string strLooked;
     const CServiceModuleFoldersHook::Function& fnFolders = CServiceModuleFoldersHook::Get();
-    const std::vector<std::string> folders =
-        fnFolders ? fnFolders() : ServiceModuleFolders(ec ? std::string() : self.string());
+    const std::vector<std::string> folders = fnFolders ? fnFolders() : ServiceModuleFolders(OwnProgramFile());
     for (const std::string& strFolder : folders) {
         const std::string strPath = strFolder + m_pszFile;
         strLooked += (strLooked.empty() ? "" : ", ") + strFolder;
