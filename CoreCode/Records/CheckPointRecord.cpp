@@ -410,21 +410,31 @@ structSlotRecord JudgeRecord(const CCheckPoint& checkPoint, int nSlot)
         return record;
     }
     std::vector<std::string> notMatched;
+    bool bHeaderNotMatched = false;
     for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind) {
         const std::string strFile = checkPoint.SlotPath(nKind, nSlot);
         std::string strFileBytes;
-        if (!CCheckPoint::DamageOf(nKind, strFile).empty() || !ReadFileBytes(strFile, strFileBytes)) continue;
+        if (!ReadFileBytes(strFile, strFileBytes)) continue;
         const bool bSize = strFileBytes.size() == record.nSize[nKind];
         const bool bCrc = Crc32(strFileBytes) == record.nCrc[nKind];
+        // A file as recorded needs no judging of its kind; one that is not
+        // whole of its kind is the file's own damage, not the record's.
+        if ((bSize && bCrc) || !CCheckPoint::DamageOf(nKind, strFile).empty()) continue;
         if (bCrc && !bSize) {
             record.strWhy = CUtil::FormatC("It is damaged: its %s= line names %zu bytes, but the file holds %zu, "
                                            "and they are the bytes whose checksum the line names",
                                            kSlotKinds[nKind].pszName, record.nSize[nKind], strFileBytes.size());
             return record;
         }
-        if (!bSize || !bCrc) notMatched.push_back(kSlotKinds[nKind].pszName);
+        notMatched.push_back(kSlotKinds[nKind].pszName);
+        bHeaderNotMatched = bHeaderNotMatched || nKind == CCheckPoint::eSlotHeader;
     }
-    if (notMatched.size() >= 2) {
+    // Files that are not the ones named, the header among them: the record
+    // is another save's (another slot's, or the slot was saved again by an
+    // older version). With the header as named, the record is this save's,
+    // and the files that differ are damaged however whole they read (an
+    // entry copy cut at a line end).
+    if (notMatched.size() >= 2 && bHeaderNotMatched) {
         std::string strNames;
         for (size_t i = 0; i < notMatched.size(); ++i)
             strNames += (i == 0 ? "" : i + 1 == notMatched.size() ? " and " : ", ") + notMatched[i];

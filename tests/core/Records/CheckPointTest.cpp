@@ -426,6 +426,44 @@ TEST_F(CheckPoint, AnEntryListThatCannotBeReadFailsTheSaveAndIsTold)
     IniForgetCache();
 }
 
+// Two files of a slot cut at a line end, each still whole of its kind, and
+// the header as its record names it: the record is this save's, so the two
+// files are refused, never the record (which would let the cut files in).
+TEST_F(CheckPoint, TwoFilesCutAtALineEndAreRefusedNotTheirRecord)
+{
+    AddEntries(12, "Then ");
+    m_bed.m_pEngine->SetStint(1);
+    g_pSettings->Stint.Set(2);
+    CStatistics* pStats = CStatistics::GetInstance();
+    pStats->Clear();
+    pStats->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
+    pStats->AddResult("Bob", "Club", 2, 1, 11.5f, 11.5f, 0.0f, 5.75f, "", 0);
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
+    const std::string strEntry = ReadBytes(Slot("CheckPointEntry", nSlot));
+    const size_t nLastDriver = strEntry.rfind("\nDriver");
+    ASSERT_NE(nLastDriver, std::string::npos);
+    WriteBytes(Slot("CheckPointEntry", nSlot), strEntry.substr(0, strEntry.find('\n', nLastDriver + 1) + 1));
+    // The statistics cut after the first half of their lines (at a record's end).
+    const std::string strStats = ReadBytes(Slot("CheckPointStats", nSlot));
+    const long nLines = std::count(strStats.begin(), strStats.end(), '\n');
+    size_t nCut = 0;
+    for (long n = 0; n < nLines / 2; ++n) nCut = strStats.find('\n', nCut) + 1;
+    ASSERT_GT(nCut, 0u);
+    WriteBytes(Slot("CheckPointStats", nSlot), strStats.substr(0, nCut));
+    EXPECT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotStats, Slot("CheckPointStats", nSlot)), "")
+        << "whole of its kind";
+    EXPECT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotEntry, Slot("CheckPointEntry", nSlot)), "")
+        << "whole of its kind";
+
+    const std::string strText = m_pCheckPoint->SetAsideDamagedSlot(nSlot);
+    EXPECT_NE(strText.find("CheckPointEntry"), std::string::npos) << strText;
+    EXPECT_NE(strText.find("CheckPointStats"), std::string::npos) << strText;
+    EXPECT_EQ(strText.find("CheckPointRecord"), std::string::npos) << strText;
+    EXPECT_TRUE(Exists(Slot("CheckPointRecord", nSlot)));
+    EXPECT_EQ(m_pCheckPoint->GetDescription(nSlot), "");
+}
+
 // A header without its whole position is named with the lines it lacks.
 TEST_F(CheckPoint, AHeaderWithoutItsWholePositionNamesTheLinesItLacks)
 {
