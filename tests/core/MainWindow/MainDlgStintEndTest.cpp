@@ -59,12 +59,7 @@ protected:
     {
         return static_cast<uint32_t>(std::ceil(CWatch::GetInstance()->GetRemainingTime() * 1000.0)) + 1;
     }
-    int PowerOffs()
-    {
-        const std::vector<std::string> lines = m_history.log.Lines();
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [](const std::string& s) { return s.rfind("PowerOff", 0) == 0; }));
-    }
+    int PowerOffs() { return HistoryLines("PowerOff"); }
     bool Powered(int nLane) { return m_pEngine->GetLane(nLane).bPowered != 0; }
     // History lines that begin with strStart.
     int HistoryLines(const std::string& strStart)
