@@ -8,7 +8,7 @@
 // The two arguments are the phases of S's and C2's ticks after C1's, in ms:
 // evenly spread (17, 34), and the worst case (49, 98: each tick comes just
 // before the row arrives, so every hop waits almost a whole tick).
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/LinkRuntime.h"

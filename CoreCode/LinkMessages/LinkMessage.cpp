@@ -1,7 +1,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "Platform/Files/TextCodec.h"
 #include "Platform/Sockets/LittleEndian.h"
 

@@ -1,7 +1,7 @@
 #include "CoreCode/LinkMessages/SyncState.h"
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRuntime.h"

@@ -1,7 +1,7 @@
 #include "Network/Link/LinkClient.h"
 
 #include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "CoreCode/LinkMessages/Queue.h"

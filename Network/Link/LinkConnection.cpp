@@ -1,7 +1,7 @@
 #include "Network/Link/LinkConnection.h"
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Network/Link/LinkLog.h"
 #include "Platform/Sockets/TcpSocket.h"

@@ -1,7 +1,7 @@
 #include "Network/Link/LinkFraming.h"
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/ScoreboardRecord.h"
 #include "Platform/Sockets/LittleEndian.h"

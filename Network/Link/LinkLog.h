@@ -18,7 +18,7 @@
 // lines are CChatLog's (ChatLog.h).
 #pragma once
 
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "Network/Link/LogRing.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "Network/Link/LinkPlugIn.h"
 
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "Network/Link/LinkClient.h"
 #include "Network/Link/LinkServer.h"
 

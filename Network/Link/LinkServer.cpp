@@ -1,7 +1,7 @@
 #include "Network/Link/LinkServer.h"
 
 #include "CoreCode/Lanes/MultiTrackConfiguration.h"
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Platform/Processes/DescriptorLimit.h"

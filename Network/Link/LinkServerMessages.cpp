@@ -3,7 +3,7 @@
 // answered, sync states, pings) and relayed to the other copies.
 #include "Network/Link/LinkServer.h"
 
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkRole.h"
 #include "Network/Link/ChatLog.h"

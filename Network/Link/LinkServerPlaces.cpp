@@ -4,7 +4,7 @@
 // a newcomer.
 #include "Network/Link/LinkServer.h"
 
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "Platform/Sockets/TcpSocket.h"
 

@@ -1,7 +1,7 @@
 #include "Network/Link/QueuedSend.h"
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "Platform/Sockets/LittleEndian.h"
 #include "Platform/Sockets/TcpSocket.h"

@@ -1,6 +1,6 @@
 #include "Network/Link/SignOnWait.h"
 
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "Network/Link/LinkFraming.h"
 #include "Platform/Sockets/LittleEndian.h"

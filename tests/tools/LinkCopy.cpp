@@ -27,7 +27,7 @@
 // TEXT", the line the chat window shows; "client started" or "client start
 // failed" when the client's start has its outcome.
 #include "CoreCode/LinkMessages/LinkHandOver.h"
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"

@@ -5,7 +5,7 @@
 
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/LinkMessages/LinkHandOver.h"
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/LinkMessages/LinkRole.h"

@@ -2,7 +2,7 @@
 // sets, a link log that records its lines, and link settings the test sets.
 #pragma once
 
-#include "CoreCode/LinkMessages/LinkLog.h"
+#include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/LinkRuntime.h"
 #include "CoreCode/LinkMessages/LinkSettings.h"
 
