@@ -168,6 +168,7 @@ std::vector<std::unique_ptr<CLinkConnection>> CLinkServer::TakeAllOut()
     m_waitingOf.clear();
     m_refused.clear();
     m_refusedDue.clear();
+    m_signOnDue.clear();
     m_endedWaiting.clear();
     return all;
 }

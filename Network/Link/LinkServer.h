@@ -18,6 +18,12 @@
 // tracks of a connection the accept thread swept are forgotten at the next
 // message or housekeeping.
 //
+// Times are the program's 32-bit millisecond stamps, compared as the
+// difference of two stamps: only stamps at most a few seconds apart are
+// compared for a deadline (the deadlines themselves, kept apart from the
+// tracks, however long a track has been connected), so a deadline holds
+// however long the program has run.
+//
 // LinkServer.cpp holds the start and stop, the list, the closing thread and
 // the housekeeping; the accept thread and the sign-on wait are in
 // LinkServerSignOnWait.cpp, the place-taking in LinkServerPlaces.cpp, the
@@ -131,7 +137,6 @@ private:
     struct structEntry
     {
         std::unique_ptr<CLinkConnection> pConnection;
-        std::uint32_t nAcceptedAt = 0;
         // Its place among the waiting connections of its address, until it
         // signs on.
         std::list<CLinkConnection*>::iterator itOfAddress;
@@ -266,6 +271,11 @@ private:
     // (every refusal waits as long): the window's tick looks at the due ones
     // only, however many a flood leaves refused.
     std::deque<std::pair<std::uint32_t, std::int32_t>> m_refusedDue;
+    // The connections in the order accepted, with the moment each was: the
+    // sign-on deadlines. One that has signed on, was refused or holds a
+    // sign-on waiting for its answer has none; the sweep passes it by as it
+    // comes to the front.
+    std::deque<std::pair<std::uint32_t, std::int32_t>> m_signOnDue;
     std::set<std::int32_t> m_endedWaiting;
     bool bServerReady = false;
     std::atomic<bool> bRunning{false};

@@ -79,9 +79,10 @@ void CLinkServer::AddConnection(int fd, const std::string& strAddress)
     // watched, so its sign-on is never read before it is in the list.
     entry.pConnection = std::make_unique<CLinkConnection>(fd, pMasterQueue, strAddress,
                                                           structAwaitSignOn{&m_nKeptSignOnBytes, eMostKeptSignOnBytes});
-    entry.nAcceptedAt = Now();
-    entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
+    const std::uint32_t nNow = Now();
+    entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(nNow);
     CLinkConnection& conn = *entry.pConnection;
+    m_signOnDue.emplace_back(nNow, conn.nOrigin);
     std::list<CLinkConnection*>& waitingOfAddress = m_waitingOf[strAddress];
     waitingOfAddress.push_back(&conn);
     entry.itOfAddress = std::prev(waitingOfAddress.end());

@@ -149,27 +149,41 @@ bool CLinkServer::ServeWaiting(CLinkConnection& conn)
     return bEnded;
 }
 
+namespace {
+// A connection that has signed on, was refused, or holds a sign-on waiting
+// for its answer (however late) has no sign-on deadline.
+bool HasSignOnDeadline(const CLinkConnection& conn)
+{
+    return !conn.bSignedOn && conn.nRemoveAt == 0 && !conn.HasSignOnWaiting();
+}
+}  // namespace
+
 bool CLinkServer::RemoveExpired(size_t nMost, std::vector<std::unique_ptr<CLinkConnection>>& removed)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     const std::uint32_t nNow = Now();
-    // The list is in the order of acceptance: past the first connection
-    // still within its time, all are. A signed-on track, a refused one and
-    // a sign-on already read (waiting for its answer, however late) stay.
-    auto stays = [](const CLinkConnection& c) { return c.bSignedOn || c.nRemoveAt != 0 || c.HasSignOnWaiting(); };
+    // The deadlines are in the order of acceptance: past the first one still
+    // within its time, all are. Only connections with a deadline are judged
+    // by their time (a track connected weeks ago has none).
     std::vector<std::int32_t> origins;
     bool bMore = false;
-    for (const structEntry& e : connections) {
-        if (!TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs)) break;
-        if (stays(*e.pConnection)) continue;
+    while (!m_signOnDue.empty()) {
+        const auto [nAcceptedAt, nOrigin] = m_signOnDue.front();
+        const auto it = m_byOrigin.find(nOrigin);
+        if (it == m_byOrigin.end() || !HasSignOnDeadline(*it->second->pConnection)) {
+            m_signOnDue.pop_front();
+            continue;
+        }
+        if (!TimeHasPassed(nNow, nAcceptedAt, m_limits.nSignOnDeadlineMs)) break;
         if (origins.size() == nMost) {
             bMore = true;
             break;
         }
-        origins.push_back(e.pConnection->nOrigin);
+        origins.push_back(nOrigin);
+        m_signOnDue.pop_front();
     }
     for (auto& pConn : RemoveConnections(
-             origins, [&](const structEntry& e) { return !stays(*e.pConnection); }, "Failed")) {
+             origins, [](const structEntry& e) { return HasSignOnDeadline(*e.pConnection); }, "Failed")) {
         if (pMasterQueue) pMasterQueue->DiscardFrom(pConn->nOrigin);
         removed.push_back(std::move(pConn));
     }
@@ -180,12 +194,14 @@ int CLinkServer::NextDeadlineMs()
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     const std::uint32_t nNow = Now();
-    for (const structEntry& e : connections) {
-        const CLinkConnection& c = *e.pConnection;
-        if (c.bSignedOn || c.nRemoveAt != 0 || c.HasSignOnWaiting()) continue;
-        // A stamp a little in the future is no time passed.
-        const std::int64_t nPassed = std::max<std::int64_t>(0, static_cast<std::int32_t>(nNow - e.nAcceptedAt));
-        return static_cast<int>(std::max<std::int64_t>(0, m_limits.nSignOnDeadlineMs - nPassed) + 1);
+    while (!m_signOnDue.empty()) {
+        const auto it = m_byOrigin.find(m_signOnDue.front().second);
+        if (it != m_byOrigin.end() && HasSignOnDeadline(*it->second->pConnection)) {
+            // A stamp a little in the future is no time passed.
+            const std::uint32_t nDue = m_signOnDue.front().first + m_limits.nSignOnDeadlineMs;
+            return static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int32_t>(nDue - nNow)) + 1);
+        }
+        m_signOnDue.pop_front();
     }
     return -1;
 }

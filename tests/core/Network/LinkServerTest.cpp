@@ -713,6 +713,61 @@ TEST_F(LinkServerTest, ConnectionStampedAfterTheTickReadTheTimeIsLeftAlone)
     EXPECT_EQ(m_log.Count("has stopped responding."), 0);
 }
 
+// The context switches of this process's thread named strName so far (-1:
+// there is none).
+long ContextSwitchesOf(const std::string& strName)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string strComm;
+        std::getline(std::ifstream(entry.path() / "comm"), strComm);
+        if (strComm != strName) continue;
+        std::ifstream status(entry.path() / "status");
+        long nSwitches = 0;
+        for (std::string strLine; std::getline(status, strLine);)
+            if (strLine.find("ctxt_switches:") != std::string::npos)
+                nSwitches += std::atol(strLine.c_str() + strLine.find(':') + 1);
+        return nSwitches;
+    }
+    return -1;
+}
+
+// The program's clock counts milliseconds in 32 bits: two stamps more than
+// 24.8 days apart cannot be told apart by their difference, and it turns
+// over after 49.7 days. However long a track has been connected, the
+// sign-on deadline of a stranger accepted after it holds, and the accept
+// thread sleeps once nothing is due.
+TEST_F(LinkServerTest, SignOnDeadlinesHoldHoweverLongATrackHasBeenConnected)
+{
+    structLinkTimeLimits limits;
+    limits.nSignOnDeadlineMs = 300;
+    for (const std::uint32_t nAge : {0x80000000u, static_cast<std::uint32_t>(0x100000000ull - 10000)}) {
+        SCOPED_TRACE(nAge);
+        // The server's clock: real time, moved on by hand.
+        const auto origin = Clock::now();
+        std::atomic<std::uint32_t> nMoved{0};
+        m_server = std::make_unique<CLinkServer>();
+        m_server->SetClock([&] {
+            return static_cast<std::uint32_t>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin).count()) +
+                   nMoved.load();
+        });
+        m_server->SetTimeLimits(limits);
+        m_server->SetBindAddress("127.0.0.1");
+        StartServer();
+        auto track = SignedOn("Track");
+        nMoved += nAge;
+        CRawPeer stranger(m_server->GetListenPort(), 2);
+        ASSERT_TRUE(stranger.IsConnected());
+        EXPECT_TRUE(stranger.WaitClosed(3000)) << m_log.All();
+        EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+        const long nBefore = ContextSwitchesOf("link accept");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_LT(ContextSwitchesOf("link accept") - nBefore, 20);
+        EXPECT_TRUE(track->IsOpen());
+        m_server.reset();
+    }
+}
+
 TEST_F(LinkServerTest, SignOnAgainWithSameNameReplacesOtherConnectionButKeepsOwn)
 {
     StartServer();
