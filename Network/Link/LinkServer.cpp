@@ -395,12 +395,9 @@ void CLinkServer::Housekeeping()
         CWindowTurn turn(*this);
         // Read under the lock: no connection in the list is younger than now.
         const std::uint32_t nNow = Now();
-        // 1. The refused connections whose answer has had its time (those
-        // still in the list; the accept thread lets them go too).
-        std::vector<std::unique_ptr<CLinkConnection>> refused;
-        while (RemoveDueRefusals(64, refused)) {
-        }
-        Retire(std::move(refused));
+        // 1. (The refused connections whose answer has had its time are let
+        // go by the accept thread, as it wakes for them: a flood's refusals
+        // cost the window nothing.)
         // 2. Keep the tracks talking (one that awaits its sign-on is sent
         // nothing but its answer).
         for (CLinkConnection* pConn : m_tracks) {

@@ -96,11 +96,12 @@ public:
 
     // One message of the link message queue (the caller keeps it).
     void HandleMessage(const std::uint8_t* pMessage, std::uint32_t nLength);
-    // Pings, time-outs and the removal of refused connections.
+    // Pings and time-outs of the tracks, the dead ones swept.
     void Housekeeping();
-    // Removes every connection that has not signed on within the deadline.
-    // The accept thread does this itself as the deadlines pass; a test with
-    // a clock of its own calls it.
+    // Removes every connection that has not signed on within the deadline,
+    // and the refused ones whose answer has had its time. The accept thread
+    // does this itself as the deadlines pass; a test with a clock of its own
+    // calls it.
     void CheckSignOnDeadline();
     void PingAll(bool bSilent);
     void LogStatus();

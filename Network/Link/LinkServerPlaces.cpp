@@ -120,8 +120,8 @@ std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace()
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     // 1. One gone, else one already refused (its sign-on judged wrong, its
-    // answer written as it was judged): the oldest. (A track refused on its
-    // own connection stays until its answer has had its time.)
+    // answer written as it was judged, waiting only for its time): the
+    // oldest. (A track refused on its own connection stays until then.)
     if (!m_endedWaiting.empty()) return TakeOut(m_byOrigin.at(*m_endedWaiting.begin()));
     for (std::int32_t nOrigin : m_refused) {
         const EntryList::iterator it = m_byOrigin.at(nOrigin);
@@ -158,6 +158,8 @@ std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace()
             continue;
         }
         if (pChosen->pSignOnWait) ServeWaiting(*pChosen);
-        if (!pChosen->IsAlive() || pChosen->CanGiveWay()) return TakeOut(m_byOrigin.at(pChosen->nOrigin));
+        // Still silent, gone, or refused just now: it gives way.
+        const bool bRefused = !pChosen->bSignedOn && pChosen->nRemoveAt != 0;
+        if (!pChosen->IsAlive() || pChosen->CanGiveWay() || bRefused) return TakeOut(m_byOrigin.at(pChosen->nOrigin));
     }
 }

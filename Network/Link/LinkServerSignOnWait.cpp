@@ -265,6 +265,8 @@ void CLinkServer::CheckSignOnDeadline()
         std::vector<std::unique_ptr<CLinkConnection>> removed;
         while (RemoveExpired(64, removed)) {
         }
+        while (RemoveDueRefusals(64, removed)) {
+        }
         Retire(std::move(removed));
     }
     // The start may wait for no one else now.

@@ -144,10 +144,13 @@ CSignOnWait::EState CSignOnWait::WriteAnswer()
                               MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return m_eState.load();
-        if (n <= 0) break;
+        if (n <= 0) {
+            ShutdownSocket(m_nSocket);
+            m_eState.store(EState::eEnded);
+            return m_eState.load();
+        }
         m_nAnswered += static_cast<size_t>(n);
     }
-    ShutdownSocket(m_nSocket);
-    m_eState.store(EState::eEnded);
+    m_eState.store(EState::eAnswered);
     return m_eState.load();
 }

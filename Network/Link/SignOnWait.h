@@ -5,8 +5,10 @@
 // start), drops every message but a sign-on without a word, as a connection
 // not signed on does, and hands the one sign-on to the server, which judges
 // and answers it there and then; it reads nothing more until the server has
-// answered. A refusal is written from here too, and the socket shut down
-// after it.
+// answered. A refusal is written from here too; the connection then reads
+// and writes nothing more, and stays open until the server lets it go once
+// the refusal has had its time (a peer that connects again as soon as it is
+// closed gets no faster turn than that).
 //
 // Only the bytes of a sign-on are kept, as they come; what every waiting
 // connection keeps together is bounded by the server (a counter shared by
@@ -25,7 +27,8 @@ public:
         eReading,     // waiting for a sign-on, or the rest of one
         eSignOnRead,  // a whole sign-on read, its answer not yet given
         eAnswering,   // a refusal waits to be written
-        eEnded,       // the peer closed, the stream failed or the refusal is out
+        eAnswered,    // the refusal is out: open, idle, until the server lets it go
+        eEnded,       // the peer closed or the stream failed
     };
 
     // nSocket stays the connection's (it is not closed here). What the
@@ -43,8 +46,8 @@ public:
     std::vector<std::uint8_t> TakeSignOn();
     // The server's refusal of the sign-on, to be written (WriteAnswer).
     void SetAnswer(const std::uint8_t* pAnswer, std::uint32_t nLength);
-    // Accept thread: writes what the socket takes of the refusal; once it is
-    // all out the socket is shut down (the peer reads the answer, then the end).
+    // Accept thread: writes what the socket takes of the refusal (eAnswered
+    // once it is all out).
     EState WriteAnswer();
 
     EState GetState() const { return m_eState.load(); }

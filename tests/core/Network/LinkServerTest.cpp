@@ -366,13 +366,15 @@ TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
     auto silent = Connect();
     ASSERT_EQ(m_server->GetConnectionCount(), 2u);
 
-    // 1000 ms: the refused one stays until the deadline has passed.
+    // 1000 ms: the refused one stays, open and idle, until its time has
+    // passed (the tick's housekeeping leaves it to the accept thread).
     m_nNow += 1000;
     m_server->Housekeeping();
     m_server->CheckSignOnDeadline();
     EXPECT_EQ(m_server->GetConnectionCount(), 2u);
+    EXPECT_TRUE(refused->IsOpen());
     m_nNow += 1;
-    m_server->Housekeeping();
+    m_server->CheckSignOnDeadline();
     EXPECT_EQ(m_server->GetConnectionCount(), 1u);
     EXPECT_TRUE(refused->WaitClosed());
 
@@ -499,12 +501,15 @@ TEST_F(LinkServerTest, SignOnsAreAnsweredWhileTheWindowsTickIsHeld)
     for (size_t i = 0; i < flood.size(); ++i) {
         const Bytes refusal = flood[i]->Read(3000);
         ASSERT_EQ(Cmd(refusal), eCMD_SIGNON_FAIL_WRONG_PASSWORD) << i;
-        EXPECT_TRUE(flood[i]->WaitClosed()) << i;
     }
     EXPECT_EQ(m_log.Count(" is refused"), 0) << m_log.All();
     EXPECT_EQ(m_log.Count("Failed signon: ("), 60);
-    // Nothing waits for the window.
+    // Nothing waits for the window; the refused ones are let go once their
+    // refusal has had its time, by the accept thread alone.
     EXPECT_EQ(m_queue.GetCount(), 0u);
+    m_nNow += 1001;
+    for (size_t i = 0; i < flood.size(); ++i) EXPECT_TRUE(flood[i]->WaitClosed()) << i;
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
 }
 
 // At most 32 tracks: the one beyond is refused with the answer its copy
@@ -524,13 +529,13 @@ TEST_F(LinkServerTest, TheTrackBeyondThirtyTwoIsToldItIsRefusedAndTheLogSaysWhy)
     ASSERT_TRUE(PumpUntil([&] { return !(answer = beyond->Read(20)).empty(); }));
     EXPECT_EQ(Cmd(answer), eCMD_SIGNON_FAIL_WRONG_PASSWORD);
     EXPECT_EQ(answer.size(), signOn.size());
-    EXPECT_TRUE(beyond->WaitClosed());
     EXPECT_TRUE(m_log.Has(Server() + "Failed signon: (" + std::to_string(LastOrigin()) +
                               " - T32) - 32 tracks are signed on, there is no place for another",
                           1))
         << m_log.All();
     m_nNow += 1001;
-    m_server->Housekeeping();
+    m_server->CheckSignOnDeadline();
+    EXPECT_TRUE(beyond->WaitClosed());
     EXPECT_EQ(m_server->GetConnectionCount(), 32u);
     // T5 again, from a new connection: in the place of its earlier one.
     auto again = SignedOn("T5");
