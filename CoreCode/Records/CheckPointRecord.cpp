@@ -31,6 +31,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <vector>
@@ -148,18 +149,38 @@ std::string WhyNoRaceSetup(const std::vector<std::string_view>& lines)
 // An entry list as the entry list reads it (CEntryList::Load): its section
 // and its count; the entries up to the count may have no keys (they read as
 // empty). A copy that holds no entry does not replace a list with drivers.
-std::string WhyNoEntryList(const std::vector<std::string_view>& lines, const std::string& strPath)
+// Judged by its kind alone (bAgainstRace: no record vouches for it), it must
+// hold what the race in progress holds: as many entries, and every line of
+// them that holds a text in the race's list (a driver, a result), so that a
+// copy cut at a line end is not taken for whole.
+std::string WhyNoEntryList(const std::vector<std::string_view>& lines, const std::string& strPath, bool bAgainstRace)
 {
     if (!IniSection(lines, "EntryList")) return "It is no entry list: it has no [EntryList] section";
-    const std::optional<int> count = CEntryList::CountInSection(GetPrivateProfileSection("EntryList", strPath));
+    const auto pairs = GetPrivateProfileSection("EntryList", strPath);
+    const std::optional<int> count = CEntryList::CountInSection(pairs);
     if (!count) return "It is no whole entry list: it holds no count of entries (NoOfEntries=)";
-    if (*count == 0) {
-        const int nNow = CEntryList::GetInstance()->GetCount();
-        if (nNow > 0)
-            return CUtil::FormatC("It is no whole entry list: it holds no entry (NoOfEntries=0), but the race in "
-                                  "progress has %d",
-                                  nNow);
-    }
+    CEntryList* pList = CEntryList::GetInstance();
+    CEntryList::CScopedLock lock(*pList);
+    const int nNow = pList->GetCount();
+    if (*count == 0 && nNow > 0)
+        return CUtil::FormatC("It is no whole entry list: it holds no entry (NoOfEntries=0), but the race in "
+                              "progress has %d",
+                              nNow);
+    if (!bAgainstRace || nNow == 0) return std::string();
+    if (*count != nNow)
+        return CUtil::FormatC("It is no whole entry list: it names %d entries, but the race in progress has %d", *count,
+                              nNow);
+    std::set<std::string> keys;
+    for (const auto& pair : pairs) keys.insert(AsciiLower(pair.first));
+    for (int i = 0; i < nNow; ++i)
+        for (int nField = 0; nField < CEntryList::eFieldCount; ++nField) {
+            if (pList->GetField(i, nField).empty()) continue;
+            const std::string strKey = CEntryList::KeyName(nField, i);
+            if (!keys.count(AsciiLower(strKey)))
+                return CUtil::FormatC("It is no whole entry list: its entry %d lacks the %s= line, which the race in "
+                                      "progress holds",
+                                      i + 1, strKey.c_str());
+        }
     return std::string();
 }
 
@@ -509,14 +530,16 @@ struct structRefused
 };
 
 // Sets aside every file of the slot that is damaged (DamageOf) or, in a slot
-// with a whole record, not as the save wrote it; and a damaged record.
+// with a whole record, not as the save wrote it; and a damaged record. A file
+// no whole record vouches for is judged by its kind against the race in
+// progress (an entry copy must hold its entries).
 std::vector<structRefused> SetAsideRefused(const CCheckPoint& checkPoint, int nSlot, const structSlotRecord& record)
 {
     std::vector<structRefused> refused;
     for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind) {
         const std::string strPath = checkPoint.SlotPath(nKind, nSlot);
         if (!PathExists(strPath)) continue;
-        std::string strWhy = CCheckPoint::DamageOf(nKind, strPath);
+        std::string strWhy = CCheckPoint::KindDamage(nKind, strPath, record.eState != structSlotRecord::eWhole);
         if (strWhy.empty()) strWhy = NotAsRecorded(record, nKind, strPath);
         if (!strWhy.empty()) refused.push_back({nKind, KeepAside(strPath, strWhy)});
     }
@@ -529,7 +552,9 @@ std::vector<structRefused> SetAsideRefused(const CCheckPoint& checkPoint, int nS
 
 std::string CCheckPoint::SlotPath(int nKind, int nSlot) const { return SlotPath(kSlotKinds[nKind].pszName, nSlot); }
 
-std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath)
+std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath) { return KindDamage(nKind, strPath, true); }
+
+std::string CCheckPoint::KindDamage(int nKind, const std::string& strPath, bool bAgainstRace)
 {
     struct stat st
     {
@@ -552,7 +577,7 @@ std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath)
     switch (nKind) {
     case eSlotHeader: strWhy = WhyNoPosition(lines); break;
     case eSlotSetup: strWhy = WhyNoRaceSetup(lines); break;
-    case eSlotEntry: strWhy = WhyNoEntryList(lines, strPath); break;
+    case eSlotEntry: strWhy = WhyNoEntryList(lines, strPath, bAgainstRace); break;
     case eSlotStats: strWhy = WhyNoStatistics(lines); break;
     case eSlotScoreBoard: strWhy = WhyNoScoreBoard(lines); break;
     default: break;
@@ -613,20 +638,22 @@ std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
     if (!RegularFileExists(strHeader)) return std::string();
     // A slot saved with its record: every file as the save wrote it. What is
     // refused goes aside, so the slot is not offered again (a file of the
-    // record missing) and the box comes once. A damaged record goes aside
-    // alone: the slot is then judged as one saved without it, its files by
-    // their kind as they are restored. A slot whose record is missing is not
-    // offered (WhyNotOffered says why); nothing of it is set aside.
+    // record missing) and the box comes once. A damaged record goes aside,
+    // and the slot's files are judged by their kind at once: when they are
+    // whole, the slot is judged as one saved without a record from now on;
+    // when one is refused, the note keeps the slot, which is then refused as
+    // one whose record is missing, and the slot before is offered. A slot
+    // whose record is missing is not offered (WhyNotOffered says why);
+    // nothing of it is set aside.
     const structSlotRecord record = JudgeRecord(*this, nResolved);
     if (record.eState == structSlotRecord::eNone || record.eState == structSlotRecord::eMissing) return std::string();
-    if (record.eState == structSlotRecord::eDamaged) {
-        const std::string strText = KeepAside(SlotPath(kRecord, nResolved), record.strWhy);
-        ForgetRecordedSlot(nResolved);
-        return strText;
-    }
     std::string strText;
-    for (const structRefused& refused : SetAsideRefused(*this, nResolved, record))
+    bool bFileRefused = false;
+    for (const structRefused& refused : SetAsideRefused(*this, nResolved, record)) {
         strText += (strText.empty() ? "" : "\n") + refused.strText;
+        bFileRefused = bFileRefused || refused.nKind < eSlotFiles;
+    }
+    if (record.eState == structSlotRecord::eDamaged && !bFileRefused) ForgetRecordedSlot(nResolved);
     return strText;
 }
 
@@ -646,11 +673,13 @@ unsigned CCheckPoint::SetAsideDamagedFiles(int nSlot)
     unsigned nRefused = 0;
     for (const structRefused& refused : SetAsideRefused(*this, nSlot, record)) {
         nRefused |= 1u << refused.nKind;
-        // The slot is judged as one saved without its record from now on.
-        if (refused.nKind == eSlotFiles) ForgetRecordedSlot(nSlot);
         strDamaged += "\n" + refused.strText +
                       (refused.nKind < eSlotFiles ? std::string(" ") + kSlotKinds[refused.nKind].pszStays : "") + "\n";
     }
+    // A record refused alone: the slot is judged as one saved without it from
+    // now on. With a file refused beside it, the note keeps the slot, which
+    // is not offered again.
+    if (nRefused == 1u << eSlotFiles) ForgetRecordedSlot(nSlot);
     if (!strDamaged.empty())
         BxMessageBox("The checkpoint could not be restored completely: a damaged file replaces nothing.\n" + strDamaged,
                      MB_OK | MB_ICONWARNING);

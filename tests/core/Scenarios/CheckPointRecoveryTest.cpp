@@ -547,6 +547,83 @@ TEST_F(CheckPointRecovery, ADamagedRecordBlamesItselfAndTheRaceGoesOnFromItsSlot
     }
 }
 
+// Two damages at once in the latest slot, each with the entry copy cut at a
+// line end (whole lines, half of them: drivers and results gone): beside a
+// record whose own line was changed (the record set aside, the files judged
+// by their kind), and beside a record left whole while one digit of the
+// header's time changed. The cut copy is refused and named, the slot is not
+// offered, the slot before is, and the race goes on from it with its drivers
+// and results; the next start offers that slot again.
+TEST_F(CheckPointRecovery, ACutEntryCopyBesideAnotherDamageIsRefusedAndTheSlotBeforeTakenUp)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto SlotFile = [&](const char* pszName) {
+        return strFolder + pszName + CUtil::FormatC("_%02d.txt", m_nLatest);
+    };
+    // One digit after the key changed.
+    const auto ChangeDigit = [](const std::string& strPath, const std::string& strKey) {
+        std::string strBytes = ReadBytes(strPath);
+        const size_t nAt = strBytes.find(strKey);
+        ASSERT_NE(nAt, std::string::npos) << strKey;
+        char& c = strBytes[strBytes.find_first_of("0123456789", nAt + strKey.size())];
+        c = c == '1' ? '2' : '1';
+        WriteBytes(strPath, strBytes);
+    };
+    const struct
+    {
+        const char* pszCase;
+        const char* pszOther;  // the other file the box names
+        std::function<void()> fnOther;
+    } cases[] = {
+        {"the record's own line changed", "CheckPointRecord",
+         [&] { ChangeDigit(SlotFile("CheckPointRecord"), "\nCheckPointRecord="); }},
+        {"a digit of the header's time changed", "CheckPointHeader",
+         [&] { ChangeDigit(SlotFile("CheckPointHeader"), "Time="); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Fresh();
+        const std::string strEntry = SlotFile("CheckPointEntry");
+        const std::string strWhole = ReadBytes(strEntry);
+        const std::string strCut = strWhole.substr(0, strWhole.find('\n', strWhole.size() / 2) + 1);
+        WriteBytes(strEntry, strCut);
+        c.fnOther();
+        int nChooserRuns = 0;
+        std::vector<structPromptCall> boxes = StartChoosingTheSlotBefore(nChooserRuns);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string strText = SingleSlashes(boxes[0].strText);
+        EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
+        EXPECT_NE(strText.find(SingleSlashes(strEntry) + " (kept as " + SingleSlashes(strEntry) + ".bad):\n"),
+                  std::string::npos)
+            << strText;
+        EXPECT_NE(strText.find(SingleSlashes(SlotFile(c.pszOther)) + " (kept as"), std::string::npos) << strText;
+        EXPECT_EQ(ReadBytes(strEntry + ".bad"), strCut);
+        EXPECT_EQ(nChooserRuns, 1);
+        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+        EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+        // Stint 1's drivers and results, every lane with its driver.
+        const std::string strResumed = EntriesAndResults();
+        EXPECT_EQ(strResumed.rfind("8|D1=", 0), 0u) << strResumed;
+        EXPECT_NE(strResumed.find("D1=") + 3, strResumed.find('|', strResumed.find("D1="))) << strResumed;
+        for (int nLane = 0; nLane < 4; ++nLane)
+            EXPECT_FALSE(CEntryList::GetInstance()->GetDriver(m_pEngine->GetEntryOnLane(nLane)).empty()) << nLane;
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+
+        // The next start offers the slot taken up.
+        Start();
+        m_bed.m_prompt.Clear();
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].strText.rfind(Text(541), 0), 0u) << boxes[0].strText;
+        EXPECT_EQ(EntriesAndResults(), strResumed);
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+    }
+}
+
 // While the program runs: the chooser names a header it cannot read and
 // does not list its slot; any other damaged file is named as the restore of
 // its slot starts, and replaces nothing.
