@@ -23,7 +23,8 @@
 // only when its files are whole by their kind). Judged by its kind, an entry
 // copy must hold the race in progress's entries. A slot this program saved
 // (our note beside the slots names its header) whose record is missing is
-// refused whole.
+// refused whole; a note that cannot be read is rebuilt at the next save
+// from the slots whole with their records.
 //
 // A save takes a copy of what it writes and puts each file in place whole
 // (AtomicFile.h), once, through the file-write worker (FileWriteQueue.h) when

@@ -317,11 +317,10 @@ bool ReadNote(const std::string& strNote, std::string& strBytes)
 }
 
 // The note's lines of the other slots than nSlot (the title and anything
-// else left out).
-std::string NotedOthers(const std::string& strNote, int nSlot)
+// else left out), from the note's bytes.
+std::string NotedOthers(const std::string& strBytes, int nSlot)
 {
-    std::string strBytes, strOthers;
-    if (!ReadNote(strNote, strBytes)) return strOthers;
+    std::string strOthers;
     for (std::string_view line : Lines(strBytes)) {
         size_t nSize = 0;
         uint32_t nCrc = 0;
@@ -338,6 +337,37 @@ bool NotedHeader(const std::string& strNote, int nSlot, size_t& nSize, uint32_t&
 {
     std::string strBytes;
     return ReadNote(strNote, strBytes) && ReadRecordLine(Lines(strBytes), NoteKey(nSlot), nSize, nCrc);
+}
+
+// The note's lines of the other slots than nSlot that are whole with their
+// records (each of the five files holds the size and checksum its record
+// names), rebuilt from the slots themselves: bytes only, so the file-write
+// worker's thread may do it.
+std::string RecordedWholeOthers(const std::string& strFolder, int nSlot)
+{
+    const char* const names[] = {CCheckPoint::kHeader, CCheckPoint::kSetup, CCheckPoint::kEntry, CCheckPoint::kStats,
+                                 CCheckPoint::kScoreBoard};
+    std::string strOthers;
+    for (int n = 1; n <= CCheckPoint::eSlots; ++n) {
+        if (n == nSlot) continue;
+        const auto path = [&](const char* pszName) { return strFolder + pszName + CUtil::FormatC("_%02d.txt", n); };
+        std::string strRecord, strHeader;
+        if (!ReadFileBytes(path(CCheckPoint::kRecord), strRecord) || strRecord.empty() || strRecord.back() != '\n')
+            continue;
+        const std::vector<std::string_view> lines = Lines(strRecord);
+        bool bWhole = true;
+        for (const char* pszName : names) {
+            size_t nSize = 0;
+            uint32_t nCrc = 0;
+            std::string strBytes;
+            bWhole = ReadRecordLine(lines, std::string(pszName) + "=", nSize, nCrc) &&
+                     ReadFileBytes(path(pszName), strBytes) && strBytes.size() == nSize && Crc32(strBytes) == nCrc;
+            if (!bWhole) break;
+            if (pszName == CCheckPoint::kHeader) strHeader = std::move(strBytes);
+        }
+        if (bWhole) strOthers += RecordLine(CUtil::FormatC("%02d", n).c_str(), strHeader);
+    }
+    return strOthers;
 }
 
 const char* const kNoteTitle = "Checkpoint slots saved with their record, by their header's size and checksum:\r\n";
@@ -608,8 +638,18 @@ bool CCheckPoint::FilesAsRecorded(int nSlot) const
 void CCheckPoint::NoteRecordedSlot(const std::string& strRecordPath, int nSlot, std::string_view header)
 {
     const std::string strNote = FolderOf(strRecordPath) + kRecordNote;
-    const std::string strText = std::string(kNoteTitle) + NotedOthers(strNote, nSlot) +
-                                RecordLine(CUtil::FormatC("%02d", nSlot).c_str(), header);
+    // A note that cannot be read (gone, or larger than a note of ours can
+    // be) is rebuilt from the slots whole with their records, so that the
+    // slots saved before keep their lines.
+    std::string strBytes, strOthers;
+    if (ReadNote(strNote, strBytes)) {
+        strOthers = NotedOthers(strBytes, nSlot);
+    } else {
+        if (errno != ENOENT) TraceLine("Checkpoint: " + strNote + " could not be read; rebuilt from the slots");
+        strOthers = RecordedWholeOthers(FolderOf(strRecordPath), nSlot);
+    }
+    const std::string strText =
+        std::string(kNoteTitle) + strOthers + RecordLine(CUtil::FormatC("%02d", nSlot).c_str(), header);
     int nError = 0;
     if (!WriteTextFile(strNote, strText, true, &nError))
         TraceLine("Checkpoint: " + strNote + " could not be written: " + std::strerror(nError));
@@ -620,9 +660,10 @@ void CCheckPoint::ForgetRecordedSlot(int nSlot) const
     const std::string strNote = m_strFolder + kRecordNote;
     size_t nSize = 0;
     uint32_t nCrc = 0;
-    if (!NotedHeader(strNote, nSlot, nSize, nCrc)) return;
+    std::string strBytes;
+    if (!ReadNote(strNote, strBytes) || !ReadRecordLine(Lines(strBytes), NoteKey(nSlot), nSize, nCrc)) return;
     int nError = 0;
-    if (!WriteTextFile(strNote, std::string(kNoteTitle) + NotedOthers(strNote, nSlot), true, &nError))
+    if (!WriteTextFile(strNote, std::string(kNoteTitle) + NotedOthers(strBytes, nSlot), true, &nError))
         TraceLine("Checkpoint: " + strNote + " could not be written: " + std::strerror(nError));
 }
 

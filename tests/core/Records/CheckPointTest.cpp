@@ -665,6 +665,49 @@ TEST_F(CheckPoint, ASlotWhoseRecordIsGoneIsRefusedAndAnOlderVersionsIsNot)
     }
 }
 
+// Our note of the slots saved with their record, larger than a note of ours
+// can be (and so not read): the next save rebuilds it from the slots whole
+// with their records, not from the new slot alone, so a slot saved before
+// whose record goes later is still refused, not judged as an older
+// version's. A slot not whole with its record is left out.
+TEST_F(CheckPoint, ANoteThatCannotBeReadIsRebuiltFromTheSlotsWholeWithTheirRecords)
+{
+    AddEntries(4, "Then ");
+    m_bed.m_pEngine->SetStint(1);
+    g_pSettings->Stint.Set(2);
+    for (int n = 0; n < 3; ++n) ASSERT_TRUE(m_pCheckPoint->Save());
+    ASSERT_EQ(g_pSettings->CheckPointLatest.Get(), 3);
+    const std::string strNote = m_pCheckPoint->GetFolder() + CCheckPoint::kRecordNote;
+    const std::string strNoted = ReadBytes(strNote);
+    const auto NoteLine = [](const std::string& strText, int nSlot) {
+        const size_t nAt = strText.find(CUtil::FormatC("\n%02d=", nSlot));
+        return nAt == std::string::npos ? std::string() : strText.substr(nAt + 1, strText.find('\n', nAt + 1) - nAt);
+    };
+    for (int nSlot : {1, 2, 3}) ASSERT_NE(NoteLine(strNoted, nSlot), "") << nSlot;
+    // Slot 2's statistics are no longer the ones saved.
+    std::string strStats = ReadBytes(Slot("CheckPointStats", 2));
+    strStats.insert(0, "\r\n");
+    WriteBytes(Slot("CheckPointStats", 2), strStats);
+    WriteBytes(strNote, strNoted + std::string(5 << 20, 'x') + "\r\n");
+
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    const std::string strRebuilt = ReadBytes(strNote);
+    EXPECT_EQ(strRebuilt.rfind(strNoted.substr(0, strNoted.find('\n') + 1), 0), 0u) << strRebuilt;  // its title
+    EXPECT_EQ(NoteLine(strRebuilt, 1), NoteLine(strNoted, 1));
+    EXPECT_EQ(NoteLine(strRebuilt, 2), "");
+    EXPECT_EQ(NoteLine(strRebuilt, 3), NoteLine(strNoted, 3));
+    EXPECT_NE(NoteLine(strRebuilt, 4), "");
+    EXPECT_LT(strRebuilt.size(), 4096u);
+
+    std::remove(Slot("CheckPointRecord", 1).c_str());
+    m_bed.m_prompt.Clear();
+    EXPECT_EQ(m_pCheckPoint->GetDescription(1), "");
+    EXPECT_EQ(m_pCheckPoint->WhyNotOffered(1),
+              Slot("CheckPointRecord", 1) +
+                  ":\nIt is missing: the checkpoint was saved with this record of its files, and without it they "
+                  "cannot be checked.");
+}
+
 // The entry copy is read as the entry list reads its file: entries between
 // may have no keys (they read as empty), a count above 349 is 350. A copy
 // without entries does not replace a list with drivers. Judged by its kind
