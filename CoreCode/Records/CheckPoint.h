@@ -105,6 +105,12 @@ public:
     // damaged, a file its record names missing or not the one saved, nothing
     // left to resume from it; empty when it is offered. Nothing is set aside.
     std::string WhyNotOffered(int nSlot);
+    // Why a slot (0: the latest) whose header is there and whole is refused:
+    // saved with its record, which is gone, or a file its record names
+    // missing or not the one saved (as WhyNotOffered says it); empty when
+    // it is not refused (also when it holds nothing left to resume, or has
+    // no header). Nothing is set aside.
+    std::string WhyRefused(int nSlot);
     // One line describing the slot (0: the latest), or the empty text when it
     // holds nothing that can be resumed (also when, saved with its record, a
     // file is missing or not the one the save wrote).

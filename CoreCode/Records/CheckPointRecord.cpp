@@ -741,14 +741,29 @@ std::string CCheckPoint::WhyNotOffered(int nSlot)
     if (!strDamage.empty()) return named(strHeader, strDamage);
     if (!RegularFileExists(strHeader))
         return named(strHeader, "It is not there: the race stopped before its first checkpoint, or the file was lost");
+    if (std::string strRefused = WhyRefused(nResolved); !strRefused.empty()) return strRefused;
+    std::string strText;
+    if (ReadFileBytes(strHeader, strText) && DescribeHeader(strText).empty())
+        return named(strHeader, "It holds nothing left to resume: the race goes on from the position it was saved at");
+    return std::string();
+}
+
+std::string CCheckPoint::WhyRefused(int nSlot)
+{
+    TRACE_ENTER();
+    DrainFileWrites();
+    const int nResolved = ResolveSlot(nSlot);
+    if (nResolved < 1 || nResolved > eSlots) return std::string();
+    const std::string strHeader = SlotPath(kHeader, nResolved);
+    if (!RegularFileExists(strHeader) || !DamageOf(eSlotHeader, strHeader).empty()) return std::string();
+    const auto named = [](const std::string& strPath, const std::string& strWhy) {
+        return NameKept(strPath, false) + "\n" + strWhy + ".";
+    };
     const structSlotRecord record = JudgeRecord(*this, nResolved);
     if (record.eState == structSlotRecord::eMissing) return named(SlotPath(kRecord, nResolved), record.strWhy);
     for (int nKind = 0; nKind < eSlotFiles; ++nKind) {
         const std::string strWhy = NotAsRecorded(record, nKind, SlotPath(nKind, nResolved));
         if (!strWhy.empty()) return named(SlotPath(nKind, nResolved), strWhy);
     }
-    std::string strText;
-    if (ReadFileBytes(strHeader, strText) && DescribeHeader(strText).empty())
-        return named(strHeader, "It holds nothing left to resume: the race goes on from the position it was saved at");
     return std::string();
 }

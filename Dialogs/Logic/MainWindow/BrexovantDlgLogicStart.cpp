@@ -106,10 +106,11 @@ void CBrexovantDlgLogic::OfferRecovery()
         int nChosen = 0;
         if (const int nEarlier = m_services.NewestOfferedCheckPoint(); nEarlier > 0) {
             // The director knows what is lost before choosing: the position
-            // the newest checkpoint offered goes back to.
+            // the newest checkpoint offered goes back to. The chooser does
+            // not name the latest slot again.
             const std::string strText = NotOfferedText(strWhy, m_services.DescribeResume(nEarlier));
             if (BxMessageBox(strText, MB_OKCANCEL | MB_ICONWARNING) == IDOK &&
-                m_services.RunCheckPointDialog(nChosen)) {
+                m_services.RunCheckPointDialog(nLatest, nChosen)) {
                 RecoverRace(nChosen);
                 return;
             }

@@ -599,6 +599,7 @@ TEST_F(CheckPointRecovery, ACutEntryCopyBesideAnotherDamageIsRefusedAndTheSlotBe
         EXPECT_NE(strText.find(SingleSlashes(SlotFile(c.pszOther)) + " (kept as"), std::string::npos) << strText;
         EXPECT_EQ(ReadBytes(strEntry + ".bad"), strCut);
         EXPECT_EQ(nChooserRuns, 1);
+        EXPECT_EQ(m_services.nChooserToldSlot, m_nLatest);
         EXPECT_EQ(g_pSettings->Stint.Get(), 2);
         EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
         // Stint 1's drivers and results, every lane with its driver.
@@ -702,6 +703,59 @@ TEST_F(CheckPointRecovery, TheChooserListsASlotWhoseRecordAloneWasSetAside)
     EXPECT_NE(strText.find(SingleSlashes(strRecord) + " (kept as"), std::string::npos) << strText;
     CloseMainWindow();
     m_bed.DestroyEngine();
+}
+
+// Reset, Restart from Checkpoint ...: a slot refused because its record is
+// gone (nothing of it set aside) is named with why, as the start-up names
+// it; with both records gone the chooser lists none and says so after the
+// box. A slot the start-up's box has just named is not named again.
+TEST_F(CheckPointRecovery, TheChooserNamesASlotRefusedForItsRecordGone)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto Record = [&](int nSlot) { return strFolder + CUtil::FormatC("CheckPointRecord_%02d.txt", nSlot); };
+    const std::string strWhy =
+        ":\nIt is missing: the checkpoint was saved with this record of its files, and without it they cannot be "
+        "checked.";
+    const struct
+    {
+        const char* pszCase;
+        std::vector<int> gone;   // the slots whose record is removed
+        int nTold;               // the slot the start-up's box named
+        std::vector<int> slots;  // listed
+        std::vector<int> named;  // named in the box
+    } cases[] = {
+        {"the latest slot's record", {2}, 0, {1}, {2}},
+        {"both records", {1, 2}, 0, {}, {2, 1}},
+        {"both records, the latest told at the start", {1, 2}, 2, {}, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Fresh();
+        Start();
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        ASSERT_EQ(g_pSettings->Stint.Get(), 3);
+        for (int nSlot : c.gone) fs::remove(Record(nSlot));
+        m_bed.m_prompt.Clear();
+
+        CCheckPointDlgLogic chooser;
+        chooser.SetToldSlot(c.nTold);
+        CChooserView view;
+        chooser.FindAvailableCheckpoints(view);
+        EXPECT_EQ(chooser.GetSlots(), c.slots);
+        EXPECT_EQ(chooser.GetMessageText(), c.slots.empty() ? Text(775) : "");
+        const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string strText = SingleSlashes(boxes[0].strText);
+        EXPECT_EQ(strText.rfind("These checkpoints cannot be offered", 0), 0u) << strText;
+        std::string strNamed;
+        for (int nSlot : c.named) strNamed += "\n\n" + SingleSlashes(Record(nSlot)) + strWhy;
+        EXPECT_NE(strText.find(strNamed), std::string::npos) << strText;
+        EXPECT_EQ(strText.find(SingleSlashes(Record(c.nTold)) + ":"), std::string::npos) << strText;
+        EXPECT_FALSE(fs::exists(Record(2) + ".bad"));
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+    }
 }
 
 // The disk is full as a stint ends: the checkpoint that cannot be saved is
