@@ -411,26 +411,111 @@ TEST_F(CheckPointRecovery, ARaceTakenUpFromAnEarlierCheckpointIsOfferedAgainAtTh
     }
 }
 
-// No checkpoint of the race in progress is left to offer: the box says so
-// before the race is reset.
-TEST_F(CheckPointRecovery, WithNoCheckpointLeftTheResetComesAfterABoxSayingSo)
+// No checkpoint of the race in progress is left to offer (every slot
+// refused, each way the race can lose them): the box says so, and the
+// director keeps the entry list and its results or resets. Cancel (and
+// Escape, which answers a box as Cancel does) keeps them byte for byte, the
+// race still in progress, its results on the lanes, nothing more set aside;
+// OK resets as before. Also when the chooser, opened from the box of a
+// refused latest slot, finds that none is left to choose.
+TEST_F(CheckPointRecovery, WithNoCheckpointLeftTheDirectorKeepsTheResultsOrResets)
 {
-    Fresh();
-    for (int nSlot : {1, 2})
-        fs::remove(m_bed.m_data.File("CheckPoint/") + CUtil::FormatC("CheckPointHeader_%02d.txt", nSlot));
-    Start();
-    m_bed.m_prompt.Clear();
-    int nChooserRuns = 0;
-    m_services.fnChooseCheckPoint = [&](int&) { return ++nChooserRuns, false; };
-    m_pLogic->InitDialog();
-    const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].strText.find("cannot be offered for recovery"), std::string::npos) << boxes[0].strText;
-    EXPECT_NE(boxes[0].strText.find("No earlier checkpoint of the race can be offered either"), std::string::npos)
-        << boxes[0].strText;
-    EXPECT_EQ(boxes[0].nFlags & MB_TYPEMASK, unsigned(MB_OK));
-    EXPECT_EQ(nChooserRuns, 0);
-    EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto SlotFile = [&](const char* pszName, int nSlot) {
+        return strFolder + pszName + CUtil::FormatC("_%02d.txt", nSlot);
+    };
+    const auto Cut = [&](const char* pszName, int nSlot) {
+        const std::string strPath = SlotFile(pszName, nSlot);
+        const std::string strWhole = ReadBytes(strPath);
+        WriteBytes(strPath, strWhole.substr(0, strWhole.find('\n', strWhole.size() / 2) + 1));
+    };
+    const struct
+    {
+        const char* pszCase;
+        std::function<void()> fnDamage;
+        bool bChooser;  // the latest slot's box is answered OK, the chooser finds none
+    } cases[] = {
+        {"both records removed",
+         [&] {
+             for (int nSlot : {1, 2}) fs::remove(SlotFile("CheckPointRecord", nSlot));
+         },
+         false},
+        {"both statistics copies cut",
+         [&] {
+             for (int nSlot : {1, 2}) Cut("CheckPointStats", nSlot);
+         },
+         false},
+        {"both headers removed",
+         [&] {
+             for (int nSlot : {1, 2}) fs::remove(SlotFile("CheckPointHeader", nSlot));
+         },
+         false},
+        {"the slot before refused as the chooser looks", [&] { fs::remove(SlotFile("CheckPointRecord", 2)); }, true},
+    };
+    const std::string strEntryFile = m_bed.m_data.File("BrexovantEntry.ini");
+    for (const auto& c : cases) {
+        for (int nAnswer : {IDCANCEL, IDOK}) {
+            SCOPED_TRACE(std::string(c.pszCase) + (nAnswer == IDOK ? ", OK" : ", Cancel"));
+            Fresh();
+            c.fnDamage();
+            const std::string strBefore = ReadBytes(strEntryFile);
+            ASSERT_NE(strBefore.find("RaceResult"), std::string::npos);
+            Start();
+            m_bed.m_prompt.Clear();
+            int nChooserRuns = 0;
+            m_services.fnChooseCheckPoint = [&](int&) {
+                // The chooser's own look refuses the slot before as well.
+                ++nChooserRuns;
+                fs::rename(SlotFile("CheckPointStats", 1), SlotFile("CheckPointStats", 1) + ".bad");
+                return false;
+            };
+            if (c.bChooser) m_bed.m_prompt.QueueAnswer(IDOK);
+            m_bed.m_prompt.QueueAnswer(nAnswer);
+            bool bHeader[3] = {};
+            for (int nSlot : {1, 2}) bHeader[nSlot] = fs::exists(SlotFile("CheckPointHeader", nSlot));
+            m_pLogic->InitDialog();
+            const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+            ASSERT_EQ(boxes.size(), c.bChooser ? 2u : 1u);
+            EXPECT_EQ(nChooserRuns, c.bChooser ? 1 : 0);
+            const structPromptCall& box = boxes.back();
+            EXPECT_NE(box.strText.find("cannot be offered for recovery"), std::string::npos) << box.strText;
+            EXPECT_NE(box.strText.find("No earlier checkpoint of the race can be offered either"), std::string::npos)
+                << box.strText;
+            EXPECT_NE(box.strText.find("Click on CANCEL to keep the entry list and its results as they are"),
+                      std::string::npos)
+                << box.strText;
+            EXPECT_EQ(box.nFlags & (MB_TYPEMASK | MB_DEFMASK), unsigned(MB_OKCANCEL | MB_DEFBUTTON2));
+            DrainFileWrites();
+            if (nAnswer == IDCANCEL) {
+                EXPECT_EQ(ReadBytes(strEntryFile), strBefore);
+                EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+                EXPECT_EQ(g_pSettings->Stint.Get(), 3);
+                // The checkpoints are not set aside as a new race's are.
+                for (int nSlot : {1, 2})
+                    EXPECT_EQ(fs::exists(SlotFile("CheckPointHeader", nSlot)), bHeader[nSlot]) << nSlot;
+                for (const auto& entry : fs::directory_iterator(strFolder))
+                    EXPECT_EQ(entry.path().filename().string().rfind("PreviousRace_", 0), std::string::npos);
+                // The lanes show the drivers of stint 3 with their results.
+                int nShown = 0;
+                for (int nLane = 0; nLane < 4; ++nLane) {
+                    const int nEntry = m_pEngine->GetEntryOnLane(nLane);
+                    ASSERT_GE(nEntry, 0);
+                    const std::string strResult = CEntryList::GetInstance()->GetRaceResult(nEntry, 1);
+                    EXPECT_EQ(m_surface[MainLaneIds(nLane).nTotal].strText,
+                              CUtil::FormatLaps(std::atof(strResult.c_str()), false))
+                        << nLane;
+                    nShown += !strResult.empty();
+                }
+                EXPECT_GT(nShown, 0);
+            } else {
+                EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
+                EXPECT_EQ(GetPrivateProfileString("EntryList", "RaceResult000", "(none)", strEntryFile), "");
+            }
+            EXPECT_NE(m_surface[IDC_EVENT_TITLE].strText, Text(542));
+            CloseMainWindow();
+            m_bed.DestroyEngine();
+        }
+    }
 }
 
 // The latest slot's record damaged in each way: where the record is the
