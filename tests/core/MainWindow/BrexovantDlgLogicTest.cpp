@@ -676,16 +676,22 @@ TEST_F(MainDlgLogicTest, ResumeOfferRestoresOrResets)
     EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, m_pEngine->GetEventTitle());
 
     // The next race was stopped before any checkpoint of its own: nothing is
-    // offered, the race before is not brought back.
-    TearDown();
-    SetUp();
-    const size_t nPrompts = m_prompt.Count();
-    Make(strIni).InitDialog();
-    for (size_t n = nPrompts; n < m_prompt.Count(); ++n)
-        EXPECT_EQ(m_prompt.Calls()[n].strText.find(Text(541)), std::string::npos);
-    EXPECT_TRUE(m_services.m_arrRestored.empty());
-    EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
-    EXPECT_TRUE(std::filesystem::exists(m_data.File("CheckPoint/PreviousRace_CheckPointHeader_03.txt")));
+    // offered, the race before is not brought back. The box's default keeps
+    // the race as it is; its OK resets it.
+    for (int nAnswer : {0, int(IDOK)}) {
+        SCOPED_TRACE(nAnswer == IDOK ? "OK" : "the default");
+        TearDown();
+        SetUp();
+        const size_t nPrompts = m_prompt.Count();
+        if (nAnswer) m_prompt.QueueAnswer(nAnswer);
+        Make(strIni).InitDialog();
+        ASSERT_GT(m_prompt.Count(), nPrompts);
+        for (size_t n = nPrompts; n < m_prompt.Count(); ++n)
+            EXPECT_EQ(m_prompt.Calls()[n].strText.find(Text(541)), std::string::npos);
+        EXPECT_TRUE(m_services.m_arrRestored.empty());
+        EXPECT_EQ(g_pSettings->RaceInProgress.Get(), nAnswer != IDOK);
+        EXPECT_TRUE(std::filesystem::exists(m_data.File("CheckPoint/PreviousRace_CheckPointHeader_03.txt")));
+    }
 }
 
 TEST_F(MainDlgLogicTest, StartUpShowsTheBaseDisplay)
