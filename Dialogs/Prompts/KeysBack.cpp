@@ -1,5 +1,6 @@
 #include "Dialogs/Prompts/KeysBack.h"
 
+#include "Dialogs/Prompts/KeyHold.h"
 #include "Dialogs/Prompts/WindowManagerHints.h"
 #include "Dialogs/Prompts/WindowStacking.h"
 
@@ -15,6 +16,8 @@ namespace {
 // How long the window manager may take to give the keys to a window after
 // one went.
 const int kSettleMs = 300;
+// How long keys typed meanwhile wait for the window the keys go back to.
+const int kHoldMs = 1500;
 // Marks a window that asks no answer.
 const char* const kAsksNoAnswer = "bxAsksNoAnswer";
 
@@ -46,18 +49,32 @@ void GiveBack(const std::shared_ptr<CKeysBack::structWhere>& pWhere, const QWidg
     if (g_pending.lock() == pWhere) g_pending.reset();
     // A modal dialog that runs now takes the keys by right (a question that
     // came meanwhile took over where they go).
-    if (QWidget* pModal = QApplication::activeModalWidget(); pModal && pModal != pClosed) return;
+    if (QWidget* pModal = QApplication::activeModalWidget(); pModal && pModal != pClosed) {
+        CKeyHold::Stop();
+        return;
+    }
     unsigned long nOtherProgram = 0;
     QWidget* pTarget = CKeysBack::Target(*pWhere, pClosed, nBoxesBefore, bAfterABoxThatCame, &nOtherProgram);
     if (nOtherProgram) {
-        if (GiveKeysToAnotherProgram(nOtherProgram)) return;
+        if (GiveKeysToAnotherProgram(nOtherProgram)) {
+            CKeyHold::Start(nullptr, kHoldMs);
+            return;
+        }
         // That window has gone: to the program's.
         CKeysBack::structWhere without = *pWhere;
         without.nOtherProgram = 0;
         pTarget = CKeysBack::Target(without, pClosed, nBoxesBefore, bAfterABoxThatCame, nullptr);
     }
+    if (!pTarget) {
+        CKeyHold::Stop();
+        return;
+    }
     // A window the window manager chose right is left alone.
-    if (!pTarget || pTarget == QApplication::activeWindow()) return;
+    CKeyHold::Start(pTarget, kHoldMs);
+    if (pTarget == QApplication::activeWindow()) {
+        CKeyHold::Stop();
+        return;
+    }
     pTarget->raise();
     pTarget->activateWindow();
 }
@@ -185,7 +202,8 @@ void CKeysBack::GiveBackOnceSettled()
     // The window manager gives the keys to a window of its choice as one
     // goes: they are moved once it has (or after a while without), so that it
     // does not move them again after us, and only then: a later change of
-    // the active window is the director's or another window's own.
+    // the active window is the director's or another window's own. Keys
+    // typed until then wait for the window they go to.
     const std::shared_ptr<structWhere> pWhere = m_pWhere;
     const QPointer<QWidget> pClosed(m_pWindow);
     const unsigned long long nBoxesBefore = m_nBoxesBefore;
@@ -193,6 +211,9 @@ void CKeysBack::GiveBackOnceSettled()
     // go back where they were before the question.
     const bool bAfterABoxThatCame = m_eKind != eQuestion;
     g_pending = pWhere;
+    unsigned long nOtherProgram = 0;
+    QWidget* pTarget = Target(*pWhere, pClosed, nBoxesBefore, bAfterABoxThatCame, &nOtherProgram);
+    if (pTarget || nOtherProgram) CKeyHold::Start(pTarget, kHoldMs);
 
     struct structWait
     {

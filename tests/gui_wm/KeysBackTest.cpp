@@ -268,6 +268,44 @@ TEST_F(KeysBack, TheStartLightsLeaveTheKeysInAnotherProgramsWindow)
     QApplication::processEvents();
 }
 
+TEST_F(KeysBack, KeysTypedBeforeTheyAreBackReachTheWindowTheyGoTo)
+{
+    REQUIRE_DESKTOP();
+    CProgramAsStarted program;
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
+    pMain->show();
+    ASSERT_TRUE(WaitFramed(*pMain));
+    ASSERT_EQ(NameOf(WaitForKeys(pMain.get()), pMain.get()), "main window");
+    bool bClosed = false;
+    QMessageBox* pBox = StandingBox("The upload failed.", bClosed);
+    ASSERT_NE(pBox, nullptr) << "the box took the keys";
+
+    // The lights take the keys from the box (the program had them). The
+    // director's Return, typed as they go, reaches the main window before
+    // the keys are back in the box (the X server hands it to the window the
+    // window manager chose meanwhile; here: as the lights have gone, before
+    // any event of the window manager is taken up).
+    bool bLightsHadKeys = false;
+    {
+        CKeysSampler sampler([&] {
+            auto* pLights = qobject_cast<CStartDlg*>(QApplication::activeModalWidget());
+            bLightsHadKeys = bLightsHadKeys || (pLights && InputFocusOnTheServer() == pLights->winId());
+            return true;
+        });
+        StartSequence().StartDialogGo(false);
+        QTest::keyClick(pMain.get(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(bLightsHadKeys);
+    EXPECT_TRUE(WaitUntil([&] { return bClosed; }, 5000, PumpEvents)) << "the Return did not answer the box";
+    EXPECT_FALSE(TrackCallControl().IsActive()) << "Return meant for the box reached Pause";
+    if (TrackCallControl().IsActive()) TrackCallControl().TrackCallEnd(eTrackCallPauseButton);
+    if (!bClosed) pBox->close();
+    WaitUntil([&] { return bClosed; }, 5000, PumpEvents);
+    pMain->CloseWithoutQuestion();
+    pMain.reset();
+    QApplication::processEvents();
+}
+
 TEST_F(KeysBack, AfterTheHighScorePromptsAndTheirQuestionTheKeysAreBackWhereTheyWere)
 {
     REQUIRE_DESKTOP();
