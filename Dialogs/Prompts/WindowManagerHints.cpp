@@ -100,3 +100,18 @@ bool IsOwnActivationRequest(const void* pXcbEvent, const QWidget* pWindow)
     static const xcb_atom_t active = XAtom(c, "_NET_ACTIVE_WINDOW");
     return pMessage->window == static_cast<xcb_window_t>(pHandle->winId()) && pMessage->type == active;
 }
+
+void TellWindowManagerOwner(QWidget* pWindow, QWindow* pOwner)
+{
+    xcb_connection_t* c = XConnection();
+    if (!c || !pWindow || !pWindow->windowHandle()) return;
+    const auto window = static_cast<xcb_window_t>(pWindow->winId());
+    if (pOwner && pOwner->handle()) {
+        const auto owner = static_cast<xcb_window_t>(pOwner->winId());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &owner);
+    } else {
+        xcb_delete_property(c, window, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
+    xcb_flush(c);
+}
