@@ -43,12 +43,8 @@ void CMyMsgDlg::Create()
     // It waits for the director's answer: the keys come back to it, and go
     // back from it as it closes.
     MarkStandingBox(this);
-    new CKeysBack(this);
-    // Shown while a modal dialog runs, it can still be read and closed.
-    StandOverRunningModal(this);
-    showNormal();
-    raise();
-    activateWindow();
+    new CKeysBack(this, CKeysBack::eStandingBox);
+    CKeysBack::ShowStandingBox(this);
     // The owner may close the window from any thread; the closing itself is
     // done on the GUI thread, and only while the window still exists.
     QPointer<CMyMsgDlg> pGuard(this);

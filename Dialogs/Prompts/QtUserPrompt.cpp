@@ -30,9 +30,10 @@ bool OnGuiThread()
 }
 
 // The window a box or prompt stands over: the one the director is using. That
-// is the active window, else the modal window in front, else a window of the
-// program that is shown (the program may not be the active one when a box
-// from background work comes). Never a window that deletes itself when it
+// is the active window, else the modal window in front, else the main window,
+// else another window of the program that is shown (the program may not be
+// the active one when a box from background work comes; the window manager
+// gives the keys to the window a box stood over as it closes). Never a window that deletes itself when it
 // closes (a message window or another box), since it may go while the box
 // is still open, nor pExcept or a window inside it.
 QWidget* BoxParent(const QWidget* pExcept = nullptr)
@@ -43,6 +44,7 @@ QWidget* BoxParent(const QWidget* pExcept = nullptr)
     };
     if (QWidget* p = QApplication::activeWindow(); usable(p)) return p;
     if (QWidget* p = QApplication::activeModalWidget(); usable(p)) return p;
+    if (QWidget* p = CKeysBack::MainWindow(); usable(p)) return p;
     for (QWidget* p : QApplication::topLevelWidgets()) {
         const Qt::WindowType eType = p->windowType();
         if (usable(p) && (eType == Qt::Window || eType == Qt::Dialog)) return p;
@@ -113,6 +115,7 @@ void CQtUserPrompt::SetOwnerWindow(QWidget* pOwner)
 {
     if (m_pOwner) m_pOwner->removeEventFilter(this);
     m_pOwner = pOwner;
+    CKeysBack::SetMainWindow(pOwner);
     m_bOwnerStands = pOwner && pOwner->isActiveWindow();
     if (!pOwner) return;
     pOwner->installEventFilter(this);
@@ -181,7 +184,7 @@ int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCap
     std::vector<structLifted> lifted;
     // The keys go back where they were as it closes (a box that came
     // meanwhile first).
-    new CKeysBack(&box);
+    new CKeysBack(&box, CKeysBack::eQuestion);
     box.winId();
     m_nonBlocking.erase(std::remove(m_nonBlocking.begin(), m_nonBlocking.end(), nullptr), m_nonBlocking.end());
     for (const QPointer<QWidget>& pWindow : m_nonBlocking) {
@@ -246,14 +249,10 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
             // It waits for the director's answer: the keys come back to it,
             // and go back from it as it closes.
             MarkStandingBox(pBox);
-            new CKeysBack(pBox);
+            new CKeysBack(pBox, CKeysBack::eStandingBox);
             // The box deletes itself when closed: that is when it is gone.
             if (onClosed) QObject::connect(pBox, &QObject::destroyed, [onClosed]() { onClosed(); });
-            // Shown while a modal dialog runs, it can still be read and closed.
-            StandOverRunningModal(pBox);
-            pBox->show();
-            pBox->raise();
-            pBox->activateWindow();
+            CKeysBack::ShowStandingBox(pBox);
         },
         Qt::QueuedConnection);
 }
@@ -350,8 +349,9 @@ std::optional<std::string> CQtUserPrompt::PromptHighScoreName(const std::string&
     if (!QCoreApplication::instance()) return CStdErrPrompt().PromptHighScoreName(strLaneText, strName);
     return OnGuiThreadWait([&]() -> std::optional<std::string> {
         CHighScorePromptDlg dlg(BoxParent());
-        // It comes by itself as a run ends, and gives the keys back.
-        new CKeysBack(&dlg);
+        // It comes by itself as a run ends: it takes the keys for the name,
+        // and gives them back.
+        new CKeysBack(&dlg, CKeysBack::eQuestion);
         dlg.m_strLaneText = strLaneText;
         dlg.m_strName = strName;
         if (dlg.DoModal() != IDOK) return std::nullopt;
