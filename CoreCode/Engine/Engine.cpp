@@ -397,9 +397,13 @@ void CEngine::ResetLaneRecords()
 void CEngine::ResetHeat()
 {
     TRACE_ENTER();
-    CPowerRelay::GetInstance()->PowerOff(255, ePowerOff);
+    // The whole track off, once: not again when it is off already (the
+    // program's start switched it off as it opened the lap timer), nor by the
+    // clock that switched it on.
+    CPowerRelay* pRelay = CPowerRelay::GetInstance();
+    if (!pRelay->IsTrackOff()) pRelay->PowerOff(255, ePowerOff);
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->StopKeepingDisplay();
+    pWatch->StopAfterPowerOff();
     m_nRaceState = eRaceStateNone;
     m_stintEnd = structStintEnd();
     const int nLanes = g_pSettings->NumberOfLanes.Get();

@@ -119,6 +119,7 @@ double CPowerRelay::PowerOn(uint8_t nMask, int nState)
             dTime = Apply(false, bAckMissing);
         }
         m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() | nMask));
+        m_nSwitchedOff.store(0);
         m_bPowerOn.store(1);
         m_dPowerOffTime.store(0.0);
         m_nPowerOffClock.store(0);
@@ -139,6 +140,7 @@ double CPowerRelay::PowerOff(uint8_t nMask, int nState)
         const uint32_t nSentAt = CWatch::GetInstance()->GetTime();
         SetRelayMask(nMask);
         dTime = Apply(false, bAckMissing);
+        m_nSwitchedOff.store(static_cast<uint8_t>(m_nSwitchedOff.load() | nMask));
         {
             std::lock_guard<std::mutex> lastOff(m_lastOffLock);
             m_bLastOff = true;
@@ -169,6 +171,7 @@ double CPowerRelay::LanesOnInState1(uint8_t nMask, bool& bAckMissing)
 {
     SetRelayMask(nMask);
     m_nState.store(ePowerRacing);
+    m_nSwitchedOff.store(0);
     const double dTime = Apply(true, bAckMissing);
     m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() | nMask));
     m_bPowerOn.store(1);
@@ -218,6 +221,7 @@ void CPowerRelay::LaneOn(int nLane, bool bDefer)
             TrackCallControl().AddPendingLanes(nMask);
         } else {
             SetRelayMask(nMask);
+            m_nSwitchedOff.store(0);
             Apply(true, bAckMissing);
             m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() | nMask));
         }
@@ -235,6 +239,7 @@ void CPowerRelay::LaneOff(int nLane)
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         SetRelayMask(nMask);
         Apply(false, bAckMissing);
+        m_nSwitchedOff.store(static_cast<uint8_t>(m_nSwitchedOff.load() | nMask));
         m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() & ~nMask));
         // While a track call holds the power, the lane switched off stays off
         // when the call ends (a time-seller lane whose time ran out meanwhile).

@@ -209,10 +209,11 @@ void CMainTick::GoStart()
     // 1. The remote switch owns the track call.
     if (m_services.MustBeResetByRemote()) return;
 
-    // 2. Power off everywhere before the lanes are armed.
+    // 2. Power off everywhere before the lanes are armed (unless it is off:
+    // one power-off, one history line).
     m_services.NotifyGo();
     m_engine.m_nStartTime = m_services.GetCalendarTime();
-    m_services.PowerOff(0xFF, 0);
+    if (!m_services.IsTrackOff()) m_services.PowerOff(0xFF, 0);
 
     // 3. History.
     if (m_core.IsHeatRace())
