@@ -207,9 +207,17 @@ private:
     void QueueCommand(int nCommand, unsigned char nArg1 = 0, unsigned char nArg2 = 0);
     void OnBootLine(bool& bBootSeen);
     // Reader thread, once the port is lost: tells it, frees the port and
-    // waits until the device is back where ReturnPathsNow looks (true: the
-    // port is open again) or the link is closed (false).
+    // waits until the lap timer is back where ReturnPathsNow looks and has
+    // answered there with its boot line (true: the port is open again) or
+    // the link is closed (false).
     bool AwaitReturn(CHardwareAccess& transport);
+    // Reader thread: the device at the port opened again is asked for its
+    // boot line and has a second to give it (true: the lap timer's, kept in
+    // strBoot); nothing else is sent to it. The port is closed when no
+    // answer came.
+    bool AnswersAsTheLapTimer(CHardwareAccess& transport, std::string& strBoot);
+    // A boot line of the lap timer: its name and a version.
+    static bool IsLapTimerBootLine(const std::string& strBoot);
     // The stable names under /dev/serial/by-id/ that lead to the device of
     // strPath now (strPath first when it is one): a device plugged in again
     // may get another node, and its stable name follows it.
@@ -262,7 +270,6 @@ private:
     std::atomic<bool> m_bClosing{false};
     CBxEvent m_closeRequested;
     std::atomic<bool> m_bLost{false};
-    std::atomic<bool> m_bResendOnBoot{false};
     std::atomic<int> m_nBlindTime{-1};  // the milliseconds last sent, -1 before
     // The port of the connect as opened, and where it may come back: the
     // port itself, then the stable names that led to the same device.
@@ -293,6 +300,7 @@ private:
     // The same for the boxes telling that the port has gone and is back.
     std::shared_ptr<std::atomic<bool>> m_pGoneBoxOpen = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> m_pBackBoxOpen = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> m_pNoAnswerBoxOpen = std::make_shared<std::atomic<bool>>(false);
 
     std::thread m_commandThread;
     std::thread m_readerThread;
