@@ -208,12 +208,13 @@ double CPowerRelay::OccupiedLanesOn()
     return LanesOnWhere([](const structLane& r) { return r.nEntry != -1; });
 }
 
-void CPowerRelay::LaneOn(int nLane, bool bDefer)
+double CPowerRelay::LaneOn(int nLane, bool bDefer)
 {
     TRACE_ENTER();
     BX_ASSERT(nLane >= 0 && nLane < 8, "nLane out of bounds");
     const uint8_t nMask = static_cast<uint8_t>(1u << nLane);
     bool bAckMissing = false;
+    double dTime = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (bDefer && !m_bPowerOn.load()) {
@@ -222,11 +223,12 @@ void CPowerRelay::LaneOn(int nLane, bool bDefer)
         } else {
             SetRelayMask(nMask);
             m_nSwitchedOff.store(0);
-            Apply(true, bAckMissing);
+            dTime = Apply(true, bAckMissing);
             m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() | nMask));
         }
     }
     ReportMissingAck(bAckMissing);
+    return dTime;
 }
 
 void CPowerRelay::LaneOff(int nLane)

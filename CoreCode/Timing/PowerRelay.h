@@ -61,7 +61,10 @@ public:
     double PowerOff(uint8_t nMask, int nState) override;
     double AllActiveLanesOn() override;
     double OccupiedLanesOn();
-    void LaneOn(int nLane, bool bDefer);
+    // Powers one lane (deferred to the end of a track call holding the power
+    // when bDefer); the device time of the acknowledge, 0 when none came or
+    // the lane waits.
+    double LaneOn(int nLane, bool bDefer);
     void LaneOff(int nLane);
 
     // Read by the engine's distance estimate and the power-saving services

@@ -102,10 +102,11 @@ void CRaceManagerTimeSeller::OnTimerTick(IMainWindowSurface* pMain)
     if (pMain) pMain->SetRaceLocked(bTimeRuns);
 }
 
-bool CRaceManagerTimeSeller::IsPastLaneTime(int nLane, uint32_t nArrivedAt)
+bool CRaceManagerTimeSeller::IsOutsideLaneTime(int nLane, uint32_t nArrivedAt)
 {
     const CLaneCountdown* pCountdown = CLaneCountdown::PeekInstance();
-    return pCountdown && pCountdown->HasRunOutBefore(nLane, nArrivedAt);
+    return pCountdown &&
+           (pCountdown->IsBeforeSale(nLane, nArrivedAt) || pCountdown->HasRunOutBefore(nLane, nArrivedAt));
 }
 
 bool CRaceManagerTimeSeller::IsLaneInUse(int)

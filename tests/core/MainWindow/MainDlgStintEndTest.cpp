@@ -76,6 +76,15 @@ protected:
         return static_cast<int>(
             std::count_if(lines.begin(), lines.end(), [&](const std::string& s) { return s.rfind(strLane, 0) == 0; }));
     }
+    // The lap lines of the lane (0-7), each without its "lane n ".
+    std::vector<std::string> LapLinesOf(int nLane)
+    {
+        const std::string strLane = "lane " + std::to_string(nLane + 1) + " ";
+        std::vector<std::string> result;
+        for (const std::string& s : m_history.laps.Lines())
+            if (s.rfind(strLane, 0) == 0) result.push_back(s.substr(strLane.size()));
+        return result;
+    }
     // A passing of the lane now, on the lap timer; waits until the lap
     // timer's reader has queued it (nobody need take it up).
     void PassNow(int nLane)
@@ -461,6 +470,76 @@ TEST_F(StintEnd, ASoldLaneGoesOffWhenItsTimeIsUpWhileTheSaleDialogStands)
     EXPECT_EQ(m_surface[MainLaneIds(0).nTotal].strText, "00:00");
     EXPECT_EQ(HistoryLines("PowerOff mask=01"), nLaneOffs + 1);
     EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0x02);
+    m_pEngine->SetLapWaker(nullptr);
+}
+
+// A sale starts its lane afresh. Lane 1 sold 10 s, a car every 1.5 s; the
+// sale dialog opens before its end and stands past it, and the lane is sold
+// again in it at 17 s: the old customer's passings in his time are his laps 5
+// and 6, those after his time nobody's, and the new customer's laps are his
+// own from 1, his first lap measured from the power-on and no timed lap, as
+// at any start. Lane 2, sold a second time while idle, with a car crossing it
+// while that sale's dialog stands: that passing is none of the new customer's
+// laps, and his first starts his timing the same way.
+TEST_F(StintEnd, ASaleStartsItsLaneAfreshWithItsCustomersOwnPassings)
+{
+    m_pEngine->SetRaceType(eRaceTypeTimeSeller);
+    m_pLogic->SetupMainDisplay();
+    CountQueuedPassings();
+    auto Sell = [this](int nLane, const char* pszTime) {
+        CTimeSellerDlgLogic sale;
+        sale.m_bLane[nLane] = 1;
+        sale.m_strTime = pszTime;
+        EXPECT_TRUE(sale.OnOk(*m_pEngine));
+    };
+    auto PassAfter = [&](int nLane, uint32_t nMs) {
+        Step(nMs);
+        PassNow(nLane);
+        Tick();
+    };
+    m_services.fnSellTime = [&] { Sell(0, "10"); };
+    m_pCommands->OnButtonStart();
+    for (int n = 0; n < 4; ++n) PassAfter(0, 1500);  // 1.5 s to 6 s
+    m_services.fnSellTime = [&] {
+        for (int n = 0; n < 7; ++n) {  // 7.5 s to 16.5 s
+            Step(1500);
+            PassNow(0);
+        }
+        EXPECT_FALSE(Powered(0));
+        Step(500);
+        Sell(0, "10");
+    };
+    m_pCommands->OnButtonStart();
+    Tick();
+    PassAfter(0, 1000);
+    PassAfter(0, 1500);
+    EXPECT_EQ(LapLinesOf(0), (std::vector<std::string>{"laps 1 lap 1.500 valid 0", "laps 2 lap 1.500 valid 1",
+                                                       "laps 3 lap 1.500 valid 1", "laps 4 lap 1.500 valid 1",
+                                                       "laps 5 lap 1.500 valid 1", "laps 6 lap 1.500 valid 1",
+                                                       "laps 1 lap 1.000 valid 0", "laps 2 lap 1.500 valid 1"}));
+    EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 2.0);
+
+    m_services.fnSellTime = [&] { Sell(1, "5"); };
+    m_pCommands->OnButtonStart();
+    Tick();
+    PassAfter(1, 2000);
+    PassAfter(1, 2000);
+    Step(20000);
+    Tick();
+    ASSERT_EQ(m_pEngine->GetLane(1).bCounting, 0);
+    m_services.fnSellTime = [&] {
+        Step(1000);
+        PassNow(1);
+        Step(1000);
+        Sell(1, "5");
+    };
+    m_pCommands->OnButtonStart();
+    Tick();
+    PassAfter(1, 2500);
+    PassAfter(1, 2000);
+    EXPECT_EQ(LapLinesOf(1), (std::vector<std::string>{"laps 1 lap 2.000 valid 0", "laps 2 lap 2.000 valid 1",
+                                                       "laps 1 lap 2.500 valid 0", "laps 2 lap 2.000 valid 1"}));
+    EXPECT_EQ(m_pEngine->GetLane(1).dStintLaps, 2.0);
     m_pEngine->SetLapWaker(nullptr);
 }
 
