@@ -49,6 +49,10 @@ public:
         return m_engine.IsDigitalSystem();
     }
     int FindLaneForCar(int nCar) override { return m_engine.FindLaneForCar(nCar); }
+    void OnPassingQueued(int nLane, uint32_t nSeq, double dTime, uint32_t nTick) override
+    {
+        m_engine.OnPassingQueued(nLane, nSeq, dTime, nTick);
+    }
     void OnLaneHitQueued() override { m_engine.OnLaneHitQueued(); }
 
 private:
@@ -406,6 +410,7 @@ void CEngine::ResetHeat()
     pWatch->StopAfterPowerOff();
     m_nRaceState = eRaceStateNone;
     m_stintEnd = structStintEnd();
+    m_lapRaceEnd.Clear();
     const int nLanes = g_pSettings->NumberOfLanes.Get();
     for (int i = 0; i < nLanes && i < 8; ++i) {
         structLane& r = m_lanes[i];

@@ -82,6 +82,7 @@ public:
         double dTime = 0;        // seconds of device time
         int32_t nStamp = 0;      // race-clock running milliseconds when queued
         uint32_t nTick = 0;      // the program's time (CWatch::GetTime) when queued
+        uint32_t nSeq = 0;       // its number among the channel's passings
     };
 
     static constexpr const char* SIMULATOR_PORT = "(None)";
@@ -144,7 +145,8 @@ public:
     void Close();
 
     bool PopLaneEvent(int nChannel);
-    // Queues a passing and tells the host (IChronzetHost::OnLaneHitQueued).
+    // Queues a passing and tells the host (IChronzetHost::OnPassingQueued
+    // and OnLaneHitQueued).
     void PushCounterMsg(int nChannel, char cKind, double dTime);
     // A passing waits in any channel's queue.
     bool HasQueuedHits();
@@ -251,6 +253,7 @@ private:
 
     std::mutex m_queueLock;
     std::deque<structLaneHit> m_queues[LANE_RECORD_COUNT];
+    uint32_t m_nQueuedSeq[LANE_RECORD_COUNT] = {};  // the number of each channel's last passing, under m_queueLock
 
     CBxEvent m_readerRunning;
     CBxEvent m_readerEnded;

@@ -65,7 +65,7 @@ public:
     // when bDefer); the device time of the acknowledge, 0 when none came or
     // the lane waits.
     double LaneOn(int nLane, bool bDefer);
-    void LaneOff(int nLane);
+    void LaneOff(int nLane) override;
 
     // Read by the engine's distance estimate and the power-saving services
     // (which also store the powered lanes back).
