@@ -803,6 +803,87 @@ TEST_F(ChronzetLink, ALostPortIsOpenedAgainByItsStableNameNotAtANodeAnotherDevic
     EXPECT_EQ(other.Received(), "");
 }
 
+// A lap timer at a port with no stable name (a stand-in for /dev/ttyS0),
+// lost; a silent device, then one that answers as something else, take its
+// node: each is asked for its boot line and nothing else, not told as the lap
+// timer, and let go again, the power and lane commands of the race sent
+// meanwhile reach neither, and that no lap timer answered is told once, as
+// the first open tells it. The lap timer answering at the node is taken back.
+TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
+{
+    CScopedHook<CChronzetDeviceFolderHook> devices([this] { return m_f.m_dir.Path(); });
+    auto pDevice = std::make_unique<CPtyDevice>();
+    ASSERT_TRUE(pDevice->IsValid());
+    const std::string strNode = m_f.m_dir.File("ttyS0");
+    std::filesystem::create_symlink(pDevice->SlavePath(), strNode);
+    m_transport.reset();
+    pDevice->StartAnswering("> ChronzetII - 2.3\n");
+    g_pSettings->COM_A.Set(strNode);
+    ASSERT_TRUE(Link().Open(m_lanes, true));
+    Link().SetBlindTime(300);
+
+    pDevice.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !m_host.Events().empty(); }, 3000));
+    const std::string strGone = m_host.Events().at(0);
+    const std::string strNoAnswer = strNode + ": opened, but no Chronzet answered.";
+    // Only the question, asked again and again: ">R" repeated.
+    auto OnlyAsked = [](const std::string& strReceived) {
+        if (strReceived.empty() || strReceived.size() % 2 != 0) return false;
+        for (size_t i = 0; i < strReceived.size(); i += 2)
+            if (strReceived.compare(i, 2, ">R") != 0) return false;
+        return true;
+    };
+    struct structCase
+    {
+        const char* pszName;
+        const char* pszAnswer;  // to '>' 'R'; power commands are acknowledged
+    };
+    for (const structCase& c : {structCase{"a silent device", ""},
+                                structCase{"a device that answers something else", "> GPS-7 NMEA 0183\n"}}) {
+        SCOPED_TRACE(c.pszName);
+        CPtyDevice other;
+        ASSERT_TRUE(other.IsValid());
+        other.StartAnswering(c.pszAnswer);
+        std::filesystem::remove(strNode);
+        std::filesystem::create_symlink(other.SlavePath(), strNode);
+        // The race goes on meanwhile: a start's power and mask.
+        for (int i = 0; i < 3; ++i) {
+            Link().SendPowerOff();
+            Link().WaitPowerAck();
+            Link().SetMask(0x0F);
+            Link().SendPowerOn();
+            Link().WaitPowerAck();
+            std::this_thread::sleep_for(milliseconds(800));
+        }
+        EXPECT_TRUE(OnlyAsked(other.Received())) << other.Received();
+        EXPECT_FALSE(Link().IsReading());
+        EXPECT_TRUE(Link().IsLost());
+        EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, strNoAnswer}));
+        std::filesystem::remove(strNode);
+    }
+    auto calls = m_f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].strText.rfind(strNoAnswer + "\n", 0), 0u) << calls[1].strText;
+
+    // The lap timer at its node again.
+    CPtyDevice again;
+    ASSERT_TRUE(again.IsValid());
+    again.StartAnswering("> ChronzetII - 2.3\n");
+    std::filesystem::create_symlink(again.SlavePath(), strNode);
+    ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }, 5000));
+    EXPECT_EQ(m_host.Events(),
+              (std::vector<std::string>{strGone, strNoAnswer, "The lap timer on " + strNode + " is back"}));
+    ASSERT_TRUE(WaitUntil([&] { return again.Received().find(">B\x01\x2C") != std::string::npos; }, 3000))
+        << again.Received();
+    EXPECT_EQ(again.Received().rfind(">R", 0), 0u);
+    Link().SendPowerOn();
+    EXPECT_GT(Link().WaitPowerAck(), 0.0);
+    ASSERT_TRUE(again.Send(CPtyDevice::Report('3', 2500)));
+    ASSERT_TRUE(WaitPop(2));
+    EXPECT_EQ(m_lanes[2].dDetectionTime, 2.5);
+    EXPECT_EQ(m_f.m_prompt.Count(), 3u);
+}
+
 TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
 {
     CPtyDevice device;

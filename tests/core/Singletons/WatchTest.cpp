@@ -34,6 +34,7 @@ public:
         Log(sz);
         return 12.5;
     }
+    void LaneOff(int nLane) override { Log("lane off " + std::to_string(nLane + 1)); }
     double AllActiveLanesOn() override
     {
         Log("power on");
