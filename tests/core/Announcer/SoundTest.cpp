@@ -130,7 +130,7 @@ TEST(Sound, RealLayerPlaysToTheNullDeviceAndFailsAtOnceWithoutFileOrDevice)
         const auto begin = Clock::now();
         announcer.WaitIdle();
         EXPECT_LT(Clock::now() - begin, 2s);
-        EXPECT_TRUE(WaitUntil([&] { return prompt.Count() > 0; }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return prompt.Count() > 0; }));
     }
     EXPECT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(history.Count(), 0u);

@@ -868,7 +868,7 @@ TEST_F(MainDlgLogicTest, VersionCheckWithoutAnswerNeverHoldsTheWindow)
     // A check that held the window would wait 30 s for the silent server.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(m_surface.m_strTitle, strBase);
-    WaitUntil([&] { return !server.Requests().empty(); }, 2000);
+    WaitUntil([&] { return !server.Requests().empty(); });
     EXPECT_EQ(server.Requests().size(), 1u);  // one check at a time
     m_pEngine->Inbox().Drain();
     EXPECT_TRUE(dlg.IsVersionCheckRunning());
