@@ -47,9 +47,14 @@ void CMyMsgDlg::Create()
     new CKeysBack(this);
     // Shown while a modal dialog runs, it can still be read and closed.
     StandOverRunningModal(this);
+    // A fatal-error box standing keeps the keys and stays in front.
+    const bool bBehindFatal = StandingFatalBox() != nullptr;
+    if (bBehindFatal) setAttribute(Qt::WA_ShowWithoutActivating);
     showNormal();
-    raise();
-    activateWindow();
+    if (!bBehindFatal) {
+        raise();
+        activateWindow();
+    }
     // The owner may close the window from any thread; the closing itself is
     // done on the GUI thread, and only while the window still exists.
     QPointer<CMyMsgDlg> pGuard(this);
