@@ -12,6 +12,7 @@
 #include "HeldPort.h"
 #include "MainDlgFakes.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileWriteWorker.h"
 #include "Platform/Files/PathUtil.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -589,6 +590,30 @@ TEST_F(MainDlgLogicTest, FirstStartPutsItsCopiesOnTheDiskWithAFewSyncsAndALaterS
     Start().InitDialog();
     EXPECT_EQ(count[EFileWriteStep::Renamed], 0);
     EXPECT_EQ(count[EFileWriteStep::DataSyncCall], 0);
+}
+
+// The first start's copies are put on the disk and in place by the
+// file-write worker, behind the window: the window's thread flushes nothing
+// and puts no copy in place, and the mark that the first start is done is
+// stored only once the worker has put every copy there.
+TEST_F(MainDlgLogicTest, FirstStartPutsItsCopiesOnTheDiskBehindTheWindowAndOnlyThenItsMark)
+{
+    CFileWriteWorker worker;
+    CScopedService<CFileWriteQueueSeam> workerInstalled(&worker);
+    worker.Hold();
+    CBrexovantDlgLogic& dlg = Make();
+    CWriteStepCounter count;
+    dlg.VersionAdjustment_FixMeUp();
+    EXPECT_EQ(count[EFileWriteStep::DataSyncCall], 0);
+    EXPECT_EQ(count[EFileWriteStep::Renamed], 0);
+    EXPECT_EQ(ReadBytes(m_data.File("Brexovant.ini")).find("FirstTime"), std::string::npos);
+    EXPECT_EQ(m_services.m_arrBrowsed.size(), 1u);
+    worker.Release();
+    worker.WaitUntilDone();
+    EXPECT_EQ(FilesNotAsExpected(m_data, FirstStartFiles()), std::vector<std::string>());
+    EXPECT_NE(ReadBytes(m_data.File("Brexovant.ini")).find("FirstTime=1"), std::string::npos);
+    EXPECT_GE(count[EFileWriteStep::Renamed], static_cast<int>(FirstStartFiles().size()));
+    EXPECT_EQ(m_prompt.Count(), 0u);
 }
 
 TEST_F(MainDlgLogicTest, StepZeroMovesTheFtpFolderIntoTheHomePath)
