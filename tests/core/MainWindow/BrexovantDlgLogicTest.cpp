@@ -1,5 +1,6 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Program/ProgramStart.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
@@ -27,10 +28,13 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -903,6 +907,38 @@ TEST_F(MainDlgLogicTest, VersionCheckWithoutAnswerNeverHoldsTheWindow)
     // Nothing of the called-off check is left to reach the window.
     m_pEngine->Inbox().Drain();
     EXPECT_EQ(m_surface.m_strTitle, strBase);
+}
+
+// A close right after the start: before the main window stood, and just
+// after it came: the check that had not begun is dropped, and the web
+// library (the publishing module and the libraries it brings) is never
+// opened. In a fresh process, where nothing opened it before.
+TEST_F(MainDlgLogicTest, AVersionCheckCalledOffBeforeItBeganIsDroppedWithoutOpeningTheWebLibrary)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CProgramStartLatch latch;
+            CScopedService<CProgramStartSeam> startInstalled(&latch);
+            std::string strSeen;
+            for (const bool bShown : {false, true}) {
+                TearDown();
+                CBrexovantDlgLogic& dlg = Make();
+                m_services.SetVersionCheckHost("127.0.0.1:9");
+                if (bShown) latch.MarkShown();
+                dlg.SetProgramTitel();
+                strSeen += dlg.IsVersionCheckRunning() ? "waiting, " : "not waiting, ";
+                m_pLogic.reset();  // the close calls the check off
+            }
+            // The core's threads end before the process does.
+            TearDown();
+            std::ifstream maps("/proc/self/maps");
+            const std::string strMaps((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+            const bool bOpened = strMaps.find("libbrexovant_publishing") != std::string::npos;
+            std::fprintf(stderr, "checks %sweb library %s\n", strSeen.c_str(), bOpened ? "opened" : "never opened");
+            std::exit(strSeen == "waiting, waiting, " && !bOpened ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "checks waiting, waiting, web library never opened");
 }
 
 TEST(VersionComparison, PartsCompareAsNumbers)
