@@ -133,11 +133,13 @@ void CKeysBack::ShowStandingBox(QWidget* pBox)
 {
     // Shown while a modal dialog runs, it can still be read and closed.
     StandOverRunningModal(pBox);
+    // A fatal-error box standing keeps the keys and stays in front.
+    const bool bBehindFatal = StandingFatalBox() != nullptr;
     CKeysBack* pWatcher = WatcherOf(pBox);
-    const bool bTakeKeys = pWatcher ? pWatcher->MayTakeKeys() : !QuestionHoldsKeys();
+    const bool bTakeKeys = !bBehindFatal && (pWatcher ? pWatcher->MayTakeKeys() : !QuestionHoldsKeys());
     if (!bTakeKeys) pBox->setAttribute(Qt::WA_ShowWithoutActivating);
     pBox->showNormal();
-    pBox->raise();
+    if (!bBehindFatal) pBox->raise();
     if (bTakeKeys) pBox->activateWindow();
 }
 

@@ -154,10 +154,16 @@ void CQtUserPrompt::HandToOwner()
     m_unowned.clear();
 }
 
-int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags)
+int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags, bool bFatal)
 {
     QMessageBox box(IconOf(nFlags), QString::fromStdString(strCaption), QString::fromStdString(strText),
-                    QMessageBox::NoButton, BoxParent());
+                    QMessageBox::NoButton, BoxParent(StandingFatalBox()));
+    if (bFatal) {
+        // The program ends once it is answered: it stands above every other
+        // window of the program, even a box that does not wait told meanwhile.
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        MarkFatalBox(&box);
+    }
     struct Choice { QMessageBox::StandardButton button; int id; };
     std::vector<Choice> choices;
     switch (nFlags & MB_TYPEMASK) {
@@ -175,7 +181,8 @@ int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCap
     // The boxes that do not wait and the message windows standing already
     // would be blocked by this box, though they may stand in front of it:
     // while it runs they stand over it (it becomes their transient parent)
-    // and take keys and clicks; afterwards they stand where they stood.
+    // and take keys and clicks; afterwards they stand where they stood. The
+    // fatal-error box keeps them behind it.
     struct structLifted
     {
         QPointer<QWidget> pWindow;
@@ -188,7 +195,7 @@ int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCap
     box.winId();
     m_nonBlocking.erase(std::remove(m_nonBlocking.begin(), m_nonBlocking.end(), nullptr), m_nonBlocking.end());
     for (const QPointer<QWidget>& pWindow : m_nonBlocking) {
-        QWindow* pHandle = pWindow->isVisible() ? pWindow->windowHandle() : nullptr;
+        QWindow* pHandle = pWindow->isVisible() && !bFatal ? pWindow->windowHandle() : nullptr;
         if (!pHandle) continue;
         lifted.push_back({pWindow, pHandle->transientParent()});
         pHandle->setTransientParent(box.windowHandle());
@@ -238,7 +245,9 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
             // Over the window the director is using, in front: a box that
             // comes from background work must never open behind it. Before
             // any window of the program stands, it waits for the main window.
-            QWidget* pParent = BoxParent();
+            // A fatal-error box standing keeps it behind, and keeps the keys.
+            QWidget* pFatal = StandingFatalBox();
+            QWidget* pParent = BoxParent(pFatal);
             if (!pParent) pParent = Owner();
             auto* pBox = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, pParent);
             if (!pParent) OwnerFor(pBox);
@@ -264,7 +273,7 @@ void CQtUserPrompt::FatalMessage(const std::string& strText)
         return;
     }
     if (OnGuiThread()) {
-        ShowBox(strText, "Brexovant", MB_OK | MB_ICONERROR);
+        ShowBox(strText, "Brexovant", MB_OK | MB_ICONERROR, true);
         return;
     }
     // The GUI thread may be blocked on the failing thread itself: when it has
@@ -284,7 +293,7 @@ void CQtUserPrompt::FatalMessage(const std::string& strText)
                 pState->bShown = true;
             }
             pState->cv.notify_all();
-            ShowBox(strText, "Brexovant", MB_OK | MB_ICONERROR);
+            ShowBox(strText, "Brexovant", MB_OK | MB_ICONERROR, true);
             {
                 std::lock_guard<std::mutex> g(pState->lock);
                 pState->bDone = true;

@@ -14,6 +14,7 @@
 #include "RaceManagers/MainWindowSurface.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -205,5 +206,10 @@ private:
     unsigned m_nTitleNumber = 0;
     bool m_bVersionCheckAgain = false;
     bool m_bVersionCheckStopped = false;
+    // Ready once the first start's copies handed to the file-write worker
+    // are in place (or failed); invalid when this start made none. What
+    // reads them during the start waits for it, not for the rest of the
+    // worker's queue.
+    std::shared_future<void> m_firstStartCopied;
     std::shared_ptr<int> m_pVersionToken = std::make_shared<int>(0);
 };

@@ -56,6 +56,11 @@ void CBrexovantDlgLogic::InitDialog()
     else if (g_pSettings->RaceDurationStyle.Get() == 0) pWatch->SetDisplayMode(CWatch::eDisplayRemaining);
     else pWatch->SetDisplayMode(CWatch::eDisplayElapsed);
 
+    // The scoreboard reads its templates, which a first start's copies may
+    // still be putting in place behind the window (the shipped files and
+    // the publisher's templates missing are put back after them, in order):
+    // it waits for those copies, the window's other work done meanwhile.
+    if (m_firstStartCopied.valid()) m_firstStartCopied.wait();
     m_services.CreateScoreBoard();
     m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
 

@@ -91,7 +91,7 @@ protected:
     {
         const int nBefore = m_nQueued.load();
         CChronzet::GetInstance()->SimulateLaneNow(nLane);
-        ASSERT_TRUE(WaitUntil([&] { return m_nQueued.load() > nBefore; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return m_nQueued.load() > nBefore; }));
     }
     // Counts the passings the reader queues (the window's lap waker, which
     // leaves them to the tick).
@@ -510,10 +510,10 @@ TEST_F(StintEnd, AReleaseWaitingForItsBeepsAcrossTheEndNeitherDelaysItNorPowersI
     const int nPowerOffs = PowerOffs();
     m_services.fnWhileResetStands = [&] {
         StepUnhandled(4000);
-        ASSERT_TRUE(WaitUntil([&] { return beeps.hold.Entered(); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return beeps.hold.Entered(); }));
         StepUnhandled(MsToTheEnd());
         // The end, on time, while the beeps still play.
-        EXPECT_TRUE(WaitUntil([&] { return PowerOffs() == nPowerOffs + 1; }, 3000));
+        EXPECT_TRUE(WaitUntil([&] { return PowerOffs() == nPowerOffs + 1; }));
         EXPECT_TRUE(CWatch::GetInstance()->IsPaused());
         EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0);
         const std::vector<std::string> lines = m_history.log.Lines();

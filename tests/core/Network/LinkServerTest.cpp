@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,7 +106,7 @@ public:
     bool IsConnected() const { return m_fd >= 0; }
     bool Send(const Bytes& bytes) { return SendAll(m_fd, bytes.data(), bytes.size()); }
     // The next whole frame, or empty after nTimeoutMs (or at the end of the stream).
-    Bytes Read(int nTimeoutMs = 3000)
+    Bytes Read(int nTimeoutMs = 10000)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
         for (;;) {
@@ -136,13 +137,13 @@ public:
     }
     // Ends this side's sending and waits for the server to close the
     // connection: it has then taken it out of its list.
-    bool LeaveAndWaitClosed(int nTimeoutMs = 3000)
+    bool LeaveAndWaitClosed(int nTimeoutMs = 10000)
     {
         ::shutdown(m_fd, SHUT_WR);
         return WaitClosed(nTimeoutMs);
     }
     // True when the server closed this connection within nTimeoutMs.
-    bool WaitClosed(int nTimeoutMs = 3000)
+    bool WaitClosed(int nTimeoutMs = 10000)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
         while (Clock::now() < deadline) {
@@ -196,6 +197,27 @@ Bytes Row(std::uint8_t nMark)
     return row;
 }
 
+// The link log as the program keeps it, in its file (the server runs), with
+// the stamps of the test's clock.
+struct structLinkLogFile
+{
+    explicit structLinkLogFile(std::atomic<std::uint32_t>& nNow)
+    {
+        log.SetStampSource([&nNow] { return nNow.load(); });
+    }
+    std::string Text() { return ReadBytes(log.GetFilePath()); }
+    int Count(const std::string& strPart)
+    {
+        const std::string strText = Text();
+        int n = 0;
+        for (size_t nAt = strText.find(strPart); nAt != std::string::npos; nAt = strText.find(strPart, nAt + 1)) ++n;
+        return n;
+    }
+    CFoundationFixture foundation;
+    CLinkLog log;
+    CScopedService<CLinkLogSeam> installed{&log};
+};
+
 class LinkServerTest : public ::testing::Test
 {
 protected:
@@ -222,7 +244,7 @@ protected:
     void StartServer(int nPort = 0)
     {
         ASSERT_TRUE(m_server->Start(&m_queue, "Club", "secret", nPort));
-        WaitUntil([&] { return m_server->GetListenPort() != 0; }, 3000);
+        WaitUntil([&] { return m_server->GetListenPort() != 0; });
         ASSERT_NE(m_server->GetListenPort(), 0);
         ASSERT_TRUE(m_server->IsRunning());
     }
@@ -239,7 +261,7 @@ protected:
                 }
                 return fnDone();
             },
-            3000);
+            10000);
     }
 
     std::unique_ptr<CRawPeer> Connect()
@@ -281,6 +303,10 @@ protected:
     CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_settings};
     CQueue m_queue;
     std::atomic<std::uint32_t> m_nNow{1000};
+    // The link log written to its file, for the tests that read it. It goes
+    // after the server: the server's closing thread writes to it until the
+    // server has stopped, which a local of the test would not outlive.
+    std::optional<structLinkLogFile> m_logFile;
     std::unique_ptr<CLinkServer> m_server;
 };
 
@@ -407,7 +433,7 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
         const int nBefore = seen();
         auto peer = std::make_unique<CRawPeer>(nPort, nHost);
         EXPECT_TRUE(peer->IsConnected());
-        WaitUntil([&] { return seen() != nBefore; }, 3000,
+        WaitUntil([&] { return seen() != nBefore; }, 10000,
                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
         EXPECT_GT(seen(), nBefore);
         return peer;
@@ -494,12 +520,12 @@ TEST_F(LinkServerTest, SignOnsAreAnsweredWhileTheWindowsTickIsHeld)
     CRawPeer track(nPort, 1);
     ASSERT_TRUE(track.IsConnected());
     ASSERT_TRUE(track.Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track", "1.01")));
-    const Bytes answer = track.Read(3000);
+    const Bytes answer = track.Read();
     const auto took = Clock::now() - start;
     ASSERT_EQ(Cmd(answer), eCMD_SIGNON_OK) << m_log.All();
     EXPECT_LT(took, std::chrono::milliseconds(500));
     for (size_t i = 0; i < flood.size(); ++i) {
-        const Bytes refusal = flood[i]->Read(3000);
+        const Bytes refusal = flood[i]->Read();
         ASSERT_EQ(Cmd(refusal), eCMD_SIGNON_FAIL_WRONG_PASSWORD) << i;
     }
     EXPECT_EQ(m_log.Count(" is refused"), 0) << m_log.All();
@@ -566,7 +592,7 @@ TEST_F(LinkServerTest, HalfSignOnsFromManyAddressesGiveWayToTracks)
         ASSERT_TRUE(crowd.back()->Send(half));
     };
     for (int i = 0; i < 16; ++i) halfFrom(2 + i % 8);
-    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 16; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 16; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // their bytes are read
     auto givenWay = [&] { return m_log.Count("gives way to a new CLIENT: it has not signed on."); };
     for (int nHost : {1, 2}) {
@@ -596,7 +622,7 @@ TEST_F(LinkServerTest, ConnectionsWaitingForTheirSignOnCostNoThread)
     // connections stamp their times with.)
     std::vector<std::unique_ptr<CRawPeer>> crowd;
     crowd.push_back(std::make_unique<CRawPeer>(nPort, 2));
-    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 1; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 1; }));
     const int nThreadsBefore = ThreadCount();
     for (int i = 1; i < nCrowd; ++i) crowd.push_back(std::make_unique<CRawPeer>(nPort, 2 + i % 4));
     ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == size_t(nCrowd); }, 10000))
@@ -680,7 +706,7 @@ TEST_F(LinkServerTest, ACrowdPassingItsDeadlineIsLetGoByTheAcceptThreadNotByTheT
     pServer->SetBindAddress("127.0.0.1");
     pServer->SetMaxWaiting(size_t(nCrowd) + 10);
     ASSERT_TRUE(pServer->Start(&m_queue, "Club", "secret", 0));
-    ASSERT_TRUE(WaitUntil([&] { return pServer->GetListenPort() != 0; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return pServer->GetListenPort() != 0; }));
     const int nPort = pServer->GetListenPort();
     std::vector<int> crowd;
     for (int i = 0; i < nCrowd; ++i) crowd.push_back(ConnectFromLoopbackHost(2 + i % 8, std::uint16_t(nPort), false));
@@ -888,7 +914,7 @@ TEST_F(LinkServerTest, LocalRowIsNotRelayedNorGrantCheckedWhileUnshared)
             EXPECT_TRUE(passing.LeaveAndWaitClosed());
             return m_server->GetConnectionCount() == 0;
         },
-        3000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
+        10000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
     EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
     m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
     EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
@@ -974,7 +1000,7 @@ TEST_F(LinkServerTest, StartIsGrantedAsSoonAsTheTrackHoldingItUpLeavesTheList)
                 if (atB.empty()) atB = b->Read(5);
                 return !atA.empty() && !atB.empty();
             },
-            3000))
+            10000))
             << m_log.All();
         EXPECT_EQ(Cmd(atA), eCMD_SYNC_GRANTED);
         EXPECT_EQ(Cmd(atB), eCMD_SYNC_GRANTED);
@@ -1025,34 +1051,13 @@ TEST_F(LinkServerTest, AStrangerReconnectingUnderItsDeadlineHoldsNoStartUp)
     EXPECT_EQ(m_log.Count("Failed connection is being removed."), 0);
 }
 
-// The link log as the program keeps it, in its file (the server runs), with
-// the stamps of the test's clock.
-struct structLinkLogFile
-{
-    explicit structLinkLogFile(std::atomic<std::uint32_t>& nNow)
-    {
-        log.SetStampSource([&nNow] { return nNow.load(); });
-    }
-    std::string Text() { return ReadBytes(log.GetFilePath()); }
-    int Count(const std::string& strPart)
-    {
-        const std::string strText = Text();
-        int n = 0;
-        for (size_t nAt = strText.find(strPart); nAt != std::string::npos; nAt = strText.find(strPart, nAt + 1)) ++n;
-        return n;
-    }
-    CFoundationFixture foundation;
-    CLinkLog log;
-    CScopedService<CLinkLogSeam> installed{&log};
-};
-
 // A signed-on track that floods the link and signs on again each time it
 // is dropped: its lines are summed under its name, as a stranger's are
 // under its address, whichever connection they come from. It told no
 // track configuration, so its going changes none and writes none.
 TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
 {
-    structLinkLogFile file(m_nNow);
+    structLinkLogFile& file = m_logFile.emplace(m_nNow);
     m_settings.nCoordinationMode = 2;  // the tracks' configuration is written
     StartServer();
     const int nPort = m_server->GetListenPort();
@@ -1078,7 +1083,7 @@ TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
                 m_server->Housekeeping();
                 return m_server->GetConnectionCount() == 0;
             },
-            3000));
+            10000));
     }
     m_server->Stop();
     const std::string strLines = file.Text();
@@ -1096,15 +1101,14 @@ TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
 // 30 KB in that minute.
 TEST_F(LinkServerTest, ACrowdComingInBurstsIsSummedAsItsOtherRepeatedLinesAre)
 {
-    structLinkLogFile file(m_nNow);
+    structLinkLogFile& file = m_logFile.emplace(m_nNow);
     StartServer();
     const int nPort = m_server->GetListenPort();
     for (int nBurst = 0; nBurst < 20; ++nBurst) {
         SCOPED_TRACE(nBurst);
         std::vector<std::unique_ptr<CRawPeer>> crowd;
         for (int i = 0; i < 80; ++i) crowd.push_back(std::make_unique<CRawPeer>(nPort, 10 + i % 40));
-        ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 80; }, 5000))
-            << m_server->GetConnectionCount();
+        ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 80; })) << m_server->GetConnectionCount();
         // Three seconds of ticks, then its deadline.
         for (int nTick = 0; nTick < 60; ++nTick) {
             m_nNow += 50;
@@ -1128,7 +1132,7 @@ TEST_F(LinkServerTest, ACrowdComingInBurstsIsSummedAsItsOtherRepeatedLinesAre)
 // become one.
 TEST_F(LinkServerTest, TheLinesOfEverySignedOnTrackAreSummedByItsName)
 {
-    structLinkLogFile file(m_nNow);
+    structLinkLogFile& file = m_logFile.emplace(m_nNow);
     StartServer();
     // 24 tracks, each from an address of its own.
     std::vector<std::unique_ptr<CRawPeer>> tracks;

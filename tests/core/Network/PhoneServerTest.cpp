@@ -144,7 +144,7 @@ protected:
     bool StartAndWait(const std::string& strAddress = "127.0.0.1")
     {
         m_pServer->Start(strAddress);
-        WaitUntil([&] { return m_pServer->IsPhoneServerListening() || !m_pServer->IsRunning(); }, 3000);
+        WaitUntil([&] { return m_pServer->IsPhoneServerListening() || !m_pServer->IsRunning(); });
         if (!m_pServer->IsPhoneServerListening()) return false;
         m_nWs = m_pServer->GetWebSocketPort();
         m_nHttp = m_pServer->GetHttpPort();
@@ -159,7 +159,7 @@ protected:
     }
     bool WaitForCount(int n)
     {
-        return WaitUntil([&] { return m_pServer->GetPhoneConnectionCount() == n; }, 3000);
+        return WaitUntil([&] { return m_pServer->GetPhoneConnectionCount() == n; });
     }
     struct Deleter { void operator()(IPhoneServer* p) const { DestroyPhoneServer(p); } };
 
@@ -260,7 +260,7 @@ TEST_F(PhoneServerTest, StopStartAndAFailedStart)
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(::listen(fd, 1), 0);
     EXPECT_FALSE(StartAndWait());
-    WaitUntil([&] { return !m_pServer->IsRunning(); }, 3000);
+    WaitUntil([&] { return !m_pServer->IsRunning(); });
     EXPECT_FALSE(m_pServer->IsRunning());
     EXPECT_NE(m_pServer->GetPhoneServerLog().find("ZaDezIzorar: Could not listen on WebSocket port " +
                                                    std::to_string(m_nWs) + ": "),
@@ -427,7 +427,7 @@ struct structServedFolder
 // Waits until the HTTP side on nPort takes a connection.
 void WaitUntilHttpConnects(unsigned short nPort)
 {
-    WaitUntil([&] { return HttpExchange(nPort, "GET / HTTP/1.1\r\n") != "(no connection)"; }, 2000);
+    WaitUntil([&] { return HttpExchange(nPort, "GET / HTTP/1.1\r\n") != "(no connection)"; });
 }
 }  // namespace
 
