@@ -410,6 +410,9 @@ void CEngine::ResetHeat()
     pWatch->StopAfterPowerOff();
     m_nRaceState = eRaceStateNone;
     m_stintEnd = structStintEnd();
+    // The lanes start afresh: a passing from before the reset is no lap of
+    // the race after it, however late the window takes it up.
+    m_stintStart.StartAt(pWatch->GetTime());
     m_lapRaceEnd.Clear();
     const int nLanes = g_pSettings->NumberOfLanes.Get();
     for (int i = 0; i < nLanes && i < 8; ++i) {

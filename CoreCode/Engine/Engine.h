@@ -9,6 +9,7 @@
 #include "CoreCode/Engine/LapRaceEnd.h"
 #include "CoreCode/Engine/LapRule.h"
 #include "CoreCode/Engine/StintEnd.h"
+#include "CoreCode/Engine/StintStart.h"
 #include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/RaceModel/EngineInbox.h"
 #include "CoreCode/RaceModel/LaneRecord.h"
@@ -152,8 +153,9 @@ public:
     int EndOfStint();
     // The start command: a fresh start (power off) clears the stint fields,
     // arms the lanes (start lights or at once), starts the race clock and
-    // measures every lane's first lap from the power-on; during a race track
-    // call it ends the call instead; otherwise it does nothing.
+    // measures every lane's first lap from the power-on (a passing that came
+    // before it is none of the stint's); during a race track call it ends
+    // the call instead; otherwise it does nothing.
     void StartLanes();
     // All lanes off and the race clock stopped while a race runs (power
     // states 1-3); false, and nothing done, otherwise.
@@ -171,8 +173,8 @@ public:
     // Every passing queued now on the lanes of the mask (bit n = lane n),
     // lane by lane in their order, each judged by its own time: the end of
     // the run-out, or of a sold lane's time, takes them before the lanes stop
-    // counting.
-    void TakeQueuedPassings(unsigned nLaneMask = 0xFF);
+    // counting; a track call's restart before its power-on.
+    void TakeQueuedPassings(unsigned nLaneMask = 0xFF) override;
     // Spoken placings of the first four lanes (setting AnnounceWinner).
     void AnnouncePlacings();
 
@@ -270,6 +272,9 @@ private:
     bool m_bShutDown = false;
     // The end the window took up (TakeUpStintEnd); GUI thread.
     structStintEnd m_stintEnd;
+    // The moment the lanes last started afresh (a start's power-on, a reset):
+    // a passing before it is no lap after it; GUI thread.
+    structStintStart m_stintStart;
     // The end of a stint by laps at its winning passing (any thread).
     CLapRaceEnd m_lapRaceEnd;
     // Takes up the lane's next queued passing (false: none) and tells the

@@ -171,9 +171,11 @@ unsigned char CEngine::ProcessLap(int nLane)
     BX_ASSERT(nLane >= 0 && nLane < 8, "nLane out of bounds");
     structLane& r = m_lanes[nLane];
     // 1. A lane outside the stint is not counted, nor a passing whose own
-    // time lies past the run-out after the stint's race time, or outside the
-    // lane's own time (a sold lane), however late it is taken up.
+    // time lies before the stint's start, past the run-out after the stint's
+    // race time, or outside the lane's own time (a sold lane), however late
+    // it is taken up.
     if (!r.bCounting) return r.bTimingStarted;
+    if (m_stintStart.IsBefore(r.nDetectionTick)) return r.bTimingStarted;
     if (GetStintEnd().IsPastRunOut(r.dDetectionTime, r.nDetectionTick)) return r.bTimingStarted;
     if (m_pRaceManager->IsOutsideLaneTime(nLane, r.nDetectionTick)) return r.bTimingStarted;
     ILapServices& services = LapServices();

@@ -51,6 +51,9 @@ void CEngine::StartLanes()
 
     m_nStintState = 1;
     m_stintEnd = structStintEnd();
+    // No passing is the new stint's until its power comes on: one the window
+    // takes up meanwhile (during the start lights) came before its start.
+    m_stintStart.Begin();
     m_lapRaceEnd.Clear();
     const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
@@ -78,9 +81,14 @@ void CEngine::StartLanes()
         for (int i = 0; i < 8; ++i) m_lanes[i].bCounting = m_pRaceManager->IsLaneInUse(i) ? 1 : 0;
     }
 
-    // The first lap of every lane is measured from the power-on.
+    // The stint starts at its power-on: a passing that reached the program
+    // before (in the intermission, during the start lights) is none of its
+    // laps, however late the window takes it up. The first lap of every lane
+    // is measured from the power-on.
+    CWatch* pWatch = CWatch::GetInstance();
+    m_stintStart.StartAt(pWatch->GetTime());
     const double t = m_pRaceManager->StartRaceClock();
-    const int32_t nStamp = static_cast<int32_t>(CWatch::GetInstance()->GetRunningTime());
+    const int32_t nStamp = static_cast<int32_t>(pWatch->GetRunningTime());
     for (int i = 0; i < nLanes; ++i) {
         structLane& r = m_lanes[i];
         r.dDetectionTime = r.dPreviousDetection = t;

@@ -166,10 +166,16 @@ void CTrackCall::End(int nSource)
         m_bResumeInProgress = 1;
         CExternalNotifier::GetInstance()->NotifyGo();
         const int nLanes = TrackLaneCount();
-        for (int i = 0; i < nLanes; ++i) pRace->GetLane(i).bTimingStarted = 0;
         if (IRaceFormat* pFormat = pRace->CurrentFormat()) pFormat->OnTrackCallEnd();
         StartSequence().StartDialogGo(true);
         for (int i = 0; i < nLanes; ++i) pRace->GetLane(i).bCounting = m_bSavedCounting[i];
+        // The race restarts at the power-on. The passings before it (of the
+        // call, the restart's lights included) are the call's, each taken as
+        // it came: those a window held back are taken up now, with the power
+        // still off. The first passing after the power-on starts each lane's
+        // timing again.
+        pRace->TakeQueuedPassings();
+        for (int i = 0; i < nLanes; ++i) pRace->GetLane(i).bTimingStarted = 0;
         pRelay->PowerOff(0xFF, ePowerKeepState);
         const double s = pRelay->PowerOn(m_nSavedLanes.load(), ePowerRacing);
         const double p = pWatch->Pause(false) / 1000.0;

@@ -58,6 +58,9 @@ public:
     virtual void SetRaceState(int nState) = 0;
     // A track call started or ended: the lane display looks again.
     virtual void MarkTrackCallChanged() = 0;
+    // The passings queued on the lanes of the mask (bit n = lane n) taken up
+    // now, each as the lap processing judges it (GUI thread).
+    virtual void TakeQueuedPassings(unsigned nLaneMask = 0xFF) = 0;
 
     // The start line: its section, and as a fraction of a lap.
     virtual int GetStartLinePos() = 0;

@@ -4,13 +4,16 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/RaceControl/LaneCountdown.h"
+#include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/RaceControl/TrackCall.h"
 #include "CoreCode/RaceModel/RaceType.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
+#include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Singletons/WatchEndHook.h"
 #include "CoreCode/Timing/PowerRelay.h"
+#include "Dialogs/Logic/RaceDay/StartDlgLogic.h"
 #include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"
 #include "HeatRaceHarness.h"
 #include "HeldBeeps.h"
@@ -26,6 +29,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +110,36 @@ protected:
     std::atomic<int> m_nQueued{0};
     std::string EventTitle() { return m_surface[IDC_EVENT_TITLE].strText; }
     bool TrackCallActive() { return CTrackCall::GetInstance()->IsActive(); }
+};
+
+// The start lights' window run step by step at once, holding the tick as the
+// modal window does; fnWhileLit runs once while the lights are on, where the
+// window lets the time pass and the lap timer's frames come in.
+class CStartLightsWithPassings : public IStartSequence, public IStartDlgView
+{
+public:
+    bool CanShowLights() override { return true; }
+    void StartDialogGo(bool bResume) override
+    {
+        CStartDlgLogic logic;
+        logic.StartDialogGo(bResume, [this](CStartDlgLogic& l) {
+            m_nResult = 0;
+            l.OnInitDialog(*this);
+            for (int n = 0; n < 50 && m_nResult == 0; ++n) {
+                if (n == 4 && fnWhileLit) fnWhileLit();  // two lights lit
+                l.OnTimer(*this);
+            }
+            return m_nResult;
+        });
+    }
+    void SetStepTimer(int) override {}
+    void Redraw() override {}
+    void EndDialog(int nResult) override { m_nResult = nResult; }
+    void Wait(int) override {}
+    std::function<void()> fnWhileLit;
+
+private:
+    int m_nResult = 0;
 };
 }  // namespace
 
@@ -653,6 +688,103 @@ TEST_F(StintEnd, ASaleStartsItsLaneAfreshWithItsCustomersOwnPassings)
     EXPECT_EQ(LapLinesOf(1), (std::vector<std::string>{"laps 1 lap 2.000 valid 0", "laps 2 lap 2.000 valid 1",
                                                        "laps 1 lap 2.500 valid 0", "laps 2 lap 2.000 valid 1"}));
     EXPECT_EQ(m_pEngine->GetLane(1).dStintLaps, 2.0);
+    m_pEngine->SetLapWaker(nullptr);
+}
+
+// A stint starts at its power-on: a passing that came before it is none of
+// its laps, however late the window takes it up. Cars pass in the
+// intermission before the second stint with the tick running; or behind the
+// Reset dialog, which stands past the intermission's end ("Do Not Reset"), so
+// that the start comes with those passings still queued; or during the
+// start lights, which hold the tick (in a stint after the first they arm the
+// lanes at the first light). The second stint's laps are each car's own: the
+// first two seconds from the power-on and no timed lap, the second timed;
+// its results and best laps are the same in all three.
+TEST_F(StintEnd, PassingsBeforeAStartAreNoLapsOfTheStint)
+{
+    CountQueuedPassings();
+    enum EWhere { eTicking, eBehindTheResetDialog, eDuringTheStartLights };
+    struct structRun
+    {
+        std::vector<std::string> laps[4];  // the second stint's lap lines
+        std::vector<std::string> results;  // its End Result lines
+        std::vector<std::string> bests;    // each entry's best time
+    };
+    auto Drive = [&](EWhere where) {
+        structRun run;
+        m_pLogic->ResetFunction(true);
+        m_pLogic->SetupMainDisplay();
+        StartStint();
+        Step(4000);
+        PassCountingLanes();
+        RunOut();
+        EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+        m_history.laps.Clear();
+        m_history.log.Clear();
+        // Lanes 1 and 2 in the intermission, 5 s to 19 s into its 20 s.
+        auto PassInTheIntermission = [&](bool bTicking) {
+            for (const auto& [nStep, nLane] : {std::pair{5000u, 0}, {4000u, 1}, {3000u, 0}, {4000u, 1}, {3000u, 0}}) {
+                Step(nStep);
+                PassNow(nLane);
+                if (bTicking) Tick();
+            }
+        };
+        CStartLightsWithPassings lights;
+        std::unique_ptr<CScopedService<CStartSequenceSeam>> lightsInstalled;
+        if (where == eBehindTheResetDialog) {
+            m_services.fnWhileResetStands = [&] {
+                PassInTheIntermission(false);
+                Step(MsToTheEnd() + 2000);
+            };
+            m_pTick->OnButtonResetAll();
+            m_services.fnWhileResetStands = nullptr;
+        } else {
+            if (where == eTicking) PassInTheIntermission(true);
+            if (where == eDuringTheStartLights) {
+                g_pSettings->StartSound.Set(5);
+                lightsInstalled = std::make_unique<CScopedService<CStartSequenceSeam>>(&lights);
+                lights.fnWhileLit = [&] {
+                    for (const int nLane : {0, 1, 0}) {
+                        Step(300);
+                        PassNow(nLane);
+                    }
+                    Step(300);
+                };
+            }
+            Step(MsToTheEnd());
+        }
+        // The window is back, or the intermission over: the second stint
+        // starts, and the window takes up what waited.
+        Tick();
+        EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+        lightsInstalled.reset();
+        g_pSettings->StartSound.Set(0);
+        for (int n = 0; n < 4; ++n) Tick();
+        for (const uint32_t nLap : {2000u, 2500u}) {
+            Step(nLap);
+            PassNow(0);
+            PassNow(1);
+            Tick();
+        }
+        RunOut();
+        for (int i = 0; i < 4; ++i) run.laps[i] = LapLinesOf(i);
+        for (const std::string& strLine : m_history.log.Lines())
+            if (strLine.rfind("End Result=", 0) == 0) run.results.push_back(strLine);
+        for (int e = 0; e < 4; ++e) run.bests.push_back(CEntryList::GetInstance()->GetBestTime(e));
+        return run;
+    };
+    const structRun ticking = Drive(eTicking);
+    const std::vector<std::string> expected = {"laps 1 lap 2.000 valid 0", "laps 2 lap 2.500 valid 1"};
+    EXPECT_EQ(ticking.laps[0], expected);
+    EXPECT_EQ(ticking.laps[1], expected);
+    EXPECT_EQ(ticking.results.size(), 4u);
+    for (const EWhere where : {eBehindTheResetDialog, eDuringTheStartLights}) {
+        SCOPED_TRACE(where == eBehindTheResetDialog ? "behind the Reset dialog" : "during the start lights");
+        const structRun run = Drive(where);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(run.laps[i], ticking.laps[i]) << "lane " << i + 1;
+        EXPECT_EQ(run.results, ticking.results);
+        EXPECT_EQ(run.bests, ticking.bests);
+    }
     m_pEngine->SetLapWaker(nullptr);
 }
 
