@@ -96,6 +96,14 @@ protected:
     }
     CEngine& Engine() { return *m_pEngine; }
     CPowerRelay& Relay() { return *CPowerRelay::GetInstance(); }
+    // A passing with the device time dTime reaches the program now, as the
+    // lap-timer reader hands it over.
+    void Arrives(int nLane, double dTime)
+    {
+        CEngine::structLane& r = Engine().m_lanes[nLane];
+        r.dDetectionTime = dTime;
+        r.nDetectionTick = CWatch::GetInstance()->GetTime();
+    }
 
     CScopedHook<CRaceFormatFactoryHook> m_formats{[](int) { return new CStintManager(); }};
     CEngineTestBed m_bed{false};
@@ -160,7 +168,7 @@ TEST_F(EngineStint, StartLanesMeasuresTheFirstLapFromThePowerOn)
     // The first passing, half a second after the power-on, is a lap of its
     // own and never too short.
     g_pSettings->MinLapTime.Set(3.0);
-    e.m_lanes[0].dDetectionTime = 13.0;
+    Arrives(0, 13.0);
     e.ProcessLap(0);
     EXPECT_EQ(e.m_lanes[0].dStintLaps, 1.0);
     EXPECT_EQ(e.m_lanes[0].dLastLap, 0.5);
@@ -420,12 +428,12 @@ TEST_F(EngineStint, LapProcessingSeesThePowerState)
     m_device.acks = {10.0, 20.0};
     e.StartLanes();
     m_announcer.items.clear();
-    e.m_lanes[0].dDetectionTime = 15.0;
+    Arrives(0, 15.0);
     e.ProcessLap(0);
     EXPECT_EQ(e.m_lanes[0].dStintLaps, 1.0);
     EXPECT_TRUE(m_announcer.items.empty());
     ASSERT_TRUE(e.PauseLanes());
-    e.m_lanes[1].dDetectionTime = 21.0;
+    Arrives(1, 21.0);
     e.ProcessLap(1);
     EXPECT_EQ(m_announcer.items, std::vector<std::string>{"..\\Common\\Pling.wav"});
 }

@@ -4,6 +4,7 @@
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
 #include "CoreCode/Timing/PowerRelayDevice.h"
 #include "TestSupport.h"
@@ -100,9 +101,13 @@ protected:
         g_pSettings = m_pStore.get();
         for (structLane& r : m_lanes) r.nEntry = -1;
     }
+    // The relay stamps its power-offs by the program's clock, which it makes
+    // when it first needs it: the clock's threads end before the fixture's
+    // trace log does.
     void TearDown() override
     {
         CPowerRelay::DestroyInstance();
+        CWatch::DestroyInstance();
         g_pSettings = nullptr;
     }
     CPowerRelay& Relay() { return *CPowerRelay::GetInstance(); }

@@ -55,9 +55,20 @@ public:
         return bOk;
     }
 
+    // The account goes whatever holds it a moment longer: userdel refuses
+    // while a process of the account still runs (a server's session child
+    // that has not yet ended) and, like useradd, while another program holds
+    // the account files' lock; it is tried again until the account is gone.
     void Remove()
     {
-        if (m_bAccount) CServerProcess::Run({"/usr/sbin/userdel", m_strUser});
+        if (!m_bAccount) return;
+        for (int nTry = 0; nTry < 50; ++nTry) {
+            const int nStatus = CServerProcess::Run({"/usr/sbin/userdel", m_strUser});
+            if (nStatus == 0 || nStatus == 6 || !::getpwnam(m_strUser.c_str())) break;  // 6: no such account
+            ::usleep(200 * 1000);
+        }
+        if (::getpwnam(m_strUser.c_str()))
+            std::fprintf(stderr, "test account %s could not be removed\n", m_strUser.c_str());
         m_bAccount = false;
     }
 
