@@ -793,6 +793,8 @@ TEST_F(ChronzetLink, ALostPortIsOpenedAgainByItsStableNameNotAtANodeAnotherDevic
     std::filesystem::create_symlink(again.SlavePath(), strOtherNode);
     std::filesystem::create_symlink(strOtherNode, strStable);
     ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }));
+    // The link reads again and then tells that it is back.
+    WaitUntil([&] { return m_host.Events().size() >= 2; });
     const std::vector<std::string> events = m_host.Events();
     ASSERT_EQ(events.size(), 2u);
     // (Whatever case the line begins with.)
