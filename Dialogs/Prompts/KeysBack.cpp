@@ -101,7 +101,12 @@ CKeysBack::CKeysBack(QWidget* pWindow, EKind eKind)
 
     switch (eKind) {
     case eQuestion: m_bMayTakeKeys = true; break;
-    case eStandingBox: m_bMayTakeKeys = !QuestionHoldsKeys(); break;
+    case eStandingBox:
+        // A box that came by itself while the director types in another
+        // program stands in front without taking his keys: what he types
+        // goes on where he types it, and a click on the box gives it them.
+        m_bMayTakeKeys = !QuestionHoldsKeys() && m_pWhere->nOtherProgram == 0;
+        break;
     case eAsksNoAnswer:
         pWindow->setProperty(kAsksNoAnswer, true);
         m_bMayTakeKeys = QApplication::activeWindow() && m_pWhere->nOtherProgram == 0;
@@ -185,7 +190,9 @@ QWidget* CKeysBack::Target(const structWhere& where, const QWidget* pClosed, uns
                            bool bAfterABoxThatCame, unsigned long* pnOtherProgram)
 {
     if (pnOtherProgram) *pnOtherProgram = 0;
-    if (bAfterABoxThatCame)
+    // A box that came meanwhile while the keys were in another program's
+    // window did not take them: they go back there.
+    if (bAfterABoxThatCame && !where.nOtherProgram)
         if (QWidget* pBox = NewestStandingBox(pClosed, nBoxesBefore)) return pBox;
     // A window that asks no answer only held them for a while.
     for (const QPointer<QWidget>& p : where.hadKeys)

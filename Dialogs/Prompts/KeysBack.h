@@ -19,13 +19,16 @@ class QWidget;
 // A window that asks no answer (the start lights, a published page, a
 // splash) never takes the keys from another program: it stands in front
 // while they stay where the director types. A question takes them (it waits
-// for its answer), and a box that does not wait takes them unless a question
-// holds them.
+// for its answer). A box that does not wait takes them unless a question
+// holds them or they are in another program's window (there it stands in
+// front as the window that asks no answer does, until the director clicks
+// it).
 //
 // When the window closes while it has the keys, the window manager would
 // give them to the window it stands over, the main window, where Return is a
 // race command. They go back instead where the director had them: to a box
-// that came while a window that asks no answer stood (it never had them),
+// that came while a window that asks no answer stood (it never had them)
+// unless they were in another program's window (the box left them there),
 // else to the window of the program that had them as this one opened (or,
 // when that one has gone, the one that had them before it), else to the
 // other program's window that had them, else to the box shown last that

@@ -7,6 +7,7 @@
 #include "PrivateDesktop.h"
 #include "ProgramAsStarted.h"
 
+#include "CoreCode/Foundation/Reports/MessageWindow.h"
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceControl/SplashScreen.h"
@@ -236,6 +237,9 @@ TEST_F(KeysBack, TheStartLightsLeaveTheKeysInAnotherProgramsWindow)
     std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
     pMain->show();
     ASSERT_TRUE(WaitFramed(*pMain));
+    // The main window has the keys first, as at a start (and the program has
+    // heard so before the director goes elsewhere).
+    ASSERT_EQ(NameOf(WaitForKeys(pMain.get()), pMain.get()), "main window");
     COtherProgram editor;
     ASSERT_TRUE(editor.Start(0, 0));
     ASSERT_TRUE(editor.TakeTheKeys());
@@ -263,6 +267,89 @@ TEST_F(KeysBack, TheStartLightsLeaveTheKeysInAnotherProgramsWindow)
     EXPECT_EQ(strLightsTitle, "Brexovant") << "the lights' frame is named as the program's boxes";
     EXPECT_EQ(editor.TimesTheKeysWent(), 0);
     EXPECT_EQ(WhoHasTheKeys(pMain.get(), pMain.get(), editor), "the other program");
+    pMain->CloseWithoutQuestion();
+    pMain.reset();
+    QApplication::processEvents();
+}
+
+// A box that comes by itself while the director types in another program
+// (the end of a round, the lap timer gone) stands in front without taking
+// his keys: nothing he types there is lost to it or answers it. A click on
+// the box gives it the keys, Return answers it, and they go back to where
+// he typed.
+TEST_F(KeysBack, ABoxThatComesByItselfLeavesTheKeysInAnotherProgramsWindow)
+{
+    REQUIRE_DESKTOP();
+    CProgramAsStarted program;
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
+    pMain->show();
+    ASSERT_TRUE(WaitFramed(*pMain));
+    // The main window has the keys first, as at a start (and the program has
+    // heard so before the director goes elsewhere).
+    ASSERT_EQ(NameOf(WaitForKeys(pMain.get()), pMain.get()), "main window");
+    COtherProgram editor;
+    ASSERT_TRUE(editor.Start(0, 0));
+
+    struct structCase
+    {
+        const char* pszName;
+        std::function<void()> fnShow;
+    };
+    std::shared_ptr<CMessageWindow> pMessage;
+    bool bBoxClosed = false;
+    const structCase cases[] = {
+        {"a box that does not wait",
+         [&] {
+             UserPrompt().NonModalMessageUntilClosed("The lap timer is gone.", "Brexovant",
+                                                     [&bBoxClosed] { bBoxClosed = true; });
+         }},
+        {"the message window", [&] { pMessage = UserPrompt().ShowMessageWindow("The round has completed."); }},
+    };
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_TRUE(editor.TakeTheKeys());
+        const int nWentBefore = editor.TimesTheKeysWent();
+        QPointer<QWidget> pBox;
+        {
+            std::string strFirstMiss;
+            CKeysSampler sampler([&] {
+                const bool bThere = editor.HasTheKeys() && !QApplication::activeWindow();
+                if (!bThere && strFirstMiss.empty())
+                    strFirstMiss = WhoHasTheKeys(pMain.get(), pMain.get(), editor) +
+                                   " (the program's view: " + NameOf(QApplication::activeWindow(), pMain.get()) + ")";
+                return bThere;
+            });
+            c.fnShow();
+            WaitUntil(
+                [&] {
+                    for (QWidget* p : QApplication::topLevelWidgets())
+                        if ((p->inherits("CMyMsgDlg") || p->inherits("QMessageBox")) && p->isVisible() &&
+                            IsMappedOnTheServer(p->winId()))
+                            pBox = p;
+                    return !pBox.isNull();
+                },
+                5000, PumpEvents);
+            ASSERT_FALSE(pBox.isNull()) << "the box did not stand";
+            QTest::qWait(1000);
+            EXPECT_GT(sampler.Samples(), 50);
+            EXPECT_EQ(sampler.Elsewhere(), 0)
+                << "of " << sampler.Samples() << " looks, the keys were elsewhere, first with " << strFirstMiss;
+        }
+        EXPECT_EQ(editor.TimesTheKeysWent(), nWentBefore);
+        EXPECT_EQ(WhoHasTheKeys(pMain.get(), pMain.get(), editor), "the other program");
+
+        // The director clicks the box and answers it with Return.
+        ActivateAsTheDirector(pBox->winId());
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == pBox; }, 5000, PumpEvents));
+        QTest::keyClick(pBox, Qt::Key_Return);
+        EXPECT_TRUE(WaitUntil([&] { return pBox.isNull() || !pBox->isVisible(); }, 5000, PumpEvents))
+            << "Return did not answer the box";
+        EXPECT_FALSE(TrackCallControl().IsActive()) << "Return meant for the box reached Pause";
+        EXPECT_TRUE(WaitUntil([&] { return editor.HasTheKeys(); }, 5000, PumpEvents))
+            << "the keys went to " << WhoHasTheKeys(pMain.get(), pMain.get(), editor);
+        if (pBox && pBox->isVisible()) pBox->close();
+    }
+    EXPECT_TRUE(bBoxClosed);
     pMain->CloseWithoutQuestion();
     pMain.reset();
     QApplication::processEvents();
