@@ -290,7 +290,7 @@ void CRaceManagerBase::OnTrackCallAlarm() {}
 
 void CRaceManagerBase::OnLaneTimeUp(int) {}
 
-bool CRaceManagerBase::IsPastLaneTime(int, uint32_t) { return false; }
+bool CRaceManagerBase::IsOutsideLaneTime(int, uint32_t) { return false; }
 
 int CRaceManagerBase::GetNumberOfQualStages()
 {

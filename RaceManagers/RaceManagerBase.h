@@ -152,9 +152,10 @@ public:
     // thread; nothing in the base.
     virtual void OnLaneTimeUp(int nLaneMask);
     // Whether a passing of the lane that reached the program at nArrivedAt
-    // (CWatch::GetTime) came after the lane's own time ran out, however late
-    // it is taken up: then it is no lap. None in the base.
-    virtual bool IsPastLaneTime(int nLane, uint32_t nArrivedAt);
+    // (CWatch::GetTime) came outside the lane's own time (before it was sold,
+    // or after its sold time ran out), however late it is taken up: then it
+    // is no lap. None in the base.
+    virtual bool IsOutsideLaneTime(int nLane, uint32_t nArrivedAt);
     // 75-78
     virtual int GetNumberOfQualStages();
     virtual bool ShowsDistanceAtEnd();

@@ -143,13 +143,24 @@ bool Exists()
 
 const std::vector<CCoreWiring::structShutDownStep>& CCoreWiring::ShutDownSteps()
 {
-    // Every thread was stopped before the first step (StopServiceThreads), so
-    // no step meets another service's thread: what a step may still need is
-    // what its service's destructor touches, said beside it. The settings
-    // store and the trace ring, which any step may use, stay with the engine,
-    // which goes after all of them. A step that needed a service deleted
-    // before it would make that service again (GetInstance) or lose what it
-    // had to do; the wiring's test looks after every step that none came back.
+    // The threads that reach other services were stopped before the first
+    // step (StopServiceThreads). Three threads still run when the steps begin,
+    // each its own service's, joined inside its own step: the announcer's
+    // player (and its keep-awake thread), the history log's sync thread and
+    // the lap-timer link's command thread. So what a step may still need is
+    // what its service's destructor, and those three threads, touch: said
+    // beside it, and as the step's reason (szWhy), which the wiring's test
+    // prints when a step fails. The settings store and the trace ring, which
+    // any step may use, stay with the engine, which goes after all of them.
+    //
+    // A step that needed a service deleted before it would make that service
+    // again (GetInstance) or lose what it had to do; the wiring's test
+    // (EachShutDownStepDeletesItsServiceAndBringsNoneBack) looks after every
+    // step that none came back. Of the orders below, the test holds one: the
+    // history log before the dictionary, whose text its end event writes
+    // (swapped, the dictionary comes back). The others are kept as caution:
+    // with every other thread stopped no swap of them shows, but each names
+    // what its service's destructor may reach, should that change.
     static const std::vector<structShutDownStep> s_steps = {
         // The announcer first: its player may still be saying what the others
         // queued (it is joined here, reading the settings and the language
@@ -160,48 +171,56 @@ const std::vector<CCoreWiring::structShutDownStep>& CCoreWiring::ShutDownSteps()
              CAnnouncerQueueSeam::Remove(CAnnouncer::PeekInstance());
              CAnnouncer::DestroyInstance();
          },
-         Exists<CAnnouncer>},
+         Exists<CAnnouncer>, "first: its player, still running, says what the others queued"},
         // The link's two sides before what their stop and their messages
         // reach: the chat log, the message queue, the link role and start
         // sync, the link log (all further down).
-        {"link client", CLinkClient::DestroyInstance, Exists<CLinkClient>},
-        {"link server", CLinkServer::DestroyInstance, Exists<CLinkServer>},
+        {"link client", CLinkClient::DestroyInstance, Exists<CLinkClient>,
+         "before the chat log, message queue, link role, start sync and link log its stop reaches"},
+        {"link server", CLinkServer::DestroyInstance, Exists<CLinkServer>,
+         "before the chat log, message queue, link role, start sync and link log its stop reaches"},
         // Plain state, nothing to do on the way out.
         {"conversions", CUtil::DestroyInstance, Exists<CUtil>},
         {"entry list", CEntryList::DestroyInstance, Exists<CEntryList>},
         {"other programs", CExternalProgram::DestroyInstance, Exists<CExternalProgram>},
         // The history log writes its end event as it closes, a text of the
         // dictionary ("*** End ***"): it goes before the dictionary.
-        {"history log", CHistory::DestroyInstance, Exists<CHistory>},
+        {"history log", CHistory::DestroyInstance, Exists<CHistory>,
+         "before the dictionary: its end event is a text of it (its sync thread is joined here)"},
         {"lane colours", CLaneColours::DestroyInstance, Exists<CLaneColours>},
         {"lanes in use", CActiveLanes::DestroyInstance, Exists<CActiveLanes>},
         // After every step that says a text on its way out.
-        {"dictionary", CDictionary::DestroyInstance, Exists<CDictionary>},
-        // The lap-timer link sends the device its stop and joins its command
-        // thread; its reader (stopped) wrote to the history log and read the
-        // race clock, both gone or going after it.
-        {"lap-timer link", CChronzet::DestroyInstance, Exists<CChronzet>},
+        {"dictionary", CDictionary::DestroyInstance, Exists<CDictionary>,
+         "after every step that says a text on its way out"},
+        // The lap-timer link ends its command thread (a stop queued to the
+        // thread itself: the device is sent nothing) and joins it; its reader
+        // (stopped) wrote to the history log and read the race clock, both
+        // gone or going after it.
+        {"lap-timer link", CChronzet::DestroyInstance, Exists<CChronzet>,
+         "its command thread, still running, is ended and joined here"},
         {"digital cars", CDigital::DestroyInstance, Exists<CDigital>},
         {"linked tracks", CMultiTrackConfiguration::DestroyInstance, Exists<CMultiTrackConfiguration>},
         {"prediction", CPrediction::DestroyInstance, Exists<CPrediction>},
         {"registry reader", CRegistryReader::DestroyInstance, Exists<CRegistryReader>},
         // After the link's sides, which post into it.
-        {"link message queue", CLinkOutbox::DestroyInstance, Exists<CLinkOutbox>},
+        {"link message queue", CLinkOutbox::DestroyInstance, Exists<CLinkOutbox>,
+         "after the link's sides, which post into it"},
         {"checkpoints", CCheckPoint::DestroyInstance, Exists<CCheckPoint>},
         {"statistics", CStatistics::DestroyInstance, Exists<CStatistics>},
         {"lane countdowns", CLaneCountdown::DestroyInstance, Exists<CLaneCountdown>},
         // What the link's sides read, after them.
-        {"link role", CLinkRole::DestroyInstance, Exists<CLinkRole>},
-        {"start sync", CSyncState::DestroyInstance, Exists<CSyncState>},
+        {"link role", CLinkRole::DestroyInstance, Exists<CLinkRole>, "after the link's sides, which read it"},
+        {"start sync", CSyncState::DestroyInstance, Exists<CSyncState>, "after the link's sides, which read it"},
         {"track records", CTrackRecord::DestroyInstance, Exists<CTrackRecord>},
         {"input checks", CInputValidator::DestroyInstance, Exists<CInputValidator>},
         // The link's logs after the link (a stop's last line goes there).
-        {"chat log", CChatLog::DestroyInstance, Exists<CChatLog>},
-        {"link log", CLinkLog::DestroyInstance, Exists<CLinkLog>},
+        {"chat log", CChatLog::DestroyInstance, Exists<CChatLog>, "after the link, whose stop writes its last line"},
+        {"link log", CLinkLog::DestroyInstance, Exists<CLinkLog>, "after the link, whose stop writes its last line"},
         // The race clock (its worker and alarm caller joined again, should
         // they still run) before what they call at an end or an alarm: the
         // track call, the power relays (the format goes with the engine).
-        {"race clock", CWatch::DestroyInstance, Exists<CWatch>},
+        {"race clock", CWatch::DestroyInstance, Exists<CWatch>,
+         "before the track call and the power relays its worker and alarm caller call"},
         {"distances", CDistanceMath::DestroyInstance, Exists<CDistanceMath>},
         {"upload queue", CFTPProcessor::DestroyInstance, Exists<CFTPProcessor>},
         {"speeds", CSpeedDisplay::DestroyInstance, Exists<CSpeedDisplay>},
@@ -213,8 +232,9 @@ const std::vector<CCoreWiring::structShutDownStep>& CCoreWiring::ShutDownSteps()
              CTrackCallControlSeam::Remove(&CTrackCall::Forwarder());
              CTrackCall::DestroyInstance();
          },
-         Exists<CTrackCall>},
-        {"power relays", CPowerRelay::DestroyInstance, Exists<CPowerRelay>},
+         Exists<CTrackCall>, "out of its seam before it and the power relays go; after the race clock"},
+        {"power relays", CPowerRelay::DestroyInstance, Exists<CPowerRelay>,
+         "after the race clock and the track call, which switch them"},
         // The simulation fed the lap-timer link (its feeder stopped with the
         // threads).
         {"simulation", CSimulation::DestroyInstance, Exists<CSimulation>},

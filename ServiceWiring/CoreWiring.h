@@ -59,6 +59,9 @@ public:
         const char* szService;
         void (*fnDelete)();
         bool (*fnExists)();
+        // Why it comes where it does, where its place matters (empty: any
+        // place after the threads stopped would do).
+        const char* szWhy = "";
     };
     // The steps DestroyServices takes, first to last. Why each comes where it
     // does is written beside it (CoreWiring.cpp).

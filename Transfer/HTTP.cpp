@@ -213,6 +213,8 @@ int CHTTP::GetWebFile(std::string& strBody, const std::string& strHost, const st
 {
     TRACE_ENTER();
     strBody.clear();
+    // Called off before it began: the library is not even opened.
+    if (IsCancelled()) return eNoResponse;
     if (!InitCurlOnce()) {
         TraceLine("CHTTP::GetWebFile: " + PublishingModuleError());
         return eNoResponse;

@@ -9,6 +9,8 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileCopyBatch.h"
+#include "Platform/Files/FileWriteQueue.h"
+#include "Platform/Files/PathUtil.h"
 #include "Platform/TimeAndThreads/Calendar.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
@@ -114,7 +116,18 @@ CPublish::CPublish()
     // The year folder first, so that the mirror exists before the copy.
     CUtil::CreateFolderPath(GetLocalStatisticsYearPath());
     CUtil::CreateFolderPath(DataPath() + "MultiMedia/");
-    FactoryToMultimedia();
+    // The templates missing from "MultiMedia/" and the mirror, by the
+    // file-write worker as the shipped files above (a first start's copies
+    // hold them too).
+    const std::string strData = DataPath();
+    FileWriteQueue().Queue([strData] {
+        for (const char* pszFile : kTemplateFiles) {
+            const std::string strMedia = strData + "MultiMedia/" + pszFile;
+            if (!FileExists(strMedia)) CopyFileIfMissing(strData + "MultiMedia/Factory/" + pszFile, strMedia);
+            const std::string strMirror = strData + GetWebMirrorFolderName() + pszFile;
+            if (!FileExists(strMirror)) CopyFileIfMissing(strMedia, strMirror);
+        }
+    });
 }
 
 CPublish::~CPublish() { TRACE_ENTER(); }
@@ -156,9 +169,14 @@ void CPublish::CopyShippedFiles(const std::string& strProgramPath)
 {
     TRACE_ENTER();
     CUtil::CreateFolderPath(DataPath() + "MultiMedia/Factory/");
-    std::error_code ec;
-    for (const auto& [strSource, strTarget] : ShippedFiles(strProgramPath))
-        if (!std::filesystem::exists(strTarget, ec)) CopyFileIfMissing(strSource, strTarget);
+    // Copied by the file-write worker (each put on the disk), after what was
+    // handed to it before: a first start's copies, which hold these files,
+    // are then in place, and the window's thread waits for no disk.
+    FileWriteQueue().Queue([files = ShippedFiles(strProgramPath)] {
+        std::error_code ec;
+        for (const auto& [strSource, strTarget] : files)
+            if (!std::filesystem::exists(strTarget, ec)) CopyFileIfMissing(strSource, strTarget);
+    });
 }
 
 void CPublish::AddShippedCopies(CFileCopyBatch& copies, const std::string& strProgramPath)

@@ -38,9 +38,15 @@
 // phones of addresses of their own whose request comes 20 ms, 50 ms, 200 ms
 // or 1 s after they connected, five of each; and bursts of 50 and of 100
 // page loads at once from one address (phones behind one guest network).
-// Reported: the loads that succeeded, the lap p99 with the idle connections
-// against without, the late phones answered, and the pages of each burst
-// answered.
+// Then page loads that send their whole request at once (60, one every
+// 100 ms, every second one from the crowd's own first address), alone and
+// beside 1000 connections that trickle their request a byte a second from
+// one address (127.0.0.100), 1000 from 40 addresses (127.0.0.100 to
+// 127.0.0.139), and 300 from one address, each reopened as the server closes
+// it. Reported: the loads that succeeded, the lap p99 with the idle
+// connections against without, the late phones answered, the pages of each
+// burst answered, and the whole requests' page times (p50, p99, those within
+// 500 ms, the p99 against the quiet one's).
 //
 // The phases last BREXOVANT_FLOOD_SECONDS seconds each (default 2; the
 // figures for the record are taken with 60).
@@ -57,6 +63,7 @@
 #include "LinkCrowds.h"
 #include "Network/Link/LinkServer.h"
 #include "Network/Phones/PhoneServer.h"
+#include "PhoneCrowds.h"
 #include "PhoneFleet.h"
 #include "Platform/Sockets/TcpSocket.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
@@ -824,6 +831,37 @@ void BM_PhonePageBesideIdleConnections(benchmark::State& state)
             for (int nBurst : {50, 100})
                 state.counters["idle_burst_one_address_of_" + std::to_string(nBurst)] = PageBurst(nHttp, nBurst);
             nIdleOpened = holders.nOpened.load();
+        }
+        // Phones sending their whole request at once, alone and beside
+        // crowds that trickle theirs a byte a second (past the crowd's
+        // first request-line limit, so reopened ones are among it).
+        auto reportLoads = [&](const std::string& strName, const std::vector<double>& times, double dAloneP99) {
+            std::vector<double> answered;
+            for (double dMs : times)
+                if (dMs >= 0) answered.push_back(dMs);
+            const double dP99 = FloodPercentile(answered, 0.99);
+            state.counters[strName + "_pages_of_" + std::to_string(times.size())] =
+                static_cast<double>(answered.size());
+            state.counters[strName + "_page_p50_ms"] = FloodPercentile(answered, 0.5);
+            state.counters[strName + "_page_p99_ms"] = dP99;
+            state.counters[strName + "_page_within_500ms"] = static_cast<double>(
+                std::count_if(answered.begin(), answered.end(), [](double dMs) { return dMs <= 500.0; }));
+            if (dAloneP99 > 0) state.counters[strName + "_page_p99_ratio"] = dP99 / dAloneP99;
+            return dP99;
+        };
+        const double dAloneP99 = reportLoads("quiet", TimePageLoads(nHttp, 60, 100, 100), 0.0);
+        struct structTricklers
+        {
+            const char* pszName;
+            int nConnections, nHosts;
+        };
+        for (const structTricklers& crowd : {structTricklers{"trickle1000_one_address", 1000, 1},
+                                             structTricklers{"trickle1000_40_addresses", 1000, 40},
+                                             structTricklers{"trickle300_one_address", 300, 1}}) {
+            CHttpTricklers tricklers(nHttp, crowd.nConnections, 100, crowd.nHosts);
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            reportLoads(crowd.pszName, TimePageLoads(nHttp, 60, 100, 100), dAloneP99);
+            state.counters[std::string(crowd.pszName) + "_opened"] = tricklers.nOpened.load();
         }
         state.counters["alone_loads_ok"] = alone.nLoaded;
         state.counters["alone_lap_p99_ms"] = alone.dP99;

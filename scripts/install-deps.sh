@@ -32,6 +32,8 @@ PACKAGES=(
   qt6-base-dev libasio-dev libwebsocketpp-dev nlohmann-json3-dev
   libqrcodegencpp-dev libssh2-1-dev libcurl4-openssl-dev libespeak-ng-dev
   libasound2-dev libsndfile1-dev
+  # what the windows tell the X window manager beyond Qt
+  libxcb1-dev
   # fonts
   fonts-liberation2 fonts-dejavu-core
   # the desktop launcher the program hands files and pages to
@@ -56,7 +58,7 @@ TEST_TOOLS=(
   chromium chromium-driver xvfb xauth x11-utils zbar-tools curl
   # the window tests that need a window manager (they read the screen through
   # libxcb), and trying the windows by hand
-  openbox xdotool qt6-qpa-plugins libxcb1-dev scrot
+  openbox xdotool qt6-qpa-plugins scrot
   # the package's checks: the desktop entry, the metainfo, Debian's policy
   desktop-file-utils appstream lintian
 )

@@ -10,6 +10,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/Devices/AlsaSoundOutput.h"
 #include "Platform/Files/PathUtil.h"
+#include "Platform/Processes/SoundLibrary.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <chrono>
@@ -263,6 +264,10 @@ void CAnnouncer::KeepSoundOverHDMIActive()
 
 std::string CAnnouncer::SoundSilentText()
 {
+    // A broken install is no fault of the device: the box names the module
+    // that could not be loaded and its mend, as the fatal box does.
+    const std::string strModule = SoundModuleError();
+    if (!strModule.empty()) return strModule + "\nAnnouncements and speech are silent.";
     return "The sound device \"" + SoundDeviceName() +
            "\" cannot play: announcements and speech are silent.";
 }

@@ -80,7 +80,8 @@ public:
     // without regard to case in its folder.
     std::string SoundFilePath(const std::string& strItem) const;
     static bool IsSoundItem(const std::string& strItem);
-    // What the race director is told when the sound device cannot play.
+    // What the race director is told when the sound device cannot play: the
+    // sound module and its mend when the module could not be loaded.
     static std::string SoundSilentText();
 
     const std::string& GetLanguageFolder() const { return m_strLanguageFolder; }

@@ -49,6 +49,10 @@ public:
         return m_engine.IsDigitalSystem();
     }
     int FindLaneForCar(int nCar) override { return m_engine.FindLaneForCar(nCar); }
+    void OnPassingQueued(int nLane, uint32_t nSeq, double dTime, uint32_t nTick) override
+    {
+        m_engine.OnPassingQueued(nLane, nSeq, dTime, nTick);
+    }
     void OnLaneHitQueued() override { m_engine.OnLaneHitQueued(); }
 
 private:
@@ -397,11 +401,16 @@ void CEngine::ResetLaneRecords()
 void CEngine::ResetHeat()
 {
     TRACE_ENTER();
-    CPowerRelay::GetInstance()->PowerOff(255, ePowerOff);
+    // The whole track off, once: not again when it is off already (the
+    // program's start switched it off as it opened the lap timer), nor by the
+    // clock that switched it on.
+    CPowerRelay* pRelay = CPowerRelay::GetInstance();
+    if (!pRelay->IsTrackOff()) pRelay->PowerOff(255, ePowerOff);
     CWatch* pWatch = CWatch::GetInstance();
-    pWatch->StopKeepingDisplay();
+    pWatch->StopAfterPowerOff();
     m_nRaceState = eRaceStateNone;
     m_stintEnd = structStintEnd();
+    m_lapRaceEnd.Clear();
     const int nLanes = g_pSettings->NumberOfLanes.Get();
     for (int i = 0; i < nLanes && i < 8; ++i) {
         structLane& r = m_lanes[i];

@@ -6,6 +6,8 @@
 // builds the engine; the parts read the race through IRaceState.
 #pragma once
 
+#include "CoreCode/Engine/LapRaceEnd.h"
+#include "CoreCode/Engine/LapRule.h"
 #include "CoreCode/Engine/StintEnd.h"
 #include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/RaceModel/EngineInbox.h"
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class CChronzet;
 class CRaceManagerBase;
 class CGuiThreadCallQueue;
 class CQrSocketServer;
@@ -202,6 +205,9 @@ public:
     void TakeLapWake() { m_bLapWakePending.store(false); }
     // A passing was queued (the lap-timer reader thread; any thread).
     void OnLaneHitQueued();
+    // The passing queued on lane nLane (the lap-timer reader thread): a race
+    // by laps foresees its end from it.
+    void OnPassingQueued(int nLane, uint32_t nSeq, double dTime, uint32_t nTick);
     // Passings wait in the lap-timer link's queues.
     bool LaneHitsQueued();
     // The engine lock (held by the background upload while it transfers).
@@ -264,6 +270,20 @@ private:
     bool m_bShutDown = false;
     // The end the window took up (TakeUpStintEnd); GUI thread.
     structStintEnd m_stintEnd;
+    // The end of a stint by laps at its winning passing (any thread).
+    CLapRaceEnd m_lapRaceEnd;
+    // Takes up the lane's next queued passing (false: none) and tells the
+    // end of a race by laps what it made of it.
+    bool TakePassing(CChronzet& link, int nLane);
+    // The lane's count as the end of a race by laps needs it.
+    CLapRaceEnd::structLaneCount LapCountOf(int nLane) const;
+    // At a start: a stint by laps foresees its end from its passings.
+    void ArmLapRaceEnd();
+    // The minimum lap time as the lap processing applies it now.
+    structLapRule CurrentLapRule() const;
+    // Every lane drives the laps and the format takes a lane through at its
+    // lap target (its place given, the lane switched off).
+    bool TakesLanesThrough() const;
     // The end at nEndAt with the device time of the power-off sent at or
     // after it.
     static structStintEnd StintEndAt(uint32_t nEndAt);

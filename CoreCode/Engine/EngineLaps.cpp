@@ -16,6 +16,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "RaceManagers/RaceManagerBase.h"
 
 #include <algorithm>
@@ -95,10 +96,61 @@ bool CEngine::LaneHitsQueued()
     return pLink && pLink->HasQueuedHits();
 }
 
+void CEngine::OnPassingQueued(int nLane, uint32_t nSeq, double dTime, uint32_t nTick)
+{
+    if (nLane < 0 || nLane >= 8) return;
+    const CPowerRelay* pRelay = CPowerRelay::PeekInstance();
+    const bool bRacingPower = pRelay && pRelay->GetState() == ePowerRacing;
+    m_lapRaceEnd.OnPassingQueued(nLane, nSeq, dTime, nTick, m_lanes[nLane].bCounting != 0, bRacingPower);
+}
+
+CLapRaceEnd::structLaneCount CEngine::LapCountOf(int nLane) const
+{
+    const structLane& r = m_lanes[nLane];
+    CLapRaceEnd::structLaneCount count;
+    count.nTakenSeq = r.nDetectionSeq;
+    count.dTakenTime = r.dDetectionTime;
+    count.nTakenTick = r.nDetectionTick;
+    count.dStintLaps = r.dStintLaps;
+    count.dHeatLaps = r.dHeatLaps;
+    count.dPrevious = r.dPreviousDetection;
+    count.dRollCredit = r.dRollCredit;
+    count.bThrough = r.nFinishPlace != 0;
+    count.bMustFinish = nLane < TrackLaneCount() && r.nEntry != -1;
+    return count;
+}
+
+structLapRule CEngine::CurrentLapRule() const
+{
+    structLapRule rule;
+    rule.dMinLapTime = g_pSettings->MinLapTime.Get();
+    rule.bRollTime = !g_pSettings->DoNotUseRollTime.Get();
+    rule.bNoMinimum = m_nRaceType == eRaceTypeQualifying || m_nRaceType == eRaceTypeQ1Q2Q3;
+    return rule;
+}
+
+bool CEngine::TakesLanesThrough() const
+{
+    return (m_pRaceManager->IsHeatRace() || m_nRaceType == eRaceTypeTimeTrial ||
+            m_nRaceType == eRaceTypeHighScoreList) &&
+           EveryLaneDrivesTheLaps();
+}
+
+bool CEngine::TakePassing(CChronzet& link, int nLane)
+{
+    if (!link.PopLaneEvent(nLane)) return false;
+    ProcessLap(nLane);
+    m_lapRaceEnd.Tell(nLane, LapCountOf(nLane), true);
+    return true;
+}
+
 void CEngine::PollLanes()
 {
     CChronzet* pLink = CChronzet::PeekInstance();
     if (!pLink) return;
+    // What changed a lane's count without a passing (a lap added by hand, a
+    // track call's roll credit) reaches the end of a race by laps first.
+    for (int nLane = 0; nLane < 8; ++nLane) m_lapRaceEnd.Tell(nLane, LapCountOf(nLane), false);
     if (pLink->PopLaneEvent(eTrackCallChannel)) {
         const structLane& call = m_lanes[eTrackCallChannel];
         ILapServices& services = LapServices();
@@ -110,8 +162,7 @@ void CEngine::PollLanes()
             else services.TrackCallStart(0);
         }
     }
-    for (int nLane = 0; nLane < 8; ++nLane)
-        if (pLink->PopLaneEvent(nLane)) ProcessLap(nLane);
+    for (int nLane = 0; nLane < 8; ++nLane) TakePassing(*pLink, nLane);
 }
 
 unsigned char CEngine::ProcessLap(int nLane)
@@ -120,18 +171,17 @@ unsigned char CEngine::ProcessLap(int nLane)
     BX_ASSERT(nLane >= 0 && nLane < 8, "nLane out of bounds");
     structLane& r = m_lanes[nLane];
     // 1. A lane outside the stint is not counted, nor a passing whose own
-    // time lies past the run-out after the stint's race time, or past the
+    // time lies past the run-out after the stint's race time, or outside the
     // lane's own time (a sold lane), however late it is taken up.
     if (!r.bCounting) return r.bTimingStarted;
     if (GetStintEnd().IsPastRunOut(r.dDetectionTime, r.nDetectionTick)) return r.bTimingStarted;
-    if (m_pRaceManager->IsPastLaneTime(nLane, r.nDetectionTick)) return r.bTimingStarted;
+    if (m_pRaceManager->IsOutsideLaneTime(nLane, r.nDetectionTick)) return r.bTimingStarted;
     ILapServices& services = LapServices();
     IAnnouncerQueue& announcer = AnnouncerQueue();
     const unsigned char nBit = static_cast<unsigned char>(1u << nLane);
 
     // 2. The lap.
-    r.dLastLap = r.dDetectionTime - r.dPreviousDetection;
-    if (r.dLastLap < 0) r.dLastLap = NO_TIME;
+    r.dLastLap = structLapRule::LapTime(r.dDetectionTime, r.dPreviousDetection);
     // 3. The invalid-lap mark of the previous passing goes.
     if (nInvalidLapMask & nBit) {
         nInvalidLapMask = static_cast<unsigned char>(nInvalidLapMask & ~nBit);
@@ -139,20 +189,14 @@ unsigned char CEngine::ProcessLap(int nLane)
     }
     // 4. The minimum lap time, with a roll credit under racing power.
     const int nPowerState = services.GetPowerState();
-    double dMinimum = g_pSettings->MinLapTime.Get();
-    if (!g_pSettings->DoNotUseRollTime.Get()) {
-        if (nPowerState == 1) {
-            dMinimum += r.dRollCredit;
-            r.dRollCredit = 0;
-            r.bPassedUnpowered = 0;
-        } else {
-            r.dRollCredit = 0;
-            r.bPassedUnpowered = 1;
-        }
+    const structLapRule rule = CurrentLapRule();
+    const double dMinimum = rule.Minimum(r.dRollCredit, nPowerState == 1);
+    if (rule.bRollTime) {
+        r.dRollCredit = 0;
+        r.bPassedUnpowered = nPowerState == 1 ? 0 : 1;
     }
     // 5. A short lap is invalid; the lap start stays at the last valid passing.
-    if (dMinimum > r.dLastLap && r.dStintLaps > 0 && m_nRaceType != eRaceTypeQualifying &&
-        m_nRaceType != eRaceTypeQ1Q2Q3) {
+    if (rule.IsShort(r.dLastLap, dMinimum, r.dStintLaps)) {
         if (g_pSettings->AutomaticTrackCall.Get()) {
             services.TrackCallStart(2);
             announcer.Add("InvalidTime.wav");
@@ -177,9 +221,7 @@ unsigned char CEngine::ProcessLap(int nLane)
     CRaceManagerBase* pManager = m_pRaceManager.get();
     const bool bHeatRace = pManager->IsHeatRace();
     // 7. The lap target of a race where every lane drives the laps.
-    if ((bHeatRace || m_nRaceType == eRaceTypeTimeTrial || m_nRaceType == eRaceTypeHighScoreList) &&
-        EveryLaneDrivesTheLaps() && r.nFinishPlace == 0)
-        CheckLapTarget(nLane);
+    if (TakesLanesThrough() && r.nFinishPlace == 0) CheckLapTarget(nLane);
     // 8. Laps and distance.
     UpdateLaneDistance(nLane, 1);
     r.bDistanceChanged = 1;
@@ -349,8 +391,9 @@ void CEngine::CheckLapTarget(int nLane)
         p.dStintPoints = dPoints;
         p.bDistanceChanged = 1;
     }
-    // 4. The lane stops.
-    LapServices().LaneOff(nLane);
+    // 4. The lane stops (unless the race clock's thread switched it off at
+    // this passing already).
+    if (m_lapRaceEnd.ClaimLaneOff(nLane)) LapServices().LaneOff(nLane);
     r.bCounting = 0;
 }
 

@@ -51,6 +51,7 @@ void CEngine::StartLanes()
 
     m_nStintState = 1;
     m_stintEnd = structStintEnd();
+    m_lapRaceEnd.Clear();
     const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         structLane& r = m_lanes[i];
@@ -90,6 +91,23 @@ void CEngine::StartLanes()
         r.bLapSeen = 1;
     }
     for (int i = 0; i < nLanes; ++i) m_lanes[i].dStintPoints = 0;
+    ArmLapRaceEnd();
+}
+
+void CEngine::ArmLapRaceEnd()
+{
+    const CWatch* pWatch = CWatch::GetInstance();
+    const long nStyle = g_pSettings->RaceDurationStyle.Get();
+    if (!pWatch->IsRunning() || !pWatch->IsLapBased() || nStyle < 1 || nStyle > 3) return;
+    CLapRaceEnd::structArming arming;
+    arming.nRun = pWatch->GetRun();
+    arming.nStyle = static_cast<int>(nStyle);
+    arming.nTarget = nStyle == 3 ? static_cast<int>(g_pSettings->StintTime.Get()) : pWatch->GetLapTarget();
+    arming.rule = CurrentLapRule();
+    arming.bChallenge = g_pSettings->ChallengeMode.Get();
+    arming.bLanesThrough = TakesLanesThrough();
+    for (int i = 0; i < CLapRaceEnd::eLanes; ++i) arming.lanes[i] = LapCountOf(i);
+    m_lapRaceEnd.Arm(arming);
 }
 
 bool CEngine::PauseLanes()
@@ -133,7 +151,7 @@ structStintEnd CEngine::StintEndAt(uint32_t nEndAt)
     double dTime = 0;
     const CPowerRelay* pRelay = CPowerRelay::PeekInstance();
     if (pRelay && pRelay->GetLastPowerOff(nSentAt, dTime) && static_cast<int32_t>(nSentAt - nEndAt) >= 0)
-        end.dPowerOffTime = dTime;
+        end.dDeviceTime = dTime;
     return end;
 }
 
@@ -141,6 +159,9 @@ structStintEnd CEngine::GetStintEnd() const
 {
     if (m_stintEnd.bKnown) return m_stintEnd;
     if (m_nRaceState != eRaceStateRacing) return structStintEnd();
+    // A race by laps ended by its winning passing.
+    structStintEnd lapEnd;
+    if (m_lapRaceEnd.GetEnd(lapEnd)) return lapEnd;
     const CWatch* pWatch = CWatch::PeekInstance();
     const uint32_t nEndAt = pWatch ? pWatch->GetRaceTimeEnd() : static_cast<uint32_t>(CWatch::eUnset);
     if (nEndAt == CWatch::eUnset) return structStintEnd();
@@ -150,7 +171,16 @@ structStintEnd CEngine::GetStintEnd() const
 double CEngine::TakeUpStintEnd(uint32_t nEndAt)
 {
     TRACE_ENTER();
-    m_stintEnd = StintEndAt(nEndAt);
+    // A race by laps ends at its winning passing, when a passing ended it
+    // (not a lap the director added by hand later).
+    structStintEnd lapEnd;
+    if (m_lapRaceEnd.GetEnd(lapEnd) && static_cast<int32_t>(lapEnd.nAt - nEndAt) <= 0) {
+        m_stintEnd = lapEnd;
+        nEndAt = lapEnd.nAt;
+    } else {
+        m_stintEnd = StintEndAt(nEndAt);
+    }
+    m_lapRaceEnd.Disarm();
     const int32_t nSince = static_cast<int32_t>(CWatch::GetInstance()->GetTime() - nEndAt);
     return std::max(0.0, RUN_OUT_SECONDS - std::max(0, nSince) / 1000.0);
 }
@@ -164,7 +194,8 @@ void CEngine::TakeQueuedPassings(unsigned nLaneMask)
     const int kMostPerLane = 1000;
     for (int nLane = 0; nLane < 8; ++nLane) {
         if (!(nLaneMask & (1u << nLane))) continue;
-        for (int n = 0; n < kMostPerLane && pLink->PopLaneEvent(nLane); ++n) ProcessLap(nLane);
+        int n = 0;
+        while (n < kMostPerLane && TakePassing(*pLink, nLane)) ++n;
     }
 }
 

@@ -1,9 +1,10 @@
 // The end of a stint's race time as the lap counting sees it: the moment the
 // race time ran out, on the program's clock (CWatch::GetTime), and the device
-// time of the power-off that ended it. Passings still count for the
-// run-out after that end; a passing whose own time lies later is no lap, no
-// result and no record, however late the window takes it up (a dialog that
-// held the window across the end).
+// time of that end: of the power-off that ended a race by time, of the
+// winning passing of a race by laps. Passings still count for the run-out
+// after that end; a passing whose own time lies later is no lap, no result
+// and no record, however late the window takes it up (a dialog that held the
+// window across the end).
 #pragma once
 
 #include <cstdint>
@@ -15,15 +16,15 @@ struct structStintEnd
 {
     bool bKnown = false;
     uint32_t nAt = 0;          // the program's time of the end
-    double dPowerOffTime = 0;  // device time of the end's power-off; 0 when none was acknowledged
+    double dDeviceTime = 0;    // device time of the end (see above); 0 when no device told it
 
     // A passing of device time dTime that reached the program at nArrivedAt
     // (the program's time): past the run-out? By the device's clock when the
-    // end's power-off has a device time, else by the program's.
+    // end has a device time, else by the program's.
     bool IsPastRunOut(double dTime, uint32_t nArrivedAt) const
     {
         if (!bKnown) return false;
-        if (dPowerOffTime > 0) return dTime > dPowerOffTime + RUN_OUT_SECONDS;
+        if (dDeviceTime > 0) return dTime > dDeviceTime + RUN_OUT_SECONDS;
         return static_cast<int32_t>(nArrivedAt - nAt) > static_cast<int32_t>(RUN_OUT_SECONDS * 1000.0);
     }
 };

@@ -21,6 +21,7 @@ void CLaneCountdown::Reset()
     CWatch* pWatch = CWatch::GetInstance();
     for (int i = 0; i < 8; ++i) {
         m_nDeadline[i].store(nNow);
+        m_nSoldAt[i].store(nNow);
         m_nState[i].store(eIdle);
         pWatch->ClearLaneTimeAlarm(i);
     }
@@ -32,6 +33,7 @@ void CLaneCountdown::SetSeconds(int nLane, int nSeconds)
     std::lock_guard<std::mutex> lock(m_lock);
     CWatch* pWatch = CWatch::GetInstance();
     const uint32_t nNow = pWatch->GetTime();
+    m_nSoldAt[nLane].store(nNow);
     if (nSeconds > 0) {
         const uint32_t nDeadline = nNow + static_cast<uint32_t>(nSeconds) * 1000u;
         m_nDeadline[nLane].store(nDeadline);
@@ -77,6 +79,12 @@ bool CLaneCountdown::HasRunOutBefore(int nLane, uint32_t nAt) const
     const uint32_t nDeadline = m_nDeadline[nLane].load();
     if (nState == eIdle || MillisecondsLeft(nDeadline) > 0) return false;
     return static_cast<int32_t>(nAt - nDeadline) > 0;
+}
+
+bool CLaneCountdown::IsBeforeSale(int nLane, uint32_t nAt) const
+{
+    if (!InRange(nLane)) return false;
+    return static_cast<int32_t>(nAt - m_nSoldAt[nLane].load()) < 0;
 }
 
 bool CLaneCountdown::TakeExpired(int nLane)

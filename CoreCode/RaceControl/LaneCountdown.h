@@ -25,7 +25,7 @@ public:
     CLaneCountdown() { Reset(); }
     void Reset();
     // The lane's time from now (0 or less: none), with the clock's time alarm
-    // at its end.
+    // at its end; a sale's moment is now.
     void SetSeconds(int nLane, int nSeconds);
     int GetRemainingSeconds(int nLane) const;
     // "mm:ss".
@@ -42,10 +42,14 @@ public:
     // The lane's time has run out (expired, taken up or not) and nAt (the
     // program's time) lies after its end.
     bool HasRunOutBefore(int nLane, uint32_t nAt) const;
+    // nAt (the program's time) lies before the lane's last sale: a passing
+    // then was none of its customer's.
+    bool IsBeforeSale(int nLane, uint32_t nAt) const;
 
 private:
     static bool InRange(int nLane) { return nLane >= 0 && nLane < 8; }
     std::mutex m_lock;
     std::atomic<uint32_t> m_nDeadline[8] = {};
+    std::atomic<uint32_t> m_nSoldAt[8] = {};
     std::atomic<int> m_nState[8] = {};
 };

@@ -94,6 +94,7 @@ struct structLane
     int32_t nDetectionStamp = 0;          // race-clock running milliseconds of the last detection
     int32_t nPreviousStamp = 0;           // race-clock stamp of the last valid passing
     uint32_t nDetectionTick = 0;          // program time (CWatch::GetTime) the last detection reached the program
+    uint32_t nDetectionSeq = 0;           // the lap-timer link's number of the last detection (counted per lane)
 };
 
 // Nine records: lanes 1 to 8 and the track-call channel.

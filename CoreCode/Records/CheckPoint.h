@@ -19,9 +19,12 @@
 // is the one the save wrote (its size and checksum), so that a file cut at a
 // line end is not taken for whole; a slot saved without one (by an older
 // version) is judged by its files alone, and so is a slot whose record is
-// the damaged party (it is kept as NAME.bad and named). A slot this program
-// saved (our note beside the slots names its header) whose record is missing
-// is refused whole.
+// the damaged party (it is kept as NAME.bad and named; the slot is offered
+// only when its files are whole by their kind). Judged by its kind, an entry
+// copy must hold the race in progress's entries. A slot this program saved
+// (our note beside the slots names its header) whose record is missing is
+// refused whole; a note that cannot be read is rebuilt at the next save
+// from the slots whole with their records.
 //
 // A save takes a copy of what it writes and puts each file in place whole
 // (AtomicFile.h), once, through the file-write worker (FileWriteQueue.h) when
@@ -80,13 +83,21 @@ public:
     // a lane the statistics hold) and scoreboard copies their lines (one empty
     // line when there is nothing to hold); every file ends with a line end
     // and holds no NUL byte.
+    // Judged by its kind alone, an entry copy must also hold what the race in
+    // progress holds: as many entries, and every line of them that holds a
+    // text in the entry list now.
     static std::string DamageOf(int nKind, const std::string& strPath);
+    // The same; bAgainstRace false for a file its record vouches for, which
+    // is not held against the race in progress (an earlier race position
+    // may have had other entries).
+    static std::string KindDamage(int nKind, const std::string& strPath, bool bAgainstRace);
     // What keeps a slot (0: the latest) whose header is there from being
     // offered: a header that is no whole header; in a slot saved with its
     // record, any file that is damaged or not the one the save wrote. Each is
-    // kept as NAME.bad, and so is a damaged record (alone: the slot is then
-    // judged as one without it and may still be offered); the text naming
-    // them and why is for the user's box ("PATH (kept as PATH.bad):\nIt is
+    // kept as NAME.bad, and so is a damaged record, beside the files then
+    // refused by their kind (with none, the slot is judged as one without a
+    // record and offered; with one, it is not offered); the text naming them
+    // and why is for the user's box ("PATH (kept as PATH.bad):\nIt is
     // empty.", one line each); empty when nothing was refused.
     std::string SetAsideDamagedSlot(int nSlot);
     // Why the slot (0: the latest) is not offered, for the user's box
@@ -94,6 +105,12 @@ public:
     // damaged, a file its record names missing or not the one saved, nothing
     // left to resume from it; empty when it is offered. Nothing is set aside.
     std::string WhyNotOffered(int nSlot);
+    // Why a slot (0: the latest) whose header is there and whole is refused:
+    // saved with its record, which is gone, or a file its record names
+    // missing or not the one saved (as WhyNotOffered says it); empty when
+    // it is not refused (also when it holds nothing left to resume, or has
+    // no header). Nothing is set aside.
+    std::string WhyRefused(int nSlot);
     // One line describing the slot (0: the latest), or the empty text when it
     // holds nothing that can be resumed (also when, saved with its record, a
     // file is missing or not the one the save wrote).

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <vector>
@@ -148,18 +149,38 @@ std::string WhyNoRaceSetup(const std::vector<std::string_view>& lines)
 // An entry list as the entry list reads it (CEntryList::Load): its section
 // and its count; the entries up to the count may have no keys (they read as
 // empty). A copy that holds no entry does not replace a list with drivers.
-std::string WhyNoEntryList(const std::vector<std::string_view>& lines, const std::string& strPath)
+// Judged by its kind alone (bAgainstRace: no record vouches for it), it must
+// hold what the race in progress holds: as many entries, and every line of
+// them that holds a text in the race's list (a driver, a result), so that a
+// copy cut at a line end is not taken for whole.
+std::string WhyNoEntryList(const std::vector<std::string_view>& lines, const std::string& strPath, bool bAgainstRace)
 {
     if (!IniSection(lines, "EntryList")) return "It is no entry list: it has no [EntryList] section";
-    const std::optional<int> count = CEntryList::CountInSection(GetPrivateProfileSection("EntryList", strPath));
+    const auto pairs = GetPrivateProfileSection("EntryList", strPath);
+    const std::optional<int> count = CEntryList::CountInSection(pairs);
     if (!count) return "It is no whole entry list: it holds no count of entries (NoOfEntries=)";
-    if (*count == 0) {
-        const int nNow = CEntryList::GetInstance()->GetCount();
-        if (nNow > 0)
-            return CUtil::FormatC("It is no whole entry list: it holds no entry (NoOfEntries=0), but the race in "
-                                  "progress has %d",
-                                  nNow);
-    }
+    CEntryList* pList = CEntryList::GetInstance();
+    CEntryList::CScopedLock lock(*pList);
+    const int nNow = pList->GetCount();
+    if (*count == 0 && nNow > 0)
+        return CUtil::FormatC("It is no whole entry list: it holds no entry (NoOfEntries=0), but the race in "
+                              "progress has %d",
+                              nNow);
+    if (!bAgainstRace || nNow == 0) return std::string();
+    if (*count != nNow)
+        return CUtil::FormatC("It is no whole entry list: it names %d entries, but the race in progress has %d", *count,
+                              nNow);
+    std::set<std::string> keys;
+    for (const auto& pair : pairs) keys.insert(AsciiLower(pair.first));
+    for (int i = 0; i < nNow; ++i)
+        for (int nField = 0; nField < CEntryList::eFieldCount; ++nField) {
+            if (pList->GetField(i, nField).empty()) continue;
+            const std::string strKey = CEntryList::KeyName(nField, i);
+            if (!keys.count(AsciiLower(strKey)))
+                return CUtil::FormatC("It is no whole entry list: its entry %d lacks the %s= line, which the race in "
+                                      "progress holds",
+                                      i + 1, strKey.c_str());
+        }
     return std::string();
 }
 
@@ -296,11 +317,10 @@ bool ReadNote(const std::string& strNote, std::string& strBytes)
 }
 
 // The note's lines of the other slots than nSlot (the title and anything
-// else left out).
-std::string NotedOthers(const std::string& strNote, int nSlot)
+// else left out), from the note's bytes.
+std::string NotedOthers(const std::string& strBytes, int nSlot)
 {
-    std::string strBytes, strOthers;
-    if (!ReadNote(strNote, strBytes)) return strOthers;
+    std::string strOthers;
     for (std::string_view line : Lines(strBytes)) {
         size_t nSize = 0;
         uint32_t nCrc = 0;
@@ -317,6 +337,37 @@ bool NotedHeader(const std::string& strNote, int nSlot, size_t& nSize, uint32_t&
 {
     std::string strBytes;
     return ReadNote(strNote, strBytes) && ReadRecordLine(Lines(strBytes), NoteKey(nSlot), nSize, nCrc);
+}
+
+// The note's lines of the other slots than nSlot that are whole with their
+// records (each of the five files holds the size and checksum its record
+// names), rebuilt from the slots themselves: bytes only, so the file-write
+// worker's thread may do it.
+std::string RecordedWholeOthers(const std::string& strFolder, int nSlot)
+{
+    const char* const names[] = {CCheckPoint::kHeader, CCheckPoint::kSetup, CCheckPoint::kEntry, CCheckPoint::kStats,
+                                 CCheckPoint::kScoreBoard};
+    std::string strOthers;
+    for (int n = 1; n <= CCheckPoint::eSlots; ++n) {
+        if (n == nSlot) continue;
+        const auto path = [&](const char* pszName) { return strFolder + pszName + CUtil::FormatC("_%02d.txt", n); };
+        std::string strRecord, strHeader;
+        if (!ReadFileBytes(path(CCheckPoint::kRecord), strRecord) || strRecord.empty() || strRecord.back() != '\n')
+            continue;
+        const std::vector<std::string_view> lines = Lines(strRecord);
+        bool bWhole = true;
+        for (const char* pszName : names) {
+            size_t nSize = 0;
+            uint32_t nCrc = 0;
+            std::string strBytes;
+            bWhole = ReadRecordLine(lines, std::string(pszName) + "=", nSize, nCrc) &&
+                     ReadFileBytes(path(pszName), strBytes) && strBytes.size() == nSize && Crc32(strBytes) == nCrc;
+            if (!bWhole) break;
+            if (pszName == CCheckPoint::kHeader) strHeader = std::move(strBytes);
+        }
+        if (bWhole) strOthers += RecordLine(CUtil::FormatC("%02d", n).c_str(), strHeader);
+    }
+    return strOthers;
 }
 
 const char* const kNoteTitle = "Checkpoint slots saved with their record, by their header's size and checksum:\r\n";
@@ -509,14 +560,16 @@ struct structRefused
 };
 
 // Sets aside every file of the slot that is damaged (DamageOf) or, in a slot
-// with a whole record, not as the save wrote it; and a damaged record.
+// with a whole record, not as the save wrote it; and a damaged record. A file
+// no whole record vouches for is judged by its kind against the race in
+// progress (an entry copy must hold its entries).
 std::vector<structRefused> SetAsideRefused(const CCheckPoint& checkPoint, int nSlot, const structSlotRecord& record)
 {
     std::vector<structRefused> refused;
     for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind) {
         const std::string strPath = checkPoint.SlotPath(nKind, nSlot);
         if (!PathExists(strPath)) continue;
-        std::string strWhy = CCheckPoint::DamageOf(nKind, strPath);
+        std::string strWhy = CCheckPoint::KindDamage(nKind, strPath, record.eState != structSlotRecord::eWhole);
         if (strWhy.empty()) strWhy = NotAsRecorded(record, nKind, strPath);
         if (!strWhy.empty()) refused.push_back({nKind, KeepAside(strPath, strWhy)});
     }
@@ -529,7 +582,9 @@ std::vector<structRefused> SetAsideRefused(const CCheckPoint& checkPoint, int nS
 
 std::string CCheckPoint::SlotPath(int nKind, int nSlot) const { return SlotPath(kSlotKinds[nKind].pszName, nSlot); }
 
-std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath)
+std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath) { return KindDamage(nKind, strPath, true); }
+
+std::string CCheckPoint::KindDamage(int nKind, const std::string& strPath, bool bAgainstRace)
 {
     struct stat st
     {
@@ -552,7 +607,7 @@ std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath)
     switch (nKind) {
     case eSlotHeader: strWhy = WhyNoPosition(lines); break;
     case eSlotSetup: strWhy = WhyNoRaceSetup(lines); break;
-    case eSlotEntry: strWhy = WhyNoEntryList(lines, strPath); break;
+    case eSlotEntry: strWhy = WhyNoEntryList(lines, strPath, bAgainstRace); break;
     case eSlotStats: strWhy = WhyNoStatistics(lines); break;
     case eSlotScoreBoard: strWhy = WhyNoScoreBoard(lines); break;
     default: break;
@@ -583,8 +638,18 @@ bool CCheckPoint::FilesAsRecorded(int nSlot) const
 void CCheckPoint::NoteRecordedSlot(const std::string& strRecordPath, int nSlot, std::string_view header)
 {
     const std::string strNote = FolderOf(strRecordPath) + kRecordNote;
-    const std::string strText = std::string(kNoteTitle) + NotedOthers(strNote, nSlot) +
-                                RecordLine(CUtil::FormatC("%02d", nSlot).c_str(), header);
+    // A note that cannot be read (gone, or larger than a note of ours can
+    // be) is rebuilt from the slots whole with their records, so that the
+    // slots saved before keep their lines.
+    std::string strBytes, strOthers;
+    if (ReadNote(strNote, strBytes)) {
+        strOthers = NotedOthers(strBytes, nSlot);
+    } else {
+        if (errno != ENOENT) TraceLine("Checkpoint: " + strNote + " could not be read; rebuilt from the slots");
+        strOthers = RecordedWholeOthers(FolderOf(strRecordPath), nSlot);
+    }
+    const std::string strText =
+        std::string(kNoteTitle) + strOthers + RecordLine(CUtil::FormatC("%02d", nSlot).c_str(), header);
     int nError = 0;
     if (!WriteTextFile(strNote, strText, true, &nError))
         TraceLine("Checkpoint: " + strNote + " could not be written: " + std::strerror(nError));
@@ -595,9 +660,10 @@ void CCheckPoint::ForgetRecordedSlot(int nSlot) const
     const std::string strNote = m_strFolder + kRecordNote;
     size_t nSize = 0;
     uint32_t nCrc = 0;
-    if (!NotedHeader(strNote, nSlot, nSize, nCrc)) return;
+    std::string strBytes;
+    if (!ReadNote(strNote, strBytes) || !ReadRecordLine(Lines(strBytes), NoteKey(nSlot), nSize, nCrc)) return;
     int nError = 0;
-    if (!WriteTextFile(strNote, std::string(kNoteTitle) + NotedOthers(strNote, nSlot), true, &nError))
+    if (!WriteTextFile(strNote, std::string(kNoteTitle) + NotedOthers(strBytes, nSlot), true, &nError))
         TraceLine("Checkpoint: " + strNote + " could not be written: " + std::strerror(nError));
 }
 
@@ -613,20 +679,22 @@ std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
     if (!RegularFileExists(strHeader)) return std::string();
     // A slot saved with its record: every file as the save wrote it. What is
     // refused goes aside, so the slot is not offered again (a file of the
-    // record missing) and the box comes once. A damaged record goes aside
-    // alone: the slot is then judged as one saved without it, its files by
-    // their kind as they are restored. A slot whose record is missing is not
-    // offered (WhyNotOffered says why); nothing of it is set aside.
+    // record missing) and the box comes once. A damaged record goes aside,
+    // and the slot's files are judged by their kind at once: when they are
+    // whole, the slot is judged as one saved without a record from now on;
+    // when one is refused, the note keeps the slot, which is then refused as
+    // one whose record is missing, and the slot before is offered. A slot
+    // whose record is missing is not offered (WhyNotOffered says why);
+    // nothing of it is set aside.
     const structSlotRecord record = JudgeRecord(*this, nResolved);
     if (record.eState == structSlotRecord::eNone || record.eState == structSlotRecord::eMissing) return std::string();
-    if (record.eState == structSlotRecord::eDamaged) {
-        const std::string strText = KeepAside(SlotPath(kRecord, nResolved), record.strWhy);
-        ForgetRecordedSlot(nResolved);
-        return strText;
-    }
     std::string strText;
-    for (const structRefused& refused : SetAsideRefused(*this, nResolved, record))
+    bool bFileRefused = false;
+    for (const structRefused& refused : SetAsideRefused(*this, nResolved, record)) {
         strText += (strText.empty() ? "" : "\n") + refused.strText;
+        bFileRefused = bFileRefused || refused.nKind < eSlotFiles;
+    }
+    if (record.eState == structSlotRecord::eDamaged && !bFileRefused) ForgetRecordedSlot(nResolved);
     return strText;
 }
 
@@ -646,11 +714,13 @@ unsigned CCheckPoint::SetAsideDamagedFiles(int nSlot)
     unsigned nRefused = 0;
     for (const structRefused& refused : SetAsideRefused(*this, nSlot, record)) {
         nRefused |= 1u << refused.nKind;
-        // The slot is judged as one saved without its record from now on.
-        if (refused.nKind == eSlotFiles) ForgetRecordedSlot(nSlot);
         strDamaged += "\n" + refused.strText +
                       (refused.nKind < eSlotFiles ? std::string(" ") + kSlotKinds[refused.nKind].pszStays : "") + "\n";
     }
+    // A record refused alone: the slot is judged as one saved without it from
+    // now on. With a file refused beside it, the note keeps the slot, which
+    // is not offered again.
+    if (nRefused == 1u << eSlotFiles) ForgetRecordedSlot(nSlot);
     if (!strDamaged.empty())
         BxMessageBox("The checkpoint could not be restored completely: a damaged file replaces nothing.\n" + strDamaged,
                      MB_OK | MB_ICONWARNING);
@@ -671,14 +741,29 @@ std::string CCheckPoint::WhyNotOffered(int nSlot)
     if (!strDamage.empty()) return named(strHeader, strDamage);
     if (!RegularFileExists(strHeader))
         return named(strHeader, "It is not there: the race stopped before its first checkpoint, or the file was lost");
+    if (std::string strRefused = WhyRefused(nResolved); !strRefused.empty()) return strRefused;
+    std::string strText;
+    if (ReadFileBytes(strHeader, strText) && DescribeHeader(strText).empty())
+        return named(strHeader, "It holds nothing left to resume: the race goes on from the position it was saved at");
+    return std::string();
+}
+
+std::string CCheckPoint::WhyRefused(int nSlot)
+{
+    TRACE_ENTER();
+    DrainFileWrites();
+    const int nResolved = ResolveSlot(nSlot);
+    if (nResolved < 1 || nResolved > eSlots) return std::string();
+    const std::string strHeader = SlotPath(kHeader, nResolved);
+    if (!RegularFileExists(strHeader) || !DamageOf(eSlotHeader, strHeader).empty()) return std::string();
+    const auto named = [](const std::string& strPath, const std::string& strWhy) {
+        return NameKept(strPath, false) + "\n" + strWhy + ".";
+    };
     const structSlotRecord record = JudgeRecord(*this, nResolved);
     if (record.eState == structSlotRecord::eMissing) return named(SlotPath(kRecord, nResolved), record.strWhy);
     for (int nKind = 0; nKind < eSlotFiles; ++nKind) {
         const std::string strWhy = NotAsRecorded(record, nKind, SlotPath(nKind, nResolved));
         if (!strWhy.empty()) return named(SlotPath(nKind, nResolved), strWhy);
     }
-    std::string strText;
-    if (ReadFileBytes(strHeader, strText) && DescribeHeader(strText).empty())
-        return named(strHeader, "It holds nothing left to resume: the race goes on from the position it was saved at");
     return std::string();
 }

@@ -94,6 +94,7 @@ bool CChronzet::PopLaneEvent(int nChannel)
         lane.dDetectionTime = hit.dTime;
         lane.nDetectionStamp = hit.nStamp;
         lane.nDetectionTick = hit.nTick;
+        lane.nDetectionSeq = hit.nSeq;
     }
     return true;
 }
@@ -107,10 +108,13 @@ void CChronzet::PushCounterMsg(int nChannel, char cKind, double dTime)
     CWatch* pWatch = CWatch::GetInstance();
     hit.nStamp = static_cast<int32_t>(pWatch->GetRunningTime());
     hit.nTick = pWatch->GetTime();
+    const int nQueue = m_laneMap[nChannel];
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
-        m_queues[m_laneMap[nChannel]].push_back(hit);
+        hit.nSeq = ++m_nQueuedSeq[nQueue];
+        m_queues[nQueue].push_back(hit);
     }
+    if (nQueue != TRACK_CALL_CHANNEL) ChronzetHost().OnPassingQueued(nQueue, hit.nSeq, hit.dTime, hit.nTick);
     ChronzetHost().OnLaneHitQueued();
 }
 

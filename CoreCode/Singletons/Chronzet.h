@@ -82,6 +82,7 @@ public:
         double dTime = 0;        // seconds of device time
         int32_t nStamp = 0;      // race-clock running milliseconds when queued
         uint32_t nTick = 0;      // the program's time (CWatch::GetTime) when queued
+        uint32_t nSeq = 0;       // its number among the channel's passings
     };
 
     static constexpr const char* SIMULATOR_PORT = "(None)";
@@ -144,7 +145,8 @@ public:
     void Close();
 
     bool PopLaneEvent(int nChannel);
-    // Queues a passing and tells the host (IChronzetHost::OnLaneHitQueued).
+    // Queues a passing and tells the host (IChronzetHost::OnPassingQueued
+    // and OnLaneHitQueued).
     void PushCounterMsg(int nChannel, char cKind, double dTime);
     // A passing waits in any channel's queue.
     bool HasQueuedHits();
@@ -207,9 +209,17 @@ private:
     void QueueCommand(int nCommand, unsigned char nArg1 = 0, unsigned char nArg2 = 0);
     void OnBootLine(bool& bBootSeen);
     // Reader thread, once the port is lost: tells it, frees the port and
-    // waits until the device is back where ReturnPathsNow looks (true: the
-    // port is open again) or the link is closed (false).
+    // waits until the lap timer is back where ReturnPathsNow looks and has
+    // answered there with its boot line (true: the port is open again) or
+    // the link is closed (false).
     bool AwaitReturn(CHardwareAccess& transport);
+    // Reader thread: the device at the port opened again is asked for its
+    // boot line and has a second to give it (true: the lap timer's, kept in
+    // strBoot); nothing else is sent to it. The port is closed when no
+    // answer came.
+    bool AnswersAsTheLapTimer(CHardwareAccess& transport, std::string& strBoot);
+    // A boot line of the lap timer: its name and a version.
+    static bool IsLapTimerBootLine(const std::string& strBoot);
     // The stable names under /dev/serial/by-id/ that lead to the device of
     // strPath now (strPath first when it is one): a device plugged in again
     // may get another node, and its stable name follows it.
@@ -243,6 +253,7 @@ private:
 
     std::mutex m_queueLock;
     std::deque<structLaneHit> m_queues[LANE_RECORD_COUNT];
+    uint32_t m_nQueuedSeq[LANE_RECORD_COUNT] = {};  // the number of each channel's last passing, under m_queueLock
 
     CBxEvent m_readerRunning;
     CBxEvent m_readerEnded;
@@ -262,7 +273,6 @@ private:
     std::atomic<bool> m_bClosing{false};
     CBxEvent m_closeRequested;
     std::atomic<bool> m_bLost{false};
-    std::atomic<bool> m_bResendOnBoot{false};
     std::atomic<int> m_nBlindTime{-1};  // the milliseconds last sent, -1 before
     // The port of the connect as opened, and where it may come back: the
     // port itself, then the stable names that led to the same device.
@@ -293,6 +303,7 @@ private:
     // The same for the boxes telling that the port has gone and is back.
     std::shared_ptr<std::atomic<bool>> m_pGoneBoxOpen = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> m_pBackBoxOpen = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> m_pNoAnswerBoxOpen = std::make_shared<std::atomic<bool>>(false);
 
     std::thread m_commandThread;
     std::thread m_readerThread;

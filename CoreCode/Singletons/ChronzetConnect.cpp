@@ -47,6 +47,12 @@ std::string CChronzet::PortPath(const std::string& strPort)
     return "/dev/" + strPort;
 }
 
+bool CChronzet::IsLapTimerBootLine(const std::string& strBoot)
+{
+    const size_t nPrefix = std::char_traits<char>::length(BOOT_PREFIX);
+    return strBoot.compare(0, nPrefix, BOOT_PREFIX) == 0 && strBoot.size() >= nPrefix + 3;
+}
+
 void CChronzet::ClearFeatures()
 {
     m_bVersion2 = false;
@@ -281,7 +287,6 @@ bool CChronzet::Connect(const std::string& strPort)
     m_bClosing = false;
     m_closeRequested.Reset();
     m_bLost = false;
-    m_bResendOnBoot = false;
     SetBootText(std::string());
     m_booted.Reset();
     m_featuresKnown.Reset();
@@ -309,7 +314,7 @@ bool CChronzet::Connect(const std::string& strPort)
     // 7. The boot line names the device and its version ("ChronzetII - 2.4").
     std::string strBoot = GetBootText();
     const size_t nPrefix = std::char_traits<char>::length(BOOT_PREFIX);
-    if (strBoot.compare(0, nPrefix, BOOT_PREFIX) != 0 || strBoot.size() < nPrefix + 3) {
+    if (!IsLapTimerBootLine(strBoot)) {
         Close();
         SetTransport(nullptr);
         NoteFailure(strPort, strPath, pTransport.get(), structConnectFailure::eNoAnswer);

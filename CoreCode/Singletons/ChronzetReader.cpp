@@ -50,7 +50,8 @@ void CChronzet::ReaderThread(std::shared_ptr<CHardwareAccess> pTransport)
                 // Closed by the program: the reader ends. The device gone:
                 // told, and read again once it is back.
                 if (m_bClosing || !AwaitReturn(*pTransport)) break;
-                bBootSeen = false;
+                // Back once it gave its boot line: a later one is a restart.
+                bBootSeen = true;
                 decoder.Reset();
                 continue;
             }
@@ -92,9 +93,6 @@ void CChronzet::OnBootLine(bool& bBootSeen)
         // One box at a time: a device that keeps restarting stacks no boxes.
         ShowOneBox(m_pResetBoxOpen, kResetText);
         ResendDeviceSettings(false);
-    } else if (m_bResendOnBoot.exchange(false)) {
-        // The device answers at its port again after it was gone.
-        ResendDeviceSettings(true);
     }
     m_booted.Set();
     bBootSeen = true;

@@ -2,8 +2,10 @@
 // the reader thread's wait once it is lost: told once, the port let go and
 // looked for every 250 ms by the stable names under /dev/serial/by-id/ that
 // led to its device (by the port itself only when it had none, or when it
-// is still the node its stable name leads to), until the device is back or
-// the link is closed.
+// is still the node its stable name leads to), until the lap timer is back
+// or the link is closed. A device found there is the lap timer only once it
+// answers as one, as at the first open: asked for its boot line and nothing
+// else, it has a second to give it; one that does not is let go again.
 #include "CoreCode/Singletons/Chronzet.h"
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
@@ -11,11 +13,17 @@
 #include "Platform/Devices/SerialPort.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 namespace {
 // How often a lost port is looked for while the device is away.
 constexpr int kReturnCheckMs = 250;
+// How long a device found there has to give its boot line (as at the first open).
+constexpr int kAnswerMs = 1000;
 
 std::string DeviceFolder()
 {
@@ -61,6 +69,40 @@ std::vector<std::string> CChronzet::ReturnPathsNow(const std::string& strPath, c
     return arrPaths;
 }
 
+bool CChronzet::AnswersAsTheLapTimer(CHardwareAccess& transport, std::string& strBoot)
+{
+    TRACE_ENTER();
+    // The wait for the answer has a second: then the port is closed, which
+    // ends a read still waiting for a byte.
+    std::mutex lock;
+    std::condition_variable answered;
+    bool bDone = false;
+    std::thread deadline([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!answered.wait_for(guard, std::chrono::milliseconds(kAnswerMs), [&] { return bDone; })) transport.Close();
+    });
+    bool bLapTimer = false;
+    // The question, written here: while the port is lost the command thread
+    // sends nothing.
+    if (transport.WriteByte('>', nullptr) && transport.WriteByte('R', nullptr)) {
+        CChronzetFrameDecoder decoder;
+        unsigned char nByte = 0;
+        while (transport.ReadByte(&nByte, nullptr)) {
+            if (decoder.Feed(nByte) != CChronzetFrameDecoder::eBootLine) continue;
+            strBoot = decoder.GetBootText();
+            bLapTimer = IsLapTimerBootLine(strBoot);
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        bDone = true;
+    }
+    answered.notify_all();
+    deadline.join();
+    return bLapTimer && transport.IsOpen();
+}
+
 bool CChronzet::AwaitReturn(CHardwareAccess& transport)
 {
     TRACE_ENTER();
@@ -86,26 +128,51 @@ bool CChronzet::AwaitReturn(CHardwareAccess& transport)
     ShowOneBox(m_pGoneBoxOpen,
                strGone + "\nNo laps are counted until it is back; it is opened again as soon as it is.");
 
+    bool bToldNoAnswer = false;
     while (!m_closeRequested.Wait(kReturnCheckMs)) {
         for (const std::string& strReturn : ReturnPathsNow(strPath, strNode, arrStableNames)) {
-            std::lock_guard<std::mutex> lock(m_reopenLock);
-            if (m_bClosing) return false;
-            if (!transport.Reopen(strReturn)) continue;
-            if (!transport.IsOpen()) {
+            {
+                std::lock_guard<std::mutex> lock(m_reopenLock);
+                if (m_bClosing) return false;
+                if (!transport.Reopen(strReturn)) continue;
+                if (!transport.IsOpen()) {
+                    transport.Close();
+                    continue;
+                }
+            }
+            // A close meanwhile closes the port, which ends the question.
+            std::string strBoot;
+            if (!AnswersAsTheLapTimer(transport, strBoot)) {
                 transport.Close();
+                if (!bToldNoAnswer) {
+                    // Told once, as the first open tells it; looked for anew.
+                    bToldNoAnswer = true;
+                    structConnectFailure failure;
+                    failure.strPort = strReturn;
+                    failure.eCause = structConnectFailure::eNoAnswer;
+                    const std::string strNoAnswer = FailureReason(failure);
+                    TraceLine("Lap timer: " + strNoAnswer);
+                    HistoryLog().WriteEvent(strNoAnswer, 0.0);
+                    ShowOneBox(m_pNoAnswerBoxOpen,
+                               strNoAnswer +
+                                   "\nThe lap timer is looked for again; no laps are counted until it answers.");
+                }
                 continue;
             }
+            std::lock_guard<std::mutex> lock(m_reopenLock);
+            if (m_bClosing) return false;
+            SetBootText(strBoot);
             m_bLost = false;
-            m_bResendOnBoot = true;
             m_readerRunning.Set();
             const std::string strBack =
                 "The lap timer on " + strPath + " is back" + (strReturn == strPath ? "" : " as " + strReturn);
             TraceLine("Lap timer: " + strBack);
             HistoryLog().WriteEvent(strBack, 0.0);
             ShowOneBox(m_pBackBoxOpen, strBack + "\nLaps are counted again.");
-            // The device may have restarted: it is asked for its boot line,
-            // and what it forgot is sent again once that has come.
-            QueueCommand(eCmdInitialise);
+            // It may have restarted: what it forgot is sent again.
+            ResendDecoderMode();
+            ResendDeviceSettings(true);
+            m_booted.Set();
             return true;
         }
     }

@@ -278,7 +278,9 @@ void CWatch::WorkerThread()
 void CWatch::HandleFiredAlarms()
 {
     TRACE_ENTER();
+    TakeLapRaceEnd();
     HandleEnd();
+    HandleLanesOff();
 
     // The alarms are taken under the run lock with the run they belong to: a
     // run that ended meanwhile cleared its stint's alarms first, and one that
@@ -359,6 +361,55 @@ void CWatch::MakeFormatCalls(const structFormatCalls& calls)
     if (calls.nTimeUpMask != 0) alarms.OnLaneTimeUp(static_cast<int>(calls.nTimeUpMask));
 }
 
+void CWatch::EndLapRace(uint32_t nRun, uint32_t nAt)
+{
+    TRACE_ENTER();
+    m_nLapEndRun.store(nRun);
+    m_nLapEndAt.store(nAt);
+    m_bLapEndAsked.store(true);
+    m_nSignals.fetch_add(1, std::memory_order_acq_rel);
+    m_workerEvent.Set();
+}
+
+void CWatch::SwitchOffLanes(uint32_t nRun, uint32_t nLaneMask)
+{
+    TRACE_ENTER();
+    {
+        std::lock_guard<std::mutex> lock(m_lanesOffLock);
+        m_lanesOff.emplace_back(nRun, nLaneMask);
+    }
+    m_nSignals.fetch_add(1, std::memory_order_acq_rel);
+    m_workerEvent.Set();
+}
+
+void CWatch::TakeLapRaceEnd()
+{
+    if (!m_bLapEndAsked.exchange(false)) return;
+    std::lock_guard<std::mutex> lock(m_runLock);
+    if (m_nRun.load() != m_nLapEndRun.load() || m_bRunEnded.load() || !m_bRunning.load() || !m_bLapBased.load()) return;
+    // A race by laps has no end alarm of its own: its end fires here, at the
+    // winning passing's moment, and is acted on as any end.
+    uint32_t nExpected = eUnset;
+    if (!m_nAlarm[eEndAlarm].compare_exchange_strong(nExpected, eFired)) return;
+    m_nEndDueAt.store(m_nLapEndAt.load());
+    m_bEndFired.store(true);
+}
+
+void CWatch::HandleLanesOff()
+{
+    std::deque<std::pair<uint32_t, uint32_t>> requests;
+    {
+        std::lock_guard<std::mutex> lock(m_lanesOffLock);
+        requests.swap(m_lanesOff);
+    }
+    for (const auto& [nRun, nMask] : requests) {
+        DoWhileRunGoesOn(nRun, [nMask = nMask] {
+            for (int i = 0; i < 8; ++i)
+                if (nMask & (1u << i)) PowerRelaySwitch().LaneOff(i);
+        });
+    }
+}
+
 void CWatch::HandleEnd()
 {
     // End of the race time. The slot stays at the fired marker so that
@@ -390,7 +441,7 @@ void CWatch::EndRunLocked()
 
 uint32_t CWatch::GetRaceTimeEnd() const
 {
-    if (!m_bRunning.load() || m_bLapBased.load() || m_nAlarm[eEndAlarm].load() != eFired) return eUnset;
+    if (!m_bRunning.load() || m_nAlarm[eEndAlarm].load() != eFired) return eUnset;
     return m_nEndDueAt.load();
 }
 
@@ -639,7 +690,9 @@ bool CWatch::IsExpired()
 {
     TRACE_ENTER();
     if (!m_bRunning.load()) return false;
-    if (!m_bLapBased.load()) return m_nAlarm[eEndAlarm].load() == eFired;
+    // A race by laps ended by its winning passing, as a race by time by its end.
+    if (m_nAlarm[eEndAlarm].load() == eFired) return true;
+    if (!m_bLapBased.load()) return false;
 
     const int nTarget = m_nLapTarget.load();
     const int nLanes = TrackLaneCount();

@@ -46,6 +46,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 class CWatch
 {
@@ -125,10 +126,21 @@ public:
     // nor followed by a start); false, without running it, otherwise.
     bool DoWhileRunGoesOn(uint32_t nRun, const std::function<void()>& fnAction);
     // The moment (GetTime) the current run's race time ran out: the
-    // millisecond its end fell due, however late anyone acted on it; eUnset
-    // while a timed race time has not run out (a run ended before its end
-    // time, a stopped or lap-based clock).
+    // millisecond its end fell due, or the winning passing of a race by laps,
+    // however late anyone acted on it; eUnset while the race time has not run
+    // out (a run ended before its end, a stopped clock, a race by laps
+    // without its end).
     uint32_t GetRaceTimeEnd() const;
+    // A race by laps ends at nAt (GetTime), its winning passing's moment:
+    // the worker acts on it as on the end of a race time (paused, the power
+    // it switched on switched off), once, and only while run nRun of a race
+    // by laps goes on. Called by the lap-timer reader: it only hands the end
+    // to the worker and takes no lock a power switch holds.
+    void EndLapRace(uint32_t nRun, uint32_t nAt);
+    // The lanes of the mask (bit n = lane n) go off on the worker, while run
+    // nRun goes on (lanes through their laps). Takes no lock a power switch
+    // holds.
+    void SwitchOffLanes(uint32_t nRun, uint32_t nLaneMask);
     // The moment (GetTime) the current run ended: the end of its race time,
     // or the moment the window ended it before (EndRun); eUnset while it goes
     // on.
@@ -222,7 +234,11 @@ private:
     };
     void WorkerThread();
     void HandleFiredAlarms();
+    // The end of a race by laps asked for (EndLapRace), made the fired end
+    // of its run when that run still goes on.
+    void TakeLapRaceEnd();
     void HandleEnd();
+    void HandleLanesOff();
     void CallerThread();
     void QueueFormatCalls(const structFormatCalls& calls);
     void MakeFormatCalls(const structFormatCalls& calls);
@@ -263,6 +279,14 @@ private:
     std::atomic<bool> m_bEndFired{false};
     // The moment (GetTime) the end alarm of the current run fell due.
     std::atomic<uint32_t> m_nEndDueAt{eUnset};
+
+    // The end of a race by laps and the lanes to switch off, handed to the
+    // worker (EndLapRace, SwitchOffLanes).
+    std::atomic<bool> m_bLapEndAsked{false};
+    std::atomic<uint32_t> m_nLapEndRun{0};
+    std::atomic<uint32_t> m_nLapEndAt{0};
+    std::mutex m_lanesOffLock;
+    std::deque<std::pair<uint32_t, uint32_t>> m_lanesOff;  // (run, lane mask)
 
     std::mutex m_runLock;
     std::atomic<uint32_t> m_nRun{0};

@@ -119,6 +119,7 @@ double CPowerRelay::PowerOn(uint8_t nMask, int nState)
             dTime = Apply(false, bAckMissing);
         }
         m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() | nMask));
+        m_nSwitchedOff.store(0);
         m_bPowerOn.store(1);
         m_dPowerOffTime.store(0.0);
         m_nPowerOffClock.store(0);
@@ -139,6 +140,7 @@ double CPowerRelay::PowerOff(uint8_t nMask, int nState)
         const uint32_t nSentAt = CWatch::GetInstance()->GetTime();
         SetRelayMask(nMask);
         dTime = Apply(false, bAckMissing);
+        m_nSwitchedOff.store(static_cast<uint8_t>(m_nSwitchedOff.load() | nMask));
         {
             std::lock_guard<std::mutex> lastOff(m_lastOffLock);
             m_bLastOff = true;
@@ -169,6 +171,7 @@ double CPowerRelay::LanesOnInState1(uint8_t nMask, bool& bAckMissing)
 {
     SetRelayMask(nMask);
     m_nState.store(ePowerRacing);
+    m_nSwitchedOff.store(0);
     const double dTime = Apply(true, bAckMissing);
     m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() | nMask));
     m_bPowerOn.store(1);
@@ -205,12 +208,13 @@ double CPowerRelay::OccupiedLanesOn()
     return LanesOnWhere([](const structLane& r) { return r.nEntry != -1; });
 }
 
-void CPowerRelay::LaneOn(int nLane, bool bDefer)
+double CPowerRelay::LaneOn(int nLane, bool bDefer)
 {
     TRACE_ENTER();
     BX_ASSERT(nLane >= 0 && nLane < 8, "nLane out of bounds");
     const uint8_t nMask = static_cast<uint8_t>(1u << nLane);
     bool bAckMissing = false;
+    double dTime = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (bDefer && !m_bPowerOn.load()) {
@@ -218,11 +222,13 @@ void CPowerRelay::LaneOn(int nLane, bool bDefer)
             TrackCallControl().AddPendingLanes(nMask);
         } else {
             SetRelayMask(nMask);
-            Apply(true, bAckMissing);
+            m_nSwitchedOff.store(0);
+            dTime = Apply(true, bAckMissing);
             m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() | nMask));
         }
     }
     ReportMissingAck(bAckMissing);
+    return dTime;
 }
 
 void CPowerRelay::LaneOff(int nLane)
@@ -235,6 +241,7 @@ void CPowerRelay::LaneOff(int nLane)
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         SetRelayMask(nMask);
         Apply(false, bAckMissing);
+        m_nSwitchedOff.store(static_cast<uint8_t>(m_nSwitchedOff.load() | nMask));
         m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() & ~nMask));
         // While a track call holds the power, the lane switched off stays off
         // when the call ends (a time-seller lane whose time ran out meanwhile).

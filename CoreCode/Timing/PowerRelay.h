@@ -61,8 +61,11 @@ public:
     double PowerOff(uint8_t nMask, int nState) override;
     double AllActiveLanesOn() override;
     double OccupiedLanesOn();
-    void LaneOn(int nLane, bool bDefer);
-    void LaneOff(int nLane);
+    // Powers one lane (deferred to the end of a track call holding the power
+    // when bDefer); the device time of the acknowledge, 0 when none came or
+    // the lane waits.
+    double LaneOn(int nLane, bool bDefer);
+    void LaneOff(int nLane) override;
 
     // Read by the engine's distance estimate and the power-saving services
     // (which also store the powered lanes back).
@@ -76,6 +79,10 @@ public:
     // (CWatch::GetTime) it was sent and the device time of its acknowledge
     // (0: none came). False before the first.
     bool GetLastPowerOff(uint32_t& nSentAt, double& dTime) const;
+    // The whole track is off, idle, by a power-off these relays sent, and
+    // nothing was powered since: a power-off now would switch nothing (a
+    // caller that only wants the track off need not ask again).
+    bool IsTrackOff() const { return m_nSwitchedOff.load() == 0xFF && m_nState.load() == ePowerOff; }
 
 private:
     CPowerRelay();
@@ -100,6 +107,9 @@ private:
     std::atomic<uint32_t> m_nPowerOffClock{0};
     std::atomic<uint8_t> m_nPoweredLanes{0};
     std::atomic<int> m_nState{ePowerOff};
+    // The lanes whose last switch was a power-off the relays sent; a power-on
+    // of any lane forgets them all (without lane relays it powers every lane).
+    std::atomic<uint8_t> m_nSwitchedOff{0};
     // The last PowerOff (GetLastPowerOff), under its own lock: the relay lock
     // is held across a wait for the device.
     mutable std::mutex m_lastOffLock;

@@ -5,6 +5,8 @@
 
 #include "Platform/Processes/ProcessService.h"
 
+#include <cstdint>
+
 // The engine's answers to the link. The null form: not a digital system, no
 // car on any lane.
 class IChronzetHost
@@ -21,6 +23,16 @@ public:
     {
         (void)nCar;
         return -1;
+    }
+    // A passing of lane nLane (0-7) was queued: its number among the lane's
+    // passings, its device time and the program's time it came at. Called
+    // before OnLaneHitQueued, on the thread that queued it.
+    virtual void OnPassingQueued(int nLane, uint32_t nSeq, double dTime, uint32_t nTick)
+    {
+        (void)nLane;
+        (void)nSeq;
+        (void)dTime;
+        (void)nTick;
     }
     // A passing was queued for the GUI thread (the reader thread; any
     // thread that queues one).

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QWindow>
 
+#include <memory>
+
 CQtMainDlgServices::~CQtMainDlgServices() { CloseScoreBoard(); }
 
 void CQtMainDlgServices::CreateScoreBoard()
@@ -77,10 +79,12 @@ int CQtMainDlgServices::RunResetDialog(int nChoices, int& nSlot)
     return nResult;
 }
 
-bool CQtMainDlgServices::RunCheckPointDialog(int& nSlot)
+bool CQtMainDlgServices::RunCheckPointDialog(int nToldSlot, int& nSlot)
 {
     TRACE_ENTER();
-    CCheckPointDlg chooser(QApplication::activeWindow());
+    auto pLogic = std::make_unique<CCheckPointDlgLogic>();
+    pLogic->SetToldSlot(nToldSlot);
+    CCheckPointDlg chooser(QApplication::activeWindow(), std::move(pLogic));
     if (chooser.DoModal() != IDOK) return false;
     nSlot = chooser.GetSelectedSlot();
     return true;

@@ -20,7 +20,7 @@ public:
     // The reset dialog (CResetDlg) with the heat and stint choices of the mask.
     int RunResetDialog(int nChoices, int& nSlot) override;
     // The checkpoint chooser (CCheckPointDlg).
-    bool RunCheckPointDialog(int& nSlot) override;
+    bool RunCheckPointDialog(int nToldSlot, int& nSlot) override;
     // The time-seller dialog (CTimeSellerDlg).
     void RunTimeSellerDialog() override;
     // The zone-correction dialog (CZoneCorrectionDlg).

@@ -5,6 +5,7 @@
 #include "Dialogs/Prompts/WindowStacking.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
 
 CMyMsgDlg::CMyMsgDlg(std::shared_ptr<CMessageWindow> pHandle, QWidget* pOwner)
@@ -29,7 +30,7 @@ bool CMyMsgDlg::OnInitDialog()
 {
     TRACE_ENTER();
     m_bClosed = false;
-    SetDlgItemText(IDC_MYMSG_TEXT, m_strText);
+    ShowText(m_strText);
     SetButtonFace(IDOK, CLR_MYMSG_OK_FACE);
     // The same place for every message window; the size stays.
     move(MYMSG_DLG_LEFT, MYMSG_DLG_TOP);
@@ -43,12 +44,8 @@ void CMyMsgDlg::Create()
     // It waits for the director's answer: the keys come back to it, and go
     // back from it as it closes.
     MarkStandingBox(this);
-    new CKeysBack(this);
-    // Shown while a modal dialog runs, it can still be read and closed.
-    StandOverRunningModal(this);
-    showNormal();
-    raise();
-    activateWindow();
+    new CKeysBack(this, CKeysBack::eStandingBox);
+    CKeysBack::ShowStandingBox(this);
     // The owner may close the window from any thread; the closing itself is
     // done on the GUI thread, and only while the window still exists.
     QPointer<CMyMsgDlg> pGuard(this);
@@ -66,9 +63,25 @@ void CMyMsgDlg::Create()
         QMetaObject::invokeMethod(pApp, [pGuard, strText]() {
             if (!pGuard || pGuard->m_strText == strText) return;
             pGuard->m_strText = strText;
-            pGuard->SetDlgItemText(IDC_MYMSG_TEXT, strText);
+            pGuard->ShowText(strText);
         });
     });
+}
+
+void CMyMsgDlg::ShowText(const std::string& strText)
+{
+    SetDlgItemText(IDC_MYMSG_TEXT, strText);
+    auto* pText = Controls().ItemAs<QLabel>(IDC_MYMSG_TEXT);
+    QWidget* pOk = GetDlgItem(IDOK);
+    if (!pText || !pOk) return;
+    const int nNeeded = pText->heightForWidth(pText->width());
+    const int nMore = nNeeded - pText->height();
+    if (nMore <= 0) return;
+    // The lines below the template's room: the text, the button and the
+    // window grow by them.
+    pText->resize(pText->width(), nNeeded);
+    pOk->move(pOk->x(), pOk->y() + nMore);
+    setFixedSize(width(), height() + nMore);
 }
 
 void CMyMsgDlg::done(int nResult)

@@ -1,4 +1,5 @@
-// The program's own message window: a text of up to five lines and OK. It
+// The program's own message window: a text of up to five lines and OK; a
+// longer text (a long path wraps) makes the window taller, never cut. It
 // never blocks: it stands at (625, 400) on the screen while the race goes on,
 // and goes (deleting itself) when OK, Escape or its close box dismisses it.
 // Its handle tells the caller, even after the window is gone, that it was
@@ -34,6 +35,10 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    // Shows the text; the window grows taller when the text needs more room
+    // than the template's (the top-left corner and the width stay).
+    void ShowText(const std::string& strText);
+
     bool m_bClosed = false;
     std::string m_strText;
     std::shared_ptr<CMessageWindow> m_pHandle;

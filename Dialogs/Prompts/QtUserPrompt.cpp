@@ -30,9 +30,10 @@ bool OnGuiThread()
 }
 
 // The window a box or prompt stands over: the one the director is using. That
-// is the active window, else the modal window in front, else a window of the
-// program that is shown (the program may not be the active one when a box
-// from background work comes). Never a window that deletes itself when it
+// is the active window, else the modal window in front, else the main window,
+// else another window of the program that is shown (the program may not be
+// the active one when a box from background work comes; the window manager
+// gives the keys to the window a box stood over as it closes). Never a window that deletes itself when it
 // closes (a message window or another box), since it may go while the box
 // is still open, nor pExcept or a window inside it.
 QWidget* BoxParent(const QWidget* pExcept = nullptr)
@@ -43,6 +44,7 @@ QWidget* BoxParent(const QWidget* pExcept = nullptr)
     };
     if (QWidget* p = QApplication::activeWindow(); usable(p)) return p;
     if (QWidget* p = QApplication::activeModalWidget(); usable(p)) return p;
+    if (QWidget* p = CKeysBack::MainWindow(); usable(p)) return p;
     for (QWidget* p : QApplication::topLevelWidgets()) {
         const Qt::WindowType eType = p->windowType();
         if (usable(p) && (eType == Qt::Window || eType == Qt::Dialog)) return p;
@@ -113,6 +115,7 @@ void CQtUserPrompt::SetOwnerWindow(QWidget* pOwner)
 {
     if (m_pOwner) m_pOwner->removeEventFilter(this);
     m_pOwner = pOwner;
+    CKeysBack::SetMainWindow(pOwner);
     m_bOwnerStands = pOwner && pOwner->isActiveWindow();
     if (!pOwner) return;
     pOwner->installEventFilter(this);
@@ -151,10 +154,16 @@ void CQtUserPrompt::HandToOwner()
     m_unowned.clear();
 }
 
-int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags)
+int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags, bool bFatal)
 {
     QMessageBox box(IconOf(nFlags), QString::fromStdString(strCaption), QString::fromStdString(strText),
-                    QMessageBox::NoButton, BoxParent());
+                    QMessageBox::NoButton, BoxParent(StandingFatalBox()));
+    if (bFatal) {
+        // The program ends once it is answered: it stands above every other
+        // window of the program, even a box that does not wait told meanwhile.
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        MarkFatalBox(&box);
+    }
     struct Choice { QMessageBox::StandardButton button; int id; };
     std::vector<Choice> choices;
     switch (nFlags & MB_TYPEMASK) {
@@ -172,7 +181,8 @@ int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCap
     // The boxes that do not wait and the message windows standing already
     // would be blocked by this box, though they may stand in front of it:
     // while it runs they stand over it (it becomes their transient parent)
-    // and take keys and clicks; afterwards they stand where they stood.
+    // and take keys and clicks; afterwards they stand where they stood. The
+    // fatal-error box keeps them behind it.
     struct structLifted
     {
         QPointer<QWidget> pWindow;
@@ -181,11 +191,11 @@ int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCap
     std::vector<structLifted> lifted;
     // The keys go back where they were as it closes (a box that came
     // meanwhile first).
-    new CKeysBack(&box);
+    new CKeysBack(&box, CKeysBack::eQuestion);
     box.winId();
     m_nonBlocking.erase(std::remove(m_nonBlocking.begin(), m_nonBlocking.end(), nullptr), m_nonBlocking.end());
     for (const QPointer<QWidget>& pWindow : m_nonBlocking) {
-        QWindow* pHandle = pWindow->isVisible() ? pWindow->windowHandle() : nullptr;
+        QWindow* pHandle = pWindow->isVisible() && !bFatal ? pWindow->windowHandle() : nullptr;
         if (!pHandle) continue;
         lifted.push_back({pWindow, pHandle->transientParent()});
         pHandle->setTransientParent(box.windowHandle());
@@ -235,7 +245,9 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
             // Over the window the director is using, in front: a box that
             // comes from background work must never open behind it. Before
             // any window of the program stands, it waits for the main window.
-            QWidget* pParent = BoxParent();
+            // A fatal-error box standing keeps it behind, and keeps the keys.
+            QWidget* pFatal = StandingFatalBox();
+            QWidget* pParent = BoxParent(pFatal);
             if (!pParent) pParent = Owner();
             auto* pBox = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, pParent);
             if (!pParent) OwnerFor(pBox);
@@ -246,14 +258,10 @@ void CQtUserPrompt::NonModalMessageUntilClosed(const std::string& strText, const
             // It waits for the director's answer: the keys come back to it,
             // and go back from it as it closes.
             MarkStandingBox(pBox);
-            new CKeysBack(pBox);
+            new CKeysBack(pBox, CKeysBack::eStandingBox);
             // The box deletes itself when closed: that is when it is gone.
             if (onClosed) QObject::connect(pBox, &QObject::destroyed, [onClosed]() { onClosed(); });
-            // Shown while a modal dialog runs, it can still be read and closed.
-            StandOverRunningModal(pBox);
-            pBox->show();
-            pBox->raise();
-            pBox->activateWindow();
+            CKeysBack::ShowStandingBox(pBox);
         },
         Qt::QueuedConnection);
 }
@@ -265,7 +273,7 @@ void CQtUserPrompt::FatalMessage(const std::string& strText)
         return;
     }
     if (OnGuiThread()) {
-        ShowBox(strText, "Brexovant", MB_OK | MB_ICONERROR);
+        ShowBox(strText, "Brexovant", MB_OK | MB_ICONERROR, true);
         return;
     }
     // The GUI thread may be blocked on the failing thread itself: when it has
@@ -285,7 +293,7 @@ void CQtUserPrompt::FatalMessage(const std::string& strText)
                 pState->bShown = true;
             }
             pState->cv.notify_all();
-            ShowBox(strText, "Brexovant", MB_OK | MB_ICONERROR);
+            ShowBox(strText, "Brexovant", MB_OK | MB_ICONERROR, true);
             {
                 std::lock_guard<std::mutex> g(pState->lock);
                 pState->bDone = true;
@@ -350,8 +358,9 @@ std::optional<std::string> CQtUserPrompt::PromptHighScoreName(const std::string&
     if (!QCoreApplication::instance()) return CStdErrPrompt().PromptHighScoreName(strLaneText, strName);
     return OnGuiThreadWait([&]() -> std::optional<std::string> {
         CHighScorePromptDlg dlg(BoxParent());
-        // It comes by itself as a run ends, and gives the keys back.
-        new CKeysBack(&dlg);
+        // It comes by itself as a run ends: it takes the keys for the name,
+        // and gives them back.
+        new CKeysBack(&dlg, CKeysBack::eQuestion);
         dlg.m_strLaneText = strLaneText;
         dlg.m_strName = strName;
         if (dlg.DoModal() != IDOK) return std::nullopt;

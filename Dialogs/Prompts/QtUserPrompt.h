@@ -5,7 +5,8 @@
 // windows belong to the owner window (the main window) once there is one, so
 // the window manager keeps them above it; those shown before the owner was
 // set are handed to it then. While a box that waits stands, those that do not
-// wait stand over it and still take keys and clicks.
+// wait stand over it and still take keys and clicks, save the fatal-error
+// box: nothing stands over that one.
 #pragma once
 
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
@@ -57,7 +58,10 @@ private:
     // The boxes that do not wait and the message windows shown (GUI thread):
     // while a box that waits stands, those standing stay over it and usable.
     std::vector<QPointer<QWidget>> m_nonBlocking;
-    int ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags);
+    // bFatal: the fatal-error box, which stands above every other window of
+    // the program (a box that does not wait, shown before or after it, stays
+    // behind it and leaves it the keys).
+    int ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags, bool bFatal = false);
     // Runs a modal prompt on the GUI thread (waiting there from another thread).
     std::optional<std::string> OnGuiThreadWait(const std::function<std::optional<std::string>()>& fnPrompt);
 };

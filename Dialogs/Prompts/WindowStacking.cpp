@@ -12,6 +12,7 @@
 namespace {
 // The order in which the boxes were shown (GUI thread only).
 const char* const kStandingBoxOrder = "bxStandingBoxOrder";
+const char* const kFatalBox = "bxFatalBox";
 qulonglong g_nBoxesShown = 0;
 }  // namespace
 
@@ -19,6 +20,8 @@ void StandOverRunningModal(QWidget* pWindow)
 {
     QWidget* pModal = QApplication::activeModalWidget();
     if (!pWindow || !pModal || pModal == pWindow || !pWindow->isWindow()) return;
+    // Nothing stands over the fatal-error box: it would cover what ends the program.
+    if (pModal->property(kFatalBox).toBool()) return;
     pWindow->winId();
     pModal->winId();
     QWindow* pHandle = pWindow->windowHandle();
@@ -29,6 +32,18 @@ void StandOverRunningModal(QWidget* pWindow)
 void MarkStandingBox(QWidget* pBox)
 {
     if (pBox) pBox->setProperty(kStandingBoxOrder, ++g_nBoxesShown);
+}
+
+void MarkFatalBox(QWidget* pBox)
+{
+    if (pBox) pBox->setProperty(kFatalBox, true);
+}
+
+QWidget* StandingFatalBox()
+{
+    for (QWidget* p : QApplication::topLevelWidgets())
+        if (p->property(kFatalBox).toBool() && p->isVisible()) return p;
+    return nullptr;
 }
 
 unsigned long long StandingBoxesMarked() { return g_nBoxesShown; }

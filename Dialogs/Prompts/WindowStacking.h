@@ -1,5 +1,5 @@
 // Windows that do not block: opened while a modal dialog runs, and the boxes
-// that stand waiting for the director's answer.
+// that stand waiting for the director's answer; the fatal-error box above them.
 #pragma once
 
 class QWidget;
@@ -20,6 +20,11 @@ unsigned long long StandingBoxesMarked();
 // The marked box shown last that still stands, other than pExcept and
 // marked after the nAfter-th; null when none does.
 QWidget* NewestStandingBox(const QWidget* pExcept = nullptr, unsigned long long nAfter = 0);
+// The fatal-error box, marked as it is shown: the program ends once it is
+// answered, so nothing shown meanwhile stands over it or takes its keys.
+void MarkFatalBox(QWidget* pBox);
+// The fatal-error box while it stands, else null.
+QWidget* StandingFatalBox();
 // Brings every standing box (marked, shown, not minimised) to the front, in
 // the order they were shown, without taking the keys: after the program
 // showed a window of its own again by itself, no box stands behind it.

@@ -37,10 +37,11 @@ SplashWnd::SplashWnd(const std::string& strImageFile, int nDisplayMs, float fWid
     connect(&m_closeTimer, &QTimer::timeout, this, [this] { close(); });
 
     m_nCurrentFrame = 0;
-    // It takes the keys (any key closes it), and gives them back.
-    new CKeysBack(this);
+    // Any key closes it: it takes the keys where the program has them, never
+    // from another program, and gives them back.
+    const CKeysBack* pKeys = new CKeysBack(this, CKeysBack::eAsksNoAnswer);
     show();
-    activateWindow();
+    if (pKeys->MayTakeKeys()) activateWindow();
     if (SplashHasFrameTimer(GetFrameCount())) m_frameTimer.start(SplashFrameDelayMs(m_delays, m_nCurrentFrame));
     if (nDisplayMs >= 0) m_closeTimer.start(nDisplayMs);
 }

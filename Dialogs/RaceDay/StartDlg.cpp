@@ -20,7 +20,9 @@ CStartDlg::CStartDlg(CStartDlgLogic& logic, QWidget* pAnchor, QWidget* pParent)
     : CTemplateDlg(StartDlgTemplate(), pParent), m_logic(logic), m_pAnchor(pAnchor)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setWindowTitle(QString());
+    // Without a caption of its own the frame would show the program's file
+    // name ("brexovant"): the window manager names it as the boxes.
+    setWindowTitle(QStringLiteral("Brexovant"));
     setModal(true);
     m_stepTimer.setSingleShot(true);
     connect(&m_stepTimer, &QTimer::timeout, this, [this] { m_logic.OnTimer(*this); });
@@ -93,8 +95,9 @@ void CQtStartSequence::StartDialogGo(bool bResume)
     CStartDlgLogic logic;
     logic.StartDialogGo(bResume, [this](CStartDlgLogic& l) {
         CStartDlg dlg(l, m_pAnchor, m_pMainWindow);
-        // The lights take the keys for their few seconds, and give them back.
-        new CKeysBack(&dlg);
+        // The lights ask nothing of the keyboard: they never take the keys
+        // from another program, and give back those they took.
+        new CKeysBack(&dlg, CKeysBack::eAsksNoAnswer);
         return dlg.Run();
     });
 }

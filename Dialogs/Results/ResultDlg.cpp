@@ -258,8 +258,9 @@ void CQtResultDlgOpener::OnButtonResultExecute(int nStatisticsHeat, bool bAutoma
     dlg.Logic().m_bNoIndex = bNoIndex;
     dlg.Logic().m_nStatisticsHeat = nStatisticsHeat;
     if (CRaceManagerBase* pFormat = RunningRaceManager()) pFormat->BuildResultPage(&dlg.Logic());
-    // Published by itself over the race: the keys go back as it closes.
-    if (bAutomaticRun) new CKeysBack(&dlg);
+    // Published by itself over the race: it takes no keys from another
+    // program, and gives back those it took.
+    if (bAutomaticRun) new CKeysBack(&dlg, CKeysBack::eAsksNoAnswer);
     dlg.DoModal();
 }
 
@@ -271,6 +272,6 @@ void CQtResultDlgOpener::OnBnClickedButtonTrackRecordExecute(bool bAutomaticRun,
     dlg.Logic().m_bNoIndex = bNoIndex;
     dlg.Logic().m_nStatisticsHeat = 0;
     dlg.BuildLapRecordDataPage();
-    if (bAutomaticRun) new CKeysBack(&dlg);
+    if (bAutomaticRun) new CKeysBack(&dlg, CKeysBack::eAsksNoAnswer);
     dlg.DoModal();
 }

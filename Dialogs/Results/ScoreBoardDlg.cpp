@@ -12,6 +12,7 @@
 #include "Dialogs/Common/PrintListCtrl.h"
 #include "Dialogs/Common/QtString.h"
 #include "Dialogs/Logic/Common/ListPrinting.h"
+#include "Dialogs/Prompts/WindowManagerHints.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
@@ -195,17 +197,34 @@ void CScoreBoardDlg::OnCancel_2()
 void CScoreBoardDlg::reject()
 {
     // Escape only minimises the board.
-    showMinimized();
+    MinimiseAlone();
 }
 
 void CScoreBoardDlg::closeEvent(QCloseEvent* pEvent)
 {
     pEvent->ignore();
+    MinimiseAlone();
+}
+
+void CScoreBoardDlg::MinimiseAlone()
+{
+    // The window manager minimises the window the board stands for (the main
+    // window, which keeps the race in view) together with it: while the board
+    // is minimised it stands for none.
+    if (QWindow* pHandle = windowHandle(); pHandle && pHandle->transientParent()) {
+        TellWindowManagerOwner(this, nullptr);
+        m_bOwnerToldAway = true;
+    }
     showMinimized();
 }
 
 void CScoreBoardDlg::changeEvent(QEvent* pEvent)
 {
+    // Shown again, it stands in front of the main window again.
+    if (pEvent->type() == QEvent::WindowStateChange && m_bOwnerToldAway && !isMinimized()) {
+        m_bOwnerToldAway = false;
+        if (QWindow* pHandle = windowHandle()) TellWindowManagerOwner(this, pHandle->transientParent());
+    }
     CResizableDlg::changeEvent(pEvent);
 }
 

@@ -123,6 +123,8 @@ private:
     void AddColumn(int nColumn, int nHeadingText, std::uint8_t nFlags, int nHeadingWidth);
     void InsertColumns();
     void FillRows();
+    // Escape and the close box: the board is minimised, the main window not.
+    void MinimiseAlone();
     // Saves the list font with the height the step gives, then uses it.
     void StepFontHeight(int (*pfnStep)(int));
 
@@ -136,6 +138,7 @@ private:
     CScoreBoardSortState m_sort;
     std::string m_strTitle;
     int m_nMaxColumn = -1;
+    bool m_bOwnerToldAway = false;  // minimised standing for no window (MinimiseAlone)
     QFont m_font;
     QColor m_color;
     bool m_bInitDone = false;

@@ -333,7 +333,8 @@ void CQtStatisticsOpener::RunStatistics(bool bAutomaticRun, bool bNoIndex, int n
     dlg.Logic().m_bAutomaticRun = bAutomaticRun;
     dlg.Logic().m_bNoIndex = bNoIndex;
     dlg.Logic().m_nStatisticsHeat = nStatisticsHeat;
-    // Published by itself over the race: the keys go back as it closes.
-    if (bAutomaticRun) new CKeysBack(&dlg);
+    // Published by itself over the race: it takes no keys from another
+    // program, and gives back those it took.
+    if (bAutomaticRun) new CKeysBack(&dlg, CKeysBack::eAsksNoAnswer);
     dlg.DoModal();
 }

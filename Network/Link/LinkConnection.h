@@ -15,7 +15,7 @@
 //
 // What a peer sends cannot grow without bound here: a server-side connection
 // that has not signed on passes one sign-on and reads nothing more until the
-// server has answered it (a refused one is closed once the refusal is out);
+// server has answered it (a refused one reads nothing more);
 // what a connection delivers may fill only its share of the link message
 // queue, and what waits to be sent to a peer only the send queue's share. A
 // connection over a share ends, with one line in the link log.
@@ -73,7 +73,8 @@ public:
     void SetSignedOn();
     // The server's refusal of the sign-on: the answer goes out as the last
     // message, then the connection closes (the accept thread writes it for
-    // one that awaits its sign-on).
+    // one that awaits its sign-on, which stays open, idle, until the server
+    // lets it go).
     void Refuse(const std::uint8_t* pAnswer, std::uint32_t nLength);
 
     std::unique_ptr<CQueuedSend> pSendQueue;   // null while it awaits its sign-on

@@ -168,6 +168,7 @@ std::vector<std::unique_ptr<CLinkConnection>> CLinkServer::TakeAllOut()
     m_waitingOf.clear();
     m_refused.clear();
     m_refusedDue.clear();
+    m_signOnDue.clear();
     m_endedWaiting.clear();
     return all;
 }
@@ -394,19 +395,9 @@ void CLinkServer::Housekeeping()
         CWindowTurn turn(*this);
         // Read under the lock: no connection in the list is younger than now.
         const std::uint32_t nNow = Now();
-        // 1. The refused connections whose answer has had its time (those
-        // still in the list).
-        std::vector<std::int32_t> refused;
-        while (!m_refusedDue.empty() && static_cast<std::int32_t>(nNow - m_refusedDue.front().first) > 0) {
-            if (m_refused.count(m_refusedDue.front().second)) refused.push_back(m_refusedDue.front().second);
-            m_refusedDue.pop_front();
-        }
-        Retire(RemoveConnections(
-            refused,
-            [&](const structEntry& e) {
-                return static_cast<std::int32_t>(nNow - static_cast<std::uint32_t>(e.pConnection->nRemoveAt)) > 0;
-            },
-            "Failed", true));
+        // 1. (The refused connections whose answer has had its time are let
+        // go by the accept thread, as it wakes for them: a flood's refusals
+        // cost the window nothing.)
         // 2. Keep the tracks talking (one that awaits its sign-on is sent
         // nothing but its answer).
         for (CLinkConnection* pConn : m_tracks) {

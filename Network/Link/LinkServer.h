@@ -1,28 +1,37 @@
 // The server side of the instance link: accepts the linked copies, checks
 // their sign-on, relays scoreboard rows, chat and text commands between
 // them, grants synchronised starts and keeps the connections alive with
-// pings. Messages and housekeeping run on the GUI thread (the scoreboard
-// tick); the accept thread adds connections (making room for them, or
-// closing a new one it has no place for), waits for the sign-ons of all of
-// them at once (a connection has no thread of its own until it has signed
-// on: LinkConnection.h), writes the refusals, lets go those past their
-// sign-on deadline, sweeps dead ones and, when it ends, closes them all: the
-// GUI thread does no work for a connection that has not signed on but check
-// its sign-on, and when it waits for the list the accept thread lets it go
-// first. The list is kept in the order of acceptance, with indexes beside
-// it (by origin, the tracks, the waiting ones of each address). Connections
-// taken out of the list end on the server's closing thread; every signed-on
-// track that leaves the list counts for the grant check, which runs on the
-// GUI thread at the next message or tick (a connection that has not signed
-// on holds no start). The multi-track list belongs to the GUI thread: the
-// tracks of a connection the accept thread swept are forgotten at the next
-// message or housekeeping.
+// pings. A track's messages and the housekeeping run on the GUI thread (the
+// scoreboard tick); the accept thread adds connections (making room for
+// them, or closing a new one it has no place for), waits for the sign-ons
+// of all of them at once (a connection has no thread of its own until it
+// has signed on: LinkConnection.h), judges and answers each sign-on as it
+// comes, writes the refusals, lets go those past their sign-on deadline and
+// the refused ones once their answer has had its time, sweeps dead ones and,
+// when it ends, closes them all: a sign-on never waits for the window's
+// tick, which a dialog may hold, and the GUI thread does no work for a
+// connection that has not signed on; when it waits for the list the accept
+// thread lets it go first. The list is kept in the order of acceptance, with
+// indexes beside it (by origin, the tracks, the waiting ones of each
+// address, the sign-on deadlines and the refusals in the order they fall
+// due). Connections taken out of the list end on the server's closing
+// thread; every signed-on track that leaves the list counts for the grant
+// check, which runs on the GUI thread at the next message or tick (a
+// connection that has not signed on holds no start). The multi-track list
+// belongs to the GUI thread: the tracks of a connection the accept thread
+// swept are forgotten at the next message or housekeeping.
+//
+// Times are the program's 32-bit millisecond stamps, compared as the
+// difference of two stamps: only stamps at most a few seconds apart are
+// compared for a deadline (the deadlines themselves, kept apart from the
+// tracks, however long a track has been connected), so a deadline holds
+// however long the program has run.
 //
 // LinkServer.cpp holds the start and stop, the list, the closing thread and
-// the housekeeping; the accept thread and the sign-on wait are in
-// LinkServerSignOnWait.cpp, the place-taking in LinkServerPlaces.cpp, the
-// messages in LinkServerMessages.cpp, the grant check in
-// LinkServerGrantCheck.cpp.
+// the housekeeping; the accept thread, the sign-on wait and the deadlines
+// are in LinkServerSignOnWait.cpp, the place-taking in LinkServerPlaces.cpp,
+// the messages and the sign-on's judging in LinkServerMessages.cpp, the grant
+// check in LinkServerGrantCheck.cpp.
 #pragma once
 #include "Network/Link/LinkConnection.h"
 #include "Network/Link/LinkTimeLimits.h"
@@ -48,14 +57,14 @@ class CLinkServer
 public:
     // At most eMaxConnections signed-on tracks; beside them, connections
     // waiting for their sign-on up to GetMaxWaiting(). A new connection when
-    // the waiting ones are full takes the place of one of them: one already
-    // refused or gone first, else the oldest that holds no whole message
-    // (silent, or with part of one) of the address holding the most waiting
-    // connections (the new one's own address included: a stranger beside a
-    // track cannot lock it out); what has arrived for it is read first. Only
-    // a whole sign-on waiting for its answer keeps its place, and a signed-on
-    // track never gives way. With no such place the new one is closed at
-    // once. A sign-on beyond eMaxConnections tracks (but for a track signing
+    // the waiting ones are full takes the place of one of them: one gone or
+    // already refused first (the oldest), else the oldest that holds no whole
+    // message (silent, or with part of one) of the address holding the most
+    // waiting connections (the new one's own address included: a stranger
+    // beside a track cannot lock it out); what has arrived for it is read
+    // first, and a whole sign-on among it is judged there and then. A
+    // signed-on track never gives way. With no such place the new one is
+    // closed at once. A sign-on beyond eMaxConnections tracks (but for a track signing
     // on again) is refused with the answer of a wrong password, the refusal
     // the copies understand, and the log says why. What the waiting
     // connections keep of their sign-ons together is at most
@@ -87,11 +96,12 @@ public:
 
     // One message of the link message queue (the caller keeps it).
     void HandleMessage(const std::uint8_t* pMessage, std::uint32_t nLength);
-    // Pings, time-outs and the removal of refused connections.
+    // Pings and time-outs of the tracks, the dead ones swept.
     void Housekeeping();
-    // Removes every connection that has not signed on within the deadline
-    // (one whose sign-on waits for its answer stays). The accept thread does
-    // this itself as the deadlines pass; a test with a clock of its own calls it.
+    // Removes every connection that has not signed on within the deadline,
+    // and the refused ones whose answer has had its time. The accept thread
+    // does this itself as the deadlines pass; a test with a clock of its own
+    // calls it.
     void CheckSignOnDeadline();
     void PingAll(bool bSilent);
     void LogStatus();
@@ -131,7 +141,6 @@ private:
     struct structEntry
     {
         std::unique_ptr<CLinkConnection> pConnection;
-        std::uint32_t nAcceptedAt = 0;
         // Its place among the waiting connections of its address, until it
         // signs on.
         std::list<CLinkConnection*>::iterator itOfAddress;
@@ -168,22 +177,32 @@ private:
     };
 
     static void AcceptThread(CLinkServer* pServer, int nPort);
-    // Accept thread: removes the connections past their sign-on deadline, a
-    // share at a time (the window's thread may go between); the ms until the
-    // next deadline, -1 when no connection waits for one.
+    // Accept thread: removes the connections past their sign-on deadline and
+    // the refused ones whose answer has had its time, a share at a time (the
+    // window's thread may go between); the ms until the next of either, -1
+    // when there is none.
     int SweepDeadlines();
     // Under csConnections: up to nMost connections past their sign-on
     // deadline taken out of the list into removed; true when more are past it.
     bool RemoveExpired(size_t nMost, std::vector<std::unique_ptr<CLinkConnection>>& removed);
-    // Under csConnections: the ms until the next sign-on deadline (-1: none).
+    // Under csConnections: up to nMost refused connections whose answer has
+    // had its time taken out of the list into removed; true when more are due.
+    bool RemoveDueRefusals(size_t nMost, std::vector<std::unique_ptr<CLinkConnection>>& removed);
+    // Under csConnections: the ms until the next sign-on deadline or refusal
+    // due (-1: none).
     int NextDeadlineMs();
     // Accept thread: takes the connections waiting in the backlog; false
     // once a stop is requested.
     bool AcceptWaiting(int fdListen);
     // Accept thread: what arrived for (or may be written to) the connection
-    // nOrigin that awaits its sign-on; true when its socket ended.
+    // nOrigin that awaits its sign-on, a whole sign-on judged and answered;
+    // true when its socket ended.
     bool ServeWaiting(std::int32_t nOrigin);
     bool ServeWaiting(CLinkConnection& conn);
+    // Accept thread, under csConnections: the sign-on just read on a
+    // connection that awaits it, traced and judged as the window's thread
+    // judges one that arrives on a track's connection.
+    void JudgeSignOn(std::vector<std::uint8_t>& signOn, CLinkConnection& conn);
     // Under csConnections: the accept thread is told of the socket of a
     // connection that awaits its sign-on (nEvents as epoll's; 0: no longer).
     void WatchWaiting(const CLinkConnection& conn, std::uint32_t nEvents);
@@ -263,9 +282,13 @@ private:
     std::unordered_map<std::string, std::list<CLinkConnection*>> m_waitingOf;
     std::set<std::int32_t> m_refused;
     // The refused ones in the order refused, with the moment each is let go
-    // (every refusal waits as long): the window's tick looks at the due ones
-    // only, however many a flood leaves refused.
+    // (every refusal waits as long): the window's tick and the accept thread
+    // look at the due ones only, however many a flood leaves refused.
     std::deque<std::pair<std::uint32_t, std::int32_t>> m_refusedDue;
+    // The connections in the order accepted, with the moment each was: the
+    // sign-on deadlines. One that has signed on or was refused has none;
+    // the sweep passes it by as it comes to the front.
+    std::deque<std::pair<std::uint32_t, std::int32_t>> m_signOnDue;
     std::set<std::int32_t> m_endedWaiting;
     bool bServerReady = false;
     std::atomic<bool> bRunning{false};

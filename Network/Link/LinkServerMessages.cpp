@@ -1,6 +1,8 @@
 // The link server's messages, on the GUI thread: each message of the link
-// message queue traced, handled for its connection (the sign-on checked and
-// answered, sync states, pings) and relayed to the other copies.
+// message queue traced, handled for its connection (a track's sign-on again,
+// sync states, pings) and relayed to the other copies. The sign-on's judging
+// and answer, on the accept thread for a connection that awaits its sign-on
+// (whatever window stands) and here for a track that signs on again.
 #include "Network/Link/LinkServer.h"
 
 #include "CoreCode/LinkMessages/LinkLogSeam.h"
@@ -9,8 +11,6 @@
 #include "Network/Link/ChatLog.h"
 #include "Network/Link/LinkRules.h"
 #include "Platform/Sockets/LittleEndian.h"
-
-#include <sys/epoll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -111,6 +111,22 @@ void CLinkServer::HandleMessage(const std::uint8_t* pBytes, std::uint32_t nBytes
     GrantCheck(header.nOrigin);
 }
 
+void CLinkServer::JudgeSignOn(std::vector<std::uint8_t>& signOn, CLinkConnection& conn)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    const std::uint32_t nLength = static_cast<std::uint32_t>(signOn.size());
+    structLinkMessage header;
+    if (!DecodeLinkMessage(signOn.data(), nLength, header)) return;
+    // Traced as every message the window's thread handles is.
+    const std::string strName = CommandName(signOn.data(), nLength);
+    LinkLog().AddRepeated(header.nOrigin, "=Trace= " + strName,
+                          FormatLogLine("=Trace= eCmd(%d)=%s nOrigin=%d nLength=%d", header.eCmd, strName.c_str(),
+                                        header.nOrigin, header.nLength),
+                          0);
+    conn.nLastReceivedAt = static_cast<std::int32_t>(Now());
+    CheckSignOn(signOn.data(), nLength, &conn);
+}
+
 void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLinkConnection* pConn)
 {
     structSignOn signOn;
@@ -158,7 +174,6 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
         // sign-on); the list lets it go after a while.
         pConn->Refuse(pMessage, nLength);
         m_refused.insert(pConn->nOrigin);
-        if (pConn->pSignOnWait) WatchWaiting(*pConn, EPOLLOUT);
         pConn->strClientName = signOn.strClientName;
         pConn->nRemoveAt = static_cast<std::int32_t>(Now() + m_limits.nRefusedRemoveMs);
         if (pConn->nRemoveAt == 0) pConn->nRemoveAt = 1;
@@ -170,6 +185,8 @@ void CLinkServer::CheckSignOn(std::uint8_t* pMessage, std::uint32_t nLength, CLi
     pConn->strPassword = signOn.strPassword;
     pConn->strClientName = signOn.strClientName;
     BecomesTrack(*pConn);
+    // Its own threads read and write it from now on.
+    if (pConn->pSignOnWait) WatchWaiting(*pConn, 0);
     pConn->SetSignedOn();
     // A track that signs on again and again is summed by its name.
     if (LogConnection(

@@ -79,9 +79,10 @@ void CLinkServer::AddConnection(int fd, const std::string& strAddress)
     // watched, so its sign-on is never read before it is in the list.
     entry.pConnection = std::make_unique<CLinkConnection>(fd, pMasterQueue, strAddress,
                                                           structAwaitSignOn{&m_nKeptSignOnBytes, eMostKeptSignOnBytes});
-    entry.nAcceptedAt = Now();
-    entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(entry.nAcceptedAt);
+    const std::uint32_t nNow = Now();
+    entry.pConnection->nLastReceivedAt = static_cast<std::int32_t>(nNow);
     CLinkConnection& conn = *entry.pConnection;
+    m_signOnDue.emplace_back(nNow, conn.nOrigin);
     std::list<CLinkConnection*>& waitingOfAddress = m_waitingOf[strAddress];
     waitingOfAddress.push_back(&conn);
     entry.itOfAddress = std::prev(waitingOfAddress.end());
@@ -102,8 +103,6 @@ bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLi
     if (nWaiting < m_nMaxWaiting) return true;
     pGone = TakeWaitingPlace();
     if (pGone) {
-        // What it had waiting for the window goes with it.
-        if (pMasterQueue) pMasterQueue->DiscardFrom(pGone->nOrigin);
         LogConnection(*pGone, "gives way",
                       Prefix() +
                           FormatLogLine("Connection (%d) from %s gives way to a new CLIENT: it has not signed on.",
@@ -120,18 +119,21 @@ bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLi
 std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace()
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
-    // 1. One already refused or gone, its answer out: the oldest.
-    for (const std::set<std::int32_t>* pGone : {&m_refused, &m_endedWaiting})
-        for (std::int32_t nOrigin : *pGone) {
-            const EntryList::iterator it = m_byOrigin.at(nOrigin);
-            if (!it->pConnection->bSignedOn && !it->pConnection->IsAlive()) return TakeOut(it);
-        }
+    // 1. One gone, else one already refused (its sign-on judged wrong, its
+    // answer written as it was judged, waiting only for its time): the
+    // oldest. (A track refused on its own connection stays until then.)
+    if (!m_endedWaiting.empty()) return TakeOut(m_byOrigin.at(*m_endedWaiting.begin()));
+    for (std::int32_t nOrigin : m_refused) {
+        const EntryList::iterator it = m_byOrigin.at(nOrigin);
+        if (!it->pConnection->bSignedOn) return TakeOut(it);
+    }
     // 2. The oldest that holds no whole message (silent, or with part of
     // one), of the address holding the most waiting connections (of two
     // holding as many, the one whose oldest waited longest): a crowd makes
     // room for a newcomer, its own address's or another's, and a lone track
     // beside it is the last to go. What has come for it is read first: a
-    // whole sign-on among it keeps its place (and one that has ended is gone).
+    // whole sign-on among it is judged there and then (a track's signs it
+    // on, a refused one gives way), and one that has ended is gone.
     std::set<std::string> passedOver;
     for (;;) {
         const std::list<CLinkConnection*>* pMost = nullptr;
@@ -156,6 +158,8 @@ std::unique_ptr<CLinkConnection> CLinkServer::TakeWaitingPlace()
             continue;
         }
         if (pChosen->pSignOnWait) ServeWaiting(*pChosen);
-        if (!pChosen->IsAlive() || pChosen->CanGiveWay()) return TakeOut(m_byOrigin.at(pChosen->nOrigin));
+        // Still silent, gone, or refused just now: it gives way.
+        const bool bRefused = !pChosen->bSignedOn && pChosen->nRemoveAt != 0;
+        if (!pChosen->IsAlive() || pChosen->CanGiveWay() || bRefused) return TakeOut(m_byOrigin.at(pChosen->nOrigin));
     }
 }

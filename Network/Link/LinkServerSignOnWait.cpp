@@ -1,11 +1,10 @@
 // The link server's accept thread and the sign-on wait: one epoll wait for
 // the listening socket and every connection that awaits its sign-on (no
-// thread per connection), each sign-on read as its bytes come and its
-// refusal written, and the deadline by which a connection must have signed
-// on.
+// thread per connection), each sign-on read as its bytes come, judged and
+// answered at once and its refusal written; the deadline by which a
+// connection must have signed on, and the time a refused one stays.
 #include "Network/Link/LinkServer.h"
 
-#include "CoreCode/LinkMessages/Queue.h"
 #include "Platform/Sockets/TcpSocket.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 
@@ -136,43 +135,84 @@ bool CLinkServer::ServeWaiting(std::int32_t nOrigin)
 bool CLinkServer::ServeWaiting(CLinkConnection& conn)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
-    CSignOnWait& wait = *conn.pSignOnWait;
-    CSignOnWait::EState eState = wait.GetState();
-    if (eState == CSignOnWait::EState::eAnswering) eState = wait.WriteAnswer();
-    else if (eState == CSignOnWait::EState::eReading && pMasterQueue)
-        eState = wait.Read(*pMasterQueue, kLinkQueueShare);
-    // A sign-on read waits for its answer unread; an ended socket is not watched.
-    if (eState != CSignOnWait::EState::eReading && eState != CSignOnWait::EState::eAnswering) WatchWaiting(conn, 0);
+    CSignOnWait::EState eState = conn.pSignOnWait->GetState();
+    if (eState == CSignOnWait::EState::eAnswering) eState = conn.pSignOnWait->WriteAnswer();
+    else if (eState == CSignOnWait::EState::eReading) eState = conn.pSignOnWait->Read();
+    if (eState == CSignOnWait::EState::eSignOnRead) {
+        // Judged and answered now, whatever the window's thread is doing.
+        std::vector<std::uint8_t> signOn = conn.pSignOnWait->TakeSignOn();
+        JudgeSignOn(signOn, conn);
+        // Accepted: a track now, read by its own threads.
+        if (!conn.pSignOnWait) return false;
+        eState = conn.pSignOnWait->GetState();
+        if (eState == CSignOnWait::EState::eAnswering) eState = conn.pSignOnWait->WriteAnswer();
+    }
+    // An ended socket is not watched; a refusal still to be written is.
+    if (eState == CSignOnWait::EState::eAnswering) WatchWaiting(conn, EPOLLOUT);
+    else if (eState != CSignOnWait::EState::eReading) WatchWaiting(conn, 0);
     const bool bEnded = eState == CSignOnWait::EState::eEnded && conn.nRemoveAt == 0;
     // Swept with the dead.
     if (bEnded) m_endedWaiting.insert(conn.nOrigin);
     return bEnded;
 }
 
+namespace {
+// A connection that has signed on, or was refused, has no sign-on deadline.
+bool HasSignOnDeadline(const CLinkConnection& conn) { return !conn.bSignedOn && conn.nRemoveAt == 0; }
+}  // namespace
+
 bool CLinkServer::RemoveExpired(size_t nMost, std::vector<std::unique_ptr<CLinkConnection>>& removed)
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     const std::uint32_t nNow = Now();
-    // The list is in the order of acceptance: past the first connection
-    // still within its time, all are. A signed-on track, a refused one and
-    // a sign-on already read (waiting for its answer, however late) stay.
-    auto stays = [](const CLinkConnection& c) { return c.bSignedOn || c.nRemoveAt != 0 || c.HasSignOnWaiting(); };
+    // The deadlines are in the order of acceptance: past the first one still
+    // within its time, all are. Only connections with a deadline are judged
+    // by their time (a track connected weeks ago has none).
     std::vector<std::int32_t> origins;
     bool bMore = false;
-    for (const structEntry& e : connections) {
-        if (!TimeHasPassed(nNow, e.nAcceptedAt, m_limits.nSignOnDeadlineMs)) break;
-        if (stays(*e.pConnection)) continue;
+    while (!m_signOnDue.empty()) {
+        const auto [nAcceptedAt, nOrigin] = m_signOnDue.front();
+        const auto it = m_byOrigin.find(nOrigin);
+        if (it == m_byOrigin.end() || !HasSignOnDeadline(*it->second->pConnection)) {
+            m_signOnDue.pop_front();
+            continue;
+        }
+        if (!TimeHasPassed(nNow, nAcceptedAt, m_limits.nSignOnDeadlineMs)) break;
         if (origins.size() == nMost) {
             bMore = true;
             break;
         }
-        origins.push_back(e.pConnection->nOrigin);
+        origins.push_back(nOrigin);
+        m_signOnDue.pop_front();
     }
     for (auto& pConn : RemoveConnections(
-             origins, [&](const structEntry& e) { return !stays(*e.pConnection); }, "Failed")) {
-        if (pMasterQueue) pMasterQueue->DiscardFrom(pConn->nOrigin);
+             origins, [](const structEntry& e) { return HasSignOnDeadline(*e.pConnection); }, "Failed"))
         removed.push_back(std::move(pConn));
+    return bMore;
+}
+
+bool CLinkServer::RemoveDueRefusals(size_t nMost, std::vector<std::unique_ptr<CLinkConnection>>& removed)
+{
+    std::lock_guard<std::recursive_mutex> lock(csConnections);
+    const std::uint32_t nNow = Now();
+    std::vector<std::int32_t> origins;
+    bool bMore = false;
+    while (!m_refusedDue.empty() && static_cast<std::int32_t>(nNow - m_refusedDue.front().first) > 0) {
+        if (origins.size() == nMost) {
+            bMore = true;
+            break;
+        }
+        // Those still in the list.
+        if (m_refused.count(m_refusedDue.front().second)) origins.push_back(m_refusedDue.front().second);
+        m_refusedDue.pop_front();
     }
+    for (auto& pConn : RemoveConnections(
+             origins,
+             [&](const structEntry& e) {
+                 return static_cast<std::int32_t>(nNow - static_cast<std::uint32_t>(e.pConnection->nRemoveAt)) > 0;
+             },
+             "Failed", true))
+        removed.push_back(std::move(pConn));
     return bMore;
 }
 
@@ -180,14 +220,25 @@ int CLinkServer::NextDeadlineMs()
 {
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     const std::uint32_t nNow = Now();
-    for (const structEntry& e : connections) {
-        const CLinkConnection& c = *e.pConnection;
-        if (c.bSignedOn || c.nRemoveAt != 0 || c.HasSignOnWaiting()) continue;
-        // A stamp a little in the future is no time passed.
-        const std::int64_t nPassed = std::max<std::int64_t>(0, static_cast<std::int32_t>(nNow - e.nAcceptedAt));
-        return static_cast<int>(std::max<std::int64_t>(0, m_limits.nSignOnDeadlineMs - nPassed) + 1);
+    // The ms until nDue (a moment past gives 0), and one more.
+    auto until = [nNow](std::uint32_t nDue) {
+        return static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int32_t>(nDue - nNow)) + 1);
+    };
+    int nMs = -1;
+    while (!m_signOnDue.empty()) {
+        const auto it = m_byOrigin.find(m_signOnDue.front().second);
+        if (it != m_byOrigin.end() && HasSignOnDeadline(*it->second->pConnection)) {
+            nMs = until(m_signOnDue.front().first + m_limits.nSignOnDeadlineMs);
+            break;
+        }
+        m_signOnDue.pop_front();
     }
-    return -1;
+    while (!m_refusedDue.empty() && !m_refused.count(m_refusedDue.front().second)) m_refusedDue.pop_front();
+    if (!m_refusedDue.empty()) {
+        const int nRefusedMs = until(m_refusedDue.front().first);
+        nMs = nMs < 0 ? nRefusedMs : std::min(nMs, nRefusedMs);
+    }
+    return nMs;
 }
 
 int CLinkServer::SweepDeadlines()
@@ -199,6 +250,7 @@ int CLinkServer::SweepDeadlines()
         {
             CAcceptTurn turn(*this);
             bMore = RemoveExpired(64, removed);
+            bMore = RemoveDueRefusals(64, removed) || bMore;
             if (!bMore) nNextMs = NextDeadlineMs();
         }
         Retire(std::move(removed));
@@ -212,6 +264,8 @@ void CLinkServer::CheckSignOnDeadline()
         CWindowTurn turn(*this);
         std::vector<std::unique_ptr<CLinkConnection>> removed;
         while (RemoveExpired(64, removed)) {
+        }
+        while (RemoveDueRefusals(64, removed)) {
         }
         Retire(std::move(removed));
     }

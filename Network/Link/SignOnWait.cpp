@@ -54,7 +54,7 @@ void CSignOnWait::Release()
     std::vector<std::uint8_t>().swap(m_message);
 }
 
-CSignOnWait::EState CSignOnWait::Read(CQueue& target, const structQueueShare& share)
+CSignOnWait::EState CSignOnWait::Read()
 {
     std::uint8_t scratch[4096];
     size_t nLeft = kReadPerTurn;
@@ -102,17 +102,15 @@ CSignOnWait::EState CSignOnWait::Read(CQueue& target, const structQueueShare& sh
         }
         if (m_nHave < 12 || m_nHave < m_nLength) continue;
         if (m_bSignOn) {
-            std::atomic<bool> bSignedOn{false};
-            const ELinkInward eInward =
-                PassLinkMessageInward(m_message.data(), static_cast<std::uint32_t>(m_nLength), ELinkSide::eServerSide,
-                                      bSignedOn, m_nOrigin, target, share);
-            if (eInward == ELinkInward::eDelivered) {
-                NextMessage();
+            // The arrival connection as origin (a rejection's line names it),
+            // then the checks of a sign-on's texts.
+            structLinkMessage::SetOrigin(m_message.data(), static_cast<std::uint32_t>(m_nLength), m_nOrigin);
+            if (CheckLinkMessage(m_message.data(), static_cast<std::uint32_t>(m_nLength))) {
+                // Kept, still counted, until the server takes it.
+                m_nHave = 0;
+                m_nLength = 0;
+                m_bSignOn = false;
                 m_eState.store(EState::eSignOnRead);
-                break;
-            }
-            if (eInward == ELinkInward::eOverShare) {
-                m_eState.store(EState::eEnded);
                 break;
             }
             // One that failed its checks is no sign-on: the wait goes on.
@@ -120,6 +118,15 @@ CSignOnWait::EState CSignOnWait::Read(CQueue& target, const structQueueShare& sh
         NextMessage();
     }
     return m_eState.load();
+}
+
+std::vector<std::uint8_t> CSignOnWait::TakeSignOn()
+{
+    std::vector<std::uint8_t> signOn;
+    if (m_eState.load() != EState::eSignOnRead) return signOn;
+    m_nKeptBytes.fetch_sub(m_message.size());
+    signOn.swap(m_message);
+    return signOn;
 }
 
 void CSignOnWait::SetAnswer(const std::uint8_t* pAnswer, std::uint32_t nLength)
@@ -137,10 +144,13 @@ CSignOnWait::EState CSignOnWait::WriteAnswer()
                               MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return m_eState.load();
-        if (n <= 0) break;
+        if (n <= 0) {
+            ShutdownSocket(m_nSocket);
+            m_eState.store(EState::eEnded);
+            return m_eState.load();
+        }
         m_nAnswered += static_cast<size_t>(n);
     }
-    ShutdownSocket(m_nSocket);
-    m_eState.store(EState::eEnded);
+    m_eState.store(EState::eAnswered);
     return m_eState.load();
 }

@@ -3,16 +3,17 @@
 // peer sends as it arrives, never past the end of a message (so the receive
 // thread started once the connection has signed on begins at a message's
 // start), drops every message but a sign-on without a word, as a connection
-// not signed on does, and delivers the one sign-on into the link message
-// queue; then it reads nothing more until the server has answered. A
-// refusal is written from here too, and the socket shut down after it.
+// not signed on does, and hands the one sign-on to the server, which judges
+// and answers it there and then; it reads nothing more until the server has
+// answered. A refusal is written from here too; the connection then reads
+// and writes nothing more, and stays open until the server lets it go once
+// the refusal has had its time (a peer that connects again as soon as it is
+// closed gets no faster turn than that).
 //
 // Only the bytes of a sign-on are kept, as they come; what every waiting
 // connection keeps together is bounded by the server (a counter shared by
 // them): a sign-on that does not fit ends its connection.
 #pragma once
-
-#include "CoreCode/LinkMessages/Queue.h"
 
 #include <atomic>
 #include <cstddef>
@@ -24,9 +25,10 @@ class CSignOnWait
 public:
     enum class EState {
         eReading,     // waiting for a sign-on, or the rest of one
-        eSignOnRead,  // a sign-on delivered, its answer not yet given
+        eSignOnRead,  // a whole sign-on read, its answer not yet given
         eAnswering,   // a refusal waits to be written
-        eEnded,       // the peer closed, the stream failed or the refusal is out
+        eAnswered,    // the refusal is out: open, idle, until the server lets it go
+        eEnded,       // the peer closed or the stream failed
     };
 
     // nSocket stays the connection's (it is not closed here). What the
@@ -37,13 +39,15 @@ public:
     CSignOnWait& operator=(const CSignOnWait&) = delete;
 
     // Accept thread: reads what has arrived without waiting (a share of it at
-    // a time, so one peer cannot hold the thread) and delivers a whole
-    // sign-on into target under the connection's share of it.
-    EState Read(CQueue& target, const structQueueShare& share);
+    // a time, so one peer cannot hold the thread) until a whole sign-on that
+    // passes its checks is in (its origin written): eSignOnRead.
+    EState Read();
+    // The sign-on read (eSignOnRead), handed over once; what it kept is freed.
+    std::vector<std::uint8_t> TakeSignOn();
     // The server's refusal of the sign-on, to be written (WriteAnswer).
     void SetAnswer(const std::uint8_t* pAnswer, std::uint32_t nLength);
-    // Accept thread: writes what the socket takes of the refusal; once it is
-    // all out the socket is shut down (the peer reads the answer, then the end).
+    // Accept thread: writes what the socket takes of the refusal (eAnswered
+    // once it is all out).
     EState WriteAnswer();
 
     EState GetState() const { return m_eState.load(); }

@@ -3,27 +3,40 @@
 #include "Network/Phones/PhoneLoopJob.h"
 #include "Network/Phones/PhoneMessages.h"
 #include "Network/Phones/PhoneServerContext.h"
+#include "Platform/Processes/DescriptorLimit.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
-// At most this many HTTP connections at a time. A phone sends its request at
-// once: a connection that has waited this long without its whole request
-// line gives way to a newcomer when the server is full.
-constexpr int kMaxHttpConnections = 64;
+// The connections held at a time, at most. A phone sends its request at
+// once: one that has waited this long without its whole request line gives
+// way before a younger one.
+constexpr int kMostHttpConnections = 4096;
 constexpr std::chrono::milliseconds kHttpGiveWayAfter{500};
+// What the listening queue gives at one turn of the loop.
+constexpr int kTakenPerTurn = 64;
 // How long a peer has to read the answer to its request.
 constexpr std::chrono::seconds kHttpAnswerLimit{30};
 }  // namespace
 
+int CPhoneHttpServer::MostHttpConnections()
+{
+    const std::size_t nDescriptors = DescriptorLimit();
+    if (nDescriptors == 0) return kMostHttpConnections;
+    return static_cast<int>(std::max<std::size_t>(64, std::min<std::size_t>(kMostHttpConnections, nDescriptors / 4)));
+}
+
 CPhoneHttpServer::CPhoneHttpServer(unsigned short nHttpPort, int nHttpIdleMs, const std::atomic<bool>& bRunning,
-                                   std::function<std::string()> fnAddress)
-    : m_nHttpPort(nHttpPort), m_httpIdleLimit(nHttpIdleMs), m_bRunning(bRunning), m_fnAddress(std::move(fnAddress))
+                                   std::function<std::string()> fnAddress, int nMostConnections)
+    : m_nHttpPort(nHttpPort), m_httpIdleLimit(nHttpIdleMs), m_bRunning(bRunning), m_fnAddress(std::move(fnAddress)),
+      m_nMostConnections(nMostConnections > 0 ? nMostConnections : MostHttpConnections())
 {
 }
 
@@ -64,54 +77,108 @@ void CPhoneHttpServer::Join()
 
 unsigned short CPhoneHttpServer::Port() const { return m_nBoundHttpPort; }
 
+void CPhoneHttpServer::StartWaiting(const HttpConnectionPtr& pConnection)
+{
+    std::list<HttpConnectionPtr>& waiting = m_waitingOf[pConnection->address];
+    pConnection->itWaiting = waiting.insert(waiting.end(), pConnection);
+    pConnection->bWaiting = true;
+}
+
+void CPhoneHttpServer::StopWaiting(const HttpConnectionPtr& pConnection)
+{
+    if (!pConnection->bWaiting) return;
+    pConnection->bWaiting = false;
+    const auto it = m_waitingOf.find(pConnection->address);
+    it->second.erase(pConnection->itWaiting);
+    if (it->second.empty()) m_waitingOf.erase(it);
+}
+
 void CPhoneHttpServer::ForgetHttpConnection(const HttpConnectionPtr& pConnection)
 {
     if (pConnection->bCounted) {
         pConnection->bCounted = false;
         --m_nHttpConnections;
     }
-    m_httpUnanswered.remove(pConnection);
-    if (m_bWaitingForPlace && m_nHttpConnections < kMaxHttpConnections) {
+    StopWaiting(pConnection);
+    if (m_bWaitingForPlace && m_nHttpConnections < m_nMostConnections) {
         m_bWaitingForPlace = false;
         if (m_pPlaceTimer) m_pPlaceTimer->cancel();
-        TakeHttpConnection();
+        // Taken at the loop's next turn, not inside the caller's work.
+        asio::post(m_httpLoop, [this] { TakeHttpConnections(); });
     }
 }
 
-bool CPhoneHttpServer::HasRequestLineArrived(structHttpConnection& connection)
+CPhoneHttpServer::ERequestLine CPhoneHttpServer::RequestLineSoFar(structHttpConnection& connection)
 {
     // What the reads so far put into the buffer, and what waits in the socket.
     std::string strSoFar(asio::buffers_begin(connection.buffer.data()), asio::buffers_end(connection.buffer.data()));
     char peeked[kMaxHttpRequestLine];  // a request line may be that long
     const ssize_t n = ::recv(connection.socket.native_handle(), peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) strSoFar.append(peeked, static_cast<size_t>(n));
-    return strSoFar.find("\r\n") != std::string::npos;
+    if (strSoFar.find("\r\n") != std::string::npos) return ERequestLine::eWhole;
+    return strSoFar.empty() ? ERequestLine::eNothing : ERequestLine::ePart;
 }
 
 bool CPhoneHttpServer::MakeHttpRoom()
 {
-    // The addresses by how many connections wait for their request line,
-    // most first; of as many, the one whose oldest waited longest.
-    std::map<asio::ip::address, int> waiting;
-    std::vector<asio::ip::address> order;
-    for (const HttpConnectionPtr& p : m_httpUnanswered)
-        if (waiting[p->address]++ == 0) order.push_back(p->address);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](const asio::ip::address& a, const asio::ip::address& b) { return waiting[a] > waiting[b]; });
+    // The addresses by how many of their connections wait for their request
+    // line, most first; of as many, the one whose oldest waited longest.
+    struct structAddress
+    {
+        std::size_t nWaiting;
+        std::chrono::steady_clock::time_point oldest;
+        std::list<HttpConnectionPtr>* pWaiting;
+    };
+    std::vector<structAddress> order;
+    order.reserve(m_waitingOf.size());
+    for (auto& [address, waiting] : m_waitingOf)
+        order.push_back({waiting.size(), waiting.front()->acceptedAt, &waiting});
+    std::sort(order.begin(), order.end(), [](const structAddress& a, const structAddress& b) {
+        return a.nWaiting != b.nWaiting ? a.nWaiting > b.nWaiting : a.oldest < b.oldest;
+    });
     const auto now = std::chrono::steady_clock::now();
-    for (const asio::ip::address& address : order)
-        for (const HttpConnectionPtr& pOldest : m_httpUnanswered) {
-            if (pOldest->address != address || now - pOldest->acceptedAt < kHttpGiveWayAfter) continue;
-            // A request whose line has arrived is answered, not given way.
-            if (HasRequestLineArrived(*pOldest)) continue;
-            const HttpConnectionPtr pKeep = pOldest;
-            ForgetHttpConnection(pKeep);
-            std::error_code ignored;
-            pKeep->timer.cancel();
-            pKeep->socket.close(ignored);
-            return true;
-        }
+    // First one that has waited half a second; else one that has sent part
+    // of its line and not the rest (a phone sends its request whole), of any
+    // age: a silent one younger than that may be a phone whose request is on
+    // its way.
+    for (const bool bOldOnly : {true, false})
+        for (const structAddress& address : order)
+            for (const HttpConnectionPtr& pOldest : *address.pWaiting) {
+                const bool bOld = now - pOldest->acceptedAt >= kHttpGiveWayAfter;
+                if (bOldOnly && !bOld) break;
+                const ERequestLine eLine = RequestLineSoFar(*pOldest);
+                // A request whose line has arrived is answered, not given way.
+                if (eLine == ERequestLine::eWhole || (!bOld && eLine == ERequestLine::eNothing)) continue;
+                const HttpConnectionPtr pKeep = pOldest;
+                ForgetHttpConnection(pKeep);
+                std::error_code ignored;
+                pKeep->timer.cancel();
+                pKeep->socket.close(ignored);
+                return true;
+            }
     return false;
+}
+
+void CPhoneHttpServer::WaitForHttpPlace()
+{
+    m_bWaitingForPlace = true;
+    // A place freed takes the newcomer; else the oldest connection still
+    // too young to give way may do so once it has waited long enough.
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> due;
+    for (const auto& [address, waiting] : m_waitingOf)
+        for (const HttpConnectionPtr& p : waiting) {
+            if (p->acceptedAt + kHttpGiveWayAfter <= now) continue;
+            if (!due || p->acceptedAt + kHttpGiveWayAfter < *due) due = p->acceptedAt + kHttpGiveWayAfter;
+            break;
+        }
+    if (!due) return;
+    m_pPlaceTimer = std::make_unique<asio::steady_timer>(m_httpLoop, *due);
+    m_pPlaceTimer->async_wait([this](const std::error_code& ec) {
+        if (ec || !m_bWaitingForPlace) return;
+        m_bWaitingForPlace = false;
+        TakeHttpConnections();
+    });
 }
 
 std::error_code CPhoneHttpServer::ListenHttp()
@@ -163,21 +230,28 @@ void CPhoneHttpServer::StartHttpAccept()
             StartHttpAccept();
             return;
         }
-        TakeHttpConnection();
+        TakeHttpConnections();
     });
 }
 
-void CPhoneHttpServer::TakeHttpConnection()
+void CPhoneHttpServer::TakeHttpConnections()
 {
-    if (!m_bRunning || !m_pAcceptor || !m_pAcceptor->is_open()) return;
-    if (m_nHttpConnections >= kMaxHttpConnections && !MakeHttpRoom()) {
-        WaitForHttpPlace();
-        return;
-    }
-    auto pConnection = std::make_shared<structHttpConnection>(m_httpLoop);
-    std::error_code ec;
-    m_pAcceptor->accept(pConnection->socket, ec);
-    if (!ec) {
+    for (int nTaken = 0; nTaken < kTakenPerTurn; ++nTaken) {
+        if (!m_bRunning || !m_pAcceptor || !m_pAcceptor->is_open()) return;
+        if (m_nHttpConnections >= m_nMostConnections) {
+            // Room is made only for a newcomer that is there.
+            pollfd waiting{m_pAcceptor->native_handle(), POLLIN, 0};
+            if (::poll(&waiting, 1, 0) <= 0) break;
+            if (!MakeHttpRoom()) {
+                WaitForHttpPlace();
+                return;
+            }
+        }
+        auto pConnection = std::make_shared<structHttpConnection>(m_httpLoop);
+        std::error_code ec;
+        m_pAcceptor->accept(pConnection->socket, ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+        if (ec) continue;
         pConnection->acceptedAt = std::chrono::steady_clock::now();
         std::error_code endpointError;
         const asio::ip::tcp::endpoint peer = pConnection->socket.remote_endpoint(endpointError);
@@ -185,39 +259,22 @@ void CPhoneHttpServer::TakeHttpConnection()
         if (endpointError || !ReadWhatArrived(*pConnection)) {
             std::error_code ignored;
             pConnection->socket.close(ignored);
-        } else {
-            ++m_nHttpConnections;
-            pConnection->bCounted = true;
-            // A phone's whole request, there before its turn came: answered
-            // at once, never waiting, never given way.
-            if (HasRequestLine(*pConnection)) AnswerHttpRequest(pConnection);
-            else ReadHttpRequest(pConnection);
+            continue;
         }
+        ++m_nHttpConnections;
+        pConnection->bCounted = true;
+        // A phone's whole request, there as it was taken: answered at once,
+        // never waiting, never given way.
+        if (HasRequestLine(*pConnection)) AnswerHttpRequest(pConnection);
+        else ReadHttpRequest(pConnection);
     }
+    // More may wait: looked at again at the loop's next turn.
     StartHttpAccept();
-}
-
-void CPhoneHttpServer::WaitForHttpPlace()
-{
-    m_bWaitingForPlace = true;
-    // A place freed takes the newcomer; else the first connection still too
-    // young to give way may do so once it has waited long enough.
-    const auto now = std::chrono::steady_clock::now();
-    for (const HttpConnectionPtr& p : m_httpUnanswered) {
-        if (p->acceptedAt + kHttpGiveWayAfter <= now) continue;
-        m_pPlaceTimer = std::make_unique<asio::steady_timer>(m_httpLoop, p->acceptedAt + kHttpGiveWayAfter);
-        m_pPlaceTimer->async_wait([this](const std::error_code& ec) {
-            if (ec || !m_bWaitingForPlace) return;
-            m_bWaitingForPlace = false;
-            TakeHttpConnection();
-        });
-        return;
-    }
 }
 
 void CPhoneHttpServer::ReadHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection)
 {
-    m_httpUnanswered.push_back(pConnection);
+    StartWaiting(pConnection);
     // A phone that never finishes its request line is closed.
     pConnection->timer.expires_after(m_httpIdleLimit);
     pConnection->timer.async_wait([pConnection](const std::error_code& ec) {
@@ -233,7 +290,7 @@ void CPhoneHttpServer::ReadHttpRequest(const std::shared_ptr<structHttpConnectio
                                    ForgetHttpConnection(pConnection);
                                    return;
                                }
-                               m_httpUnanswered.remove(pConnection);
+                               StopWaiting(pConnection);
                                AnswerHttpRequest(pConnection);
                            });
 }
@@ -243,8 +300,13 @@ bool CPhoneHttpServer::ReadWhatArrived(structHttpConnection& connection)
     std::error_code ec;
     connection.socket.non_blocking(true, ec);
     if (ec) return false;
-    const std::size_t n = connection.socket.read_some(connection.buffer.prepare(kMaxHttpRequestLine), ec);
-    connection.buffer.commit(n);
+    // Kept as it came: a connection holds only what its peer has sent.
+    char arrived[kMaxHttpRequestLine];
+    const std::size_t n = connection.socket.read_some(asio::buffer(arrived), ec);
+    if (n > 0) {
+        asio::buffer_copy(connection.buffer.prepare(n), asio::buffer(arrived, n));
+        connection.buffer.commit(n);
+    }
     return !ec || ec == asio::error::would_block || ec == asio::error::try_again;
 }
 

@@ -1,16 +1,20 @@
 // The phone server's HTTP side: serves the phone page (GET only, confined to
 // its folder: DecideHttpRequest, Network/Phones/PhoneMessages.h) on an event
-// loop of its own thread. A request line must come within the idle limit,
-// and at most 64 connections are taken at a time. A request whose line has
-// arrived is answered. When the server is full and another connection
-// waits to be taken, one that has waited at least half a second
-// without its whole request line (silent, or with part of it) gives way: the
-// oldest of the address holding the most such connections. When none may
-// give way yet, the newcomer waits in the listening socket's queue until a
-// place is free (phones behind one address, a phone's parallel requests all
-// get their answer). The WebSocket side (Network/Phones/PhoneWebSocketServer.h)
-// makes it listen, starts its thread and stops it. asio without websocketpp:
-// its own file compiles as C++20, and this header as C++17 too, for the
+// loop of its own thread. A request line must come within the idle limit.
+// Every connection waiting in the listening socket's queue is taken at once
+// (a share at a time), and what has arrived on it is looked at: a request
+// whose line has arrived is answered there and then, so a phone never waits
+// behind connections that send theirs slowly. At most GetMostConnections()
+// are held at a time; when they are full, one that holds no whole request
+// line gives way to the newcomer: the oldest of the address holding the
+// most such connections that has waited half a second, else, whatever its
+// age, the oldest that has sent part of its line and not the rest (a phone
+// sends its request whole; a silent young one may be a phone whose request
+// is on its way), so a phone of another address is the last to go. When
+// none may give way yet, the newcomer waits in the listening queue until a
+// place is free or one may. The WebSocket side (Network/Phones/PhoneWebSocketServer.h) makes
+// it listen, starts its thread and stops it. asio without websocketpp: its
+// own file compiles as C++20, and this header as C++17 too, for the
 // WebSocket side.
 #pragma once
 
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -30,9 +35,11 @@ class CPhoneHttpServer
 public:
     // nHttpPort as made: 0 for any free one. bRunning is the server's running
     // flag (no connection is accepted once it is cleared); fnAddress gives
-    // the address the server was started on, for its log.
+    // the address the server was started on, for its log. nMostConnections:
+    // the connections held at a time; 0 for the program's own
+    // (MostHttpConnections).
     CPhoneHttpServer(unsigned short nHttpPort, int nHttpIdleMs, const std::atomic<bool>& bRunning,
-                     std::function<std::string()> fnAddress);
+                     std::function<std::string()> fnAddress, int nMostConnections = 0);
     ~CPhoneHttpServer();
     CPhoneHttpServer(const CPhoneHttpServer&) = delete;
     CPhoneHttpServer& operator=(const CPhoneHttpServer&) = delete;
@@ -54,6 +61,10 @@ public:
     void Join();
     // The port listened on (0 before the first start, and when the listen failed).
     unsigned short Port() const;
+    int GetMostConnections() const { return m_nMostConnections; }
+    // The program's own: 4096, or a quarter of the descriptors the process
+    // may open when that is fewer (at least 64).
+    static int MostHttpConnections();
 
 private:
     struct structHttpConnection
@@ -65,26 +76,33 @@ private:
         asio::ip::address address;
         std::chrono::steady_clock::time_point acceptedAt;
         bool bCounted = false;  // in m_nHttpConnections
+        bool bWaiting = false;  // among m_waitingOf: its request line has not come
+        std::list<std::shared_ptr<structHttpConnection>>::iterator itWaiting;
     };
     using HttpConnectionPtr = std::shared_ptr<structHttpConnection>;
 
     // HTTP thread: the connection no longer counts, and no longer waits for
     // its request line; a newcomer kept waiting for a place is taken now.
     void ForgetHttpConnection(const HttpConnectionPtr& pConnection);
-    // HTTP thread: its whole request line has arrived (read, or waiting in
-    // its socket to be read).
-    static bool HasRequestLineArrived(structHttpConnection& connection);
+    // HTTP thread: among the connections waiting for their request line.
+    void StartWaiting(const HttpConnectionPtr& pConnection);
+    void StopWaiting(const HttpConnectionPtr& pConnection);
+    // HTTP thread: how much of its request line has arrived (read, or
+    // waiting in its socket to be read).
+    enum class ERequestLine { eNothing, ePart, eWhole };
+    static ERequestLine RequestLineSoFar(structHttpConnection& connection);
     // HTTP thread: a place for a newcomer in a full server; false when no
-    // waiting connection may give way yet (see above).
+    // connection may give way yet (see above).
     bool MakeHttpRoom();
-    void HttpThread(const std::error_code& listenError);
-    // HTTP thread: waits for the next connection in the listening queue,
-    // and takes it when there is a place for it.
-    void StartHttpAccept();
-    void TakeHttpConnection();
     // HTTP thread: no place now; looked at again when a place is freed or
     // when the oldest waiting connection may give way.
     void WaitForHttpPlace();
+    void HttpThread(const std::error_code& listenError);
+    // HTTP thread: waits for the next connections in the listening queue.
+    void StartHttpAccept();
+    // HTTP thread: takes what waits in the listening queue, a share at a
+    // time, each when there is a place for it.
+    void TakeHttpConnections();
     void ReadHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection);
     // HTTP thread: what the peer has sent so far, without waiting; false when
     // it has closed or failed.
@@ -100,12 +118,15 @@ private:
     const std::atomic<bool>& m_bRunning;
     std::atomic<bool> m_bHttpLoopRunning{false};
     const std::function<std::string()> m_fnAddress;
+    const int m_nMostConnections;
     asio::io_context m_httpLoop;
     std::unique_ptr<asio::ip::tcp::acceptor> m_pAcceptor;
     std::thread m_httpThread;
-    std::string m_strRoot;                          // the served folder; on the HTTP thread only
-    int m_nHttpConnections = 0;                     // on the HTTP thread only
-    std::list<HttpConnectionPtr> m_httpUnanswered;  // oldest first; on the HTTP thread only
-    bool m_bWaitingForPlace = false;                // a newcomer waits for one; on the HTTP thread only
+    std::string m_strRoot;       // the served folder; on the HTTP thread only
+    int m_nHttpConnections = 0;  // on the HTTP thread only
+    // The connections whose request line has not come, by address, oldest
+    // first; on the HTTP thread only.
+    std::map<asio::ip::address, std::list<HttpConnectionPtr>> m_waitingOf;
+    bool m_bWaitingForPlace = false;  // a newcomer waits for one; on the HTTP thread only
     std::unique_ptr<asio::steady_timer> m_pPlaceTimer;
 };

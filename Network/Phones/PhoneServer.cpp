@@ -16,8 +16,10 @@ class CPhoneServerFront : public IPhoneServer
 {
 public:
     CPhoneServerFront(unsigned short nWebSocketPort, unsigned short nHttpPort, std::size_t nMaxBuffered,
-                      int nHttpIdleMs)
-        : m_server(nWebSocketPort, nHttpPort, nMaxBuffered, nHttpIdleMs) {}
+                      int nHttpIdleMs, int nMostHttpConnections)
+        : m_server(nWebSocketPort, nHttpPort, nMaxBuffered, nHttpIdleMs, nMostHttpConnections)
+    {
+    }
     void Start(const std::string& strAddress) override { m_server.Start(strAddress); }
     void Stop() override { m_server.Stop(); }
     bool IsRunning() const override { return m_server.IsRunning(); }
@@ -35,9 +37,9 @@ private:
 }  // namespace
 
 IPhoneServer* CreatePhoneServer(unsigned short nWebSocketPort, unsigned short nHttpPort, std::size_t nMaxBuffered,
-                                int nHttpIdleMs)
+                                int nHttpIdleMs, int nMostHttpConnections)
 {
-    return new CPhoneServerFront(nWebSocketPort, nHttpPort, nMaxBuffered, nHttpIdleMs);
+    return new CPhoneServerFront(nWebSocketPort, nHttpPort, nMaxBuffered, nHttpIdleMs, nMostHttpConnections);
 }
 void DestroyPhoneServer(IPhoneServer* pServer)
 {

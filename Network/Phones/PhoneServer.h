@@ -40,9 +40,12 @@ public:
 // or port 0 for any free one (read back with GetWebSocketPort/GetHttpPort).
 // A phone whose unsent data grows beyond nMaxBuffered bytes counts as one
 // whose send failed. A phone's HTTP request line must arrive within
-// nHttpIdleMs milliseconds (a phone sends it at once with its headers).
+// nHttpIdleMs milliseconds (a phone sends it at once with its headers). The
+// HTTP side holds at most nMostHttpConnections at a time (0: as many as the
+// descriptors allow, up to 4096; tests give fewer).
 IPhoneServer* CreatePhoneServer(unsigned short nWebSocketPort = 8765, unsigned short nHttpPort = 8080,
-                                std::size_t nMaxBuffered = 1 << 20, int nHttpIdleMs = 3000);
+                                std::size_t nMaxBuffered = 1 << 20, int nHttpIdleMs = 3000,
+                                int nMostHttpConnections = 0);
 void DestroyPhoneServer(IPhoneServer* pServer);
 void StartPhoneServer(IPhoneServer* pServer, const std::string& strAddress);
 void StopPhoneServer(IPhoneServer* pServer);

@@ -13,9 +13,10 @@ constexpr auto kCloseLimit = std::chrono::milliseconds(1000);
 }  // namespace
 
 CPhoneWebSocketServer::CPhoneWebSocketServer(unsigned short nWebSocketPort, unsigned short nHttpPort,
-                                             std::size_t nMaxBuffered, int nHttpIdleMs)
+                                             std::size_t nMaxBuffered, int nHttpIdleMs, int nMostHttpConnections)
     : m_nWebSocketPort(nWebSocketPort), m_nMaxBuffered(nMaxBuffered),
-      m_http(nHttpPort, nHttpIdleMs, m_bRunning, [this] { return Address(); })
+      m_http(
+          nHttpPort, nHttpIdleMs, m_bRunning, [this] { return Address(); }, nMostHttpConnections)
 {
     m_endpoint.clear_access_channels(websocketpp::log::alevel::all);
     m_endpoint.clear_error_channels(websocketpp::log::elevel::all);

@@ -40,7 +40,7 @@ public:
     using Handle = websocketpp::connection_hdl;
 
     CPhoneWebSocketServer(unsigned short nWebSocketPort, unsigned short nHttpPort, std::size_t nMaxBuffered,
-                          int nHttpIdleMs);
+                          int nHttpIdleMs, int nMostHttpConnections = 0);
     ~CPhoneWebSocketServer();
     CPhoneWebSocketServer(const CPhoneWebSocketServer&) = delete;
     CPhoneWebSocketServer& operator=(const CPhoneWebSocketServer&) = delete;

@@ -25,27 +25,26 @@ void CFileCopyBatch::Add(const std::string& strSource, const std::string& strTar
     m_copies.push_back({strSource, strTarget, nMode});
 }
 
-bool CFileCopyBatch::Commit()
+CFileCopyBatch::CFileCopyBatch(bool bReplaceEmpty) : m_bReplaceEmpty(bReplaceEmpty) {}
+
+CFileCopyBatch::~CFileCopyBatch() = default;
+
+void CFileCopyBatch::Failed(const std::string& strPath, int nWhy)
+{
+    m_nError = nWhy;
+    if (m_strFailedPath.empty()) {
+        m_strFailedPath = strPath;
+        m_nFailedError = nWhy;
+    }
+}
+
+void CFileCopyBatch::Write()
 {
     m_nMade = 0;
     m_strFailedPath.clear();
     m_nFailedError = 0;
-    int nError = 0;
-    // The first failure: where it stopped and why.
-    const auto failed = [this, &nError](const std::string& strPath, int nWhy) {
-        nError = nWhy;
-        if (m_strFailedPath.empty()) {
-            m_strFailedPath = strPath;
-            m_nFailedError = nWhy;
-        }
-    };
-    struct structPending
-    {
-        const structCopy* pCopy;
-        std::unique_ptr<CWholeFileWriter> pWriter;
-        dev_t nDevice;
-    };
-    std::vector<structPending> pending;
+    m_nError = 0;
+    m_pending.clear();
     std::map<std::string, std::string> sourceOf;  // a target being made -> where its bytes come from
 
     // 1. Every copy into its temporary file, nothing synced yet.
@@ -58,20 +57,25 @@ bool CFileCopyBatch::Commit()
         std::error_code ec;
         std::filesystem::create_directories(strFolder, ec);
         if (!std::filesystem::is_directory(strFolder)) {
-            failed(strFolder, ec ? ec.value() : ENOTDIR);
+            Failed(strFolder, ec ? ec.value() : ENOTDIR);
             continue;
         }
         auto pWriter = std::make_unique<CWholeFileWriter>(copy.strTarget);
         if (!CopyIntoWriter(strSource, copy.strTarget, *pWriter) || !pWriter->SetMode(copy.nMode)) {
             const int nWhy = errno;
-            failed(::access(strSource.c_str(), R_OK) != 0 ? strSource : copy.strTarget, nWhy);
+            Failed(::access(strSource.c_str(), R_OK) != 0 ? strSource : copy.strTarget, nWhy);
             continue;
         }
         sourceOf[copy.strTarget] = strSource;
         const dev_t nDevice = pWriter->Stat().st_dev;
-        pending.push_back({&copy, std::move(pWriter), nDevice});
+        m_pending.push_back({&copy, std::move(pWriter), nDevice});
     }
+}
 
+bool CFileCopyBatch::PutInPlace()
+{
+    std::vector<structPending> pending = std::move(m_pending);
+    m_pending.clear();
     // 2. All of them on the disk: one syncfs for each file system they are
     // on. Where it fails, each file is synced on its own, and a file that
     // cannot be is dropped.
@@ -87,7 +91,7 @@ bool CFileCopyBatch::Commit()
         for (structPending& p : pending) {
             if (p.nDevice != nDevice) continue;
             const bool bFileSynced = ::fdatasync(p.pWriter->Descriptor()) == 0 || errno == EINVAL;
-            if (!bFileSynced) failed(p.pCopy->strTarget, errno);
+            if (!bFileSynced) Failed(p.pCopy->strTarget, errno);
             FileWriteStep(EFileWriteStep::DataSyncCall, p.pCopy->strTarget);
             if (!bFileSynced) p.pWriter.reset();
         }
@@ -101,7 +105,7 @@ bool CFileCopyBatch::Commit()
         if (!p.pWriter) continue;
         const bool bReplace = m_bReplaceEmpty && IsEmptyFile(p.pCopy->strTarget);
         if (!p.pWriter->MoveIntoPlace(bReplace)) {
-            if (errno != EEXIST) failed(p.pCopy->strTarget, errno);  // made meanwhile by someone else: there
+            if (errno != EEXIST) Failed(p.pCopy->strTarget, errno);  // made meanwhile by someone else: there
             continue;
         }
         ++m_nMade;
@@ -114,10 +118,10 @@ bool CFileCopyBatch::Commit()
     for (const structCopy& copy : m_copies) {
         struct stat st;
         if (::lstat(copy.strTarget.c_str(), &st) != 0) {
-            if (bAllThere && m_strFailedPath.empty()) failed(copy.strTarget, ENOENT);
+            if (bAllThere && m_strFailedPath.empty()) Failed(copy.strTarget, ENOENT);
             bAllThere = false;
         }
     }
-    if (!bAllThere) errno = nError != 0 ? nError : ENOENT;
+    if (!bAllThere) errno = m_nError != 0 ? m_nError : ENOENT;
     return bAllThere;
 }

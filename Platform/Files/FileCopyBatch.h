@@ -9,16 +9,22 @@
 // first start's shipped files): a sync per file costs a disk flush each.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+class CWholeFileWriter;
 
 class CFileCopyBatch
 {
 public:
     // bReplaceEmpty: an empty file under a target's name is replaced too
     // (where an empty file can only be a stand-in, never a file with content).
-    explicit CFileCopyBatch(bool bReplaceEmpty = false) : m_bReplaceEmpty(bReplaceEmpty) {}
+    explicit CFileCopyBatch(bool bReplaceEmpty = false);
+    ~CFileCopyBatch();
+    CFileCopyBatch(const CFileCopyBatch&) = delete;
+    CFileCopyBatch& operator=(const CFileCopyBatch&) = delete;
     // Adds a copy of the source to the target. A source that is the target
     // of an earlier copy of the batch not yet made is read from that copy's
     // source.
@@ -27,7 +33,14 @@ public:
     // creates their folders. True when every target is there afterwards
     // (made now or there before); a copy that failed (its source missing or
     // unreadable, a full disk) leaves nothing behind and errno tells why.
-    bool Commit();
+    bool Commit() { return Write(), PutInPlace(); }
+    // Commit in two halves, for a caller that puts the copies on the disk
+    // on another thread (the file-write worker, behind the window): Write
+    // makes each temporary copy (nothing put on the disk yet, no target
+    // touched); PutInPlace then puts them on the disk and in place, and
+    // answers as Commit does.
+    void Write();
+    bool PutInPlace();
     // How many copies Commit put in place.
     int Made() const { return m_nMade; }
     // Where the first copy that failed stopped (the folder that could not be
@@ -42,8 +55,19 @@ private:
         std::string strSource, strTarget;
         mode_t nMode;
     };
+    struct structPending
+    {
+        const structCopy* pCopy;
+        std::unique_ptr<CWholeFileWriter> pWriter;
+        dev_t nDevice;
+    };
+    // The first failure: where it stopped and why.
+    void Failed(const std::string& strPath, int nWhy);
+
     bool m_bReplaceEmpty;
     std::vector<structCopy> m_copies;
+    std::vector<structPending> m_pending;  // written by Write, not yet in place
+    int m_nError = 0;                      // the last failure's reason
     int m_nMade = 0;
     std::string m_strFailedPath;
     int m_nFailedError = 0;

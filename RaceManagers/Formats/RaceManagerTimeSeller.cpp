@@ -35,12 +35,15 @@ void CRaceManagerTimeSeller::SetupMainDisplay(IMainWindowSurface* pMain)
     pMain->SetControlText(IDC_HEADER_TOTAL, DictionaryText(313));
     pMain->SetFieldSizing(IDC_HEADER_TOTAL, 1, -1);
     for (int i = 0; i < nLanes; ++i) pMain->SetFieldSizing(MainLaneIds(i).nTotal, 1, -1);
-    // 3.-4. Every lane idle, the format running at once with the clock stopped.
+    // 3.-4. Every lane idle, the format running at once with the clock stopped
+    // (the start switched the track off: the clock switches nothing again).
     for (int i = 0; i < 8; ++i) engine.GetLane(i).bCounting = 0;
     pMain->GoStart();
     engine.SetRaceState(eRaceStateTimeSeller);
     pMain->SetControlText(IDC_RACE_STATE, engine.GetRaceStateText());
-    CWatch::GetInstance()->Start(0, false, CWatch::eDisplayWallClock, false);
+    CWatch* pWatch = CWatch::GetInstance();
+    pWatch->SetDisplayMode(CWatch::eDisplayWallClock);
+    pWatch->StopAfterPowerOff();
     // 5. Lane names; no entries, no cars.
     for (int i = 0; i < nLanes; ++i) {
         CEngine::structLane& lane = engine.GetLane(i);
@@ -99,10 +102,11 @@ void CRaceManagerTimeSeller::OnTimerTick(IMainWindowSurface* pMain)
     if (pMain) pMain->SetRaceLocked(bTimeRuns);
 }
 
-bool CRaceManagerTimeSeller::IsPastLaneTime(int nLane, uint32_t nArrivedAt)
+bool CRaceManagerTimeSeller::IsOutsideLaneTime(int nLane, uint32_t nArrivedAt)
 {
     const CLaneCountdown* pCountdown = CLaneCountdown::PeekInstance();
-    return pCountdown && pCountdown->HasRunOutBefore(nLane, nArrivedAt);
+    return pCountdown &&
+           (pCountdown->IsBeforeSale(nLane, nArrivedAt) || pCountdown->HasRunOutBefore(nLane, nArrivedAt));
 }
 
 bool CRaceManagerTimeSeller::IsLaneInUse(int)

@@ -26,9 +26,9 @@ public:
     void OnTimerTick(IMainWindowSurface* pMain) override;
     // The clock's alarm caller: the lanes whose sold time ran out go off.
     void OnLaneTimeUp(int nLaneMask) override;
-    // A passing after the lane's sold time ran out is no lap, however late
-    // the tick takes it up.
-    bool IsPastLaneTime(int nLane, uint32_t nArrivedAt) override;
+    // A passing before the lane's sale, or after its sold time ran out, is no
+    // lap of its customer, however late the tick takes it up.
+    bool IsOutsideLaneTime(int nLane, uint32_t nArrivedAt) override;
     void SetupMainDisplay(IMainWindowSurface* pMain) override;
     bool IsLaneInUse(int nLane) override;
     double StartRaceClock() override;

@@ -3,16 +3,23 @@
 // (Return answers the box, never a race command in the main window behind
 // it), or to the main window when the director worked there. The windows
 // are built as main() builds them, by the program's wiring.
+#include "OtherProgram.h"
 #include "PrivateDesktop.h"
 #include "ProgramAsStarted.h"
 
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/RaceControl/SplashScreen.h"
 #include "CoreCode/RaceControl/StartSequence.h"
 #include "CoreCode/RaceControl/TrackCallControl.h"
 #include "Dialogs/Logic/Common/FrameReckoning.h"
 #include "Dialogs/Logic/Results/ResultDlgOpener.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/ProgramWiring.h"
+#include "Dialogs/Prompts/HighScorePromptDlg.h"
+#include "Dialogs/RaceDay/StartDlg.h"
+#include "Dialogs/Results/ScoreBoardDlg.h"
+#include "RaceManagers/Formats/RaceManagerHighScoreList.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
@@ -20,10 +27,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,6 +153,249 @@ TEST_F(KeysBack, AfterAWindowThatOpenedByItselfTheKeysGoBackToTheBoxThatStood)
         EXPECT_TRUE(WaitUntil([&] { return bClosed; }, 5000, PumpEvents)) << "the box stayed";
         if (!bClosed) pBox->close();
         WaitUntil([&] { return bClosed; }, 5000, PumpEvents);
+    }
+    pMain->CloseWithoutQuestion();
+    pMain.reset();
+    QApplication::processEvents();
+}
+
+namespace {
+// Where the keys are, sampled on every pass of the event loop (the nested
+// loops of modal windows too) while it runs.
+class CKeysSampler
+{
+public:
+    explicit CKeysSampler(std::function<bool()> fnWhereWanted)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, fnWhereWanted] {
+            ++m_nSamples;
+            if (!fnWhereWanted()) ++m_nElsewhere;
+        });
+        m_timer.start(10);
+    }
+    int Samples() const { return m_nSamples; }
+    int Elsewhere() const { return m_nElsewhere; }
+
+private:
+    QTimer m_timer;
+    int m_nSamples = 0;
+    int m_nElsewhere = 0;
+};
+
+// Answers the next modal window of type T once it has the keys on the X
+// server (a question takes them), by fnAnswer; bHadKeys tells that it had
+// them. Gives up after 30 s.
+template <class T>
+void AnswerOnceItHasTheKeys(bool& bHadKeys, std::function<void(T*)> fnAnswer)
+{
+    bHadKeys = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto* pTimer = new QTimer();
+    QObject::connect(pTimer, &QTimer::timeout, [pTimer, &bHadKeys, fnAnswer, deadline] {
+        auto* pDlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        const bool bLate = std::chrono::steady_clock::now() > deadline;
+        if (pDlg && QApplication::activeWindow() == pDlg && InputFocusOnTheServer() == pDlg->winId()) {
+            bHadKeys = true;
+        } else if (!bLate) {
+            return;
+        }
+        pTimer->stop();
+        pTimer->deleteLater();
+        if (!pDlg) return;
+        QPointer<T> pGuard(pDlg);
+        fnAnswer(pDlg);
+        // An answer that went elsewhere leaves it standing: it goes, and the
+        // test fails.
+        QTimer::singleShot(5000, [pGuard] {
+            if (!pGuard || !pGuard->isVisible()) return;
+            ADD_FAILURE() << "the answer did not reach " << T::staticMetaObject.className();
+            pGuard->reject();
+        });
+    });
+    pTimer->start(10);
+}
+
+// The window of the program that has the keys on the X server, or the
+// other program's; a name for the test's messages.
+std::string WhoHasTheKeys(QWidget* pMain, QWidget* pBoard, const COtherProgram& editor)
+{
+    const unsigned long nFocus = InputFocusOnTheServer();
+    if (nFocus == editor.Window()) return "the other program";
+    if (nFocus == pMain->winId()) return "main window";
+    if (nFocus == pBoard->winId()) return "scoreboard";
+    for (QWidget* p : QApplication::topLevelWidgets())
+        if (p->internalWinId() == nFocus) return p->metaObject()->className();
+    return nFocus ? "window " + std::to_string(nFocus) : "none";
+}
+}  // namespace
+
+TEST_F(KeysBack, TheStartLightsLeaveTheKeysInAnotherProgramsWindow)
+{
+    REQUIRE_DESKTOP();
+    CProgramAsStarted program;
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
+    pMain->show();
+    ASSERT_TRUE(WaitFramed(*pMain));
+    COtherProgram editor;
+    ASSERT_TRUE(editor.Start(0, 0));
+    ASSERT_TRUE(editor.TakeTheKeys());
+
+    // Two starts, and a second after them: the lights stand in front
+    // (modal: clicks on the program's other windows are not taken) while the
+    // other program keeps the keys throughout.
+    std::string strLightsTitle;
+    bool bLightsStood = false;
+    {
+        CKeysSampler sampler([&] {
+            if (auto* pLights = qobject_cast<CStartDlg*>(QApplication::activeModalWidget())) {
+                bLightsStood = bLightsStood || IsMappedOnTheServer(pLights->winId());
+                if (strLightsTitle.empty()) strLightsTitle = WindowTitleOnTheServer(pLights->winId());
+            }
+            return editor.HasTheKeys() && !QApplication::activeWindow();
+        });
+        StartSequence().StartDialogGo(false);
+        StartSequence().StartDialogGo(false);
+        QTest::qWait(1000);
+        EXPECT_GT(sampler.Samples(), 100);
+        EXPECT_EQ(sampler.Elsewhere(), 0) << "of " << sampler.Samples() << " looks, the keys were elsewhere";
+    }
+    EXPECT_TRUE(bLightsStood);
+    EXPECT_EQ(strLightsTitle, "Brexovant") << "the lights' frame is named as the program's boxes";
+    EXPECT_EQ(editor.TimesTheKeysWent(), 0);
+    EXPECT_EQ(WhoHasTheKeys(pMain.get(), pMain.get(), editor), "the other program");
+    pMain->CloseWithoutQuestion();
+    pMain.reset();
+    QApplication::processEvents();
+}
+
+TEST_F(KeysBack, KeysTypedBeforeTheyAreBackReachTheWindowTheyGoTo)
+{
+    REQUIRE_DESKTOP();
+    CProgramAsStarted program;
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
+    pMain->show();
+    ASSERT_TRUE(WaitFramed(*pMain));
+    ASSERT_EQ(NameOf(WaitForKeys(pMain.get()), pMain.get()), "main window");
+    bool bClosed = false;
+    QMessageBox* pBox = StandingBox("The upload failed.", bClosed);
+    ASSERT_NE(pBox, nullptr) << "the box took the keys";
+
+    // The lights take the keys from the box (the program had them). The
+    // director's Return, typed as they go, reaches the main window before
+    // the keys are back in the box (the X server hands it to the window the
+    // window manager chose meanwhile; here: as the lights have gone, before
+    // any event of the window manager is taken up).
+    bool bLightsHadKeys = false;
+    {
+        CKeysSampler sampler([&] {
+            auto* pLights = qobject_cast<CStartDlg*>(QApplication::activeModalWidget());
+            bLightsHadKeys = bLightsHadKeys || (pLights && InputFocusOnTheServer() == pLights->winId());
+            return true;
+        });
+        StartSequence().StartDialogGo(false);
+        QTest::keyClick(pMain.get(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(bLightsHadKeys);
+    EXPECT_TRUE(WaitUntil([&] { return bClosed; }, 5000, PumpEvents)) << "the Return did not answer the box";
+    EXPECT_FALSE(TrackCallControl().IsActive()) << "Return meant for the box reached Pause";
+    if (TrackCallControl().IsActive()) TrackCallControl().TrackCallEnd(eTrackCallPauseButton);
+    if (!bClosed) pBox->close();
+    WaitUntil([&] { return bClosed; }, 5000, PumpEvents);
+    pMain->CloseWithoutQuestion();
+    pMain.reset();
+    QApplication::processEvents();
+}
+
+TEST_F(KeysBack, AfterTheHighScorePromptsAndTheirQuestionTheKeysAreBackWhereTheyWere)
+{
+    REQUIRE_DESKTOP();
+    CProgramAsStarted program;
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
+    pMain->show();
+    CScoreBoardDlg* pBoard = program.Wiring().MainDlgServices().GetScoreBoardDlg();
+    ASSERT_NE(pBoard, nullptr);
+    ASSERT_TRUE(WaitFramed(*pMain));
+    ASSERT_TRUE(WaitFramed(*pBoard));
+    QTest::qWait(1000);  // the scoreboard is shown again once the main window is painted
+    COtherProgram editor;
+    ASSERT_TRUE(editor.Start(0, 0));
+    const std::string strResumed = "The web server answers again: uploading has resumed.\n3 pages kept while it did "
+                                   "not answer are being sent now.";
+
+    // A run's end: the flag waves while two drivers type their names; a box
+    // that does not wait is told during the first. Or the question whether
+    // the high-score list takes the place of the entry list, answered Yes.
+    const auto highScores = [&] {
+        std::unique_ptr<ISplashWindow> pSplash =
+            SplashScreen().ShowSplash(program.DataPath() + "MultiMedia/WavingFlag.gif", 3000, 0.6f, 0.0f);
+        for (const char* pszName : {"Anna", "Ben"}) {
+            bool bHadKeys = false, bKeptThem = true;
+            AnswerOnceItHasTheKeys<CHighScorePromptDlg>(bHadKeys, [&, pszName](CHighScorePromptDlg* pPrompt) {
+                if (std::string(pszName) == "Anna") {
+                    UserPrompt().NonModalMessage(strResumed, "Brexovant");
+                    QTest::qWait(700);
+                    bKeptThem = QApplication::activeWindow() == pPrompt && InputFocusOnTheServer() == pPrompt->winId();
+                }
+                // Typed where the keys are.
+                QWidget* pKeys = QApplication::focusWidget() ? QApplication::focusWidget() : pPrompt;
+                QTest::keyClicks(pKeys, pszName);
+                QTest::keyClick(pKeys, Qt::Key_Return);
+            });
+            EXPECT_EQ(UserPrompt().PromptHighScoreName("Lane = 1 (Red)").value_or("(none)"), pszName);
+            EXPECT_TRUE(bHadKeys) << "the name prompt asks for a name: it takes the keys";
+            EXPECT_TRUE(bKeptThem) << "a box that does not wait took the prompt's keys";
+        }
+    };
+    const auto replaceQuestion = [&] {
+        bool bHadKeys = false;
+        AnswerOnceItHasTheKeys<QMessageBox>(
+            bHadKeys, [](QMessageBox* pBox) { QTest::keyClick(pBox->button(QMessageBox::Yes), Qt::Key_Space); });
+        EXPECT_EQ(UserPrompt().MessageBox(CUtil::FormatC(CRaceManagerHighScoreList::kReplaceListQuestion, 12),
+                                          "Brexovant", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2),
+                  IDYES);
+        EXPECT_TRUE(bHadKeys);
+    };
+    struct structCase
+    {
+        const char* pszHolder;  // where the director's keys are
+        std::function<bool()> fnTakeTheKeys;
+        const char* pszAsked;
+        std::function<void()> fnAsk;
+    };
+    const std::function<bool()> toEditor = [&] { return editor.TakeTheKeys(); };
+    // The director clicks into a window of the program: it has the keys on
+    // the X server, and the program knows.
+    const auto takeTheKeys = [](QWidget* pWindow) {
+        const auto has = [pWindow] {
+            return InputFocusOnTheServer() == pWindow->winId() && QApplication::activeWindow() == pWindow;
+        };
+        for (int n = 0; n < 5 && !has(); ++n) {
+            ActivateAsTheDirector(pWindow->winId());
+            WaitUntil(has, 1000, PumpEvents);
+        }
+        return has();
+    };
+    const std::function<bool()> toMain = [&] { return takeTheKeys(pMain.get()); };
+    const std::function<bool()> toBoard = [&] { return takeTheKeys(pBoard); };
+    const structCase cases[] = {
+        {"the other program", toEditor, "high-score prompts", highScores},
+        {"main window", toMain, "high-score prompts", highScores},
+        {"scoreboard", toBoard, "high-score prompts", highScores},
+        {"the other program", toEditor, "the replace question", replaceQuestion},
+        {"main window", toMain, "the replace question", replaceQuestion},
+    };
+    for (const structCase& c : cases) {
+        SCOPED_TRACE(std::string(c.pszAsked) + ", the keys in: " + c.pszHolder);
+        ASSERT_TRUE(c.fnTakeTheKeys());
+        ASSERT_EQ(WhoHasTheKeys(pMain.get(), pBoard, editor), c.pszHolder);
+        c.fnAsk();
+        WaitUntil([&] { return WhoHasTheKeys(pMain.get(), pBoard, editor) == c.pszHolder; }, 5000, PumpEvents);
+        QTest::qWait(500);  // and they stay there
+        EXPECT_EQ(WhoHasTheKeys(pMain.get(), pBoard, editor), c.pszHolder);
+        // The box told meanwhile still stands, unanswered.
+        for (QWidget* p : QApplication::topLevelWidgets())
+            if (auto* pBox = qobject_cast<QMessageBox*>(p); pBox && pBox->isVisible()) pBox->close();
+        PumpEvents();
     }
     pMain->CloseWithoutQuestion();
     pMain.reset();

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 // The program's absolute path from PATH; empty when it is not installed.
@@ -218,6 +220,125 @@ bool PaintWindowBlackOnTheServer(unsigned long nWindowId)
     xcb_free_gc(c, gc);
     // Done once the server has answered a request sent after the fill.
     return static_cast<bool>(Reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)));
+}
+
+namespace {
+xcb_atom_t AtomOf(xcb_connection_t* c, const char* pszName)
+{
+    auto reply = Reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(pszName)), pszName), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_window_t RootOf(xcb_connection_t* c, int nScreen)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < nScreen && it.rem; ++i) xcb_screen_next(&it);
+    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// The property's value (32-bit items, or the bytes of a text).
+ReplyPtr<xcb_get_property_reply_t> PropertyOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
+{
+    return Reply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                                        nullptr));
+}
+
+std::vector<uint32_t> ItemsOf(const ReplyPtr<xcb_get_property_reply_t>& reply)
+{
+    if (!reply || reply->format != 32) return {};
+    const auto* p = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(p, p + xcb_get_property_value_length(reply.get()) / 4);
+}
+}  // namespace
+
+unsigned long InputFocusOnTheServer()
+{
+    int nScreen = 0;
+    const ConnectionPtr connection = Connect(nScreen);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return 0;
+    auto focus = Reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus == RootOf(c, nScreen) || focus->focus <= 1) return 0;  // none, the pointer's root
+    return focus->focus;
+}
+
+unsigned long ActiveWindowOfTheWindowManager()
+{
+    int nScreen = 0;
+    const ConnectionPtr connection = Connect(nScreen);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return 0;
+    const std::vector<uint32_t> items = ItemsOf(PropertyOf(c, RootOf(c, nScreen), AtomOf(c, "_NET_ACTIVE_WINDOW")));
+    return items.empty() ? 0 : items.front();
+}
+
+void ActivateAsTheDirector(unsigned long nWindowId)
+{
+    int nScreen = 0;
+    const ConnectionPtr connection = Connect(nScreen);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return;
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(nWindowId);
+    event.type = AtomOf(c, "_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 2;  // a pager's request: the user's
+    xcb_send_event(c, 0, RootOf(c, nScreen), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    Reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+std::string WindowTitleOnTheServer(unsigned long nWindowId)
+{
+    int nScreen = 0;
+    const ConnectionPtr connection = Connect(nScreen);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return std::string();
+    const auto window = static_cast<xcb_window_t>(nWindowId);
+    for (const xcb_atom_t name : {AtomOf(c, "_NET_WM_NAME"), xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+        auto reply = PropertyOf(c, window, name);
+        if (reply && reply->format == 8 && xcb_get_property_value_length(reply.get()) > 0)
+            return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                               static_cast<size_t>(xcb_get_property_value_length(reply.get())));
+    }
+    return std::string();
+}
+
+bool IsMappedOnTheServer(unsigned long nWindowId)
+{
+    int nScreen = 0;
+    const ConnectionPtr connection = Connect(nScreen);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return false;
+    auto attributes = Reply(xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(nWindowId)), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool IsHiddenByTheWindowManager(unsigned long nWindowId)
+{
+    int nScreen = 0;
+    const ConnectionPtr connection = Connect(nScreen);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return false;
+    const xcb_atom_t hidden = AtomOf(c, "_NET_WM_STATE_HIDDEN");
+    for (const uint32_t state :
+         ItemsOf(PropertyOf(c, static_cast<xcb_window_t>(nWindowId), AtomOf(c, "_NET_WM_STATE"))))
+        if (state == hidden) return true;
+    return false;
+}
+
+unsigned long TransientForOnTheServer(unsigned long nWindowId)
+{
+    int nScreen = 0;
+    const ConnectionPtr connection = Connect(nScreen);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return 0;
+    const std::vector<uint32_t> items =
+        ItemsOf(PropertyOf(c, static_cast<xcb_window_t>(nWindowId), XCB_ATOM_WM_TRANSIENT_FOR));
+    return items.empty() ? 0 : items.front();
 }
 
 CPrivateDesktop& Desktop()

@@ -51,6 +51,25 @@ QImage ServerPixelsOfWindow(unsigned long nWindowId, std::string& strProblem);
 // False when the server could not be reached.
 bool PaintWindowBlackOnTheServer(unsigned long nWindowId);
 
+// The X server's and the window manager's view of the keys and the windows,
+// read over a connection of the test's own (0, false or empty when the
+// server could not be asked).
+// The window that has the keys on the X server (0 when none, or the root).
+unsigned long InputFocusOnTheServer();
+// The window the window manager calls active (_NET_ACTIVE_WINDOW).
+unsigned long ActiveWindowOfTheWindowManager();
+// Asks the window manager to give the keys to the window, as the director's
+// click on it would.
+void ActivateAsTheDirector(unsigned long nWindowId);
+// The window's title as the window manager shows it.
+std::string WindowTitleOnTheServer(unsigned long nWindowId);
+// Whether the window is mapped, and whether the window manager has it
+// minimised (_NET_WM_STATE_HIDDEN).
+bool IsMappedOnTheServer(unsigned long nWindowId);
+bool IsHiddenByTheWindowManager(unsigned long nWindowId);
+// The window it stands for (WM_TRANSIENT_FOR), 0 when none.
+unsigned long TransientForOnTheServer(unsigned long nWindowId);
+
 // Runs the event loop until the window manager has framed the window (it
 // stands, and its frame is known); false when that took longer than nTimeoutMs.
 inline bool WaitFramed(QWidget& w, int nTimeoutMs = 10000)

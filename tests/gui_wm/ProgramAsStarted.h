@@ -23,6 +23,8 @@ public:
         return m_wiring.CreateMainWindow({"brexovant", "path=" + m_data.Path()});
     }
     CProgramWiring& Wiring() { return m_wiring; }
+    // The data folder (ends with '/').
+    const std::string& DataPath() const { return m_data.Path(); }
 
 private:
     CTempDir m_data;

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,63 @@ TEST_F(WindowPlacement, ABoxToldAtTheStartStandsInFrontOfTheScoreboard)
     };
     EXPECT_TRUE(WaitUntil(boxInFront, 5000, PumpEvents)) << "the box stands behind another window of the program";
     pBox->close();
+    pMain->CloseWithoutQuestion();
+    pMain.reset();
+    QApplication::processEvents();
+}
+
+// The fatal-error box stands in front of every box that does not wait, told
+// while the program starts: of one told before it came (the sound device that
+// cannot play), and of one told while it stands; it keeps the keys. Else the
+// line that says why the program ends would be covered.
+TEST_F(WindowPlacement, NoBoxToldAtTheStartStandsInFrontOfTheFatalBox)
+{
+    REQUIRE_DESKTOP();
+    CProgramAsStarted program;
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
+    pMain->show();
+    ASSERT_TRUE(WaitFramedAndSettled(*pMain));
+    const auto boxWithText = [](const QString& strText) -> QMessageBox* {
+        for (QWidget* p : QApplication::topLevelWidgets())
+            if (auto* pBox = qobject_cast<QMessageBox*>(p); pBox && pBox->text() == strText && pBox->isVisible())
+                return pBox;
+        return nullptr;
+    };
+    const QString strBefore = "Told before the fatal box.", strWhile = "Told while the fatal box stands.",
+                  strFatal = "The program ends: the reason is on this line.";
+    UserPrompt().NonModalMessage(strBefore.toStdString(), "Brexovant");
+    ASSERT_TRUE(WaitUntil([&] { return boxWithText(strBefore) != nullptr; }, 10000, PumpEvents));
+    QMessageBox* pBefore = boxWithText(strBefore);
+    ASSERT_TRUE(WaitFramedAndSettled(*pBefore));
+    std::string strSeen = "the fatal box was not seen";
+    // Looked at from inside the fatal box's own loop, which closes it.
+    QTimer::singleShot(0, [&] {
+        QMessageBox* pFatal = nullptr;
+        if (!WaitUntil([&] { return (pFatal = boxWithText(strFatal)) != nullptr; }, 10000, PumpEvents)) return;
+        WaitFramedAndSettled(*pFatal);
+        UserPrompt().NonModalMessage(strWhile.toStdString(), "Brexovant");
+        QMessageBox* pWhile = nullptr;
+        if (WaitUntil([&] { return (pWhile = boxWithText(strWhile)) != nullptr; }, 10000, PumpEvents))
+            WaitFramedAndSettled(*pWhile);
+        const auto inFront = [&] {
+            const std::vector<unsigned long> ids = ClientStacking();
+            const long nFatal = StackPlace(ids, *pFatal);
+            return pWhile && nFatal > StackPlace(ids, *pBefore) && nFatal > StackPlace(ids, *pWhile) &&
+                   QApplication::activeWindow() == pFatal;
+        };
+        const bool bInFront = WaitUntil(inFront, 5000, PumpEvents);
+        const std::vector<unsigned long> ids = ClientStacking();
+        strSeen = bInFront ? std::string()
+                           : "stacked (bottom to top) fatal " + std::to_string(StackPlace(ids, *pFatal)) + ", before " +
+                                 std::to_string(StackPlace(ids, *pBefore)) + ", while " +
+                                 (pWhile ? std::to_string(StackPlace(ids, *pWhile)) : std::string("not shown")) +
+                                 "; the keys " + (QApplication::activeWindow() == pFatal ? "with it" : "elsewhere");
+        pFatal->done(QMessageBox::Ok);
+    });
+    UserPrompt().FatalMessage(strFatal.toStdString());
+    EXPECT_EQ(strSeen, "");
+    for (const QString& strText : {strBefore, strWhile})
+        if (QMessageBox* pBox = boxWithText(strText)) pBox->close();
     pMain->CloseWithoutQuestion();
     pMain.reset();
     QApplication::processEvents();

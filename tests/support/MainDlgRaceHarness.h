@@ -57,7 +57,11 @@ public:
         return nAnswer;
     }
     // The checkpoint chooser: the test answers (none given: cancelled).
-    bool RunCheckPointDialog(int& nSlot) override { return fnChooseCheckPoint && fnChooseCheckPoint(nSlot); }
+    bool RunCheckPointDialog(int nToldSlot, int& nSlot) override
+    {
+        nChooserToldSlot = nToldSlot;
+        return fnChooseCheckPoint && fnChooseCheckPoint(nSlot);
+    }
     void Pause100ms() override {}
     // The zone-correction dialog: the test edits the lanes and answers.
     bool RunZoneCorrectionDialog(CZoneCorrectionDlgLogic& logic) override
@@ -85,6 +89,8 @@ public:
     std::vector<int> arrOffered;
     std::function<void()> fnWhileResetStands;
     std::function<bool(int&)> fnChooseCheckPoint;
+    // The slot the chooser was told the start-up's box named.
+    int nChooserToldSlot = 0;
     int nZoneDialogs = 0;
     std::function<bool(CZoneCorrectionDlgLogic&)> fnZone;
     std::vector<std::string> arrMinLapIn;

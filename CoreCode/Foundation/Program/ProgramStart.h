@@ -9,6 +9,7 @@
 
 #include "Platform/Processes/ProcessService.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -22,6 +23,15 @@ public:
     virtual void WaitUntilShown(const std::function<bool()>& fnGiveUp) = 0;
     // Waiters ask their fnGiveUp again (a thread that waits is being stopped).
     virtual void Nudge() = 0;
+    // As WaitUntilShown, then until the main window has stood for settle:
+    // for work that may as well come a moment later, so that a close right
+    // after the start gives it up before it began. The default form returns
+    // at once.
+    virtual void WaitUntilSettled(const std::function<bool()>& fnGiveUp, std::chrono::milliseconds settle)
+    {
+        (void)settle;
+        WaitUntilShown(fnGiveUp);
+    }
 };
 
 class COpenProgramStart : public IProgramStart
@@ -37,6 +47,7 @@ class CProgramStartLatch : public IProgramStart
 public:
     void WaitUntilShown(const std::function<bool()>& fnGiveUp) override;
     void Nudge() override;
+    void WaitUntilSettled(const std::function<bool()>& fnGiveUp, std::chrono::milliseconds settle) override;
     // The main window stands on the screen (GUI thread).
     void MarkShown();
     bool IsShown();
@@ -45,6 +56,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_bShown = false;
+    std::chrono::steady_clock::time_point m_shownAt;
 };
 
 class CProgramStartSeam : public CProcessService<CProgramStartSeam, IProgramStart, COpenProgramStart>

@@ -14,6 +14,7 @@
 #include "RaceManagers/MainWindowSurface.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -120,9 +121,16 @@ public:
     void CheckPointRestart(int nSlot);
     // The start-up's offer of the race in progress: its latest checkpoint,
     // or, when that cannot be offered, the box saying why and the chooser of
-    // the earlier ones; the reset when the director declines (or when no
-    // checkpoint can be offered, told).
+    // the earlier ones; the reset when the director declines. When no
+    // checkpoint can be offered, the box says so and only OK resets.
     void OfferRecovery();
+    // The start-up's answer to a race that cannot be recovered when the
+    // director keeps it: nothing is cleared, no stint runs, the lanes show
+    // the drivers of the position the race goes on from.
+    void KeepRaceAsItIs();
+    // After a reset, or a race kept as it is: the lane fields emptied, the
+    // captions and buttons of no stint running.
+    void ShowNoStintRunning();
     // The start-up's recovery from a checkpoint slot, with the restart banner.
     void RecoverRace(int nSlot);
     // The boxes telling that the race in progress cannot be offered (strWhy:
@@ -198,5 +206,10 @@ private:
     unsigned m_nTitleNumber = 0;
     bool m_bVersionCheckAgain = false;
     bool m_bVersionCheckStopped = false;
+    // Ready once the first start's copies handed to the file-write worker
+    // are in place (or failed); invalid when this start made none. What
+    // reads them during the start waits for it, not for the rest of the
+    // worker's queue.
+    std::shared_future<void> m_firstStartCopied;
     std::shared_ptr<int> m_pVersionToken = std::make_shared<int>(0);
 };

@@ -6,16 +6,20 @@
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
+#include "CoreCode/Settings/PersistBool.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Dialogs/Logic/Common/PlacementStore.h"
 #include "Dialogs/Logic/Common/ResizableLayout.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileCopyBatch.h"
+#include "Platform/Files/FileWriteQueue.h"
 #include "Platform/Files/PathUtil.h"
 #include "Transfer/Publish.h"
 
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <memory>
 
 const char* const g_arrFactorySetups[5] = {"Challenge Cup", "Club race", "Free Practice", "Quick And Dirty",
                                            "Timed Practice"};
@@ -60,10 +64,12 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
 {
     TRACE_ENTER();
     const std::string strData = m_engine.GetDataPath();
-    if (!g_pSettings->FirstTime.Get()) FirstStart();
     // The shipped media the program shows from the data folder (the
-    // high-score list's waving flag) are put there when missing.
-    {
+    // high-score list's waving flag) are put there when missing: by the
+    // first start's copies, else here.
+    if (!g_pSettings->FirstTime.Get()) {
+        FirstStart();
+    } else {
         std::error_code ec;
         std::filesystem::create_directories(strData + "MultiMedia", ec);
         for (const char* pszName : kShippedMedia)
@@ -117,21 +123,38 @@ void CBrexovantDlgLogic::FirstStart()
     // before makes the copies still missing at the next one; what is already
     // there (a club's own setup) stays. An empty file in the way is the
     // stand-in a start without the shipped files left, and is replaced.
-    CFileCopyBatch copies(true);
+    auto pCopies = std::make_shared<CFileCopyBatch>(true);
     for (const char* pszName : g_arrFactorySetups) {
-        copies.Add(strProgram + "Setups/Factory setups/" + pszName, strData + "Setups/Factory setups/" + pszName);
-        copies.Add(strData + "Setups/Factory setups/" + pszName, strData + "Setups/" + pszName);
+        pCopies->Add(strProgram + "Setups/Factory setups/" + pszName, strData + "Setups/Factory setups/" + pszName);
+        pCopies->Add(strData + "Setups/Factory setups/" + pszName, strData + "Setups/" + pszName);
     }
-    CPublish::AddShippedCopies(copies, strProgram);
+    CPublish::AddShippedCopies(*pCopies, strProgram);
     for (const char* pszName : kShippedMedia)
-        copies.Add(strProgram + "MultiMedia/" + pszName, strData + "MultiMedia/" + pszName);
-    // A copy that failed (a full disk, a folder that may not be written)
-    // leaves the first start to be done by the next start, and is told.
-    if (!copies.Commit()) {
-        const std::string strText = FirstStartFailedText(copies.FailedPath(), copies.FailedError(), strData);
-        TraceLine(strText);
-        BxMessageBox(strText, MB_OK | MB_ICONWARNING);
-        return;
-    }
-    g_pSettings->FirstTime.Set(true);
+        pCopies->Add(strProgram + "MultiMedia/" + pszName, strData + "MultiMedia/" + pszName);
+    // The copies are written here; putting them on the disk (a flush of the
+    // whole file system, which may take long on a busy disk) and in place is
+    // the file-write worker's, behind the window, and so is the mark that
+    // the first start is done, stored once they are safe: by an object of its
+    // own over the settings file, since the settings store may be gone by
+    // then. A copy that failed (a full disk, a folder that may not be
+    // written) leaves the first start to be done by the next start, and is
+    // told in a box that does not hold the worker.
+    pCopies->Write();
+    auto pCopied = std::make_shared<std::promise<void>>();
+    m_firstStartCopied = pCopied->get_future().share();
+    const CPersistBool& mark = g_pSettings->FirstTime;
+    FileWriteQueue().Queue(
+        [pCopies, pCopied, strData, strSection = mark.GetSection(), strKey = mark.GetKey(), strIni = mark.GetFile()] {
+            const bool bSafe = pCopies->PutInPlace();
+            pCopied->set_value();
+            if (bSafe) {
+                CPersistBool(strSection, strKey, false, strIni).Set(true);
+                return;
+            }
+            const std::string strText = FirstStartFailedText(pCopies->FailedPath(), pCopies->FailedError(), strData);
+            TraceLine(strText);
+            BxNonModalMessage(strText);
+        });
+    // Where the work ran at once (no worker), the store learns the mark now.
+    g_pSettings->FirstTime.Read(mark.GetFile());
 }

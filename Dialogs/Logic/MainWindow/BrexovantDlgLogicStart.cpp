@@ -56,6 +56,11 @@ void CBrexovantDlgLogic::InitDialog()
     else if (g_pSettings->RaceDurationStyle.Get() == 0) pWatch->SetDisplayMode(CWatch::eDisplayRemaining);
     else pWatch->SetDisplayMode(CWatch::eDisplayElapsed);
 
+    // The scoreboard reads its templates, which a first start's copies may
+    // still be putting in place behind the window (the shipped files and
+    // the publisher's templates missing are put back after them, in order):
+    // it waits for those copies, the window's other work done meanwhile.
+    if (m_firstStartCopied.valid()) m_firstStartCopied.wait();
     m_services.CreateScoreBoard();
     m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
 
@@ -84,9 +89,9 @@ void CBrexovantDlgLogic::OfferRecovery()
     // The latest slot's damaged files are kept as NAME.bad first; the offer
     // says what it goes back to. A latest slot that cannot be offered, for
     // whatever reason, is told, and the director chooses an earlier
-    // checkpoint or the reset: nothing is cleared before that. Only when no
-    // checkpoint at all can be offered is the race reset, after the box
-    // that says so.
+    // checkpoint or the reset: nothing is cleared before that. When no
+    // checkpoint at all can be offered, the box says so and the director
+    // keeps the entry list and its results as they are or resets the race.
     const int nLatest = static_cast<int>(g_pSettings->CheckPointLatest.Get());
     const std::string strSetAside = m_services.SetAsideDamagedSlot(nLatest);
     const std::string strResume = m_services.DescribeResume(nLatest);
@@ -104,21 +109,44 @@ void CBrexovantDlgLogic::OfferRecovery()
     } else {
         const std::string strWhy = !strSetAside.empty() ? strSetAside : m_services.WhyNotOffered(nLatest);
         int nChosen = 0;
+        bool bNoneOffered = true;
         if (const int nEarlier = m_services.NewestOfferedCheckPoint(); nEarlier > 0) {
             // The director knows what is lost before choosing: the position
-            // the newest checkpoint offered goes back to.
+            // the newest checkpoint offered goes back to. The chooser does
+            // not name the latest slot again.
             const std::string strText = NotOfferedText(strWhy, m_services.DescribeResume(nEarlier));
-            if (BxMessageBox(strText, MB_OKCANCEL | MB_ICONWARNING) == IDOK &&
-                m_services.RunCheckPointDialog(nChosen)) {
+            if (BxMessageBox(strText, MB_OKCANCEL | MB_ICONWARNING) != IDOK) bNoneOffered = false;
+            else if (m_services.RunCheckPointDialog(nLatest, nChosen)) {
                 RecoverRace(nChosen);
                 return;
+            } else {
+                // Cancelled in the chooser: a reset, unless its own look at
+                // the slots left none to choose from.
+                bNoneOffered = m_services.NewestOfferedCheckPoint() == 0;
             }
-        } else {
-            BxMessageBox(NothingOfferedText(strWhy), MB_OK | MB_ICONWARNING);
+        }
+        // Nothing to recover from: Cancel (and Escape) keep the race's
+        // entry list and results; only OK resets.
+        if (bNoneOffered &&
+            BxMessageBox(NothingOfferedText(strWhy), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+            KeepRaceAsItIs();
+            return;
         }
     }
     ResetFunction(true);
     SetupMainDisplay();
+}
+
+void CBrexovantDlgLogic::KeepRaceAsItIs()
+{
+    TRACE_ENTER();
+    // Nothing is cleared or set aside: the entry list and its results, the
+    // race's position and its checkpoints stay as they are, and the race
+    // stays in progress, so the next start asks again. The window shows no
+    // stint running; the lanes show the drivers of the position the race
+    // goes on from, with their results.
+    ShowNoStintRunning();
+    CompleteSetup(false, false);
 }
 
 void CBrexovantDlgLogic::RecoverRace(int nSlot)
@@ -158,8 +186,9 @@ std::string CBrexovantDlgLogic::NotOfferedText(const std::string& strWhy, const 
 std::string CBrexovantDlgLogic::NothingOfferedText(const std::string& strWhy) const
 {
     return RaceNotOffered(strWhy) +
-           "\n\nNo earlier checkpoint of the race can be offered either, so it cannot be recovered.\nClick on OK to "
-           "reset Brexovant.";
+           "\n\nNo earlier checkpoint of the race can be offered either, so it cannot be recovered.\n\nNo result "
+           "has been cleared.\nClick on OK to reset Brexovant: every result of the race is cleared.\nClick on CANCEL "
+           "to keep the entry list and its results as they are; the race is not resumed.";
 }
 
 bool CBrexovantDlgLogic::ResetFunction(bool bAll)
@@ -203,6 +232,12 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
         m_engine.ResetHeat();
         for (int i = 0; i < TrackLaneCount(); ++i) Scoreboard().SendLaneRecord(i, false);
     }
+    ShowNoStintRunning();
+    return true;
+}
+
+void CBrexovantDlgLogic::ShowNoStintRunning()
+{
     for (int i = 0; i < TrackLaneCount(); ++i) {
         const structMainLaneIds& ids = MainLaneIds(i);
         for (int nId : {ids.nLaps, ids.nTotal, ids.nLapTime, ids.nLapList, ids.nBest, ids.nPosition, ids.nRecord})
@@ -224,7 +259,6 @@ bool CBrexovantDlgLogic::ResetFunction(bool bAll)
         m_bWaitingOnOtherTracks = false;
         CSyncState::GetInstance()->Reset();
     }
-    return true;
 }
 
 void CBrexovantDlgLogic::RefillTotalField(int nLane)

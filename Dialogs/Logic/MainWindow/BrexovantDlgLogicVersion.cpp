@@ -12,6 +12,13 @@
 #include "Platform/TimeAndThreads/ThreadName.h"
 #include "Transfer/HTTP.h"
 
+#include <chrono>
+
+namespace {
+// How long the main window stands before the version check begins.
+constexpr std::chrono::milliseconds kVersionCheckSettle{2000};
+}  // namespace
+
 void CBrexovantDlgLogic::SetProgramTitel()
 {
     TRACE_ENTER();
@@ -41,8 +48,11 @@ void CBrexovantDlgLogic::CheckForNewVersion()
     std::string strTitle = m_surface.GetWindowTitle();
     m_versionCheck = std::thread([this, pHttp, pInbox, token, nTitleNumber, strHost, strTitle = std::move(strTitle)] {
         NameThisThread("version check");
-        // Asked once the main window stands (the web library is opened then).
-        ProgramStart().WaitUntilShown([pHttp] { return pHttp->IsCancelled(); });
+        // Asked once the main window has stood a moment (the web library is
+        // opened then): a check called off before it began (the program
+        // closing right after its start) is dropped, the library never opened.
+        ProgramStart().WaitUntilSettled([pHttp] { return pHttp->IsCancelled(); }, kVersionCheckSettle);
+        if (pHttp->IsCancelled()) return;
         std::string strBody;
         const int nStatus = pHttp->GetWebFile(strBody, strHost, "BrexovantVersion.htm");
         if (pHttp->IsCancelled()) return;

@@ -97,9 +97,11 @@ public:
     // The slot the checkpoint chooser lists first (the newest offered from
     // the latest backwards), 0 when it lists none.
     virtual int NewestOfferedCheckPoint();
-    // The checkpoint chooser, modal: true with the chosen slot. The window
-    // runs the chooser; without a window nothing is chosen.
-    virtual bool RunCheckPointDialog(int& /*nSlot*/) { return false; }
+    // The checkpoint chooser, modal: true with the chosen slot. nToldSlot:
+    // a slot whose refusal the director has just been told, not named again
+    // (0: none). The window runs the chooser; without a window nothing is
+    // chosen.
+    virtual bool RunCheckPointDialog(int /*nToldSlot*/, int& /*nSlot*/) { return false; }
     virtual structMainTrackRecord GetFirstTrackRecord(int nLane);
     // The scoreboard: made at start-up and handed to the engine; the engine's
     // pointer is cleared before it goes; a reset posts the removal of this

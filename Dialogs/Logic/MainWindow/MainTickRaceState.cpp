@@ -57,9 +57,11 @@ void CMainTick::StartRunOut(CWatch& watch)
     // waits for the end of the stint (the format's display offers it again).
     // The run-out counts from the moment the race time ran out, however late
     // this tick comes (a dialog held it): what is left of it, or a moment.
+    // A race by laps ends at its winning passing, on the clock's worker like a
+    // race by time; one the window ends by its own count (a lap added by
+    // hand) ends as the window sees it: before its power-off, which the
+    // run-out is measured against.
     uint32_t nEndAt = watch.GetRunEndTime();
-    // A race by laps ends as the window sees it: before its power-off, which
-    // the run-out is measured against.
     if (nEndAt == CWatch::eUnset) nEndAt = watch.GetTime();
     m_view.OnButtonStop2(false);
     const double dRunOut = m_engine.TakeUpStintEnd(nEndAt);
@@ -209,10 +211,11 @@ void CMainTick::GoStart()
     // 1. The remote switch owns the track call.
     if (m_services.MustBeResetByRemote()) return;
 
-    // 2. Power off everywhere before the lanes are armed.
+    // 2. Power off everywhere before the lanes are armed (unless it is off:
+    // one power-off, one history line).
     m_services.NotifyGo();
     m_engine.m_nStartTime = m_services.GetCalendarTime();
-    m_services.PowerOff(0xFF, 0);
+    if (!m_services.IsTrackOff()) m_services.PowerOff(0xFF, 0);
 
     // 3. History.
     if (m_core.IsHeatRace())

@@ -93,6 +93,12 @@ void IRaceControlServices::PowerOff(uint8_t nMask, int nState)
     CPowerRelay::GetInstance()->PowerOff(nMask, nState);
 }
 
+bool IRaceControlServices::IsTrackOff()
+{
+    const CPowerRelay* pRelay = CPowerRelay::PeekInstance();
+    return pRelay && pRelay->IsTrackOff();
+}
+
 void IRaceControlServices::LaneOn(int nLane, bool bDefer)
 {
     CPowerRelay::GetInstance()->LaneOn(nLane, bDefer);

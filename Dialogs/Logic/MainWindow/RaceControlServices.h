@@ -41,6 +41,8 @@ public:
     // ---- power relays (by default the lap services' state and the relays)
     virtual int GetPowerState();
     virtual void PowerOff(uint8_t nMask, int nState);
+    // The whole track is off by the relays' last power-off, idle.
+    virtual bool IsTrackOff();
     // One lane's power (on: at once unless deferred).
     virtual void LaneOn(int nLane, bool bDefer);
     virtual void LaneOff(int nLane);

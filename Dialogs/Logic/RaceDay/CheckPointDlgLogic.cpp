@@ -47,19 +47,25 @@ void CCheckPointDlgLogic::FindAvailableCheckpoints(ICheckPointDlgView& view)
     // them are named in one box.
     // A damaged record goes aside alone, and its slot is still offered (its
     // files checked by their kind): told apart from the slots not offered.
+    // A slot refused with nothing to set aside (its record gone, a file its
+    // record names missing) is named with why, as the start-up names it,
+    // unless the start-up's box has just named it.
     std::string strDamaged, strRecordAside;
     for (int nSlot : WalkOrder(g_pSettings->CheckPointLatest.Get())) {
         if (nSlot < 1) continue;
         const std::string strSetAside = SetAsideDamagedSlot(nSlot);
         const std::string strDescription = GetDescription(nSlot);
         if (!strSetAside.empty()) (strDescription.empty() ? strDamaged : strRecordAside) += "\n\n" + strSetAside;
+        else if (strDescription.empty() && nSlot != m_nToldSlot)
+            if (const std::string strWhy = WhyRefused(nSlot); !strWhy.empty()) strDamaged += "\n\n" + strWhy;
         if (strDescription.empty()) continue;
         view.AddSlotText(strDescription);
         m_slots.push_back(nSlot);
     }
     std::string strBox;
     if (!strDamaged.empty())
-        strBox = "These checkpoints cannot be offered: a file of theirs could not be read or is not the one saved." +
+        strBox = "These checkpoints cannot be offered: a file of theirs is missing, could not be read or is not the "
+                 "one saved." +
                  strDamaged;
     if (!strRecordAside.empty())
         strBox += std::string(strBox.empty() ? "" : "\n\n") +
@@ -98,6 +104,8 @@ std::string CCheckPointDlgLogic::SetAsideDamagedSlot(int nSlot)
 {
     return CCheckPoint::GetInstance()->SetAsideDamagedSlot(nSlot);
 }
+
+std::string CCheckPointDlgLogic::WhyRefused(int nSlot) { return CCheckPoint::GetInstance()->WhyRefused(nSlot); }
 
 void CCheckPointDlgLogic::OpenInBrowser(const std::string& strPath)
 {

@@ -48,9 +48,13 @@ public:
     virtual ~CCheckPointDlgLogic() = default;
 
     // Fills the slot list from the newest slot backwards; selects the newest
-    // usable one, or says that there is none (list disabled, no OK). Headers
-    // that cannot be read are kept as NAME.bad and named in one box.
+    // usable one, or says that there is none (list disabled, no OK). Files
+    // that cannot be used are kept as NAME.bad, and they and the slots
+    // refused for them are named in one box.
     void FindAvailableCheckpoints(ICheckPointDlgView& view);
+    // A slot whose refusal the director has just been told (the start-up's
+    // box): the walk does not name it again.
+    void SetToldSlot(int nSlot) { m_nToldSlot = nSlot; }
     // The chosen entry of the list.
     void OnSelChange(int nIndex);
     // The help button.
@@ -69,10 +73,14 @@ protected:
     // The slot's files that keep it from being offered, set aside: the text
     // naming them.
     virtual std::string SetAsideDamagedSlot(int nSlot);
+    // Why a slot with its header is refused with nothing set aside (its
+    // record gone, a file its record names missing); empty when it is not.
+    virtual std::string WhyRefused(int nSlot);
     virtual void OpenInBrowser(const std::string& strPath);
 
 private:
     std::vector<int> m_slots;
     int m_nSelectedSlot = 0;
+    int m_nToldSlot = 0;
     std::string m_strMessage;
 };

@@ -9,7 +9,6 @@
 #include "CoreCode/Lanes/LaneColours.h"
 #include "CoreCode/RaceControl/LaneCountdown.h"
 #include "CoreCode/Settings/ProgramSettings.h"
-#include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/PowerRelay.h"
 
 #include <algorithm>
@@ -107,33 +106,41 @@ bool CTimeSellerDlgLogic::OnOk(CEngine& engine)
     }
     CLaneCountdown* pCountdown = CLaneCountdown::GetInstance();
     CPowerRelay* pRelay = CPowerRelay::GetInstance();
-    const double dNow = static_cast<double>(CWatch::GetInstance()->GetTime());
     const int nLanes = TrackLaneCount();
     for (int i = 0; i < nLanes; ++i) {
         if (!m_bLane[i]) continue;
-        // The lane starts afresh for its customer.
+        // The passings that came before this moment (while the dialog stood)
+        // are the lane's customer's until now, each judged by its own time:
+        // laps within his time, nothing after it or on an idle lane.
+        engine.TakeQueuedPassings(1u << i);
+        // The lane starts afresh for its customer, at the moment of the sale:
+        // a passing before it is none of his.
         CEngine::structLane& lane = engine.GetLane(i);
-        lane.dDetectionTime = dNow;
-        lane.dPreviousDetection = 0;
+        const long nLeft = pCountdown->GetRemainingSeconds(i);
+        // Time sold on top of what is left; a lane holds at most eMaxSeconds.
+        pCountdown->SetSeconds(i, nSeconds <= 0 ? 0 : static_cast<int>(std::min(eMaxSeconds, nLeft + nSeconds)));
         lane.nDetectionStamp = 0;
         lane.nPreviousStamp = 0;
         lane.dStintLaps = 0;
         lane.dLastLap = NO_TIME;
-        lane.dBestLap = NO_TIME;
+        lane.dBestLap = lane.dSecondBestLap = lane.dReferenceLap = NO_TIME;
+        for (double& d : lane.dRecentLaps) d = NO_TIME;
+        lane.lstTexts.clear();
         lane.nTimeSellerTicks = 0;
         lane.bDistanceChanged = 1;
         lane.bNewBest = 1;
+        // Its first passing starts the timing, as at any start: its lap is
+        // measured from the power-on and counts as no timed lap.
+        lane.bTimingStarted = lane.bTimingStartedBefore = 0;
+        double dPowerOn = 0;
         if (nSeconds <= 0) {
-            pCountdown->SetSeconds(i, 0);
             lane.bCounting = 0;
             pRelay->LaneOff(i);
         } else {
-            // Time sold on top of what is left; a lane holds at most eMaxSeconds.
-            const long nLeft = pCountdown->GetRemainingSeconds(i);
-            pCountdown->SetSeconds(i, static_cast<int>(std::min(eMaxSeconds, nLeft + nSeconds)));
             lane.bCounting = 1;
-            pRelay->LaneOn(i, false);
+            dPowerOn = pRelay->LaneOn(i, false);
         }
+        lane.dDetectionTime = lane.dPreviousDetection = lane.dLastPassing = dPowerOn;
     }
     return true;
 }

@@ -167,7 +167,7 @@ TEST(Announcer, ItemsPlayOneAfterAnotherAndIdleMeansSilent)
     pAnnouncer->Add("B.wav");
     EXPECT_FALSE(pAnnouncer->IsIdle());
     // Idle only once the second item has ended.
-    WaitUntil([&] { return pAnnouncer->IsIdle(); }, 5000);
+    WaitUntil([&] { return pAnnouncer->IsIdle(); });
     EXPECT_EQ(pSound->Log(), (std::vector<std::string>{"begin file /nowhere/Language/English/A.wav",
                                                        "end file /nowhere/Language/English/A.wav",
                                                        "begin file /nowhere/Language/English/B.wav",
@@ -360,7 +360,7 @@ TEST(Announcer, DeviceAndVoiceWaitForTheMainWindow)
         EXPECT_EQ(pSound->Silences(), 0) << "the device is not tried before the window stands";
         EXPECT_EQ(nVoices.load(), 0) << "nor the voice set up";
         programStart.MarkShown();
-        EXPECT_TRUE(WaitUntil([&] { return pSound->Silences() == 1 && nVoices.load() == 1; }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return pSound->Silences() == 1 && nVoices.load() == 1; }));
         pAnnouncer->WaitIdle();
         EXPECT_EQ(pSound->Played(), std::vector<std::string>{"say Lane one"}) << "what was queued meanwhile";
     }
@@ -436,7 +436,7 @@ TEST(Announcer, KeepAwakePlaysPacedSilenceWhileTheRaceClockRunsAndTellsTheDirect
     auto pSound = std::make_shared<CFakeSound>();
     pSound->m_bFailSilence = true;
     auto pAnnouncer = MakeAnnouncer(pSound);
-    EXPECT_TRUE(WaitUntil([&] { return prompt.Count() > 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return prompt.Count() > 0; }));
     std::this_thread::sleep_for(1200ms);  // a thread still running would try again within a second
     const std::string strTrace = testing::internal::GetCapturedStderr();
     ASSERT_EQ(prompt.Count(), 1u);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,7 +131,7 @@ TEST(Sound, RealLayerPlaysToTheNullDeviceAndFailsAtOnceWithoutFileOrDevice)
         const auto begin = Clock::now();
         announcer.WaitIdle();
         EXPECT_LT(Clock::now() - begin, 2s);
-        EXPECT_TRUE(WaitUntil([&] { return prompt.Count() > 0; }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return prompt.Count() > 0; }));
     }
     EXPECT_EQ(prompt.Count(), 1u);
     EXPECT_EQ(history.Count(), 0u);
@@ -243,6 +244,35 @@ TEST(Sound, AMissingSpeechModuleIsNamedInTheFatalBoxAndTheReport)
     EXPECT_NE(strReport.find("\nError: CSpeech::CSpeech - Speech runtime missing\n" + strModuleLine + "\n"),
               std::string::npos)
         << strReport;
+}
+
+// A broken install, the sound module missing while the device is the usual
+// one: the box that says the announcements are silent names the module and
+// its mend, not the device, which is not at fault.
+TEST(Sound, AMissingSoundModuleIsNamedInTheSilentSoundBoxWithItsMend)
+{
+    // A fresh process, whose sound module was never looked for.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // No module is in this folder (there is no folder).
+    const std::string strModules = "/proc/self/brexovant-nowhere/modules/";
+    EXPECT_EXIT(
+        {
+            CRecordingPrompt prompt;
+            CScopedService<CUserPromptSeam> userPromptInstalled(&prompt);
+            CScopedHook<CServiceModuleFoldersHook> foldersInstalled(
+                [&] { return std::vector<std::string>{strModules}; });
+            {
+                CAnnouncer announcer(LanguageFolder() + "English - Brexovant Team/",
+                                     std::make_shared<CAlsaSoundOutput>("default"), nullptr);
+                WaitUntil([&] { return prompt.Count() > 0; });
+            }
+            const std::string strBox = prompt.Count() == 1 ? prompt.Calls().front().strText : "(no box)";
+            std::fprintf(stderr, "box: %s\n", strBox.c_str());
+            std::exit(strBox.find("The sound device") == std::string::npos ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "box: The program's module libbrexovant_sound\\.so could not be loaded \\(looked in [^)]*\\): it is in "
+        "none of them\\. Install the program again\\.\nAnnouncements and speech are silent\\.");
 }
 
 TEST(Sound, EveryNamedSoundFileIsMade)

@@ -74,7 +74,7 @@ protected:
     // The runs recorded so far (a handed-on program may still be writing: wait a little).
     std::vector<structRun> Runs(size_t nExpected = 0)
     {
-        WaitUntil([&] { return Count() >= nExpected; }, 2000);
+        WaitUntil([&] { return Count() >= nExpected; });
         std::vector<structRun> runs;
         std::istringstream in(ReadBytes(m_strRecord));
         structRun run;

@@ -395,10 +395,10 @@ TEST_F(EngineStint, PseudoTerminalDeviceSeesPowerOnAndPowerOff)
     ASSERT_NE(nOn, std::string::npos) << strReceived;
 
     // The one-second stint runs out: the race clock switches the power off.
-    WaitUntil([&] { return Relay().GetState() == ePowerOff; }, 5000);
+    WaitUntil([&] { return Relay().GetState() == ePowerOff; });
     EXPECT_EQ(Relay().GetState(), ePowerOff);
     EXPECT_EQ(Relay().GetPowerOffTime(), 4.242);
-    WaitUntil([&] { return device.Received().rfind(">F") >= nOn; }, 2000);
+    WaitUntil([&] { return device.Received().rfind(">F") >= nOn; });
     strReceived = device.Received();
     const size_t nOff = strReceived.rfind(">F");
     ASSERT_NE(nOff, std::string::npos);

@@ -297,7 +297,7 @@ TEST_F(EngineFixture, QrTextsReachTheRaceFormatThroughTheInbox)
     ASSERT_TRUE(SendQr(strSocket, "\r\n"));
     ASSERT_TRUE(SendQr(strSocket, "Fl\xF8" "de\r"));
     // The pipe's thread only queues; the texts arrive when the inbox is drained.
-    WaitUntil([&] { return e.Inbox().Size() >= 2; }, 2000);
+    WaitUntil([&] { return e.Inbox().Size() >= 2; });
     EXPECT_TRUE(CRecordingManager::Scanned().empty());
     e.Inbox().Drain();
     EXPECT_EQ(CRecordingManager::Scanned(), (std::vector<std::string>{"ABC", "Fl\xC3\xB8" "de"}));

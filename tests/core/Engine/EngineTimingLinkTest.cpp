@@ -90,7 +90,7 @@ TEST(EngineTimingLink, TheBlindTimeIsSentInWholeMillisecondsRounded)
         CEngine& e = bed.MakeEngine(DeviceIni(device.SlavePath(), std::string("[Options]\r\nBlindTime=") + c.pszSeconds + "\r\n"));
         e.OpenTimingLink();
         const std::string strBlind = {'>', 'B', static_cast<char>(c.nMilliseconds >> 8), static_cast<char>(c.nMilliseconds & 0xFF)};
-        WaitUntil([&] { return device.Received().find(strBlind) != std::string::npos; }, 3000);
+        WaitUntil([&] { return device.Received().find(strBlind) != std::string::npos; });
         EXPECT_NE(device.Received().find(strBlind), std::string::npos);
     }
 }

@@ -57,7 +57,7 @@ protected:
         Engine().OpenTimingLink();
         ASSERT_TRUE(CChronzet::GetInstance()->IsReading());
         // The link asks the simulator for high resolution after the boot line.
-        WaitUntil([&] { return m_pSimulator->GetMultiplier() == 10; }, 5000);
+        WaitUntil([&] { return m_pSimulator->GetMultiplier() == 10; });
         ASSERT_EQ(m_pSimulator->GetMultiplier(), 10);
     }
     // Runs the clock nMs on, lets the simulator report a passing on the
@@ -626,7 +626,7 @@ TEST_F(LapFixture, FormatReplacedDuringAnAlarmLivesUntilTheCallReturns)
     pWatch->Start(60, false, 4, false);
     pWatch->SetPreEndAlarm(59);
     m_pTimer->Step(1100);
-    WaitUntil([] { return CBlockingFormat::Entered().load(); }, 5000);
+    WaitUntil([] { return CBlockingFormat::Entered().load(); });
     ASSERT_TRUE(CBlockingFormat::Entered());
     Engine().SetRaceType(eRaceTypeFreePractice);  // the GUI thread replaces the format
     EXPECT_FALSE(CBlockingFormat::Destroyed());

@@ -217,7 +217,7 @@ TEST(MultiTrackConfigurationThreads, AClientReconnectingWhileTheHeatRaceReadsThe
     CLinkServer* pServer = CLinkServer::GetInstance();
     pServer->SetBindAddress("127.0.0.1");
     ASSERT_TRUE(pServer->Start(CLinkOutbox::GetInstance()->GetQueue(), "S", "pw", 0));
-    WaitUntil([&] { return pServer->IsRunning(); }, 5000);
+    WaitUntil([&] { return pServer->IsRunning(); });
     ASSERT_TRUE(pServer->IsRunning());
     const int nPort = pServer->GetListenPort();
     // This copy is track 2 of 4 lanes; the other copy will be track 1.

@@ -1,5 +1,6 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Program/ProgramStart.h"
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/RaceModel/ScoreboardSink.h"
@@ -12,6 +13,7 @@
 #include "HeldPort.h"
 #include "MainDlgFakes.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileWriteWorker.h"
 #include "Platform/Files/PathUtil.h"
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
@@ -26,10 +28,13 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -591,6 +596,30 @@ TEST_F(MainDlgLogicTest, FirstStartPutsItsCopiesOnTheDiskWithAFewSyncsAndALaterS
     EXPECT_EQ(count[EFileWriteStep::DataSyncCall], 0);
 }
 
+// The first start's copies are put on the disk and in place by the
+// file-write worker, behind the window: the window's thread flushes nothing
+// and puts no copy in place, and the mark that the first start is done is
+// stored only once the worker has put every copy there.
+TEST_F(MainDlgLogicTest, FirstStartPutsItsCopiesOnTheDiskBehindTheWindowAndOnlyThenItsMark)
+{
+    CFileWriteWorker worker;
+    CScopedService<CFileWriteQueueSeam> workerInstalled(&worker);
+    worker.Hold();
+    CBrexovantDlgLogic& dlg = Make();
+    CWriteStepCounter count;
+    dlg.VersionAdjustment_FixMeUp();
+    EXPECT_EQ(count[EFileWriteStep::DataSyncCall], 0);
+    EXPECT_EQ(count[EFileWriteStep::Renamed], 0);
+    EXPECT_EQ(ReadBytes(m_data.File("Brexovant.ini")).find("FirstTime"), std::string::npos);
+    EXPECT_EQ(m_services.m_arrBrowsed.size(), 1u);
+    worker.Release();
+    worker.WaitUntilDone();
+    EXPECT_EQ(FilesNotAsExpected(m_data, FirstStartFiles()), std::vector<std::string>());
+    EXPECT_NE(ReadBytes(m_data.File("Brexovant.ini")).find("FirstTime=1"), std::string::npos);
+    EXPECT_GE(count[EFileWriteStep::Renamed], static_cast<int>(FirstStartFiles().size()));
+    EXPECT_EQ(m_prompt.Count(), 0u);
+}
+
 TEST_F(MainDlgLogicTest, StepZeroMovesTheFtpFolderIntoTheHomePath)
 {
     struct Case { std::string file, home, name; size_t messages; };
@@ -676,16 +705,22 @@ TEST_F(MainDlgLogicTest, ResumeOfferRestoresOrResets)
     EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, m_pEngine->GetEventTitle());
 
     // The next race was stopped before any checkpoint of its own: nothing is
-    // offered, the race before is not brought back.
-    TearDown();
-    SetUp();
-    const size_t nPrompts = m_prompt.Count();
-    Make(strIni).InitDialog();
-    for (size_t n = nPrompts; n < m_prompt.Count(); ++n)
-        EXPECT_EQ(m_prompt.Calls()[n].strText.find(Text(541)), std::string::npos);
-    EXPECT_TRUE(m_services.m_arrRestored.empty());
-    EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
-    EXPECT_TRUE(std::filesystem::exists(m_data.File("CheckPoint/PreviousRace_CheckPointHeader_03.txt")));
+    // offered, the race before is not brought back. The box's default keeps
+    // the race as it is; its OK resets it.
+    for (int nAnswer : {0, int(IDOK)}) {
+        SCOPED_TRACE(nAnswer == IDOK ? "OK" : "the default");
+        TearDown();
+        SetUp();
+        const size_t nPrompts = m_prompt.Count();
+        if (nAnswer) m_prompt.QueueAnswer(nAnswer);
+        Make(strIni).InitDialog();
+        ASSERT_GT(m_prompt.Count(), nPrompts);
+        for (size_t n = nPrompts; n < m_prompt.Count(); ++n)
+            EXPECT_EQ(m_prompt.Calls()[n].strText.find(Text(541)), std::string::npos);
+        EXPECT_TRUE(m_services.m_arrRestored.empty());
+        EXPECT_EQ(g_pSettings->RaceInProgress.Get(), nAnswer != IDOK);
+        EXPECT_TRUE(std::filesystem::exists(m_data.File("CheckPoint/PreviousRace_CheckPointHeader_03.txt")));
+    }
 }
 
 TEST_F(MainDlgLogicTest, StartUpShowsTheBaseDisplay)
@@ -868,7 +903,7 @@ TEST_F(MainDlgLogicTest, VersionCheckWithoutAnswerNeverHoldsTheWindow)
     // A check that held the window would wait 30 s for the silent server.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(m_surface.m_strTitle, strBase);
-    WaitUntil([&] { return !server.Requests().empty(); }, 2000);
+    WaitUntil([&] { return !server.Requests().empty(); });
     EXPECT_EQ(server.Requests().size(), 1u);  // one check at a time
     m_pEngine->Inbox().Drain();
     EXPECT_TRUE(dlg.IsVersionCheckRunning());
@@ -878,6 +913,38 @@ TEST_F(MainDlgLogicTest, VersionCheckWithoutAnswerNeverHoldsTheWindow)
     // Nothing of the called-off check is left to reach the window.
     m_pEngine->Inbox().Drain();
     EXPECT_EQ(m_surface.m_strTitle, strBase);
+}
+
+// A close right after the start: before the main window stood, and just
+// after it came: the check that had not begun is dropped, and the web
+// library (the publishing module and the libraries it brings) is never
+// opened. In a fresh process, where nothing opened it before.
+TEST_F(MainDlgLogicTest, AVersionCheckCalledOffBeforeItBeganIsDroppedWithoutOpeningTheWebLibrary)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CProgramStartLatch latch;
+            CScopedService<CProgramStartSeam> startInstalled(&latch);
+            std::string strSeen;
+            for (const bool bShown : {false, true}) {
+                TearDown();
+                CBrexovantDlgLogic& dlg = Make();
+                m_services.SetVersionCheckHost("127.0.0.1:9");
+                if (bShown) latch.MarkShown();
+                dlg.SetProgramTitel();
+                strSeen += dlg.IsVersionCheckRunning() ? "waiting, " : "not waiting, ";
+                m_pLogic.reset();  // the close calls the check off
+            }
+            // The core's threads end before the process does.
+            TearDown();
+            std::ifstream maps("/proc/self/maps");
+            const std::string strMaps((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+            const bool bOpened = strMaps.find("libbrexovant_publishing") != std::string::npos;
+            std::fprintf(stderr, "checks %sweb library %s\n", strSeen.c_str(), bOpened ? "opened" : "never opened");
+            std::exit(strSeen == "waiting, waiting, " && !bOpened ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "checks waiting, waiting, web library never opened");
 }
 
 TEST(VersionComparison, PartsCompareAsNumbers)

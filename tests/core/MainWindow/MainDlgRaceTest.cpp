@@ -23,6 +23,7 @@
 #include "Dialogs/Logic/MainWindow/MainDlgCommands.h"
 #include "Dialogs/Logic/MainWindow/MainDlgRaceControl.h"
 #include "Dialogs/Logic/RaceDay/StartDlgLogic.h"
+#include "Dialogs/Logic/RaceDay/TimeSellerDlgLogic.h"
 #include "Dialogs/Logic/RaceDay/ZoneCorrectionDlgLogic.h"
 #include "Dialogs/Logic/Results/ResultDlgLogic.h"
 #include "EngineTestBed.h"
@@ -735,6 +736,54 @@ TEST_F(MainDlgRace, TheFirstPassingAfterTheStartLightsCountsALap)
         EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 1.0);
         RunOut();
     }
+}
+
+}  // namespace MainDlgRaceTests
+
+namespace MainDlgRaceTests {
+
+// One power-off, one history line: the program's start switches the whole
+// track off once (also when the time seller, which starts at once, is the
+// race type); a change of the race type with the track off switches nothing,
+// and one with lanes powered (a sold lane, free practice) switches them off
+// once.
+TEST_F(MainDlgRace, OnePowerOffHasOneHistoryLine)
+{
+    m_pLogic->SetTick(m_pTick.get());
+    auto PowerOffs = [this] {
+        const std::vector<std::string> lines = m_history.log.Lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& s) { return s.rfind("PowerOff", 0) == 0; });
+    };
+    auto ChangeRaceType = [this](int nType) {
+        m_history.log.Clear();
+        g_pSettings->RaceType.Set(CUtil::RaceTypeToEnglish(nType));
+        m_pLogic->ApplyRaceSetup(1);
+    };
+    g_pSettings->RaceInProgress.Set(false);
+    m_pEngine->SetRaceType(eRaceTypeTimeSeller);
+    m_history.log.Clear();
+    m_pLogic->InitDialog();
+    EXPECT_EQ(PowerOffs(), 1);
+    ChangeRaceType(eRaceTypeHeatRace);
+    EXPECT_EQ(PowerOffs(), 0);
+    ChangeRaceType(eRaceTypeTimeSeller);
+    EXPECT_EQ(PowerOffs(), 0);
+    CTimeSellerDlgLogic sale;
+    sale.m_bLane[0] = 1;
+    sale.m_strTime = "5:00";
+    ASSERT_TRUE(sale.OnOk(*m_pEngine));
+    ASSERT_NE(m_pEngine->GetLane(0).bPowered, 0);
+    ChangeRaceType(eRaceTypeHeatRace);
+    EXPECT_EQ(PowerOffs(), 1);
+    EXPECT_EQ(m_pEngine->GetLane(0).bPowered, 0);
+    ChangeRaceType(eRaceTypeFreePractice);
+    EXPECT_EQ(PowerOffs(), 0);
+    ASSERT_NE(m_pEngine->GetLane(0).bPowered, 0);
+    ChangeRaceType(eRaceTypeTimeSeller);
+    EXPECT_EQ(PowerOffs(), 1);
+    EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0);
+    m_pLogic->SetTick(nullptr);
 }
 
 }  // namespace MainDlgRaceTests

@@ -76,13 +76,22 @@ protected:
         return static_cast<int>(
             std::count_if(lines.begin(), lines.end(), [&](const std::string& s) { return s.rfind(strLane, 0) == 0; }));
     }
+    // The lap lines of the lane (0-7), each without its "lane n ".
+    std::vector<std::string> LapLinesOf(int nLane)
+    {
+        const std::string strLane = "lane " + std::to_string(nLane + 1) + " ";
+        std::vector<std::string> result;
+        for (const std::string& s : m_history.laps.Lines())
+            if (s.rfind(strLane, 0) == 0) result.push_back(s.substr(strLane.size()));
+        return result;
+    }
     // A passing of the lane now, on the lap timer; waits until the lap
     // timer's reader has queued it (nobody need take it up).
     void PassNow(int nLane)
     {
         const int nBefore = m_nQueued.load();
         CChronzet::GetInstance()->SimulateLaneNow(nLane);
-        ASSERT_TRUE(WaitUntil([&] { return m_nQueued.load() > nBefore; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return m_nQueued.load() > nBefore; }));
     }
     // Counts the passings the reader queues (the window's lap waker, which
     // leaves them to the tick).
@@ -372,6 +381,119 @@ TEST_F(StintEnd, PassingsAcrossTheEndCountByTheirOwnTimeWhateverHoldsTheWindow)
     m_pEngine->SetLapWaker(nullptr);
 }
 
+// A stint by laps (three laps) ends at its winning passing's own moment,
+// whatever window stands: with the Reset dialog opened a lap before the
+// leader's last and answered "Do Not Reset" 15 s after it, the track goes off
+// at the winning passing (in style 3, where every lane drives the laps, each
+// lane at its own third lap and the track at the last lane's), the passings
+// up to two seconds after it count with their own times, later ones not (nor
+// one after the dialog), and the results are those of the same passings
+// with the window's tick running. Lane 1's short lap after its second is no
+// lap, nor is it foreseen as one.
+TEST_F(StintEnd, ARaceByLapsEndsAtItsWinningPassingWhateverWindowStands)
+{
+    g_pSettings->StintTime.Set(3);
+    g_pSettings->AutomaticTrackCall.Set(false);
+    CountQueuedPassings();
+    struct structPassing
+    {
+        uint32_t nAt;  // milliseconds after the start
+        int nLane;
+    };
+    const structPassing passings[] = {{2000, 0}, {2200, 1}, {2500, 2}, {3100, 3},  {4000, 0}, {4400, 1},
+                                      {5000, 0}, {5000, 2}, {6000, 0}, {6200, 3},  {6600, 1}, {7500, 2},
+                                      {8500, 0}, {8800, 1}, {9300, 3}, {10000, 2}, {12000, 3}};
+    struct structRun
+    {
+        std::vector<std::string> results;  // the End Result lines
+        int nLapLines[4] = {};
+        bool bOffAtWin = false;    // the track went off at the winning passing (in style 3 at the last lane's)
+        bool bLaneOneOff = false;  // style 3: lane 1 went off at its own third lap
+    };
+    auto Drive = [&](int nStyle, bool bResetDialog) {
+        structRun run;
+        g_pSettings->RaceDurationStyle.Set(nStyle);
+        m_pLogic->ResetFunction(true);
+        m_pLogic->SetupMainDisplay();
+        m_history.log.Clear();
+        m_history.laps.Clear();
+        StartStint();
+        CWatch* pWatch = CWatch::GetInstance();
+        const uint32_t nStart = pWatch->GetTime();
+        const uint32_t nWin = nStyle == 3 ? 9300 : 6000;
+        size_t nNext = 0;
+        // The passings up to nUntil milliseconds after the start; the tick
+        // runs unless a window holds it.
+        auto DriveUntil = [&](uint32_t nUntil, bool bTicking) {
+            for (; nNext < std::size(passings) && passings[nNext].nAt <= nUntil; ++nNext) {
+                const structPassing& p = passings[nNext];
+                Step(nStart + p.nAt - pWatch->GetTime());
+                const int nOffs = PowerOffs(), nLaneOneOffs = HistoryLines("PowerOff mask=01");
+                PassNow(p.nLane);
+                if (p.nAt == nWin) {
+                    run.bOffAtWin = WaitUntil([&] { return HistoryLines("PowerOff mask=ff") > 0; }, 3000);
+                    uint32_t nSentAt = 0;
+                    double dTime = 0;
+                    run.bOffAtWin = run.bOffAtWin && CPowerRelay::GetInstance()->GetLastPowerOff(nSentAt, dTime) &&
+                                    nSentAt - (nStart + p.nAt) <= 100 && PowerOffs() == nOffs + 1;
+                }
+                if (nStyle == 3 && p.nAt == 6000)
+                    run.bLaneOneOff =
+                        WaitUntil([&] { return HistoryLines("PowerOff mask=01") == nLaneOneOffs + 1; }, 3000);
+                if (bTicking) Tick();
+            }
+            Step(nStart + nUntil - pWatch->GetTime());
+            if (bTicking) Tick();
+        };
+        DriveUntil(5500, true);
+        m_history.log.Clear();
+        if (bResetDialog) {
+            m_services.fnWhileResetStands = [&] { DriveUntil(nWin + 15000, false); };
+            m_pTick->OnButtonResetAll();
+            m_services.fnWhileResetStands = nullptr;
+        } else {
+            DriveUntil(nWin + 15000, true);
+        }
+        Tick();
+        Step(1000);
+        PassNow(0);
+        for (int n = 0; n < 4; ++n) {
+            Tick();
+            Step(1);
+        }
+        EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);
+        for (const std::string& strLine : m_history.log.Lines())
+            if (strLine.rfind("End Result=", 0) == 0) run.results.push_back(strLine);
+
+        for (int i = 0; i < 4; ++i) run.nLapLines[i] = LapLines(i);
+        // One power-off for the end.
+        EXPECT_EQ(HistoryLines("PowerOff mask=ff"), 1);
+        return run;
+    };
+    for (int nStyle = 1; nStyle <= 3; ++nStyle) {
+        SCOPED_TRACE("style " + std::to_string(nStyle));
+        const structRun ticking = Drive(nStyle, false);
+        const structRun behindTheDialog = Drive(nStyle, true);
+        EXPECT_TRUE(ticking.bOffAtWin);
+        EXPECT_TRUE(behindTheDialog.bOffAtWin);
+        EXPECT_EQ(behindTheDialog.results, ticking.results);
+        EXPECT_EQ(ticking.results.size(), 4u);
+        // Lanes 1-3 three laps, lane 4 two (its third came 3.3 s after the
+        // win); in style 3 every lane its three, lane 1's fourth and lane 2's
+        // after their third no more.
+        const std::vector<int> expected = nStyle == 3 ? std::vector<int>{3, 3, 3, 3} : std::vector<int>{3, 3, 3, 2};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(ticking.nLapLines[i], expected[static_cast<size_t>(i)]) << "lane " << i + 1;
+            EXPECT_EQ(behindTheDialog.nLapLines[i], expected[static_cast<size_t>(i)]) << "lane " << i + 1;
+        }
+        if (nStyle == 3) {
+            EXPECT_TRUE(ticking.bLaneOneOff);
+            EXPECT_TRUE(behindTheDialog.bLaneOneOff);
+        }
+    }
+    m_pEngine->SetLapWaker(nullptr);
+}
+
 // A stop-and-go penalty released a second before the end, with the Reset
 // dialog standing across it: the end comes on time while the release waits
 // for its beeps (the clock's thread switches the whole track off), and the
@@ -388,10 +510,10 @@ TEST_F(StintEnd, AReleaseWaitingForItsBeepsAcrossTheEndNeitherDelaysItNorPowersI
     const int nPowerOffs = PowerOffs();
     m_services.fnWhileResetStands = [&] {
         StepUnhandled(4000);
-        ASSERT_TRUE(WaitUntil([&] { return beeps.hold.Entered(); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return beeps.hold.Entered(); }));
         StepUnhandled(MsToTheEnd());
         // The end, on time, while the beeps still play.
-        EXPECT_TRUE(WaitUntil([&] { return PowerOffs() == nPowerOffs + 1; }, 3000));
+        EXPECT_TRUE(WaitUntil([&] { return PowerOffs() == nPowerOffs + 1; }));
         EXPECT_TRUE(CWatch::GetInstance()->IsPaused());
         EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0);
         const std::vector<std::string> lines = m_history.log.Lines();
@@ -461,6 +583,76 @@ TEST_F(StintEnd, ASoldLaneGoesOffWhenItsTimeIsUpWhileTheSaleDialogStands)
     EXPECT_EQ(m_surface[MainLaneIds(0).nTotal].strText, "00:00");
     EXPECT_EQ(HistoryLines("PowerOff mask=01"), nLaneOffs + 1);
     EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0x02);
+    m_pEngine->SetLapWaker(nullptr);
+}
+
+// A sale starts its lane afresh. Lane 1 sold 10 s, a car every 1.5 s; the
+// sale dialog opens before its end and stands past it, and the lane is sold
+// again in it at 17 s: the old customer's passings in his time are his laps 5
+// and 6, those after his time nobody's, and the new customer's laps are his
+// own from 1, his first lap measured from the power-on and no timed lap, as
+// at any start. Lane 2, sold a second time while idle, with a car crossing it
+// while that sale's dialog stands: that passing is none of the new customer's
+// laps, and his first starts his timing the same way.
+TEST_F(StintEnd, ASaleStartsItsLaneAfreshWithItsCustomersOwnPassings)
+{
+    m_pEngine->SetRaceType(eRaceTypeTimeSeller);
+    m_pLogic->SetupMainDisplay();
+    CountQueuedPassings();
+    auto Sell = [this](int nLane, const char* pszTime) {
+        CTimeSellerDlgLogic sale;
+        sale.m_bLane[nLane] = 1;
+        sale.m_strTime = pszTime;
+        EXPECT_TRUE(sale.OnOk(*m_pEngine));
+    };
+    auto PassAfter = [&](int nLane, uint32_t nMs) {
+        Step(nMs);
+        PassNow(nLane);
+        Tick();
+    };
+    m_services.fnSellTime = [&] { Sell(0, "10"); };
+    m_pCommands->OnButtonStart();
+    for (int n = 0; n < 4; ++n) PassAfter(0, 1500);  // 1.5 s to 6 s
+    m_services.fnSellTime = [&] {
+        for (int n = 0; n < 7; ++n) {  // 7.5 s to 16.5 s
+            Step(1500);
+            PassNow(0);
+        }
+        EXPECT_FALSE(Powered(0));
+        Step(500);
+        Sell(0, "10");
+    };
+    m_pCommands->OnButtonStart();
+    Tick();
+    PassAfter(0, 1000);
+    PassAfter(0, 1500);
+    EXPECT_EQ(LapLinesOf(0), (std::vector<std::string>{"laps 1 lap 1.500 valid 0", "laps 2 lap 1.500 valid 1",
+                                                       "laps 3 lap 1.500 valid 1", "laps 4 lap 1.500 valid 1",
+                                                       "laps 5 lap 1.500 valid 1", "laps 6 lap 1.500 valid 1",
+                                                       "laps 1 lap 1.000 valid 0", "laps 2 lap 1.500 valid 1"}));
+    EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 2.0);
+
+    m_services.fnSellTime = [&] { Sell(1, "5"); };
+    m_pCommands->OnButtonStart();
+    Tick();
+    PassAfter(1, 2000);
+    PassAfter(1, 2000);
+    Step(20000);
+    Tick();
+    ASSERT_EQ(m_pEngine->GetLane(1).bCounting, 0);
+    m_services.fnSellTime = [&] {
+        Step(1000);
+        PassNow(1);
+        Step(1000);
+        Sell(1, "5");
+    };
+    m_pCommands->OnButtonStart();
+    Tick();
+    PassAfter(1, 2500);
+    PassAfter(1, 2000);
+    EXPECT_EQ(LapLinesOf(1), (std::vector<std::string>{"laps 1 lap 2.000 valid 0", "laps 2 lap 2.000 valid 1",
+                                                       "laps 1 lap 2.500 valid 0", "laps 2 lap 2.000 valid 1"}));
+    EXPECT_EQ(m_pEngine->GetLane(1).dStintLaps, 2.0);
     m_pEngine->SetLapWaker(nullptr);
 }
 

@@ -126,7 +126,9 @@ TEST_P(MainTickRace, LapsReachTheLaneFields)
 {
     m_pTick->OnButtonStart();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
-    EXPECT_TRUE(Has(m_services.log, "PowerOff(255,0)"));
+    // The track was off (the link's open switched it off): the start does
+    // not switch it off again, one power-off has one history line.
+    EXPECT_FALSE(Has(m_services.log, "PowerOff(255,0)"));
     EXPECT_EQ(CPowerRelay::GetInstance()->GetState(), ePowerRacing);
     // Every lane's first lap counts from the power-on's acknowledge.
     const uint32_t t0 = static_cast<uint32_t>(std::lround(m_pEngine->GetLane(0).dPreviousDetection * 1000.0));

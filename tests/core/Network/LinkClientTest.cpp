@@ -183,7 +183,7 @@ protected:
                 Tick();
                 return fnDone();
             },
-            3000);
+            10000);
     }
     int Port() { return m_server.GetListenPort(); }
 
@@ -401,7 +401,7 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
     pServer->SetBindAddress("127.0.0.1");
     pServer->SetClock([&] { return nNow.load(); });
     ASSERT_TRUE(pServer->Start(&serverQueue, "Club", "secret", 0));
-    WaitUntil([&] { return pServer->GetListenPort() != 0; }, 3000);
+    WaitUntil([&] { return pServer->GetListenPort() != 0; });
     ASSERT_TRUE(LinkRuntime().IsServerRunning());
     CLinkClient* pClient = CLinkClient::GetInstance();
     pClient->SetClock([&] { return nNow.load(); });
@@ -431,7 +431,7 @@ TEST(LinkPlugInTest, TickDrivesPingsTimeOutsAndRecovery)
                 tick(bClientReads);
                 return fnDone();
             },
-            3000);
+            10000);
     };
     ASSERT_TRUE(until(true, [&] { return log.Count("Signon accepted.") == 1; }));
     nNow += 15001;

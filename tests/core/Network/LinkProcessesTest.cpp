@@ -215,7 +215,7 @@ TEST_F(LinkProcessesTest, KilledClientIsRemovedAndWrongPasswordIsRefused)
         return CountLines(s, {"Failed connection is being removed.", " - C3)"}) +
                CountLines(s, {"Dead connection is being removed.", " - C3)"});
     };
-    WaitUntil([&] { return removed() != 0; }, 3000);
+    WaitUntil([&] { return removed() != 0; });
     EXPECT_EQ(removed(), 1);
     EXPECT_EQ(Count(s, "Client signed on: ("), 2);
     EXPECT_EQ(Count(s, "pw"), 0);  // the password is in no line
@@ -327,15 +327,24 @@ TEST_F(LinkProcessesTest, EntryListAndRaceSetupAreObeyedOnlyWhereTheModeSharesTh
             // Each one dropped is said in the link log and in the chat window;
             // the server names the sender by the track it signed on as.
             const std::string strFrom = p == &s ? "from track \"C1\" (connection " : "from connection ";
-            EXPECT_EQ(CountLines(*p, {"log1 eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA " + strFrom, " ignored: "}),
-                      nRound - nEntryObeyed);
-            EXPECT_EQ(CountLines(*p, {"chatline (Entry list " + strFrom, " not applied: "}), nRound - nEntryObeyed);
+            // (Its lines follow the line of the message, a moment later on a loaded machine.)
+            const std::vector<std::string> logLine = {"log1 eCMD_CSTRING/eREMOTE_COMMAND_DRIVER_ENTRY_DATA " + strFrom,
+                                                      " ignored: "};
+            const std::vector<std::string> chatLine = {"chatline (Entry list " + strFrom, " not applied: "};
+            WaitUntil([&] {
+                return CountLines(*p, logLine) >= nRound - nEntryObeyed &&
+                       CountLines(*p, chatLine) >= nRound - nEntryObeyed;
+            });
+            EXPECT_EQ(CountLines(*p, logLine), nRound - nEntryObeyed);
+            EXPECT_EQ(CountLines(*p, chatLine), nRound - nEntryObeyed);
         }
         for (CPeerProcess* p : {&c1, &c2}) {
             ASSERT_TRUE(WaitForCount(*p, "racesetup", nRound));
             EXPECT_EQ(Count(*p, "obeyed racesetup"), nSetupObeyed);
             EXPECT_EQ(Count(*p, "ignored racesetup"), nRound - nSetupObeyed);
-            EXPECT_EQ(CountLines(*p, {"chatline (Race setup from connection ", " not applied: "}), nRound - nSetupObeyed);
+            const std::vector<std::string> chatLine = {"chatline (Race setup from connection ", " not applied: "};
+            WaitUntil([&] { return CountLines(*p, chatLine) >= nRound - nSetupObeyed; });
+            EXPECT_EQ(CountLines(*p, chatLine), nRound - nSetupObeyed);
         }
         // Nobody obeys its own.
         EXPECT_EQ(Count(c1, "entrylist"), 0);

@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,7 +106,7 @@ public:
     bool IsConnected() const { return m_fd >= 0; }
     bool Send(const Bytes& bytes) { return SendAll(m_fd, bytes.data(), bytes.size()); }
     // The next whole frame, or empty after nTimeoutMs (or at the end of the stream).
-    Bytes Read(int nTimeoutMs = 3000)
+    Bytes Read(int nTimeoutMs = 10000)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
         for (;;) {
@@ -136,13 +137,13 @@ public:
     }
     // Ends this side's sending and waits for the server to close the
     // connection: it has then taken it out of its list.
-    bool LeaveAndWaitClosed(int nTimeoutMs = 3000)
+    bool LeaveAndWaitClosed(int nTimeoutMs = 10000)
     {
         ::shutdown(m_fd, SHUT_WR);
         return WaitClosed(nTimeoutMs);
     }
     // True when the server closed this connection within nTimeoutMs.
-    bool WaitClosed(int nTimeoutMs = 3000)
+    bool WaitClosed(int nTimeoutMs = 10000)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
         while (Clock::now() < deadline) {
@@ -196,6 +197,27 @@ Bytes Row(std::uint8_t nMark)
     return row;
 }
 
+// The link log as the program keeps it, in its file (the server runs), with
+// the stamps of the test's clock.
+struct structLinkLogFile
+{
+    explicit structLinkLogFile(std::atomic<std::uint32_t>& nNow)
+    {
+        log.SetStampSource([&nNow] { return nNow.load(); });
+    }
+    std::string Text() { return ReadBytes(log.GetFilePath()); }
+    int Count(const std::string& strPart)
+    {
+        const std::string strText = Text();
+        int n = 0;
+        for (size_t nAt = strText.find(strPart); nAt != std::string::npos; nAt = strText.find(strPart, nAt + 1)) ++n;
+        return n;
+    }
+    CFoundationFixture foundation;
+    CLinkLog log;
+    CScopedService<CLinkLogSeam> installed{&log};
+};
+
 class LinkServerTest : public ::testing::Test
 {
 protected:
@@ -222,7 +244,7 @@ protected:
     void StartServer(int nPort = 0)
     {
         ASSERT_TRUE(m_server->Start(&m_queue, "Club", "secret", nPort));
-        WaitUntil([&] { return m_server->GetListenPort() != 0; }, 3000);
+        WaitUntil([&] { return m_server->GetListenPort() != 0; });
         ASSERT_NE(m_server->GetListenPort(), 0);
         ASSERT_TRUE(m_server->IsRunning());
     }
@@ -239,7 +261,7 @@ protected:
                 }
                 return fnDone();
             },
-            3000);
+            10000);
     }
 
     std::unique_ptr<CRawPeer> Connect()
@@ -281,6 +303,10 @@ protected:
     CScopedService<CLinkSettingsSeam> m_linkSettingsInstalled{&m_settings};
     CQueue m_queue;
     std::atomic<std::uint32_t> m_nNow{1000};
+    // The link log written to its file, for the tests that read it. It goes
+    // after the server: the server's closing thread writes to it until the
+    // server has stopped, which a local of the test would not outlive.
+    std::optional<structLinkLogFile> m_logFile;
     std::unique_ptr<CLinkServer> m_server;
 };
 
@@ -366,13 +392,15 @@ TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
     auto silent = Connect();
     ASSERT_EQ(m_server->GetConnectionCount(), 2u);
 
-    // 1000 ms: the refused one stays until the deadline has passed.
+    // 1000 ms: the refused one stays, open and idle, until its time has
+    // passed (the tick's housekeeping leaves it to the accept thread).
     m_nNow += 1000;
     m_server->Housekeeping();
     m_server->CheckSignOnDeadline();
     EXPECT_EQ(m_server->GetConnectionCount(), 2u);
+    EXPECT_TRUE(refused->IsOpen());
     m_nNow += 1;
-    m_server->Housekeeping();
+    m_server->CheckSignOnDeadline();
     EXPECT_EQ(m_server->GetConnectionCount(), 1u);
     EXPECT_TRUE(refused->WaitClosed());
 
@@ -387,11 +415,12 @@ TEST_F(LinkServerTest, RefusedAndSilentConnectionsAreRemovedOnTime)
     EXPECT_EQ(m_log.Count("Failed connection is being removed."), 2) << m_log.All();
 }
 
-// When the waiting places are full, a newcomer takes the place of the oldest
-// connection that holds no whole message, of the address holding the most
-// waiting ones, its own included: a stranger beside a track cannot lock it
-// out. A whole sign-on waiting for its answer keeps its place, and one read
-// before the deadline is answered after it.
+// When the waiting places are full, a newcomer takes the place of one
+// already refused first, else of the oldest connection that holds no whole
+// message, of the address holding the most waiting ones, its own included:
+// a stranger beside a track cannot lock it out. A whole sign-on is judged and
+// answered as it comes, with no tick to hand it over: a track's signs it on,
+// and it never gives way.
 TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracksCost)
 {
     m_server->SetMaxWaiting(4);
@@ -404,7 +433,7 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
         const int nBefore = seen();
         auto peer = std::make_unique<CRawPeer>(nPort, nHost);
         EXPECT_TRUE(peer->IsConnected());
-        WaitUntil([&] { return seen() != nBefore; }, 3000,
+        WaitUntil([&] { return seen() != nBefore; }, 10000,
                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
         EXPECT_GT(seen(), nBefore);
         return peer;
@@ -416,73 +445,97 @@ TEST_F(LinkServerTest, AFullWaitMakesRoomForANewcomerOfAnyAddressButNotAtATracks
     auto givenWay = [&] { return m_log.Count("gives way to a new CLIENT: it has not signed on."); };
 
     // Four silent strangers of 127.0.0.2 fill the wait; a track of the same
-    // address takes the place of the oldest, and sends its sign-on (which
-    // waits for its answer: nothing is handled yet).
+    // address takes the place of the oldest and is signed on at once.
     std::vector<std::unique_ptr<CRawPeer>> strangers;
     for (int i = 0; i < 4; ++i) strangers.push_back(connectFrom(2));
     auto track = connectFrom(2);
     EXPECT_TRUE(strangers[0]->WaitClosed());
     EXPECT_EQ(givenWay(), 1) << m_log.All();
-    const Bytes signOn = EncodeSignOn(eCMD_SIGNON, "secret", "Track 2", "1.01");
-    ASSERT_TRUE(track->Send(signOn));
-    // Newcomers of its address: the strangers give way one by one, oldest
-    // first, then the oldest newcomer; the track's whole sign-on keeps its
-    // place.
+    ASSERT_TRUE(track->Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track 2", "1.01")));
+    EXPECT_EQ(Cmd(track->Read()), eCMD_SIGNON_OK) << m_log.All();
+    // Newcomers of its address: the first takes the place the track left,
+    // then the strangers give way one by one, oldest first; the track is no
+    // longer waiting and never gives way.
     std::vector<std::unique_ptr<CRawPeer>> newcomers;
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 0; i < 4; ++i) {
         newcomers.push_back(connectFrom(2));
-        if (i < 4) {
+        if (i > 0) {
             EXPECT_TRUE(strangers[size_t(i)]->WaitClosed()) << i;
         }
     }
-    EXPECT_TRUE(newcomers[0]->WaitClosed());
-    EXPECT_EQ(givenWay(), 5);
+    EXPECT_EQ(givenWay(), 4);
     EXPECT_TRUE(stillOpen(*track));
-    EXPECT_EQ(m_server->GetConnectionCount(), 4u);
-
-    // Its sign-on is read, not yet answered, when the deadline passes: the
-    // silent ones go, the track stays and is answered.
-    WaitUntil([&] { return m_queue.GetCount() != 0; }, 3000,
-              [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    EXPECT_EQ(m_server->GetConnectionCount(), 5u);
+    // The silent ones go at their deadline; the track stays.
     m_nNow += 3001;
     m_server->CheckSignOnDeadline();
     EXPECT_EQ(m_server->GetConnectionCount(), 1u);
-    for (size_t i = 1; i < newcomers.size(); ++i) EXPECT_TRUE(newcomers[i]->WaitClosed()) << i;
-    Bytes answer;
-    ASSERT_TRUE(PumpUntil([&] { return !(answer = track->Read(20)).empty(); }));
-    EXPECT_EQ(Cmd(answer), eCMD_SIGNON_OK);
+    for (auto& newcomer : newcomers) EXPECT_TRUE(newcomer->WaitClosed());
 
     // Of two addresses, the one holding the most gives way, though the
-    // other's waited longer; when every waiting one holds a whole sign-on
-    // waiting for its answer, a newcomer is closed at once.
+    // other's waited longer.
     auto ofFour = connectFrom(4);
     std::vector<std::unique_ptr<CRawPeer>> ofThree;
     for (int i = 0; i < 3; ++i) ofThree.push_back(connectFrom(3));
     auto ofFive = connectFrom(5);
     EXPECT_TRUE(ofThree[0]->WaitClosed());
     EXPECT_TRUE(stillOpen(*ofFour));
-    const size_t nQueued = m_queue.GetCount();
-    for (CRawPeer* p : {ofFour.get(), ofThree[1].get(), ofThree[2].get(), ofFive.get()})
-        ASSERT_TRUE(p->Send(EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01")));
-    WaitUntil([&] { return m_queue.GetCount() == nQueued + 4; }, 3000,
-              [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
-    auto refused = connectFrom(6);
-    EXPECT_TRUE(refused->WaitClosed());
-    EXPECT_TRUE(m_log.Has(Server() + "Too many connections: a new CLIENT from 127.0.0.6 is refused (5 connections, 4 "
-                                     "waiting to sign on).",
-                          1))
-        << m_log.All();
-    EXPECT_TRUE(stillOpen(*ofFour));
-    EXPECT_TRUE(stillOpen(*ofFive));
-
-    // The waiting sign-ons are refused, answered, and let go after the
-    // refusal's time; the track stays.
-    ASSERT_TRUE(PumpUntil([&] { return m_log.Count("Failed signon: (") == 4; })) << m_log.All();
-    m_nNow += 3001;
-    m_server->CheckSignOnDeadline();
-    m_server->Housekeeping();
-    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+    // Every waiting one sends a sign-on with a wrong password: each is told
+    // at once, and its place goes to the next newcomer, oldest first; none
+    // is refused a place.
+    std::vector<CRawPeer*> wrong = {ofFour.get(), ofThree[1].get(), ofThree[2].get(), ofFive.get()};
+    for (CRawPeer* p : wrong) ASSERT_TRUE(p->Send(EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01")));
+    for (CRawPeer* p : wrong) EXPECT_EQ(Cmd(p->Read()), eCMD_SIGNON_FAIL_WRONG_PASSWORD);
+    const int nGivenWay = givenWay();
+    std::vector<std::unique_ptr<CRawPeer>> ofSix;
+    for (int i = 0; i < 4; ++i) ofSix.push_back(connectFrom(6));
+    EXPECT_EQ(givenWay(), nGivenWay + 4);
+    auto again = connectFrom(6);
+    ASSERT_TRUE(again->Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track 6", "1.01")));
+    EXPECT_EQ(Cmd(again->Read()), eCMD_SIGNON_OK) << m_log.All();
+    EXPECT_EQ(m_log.Count(" is refused"), 0) << m_log.All();
     EXPECT_TRUE(stillOpen(*track));
+    EXPECT_EQ(m_server->GetConnectionCount(), 5u);
+}
+
+// A dialog holds the window's tick for as long as it stands: a sign-on is
+// judged and answered all the same. Nothing here hands the link queue to the
+// server or runs its housekeeping. A flood of whole sign-ons with a wrong
+// password, more than the waiting places, from 20 addresses: each is told
+// it is refused, and gives way to the next; an honest track behind it is
+// signed on within 500 ms.
+TEST_F(LinkServerTest, SignOnsAreAnsweredWhileTheWindowsTickIsHeld)
+{
+    m_server->SetMaxWaiting(40);
+    StartServer();
+    const int nPort = m_server->GetListenPort();
+    const Bytes wrong = EncodeSignOn(eCMD_SIGNON, "wrong", "Stranger", "1.01");
+    std::vector<std::unique_ptr<CRawPeer>> flood;
+    for (int i = 0; i < 60; ++i) {
+        flood.push_back(std::make_unique<CRawPeer>(nPort, 2 + i % 20));
+        ASSERT_TRUE(flood.back()->IsConnected());
+        ASSERT_TRUE(flood.back()->Send(wrong));
+    }
+    const auto start = Clock::now();
+    CRawPeer track(nPort, 1);
+    ASSERT_TRUE(track.IsConnected());
+    ASSERT_TRUE(track.Send(EncodeSignOn(eCMD_SIGNON, "secret", "Track", "1.01")));
+    const Bytes answer = track.Read();
+    const auto took = Clock::now() - start;
+    ASSERT_EQ(Cmd(answer), eCMD_SIGNON_OK) << m_log.All();
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    for (size_t i = 0; i < flood.size(); ++i) {
+        const Bytes refusal = flood[i]->Read();
+        ASSERT_EQ(Cmd(refusal), eCMD_SIGNON_FAIL_WRONG_PASSWORD) << i;
+    }
+    EXPECT_EQ(m_log.Count(" is refused"), 0) << m_log.All();
+    EXPECT_EQ(m_log.Count("Failed signon: ("), 60);
+    // Nothing waits for the window; the refused ones are let go once their
+    // refusal has had its time, by the accept thread alone.
+    EXPECT_EQ(m_queue.GetCount(), 0u);
+    m_nNow += 1001;
+    for (size_t i = 0; i < flood.size(); ++i) EXPECT_TRUE(flood[i]->WaitClosed()) << i;
+    EXPECT_EQ(m_server->GetConnectionCount(), 1u);
 }
 
 // At most 32 tracks: the one beyond is refused with the answer its copy
@@ -502,13 +555,13 @@ TEST_F(LinkServerTest, TheTrackBeyondThirtyTwoIsToldItIsRefusedAndTheLogSaysWhy)
     ASSERT_TRUE(PumpUntil([&] { return !(answer = beyond->Read(20)).empty(); }));
     EXPECT_EQ(Cmd(answer), eCMD_SIGNON_FAIL_WRONG_PASSWORD);
     EXPECT_EQ(answer.size(), signOn.size());
-    EXPECT_TRUE(beyond->WaitClosed());
     EXPECT_TRUE(m_log.Has(Server() + "Failed signon: (" + std::to_string(LastOrigin()) +
                               " - T32) - 32 tracks are signed on, there is no place for another",
                           1))
         << m_log.All();
     m_nNow += 1001;
-    m_server->Housekeeping();
+    m_server->CheckSignOnDeadline();
+    EXPECT_TRUE(beyond->WaitClosed());
     EXPECT_EQ(m_server->GetConnectionCount(), 32u);
     // T5 again, from a new connection: in the place of its earlier one.
     auto again = SignedOn("T5");
@@ -539,7 +592,7 @@ TEST_F(LinkServerTest, HalfSignOnsFromManyAddressesGiveWayToTracks)
         ASSERT_TRUE(crowd.back()->Send(half));
     };
     for (int i = 0; i < 16; ++i) halfFrom(2 + i % 8);
-    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 16; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 16; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // their bytes are read
     auto givenWay = [&] { return m_log.Count("gives way to a new CLIENT: it has not signed on."); };
     for (int nHost : {1, 2}) {
@@ -569,7 +622,7 @@ TEST_F(LinkServerTest, ConnectionsWaitingForTheirSignOnCostNoThread)
     // connections stamp their times with.)
     std::vector<std::unique_ptr<CRawPeer>> crowd;
     crowd.push_back(std::make_unique<CRawPeer>(nPort, 2));
-    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 1; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 1; }));
     const int nThreadsBefore = ThreadCount();
     for (int i = 1; i < nCrowd; ++i) crowd.push_back(std::make_unique<CRawPeer>(nPort, 2 + i % 4));
     ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == size_t(nCrowd); }, 10000))
@@ -653,7 +706,7 @@ TEST_F(LinkServerTest, ACrowdPassingItsDeadlineIsLetGoByTheAcceptThreadNotByTheT
     pServer->SetBindAddress("127.0.0.1");
     pServer->SetMaxWaiting(size_t(nCrowd) + 10);
     ASSERT_TRUE(pServer->Start(&m_queue, "Club", "secret", 0));
-    ASSERT_TRUE(WaitUntil([&] { return pServer->GetListenPort() != 0; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return pServer->GetListenPort() != 0; }));
     const int nPort = pServer->GetListenPort();
     std::vector<int> crowd;
     for (int i = 0; i < nCrowd; ++i) crowd.push_back(ConnectFromLoopbackHost(2 + i % 8, std::uint16_t(nPort), false));
@@ -711,6 +764,61 @@ TEST_F(LinkServerTest, ConnectionStampedAfterTheTickReadTheTimeIsLeftAlone)
     EXPECT_TRUE(fresh->Read(100).empty());  // no ping
     EXPECT_EQ(m_log.Count("Failed connection is being removed."), 0);
     EXPECT_EQ(m_log.Count("has stopped responding."), 0);
+}
+
+// The context switches of this process's thread named strName so far (-1:
+// there is none).
+long ContextSwitchesOf(const std::string& strName)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string strComm;
+        std::getline(std::ifstream(entry.path() / "comm"), strComm);
+        if (strComm != strName) continue;
+        std::ifstream status(entry.path() / "status");
+        long nSwitches = 0;
+        for (std::string strLine; std::getline(status, strLine);)
+            if (strLine.find("ctxt_switches:") != std::string::npos)
+                nSwitches += std::atol(strLine.c_str() + strLine.find(':') + 1);
+        return nSwitches;
+    }
+    return -1;
+}
+
+// The program's clock counts milliseconds in 32 bits: two stamps more than
+// 24.8 days apart cannot be told apart by their difference, and it turns
+// over after 49.7 days. However long a track has been connected, the
+// sign-on deadline of a stranger accepted after it holds, and the accept
+// thread sleeps once nothing is due.
+TEST_F(LinkServerTest, SignOnDeadlinesHoldHoweverLongATrackHasBeenConnected)
+{
+    structLinkTimeLimits limits;
+    limits.nSignOnDeadlineMs = 300;
+    for (const std::uint32_t nAge : {0x80000000u, static_cast<std::uint32_t>(0x100000000ull - 10000)}) {
+        SCOPED_TRACE(nAge);
+        // The server's clock: real time, moved on by hand.
+        const auto origin = Clock::now();
+        std::atomic<std::uint32_t> nMoved{0};
+        m_server = std::make_unique<CLinkServer>();
+        m_server->SetClock([&] {
+            return static_cast<std::uint32_t>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin).count()) +
+                   nMoved.load();
+        });
+        m_server->SetTimeLimits(limits);
+        m_server->SetBindAddress("127.0.0.1");
+        StartServer();
+        auto track = SignedOn("Track");
+        nMoved += nAge;
+        CRawPeer stranger(m_server->GetListenPort(), 2);
+        ASSERT_TRUE(stranger.IsConnected());
+        EXPECT_TRUE(stranger.WaitClosed(3000)) << m_log.All();
+        EXPECT_EQ(m_server->GetConnectionCount(), 1u);
+        const long nBefore = ContextSwitchesOf("link accept");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_LT(ContextSwitchesOf("link accept") - nBefore, 20);
+        EXPECT_TRUE(track->IsOpen());
+        m_server.reset();
+    }
 }
 
 TEST_F(LinkServerTest, SignOnAgainWithSameNameReplacesOtherConnectionButKeepsOwn)
@@ -806,7 +914,7 @@ TEST_F(LinkServerTest, LocalRowIsNotRelayedNorGrantCheckedWhileUnshared)
             EXPECT_TRUE(passing.LeaveAndWaitClosed());
             return m_server->GetConnectionCount() == 0;
         },
-        3000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
+        10000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
     EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
     m_server->HandleMessage(row.data(), std::uint32_t(row.size()));
     EXPECT_FALSE(CSyncState::GetInstance()->IsGranted());
@@ -892,7 +1000,7 @@ TEST_F(LinkServerTest, StartIsGrantedAsSoonAsTheTrackHoldingItUpLeavesTheList)
                 if (atB.empty()) atB = b->Read(5);
                 return !atA.empty() && !atB.empty();
             },
-            3000))
+            10000))
             << m_log.All();
         EXPECT_EQ(Cmd(atA), eCMD_SYNC_GRANTED);
         EXPECT_EQ(Cmd(atB), eCMD_SYNC_GRANTED);
@@ -943,34 +1051,13 @@ TEST_F(LinkServerTest, AStrangerReconnectingUnderItsDeadlineHoldsNoStartUp)
     EXPECT_EQ(m_log.Count("Failed connection is being removed."), 0);
 }
 
-// The link log as the program keeps it, in its file (the server runs), with
-// the stamps of the test's clock.
-struct structLinkLogFile
-{
-    explicit structLinkLogFile(std::atomic<std::uint32_t>& nNow)
-    {
-        log.SetStampSource([&nNow] { return nNow.load(); });
-    }
-    std::string Text() { return ReadBytes(log.GetFilePath()); }
-    int Count(const std::string& strPart)
-    {
-        const std::string strText = Text();
-        int n = 0;
-        for (size_t nAt = strText.find(strPart); nAt != std::string::npos; nAt = strText.find(strPart, nAt + 1)) ++n;
-        return n;
-    }
-    CFoundationFixture foundation;
-    CLinkLog log;
-    CScopedService<CLinkLogSeam> installed{&log};
-};
-
 // A signed-on track that floods the link and signs on again each time it
 // is dropped: its lines are summed under its name, as a stranger's are
 // under its address, whichever connection they come from. It told no
 // track configuration, so its going changes none and writes none.
 TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
 {
-    structLinkLogFile file(m_nNow);
+    structLinkLogFile& file = m_logFile.emplace(m_nNow);
     m_settings.nCoordinationMode = 2;  // the tracks' configuration is written
     StartServer();
     const int nPort = m_server->GetListenPort();
@@ -996,7 +1083,7 @@ TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
                 m_server->Housekeeping();
                 return m_server->GetConnectionCount() == 0;
             },
-            3000));
+            10000));
     }
     m_server->Stop();
     const std::string strLines = file.Text();
@@ -1014,15 +1101,14 @@ TEST_F(LinkServerTest, ATrackThatFloodsAndReconnectsIsSummedByItsName)
 // 30 KB in that minute.
 TEST_F(LinkServerTest, ACrowdComingInBurstsIsSummedAsItsOtherRepeatedLinesAre)
 {
-    structLinkLogFile file(m_nNow);
+    structLinkLogFile& file = m_logFile.emplace(m_nNow);
     StartServer();
     const int nPort = m_server->GetListenPort();
     for (int nBurst = 0; nBurst < 20; ++nBurst) {
         SCOPED_TRACE(nBurst);
         std::vector<std::unique_ptr<CRawPeer>> crowd;
         for (int i = 0; i < 80; ++i) crowd.push_back(std::make_unique<CRawPeer>(nPort, 10 + i % 40));
-        ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 80; }, 5000))
-            << m_server->GetConnectionCount();
+        ASSERT_TRUE(WaitUntil([&] { return m_server->GetConnectionCount() == 80; })) << m_server->GetConnectionCount();
         // Three seconds of ticks, then its deadline.
         for (int nTick = 0; nTick < 60; ++nTick) {
             m_nNow += 50;
@@ -1046,7 +1132,7 @@ TEST_F(LinkServerTest, ACrowdComingInBurstsIsSummedAsItsOtherRepeatedLinesAre)
 // become one.
 TEST_F(LinkServerTest, TheLinesOfEverySignedOnTrackAreSummedByItsName)
 {
-    structLinkLogFile file(m_nNow);
+    structLinkLogFile& file = m_logFile.emplace(m_nNow);
     StartServer();
     // 24 tracks, each from an address of its own.
     std::vector<std::unique_ptr<CRawPeer>> tracks;

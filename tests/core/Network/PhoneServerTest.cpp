@@ -5,6 +5,7 @@
 #include "Network/Phones/PhoneServer.h"
 #include "Network/Phones/PhoneServerHost.h"
 #include "PhoneClient.h"
+#include "Platform/Processes/DescriptorLimit.h"
 #include "TestSupport.h"
 #include "WebDriverClient.h"
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -142,7 +144,7 @@ protected:
     bool StartAndWait(const std::string& strAddress = "127.0.0.1")
     {
         m_pServer->Start(strAddress);
-        WaitUntil([&] { return m_pServer->IsPhoneServerListening() || !m_pServer->IsRunning(); }, 3000);
+        WaitUntil([&] { return m_pServer->IsPhoneServerListening() || !m_pServer->IsRunning(); });
         if (!m_pServer->IsPhoneServerListening()) return false;
         m_nWs = m_pServer->GetWebSocketPort();
         m_nHttp = m_pServer->GetHttpPort();
@@ -157,7 +159,7 @@ protected:
     }
     bool WaitForCount(int n)
     {
-        return WaitUntil([&] { return m_pServer->GetPhoneConnectionCount() == n; }, 3000);
+        return WaitUntil([&] { return m_pServer->GetPhoneConnectionCount() == n; });
     }
     struct Deleter { void operator()(IPhoneServer* p) const { DestroyPhoneServer(p); } };
 
@@ -258,7 +260,7 @@ TEST_F(PhoneServerTest, StopStartAndAFailedStart)
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(::listen(fd, 1), 0);
     EXPECT_FALSE(StartAndWait());
-    WaitUntil([&] { return !m_pServer->IsRunning(); }, 3000);
+    WaitUntil([&] { return !m_pServer->IsRunning(); });
     EXPECT_FALSE(m_pServer->IsRunning());
     EXPECT_NE(m_pServer->GetPhoneServerLog().find("ZaDezIzorar: Could not listen on WebSocket port " +
                                                    std::to_string(m_nWs) + ": "),
@@ -425,7 +427,7 @@ struct structServedFolder
 // Waits until the HTTP side on nPort takes a connection.
 void WaitUntilHttpConnects(unsigned short nPort)
 {
-    WaitUntil([&] { return HttpExchange(nPort, "GET / HTTP/1.1\r\n") != "(no connection)"; }, 2000);
+    WaitUntil([&] { return HttpExchange(nPort, "GET / HTTP/1.1\r\n") != "(no connection)"; });
 }
 }  // namespace
 
@@ -497,15 +499,16 @@ bool ClosedWithin(int fd, int nMs)
 }
 }  // namespace
 
-// A full server: 64 connections from 8 addresses that send nothing. A phone
-// that comes waits until they have waited half a second; then the oldest of
-// the address holding the most gives way to it. One of them whose request
-// line comes is answered.
+// A full server (of 64 here): 64 connections from 8 addresses that send
+// nothing (each may be a phone whose request is on its way). A phone that
+// comes waits until they have waited half a second; then the oldest of the
+// address holding the most gives way to it. One of them whose request line
+// comes is answered.
 TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
 {
     const structServedFolder served(m_foundation.m_dir.Path());
     // A request line may take 5 s here: the silent ones stay until looked at.
-    m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 5000));
+    m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 5000, 64));
     ASSERT_TRUE(StartAndWait());
     WaitUntilHttpConnects(m_nHttp);
 
@@ -538,14 +541,14 @@ TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
 
 // Phones behind one address (a guest network, a phone's parallel requests):
 // 50, and then 100, connect before any sends its request, as over a network
-// with some latency (the server takes each before its request is there).
-// Every one gets the page: a request whose line has arrived is answered,
-// and those the full server cannot take yet wait for a place.
+// with some latency (the server, of 64 here, takes each before its request is
+// there). Every one gets the page: a request whose line has arrived is
+// answered, and those the full server cannot take yet wait for a place.
 TEST_F(PhoneServerTest, PhonesBehindOneAddressAllGetThePage)
 {
     const structServedFolder served(m_foundation.m_dir.Path());
     // A request line may take 5 s here, however long the phones take to connect.
-    m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 5000));
+    m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 5000, 64));
     ASSERT_TRUE(StartAndWait());
     WaitUntilHttpConnects(m_nHttp);
     for (int nPhones : {50, 100}) {
@@ -576,11 +579,13 @@ TEST_F(PhoneServerTest, PhonesBehindOneAddressAllGetThePage)
     }
 }
 
-// A crowd from many addresses holds the server full and keeps connecting: a
-// phone of its own address that is slow to send its request keeps its place.
+// A crowd from many addresses holds the server (of 64 here) full and keeps
+// connecting: a phone of its own address that is slow to send its request
+// keeps its place.
 TEST_F(PhoneServerTest, AFullServerMakesRoomFromTheAddressHoldingTheMostNotFromALatePhone)
 {
     const structServedFolder served(m_foundation.m_dir.Path());
+    m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 1500, 64));
     ASSERT_TRUE(StartAndWait());
     WaitUntilHttpConnects(m_nHttp);
 
@@ -613,6 +618,56 @@ TEST_F(PhoneServerTest, AFullServerMakesRoomFromTheAddressHoldingTheMostNotFromA
     EXPECT_EQ(Status(strAnswer), "HTTP/1.1 200 OK");
     ::close(phone);
     for (int fd : crowd) ::close(fd);
+}
+
+// A thousand connections that each have sent the first byte of a request
+// and trickle the rest, from one address or from 40, far more than the
+// server (of 64 here) holds: the phones behind them, of addresses of their
+// own or of the crowd's, are answered at once, and the trickling ones give
+// way to them (a phone sends its request whole).
+TEST_F(PhoneServerTest, PhonesAreAnsweredAtOnceBesideAThousandConnectionsTricklingTheirRequest)
+{
+    // Both ends of every connection are this process's.
+    const size_t nDescriptors = RaiseDescriptorLimit();
+    if (nDescriptors != 0 && nDescriptors < 2300)
+        GTEST_SKIP() << "the descriptors this process may open (" << nDescriptors << ") hold no such crowd";
+    const structServedFolder served(m_foundation.m_dir.Path());
+    m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 5000, 64));
+    ASSERT_TRUE(StartAndWait());
+    WaitUntilHttpConnects(m_nHttp);
+    for (const int nHosts : {1, 40}) {
+        SCOPED_TRACE(nHosts);
+        std::vector<int> crowd;
+        for (int i = 0; i < 1000; ++i) {
+            crowd.push_back(ConnectFromLoopbackHost(2 + i % nHosts, m_nHttp));
+            ASSERT_GE(crowd.back(), 0) << i;
+            ASSERT_EQ(::send(crowd.back(), "G", 1, MSG_NOSIGNAL), 1) << i;
+        }
+        for (const int nPhoneHost : {100, 101, 2, 102, 3}) {
+            SCOPED_TRACE(nPhoneHost);
+            const auto start = std::chrono::steady_clock::now();
+            const int fd = ConnectFromLoopbackHost(nPhoneHost, m_nHttp);
+            ASSERT_GE(fd, 0);
+            const std::string strRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            ASSERT_EQ(::write(fd, strRequest.data(), strRequest.size()), static_cast<ssize_t>(strRequest.size()));
+            std::string strAnswer;
+            char buf[4096];
+            for (;;) {
+                pollfd pfd{fd, POLLIN, 0};
+                if (::poll(&pfd, 1, 15000) <= 0) break;
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n <= 0) break;
+                strAnswer.append(buf, static_cast<size_t>(n));
+            }
+            ::close(fd);
+            EXPECT_EQ(Status(strAnswer), "HTTP/1.1 200 OK");
+            // Behind them it waited seconds.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        }
+        // The oldest of the crowd gave way.
+        EXPECT_TRUE(ClosedWithin(crowd.front(), 2000));
+        for (int fd : crowd) ::close(fd);
+    }
 }
 
 TEST_F(PhoneServerTest, OnlyTheStandardHandshakeIsAnsweredAndNoLibraryIsNamed)

@@ -453,8 +453,8 @@ TEST_F(CheckPoint, TwoFilesCutAtALineEndAreRefusedNotTheirRecord)
     WriteBytes(Slot("CheckPointStats", nSlot), strStats.substr(0, nCut));
     EXPECT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotStats, Slot("CheckPointStats", nSlot)), "")
         << "whole of its kind";
-    EXPECT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotEntry, Slot("CheckPointEntry", nSlot)), "")
-        << "whole of its kind";
+    EXPECT_EQ(CCheckPoint::KindDamage(CCheckPoint::eSlotEntry, Slot("CheckPointEntry", nSlot), false), "")
+        << "whole of its kind, the race in progress aside";
 
     const std::string strText = m_pCheckPoint->SetAsideDamagedSlot(nSlot);
     EXPECT_NE(strText.find("CheckPointEntry"), std::string::npos) << strText;
@@ -557,38 +557,41 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
             const std::string strBytes = c.fnDamage(ReadBytes(strFile));
             ASSERT_NE(strBytes, ReadBytes(strFile));
             WriteBytes(strFile, strBytes);
-            ASSERT_EQ(CCheckPoint::DamageOf(c.ePart == eEntry   ? CCheckPoint::eSlotEntry
-                                            : c.ePart == eStats ? CCheckPoint::eSlotStats
-                                                                : CCheckPoint::eSlotScoreBoard,
-                                            strFile),
-                      "")
-                << "reads as a whole file of its kind";
+            const int nKind = c.ePart == eEntry   ? CCheckPoint::eSlotEntry
+                              : c.ePart == eStats ? CCheckPoint::eSlotStats
+                                                  : CCheckPoint::eSlotScoreBoard;
+            ASSERT_EQ(CCheckPoint::KindDamage(nKind, strFile, false), "") << "reads as a whole file of its kind";
             if (!bRecord) RemoveRecord(nSlot);
 
-            // The race as it is now.
-            AddEntries(2, "Now ");
+            // The race as it is now: its drivers renamed.
+            AddEntries(12, "Now ");
             pStats->Clear();
             board.DeleteAllRows();
             m_bed.m_prompt.Clear();
+            // Without its record, the slot is judged by its files' kind: the
+            // entry copy cut after its last Driver line lacks lines of the
+            // race's last entry, and is refused; the others read as whole.
+            const bool bRefused = bRecord || std::string(c.pszCase) == "entry copy cut after its last Driver line";
             EXPECT_EQ(m_pCheckPoint->GetDescription(nSlot).empty(), bRecord);
-            EXPECT_EQ(m_pCheckPoint->Restore(nSlot), !bRecord);
+            EXPECT_EQ(m_pCheckPoint->Restore(nSlot), !bRefused);
             board.ScoreboardTimerTick();
-            if (!bRecord) {
+            if (!bRefused) {
                 EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
                 EXPECT_EQ(ReadBytes(strFile), strBytes);
                 continue;
             }
             const std::vector<structPromptCall> calls = m_bed.m_prompt.Calls();
             ASSERT_EQ(calls.size(), 1u);
-            EXPECT_NE(calls[0].strText.find(strFile + " (kept as " + strFile +
-                                            ".bad):\nIt is not the file the "
-                                            "checkpoint wrote"),
+            EXPECT_NE(calls[0].strText.find(strFile + " (kept as " + strFile + ".bad):\n" +
+                                            (bRecord ? "It is not the file the checkpoint wrote"
+                                                     : "It is no whole entry list: its entry 12 lacks the Comment011= "
+                                                       "line, which the race in progress holds")),
                       std::string::npos)
                 << calls[0].strText;
             EXPECT_EQ(ReadBytes(strFile + ".bad"), strBytes);
             EXPECT_FALSE(Exists(strFile));
             // What it would have replaced stays; the rest is restored.
-            EXPECT_EQ(CEntryList::GetInstance()->GetCount(), c.ePart == eEntry ? 2 : 12);
+            EXPECT_EQ(CEntryList::GetInstance()->GetDriver(0), c.ePart == eEntry ? "Now 0" : "Then 0");
             EXPECT_EQ(pStats->GetAllRecords().size(), c.ePart == eStats ? 0u : 2u);
             EXPECT_EQ(board.GetRowCount(), c.ePart == eBoard ? 0 : 3);
         }
@@ -613,10 +616,11 @@ TEST_F(CheckPoint, ASlotWhoseRecordIsGoneIsRefusedAndAnOlderVersionsIsNot)
     const std::string strEntry = Slot("CheckPointEntry", nSlot), strRecord = Slot("CheckPointRecord", nSlot);
     const std::string strHeader = Slot("CheckPointHeader", nSlot);
     // The entry copy cut after its last driver: whole as an entry list.
-    std::string strCut = ReadBytes(strEntry);
+    const std::string strWholeEntry = ReadBytes(strEntry);
+    std::string strCut = strWholeEntry;
     strCut = strCut.substr(0, strCut.find('\n', strCut.rfind("\nDriver") + 1) + 1);
     WriteBytes(strEntry, strCut);
-    ASSERT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotEntry, strEntry), "");
+    ASSERT_EQ(CCheckPoint::KindDamage(CCheckPoint::eSlotEntry, strEntry, false), "");
     std::remove(strRecord.c_str());
     const std::set<std::string> files = FilesIn(m_pCheckPoint->GetFolder());
 
@@ -636,7 +640,9 @@ TEST_F(CheckPoint, ASlotWhoseRecordIsGoneIsRefusedAndAnOlderVersionsIsNot)
     EXPECT_EQ(FilesIn(m_pCheckPoint->GetFolder()), files);  // nothing set aside
 
     // The slots as an older version writes them: no note of this slot, or
-    // the note of a header written before, which it overwrote.
+    // the note of a header written before, which it overwrote. Their whole
+    // entry copy is taken.
+    WriteBytes(strEntry, strWholeEntry);
     const std::string strNote = m_pCheckPoint->GetFolder() + CCheckPoint::kRecordNote;
     const std::string strNoted = ReadBytes(strNote);
     ASSERT_NE(strNoted.find(CUtil::FormatC("\n%02d=", nSlot)), std::string::npos) << strNoted;
@@ -650,18 +656,63 @@ TEST_F(CheckPoint, ASlotWhoseRecordIsGoneIsRefusedAndAnOlderVersionsIsNot)
         } else {
             std::remove(strNote.c_str());
         }
-        AddEntries(2, "Now ");
+        AddEntries(12, "Now ");
         m_bed.m_prompt.Clear();
         EXPECT_NE(m_pCheckPoint->GetDescription(nSlot), "");
         EXPECT_TRUE(m_pCheckPoint->Restore(nSlot));
         EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
-        EXPECT_EQ(CEntryList::GetInstance()->GetCount(), 12);
+        EXPECT_EQ(CEntryList::GetInstance()->GetDriver(11), "Then 11");
     }
+}
+
+// Our note of the slots saved with their record, larger than a note of ours
+// can be (and so not read): the next save rebuilds it from the slots whole
+// with their records, not from the new slot alone, so a slot saved before
+// whose record goes later is still refused, not judged as an older
+// version's. A slot not whole with its record is left out.
+TEST_F(CheckPoint, ANoteThatCannotBeReadIsRebuiltFromTheSlotsWholeWithTheirRecords)
+{
+    AddEntries(4, "Then ");
+    m_bed.m_pEngine->SetStint(1);
+    g_pSettings->Stint.Set(2);
+    for (int n = 0; n < 3; ++n) ASSERT_TRUE(m_pCheckPoint->Save());
+    ASSERT_EQ(g_pSettings->CheckPointLatest.Get(), 3);
+    const std::string strNote = m_pCheckPoint->GetFolder() + CCheckPoint::kRecordNote;
+    const std::string strNoted = ReadBytes(strNote);
+    const auto NoteLine = [](const std::string& strText, int nSlot) {
+        const size_t nAt = strText.find(CUtil::FormatC("\n%02d=", nSlot));
+        return nAt == std::string::npos ? std::string() : strText.substr(nAt + 1, strText.find('\n', nAt + 1) - nAt);
+    };
+    for (int nSlot : {1, 2, 3}) ASSERT_NE(NoteLine(strNoted, nSlot), "") << nSlot;
+    // Slot 2's statistics are no longer the ones saved.
+    std::string strStats = ReadBytes(Slot("CheckPointStats", 2));
+    strStats.insert(0, "\r\n");
+    WriteBytes(Slot("CheckPointStats", 2), strStats);
+    WriteBytes(strNote, strNoted + std::string(5 << 20, 'x') + "\r\n");
+
+    ASSERT_TRUE(m_pCheckPoint->Save());
+    const std::string strRebuilt = ReadBytes(strNote);
+    EXPECT_EQ(strRebuilt.rfind(strNoted.substr(0, strNoted.find('\n') + 1), 0), 0u) << strRebuilt;  // its title
+    EXPECT_EQ(NoteLine(strRebuilt, 1), NoteLine(strNoted, 1));
+    EXPECT_EQ(NoteLine(strRebuilt, 2), "");
+    EXPECT_EQ(NoteLine(strRebuilt, 3), NoteLine(strNoted, 3));
+    EXPECT_NE(NoteLine(strRebuilt, 4), "");
+    EXPECT_LT(strRebuilt.size(), 4096u);
+
+    std::remove(Slot("CheckPointRecord", 1).c_str());
+    m_bed.m_prompt.Clear();
+    EXPECT_EQ(m_pCheckPoint->GetDescription(1), "");
+    EXPECT_EQ(m_pCheckPoint->WhyNotOffered(1),
+              Slot("CheckPointRecord", 1) +
+                  ":\nIt is missing: the checkpoint was saved with this record of its files, and without it they "
+                  "cannot be checked.");
 }
 
 // The entry copy is read as the entry list reads its file: entries between
 // may have no keys (they read as empty), a count above 349 is 350. A copy
-// without entries does not replace a list with drivers.
+// without entries does not replace a list with drivers. Judged by its kind
+// alone (no record), a copy must hold the race in progress's entries: as
+// many, each line that holds a text in the race's list there.
 TEST_F(CheckPoint, TheEntryCopyIsJudgedAsTheEntryListReadsIt)
 {
     CEntryList* pList = CEntryList::GetInstance();
@@ -677,14 +728,45 @@ TEST_F(CheckPoint, TheEntryCopyIsJudgedAsTheEntryListReadsIt)
     EXPECT_EQ(pList->GetDriver(10), "Late");
     EXPECT_EQ(pList->GetDriver(5), "");
 
-    // Copies of an older version's slot (no record).
+    // Copies of an older version's slot (no record), the race holding two
+    // entries, the second without a comment.
     RemoveRecord(nSlot);
     const std::string strCopy = Slot("CheckPointEntry", nSlot);
-    WriteBytes(strCopy, "[EntryList]\r\nNoOfEntries=500\r\nDriver000=First\r\n");
-    EXPECT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotEntry, strCopy), "");
-    EXPECT_TRUE(m_pCheckPoint->Restore(nSlot));
-    EXPECT_EQ(pList->GetCount(), 350);
-    EXPECT_EQ(pList->GetDriver(0), "First");
+    const struct
+    {
+        const char* pszCopy;
+        const char* pszWhy;  // null: taken
+    } copies[] = {
+        {"[EntryList]\r\nNoOfEntries=500\r\nDriver000=First\r\n",
+         "It is no whole entry list: it names 350 entries, but the race in progress has 2"},
+        {"[EntryList]\r\nNoOfEntries=2\r\nDriver000=First\r\nComment000=Club\r\nDriver001=Second\r\n", nullptr},
+        {"[EntryList]\r\nNoOfEntries=2\r\nDriver000=First\r\nComment000=\r\nDriver001=Second\r\n", nullptr},
+        {"[EntryList]\r\nNoOfEntries=2\r\nDriver000=First\r\nDriver001=Second\r\n",
+         "It is no whole entry list: its entry 1 lacks the Comment000= line, which the race in progress holds"},
+        {"[EntryList]\r\nNoOfEntries=2\r\nDriver000=First\r\nComment000=Club\r\n",
+         "It is no whole entry list: its entry 2 lacks the Driver001= line, which the race in progress holds"},
+    };
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.pszCopy);
+        pList->RemoveAll();
+        pList->SetDriver(0, "Now 0");
+        pList->SetComment(0, "Club");
+        pList->SetDriver(1, "Now 1");
+        WriteBytes(strCopy, copy.pszCopy);
+        EXPECT_EQ(CCheckPoint::KindDamage(CCheckPoint::eSlotEntry, strCopy, false), "");
+        EXPECT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotEntry, strCopy), copy.pszWhy ? copy.pszWhy : "");
+        m_bed.m_prompt.Clear();
+        EXPECT_EQ(m_pCheckPoint->Restore(nSlot), !copy.pszWhy);
+        EXPECT_EQ(pList->GetCount(), 2);
+        EXPECT_EQ(pList->GetDriver(0), copy.pszWhy ? "Now 0" : "First");
+        if (copy.pszWhy) {
+            ASSERT_EQ(m_bed.m_prompt.Count(), 1u);
+            EXPECT_NE(
+                m_bed.m_prompt.Calls()[0].strText.find(strCopy + " (kept as " + strCopy + ".bad):\n" + copy.pszWhy),
+                std::string::npos)
+                << m_bed.m_prompt.Calls()[0].strText;
+        }
+    }
 
     // No entries in the copy, drivers in the race: refused, with or without
     // the record (a save made while the list was empty).

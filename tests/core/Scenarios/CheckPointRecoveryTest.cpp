@@ -411,26 +411,111 @@ TEST_F(CheckPointRecovery, ARaceTakenUpFromAnEarlierCheckpointIsOfferedAgainAtTh
     }
 }
 
-// No checkpoint of the race in progress is left to offer: the box says so
-// before the race is reset.
-TEST_F(CheckPointRecovery, WithNoCheckpointLeftTheResetComesAfterABoxSayingSo)
+// No checkpoint of the race in progress is left to offer (every slot
+// refused, each way the race can lose them): the box says so, and the
+// director keeps the entry list and its results or resets. Cancel (and
+// Escape, which answers a box as Cancel does) keeps them byte for byte, the
+// race still in progress, its results on the lanes, nothing more set aside;
+// OK resets as before. Also when the chooser, opened from the box of a
+// refused latest slot, finds that none is left to choose.
+TEST_F(CheckPointRecovery, WithNoCheckpointLeftTheDirectorKeepsTheResultsOrResets)
 {
-    Fresh();
-    for (int nSlot : {1, 2})
-        fs::remove(m_bed.m_data.File("CheckPoint/") + CUtil::FormatC("CheckPointHeader_%02d.txt", nSlot));
-    Start();
-    m_bed.m_prompt.Clear();
-    int nChooserRuns = 0;
-    m_services.fnChooseCheckPoint = [&](int&) { return ++nChooserRuns, false; };
-    m_pLogic->InitDialog();
-    const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].strText.find("cannot be offered for recovery"), std::string::npos) << boxes[0].strText;
-    EXPECT_NE(boxes[0].strText.find("No earlier checkpoint of the race can be offered either"), std::string::npos)
-        << boxes[0].strText;
-    EXPECT_EQ(boxes[0].nFlags & MB_TYPEMASK, unsigned(MB_OK));
-    EXPECT_EQ(nChooserRuns, 0);
-    EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto SlotFile = [&](const char* pszName, int nSlot) {
+        return strFolder + pszName + CUtil::FormatC("_%02d.txt", nSlot);
+    };
+    const auto Cut = [&](const char* pszName, int nSlot) {
+        const std::string strPath = SlotFile(pszName, nSlot);
+        const std::string strWhole = ReadBytes(strPath);
+        WriteBytes(strPath, strWhole.substr(0, strWhole.find('\n', strWhole.size() / 2) + 1));
+    };
+    const struct
+    {
+        const char* pszCase;
+        std::function<void()> fnDamage;
+        bool bChooser;  // the latest slot's box is answered OK, the chooser finds none
+    } cases[] = {
+        {"both records removed",
+         [&] {
+             for (int nSlot : {1, 2}) fs::remove(SlotFile("CheckPointRecord", nSlot));
+         },
+         false},
+        {"both statistics copies cut",
+         [&] {
+             for (int nSlot : {1, 2}) Cut("CheckPointStats", nSlot);
+         },
+         false},
+        {"both headers removed",
+         [&] {
+             for (int nSlot : {1, 2}) fs::remove(SlotFile("CheckPointHeader", nSlot));
+         },
+         false},
+        {"the slot before refused as the chooser looks", [&] { fs::remove(SlotFile("CheckPointRecord", 2)); }, true},
+    };
+    const std::string strEntryFile = m_bed.m_data.File("BrexovantEntry.ini");
+    for (const auto& c : cases) {
+        for (int nAnswer : {IDCANCEL, IDOK}) {
+            SCOPED_TRACE(std::string(c.pszCase) + (nAnswer == IDOK ? ", OK" : ", Cancel"));
+            Fresh();
+            c.fnDamage();
+            const std::string strBefore = ReadBytes(strEntryFile);
+            ASSERT_NE(strBefore.find("RaceResult"), std::string::npos);
+            Start();
+            m_bed.m_prompt.Clear();
+            int nChooserRuns = 0;
+            m_services.fnChooseCheckPoint = [&](int&) {
+                // The chooser's own look refuses the slot before as well.
+                ++nChooserRuns;
+                fs::rename(SlotFile("CheckPointStats", 1), SlotFile("CheckPointStats", 1) + ".bad");
+                return false;
+            };
+            if (c.bChooser) m_bed.m_prompt.QueueAnswer(IDOK);
+            m_bed.m_prompt.QueueAnswer(nAnswer);
+            bool bHeader[3] = {};
+            for (int nSlot : {1, 2}) bHeader[nSlot] = fs::exists(SlotFile("CheckPointHeader", nSlot));
+            m_pLogic->InitDialog();
+            const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+            ASSERT_EQ(boxes.size(), c.bChooser ? 2u : 1u);
+            EXPECT_EQ(nChooserRuns, c.bChooser ? 1 : 0);
+            const structPromptCall& box = boxes.back();
+            EXPECT_NE(box.strText.find("cannot be offered for recovery"), std::string::npos) << box.strText;
+            EXPECT_NE(box.strText.find("No earlier checkpoint of the race can be offered either"), std::string::npos)
+                << box.strText;
+            EXPECT_NE(box.strText.find("Click on CANCEL to keep the entry list and its results as they are"),
+                      std::string::npos)
+                << box.strText;
+            EXPECT_EQ(box.nFlags & (MB_TYPEMASK | MB_DEFMASK), unsigned(MB_OKCANCEL | MB_DEFBUTTON2));
+            DrainFileWrites();
+            if (nAnswer == IDCANCEL) {
+                EXPECT_EQ(ReadBytes(strEntryFile), strBefore);
+                EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+                EXPECT_EQ(g_pSettings->Stint.Get(), 3);
+                // The checkpoints are not set aside as a new race's are.
+                for (int nSlot : {1, 2})
+                    EXPECT_EQ(fs::exists(SlotFile("CheckPointHeader", nSlot)), bHeader[nSlot]) << nSlot;
+                for (const auto& entry : fs::directory_iterator(strFolder))
+                    EXPECT_EQ(entry.path().filename().string().rfind("PreviousRace_", 0), std::string::npos);
+                // The lanes show the drivers of stint 3 with their results.
+                int nShown = 0;
+                for (int nLane = 0; nLane < 4; ++nLane) {
+                    const int nEntry = m_pEngine->GetEntryOnLane(nLane);
+                    ASSERT_GE(nEntry, 0);
+                    const std::string strResult = CEntryList::GetInstance()->GetRaceResult(nEntry, 1);
+                    EXPECT_EQ(m_surface[MainLaneIds(nLane).nTotal].strText,
+                              CUtil::FormatLaps(std::atof(strResult.c_str()), false))
+                        << nLane;
+                    nShown += !strResult.empty();
+                }
+                EXPECT_GT(nShown, 0);
+            } else {
+                EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
+                EXPECT_EQ(GetPrivateProfileString("EntryList", "RaceResult000", "(none)", strEntryFile), "");
+            }
+            EXPECT_NE(m_surface[IDC_EVENT_TITLE].strText, Text(542));
+            CloseMainWindow();
+            m_bed.DestroyEngine();
+        }
+    }
 }
 
 // The latest slot's record damaged in each way: where the record is the
@@ -547,6 +632,84 @@ TEST_F(CheckPointRecovery, ADamagedRecordBlamesItselfAndTheRaceGoesOnFromItsSlot
     }
 }
 
+// Two damages at once in the latest slot, each with the entry copy cut at a
+// line end (whole lines, half of them: drivers and results gone): beside a
+// record whose own line was changed (the record set aside, the files judged
+// by their kind), and beside a record left whole while one digit of the
+// header's time changed. The cut copy is refused and named, the slot is not
+// offered, the slot before is, and the race goes on from it with its drivers
+// and results; the next start offers that slot again.
+TEST_F(CheckPointRecovery, ACutEntryCopyBesideAnotherDamageIsRefusedAndTheSlotBeforeTakenUp)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto SlotFile = [&](const char* pszName) {
+        return strFolder + pszName + CUtil::FormatC("_%02d.txt", m_nLatest);
+    };
+    // One digit after the key changed.
+    const auto ChangeDigit = [](const std::string& strPath, const std::string& strKey) {
+        std::string strBytes = ReadBytes(strPath);
+        const size_t nAt = strBytes.find(strKey);
+        ASSERT_NE(nAt, std::string::npos) << strKey;
+        char& c = strBytes[strBytes.find_first_of("0123456789", nAt + strKey.size())];
+        c = c == '1' ? '2' : '1';
+        WriteBytes(strPath, strBytes);
+    };
+    const struct
+    {
+        const char* pszCase;
+        const char* pszOther;  // the other file the box names
+        std::function<void()> fnOther;
+    } cases[] = {
+        {"the record's own line changed", "CheckPointRecord",
+         [&] { ChangeDigit(SlotFile("CheckPointRecord"), "\nCheckPointRecord="); }},
+        {"a digit of the header's time changed", "CheckPointHeader",
+         [&] { ChangeDigit(SlotFile("CheckPointHeader"), "Time="); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Fresh();
+        const std::string strEntry = SlotFile("CheckPointEntry");
+        const std::string strWhole = ReadBytes(strEntry);
+        const std::string strCut = strWhole.substr(0, strWhole.find('\n', strWhole.size() / 2) + 1);
+        WriteBytes(strEntry, strCut);
+        c.fnOther();
+        int nChooserRuns = 0;
+        std::vector<structPromptCall> boxes = StartChoosingTheSlotBefore(nChooserRuns);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string strText = SingleSlashes(boxes[0].strText);
+        EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
+        EXPECT_NE(strText.find(SingleSlashes(strEntry) + " (kept as " + SingleSlashes(strEntry) + ".bad):\n"),
+                  std::string::npos)
+            << strText;
+        EXPECT_NE(strText.find(SingleSlashes(SlotFile(c.pszOther)) + " (kept as"), std::string::npos) << strText;
+        EXPECT_EQ(ReadBytes(strEntry + ".bad"), strCut);
+        EXPECT_EQ(nChooserRuns, 1);
+        EXPECT_EQ(m_services.nChooserToldSlot, m_nLatest);
+        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+        EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+        // Stint 1's drivers and results, every lane with its driver.
+        const std::string strResumed = EntriesAndResults();
+        EXPECT_EQ(strResumed.rfind("8|D1=", 0), 0u) << strResumed;
+        EXPECT_NE(strResumed.find("D1=") + 3, strResumed.find('|', strResumed.find("D1="))) << strResumed;
+        for (int nLane = 0; nLane < 4; ++nLane)
+            EXPECT_FALSE(CEntryList::GetInstance()->GetDriver(m_pEngine->GetEntryOnLane(nLane)).empty()) << nLane;
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+
+        // The next start offers the slot taken up.
+        Start();
+        m_bed.m_prompt.Clear();
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].strText.rfind(Text(541), 0), 0u) << boxes[0].strText;
+        EXPECT_EQ(EntriesAndResults(), strResumed);
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+    }
+}
+
 // While the program runs: the chooser names a header it cannot read and
 // does not list its slot; any other damaged file is named as the restore of
 // its slot starts, and replaces nothing.
@@ -625,6 +788,59 @@ TEST_F(CheckPointRecovery, TheChooserListsASlotWhoseRecordAloneWasSetAside)
     EXPECT_NE(strText.find(SingleSlashes(strRecord) + " (kept as"), std::string::npos) << strText;
     CloseMainWindow();
     m_bed.DestroyEngine();
+}
+
+// Reset, Restart from Checkpoint ...: a slot refused because its record is
+// gone (nothing of it set aside) is named with why, as the start-up names
+// it; with both records gone the chooser lists none and says so after the
+// box. A slot the start-up's box has just named is not named again.
+TEST_F(CheckPointRecovery, TheChooserNamesASlotRefusedForItsRecordGone)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto Record = [&](int nSlot) { return strFolder + CUtil::FormatC("CheckPointRecord_%02d.txt", nSlot); };
+    const std::string strWhy =
+        ":\nIt is missing: the checkpoint was saved with this record of its files, and without it they cannot be "
+        "checked.";
+    const struct
+    {
+        const char* pszCase;
+        std::vector<int> gone;   // the slots whose record is removed
+        int nTold;               // the slot the start-up's box named
+        std::vector<int> slots;  // listed
+        std::vector<int> named;  // named in the box
+    } cases[] = {
+        {"the latest slot's record", {2}, 0, {1}, {2}},
+        {"both records", {1, 2}, 0, {}, {2, 1}},
+        {"both records, the latest told at the start", {1, 2}, 2, {}, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Fresh();
+        Start();
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        ASSERT_EQ(g_pSettings->Stint.Get(), 3);
+        for (int nSlot : c.gone) fs::remove(Record(nSlot));
+        m_bed.m_prompt.Clear();
+
+        CCheckPointDlgLogic chooser;
+        chooser.SetToldSlot(c.nTold);
+        CChooserView view;
+        chooser.FindAvailableCheckpoints(view);
+        EXPECT_EQ(chooser.GetSlots(), c.slots);
+        EXPECT_EQ(chooser.GetMessageText(), c.slots.empty() ? Text(775) : "");
+        const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string strText = SingleSlashes(boxes[0].strText);
+        EXPECT_EQ(strText.rfind("These checkpoints cannot be offered", 0), 0u) << strText;
+        std::string strNamed;
+        for (int nSlot : c.named) strNamed += "\n\n" + SingleSlashes(Record(nSlot)) + strWhy;
+        EXPECT_NE(strText.find(strNamed), std::string::npos) << strText;
+        EXPECT_EQ(strText.find(SingleSlashes(Record(c.nTold)) + ":"), std::string::npos) << strText;
+        EXPECT_FALSE(fs::exists(Record(2) + ".bad"));
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+    }
 }
 
 // The disk is full as a stint ends: the checkpoint that cannot be saved is

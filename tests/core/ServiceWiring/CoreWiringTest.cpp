@@ -187,11 +187,19 @@ TEST_F(CoreWiringFixture, EachShutDownStepDeletesItsServiceAndBringsNoneBack)
     // deleted has been made again by what the later ones did on their way
     // out (a step that needs another must come before it).
     std::set<std::string> setDeleted;
-    std::map<std::string, std::string> mapBackAfter;  // service -> the step after which it was back
+    // service (and why its step comes where it does) -> the step after which it was back (and why)
+    std::map<std::string, std::string> mapBackAfter;
+    const auto named = [](const CCoreWiring::structShutDownStep& step) {
+        return std::string(step.szService) + (*step.szWhy ? std::string(" (") + step.szWhy + ")" : std::string());
+    };
     CScopedHook<CShutDownStepHook> afterEachStep([&](const char* szService) {
         setDeleted.insert(szService);
-        for (const CCoreWiring::structShutDownStep& step : CCoreWiring::ShutDownSteps())
-            if (setDeleted.count(step.szService) && step.fnExists()) mapBackAfter.emplace(step.szService, szService);
+        const auto& steps = CCoreWiring::ShutDownSteps();
+        const auto itNow = std::find_if(steps.begin(), steps.end(),
+                                        [&](const auto& step) { return std::string(step.szService) == szService; });
+        for (const CCoreWiring::structShutDownStep& step : steps)
+            if (setDeleted.count(step.szService) && step.fnExists())
+                mapBackAfter.emplace(named(step), itNow != steps.end() ? named(*itNow) : std::string(szService));
     });
     m_bed.DestroyEngine();
     EXPECT_EQ(setDeleted.size(), CCoreWiring::ShutDownSteps().size());

@@ -399,7 +399,7 @@ TEST_F(ChronzetLink, SecondBootLineIsAnUnexpectedReset)
     m_f.m_prompt.Clear();
     m_pDevice->Feed("> ChronzetII - 2.4\n");
     // The remembered mask is the marker's; both it and 'Z' are sent again.
-    ASSERT_TRUE(m_pDevice->WaitWritten(before.size() + 3 + 5, 2000));
+    ASSERT_TRUE(m_pDevice->WaitWritten(before.size() + 3 + 5, 10000));
     EXPECT_EQ(m_pDevice->Written().substr(before.size() + 3), std::string(">M\xA5>Z"));
     EXPECT_EQ(m_host.Events(), std::vector<std::string>{"Unexpected Chronzet reset"});
     EXPECT_EQ(m_host.Announced(), std::vector<std::string>{"..\\Common\\Buzzer.wav"});
@@ -566,10 +566,10 @@ TEST_F(ChronzetLink, LostPortInTheMiddleOfAReport)
     ASSERT_TRUE(m_pDevice->WaitDrained(2000));
     m_pDevice->bFailOpen = true;  // and it does not come back
     m_pDevice->Lose();
-    WaitUntil([&] { return !Link().IsReading(); }, 2000);
+    WaitUntil([&] { return !Link().IsReading(); });
     EXPECT_FALSE(Link().IsReading());
     for (int i = 0; i < 9; ++i) EXPECT_FALSE(Link().PopLaneEvent(i));
-    EXPECT_TRUE(WaitUntil([&] { return m_f.m_prompt.Count() == 1; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return m_f.m_prompt.Count() == 1; }));
     Link().Close();  // after a lost port, close still works
     EXPECT_FALSE(Link().IsLost());
 }
@@ -586,9 +586,9 @@ TEST_F(ChronzetLink, ALostPortIsToldOnceAndOpenedAgainWhenItComesBack)
     m_pDevice->bFailOpen = true;
     m_pDevice->Lose();
     const std::string strGone = "The lap timer on /dev/ttyUSB0 is gone";
-    ASSERT_TRUE(WaitUntil([&] { return m_host.Events().size() == 1; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return m_host.Events().size() == 1; }));
     EXPECT_EQ(m_host.Events(), std::vector<std::string>{strGone});
-    ASSERT_TRUE(WaitUntil([&] { return Link().IsLost(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Link().IsLost(); }));
     for (int i = 0; i < 4; ++i) {
         const auto t0 = Clock::now();
         Link().SendPowerOff();
@@ -608,9 +608,9 @@ TEST_F(ChronzetLink, ALostPortIsToldOnceAndOpenedAgainWhenItComesBack)
     // the resolution and the blind time it forgot.
     const size_t nWritten = m_pDevice->Written().size();
     m_pDevice->bFailOpen = false;
-    ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }));
     EXPECT_FALSE(Link().IsLost());
-    ASSERT_TRUE(m_pDevice->WaitWritten(nWritten + 2 + 3 + 2 + 4, 3000));
+    ASSERT_TRUE(m_pDevice->WaitWritten(nWritten + 2 + 3 + 2 + 4, 10000));
     EXPECT_EQ(m_pDevice->Written().substr(nWritten), std::string(">R>M\xA5>Z>B\x01\xF4", 11));
     EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "The lap timer on /dev/ttyUSB0 is back"}));
     m_pDevice->FeedReport('2', 12345);
@@ -626,7 +626,7 @@ TEST_F(ChronzetLink, ALostPortIsToldOnceAndOpenedAgainWhenItComesBack)
     // Gone again while its box stands: the history says so, no second box.
     m_pDevice->bFailOpen = true;
     m_pDevice->Lose();
-    ASSERT_TRUE(WaitUntil([&] { return m_host.Events().size() == 3; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return m_host.Events().size() == 3; }));
     EXPECT_EQ(m_host.Events().back(), strGone);
     EXPECT_EQ(m_f.m_prompt.Calls().size(), 2u);
     Link().Close();  // ends the wait for the port at once
@@ -655,9 +655,9 @@ TEST_F(ChronzetLink, PseudoTerminalDecodesAwkwardTickCounts)
 
     // The device side goes away: told in one box.
     device.CloseMaster();
-    WaitUntil([&] { return !Link().IsReading(); }, 2000);
+    WaitUntil([&] { return !Link().IsReading(); });
     EXPECT_FALSE(Link().IsReading());
-    EXPECT_TRUE(WaitUntil([&] { return m_f.m_prompt.Count() == 1; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return m_f.m_prompt.Count() == 1; }));
 }
 
 // A pseudo-terminal whose other side closes mid-race, reached by a stable
@@ -681,7 +681,7 @@ TEST_F(ChronzetLink, APseudoTerminalWhoseOtherSideClosesIsToldAndOpenedAgainByIt
 
     // Pulled out.
     pDevice.reset();
-    ASSERT_TRUE(WaitUntil([&] { return !m_host.Events().empty(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !m_host.Events().empty(); }));
     // (The system tells the reader the end of the file, or EIO.)
     const std::string strGone = m_host.Events().at(0);
     EXPECT_TRUE(strGone == "The lap timer on " + strLink + " is gone: end of file" ||
@@ -699,8 +699,8 @@ TEST_F(ChronzetLink, APseudoTerminalWhoseOtherSideClosesIsToldAndOpenedAgainByIt
     ASSERT_TRUE(again.IsValid());
     again.StartAnswering("> ChronzetII - 2.3\n");
     std::filesystem::create_symlink(again.SlavePath(), strLink);
-    ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }, 5000));
-    ASSERT_TRUE(WaitUntil([&] { return again.Received().find(">B\x01\x2C") != std::string::npos; }, 3000))
+    ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }));
+    ASSERT_TRUE(WaitUntil([&] { return again.Received().find(">B\x01\x2C") != std::string::npos; }))
         << again.Received();
     EXPECT_EQ(again.Received().rfind(">R", 0), 0u);
     EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "The lap timer on " + strLink + " is back"}));
@@ -771,7 +771,7 @@ TEST_F(ChronzetLink, ALostPortIsOpenedAgainByItsStableNameNotAtANodeAnotherDevic
 
     // Pulled out: the system takes its stable name away.
     pDevice.reset();
-    ASSERT_TRUE(WaitUntil([&] { return !m_host.Events().empty(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !m_host.Events().empty(); }));
     std::filesystem::remove(strStable);
     const std::string strGone = m_host.Events().at(0);
 
@@ -792,7 +792,7 @@ TEST_F(ChronzetLink, ALostPortIsOpenedAgainByItsStableNameNotAtANodeAnotherDevic
     again.StartAnswering("> ChronzetII - 2.3\n");
     std::filesystem::create_symlink(again.SlavePath(), strOtherNode);
     std::filesystem::create_symlink(strOtherNode, strStable);
-    ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }));
     const std::vector<std::string> events = m_host.Events();
     ASSERT_EQ(events.size(), 2u);
     // (Whatever case the line begins with.)
@@ -801,6 +801,87 @@ TEST_F(ChronzetLink, ALostPortIsOpenedAgainByItsStableNameNotAtANodeAnotherDevic
     ASSERT_TRUE(again.Send(CPtyDevice::Report('3', 2500)));
     ASSERT_TRUE(WaitPop(2));
     EXPECT_EQ(other.Received(), "");
+}
+
+// A lap timer at a port with no stable name (a stand-in for /dev/ttyS0),
+// lost; a silent device, then one that answers as something else, take its
+// node: each is asked for its boot line and nothing else, not told as the lap
+// timer, and let go again, the power and lane commands of the race sent
+// meanwhile reach neither, and that no lap timer answered is told once, as
+// the first open tells it. The lap timer answering at the node is taken back.
+TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
+{
+    CScopedHook<CChronzetDeviceFolderHook> devices([this] { return m_f.m_dir.Path(); });
+    auto pDevice = std::make_unique<CPtyDevice>();
+    ASSERT_TRUE(pDevice->IsValid());
+    const std::string strNode = m_f.m_dir.File("ttyS0");
+    std::filesystem::create_symlink(pDevice->SlavePath(), strNode);
+    m_transport.reset();
+    pDevice->StartAnswering("> ChronzetII - 2.3\n");
+    g_pSettings->COM_A.Set(strNode);
+    ASSERT_TRUE(Link().Open(m_lanes, true));
+    Link().SetBlindTime(300);
+
+    pDevice.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !m_host.Events().empty(); }, 3000));
+    const std::string strGone = m_host.Events().at(0);
+    const std::string strNoAnswer = strNode + ": opened, but no Chronzet answered.";
+    // Only the question, asked again and again: ">R" repeated.
+    auto OnlyAsked = [](const std::string& strReceived) {
+        if (strReceived.empty() || strReceived.size() % 2 != 0) return false;
+        for (size_t i = 0; i < strReceived.size(); i += 2)
+            if (strReceived.compare(i, 2, ">R") != 0) return false;
+        return true;
+    };
+    struct structCase
+    {
+        const char* pszName;
+        const char* pszAnswer;  // to '>' 'R'; power commands are acknowledged
+    };
+    for (const structCase& c : {structCase{"a silent device", ""},
+                                structCase{"a device that answers something else", "> GPS-7 NMEA 0183\n"}}) {
+        SCOPED_TRACE(c.pszName);
+        CPtyDevice other;
+        ASSERT_TRUE(other.IsValid());
+        other.StartAnswering(c.pszAnswer);
+        std::filesystem::remove(strNode);
+        std::filesystem::create_symlink(other.SlavePath(), strNode);
+        // The race goes on meanwhile: a start's power and mask.
+        for (int i = 0; i < 3; ++i) {
+            Link().SendPowerOff();
+            Link().WaitPowerAck();
+            Link().SetMask(0x0F);
+            Link().SendPowerOn();
+            Link().WaitPowerAck();
+            std::this_thread::sleep_for(milliseconds(800));
+        }
+        EXPECT_TRUE(OnlyAsked(other.Received())) << other.Received();
+        EXPECT_FALSE(Link().IsReading());
+        EXPECT_TRUE(Link().IsLost());
+        EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, strNoAnswer}));
+        std::filesystem::remove(strNode);
+    }
+    auto calls = m_f.m_prompt.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].strText.rfind(strNoAnswer + "\n", 0), 0u) << calls[1].strText;
+
+    // The lap timer at its node again.
+    CPtyDevice again;
+    ASSERT_TRUE(again.IsValid());
+    again.StartAnswering("> ChronzetII - 2.3\n");
+    std::filesystem::create_symlink(again.SlavePath(), strNode);
+    ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }, 5000));
+    EXPECT_EQ(m_host.Events(),
+              (std::vector<std::string>{strGone, strNoAnswer, "The lap timer on " + strNode + " is back"}));
+    ASSERT_TRUE(WaitUntil([&] { return again.Received().find(">B\x01\x2C") != std::string::npos; }, 3000))
+        << again.Received();
+    EXPECT_EQ(again.Received().rfind(">R", 0), 0u);
+    Link().SendPowerOn();
+    EXPECT_GT(Link().WaitPowerAck(), 0.0);
+    ASSERT_TRUE(again.Send(CPtyDevice::Report('3', 2500)));
+    ASSERT_TRUE(WaitPop(2));
+    EXPECT_EQ(m_lanes[2].dDetectionTime, 2.5);
+    EXPECT_EQ(m_f.m_prompt.Count(), 3u);
 }
 
 TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)

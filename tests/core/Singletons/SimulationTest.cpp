@@ -423,7 +423,7 @@ TEST_F(SimulationTest, BadLinesAndAMissingFile)
     s.bReplayActive = true;
     s.strReplayFile = strMissing;
     m_pSim->Start(s);
-    WaitUntil([&] { return m_base.m_prompt.Count() != 0; }, 1000);
+    WaitUntil([&] { return m_base.m_prompt.Count() != 0; });
     m_pSim->Stop();
     EXPECT_EQ(m_base.m_prompt.Count(), 1u);
     EXPECT_FALSE(m_pSim->IsFeederRunning());
@@ -486,7 +486,7 @@ TEST(SimulationLink, ReplayFeederEndsByItselfAfterTheList)
     s.strReplayFile = strFile;
     CSimulation* pSim = CSimulation::GetInstance();
     pSim->Start(s);
-    WaitUntil([&] { return !pSim->IsFeederRunning(); }, 2000);
+    WaitUntil([&] { return !pSim->IsFeederRunning(); });
     EXPECT_FALSE(pSim->IsFeederRunning());
     CChronzet* pLink = CChronzet::GetInstance();
     int nPassings[8] = {};
@@ -545,7 +545,7 @@ TEST(SimulationLink, ShutDownJoinsTheFeederBeforeTheLinkCloses)
         CSimulation* pSim = CSimulation::GetInstance();
         pSim->Start(s);
         EXPECT_TRUE(pSim->IsFeederRunning());
-        WaitUntil([&] { return pDevice->nBeforeClose >= 24; }, 2000);
+        WaitUntil([&] { return pDevice->nBeforeClose >= 24; });
         ASSERT_GE(pDevice->nBeforeClose.load(), 24);
 
         engine.Shutdown();

@@ -34,6 +34,7 @@ public:
         Log(sz);
         return 12.5;
     }
+    void LaneOff(int nLane) override { Log("lane off " + std::to_string(nLane + 1)); }
     double AllActiveLanesOn() override
     {
         Log("power on");
@@ -461,7 +462,7 @@ TEST_F(WatchTest, ARacesEndIsActedOnOnceWhoeverComesFirst)
         m_pTimer->Step(1000);
         // The worker ends the race on time, the beeps still playing.
         const Events kEnded = {"power on", "stop-and-go 01", "power off ff 0"};
-        EXPECT_TRUE(WaitUntil([&] { return m_recorder.Events() == kEnded; }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return m_recorder.Events() == kEnded; }));
         EXPECT_TRUE(w.IsPaused());
         EXPECT_EQ(w.GetRunEndTime(), 10000u);
         beeps.Release();
@@ -834,12 +835,12 @@ TEST(MillisecondTimer, CallsAtTheMomentAskedAndNeverBefore)
     EXPECT_EQ(ctx.nEarly.load(), 0);
     ctx.nCalls = 1000;  // nothing due from the next call on
     // That call comes within 20 ms, later on a loaded machine.
-    WaitUntil([&] { return ctx.nCalls.load() != 1000; }, 2000);
+    WaitUntil([&] { return ctx.nCalls.load() != 1000; });
     const int nSettled = ctx.nCalls.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(ctx.nCalls.load(), nSettled) << "nothing due, no call";
     timer.Wake();
-    WaitUntil([&] { return ctx.nCalls.load() != nSettled; }, 5000);
+    WaitUntil([&] { return ctx.nCalls.load() != nSettled; });
     EXPECT_EQ(ctx.nCalls.load(), nSettled + 1) << "a wake calls once";
     timer.Stop();
     timer.Wake();

@@ -147,7 +147,7 @@ TEST(HTTPGetWebFile, RefusedAndCancelled)
     CHTTP http;
     int nStatus = 0;
     std::thread fetch([&] { nStatus = http.GetWebFile(strBody, silent.Host(), "BrexovantVersion.htm"); });
-    WaitUntil([&] { return !silent.Requests().empty(); }, 5000);
+    WaitUntil([&] { return !silent.Requests().empty(); });
     ASSERT_EQ(silent.Requests().size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     start = Clock::now();

@@ -776,7 +776,7 @@ TEST_F(WebSetupWizardTest, APictureProgramThatStaysOpenDoesNotHoldTheWizard)
     });
     const bool bEnded = WaitUntil([&] { return bDone.load(); }, 30000);
     // The stand-in goes, whatever the outcome, so the thread can end.
-    WaitUntil([&] { return fs::exists(m_tools.File("paint.pid")); }, 5000);
+    WaitUntil([&] { return fs::exists(m_tools.File("paint.pid")); });
     const int nPid = std::atoi(ReadBytes(m_tools.File("paint.pid")).c_str());
     if (nPid > 0) ::kill(nPid, SIGKILL);
     wizard.join();

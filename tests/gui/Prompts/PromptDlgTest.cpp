@@ -1,5 +1,6 @@
 // The program's own message window, prompts and file dialog, shown offscreen
 // through the Qt form of the user-prompt service.
+#include "CoreCode/Records/CheckPoint.h"
 #include "Dialogs/Common/BxColor.h"
 #include "Dialogs/Common/FileDlg2.h"
 #include "Dialogs/Logic/Common/UserErrorReport.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -101,6 +103,37 @@ TEST(MyMsgDlg, TwoWindowsStandAtTheSamePlaceAndEscapeClosesLikeOk)
     FlushDeletes();
     EXPECT_TRUE(pDlg1.isNull());
     EXPECT_TRUE(pFirst->IsClosed());
+}
+
+// The failed checkpoint's window: its text, a long path among its lines, is
+// shown whole, the window taller than the template where it must be, the OK
+// button below the text and inside the window; a text put in it later
+// (another failed stint end) is shown whole too.
+TEST(MyMsgDlg, TheFailedCheckpointsTextIsShownWholeWithItsLastLine)
+{
+    CFoundationFixture fixture;
+    CQtUserPrompt prompt;
+    const std::string strPath = "/home/club-evening/Brexovant data of the club/CheckPoint/CheckPointSetup_02.txt";
+    auto pHandle = prompt.ShowMessageWindow(CCheckPoint::SlotFaultText(strPath, ENOSPC, true, "22:40:59", 2));
+    QPointer<CMyMsgDlg> pDlg = MessageDlgOf(pHandle);
+    ASSERT_TRUE(pDlg);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pDlg));
+    const auto expectWhole = [&] {
+        auto* pText = pDlg->Controls().ItemAs<QLabel>(IDC_MYMSG_TEXT);
+        ASSERT_TRUE(pText);
+        EXPECT_LE(pText->heightForWidth(pText->width()), pText->height()) << "the last line is cut off";
+        const QRect rcOk = pDlg->GetDlgItem(IDOK)->geometry();
+        EXPECT_GE(rcOk.top(), pText->geometry().bottom());
+        EXPECT_LE(rcOk.bottom(), pDlg->height());
+    };
+    expectWhole();
+    ASSERT_TRUE(pDlg->grab().toImage().save(ArtifactFile("message-window-checkpoint.png")));
+    pHandle->SetText(CCheckPoint::SlotFaultText(strPath + "/" + strPath, EACCES, false, "", 3));
+    WaitUntil([&] { return pDlg->GetDlgItemText(IDC_MYMSG_TEXT).find("writable") != std::string::npos; }, 10000,
+              PumpEvents);
+    expectWhole();
+    pDlg->reject();
+    FlushDeletes();
 }
 
 TEST(MyMsgDlg, OpeningFromAnotherThreadReturnsAtOnceAndItsOwnerCanCloseIt)

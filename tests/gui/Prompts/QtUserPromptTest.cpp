@@ -49,6 +49,26 @@ TEST(QtUserPrompt, QuestionOnGuiThreadAnswersTheButtonPressed)
     EXPECT_EQ(prompt.MessageBox("Go on?", "Brexovant", MB_OKCANCEL), IDOK);
 }
 
+// A box whose Cancel keeps what is there (Cancel the default): Escape and
+// Return both answer Cancel, so a key pressed in a hurry never takes OK.
+TEST(QtUserPrompt, EscapeAndReturnAnswerCancelWhereCancelIsTheDefault)
+{
+    CQtUserPrompt prompt;
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Escape ? "Escape" : "Return");
+        auto* pTimer = new QTimer();
+        QObject::connect(pTimer, &QTimer::timeout, [pTimer, key]() {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!pBox) return;
+            QTest::keyClick(pBox, key);
+            pTimer->deleteLater();
+        });
+        pTimer->start(10);
+        EXPECT_EQ(prompt.MessageBox("Keep the results?", "Brexovant", MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2),
+                  IDCANCEL);
+    }
+}
+
 TEST(QtUserPrompt, BoxFromAnotherThreadIsShownOnTheGuiThread)
 {
     CQtUserPrompt prompt;

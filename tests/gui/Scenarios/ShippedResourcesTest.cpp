@@ -85,21 +85,35 @@ TEST(ShippedResources, HelpPagesInTheSourceTreeAndInAnInstalledCopyWithNoPathOfT
     CheckHelpFolder(strInstalled);
     EXPECT_TRUE(std::filesystem::is_regular_file(strInstalled + "Icons/128.png"));
     EXPECT_TRUE(std::filesystem::is_regular_file(strInstalled + "MultiMedia/WavingFlag.gif"));
-    // The installed program holds no path of the machine that built it: it
-    // never looks in the source tree, nor names it, not even as the build
-    // folder reaches it (../clone/ for a build folder beside the clone).
-    const std::string strProgram = ReadBytes(prefix.Path() + "bin/brexovant");
-    ASSERT_FALSE(strProgram.empty());
-    std::vector<std::string> folders = {SourceDir() + "/", std::string(BREXOVANT_TEST_BUILD_DIR) + "/"};
+    // The installed program and its modules hold no path of the machine that
+    // built them: they never look in the source tree, nor name it, not even
+    // as the build folder reaches it (../clone/ for a build folder beside the
+    // clone), nor the build folder. A folder is looked for as any tool finds
+    // it: with its closing '/' and without (as the debug information names
+    // the folder each unit was compiled in).
+    std::vector<std::string> files = {prefix.Path() + "bin/brexovant"};
+    for (const auto& entry : std::filesystem::directory_iterator(prefix.Path() + "lib/brexovant/modules/"))
+        files.push_back(entry.path().string());
+    EXPECT_GE(files.size(), 4u) << "the program and its three modules";
+    std::vector<std::string> folders = {SourceDir(), std::string(BREXOVANT_TEST_BUILD_DIR)};
     std::string strFromBuild;
     bool bNamesAFolder = false;
     for (const auto& part : std::filesystem::path(SourceDir()).lexically_relative(BREXOVANT_TEST_BUILD_DIR)) {
         if (part.empty()) continue;
-        strFromBuild += part.string() + "/";
+        strFromBuild += (strFromBuild.empty() ? "" : "/") + part.string();
         bNamesAFolder = bNamesAFolder || part != "..";
     }
     if (bNamesAFolder) folders.push_back(strFromBuild);
-    for (const std::string& strFolder : folders) EXPECT_EQ(strProgram.find(strFolder), std::string::npos) << strFolder;
+    for (const std::string& strFile : files) {
+        SCOPED_TRACE(strFile);
+        const std::string strBytes = ReadBytes(strFile);
+        ASSERT_FALSE(strBytes.empty());
+        for (std::string strFolder : folders) {
+            while (strFolder.size() > 1 && strFolder.back() == '/') strFolder.pop_back();
+            // Without the '/' the folder is found with it too.
+            EXPECT_EQ(strBytes.find(strFolder), std::string::npos) << strFolder;
+        }
+    }
 }
 
 // The files moc makes in the build folder include the windows' headers by a

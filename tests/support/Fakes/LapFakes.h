@@ -97,11 +97,12 @@ class CRecordingHistory : public IHistoryLog
 {
 public:
     void WriteEvent(const std::string& s, double d) override { log.Add(CUtil::FormatC("%s @%.3f", s.c_str(), d)); }
-    // Lap lines apart: "lane <1-8> laps <laps>".
-    void WriteLap(const std::string&, const std::string&, int, int, int nLane, float fLaps, float, float, uint8_t, int,
-                  int, double) override
+    // Lap lines apart: "lane <1-8> laps <laps> lap <lap time> valid <0/1>".
+    void WriteLap(const std::string&, const std::string&, int, int, int nLane, float fLaps, float, float fLapTime,
+                  uint8_t bValid, int, int, double) override
     {
-        laps.Add(CUtil::FormatC("lane %d laps %g", nLane, static_cast<double>(fLaps)));
+        laps.Add(CUtil::FormatC("lane %d laps %g lap %.3f valid %d", nLane, static_cast<double>(fLaps),
+                                static_cast<double>(fLapTime), static_cast<int>(bValid)));
     }
     CCallLog log;
     CCallLog laps;
