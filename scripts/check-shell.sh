@@ -20,12 +20,19 @@ list_files() {
     find . -type d \( -name .git -o -name 'build*' -o -name .cache \) -prune -o -type f -printf '%P\0'
   fi
 }
+# A file's first line is read by the shell itself: a process or two for each
+# of the tree's files took longer than shellcheck on a loaded machine.
+shell_line='^#!.*[/ ](ba|da|k)?sh( |$)'
 scripts=()
 while IFS= read -r -d '' file; do
   [ -f "$file" ] || continue
   case "$file" in
     *.sh) scripts+=("$file") ;;
-    *) if head -n 1 "$file" | grep -qE '^#!.*[/ ](ba|da|k)?sh( |$)'; then scripts+=("$file"); fi ;;
+    *)
+      first_line=""
+      IFS= read -r -n 200 first_line <"$file" || true
+      if [[ $first_line =~ $shell_line ]]; then scripts+=("$file"); fi
+      ;;
   esac
 done < <(list_files)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (the test tools and servers too), checks that the
 # lines the change touches follow .clang-format and that shellcheck finds
-# nothing in the shell scripts, builds everything and runs every test: first
+# nothing in the shell scripts (beside the build), builds everything and
+# runs every test: first
 # the unit and window tests (each program whole, then every test under
 # CTest), then the Debian package is made from the build, checked and its
 # program started, then the benchmarks once (short), then each fuzz target
@@ -22,12 +23,27 @@ stage_failed() {
 }
 bash scripts/install-deps.sh test
 
-# The checks that need no build. The format check looks at the lines of the
-# change only (its opening comment says which change: BREXOVANT_FORMAT_BASE
-# chooses the base).
-bash scripts/check-format.sh || stage_failed "format check"
-bash scripts/check-shell.sh || stage_failed shellcheck
-echo "== checks done after $(( $(date +%s) - start )) s"
+# The checks that need no build run beside the build: run first, alone, they
+# kept a processor of two idle for up to a minute, while the build keeps
+# both busy from start to end. What they print is shown once the build is
+# done (or has failed); a check that failed fails the run as before. The
+# format check looks at the lines of the change only (its opening comment
+# says which change: BREXOVANT_FORMAT_BASE chooses the base).
+checks_log=$(mktemp)
+checks_failed=$(mktemp)
+{
+  bash scripts/check-format.sh || echo "format check" >>"$checks_failed"
+  bash scripts/check-shell.sh || echo shellcheck >>"$checks_failed"
+  echo "== checks done after $(( $(date +%s) - start )) s (beside the build)"
+} </dev/null >"$checks_log" 2>&1 &
+checks_pid=$!
+show_checks() {
+  wait "$checks_pid" || true
+  cat "$checks_log"
+  local stage
+  while IFS= read -r stage; do stage_failed "$stage"; done <"$checks_failed"
+  rm -f "$checks_log" "$checks_failed"
+}
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 JOBS=$(nproc)
@@ -38,8 +54,15 @@ JOBS=$(nproc)
 # so each of the windows' files is compiled alone here, and each file of the
 # core alone in the fuzz build below.
 QUICK_FLAGS=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG")
+build_status=0
 BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON \
-  -DBREXOVANT_COMPILE_ALONE=brexovant_gui "${QUICK_FLAGS[@]}"
+  -DBREXOVANT_COMPILE_ALONE=brexovant_gui "${QUICK_FLAGS[@]}" || build_status=$?
+show_checks
+if [ "$build_status" -ne 0 ]; then
+  stage_failed build
+  echo "== failed:$failed_stages"
+  exit "$build_status"
+fi
 echo "== build done after $(( $(date +%s) - start )) s"
 
 # The fuzz targets (clang, core only, each file of the core compiled alone)

@@ -77,6 +77,12 @@ bool CKeyHold::eventFilter(QObject* pWatched, QEvent* pEvent)
     const QEvent::Type eType = pEvent->type();
     if (eType != QEvent::KeyPress && eType != QEvent::KeyRelease && eType != QEvent::ShortcutOverride)
         return QObject::eventFilter(pWatched, pEvent);
+    // The window the keys were on their way to has closed: none can get
+    // what is held, and the keys go where they are typed again.
+    if (!m_bToAnotherProgram && !m_pTarget) {
+        Release();
+        return QObject::eventFilter(pWatched, pEvent);
+    }
     QWidget* pWindow = WindowOf(pWatched);
     if (!pWindow || (m_pTarget && pWindow == m_pTarget) || pWindow == QApplication::activeModalWidget())
         return QObject::eventFilter(pWatched, pEvent);
