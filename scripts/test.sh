@@ -2,15 +2,14 @@
 # Installs what is missing (the test tools and servers too), checks that the
 # lines the change touches follow .clang-format and that shellcheck finds
 # nothing in the shell scripts (beside the build), builds everything and
-# runs every test: first
-# the unit and window tests (each program whole, then every test under
-# CTest), then the Debian package is made from the build, checked and its
-# program started, then the benchmarks once (short), then each fuzz target
-# for a few seconds on its seeds (built with clang). The fuzz targets are
-# built beside the tests, on what processor time the tests leave (the tests
-# mostly wait). A stage that fails does not keep the later ones from
-# running (only a failed main build ends the run at once); the run fails
-# when any stage failed, and names those stages at the end.
+# runs every test: first the unit and window tests (each program whole, then
+# every test under CTest), then the Debian package is made from the build,
+# checked and its program started, then the benchmarks once (short), then
+# each fuzz target for a few seconds on its seeds (built with clang). The
+# fuzz targets are built beside the tests, on what processor time the tests
+# leave (the tests mostly wait). A stage that fails does not keep the later
+# ones from running (only a failed main build ends the run at once); the run
+# fails when any stage failed, and names those stages at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
