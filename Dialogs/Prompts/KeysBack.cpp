@@ -5,6 +5,7 @@
 #include "Dialogs/Prompts/WindowStacking.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
@@ -22,6 +23,13 @@ const int kHoldMs = 1500;
 const char* const kAsksNoAnswer = "bxAsksNoAnswer";
 
 QPointer<QWidget> g_pMain;
+// A box that asked for the keys as it showed: the window manager gives them
+// a moment later. A window that opens meanwhile (a page published at the
+// same end of a round) finds them on their way to the box, not where they
+// were.
+QPointer<QWidget> g_pBoxGettingKeys;
+QElapsedTimer g_sinceBoxAsked;
+const int kAskedMs = 1000;
 // Where the keys were as the window went whose keys are on their way back
 // now: a window that opens meanwhile takes over where they go.
 std::weak_ptr<CKeysBack::structWhere> g_pending;
@@ -29,6 +37,17 @@ std::weak_ptr<CKeysBack::structWhere> g_pending;
 bool Stands(const QWidget* p) { return p && p->isVisible() && !p->isMinimized(); }
 
 bool AsksNoAnswer(const QWidget* p) { return p && p->property(kAsksNoAnswer).toBool(); }
+
+// The window that has the keys, or is about to: a box that asked for them
+// and has not had them yet counts as having them.
+QWidget* KeysHolder()
+{
+    if (g_pBoxGettingKeys && Stands(g_pBoxGettingKeys) && g_sinceBoxAsked.isValid() &&
+        g_sinceBoxAsked.elapsed() < kAskedMs)
+        return g_pBoxGettingKeys;
+    g_pBoxGettingKeys = nullptr;
+    return QApplication::activeWindow();
+}
 
 CKeysBack* WatcherOf(QWidget* pWindow)
 {
@@ -88,7 +107,7 @@ CKeysBack::CKeysBack(QWidget* pWindow, EKind eKind)
     // that went, they are where that window had them.
     if (std::shared_ptr<structWhere> pPending = g_pending.lock()) {
         *m_pWhere = *pPending;
-    } else if (QWidget* pActive = QApplication::activeWindow(); pActive && pActive != pWindow) {
+    } else if (QWidget* pActive = KeysHolder(); pActive && pActive != pWindow) {
         m_pWhere->hadKeys.emplace_back(pActive);
         if (CKeysBack* pBefore = WatcherOf(pActive)) {
             m_pWhere->hadKeys.insert(m_pWhere->hadKeys.end(), pBefore->m_pWhere->hadKeys.begin(),
@@ -145,7 +164,11 @@ void CKeysBack::ShowStandingBox(QWidget* pBox)
     if (!bTakeKeys) pBox->setAttribute(Qt::WA_ShowWithoutActivating);
     pBox->showNormal();
     if (!bBehindFatal) pBox->raise();
-    if (bTakeKeys) pBox->activateWindow();
+    if (bTakeKeys) {
+        g_pBoxGettingKeys = pBox;
+        g_sinceBoxAsked.start();
+        pBox->activateWindow();
+    }
 }
 
 bool CKeysBack::eventFilter(QObject* pWatched, QEvent* pEvent)
@@ -160,6 +183,8 @@ bool CKeysBack::eventFilter(QObject* pWatched, QEvent* pEvent)
         m_pWindow->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     }
     if (pWatched != m_pWindow) return QObject::eventFilter(pWatched, pEvent);
+    // The box has the keys it asked for.
+    if (eType == QEvent::WindowActivate && g_pBoxGettingKeys == m_pWindow) g_pBoxGettingKeys = nullptr;
     // A window that asks no answer has the keys only from the director, who
     // came into the program: they go back into it.
     if (eType == QEvent::WindowActivate && m_eKind == eAsksNoAnswer) m_pWhere->nOtherProgram = 0;

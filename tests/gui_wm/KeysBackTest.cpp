@@ -348,8 +348,46 @@ TEST_F(KeysBack, ABoxThatComesByItselfLeavesTheKeysInAnotherProgramsWindow)
         EXPECT_TRUE(WaitUntil([&] { return editor.HasTheKeys(); }, 5000, PumpEvents))
             << "the keys went to " << WhoHasTheKeys(pMain.get(), pMain.get(), editor);
         if (pBox && pBox->isVisible()) pBox->close();
+        // The window manager gave them back by itself: the program's own
+        // way back settles before the next box (it waits a moment for the
+        // window manager's choice).
+        QTest::qWait(500);
     }
     EXPECT_TRUE(bBoxClosed);
+    pMain->CloseWithoutQuestion();
+    pMain.reset();
+    QApplication::processEvents();
+}
+
+// The end of a round shows its box and publishes its page at once, while
+// the director works in the program: the page takes the keys before the
+// window manager has given them to the box. As the page goes they go to the
+// box, and Return answers it; none reaches Pause in the main window.
+TEST_F(KeysBack, TheBoxOfARoundsEndHasTheKeysAfterThePagePublishedWithIt)
+{
+    REQUIRE_DESKTOP();
+    CProgramAsStarted program;
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
+    pMain->show();
+    ASSERT_TRUE(WaitFramed(*pMain));
+    for (int nTry = 0; nTry < 3; ++nTry) {
+        SCOPED_TRACE(nTry);
+        ASSERT_EQ(NameOf(Activate(pMain.get()), pMain.get()), "main window");
+        std::shared_ptr<CMessageWindow> pMessage = UserPrompt().ShowMessageWindow("The round has completed.");
+        ResultDlgOpener().OnButtonResultExecute(0, true, false);
+        QWidget* pBox = nullptr;
+        for (QWidget* p : QApplication::topLevelWidgets())
+            if (p->inherits("CMyMsgDlg") && p->isVisible()) pBox = p;
+        ASSERT_NE(pBox, nullptr);
+        EXPECT_EQ(NameOf(WaitForKeys(pBox), pMain.get()), "CMyMsgDlg");
+        QTest::keyClick(QApplication::activeWindow() ? QApplication::activeWindow() : pMain.get(), Qt::Key_Return);
+        EXPECT_TRUE(WaitUntil([&] { return pMessage->IsClosed(); }, 5000, PumpEvents))
+            << "Return did not answer the box";
+        EXPECT_FALSE(TrackCallControl().IsActive()) << "Return meant for the box reached Pause";
+        if (TrackCallControl().IsActive()) TrackCallControl().TrackCallEnd(eTrackCallPauseButton);
+        pMessage->Close();
+        WaitUntil([&] { return !pBox->isVisible(); }, 5000, PumpEvents);
+    }
     pMain->CloseWithoutQuestion();
     pMain.reset();
     QApplication::processEvents();
