@@ -55,11 +55,13 @@ CKeysBack* WatcherOf(QWidget* pWindow)
 }
 
 // A question of the program has the keys: a modal window that waits for its
-// answer (not the start lights) is the active window.
+// answer (not the start lights) is the active window. The main window is
+// none: the program runs it by exec(), so Qt takes it for a modal dialog too,
+// though it blocks nothing and asks nothing.
 bool QuestionHoldsKeys()
 {
     QWidget* pActive = QApplication::activeWindow();
-    return pActive && pActive->isModal() && !AsksNoAnswer(pActive);
+    return pActive && pActive != g_pMain && pActive->isModal() && !AsksNoAnswer(pActive);
 }
 
 void GiveBack(const std::shared_ptr<CKeysBack::structWhere>& pWhere, const QWidget* pClosed,

@@ -81,49 +81,52 @@ TEST_F(ActiveWindow, TheMainWindowHasTheKeysAtTheStartAndEachWindowAgainAfterABo
     CScoreBoardDlg* pBoard = program.Wiring().MainDlgServices().GetScoreBoardDlg();
     ASSERT_NE(pBoard, nullptr);
     ASSERT_TRUE(WaitFramed(*pMain));
-    ASSERT_TRUE(WaitFramed(*pBoard));
-    // The scoreboard is shown again once the main window is painted; after
-    // that the main window still has the keys.
-    QTest::qWait(1000);
-    EXPECT_TRUE(pBoard->isVisible());
-    EXPECT_EQ(WaitActive(pMain.get(), pMain.get(), pBoard), "main window") << "at the start";
+    CProgramAsStarted::RunAsTheProgram(*pMain, [&] {
+        ASSERT_TRUE(WaitFramed(*pBoard));
+        // The scoreboard is shown again once the main window is painted; after
+        // that the main window still has the keys.
+        QTest::qWait(1000);
+        EXPECT_TRUE(pBoard->isVisible());
+        EXPECT_EQ(WaitActive(pMain.get(), pMain.get(), pBoard), "main window") << "at the start";
 
-    struct structCase
-    {
-        const char* pszName;
-        QWidget* pActive;                 // the window the director works in
-        std::function<void()> fnShowBox;  // returns at once; the box comes from the event loop
-    };
-    bool bClosed = false;
-    const auto boxFromTheTick = [&](unsigned nFlags) {
-        return [&, nFlags] {
-            QTimer::singleShot(0, pMain.get(), [&, nFlags] {
-                UserPrompt().MessageBox("The lap timer stopped answering.", "Brexovant", nFlags);
-                bClosed = true;
-            });
+        struct structCase
+        {
+            const char* pszName;
+            QWidget* pActive;                 // the window the director works in
+            std::function<void()> fnShowBox;  // returns at once; the box comes from the event loop
         };
-    };
-    const structCase cases[] = {
-        {"box over the main window", pMain.get(), boxFromTheTick(MB_OK | MB_ICONWARNING)},
-        {"question over the main window", pMain.get(), boxFromTheTick(MB_YESNO | MB_ICONQUESTION)},
-        {"box over the scoreboard", pBoard, boxFromTheTick(MB_OK | MB_ICONWARNING)},
-        {"box that does not wait, over the main window", pMain.get(),
-         [&] { UserPrompt().NonModalMessageUntilClosed("The upload failed.", "Brexovant", [&] { bClosed = true; }); }},
-    };
-    for (const structCase& c : cases) {
-        SCOPED_TRACE(c.pszName);
-        c.pActive->activateWindow();
-        ASSERT_EQ(WaitActive(c.pActive, pMain.get(), pBoard), NameOf(c.pActive, pMain.get(), pBoard));
-        bClosed = false;
-        // The box takes the keys; Return closes it.
-        bool bBoxActive = false;
-        ReturnInTheActiveBox(bBoxActive);
-        c.fnShowBox();
-        ASSERT_TRUE(WaitUntil([&] { return bClosed; }, 30000, PumpEvents));
-        EXPECT_TRUE(bBoxActive);
-        EXPECT_EQ(WaitActive(c.pActive, pMain.get(), pBoard), NameOf(c.pActive, pMain.get(), pBoard));
-    }
-    pMain->CloseWithoutQuestion();
+        bool bClosed = false;
+        const auto boxFromTheTick = [&](unsigned nFlags) {
+            return [&, nFlags] {
+                QTimer::singleShot(0, pMain.get(), [&, nFlags] {
+                    UserPrompt().MessageBox("The lap timer stopped answering.", "Brexovant", nFlags);
+                    bClosed = true;
+                });
+            };
+        };
+        const structCase cases[] = {
+            {"box over the main window", pMain.get(), boxFromTheTick(MB_OK | MB_ICONWARNING)},
+            {"question over the main window", pMain.get(), boxFromTheTick(MB_YESNO | MB_ICONQUESTION)},
+            {"box over the scoreboard", pBoard, boxFromTheTick(MB_OK | MB_ICONWARNING)},
+            {"box that does not wait, over the main window", pMain.get(),
+             [&] {
+                 UserPrompt().NonModalMessageUntilClosed("The upload failed.", "Brexovant", [&] { bClosed = true; });
+             }},
+        };
+        for (const structCase& c : cases) {
+            SCOPED_TRACE(c.pszName);
+            c.pActive->activateWindow();
+            ASSERT_EQ(WaitActive(c.pActive, pMain.get(), pBoard), NameOf(c.pActive, pMain.get(), pBoard));
+            bClosed = false;
+            // The box takes the keys; Return closes it.
+            bool bBoxActive = false;
+            ReturnInTheActiveBox(bBoxActive);
+            c.fnShowBox();
+            ASSERT_TRUE(WaitUntil([&] { return bClosed; }, 30000, PumpEvents));
+            EXPECT_TRUE(bBoxActive);
+            EXPECT_EQ(WaitActive(c.pActive, pMain.get(), pBoard), NameOf(c.pActive, pMain.get(), pBoard));
+        }
+    });
     pMain.reset();
     QApplication::processEvents();
 }

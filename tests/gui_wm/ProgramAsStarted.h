@@ -10,6 +10,9 @@
 #include "RaceManagers/RaceManagerBase.h"
 #include "TestSupport.h"
 
+#include <QTimer>
+
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +26,17 @@ public:
         return m_wiring.CreateMainWindow({"brexovant", "path=" + m_data.Path()});
     }
     CProgramWiring& Wiring() { return m_wiring; }
+    // Runs fnBody while the shown main window runs as main() runs it, by
+    // exec(): Qt then takes it for a modal dialog (isModal()), though it
+    // blocks no other window. The window is closed once fnBody returns.
+    static void RunAsTheProgram(CBrexovantDlg& main, const std::function<void()>& fnBody)
+    {
+        QTimer::singleShot(0, &main, [&main, &fnBody] {
+            fnBody();
+            main.CloseWithoutQuestion();
+        });
+        main.exec();
+    }
     // The data folder (ends with '/').
     const std::string& DataPath() const { return m_data.Path(); }
 

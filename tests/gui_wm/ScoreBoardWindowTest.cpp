@@ -36,40 +36,41 @@ TEST_F(ScoreBoardWindow, EscapeAndTheCloseBoxMinimiseTheBoardAloneTheMainWindowS
     CScoreBoardDlg* pBoard = program.Wiring().MainDlgServices().GetScoreBoardDlg();
     ASSERT_NE(pBoard, nullptr);
     ASSERT_TRUE(WaitFramed(*pMain));
-    ASSERT_TRUE(WaitFramed(*pBoard));
-    QTest::qWait(1000);  // the scoreboard is shown again once the main window is painted
-    const unsigned long nMain = pMain->winId(), nBoard = pBoard->winId();
+    CProgramAsStarted::RunAsTheProgram(*pMain, [&] {
+        ASSERT_TRUE(WaitFramed(*pBoard));
+        QTest::qWait(1000);  // the scoreboard is shown again once the main window is painted
+        const unsigned long nMain = pMain->winId(), nBoard = pBoard->winId();
 
-    struct structCase
-    {
-        const char* pszName;
-        std::function<void()> fnMinimise;
-    };
-    const structCase cases[] = {
-        {"Escape", [&] { QTest::keyClick(pBoard, Qt::Key_Escape); }},
-        {"the close box", [&] { pBoard->close(); }},
-    };
-    for (const structCase& c : cases) {
-        SCOPED_TRACE(c.pszName);
-        ActivateAsTheDirector(nBoard);
-        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == pBoard; }, 5000, PumpEvents));
-        ASSERT_EQ(TransientForOnTheServer(nBoard), nMain) << "the board stands in front of the main window";
+        struct structCase
+        {
+            const char* pszName;
+            std::function<void()> fnMinimise;
+        };
+        const structCase cases[] = {
+            {"Escape", [&] { QTest::keyClick(pBoard, Qt::Key_Escape); }},
+            {"the close box", [&] { pBoard->close(); }},
+        };
+        for (const structCase& c : cases) {
+            SCOPED_TRACE(c.pszName);
+            ActivateAsTheDirector(nBoard);
+            ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == pBoard; }, 5000, PumpEvents));
+            ASSERT_EQ(TransientForOnTheServer(nBoard), nMain) << "the board stands in front of the main window";
 
-        c.fnMinimise();
-        EXPECT_TRUE(
-            WaitUntil([&] { return IsHiddenByTheWindowManager(nBoard) && pBoard->isMinimized(); }, 5000, PumpEvents));
-        QTest::qWait(500);  // and the main window, a while after
-        EXPECT_TRUE(IsMappedOnTheServer(nMain));
-        EXPECT_FALSE(IsHiddenByTheWindowManager(nMain)) << "the main window went with the board";
-        EXPECT_FALSE(pMain->isMinimized());
+            c.fnMinimise();
+            EXPECT_TRUE(WaitUntil([&] { return IsHiddenByTheWindowManager(nBoard) && pBoard->isMinimized(); }, 5000,
+                                  PumpEvents));
+            QTest::qWait(500);  // and the main window, a while after
+            EXPECT_TRUE(IsMappedOnTheServer(nMain));
+            EXPECT_FALSE(IsHiddenByTheWindowManager(nMain)) << "the main window went with the board";
+            EXPECT_FALSE(pMain->isMinimized());
 
-        // Shown again, it stands in front of the main window again.
-        ActivateAsTheDirector(nBoard);
-        EXPECT_TRUE(
-            WaitUntil([&] { return !IsHiddenByTheWindowManager(nBoard) && !pBoard->isMinimized(); }, 5000, PumpEvents));
-        EXPECT_TRUE(WaitUntil([&] { return TransientForOnTheServer(nBoard) == nMain; }, 5000, PumpEvents));
-    }
-    pMain->CloseWithoutQuestion();
+            // Shown again, it stands in front of the main window again.
+            ActivateAsTheDirector(nBoard);
+            EXPECT_TRUE(WaitUntil([&] { return !IsHiddenByTheWindowManager(nBoard) && !pBoard->isMinimized(); }, 5000,
+                                  PumpEvents));
+            EXPECT_TRUE(WaitUntil([&] { return TransientForOnTheServer(nBoard) == nMain; }, 5000, PumpEvents));
+        }
+    });
     pMain.reset();
     QApplication::processEvents();
 }
