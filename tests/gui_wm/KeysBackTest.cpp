@@ -393,6 +393,10 @@ TEST_F(KeysBack, TheBoxOfARoundsEndHasTheKeysAfterThePagePublishedWithIt)
             if (TrackCallControl().IsActive()) TrackCallControl().TrackCallEnd(eTrackCallPauseButton);
             pMessage->Close();
             WaitUntil([&] { return !pBox->isVisible(); }, 5000, PumpEvents);
+            // The keys go back to the main window; the next round ends
+            // minutes later, long after they are there.
+            EXPECT_EQ(NameOf(WaitForKeys(pMain.get()), pMain.get()), "main window");
+            QTest::qWait(1000);
         }
     });
     pMain.reset();
