@@ -6,9 +6,9 @@
 # every test under CTest), then the Debian package is made from the build,
 # checked and its program started, then the benchmarks once (short), then
 # each fuzz target for a few seconds on its seeds (built with clang). The
-# fuzz targets, and a check that compiles each file of the core alone, are
-# built beside the tests, on what processor time the tests leave (the tests
-# mostly wait). A stage that fails does not keep the later ones from running
+# fuzz targets, and a check that compiles alone each file the change can
+# keep from compiling alone, are built beside the tests, on what processor
+# time the tests leave (the tests mostly wait). A stage that fails does not keep the later ones from running
 # (only a failed main build ends the run at once); the run fails when any
 # stage failed, and names those stages at the end.
 set -euo pipefail
@@ -51,13 +51,11 @@ JOBS=$(nproc)
 # The test build is optimised lightly and carries no debug information: on a
 # two-core machine that halves the time the compiler takes, and the tests do
 # not need more; the tests' own code is not optimised at all. The units of
-# eight files hide an include line a file lacks, so each of the windows'
-# files is compiled alone here, and each file of the core alone (for its
-# syntax only) in the fuzz build's job below.
+# eight files hide an include line a file lacks: the files a change can keep
+# from compiling alone are compiled alone in the fuzz build's job below.
 QUICK_FLAGS=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG")
 build_status=0
-BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON \
-  -DBREXOVANT_COMPILE_ALONE=brexovant_gui "${QUICK_FLAGS[@]}" \
+BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON "${QUICK_FLAGS[@]}" \
   -DBREXOVANT_TEST_CODE_FLAGS="-O0 -U_FORTIFY_SOURCE" || build_status=$?
 show_checks
 if [ "$build_status" -ne 0 ]; then
@@ -70,37 +68,62 @@ echo "== build done after $(( $(date +%s) - start )) s"
 # The fuzz targets (clang, core only) are built beside the tests and the
 # benchmarks, at the lowest priority the system has (an idle-class process
 # runs only on a processor nothing else wants), so the tests keep their
-# timing; then, in the same job, each file of the core and of the phone
-# server, and each of their headers without a .cpp of its own, is compiled
-# alone for its syntax only (brexovant_alone: a unit hides an include line a
-# file lacks). The fuzzing waits for the targets only; the check is waited
-# for at the end. The job stays in the run's session: a new session would
-# be a scheduling group of its own on kernels that group by session, with a
-# full share beside the tests whatever its priority. It has a process group
-# of its own (job control, for this one job), ended with the run if the run
-# ends early; what it printed is shown before the fuzzing and at the end.
+# timing. Then, in the same job, the files the change can keep from
+# compiling alone are compiled alone, for their syntax only, in a build of
+# their own (build-alone): a file of the core, the phone server or the
+# windows that the change touched or that includes a header it touched, and
+# the check of such a header without a .cpp of its own
+# (scripts/alone-files.py). The change is measured from the format check's
+# base (scripts/change-base.sh); BREXOVANT_ALONE_BASE chooses another, and
+# BREXOVANT_ALONE_BASE=all compiles every file alone. The fuzzing waits for
+# the targets only; the check is waited for at the end. The job stays in the
+# run's session: a new session would be a scheduling group of its own on
+# kernels that group by session, with a full share beside the tests whatever
+# its priority. It has a process group of its own (job control, for this one
+# job), ended with the run if the run ends early; what it printed is shown
+# before the fuzzing and at the end.
 fuzz_log=$(mktemp)
 alone_log=$(mktemp)
 fuzz_status=$(mktemp)
 fuzz_configure=(cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON
-  -DBREXOVANT_CHECK_ALONE=ON "${QUICK_FLAGS[@]}")
+  -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON "${QUICK_FLAGS[@]}")
+alone_configure=(cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_CHECK_ALONE=ON "${QUICK_FLAGS[@]}")
+alone_base=${BREXOVANT_ALONE_BASE:-}
+if [ "$alone_base" != all ]; then
+  # shellcheck source=scripts/change-base.sh
+  . scripts/change-base.sh
+  if change_base "$alone_base"; then
+    alone_base=$change_base
+  else
+    echo "== files alone: no change to measure from (${BREXOVANT_ALONE_BASE:-no upstream and no previous commit}): every file"
+    alone_base=all
+  fi
+fi
 lowest_priority=(nice -n 19)
 if chrt --idle 0 true 2>/dev/null; then lowest_priority=(chrt --idle 0 "${lowest_priority[@]}"); fi
 set -m
 # shellcheck disable=SC2016 # expanded by the inner shell
-CC=clang CXX=clang++ "${lowest_priority[@]}" bash -c \
-  'fuzz_log=$1 alone_log=$2 fuzz_status=$3
-   shift 3
-   { "$@" && cmake --build build-fuzz; } >"$fuzz_log" 2>&1
+"${lowest_priority[@]}" bash -c \
+  'fuzz_log=$1 alone_log=$2 fuzz_status=$3 alone_base=$4 fuzz_words=$5
+   shift 5
+   fuzz_configure=("${@:1:fuzz_words}")
+   alone_configure=("${@:fuzz_words+1}")
+   { CC=clang CXX=clang++ "${fuzz_configure[@]}" && cmake --build build-fuzz; } >"$fuzz_log" 2>&1
    status=$?
    echo "== fuzz build ended after $(( $(date +%s) - start )) s (beside the tests)" >>"$fuzz_log"
    echo "$status" >"$fuzz_status"
-   [ "$status" -eq 0 ] || exit "$status"
-   cmake --build build-fuzz --target brexovant_alone >"$alone_log" 2>&1; status=$?
+   {
+     "${alone_configure[@]}" >/dev/null &&
+       python3 scripts/alone-files.py build-alone "$alone_base" >build-alone/alone-objects.txt &&
+       mapfile -t objects <build-alone/alone-objects.txt &&
+       { [ "${#objects[@]}" -eq 0 ] || ninja -C build-alone "${objects[@]}"; }
+   } >"$alone_log" 2>&1
+   status=$?
    echo "== files compiled alone after $(( $(date +%s) - start )) s (beside the tests)" >>"$alone_log"
    exit "$status"' \
-  fuzz-build "$fuzz_log" "$alone_log" "$fuzz_status" "${fuzz_configure[@]}" </dev/null &
+  fuzz-build "$fuzz_log" "$alone_log" "$fuzz_status" "$alone_base" "${#fuzz_configure[@]}" \
+  "${fuzz_configure[@]}" "${alone_configure[@]}" </dev/null &
 fuzz_pid=$!
 set +m
 trap 'kill -- -"$fuzz_pid" 2>/dev/null || true' EXIT
@@ -288,12 +311,17 @@ done
 [ "$fuzz_failed" -eq 0 ] || stage_failed fuzzing
 echo "== fuzzing done after $(( $(date +%s) - start )) s"
 
-# Each file of the core alone, checked in the fuzz build's job.
+# The files the change can keep from compiling alone, checked in the fuzz
+# build's job.
 alone_status=0
 wait "$fuzz_pid" || alone_status=$?
 trap - EXIT
-if [ "$fuzz_built" -eq 1 ]; then
-  if [ "$alone_status" -ne 0 ]; then tail -n 60 "$alone_log"; stage_failed "core files alone"; else tail -n 1 "$alone_log"; fi
+grep -E '^files alone: ' "$alone_log" || true
+if [ "$alone_status" -ne 0 ]; then
+  tail -n 60 "$alone_log"
+  stage_failed "files alone"
+else
+  tail -n 1 "$alone_log"
 fi
 rm -f "$alone_log" "$fuzz_status"
 
