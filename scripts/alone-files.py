@@ -60,7 +60,8 @@ def main():
     root = os.path.realpath(git('.', 'rev-parse', '--show-toplevel').decode().strip())
     found = objects(build, root)
     if base == 'all':
-        print('\n'.join(obj for obj, _ in found))
+        for obj, _ in found:
+            print(obj)
         print('files alone: every file, %d objects' % len(found), file=sys.stderr)
         return
     changed = set(git(root, 'diff', '--name-only', '-z', base).decode().split('\0'))
@@ -97,7 +98,8 @@ def main():
                 todo.append(name)
 
     chosen = [obj for obj, source in found if source in affected]
-    print('\n'.join(chosen))
+    for obj in chosen:
+        print(obj)
     touched = len([name for name in changed if name.endswith(CXX) or name in GENERATED.values()])
     print('files alone: the change touches %d source files; %d of %d objects' % (touched, len(chosen), len(found)),
           file=sys.stderr)
