@@ -8,15 +8,11 @@
 #   check-format.sh [FOLDER]    FOLDER: the checkout to check (default: this one)
 #
 # "The change" is what the working tree (committed or not, untracked C++
-# files too) differs in from a base commit, the first of:
-#   - $BREXOVANT_FORMAT_BASE, any revision (BREXOVANT_FORMAT_BASE=main;
-#     BREXOVANT_FORMAT_BASE=HEAD checks the uncommitted work alone);
-#   - the merge-base with the upstream branch, where the work left it: the
-#     branch's own upstream (@{upstream}), else the remote's default branch
-#     (origin/HEAD), the first the work is ahead of; so on a CI clone of a
-#     branch, what the branch adds;
-#   - the previous commit, HEAD~1, when there is no upstream or the work is
-#     not ahead of it (a CI run of the default branch itself).
+# files too) differs in from a base commit: $BREXOVANT_FORMAT_BASE, any
+# revision (BREXOVANT_FORMAT_BASE=main; BREXOVANT_FORMAT_BASE=HEAD checks
+# the uncommitted work alone), else the one scripts/change-base.sh finds
+# (the merge-base with the upstream branch the work is ahead of, else the
+# previous commit).
 # Without git history to compare with (no git, not a git checkout, a single
 # commit or a shallow clone of one) it says so and skips.
 #
@@ -26,7 +22,8 @@
 # The style was tuned with clang-format 14 (Debian 12's); another version
 # may want other changes.
 set -euo pipefail
-root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+scripts=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "${1:-$scripts/..}" && pwd)
 cd "$root"
 
 skip() {
@@ -47,29 +44,19 @@ command -v clang-format >/dev/null || {
   exit 2
 }
 
-head=$(git rev-parse HEAD)
-base=""
+# shellcheck source=scripts/change-base.sh
+. "$scripts/change-base.sh"
 if [ -n "${BREXOVANT_FORMAT_BASE:-}" ]; then
-  base=$(git rev-parse --verify -q "$BREXOVANT_FORMAT_BASE^{commit}") || {
+  change_base "$BREXOVANT_FORMAT_BASE" || {
     echo "format check: BREXOVANT_FORMAT_BASE=$BREXOVANT_FORMAT_BASE is no commit" >&2
     exit 2
   }
   how="BREXOVANT_FORMAT_BASE=$BREXOVANT_FORMAT_BASE"
 else
-  for upstream in '@{upstream}' 'refs/remotes/origin/HEAD'; do
-    git rev-parse --verify -q "$upstream^{commit}" >/dev/null 2>&1 || continue
-    fork=$(git merge-base HEAD "$upstream" 2>/dev/null) || continue
-    [ "$fork" != "$head" ] || continue
-    base=$fork
-    how="the merge-base with $(git rev-parse --abbrev-ref "$upstream")"
-    break
-  done
-  if [ -z "$base" ]; then
-    base=$(git rev-parse --verify -q 'HEAD~1^{commit}') ||
-      skip "no upstream branch and no previous commit to compare with (a single commit or a shallow clone)"
-    how="the previous commit"
-  fi
+  change_base "" || skip "no upstream branch and no previous commit to compare with (a single commit or a shallow clone)"
+  how=$change_base_how
 fi
+base=$change_base
 echo "format check: the lines changed since $(git rev-parse --short "$base") ($how)"
 
 patterns=('*.h' '*.hpp' '*.c' '*.cc' '*.cpp' '*.inc')

@@ -6,10 +6,11 @@
 # every test under CTest), then the Debian package is made from the build,
 # checked and its program started, then the benchmarks once (short), then
 # each fuzz target for a few seconds on its seeds (built with clang). The
-# fuzz targets are built beside the tests, on what processor time the tests
-# leave (the tests mostly wait). A stage that fails does not keep the later
-# ones from running (only a failed main build ends the run at once); the run
-# fails when any stage failed, and names those stages at the end.
+# fuzz targets, and a check that compiles alone each file the change can
+# keep from compiling alone, are built beside the tests, on what processor
+# time the tests leave (the tests mostly wait). A stage that fails does not keep the later ones from running
+# (only a failed main build ends the run at once); the run fails when any
+# stage failed, and names those stages at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -49,13 +50,13 @@ JOBS=$(nproc)
 
 # The test build is optimised lightly and carries no debug information: on a
 # two-core machine that halves the time the compiler takes, and the tests do
-# not need more. The units of eight files hide an include line a file lacks,
-# so each of the windows' files is compiled alone here, and each file of the
-# core alone in the fuzz build below.
+# not need more; the tests' own code is not optimised at all. The units of
+# eight files hide an include line a file lacks: the files a change can keep
+# from compiling alone are compiled alone in the fuzz build's job below.
 QUICK_FLAGS=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG")
 build_status=0
-BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON \
-  -DBREXOVANT_COMPILE_ALONE=brexovant_gui "${QUICK_FLAGS[@]}" || build_status=$?
+BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON "${QUICK_FLAGS[@]}" \
+  -DBREXOVANT_TEST_CODE_FLAGS="-O0 -U_FORTIFY_SOURCE" || build_status=$?
 show_checks
 if [ "$build_status" -ne 0 ]; then
   stage_failed build
@@ -64,27 +65,65 @@ if [ "$build_status" -ne 0 ]; then
 fi
 echo "== build done after $(( $(date +%s) - start )) s"
 
-# The fuzz targets (clang, core only, each file of the core compiled alone)
-# are built beside the tests and the benchmarks, at the lowest priority the
-# system has (an idle-class process runs only on a processor nothing else
-# wants), so the tests keep their timing. It stays in the run's session: a
-# new session would be a scheduling group of its own on kernels that group
-# by session, with a full share beside the tests whatever its priority. It
-# has a process group of its own (job control, for this one job), ended with
-# the run if the run ends early; what it printed is shown before the
-# fuzzing.
+# The fuzz targets (clang, core only) are built beside the tests and the
+# benchmarks, at the lowest priority the system has (an idle-class process
+# runs only on a processor nothing else wants), so the tests keep their
+# timing. Then, in the same job, the files the change can keep from
+# compiling alone are compiled alone, for their syntax only, in a build of
+# their own (build-alone): a file of the core, the phone server or the
+# windows that the change touched or that includes a header it touched, and
+# the check of such a header without a .cpp of its own
+# (scripts/alone-files.py). The change is measured from the format check's
+# base (scripts/change-base.sh); BREXOVANT_ALONE_BASE chooses another, and
+# BREXOVANT_ALONE_BASE=all compiles every file alone. The fuzzing waits for
+# the targets only; the check is waited for at the end. The job stays in the
+# run's session: a new session would be a scheduling group of its own on
+# kernels that group by session, with a full share beside the tests whatever
+# its priority. It has a process group of its own (job control, for this one
+# job), ended with the run if the run ends early; what it printed is shown
+# before the fuzzing and at the end.
 fuzz_log=$(mktemp)
+alone_log=$(mktemp)
+fuzz_status=$(mktemp)
 fuzz_configure=(cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON
-  -DBREXOVANT_UNITY=OFF "${QUICK_FLAGS[@]}")
+  -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON "${QUICK_FLAGS[@]}")
+alone_configure=(cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_CHECK_ALONE=ON "${QUICK_FLAGS[@]}")
+alone_base=${BREXOVANT_ALONE_BASE:-}
+if [ "$alone_base" != all ]; then
+  # shellcheck source=scripts/change-base.sh
+  . scripts/change-base.sh
+  if change_base "$alone_base"; then
+    alone_base=$change_base
+  else
+    echo "== files alone: no change to measure from (${BREXOVANT_ALONE_BASE:-no upstream and no previous commit}): every file"
+    alone_base=all
+  fi
+fi
 lowest_priority=(nice -n 19)
 if chrt --idle 0 true 2>/dev/null; then lowest_priority=(chrt --idle 0 "${lowest_priority[@]}"); fi
 set -m
 # shellcheck disable=SC2016 # expanded by the inner shell
-CC=clang CXX=clang++ "${lowest_priority[@]}" bash -c \
-  '"$@" && cmake --build build-fuzz; status=$?
-   echo "== fuzz build ended after $(( $(date +%s) - start )) s (beside the tests)"; exit "$status"' \
-  fuzz-build "${fuzz_configure[@]}" </dev/null >"$fuzz_log" 2>&1 &
+"${lowest_priority[@]}" bash -c \
+  'fuzz_log=$1 alone_log=$2 fuzz_status=$3 alone_base=$4 fuzz_words=$5
+   shift 5
+   fuzz_configure=("${@:1:fuzz_words}")
+   alone_configure=("${@:fuzz_words+1}")
+   { CC=clang CXX=clang++ "${fuzz_configure[@]}" && cmake --build build-fuzz; } >"$fuzz_log" 2>&1
+   status=$?
+   echo "== fuzz build ended after $(( $(date +%s) - start )) s (beside the tests)" >>"$fuzz_log"
+   echo "$status" >"$fuzz_status"
+   {
+     "${alone_configure[@]}" >/dev/null &&
+       python3 scripts/alone-files.py build-alone "$alone_base" >build-alone/alone-objects.txt &&
+       mapfile -t objects <build-alone/alone-objects.txt &&
+       { [ "${#objects[@]}" -eq 0 ] || ninja -C build-alone "${objects[@]}"; }
+   } >"$alone_log" 2>&1
+   status=$?
+   echo "== files compiled alone after $(( $(date +%s) - start )) s (beside the tests)" >>"$alone_log"
+   exit "$status"' \
+  fuzz-build "$fuzz_log" "$alone_log" "$fuzz_status" "$alone_base" "${#fuzz_configure[@]}" \
+  "${fuzz_configure[@]}" "${alone_configure[@]}" </dev/null &
 fuzz_pid=$!
 set +m
 trap 'kill -- -"$fuzz_pid" 2>/dev/null || true' EXIT
@@ -147,11 +186,13 @@ for i in "${!programs[@]}"; do
 done
 echo "== whole programs done after $(( $(date +%s) - start )) s"
 
-# Every test in its own process. A few tests run against real time on a
-# shared machine, so a failed test runs once more; the run fails when it
-# fails again, and every test that needed the second run is named at the end.
+# Every test in its own process, twice as many at a time as there are
+# processors: the tests mostly wait (on two processors a run takes about two
+# thirds of their time). A few tests run against real time on a shared
+# machine, so a failed test runs once more; the run fails when it fails
+# again, and every test that needed the second run is named at the end.
 status=0
-ctest -j"$JOBS" --output-on-failure --timeout 300 || status=$?
+ctest -j"$((JOBS * 2))" --output-on-failure --timeout 300 || status=$?
 rerun=""
 if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
   rerun=$(cut -d: -f2- Testing/Temporary/LastTestsFailed.log)
@@ -217,10 +258,11 @@ for i in "${!bench_pids[@]}"; do
 done
 echo "== benchmarks done after $(( $(date +%s) - start )) s"
 
-# The fuzz targets' build, begun after the main build, is waited for here.
-fuzz_built=1
-wait "$fuzz_pid" || fuzz_built=0
-trap - EXIT
+# The fuzz targets' build, begun after the main build, is waited for here
+# (the check of the files alone goes on in its job).
+while [ ! -s "$fuzz_status" ] && kill -0 "$fuzz_pid" 2>/dev/null; do sleep 1; done
+fuzz_built=0
+[ "$(cat "$fuzz_status")" = 0 ] && fuzz_built=1
 cat "$fuzz_log"
 rm -f "$fuzz_log"
 [ "$fuzz_built" -eq 1 ] || stage_failed "fuzz build"
@@ -268,6 +310,20 @@ while [ "$fuzz_running" -gt 0 ]; do
 done
 [ "$fuzz_failed" -eq 0 ] || stage_failed fuzzing
 echo "== fuzzing done after $(( $(date +%s) - start )) s"
+
+# The files the change can keep from compiling alone, checked in the fuzz
+# build's job.
+alone_status=0
+wait "$fuzz_pid" || alone_status=$?
+trap - EXIT
+grep -E '^files alone: ' "$alone_log" || true
+if [ "$alone_status" -ne 0 ]; then
+  tail -n 60 "$alone_log"
+  stage_failed "files alone"
+else
+  tail -n 1 "$alone_log"
+fi
+rm -f "$alone_log" "$fuzz_status"
 
 echo "== all done after $(( $(date +%s) - start )) s"
 if [ -n "$rerun$rerun_whole" ]; then

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +48,26 @@ public:
 };
 
 const char kEntries[] = "[EntryList]\r\nNoOfEntries=3\r\nDriver000=Ann\r\nDriver001=Bob\r\nDriver002=Cid\r\n";
+
+// The size the record gives the file on the line that opens with its name
+// ("NAME=size checksum"), read as a number (the record may write it with
+// leading zeros); SIZE_MAX when no line gives one.
+size_t RecordedSize(const std::string& strRecord, const std::string& strName)
+{
+    const std::string strKey = strName + "=";
+    for (size_t nLine = 0; nLine < strRecord.size();) {
+        const size_t nEnd = std::min(strRecord.find('\n', nLine), strRecord.size());
+        if (strRecord.compare(nLine, strKey.size(), strKey) == 0) {
+            size_t nSize = 0;
+            const size_t nFrom = nLine + strKey.size();
+            const size_t nTo = std::min(strRecord.find(' ', nFrom), nEnd);
+            const auto read = std::from_chars(strRecord.data() + nFrom, strRecord.data() + nTo, nSize);
+            return read.ec == std::errc() && read.ptr == strRecord.data() + nTo && nTo > nFrom ? nSize : SIZE_MAX;
+        }
+        nLine = nEnd + 1;
+    }
+    return SIZE_MAX;
+}
 
 // CRC-32 (zip's), as the note gives a header's.
 unsigned Crc32(const std::string& strBytes)
@@ -187,9 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!there[i] || ::access(BadCopyPath(paths[i]).c_str(), F_OK) == 0) continue;
         if (parts[i].empty() || parts[i].find('\0') != std::string::npos || parts[i].back() != '\n') std::abort();
         if (!CCheckPoint::DamageOf(static_cast<int>(i), paths[i]).empty()) std::abort();
-        if (bRecord && !bRecordRefused &&
-            parts[5].find(std::string(names[i]) + "=" + std::to_string(parts[i].size()) + " ") == std::string::npos)
-            std::abort();
+        if (bRecord && !bRecordRefused && RecordedSize(parts[5], names[i]) != parts[i].size()) std::abort();
     }
     // A taken entry copy: the list holds as many entries as the entry list
     // reads from the copy, and some while it had drivers before.
