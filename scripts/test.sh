@@ -4,13 +4,14 @@
 # nothing in the shell scripts (beside the build), builds everything and
 # runs every test: first the unit and window tests (each program whole, then
 # every test under CTest), then the Debian package is made from the build,
-# checked and its program started, then the benchmarks once (short), then
-# each fuzz target for a few seconds on its seeds (built with clang). The
-# fuzz targets, and a check that compiles alone each file the change can
-# keep from compiling alone, are built beside the tests, on what processor
-# time the tests leave (the tests mostly wait). A stage that fails does not keep the later ones from running
-# (only a failed main build ends the run at once); the run fails when any
-# stage failed, and names those stages at the end.
+# checked and its program started, with the benchmarks run once (short)
+# beside the first tests, then each fuzz target for a few seconds on its
+# seeds (built with clang). The fuzz targets, and a check that compiles
+# alone each file the change can keep from compiling alone, are built
+# beside the tests, on what processor time the tests leave (the tests mostly
+# wait). A stage that fails does not keep the later ones from running (only
+# a failed main build ends the run at once); the run fails when any stage
+# failed, and names those stages at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -128,9 +129,56 @@ fuzz_pid=$!
 set +m
 trap 'kill -- -"$fuzz_pid" 2>/dev/null || true' EXIT
 
-cd build
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
+
+# Benchmarks run briefly so they never rot unbuilt (each as short as it
+# allows), side by side, and beside the test programs run whole below
+# (which use a fifth of the processors): they mostly wait on clocks,
+# sockets and the disk (about a third of their time on the processor), and
+# their figures are not kept here; they are waited for after the package.
+# The link flood, which waits longest (its honest tracks sign on one after
+# another in every phase), runs in a process of its own; the core's other
+# benchmarks run in two halves (every other family of its list in each),
+# beside the windows' benchmarks, which make a runtime folder of their own
+# so that their sockets there never meet the others'. Every family runs
+# once.
+bench_pids=()
+bench_names=()
+bench_core() {
+  local name=$1
+  shift
+  [ "$#" -gt 0 ] || return 0
+  local filter
+  filter="^($(IFS='|'; echo "$*"))(/|\$)"
+  BREXOVANT_FROZEN_SECONDS=5 build/bench/brexovant_bench --benchmark_min_time=0.01 \
+    --benchmark_filter="$filter" >/dev/null &
+  bench_pids+=("$!")
+  bench_names+=("brexovant_bench ($name)")
+}
+if [ -x build/bench/brexovant_bench ]; then
+  mapfile -t families < <(build/bench/brexovant_bench --benchmark_list_tests | sed 's|/.*||' | uniq)
+  alone=(BM_LinkFloodDuringARace)
+  first=() second=()
+  for family in "${families[@]}"; do
+    if [[ " ${alone[*]} " == *" $family "* ]]; then
+      bench_core "$family" "$family"
+    elif [ "${#first[@]}" -le "${#second[@]}" ]; then
+      first+=("$family")
+    else
+      second+=("$family")
+    fi
+  done
+  bench_core "half 1" "${first[@]}"
+  bench_core "half 2" "${second[@]}"
+fi
+if [ -x build/bench/brexovant_gui_bench ]; then
+  env -u XDG_RUNTIME_DIR build/bench/brexovant_gui_bench --benchmark_min_time=0.01 >/dev/null &
+  bench_pids+=("$!")
+  bench_names+=(brexovant_gui_bench)
+fi
+
+cd build
 
 # Each test program once more as one process, its tests in a shuffled order,
 # so that state one test leaves behind for another cannot hide. The seed is
@@ -210,49 +258,7 @@ cd "$root"
 bash scripts/check-package.sh build || stage_failed package
 echo "== package done after $(( $(date +%s) - start )) s"
 
-# Benchmarks run briefly so they never rot unbuilt (each as short as it
-# allows), side by side: they mostly wait on clocks, sockets and the disk
-# (about a third of their time on the processor), and their figures are not
-# kept here. The link flood, which waits longest (its honest tracks sign on
-# one after another in every phase), runs in a process of its own; the
-# core's other benchmarks run in two halves (every other family of its list
-# in each), beside the windows' benchmarks, which make a runtime folder of
-# their own so that their sockets there never meet the others'. Every
-# family runs once.
-bench_pids=()
-bench_names=()
-bench_core() {
-  local name=$1
-  shift
-  [ "$#" -gt 0 ] || return 0
-  local filter
-  filter="^($(IFS='|'; echo "$*"))(/|\$)"
-  BREXOVANT_FROZEN_SECONDS=5 build/bench/brexovant_bench --benchmark_min_time=0.01 \
-    --benchmark_filter="$filter" >/dev/null &
-  bench_pids+=("$!")
-  bench_names+=("brexovant_bench ($name)")
-}
-if [ -x build/bench/brexovant_bench ]; then
-  mapfile -t families < <(build/bench/brexovant_bench --benchmark_list_tests | sed 's|/.*||' | uniq)
-  alone=(BM_LinkFloodDuringARace)
-  first=() second=()
-  for family in "${families[@]}"; do
-    if [[ " ${alone[*]} " == *" $family "* ]]; then
-      bench_core "$family" "$family"
-    elif [ "${#first[@]}" -le "${#second[@]}" ]; then
-      first+=("$family")
-    else
-      second+=("$family")
-    fi
-  done
-  bench_core "half 1" "${first[@]}"
-  bench_core "half 2" "${second[@]}"
-fi
-if [ -x build/bench/brexovant_gui_bench ]; then
-  env -u XDG_RUNTIME_DIR build/bench/brexovant_gui_bench --benchmark_min_time=0.01 >/dev/null &
-  bench_pids+=("$!")
-  bench_names+=(brexovant_gui_bench)
-fi
+# The benchmarks, begun beside the test programs, are waited for here.
 for i in "${!bench_pids[@]}"; do
   wait "${bench_pids[$i]}" || stage_failed "${bench_names[$i]}"
 done
