@@ -2,16 +2,16 @@
 # Installs what is missing (the test tools and servers too), checks that the
 # lines the change touches follow .clang-format and that shellcheck finds
 # nothing in the shell scripts (beside the build), builds everything and
-# runs every test: first the unit and window tests (each program whole, then
-# every test under CTest), then the Debian package is made from the build,
-# checked and its program started, with the benchmarks run once (short)
-# beside the first tests, then each fuzz target for a few seconds on its
-# seeds (built with clang). The fuzz targets, and a check that compiles
-# alone each file the change can keep from compiling alone, are built
-# beside the tests, on what processor time the tests leave (the tests mostly
-# wait). A stage that fails does not keep the later ones from running (only
-# a failed main build ends the run at once); the run fails when any stage
-# failed, and names those stages at the end.
+# runs every test: first the unit and window tests (each program whole, and
+# every test under CTest beside the longest of them), then the Debian
+# package is made from the build, checked and its program started, with the
+# benchmarks run once (short) beside the first tests, then each fuzz target
+# for a few seconds on its seeds (built with clang). The fuzz targets, and a
+# check that compiles alone each file the change can keep from compiling
+# alone, are built beside the tests, on what processor time the tests leave
+# (the tests mostly wait). A stage that fails does not keep the later ones
+# from running (only a failed main build ends the run at once); the run
+# fails when any stage failed, and names those stages at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -207,10 +207,37 @@ for program in tests/core_tests tests/gui_tests tests/gui_wm_tests; do
   logs+=("$log")
 done
 statuses=()
+wait_whole() {
+  local status=0
+  wait "${pids[$1]}" || status=$?
+  statuses[$1]=$status
+}
+# The windows' programs end long before the core's, which spends most of
+# its time waiting (a fifth of the processors for the three, with the
+# benchmarks): CTest starts once they have ended, beside it.
 for i in "${!programs[@]}"; do
+  [ "${programs[$i]}" = tests/core_tests ] || wait_whole "$i"
+done
+
+# Every test in its own process, twice as many at a time as there are
+# processors: the tests mostly wait (on two processors a run takes about two
+# thirds of their time). A few tests run against real time on a shared
+# machine, so a failed test runs once more; the run fails when it fails
+# again, and every test that needed the second run is named at the end.
+status=0
+ctest -j"$((JOBS * 2))" --output-on-failure --timeout 300 || status=$?
+rerun=""
+if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
+  rerun=$(cut -d: -f2- Testing/Temporary/LastTestsFailed.log)
+  echo "== running again: ${rerun//$'\n'/ }"
   status=0
-  wait "${pids[$i]}" || status=$?
-  statuses+=("$status")
+  ctest --output-on-failure --timeout 300 --rerun-failed || status=$?
+fi
+[ "$status" -eq 0 ] || stage_failed ctest
+echo "== ctest done after $(( $(date +%s) - start )) s"
+
+for i in "${!programs[@]}"; do
+  [ "${programs[$i]}" != tests/core_tests ] || wait_whole "$i"
 done
 for i in "${!programs[@]}"; do
   program=${programs[$i]}
@@ -233,23 +260,6 @@ for i in "${!programs[@]}"; do
   rm -f "$log"
 done
 echo "== whole programs done after $(( $(date +%s) - start )) s"
-
-# Every test in its own process, twice as many at a time as there are
-# processors: the tests mostly wait (on two processors a run takes about two
-# thirds of their time). A few tests run against real time on a shared
-# machine, so a failed test runs once more; the run fails when it fails
-# again, and every test that needed the second run is named at the end.
-status=0
-ctest -j"$((JOBS * 2))" --output-on-failure --timeout 300 || status=$?
-rerun=""
-if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
-  rerun=$(cut -d: -f2- Testing/Temporary/LastTestsFailed.log)
-  echo "== running again: ${rerun//$'\n'/ }"
-  status=0
-  ctest --output-on-failure --timeout 300 --rerun-failed || status=$?
-fi
-[ "$status" -eq 0 ] || stage_failed ctest
-echo "== ctest done after $(( $(date +%s) - start )) s"
 cd "$root"
 
 # The Debian package, made from this build's install (the program the tests
