@@ -612,6 +612,7 @@ TEST_F(ChronzetLink, ALostPortIsToldOnceAndOpenedAgainWhenItComesBack)
     EXPECT_FALSE(Link().IsLost());
     ASSERT_TRUE(m_pDevice->WaitWritten(nWritten + 2 + 3 + 2 + 4, 10000));
     EXPECT_EQ(m_pDevice->Written().substr(nWritten), std::string(">R>M\xA5>Z>B\x01\xF4", 11));
+    WaitUntil([&] { return m_host.Events().size() >= 2; }, 5000);
     EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "The lap timer on /dev/ttyUSB0 is back"}));
     m_pDevice->FeedReport('2', 12345);
     ASSERT_TRUE(WaitPop(1));
@@ -703,6 +704,7 @@ TEST_F(ChronzetLink, APseudoTerminalWhoseOtherSideClosesIsToldAndOpenedAgainByIt
     ASSERT_TRUE(WaitUntil([&] { return again.Received().find(">B\x01\x2C") != std::string::npos; }))
         << again.Received();
     EXPECT_EQ(again.Received().rfind(">R", 0), 0u);
+    WaitUntil([&] { return m_host.Events().size() >= 2; }, 5000);
     EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "The lap timer on " + strLink + " is back"}));
     ASSERT_TRUE(again.Send(CPtyDevice::Report('3', 2500)));
     ASSERT_TRUE(WaitPop(2));
@@ -873,6 +875,8 @@ TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
     again.StartAnswering("> ChronzetII - 2.3\n");
     std::filesystem::create_symlink(again.SlavePath(), strNode);
     ASSERT_TRUE(WaitUntil([&] { return Link().IsReading(); }, 5000));
+    // The link reads again and then tells that it is back.
+    WaitUntil([&] { return m_host.Events().size() >= 3; }, 5000);
     EXPECT_EQ(m_host.Events(),
               (std::vector<std::string>{strGone, strNoAnswer, "The lap timer on " + strNode + " is back"}));
     ASSERT_TRUE(WaitUntil([&] { return again.Received().find(">B\x01\x2C") != std::string::npos; }, 3000))
