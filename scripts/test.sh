@@ -309,21 +309,28 @@ fuzz_one() {
   fi
   rm -rf "$corpus" "$corpus.log"
 }
-fuzz_running=0
+# Only the targets' own processes are waited for here: the alone check's job
+# is still running beside them, and its end is not a target's.
+fuzz_pids=()
 fuzz_failed=0
+fuzz_wait_one() {
+  local finished="" status=0 pid kept=()
+  wait -n -p finished "${fuzz_pids[@]}" || status=$?
+  [ "$status" -eq 0 ] || fuzz_failed=1
+  if [ -z "$finished" ]; then
+    fuzz_pids=()
+    return
+  fi
+  for pid in "${fuzz_pids[@]}"; do [ "$pid" = "$finished" ] || kept+=("$pid"); done
+  fuzz_pids=("${kept[@]}")
+}
 for target in build-fuzz/tests/fuzz/fuzz_*; do
   if [ "$fuzz_built" -ne 1 ] || [ ! -x "$target" ]; then continue; fi
-  if [ "$fuzz_running" -ge "$JOBS" ]; then
-    wait -n || fuzz_failed=1
-    fuzz_running=$((fuzz_running - 1))
-  fi
+  if [ "${#fuzz_pids[@]}" -ge "$JOBS" ]; then fuzz_wait_one; fi
   fuzz_one "$target" &
-  fuzz_running=$((fuzz_running + 1))
+  fuzz_pids+=("$!")
 done
-while [ "$fuzz_running" -gt 0 ]; do
-  wait -n || fuzz_failed=1
-  fuzz_running=$((fuzz_running - 1))
-done
+while [ "${#fuzz_pids[@]}" -gt 0 ]; do fuzz_wait_one; done
 [ "$fuzz_failed" -eq 0 ] || stage_failed fuzzing
 echo "== fuzzing done after $(( $(date +%s) - start )) s"
 
