@@ -213,6 +213,10 @@ private:
         uint32_t nLastPauseMs = 0;  // the length of the last pause, once resumed
     };
 
+    static constexpr uint8_t kAllLanes = 0xFF;
+    static constexpr int64_t kNanosPerMilli = 1000000;
+    static constexpr int kPowerStateOff = 0;
+
     CWatch() = default;
     static CWatch* CreateInstance();
     void Init();
