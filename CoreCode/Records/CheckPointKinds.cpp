@@ -1,0 +1,241 @@
+// Whether each file of a checkpoint slot is a whole file of its kind
+// (DamageOf, KindDamage): the race position, a race setup, an entry list,
+// statistics and scoreboard rows as a save writes them.
+#include "CoreCode/Records/CheckPointSlotRecord.h"
+
+#include "CoreCode/Foundation/TextFile.h"
+#include "CoreCode/Foundation/Util.h"
+#include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
+#include "CoreCode/Singletons/Statistics.h"
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/IniFile.h"
+#include "Platform/Files/PathUtil.h"
+#include "Platform/Files/TextCodec.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+std::string_view Trimmed(std::string_view str)
+{
+    const size_t nFirst = str.find_first_not_of(" \t\r");
+    if (nFirst == std::string_view::npos) return std::string_view();
+    return str.substr(nFirst, str.find_last_not_of(" \t\r") - nFirst + 1);
+}
+
+// An optional '-' and at least one digit, nothing else.
+bool IsWholeNumber(std::string_view str)
+{
+    if (!str.empty() && str.front() == '-') str.remove_prefix(1);
+    return !str.empty() && std::all_of(str.begin(), str.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A number as "%f" writes it (also "inf" and "nan").
+bool IsDecimal(std::string_view str)
+{
+    if (!str.empty() && str.front() == '-') str.remove_prefix(1);
+    double d = 0;
+    const auto result = std::from_chars(str.data(), str.data() + str.size(), d);
+    return !str.empty() && result.ec == std::errc() && result.ptr == str.data() + str.size();
+}
+
+// The keys (lower case) of the first section of that name in an INI text,
+// read as the INI layer reads them; nullopt when there is no such section.
+std::optional<std::map<std::string, std::string>> IniSection(const std::vector<std::string_view>& lines,
+                                                             const std::string& strSection)
+{
+    std::optional<std::map<std::string, std::string>> keys;
+    bool bInside = false;
+    for (std::string_view line : lines) {
+        line = Trimmed(line);
+        if (!line.empty() && line.front() == '[') {
+            if (keys) break;
+            const size_t nClose = line.find(']');
+            bInside = nClose != std::string_view::npos &&
+                      AsciiLower(Trimmed(line.substr(1, nClose - 1))) == AsciiLower(strSection);
+            if (bInside) keys.emplace();
+            continue;
+        }
+        if (!bInside || line.empty() || line.front() == ';') continue;
+        const size_t nEqual = line.find('=');
+        if (nEqual == std::string_view::npos) continue;
+        keys->emplace(AsciiLower(Trimmed(line.substr(0, nEqual))), std::string(Trimmed(line.substr(nEqual + 1))));
+    }
+    return keys;
+}
+
+// The header's position: six "Key=number" lines, each key at the start of
+// its line (so "LastRound=" is never taken for "Round="); the reason names
+// the lines that are missing or hold no number.
+std::string WhyNoPosition(const std::vector<std::string_view>& lines)
+{
+    std::vector<std::string> missing, notNumbers;
+    for (const char* pszKey : {"Round=", "Heat=", "Stint=", "LastRound=", "LastHeat=", "LastStint="}) {
+        const std::string_view key(pszKey);
+        bool bLine = false, bNumber = false;
+        for (std::string_view line : lines) {
+            if (line.substr(0, key.size()) != key) continue;
+            bLine = true;
+            bNumber = bNumber || IsWholeNumber(Trimmed(line.substr(key.size())));
+        }
+        if (!bLine) missing.push_back(pszKey);
+        else if (!bNumber) notNumbers.push_back(pszKey);
+    }
+    if (missing.empty() && notNumbers.empty()) return std::string();
+    // "the A= line", "the A= and B= lines", "the A=, B= and C= lines"
+    const auto named = [](const std::vector<std::string>& keys) {
+        std::string strText = "the " + keys.front();
+        for (size_t i = 1; i < keys.size(); ++i) strText += (i + 1 == keys.size() ? " and " : ", ") + keys[i];
+        return strText + (keys.size() == 1 ? " line" : " lines");
+    };
+    std::string strWhy = missing.size() == 6 ? "It holds no race position: " : "It holds no whole race position: ";
+    if (!missing.empty()) strWhy += named(missing) + (missing.size() == 1 ? " is missing" : " are missing");
+    if (!missing.empty() && !notNumbers.empty()) strWhy += ", ";
+    if (!notNumbers.empty()) strWhy += named(notNumbers) + (notNumbers.size() == 1 ? " holds" : " hold") + " no number";
+    return strWhy;
+}
+
+// Every race option the setup file of a save holds.
+std::string WhyNoRaceSetup(const std::vector<std::string_view>& lines)
+{
+    if (!g_pSettings) return std::string();
+    std::map<std::string, std::optional<std::map<std::string, std::string>>> sections;
+    for (CPersistBase* pItem : g_pSettings->GetRaceSetupItems()) {
+        auto it = sections.find(pItem->GetSection());
+        if (it == sections.end())
+            it = sections.emplace(pItem->GetSection(), IniSection(lines, pItem->GetSection())).first;
+        if (!it->second || !it->second->count(AsciiLower(pItem->GetKey())))
+            return "It is no whole race setup: " + pItem->GetKey() + "= of [" + pItem->GetSection() + "] is missing";
+    }
+    return std::string();
+}
+
+// An entry list as the entry list reads it (CEntryList::Load): its section
+// and its count; the entries up to the count may have no keys (they read as
+// empty). A copy that holds no entry does not replace a list with drivers.
+// Judged by its kind alone (bAgainstRace: no record vouches for it), it must
+// hold what the race in progress holds: as many entries, and every line of
+// them that holds a text in the race's list (a driver, a result), so that a
+// copy cut at a line end is not taken for whole.
+std::string WhyNoEntryList(const std::vector<std::string_view>& lines, const std::string& strPath, bool bAgainstRace)
+{
+    if (!IniSection(lines, "EntryList")) return "It is no entry list: it has no [EntryList] section";
+    const auto pairs = GetPrivateProfileSection("EntryList", strPath);
+    const std::optional<int> count = CEntryList::CountInSection(pairs);
+    if (!count) return "It is no whole entry list: it holds no count of entries (NoOfEntries=)";
+    CEntryList* pList = CEntryList::GetInstance();
+    CEntryList::CScopedLock lock(*pList);
+    const int nNow = pList->GetCount();
+    if (*count == 0 && nNow > 0)
+        return CUtil::FormatC("It is no whole entry list: it holds no entry (NoOfEntries=0), but the race in "
+                              "progress has %d",
+                              nNow);
+    if (!bAgainstRace || nNow == 0) return std::string();
+    if (*count != nNow)
+        return CUtil::FormatC("It is no whole entry list: it names %d entries, but the race in progress has %d", *count,
+                              nNow);
+    std::set<std::string> keys;
+    for (const auto& pair : pairs) keys.insert(AsciiLower(pair.first));
+    for (int i = 0; i < nNow; ++i)
+        for (int nField = 0; nField < CEntryList::eFieldCount; ++nField) {
+            if (pList->GetField(i, nField).empty()) continue;
+            const std::string strKey = CEntryList::KeyName(nField, i);
+            if (!keys.count(AsciiLower(strKey)))
+                return CUtil::FormatC("It is no whole entry list: its entry %d lacks the %s= line, which the race in "
+                                      "progress holds",
+                                      i + 1, strKey.c_str());
+        }
+    return std::string();
+}
+
+// Statistics lines: name, class, lane, heat, start lane, four numbers,
+// comment, record flag (the name may hold tabs); each record one line per
+// lane of the track, lanes 0, 1, ... in order, each a lane the statistics
+// hold.
+std::string WhyNoStatistics(const std::vector<std::string_view>& lines)
+{
+    std::vector<int> lanes;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        if (lines[n].empty()) continue;
+        std::vector<std::string_view> cells;
+        for (std::string_view line = lines[n];;) {
+            const size_t nTab = line.find('\t');
+            cells.push_back(line.substr(0, nTab));
+            if (nTab == std::string_view::npos) break;
+            line.remove_prefix(nTab + 1);
+        }
+        const size_t c = cells.size();
+        bool bOk = c >= 11 && IsWholeNumber(cells[c - 1]);
+        for (size_t i = c - 6; bOk && i < c - 2; ++i) bOk = IsDecimal(cells[i]);
+        for (size_t i = c - 9; bOk && i < c - 6; ++i) bOk = IsWholeNumber(cells[i]);
+        int nLane = -1;
+        if (bOk) {
+            const std::string_view lane = cells[c - 9];
+            bOk = std::from_chars(lane.data(), lane.data() + lane.size(), nLane).ec == std::errc() && nLane >= 0 &&
+                  nLane < CStatistics::eLanes;
+        }
+        if (!bOk)
+            return CUtil::FormatC("It is no statistics text: line %d is no statistics line", static_cast<int>(n + 1));
+        lanes.push_back(nLane);
+    }
+    const int nLanes = lanes.empty() ? 0 : *std::max_element(lanes.begin(), lanes.end()) + 1;
+    for (size_t i = 0; i < lanes.size(); ++i)
+        if (lanes[i] != static_cast<int>(i % static_cast<size_t>(nLanes)) ||
+            (i + 1 == lanes.size() && lanes[i] != nLanes - 1))
+            return "It is no whole statistics text: a record lacks the lines of some lanes";
+    return std::string();
+}
+
+// Scoreboard rows: fifteen cells, each followed by a tab.
+std::string WhyNoScoreBoard(const std::vector<std::string_view>& lines)
+{
+    for (size_t n = 0; n < lines.size(); ++n) {
+        if (lines[n].empty()) continue;
+        if (lines[n].back() != '\t' || std::count(lines[n].begin(), lines[n].end(), '\t') < 15)
+            return CUtil::FormatC("It is no scoreboard text: line %d is no scoreboard row", static_cast<int>(n + 1));
+    }
+    return std::string();
+}
+}  // namespace
+
+std::string CCheckPoint::SlotPath(int nKind, int nSlot) const { return SlotPath(kSlotKinds[nKind].pszName, nSlot); }
+
+std::string CCheckPoint::DamageOf(int nKind, const std::string& strPath) { return KindDamage(nKind, strPath, true); }
+
+std::string CCheckPoint::KindDamage(int nKind, const std::string& strPath, bool bAgainstRace)
+{
+    struct stat st
+    {
+    };
+    if (::stat(strPath.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::string()
+                                                   : std::string("It could not be read (") + std::strerror(errno) + ")";
+    if (S_ISDIR(st.st_mode)) return "It is a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return "It is no plain file";
+    std::string strBytes;
+    if (!ReadFileBytes(strPath, strBytes)) return std::string("It could not be read (") + std::strerror(errno) + ")";
+    if (strBytes.empty()) return "It is empty";
+    if (strBytes.find('\0') != std::string::npos) return "It holds bytes that are no text";
+    // What the file is judged by its whole lines; a last line without its
+    // line end is what a cut leaves.
+    const bool bCut = strBytes.back() != '\n';
+    std::vector<std::string_view> lines = SlotFileLines(strBytes);
+    if (bCut && nKind != eSlotHeader) lines.pop_back();
+    std::string strWhy;
+    switch (nKind) {
+    case eSlotHeader: strWhy = WhyNoPosition(lines); break;
+    case eSlotSetup: strWhy = WhyNoRaceSetup(lines); break;
+    case eSlotEntry: strWhy = WhyNoEntryList(lines, strPath, bAgainstRace); break;
+    case eSlotStats: strWhy = WhyNoStatistics(lines); break;
+    case eSlotScoreBoard: strWhy = WhyNoScoreBoard(lines); break;
+    default: break;
+    }
+    if (strWhy.empty() && bCut) strWhy = "It ends in the middle of a line: it was cut short";
+    return strWhy;
+}
