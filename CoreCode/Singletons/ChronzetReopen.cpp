@@ -11,6 +11,7 @@
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "Platform/Devices/SerialPort.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +79,7 @@ bool CChronzet::AnswersAsTheLapTimer(CHardwareAccess& transport, std::string& st
     std::condition_variable answered;
     bool bDone = false;
     std::thread deadline([&] {
+        NameThisThread("laptimer answer");
         std::unique_lock<std::mutex> guard(lock);
         if (!answered.wait_for(guard, std::chrono::milliseconds(kAnswerMs), [&] { return bDone; })) transport.Close();
     });
@@ -144,6 +146,8 @@ bool CChronzet::AwaitReturn(CHardwareAccess& transport)
             std::string strBoot;
             if (!AnswersAsTheLapTimer(transport, strBoot)) {
                 transport.Close();
+                // A close that cut the question off: nothing of it is told.
+                if (m_closeRequested.IsSet()) return false;
                 if (!bToldNoAnswer) {
                     // Told once, as the first open tells it; looked for anew.
                     bToldNoAnswer = true;

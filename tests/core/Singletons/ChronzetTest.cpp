@@ -890,6 +890,36 @@ TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
     EXPECT_EQ(m_f.m_prompt.Count(), 3u);
 }
 
+// A close while a device found at the lost port is being asked for its boot
+// line ends the question: nothing of it is told (the history, the trace and
+// the boxes say only that the lap timer went).
+TEST_F(ChronzetLink, ACloseDuringTheReopensQuestionTellsNothingOfIt)
+{
+    CScopedHook<CChronzetDeviceFolderHook> devices([this] { return m_f.m_dir.Path(); });
+    auto pDevice = std::make_unique<CPtyDevice>();
+    ASSERT_TRUE(pDevice->IsValid());
+    const std::string strNode = m_f.m_dir.File("ttyS0");
+    std::filesystem::create_symlink(pDevice->SlavePath(), strNode);
+    m_transport.reset();
+    pDevice->StartAnswering("> ChronzetII - 2.3\n");
+    g_pSettings->COM_A.Set(strNode);
+    ASSERT_TRUE(Link().Open(m_lanes, true));
+    pDevice.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !m_host.Events().empty(); }, 3000));
+    const std::vector<std::string> gone = m_host.Events();
+    // A silent device takes the node; the close comes once it was asked.
+    CPtyDevice silent;
+    ASSERT_TRUE(silent.IsValid());
+    silent.StartAnswering("");
+    std::filesystem::remove(strNode);
+    std::filesystem::create_symlink(silent.SlavePath(), strNode);
+    ASSERT_TRUE(WaitUntil([&] { return silent.Received() == ">R"; }, 5000)) << silent.Received();
+    Link().Close();
+    EXPECT_EQ(m_host.Events(), gone);
+    EXPECT_EQ(m_f.m_prompt.Count(), 1u);
+    EXPECT_FALSE(Link().IsReading());
+}
+
 TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
 {
     CPtyDevice device;
