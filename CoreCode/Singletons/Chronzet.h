@@ -160,6 +160,9 @@ public:
     // has let go of the lock.
     double WaitPowerAck(bool& bMissing);
     static const char* AckMissingText();
+    // After WaitPowerAck: whether the power command it waited for was
+    // written to the device (false: dropped, the port gone or closed).
+    bool PowerCommandSent() const { return m_bPowerSent.load(); }
     void SetMask(unsigned char nMask);
     void SendDecoderMode();
 
@@ -228,6 +231,17 @@ private:
     static void ShowOneBox(const std::shared_ptr<std::atomic<bool>>& pOpen, const std::string& strText);
     // What the device forgets when it loses power: sent again.
     void ResendDeviceSettings(bool bBlindTime);
+    // The lap timer answers again (restarted, back at its port): the host
+    // is told (IChronzetHost::OnLapTimerAnswersAgain) on the power-match
+    // thread, never on the reader, which brings the acknowledges the host's
+    // power commands wait for. A match asked for while one runs runs once
+    // more after it.
+    void MatchPowerSoon();
+    void PowerMatchThread();
+    // No more matches; the one running finishes (a close, before the port goes).
+    void StopPowerMatches();
+    // The command thread: the power command in hand was written (or not).
+    void SettlePowerCommand(bool bWritten);
     // The reader thread's form of SendDecoderMode: the mode byte the GUI
     // thread last read from the settings (text settings are not read there).
     void ResendDecoderMode();
@@ -282,6 +296,16 @@ private:
     std::vector<std::string> m_arrStableNames;  // of the opened port's device
     CThreadSafeQueue<CommandTray> m_commands;
 
+    // The power command queued last was written or dropped (m_bPowerWritten).
+    CBxEvent m_powerSettled{CBxEvent::eManualReset, true};
+    std::atomic<bool> m_bPowerWritten{true};
+    std::atomic<bool> m_bPowerSent{true};  // of the power command last waited for
+    // The power-match thread (MatchPowerSoon), under its lock.
+    std::mutex m_matchLock;
+    std::thread m_matchThread;
+    bool m_bMatchRunning = false;
+    bool m_bMatchAgain = false;
+    bool m_bMatchStopped = false;
     CBxEvent m_powerAck{CBxEvent::eAutoReset, false};
     CBxEvent m_ackConsumed{CBxEvent::eAutoReset, true};
     std::atomic<double> m_dAckTime{0.0};

@@ -92,7 +92,10 @@ void CChronzet::OnBootLine(bool& bBootSeen)
         AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
         // One box at a time: a device that keeps restarting stacks no boxes.
         ShowOneBox(m_pResetBoxOpen, kResetText);
-        ResendDeviceSettings(false);
+        // It forgot its settings, and its relays came up as they do: the
+        // settings are sent as at the start, its power made the race's.
+        ResendDeviceSettings(true);
+        MatchPowerSoon();
     }
     m_booted.Set();
     bBootSeen = true;

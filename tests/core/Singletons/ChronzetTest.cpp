@@ -813,6 +813,8 @@ TEST_F(ChronzetLink, ALostPortIsOpenedAgainByItsStableNameNotAtANodeAnotherDevic
 // timer, and let go again, the power and lane commands of the race sent
 // meanwhile reach neither, and that no lap timer answered is told once, as
 // the first open tells it. The lap timer answering at the node is taken back.
+// The blind time is on its way as the device goes: whichever of the reader
+// and that write finds the loss, it is told once (no box of the write).
 TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
 {
     CScopedHook<CChronzetDeviceFolderHook> devices([this] { return m_f.m_dir.Path(); });
@@ -850,14 +852,17 @@ TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
         other.StartAnswering(c.pszAnswer);
         std::filesystem::remove(strNode);
         std::filesystem::create_symlink(other.SlavePath(), strNode);
-        // The race goes on meanwhile: a start's power and mask.
+        // The race goes on meanwhile: a start's power and mask, each time
+        // until the device was asked again.
         for (int i = 0; i < 3; ++i) {
             Link().SendPowerOff();
             Link().WaitPowerAck();
+            EXPECT_FALSE(Link().PowerCommandSent());
             Link().SetMask(0x0F);
             Link().SendPowerOn();
             Link().WaitPowerAck();
-            std::this_thread::sleep_for(milliseconds(800));
+            const size_t nAsked = other.Received().size();
+            ASSERT_TRUE(WaitUntil([&] { return other.Received().size() > nAsked; }, 5000));
         }
         EXPECT_TRUE(OnlyAsked(other.Received())) << other.Received();
         EXPECT_FALSE(Link().IsReading());
@@ -865,8 +870,10 @@ TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
         EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, strNoAnswer}));
         std::filesystem::remove(strNode);
     }
+    // Told once each: gone, no answer.
     auto calls = m_f.m_prompt.Calls();
     ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].strText.rfind(strGone + "\n", 0), 0u) << calls[0].strText;
     EXPECT_EQ(calls[1].strText.rfind(strNoAnswer + "\n", 0), 0u) << calls[1].strText;
 
     // The lap timer at its node again.
