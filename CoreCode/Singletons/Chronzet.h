@@ -185,6 +185,9 @@ public:
     // The port was lost and has not come back yet: nothing is read or
     // written, and a power command waits for no acknowledge.
     bool IsLost() const { return m_bLost.load(); }
+    // What the device sent may not all be queued yet: the reader is inside
+    // a report, or bytes wait at the port. False while the link does not read.
+    bool MayHoldUnqueuedReports();
 
     void SimulateLaneNow(int nLane);
     void SimulateLaneAt(int nLane, int nMilliseconds);
@@ -287,6 +290,8 @@ private:
     std::atomic<bool> m_bClosing{false};
     CBxEvent m_closeRequested;
     std::atomic<bool> m_bLost{false};
+    // The reader waits for a byte with no report in hand.
+    std::atomic<bool> m_bReaderAtRest{true};
     std::atomic<int> m_nBlindTime{-1};  // the milliseconds last sent, -1 before
     // The port of the connect as opened, and where it may come back: the
     // port itself, then the stable names that led to the same device.
