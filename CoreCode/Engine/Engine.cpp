@@ -54,6 +54,8 @@ public:
         m_engine.OnPassingQueued(nLane, nSeq, dTime, nTick);
     }
     void OnLaneHitQueued() override { m_engine.OnLaneHitQueued(); }
+    // The relays' picture of the device is the device's again.
+    void OnLapTimerAnswersAgain() override { CPowerRelay::GetInstance()->MatchDevice(); }
 
 private:
     CEngine& m_engine;

@@ -175,6 +175,9 @@ public:
     // the run-out, or of a sold lane's time, takes them before the lanes stop
     // counting; a track call's restart before its power-on.
     void TakeQueuedPassings(unsigned nLaneMask = 0xFF) override;
+    // The lap timer may have sent passings that are not queued yet (a
+    // report half read, bytes waiting at its port).
+    bool PassingsMayBeOnTheirWay() const;
     // Spoken placings of the first four lanes (setting AnnounceWinner).
     void AnnouncePlacings();
 

@@ -193,6 +193,12 @@ double CEngine::TakeUpStintEnd(uint32_t nEndAt)
     return std::max(0.0, RUN_OUT_SECONDS - std::max(0, nSince) / 1000.0);
 }
 
+bool CEngine::PassingsMayBeOnTheirWay() const
+{
+    CChronzet* pLink = CChronzet::PeekInstance();
+    return pLink && pLink->MayHoldUnqueuedReports();
+}
+
 void CEngine::TakeQueuedPassings(unsigned nLaneMask)
 {
     TRACE_ENTER();

@@ -137,7 +137,9 @@ bool CLapRaceEnd::LaneThrough(int nLane, double dTime, uint32_t nTick)
         if (lane.bMustFinish && !lane.bThrough && !m_bLaneThrough[i]) bAllThrough = false;
     }
     if (bAllThrough) {
-        // The last lane through ends the stint: the whole track goes off.
+        // The last lane through ends the stint: the whole track goes off,
+        // this lane with it, so the window's lap target switches it no more.
+        m_bLaneOffClaimed[nLane] = true;
         EndAt(dTime, nTick);
         return true;
     }

@@ -160,6 +160,9 @@ public:
     // has let go of the lock.
     double WaitPowerAck(bool& bMissing);
     static const char* AckMissingText();
+    // After WaitPowerAck: whether the power command it waited for was
+    // written to the device (false: dropped, the port gone or closed).
+    bool PowerCommandSent() const { return m_bPowerSent.load(); }
     void SetMask(unsigned char nMask);
     void SendDecoderMode();
 
@@ -182,6 +185,9 @@ public:
     // The port was lost and has not come back yet: nothing is read or
     // written, and a power command waits for no acknowledge.
     bool IsLost() const { return m_bLost.load(); }
+    // What the device sent may not all be queued yet: the reader is inside
+    // a report, or bytes wait at the port. False while the link does not read.
+    bool MayHoldUnqueuedReports();
 
     void SimulateLaneNow(int nLane);
     void SimulateLaneAt(int nLane, int nMilliseconds);
@@ -228,6 +234,17 @@ private:
     static void ShowOneBox(const std::shared_ptr<std::atomic<bool>>& pOpen, const std::string& strText);
     // What the device forgets when it loses power: sent again.
     void ResendDeviceSettings(bool bBlindTime);
+    // The lap timer answers again (restarted, back at its port): the host
+    // is told (IChronzetHost::OnLapTimerAnswersAgain) on the power-match
+    // thread, never on the reader, which brings the acknowledges the host's
+    // power commands wait for. A match asked for while one runs runs once
+    // more after it.
+    void MatchPowerSoon();
+    void PowerMatchThread();
+    // No more matches; the one running finishes (a close, before the port goes).
+    void StopPowerMatches();
+    // The command thread: the power command in hand was written (or not).
+    void SettlePowerCommand(bool bWritten);
     // The reader thread's form of SendDecoderMode: the mode byte the GUI
     // thread last read from the settings (text settings are not read there).
     void ResendDecoderMode();
@@ -273,6 +290,8 @@ private:
     std::atomic<bool> m_bClosing{false};
     CBxEvent m_closeRequested;
     std::atomic<bool> m_bLost{false};
+    // The reader waits for a byte with no report in hand.
+    std::atomic<bool> m_bReaderAtRest{true};
     std::atomic<int> m_nBlindTime{-1};  // the milliseconds last sent, -1 before
     // The port of the connect as opened, and where it may come back: the
     // port itself, then the stable names that led to the same device.
@@ -282,6 +301,16 @@ private:
     std::vector<std::string> m_arrStableNames;  // of the opened port's device
     CThreadSafeQueue<CommandTray> m_commands;
 
+    // The power command queued last was written or dropped (m_bPowerWritten).
+    CBxEvent m_powerSettled{CBxEvent::eManualReset, true};
+    std::atomic<bool> m_bPowerWritten{true};
+    std::atomic<bool> m_bPowerSent{true};  // of the power command last waited for
+    // The power-match thread (MatchPowerSoon), under its lock.
+    std::mutex m_matchLock;
+    std::thread m_matchThread;
+    bool m_bMatchRunning = false;
+    bool m_bMatchAgain = false;
+    bool m_bMatchStopped = false;
     CBxEvent m_powerAck{CBxEvent::eAutoReset, false};
     CBxEvent m_ackConsumed{CBxEvent::eAutoReset, true};
     std::atomic<double> m_dAckTime{0.0};

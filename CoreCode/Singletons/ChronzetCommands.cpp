@@ -39,6 +39,8 @@ void CChronzet::SendPower(int nCommand)
     m_ackConsumed.Wait(1000);  // one power command outstanding at a time
     m_ackConsumed.Reset();
     m_powerAck.Reset();
+    m_bPowerWritten = false;
+    m_powerSettled.Reset();
     QueueCommand(nCommand);
 }
 
@@ -69,7 +71,11 @@ double CChronzet::WaitPowerAck(bool& bMissing)
     double dTime = 0;
     // A port that has gone answers nothing: that was told once, when it went.
     const bool bAcknowledged = !m_bLost && m_powerAck.Wait(1000);
-    bMissing = !bAcknowledged && !m_bLost;
+    // Written or dropped: the command thread says which as it takes the
+    // command (a command cleared from the queue unsent never is).
+    const bool bSent = m_powerSettled.Wait(1000) && m_bPowerWritten.load();
+    m_bPowerSent = bSent;
+    bMissing = !bAcknowledged && !m_bLost && bSent;
     if (bAcknowledged && !m_bLost) dTime = m_dAckTime.load();
     m_ackConsumed.Set();
     return dTime;
@@ -138,9 +144,13 @@ void CChronzet::CommandThread()
 void CChronzet::ExecuteCommand(const CommandTray& command)
 {
     TRACE_ENTER();
+    const bool bPower = command.nCommand == eCmdPowerOn || command.nCommand == eCmdPowerOff;
     std::shared_ptr<CHardwareAccess> pTransport = Transport();
     // A port that has gone takes nothing; that was told once, when it went.
-    if (!pTransport || m_bLost) return;
+    if (!pTransport || m_bLost) {
+        if (bPower) SettlePowerCommand(false);
+        return;
+    }
     unsigned char bytes[4] = {'>', 0, 0, 0};
     size_t nCount = 2;
     const char* pszError = nullptr;
@@ -172,6 +182,14 @@ void CChronzet::ExecuteCommand(const CommandTray& command)
     case eCmdHighResolution: bytes[1] = 'Z'; break;
     default: return;
     }
-    for (size_t i = 0; i < nCount; ++i)
-        if (!pTransport->WriteByte(bytes[i], pszError)) break;  // one report per failed command
+    bool bWritten = true;
+    for (size_t i = 0; i < nCount && bWritten; ++i)
+        bWritten = pTransport->WriteByte(bytes[i], pszError);  // one report per failed command
+    if (bPower) SettlePowerCommand(bWritten);
+}
+
+void CChronzet::SettlePowerCommand(bool bWritten)
+{
+    m_bPowerWritten = bWritten;
+    m_powerSettled.Set();
 }

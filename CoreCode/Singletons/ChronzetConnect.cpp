@@ -286,6 +286,10 @@ bool CChronzet::Connect(const std::string& strPort)
     }
     m_bClosing = false;
     m_closeRequested.Reset();
+    {
+        std::lock_guard<std::mutex> lock(m_matchLock);
+        m_bMatchStopped = false;
+    }
     m_bLost = false;
     SetBootText(std::string());
     m_booted.Reset();
@@ -353,7 +357,11 @@ bool CChronzet::Connect(const std::string& strPort)
     }
     SendDecoderMode();
 
-    // 10. Now that the features are known, the engine says whether the
+    // 10. A link opened again (the program setup's) sends the blind time as
+    // the program's start did; the first open leaves it to the start.
+    if (m_nBlindTime.load() >= 0) SetBlindTime(m_nBlindTime.load());
+
+    // 11. Now that the features are known, the engine says whether the
     // track is digital; then the reader goes on with the reports behind the
     // boot line.
     m_bDigitalSystem = ChronzetHost().OnDeviceFeaturesKnown();
@@ -364,6 +372,8 @@ bool CChronzet::Connect(const std::string& strPort)
 void CChronzet::Close()
 {
     TRACE_ENTER();
+    // A power match under way finishes while the device can still answer it.
+    StopPowerMatches();
     std::shared_ptr<CHardwareAccess> pTransport = Transport();
     if (!pTransport) return;
     {

@@ -45,7 +45,10 @@ void CChronzet::ReaderThread(std::shared_ptr<CHardwareAccess> pTransport)
     CChronzetFrameDecoder decoder;
     for (;;) {
         unsigned char nByte = 0;
-        if (!pTransport->ReadByte(&nByte, nullptr)) {
+        m_bReaderAtRest = !decoder.InReport();
+        const bool bRead = pTransport->ReadByte(&nByte, nullptr);
+        m_bReaderAtRest = false;
+        if (!bRead) {
             if (!pTransport->IsOpen()) {
                 // Closed by the program: the reader ends. The device gone:
                 // told, and read again once it is back.
@@ -77,8 +80,17 @@ void CChronzet::ReaderThread(std::shared_ptr<CHardwareAccess> pTransport)
         case CChronzetFrameDecoder::eCount: OnCountReport(decoder.GetKind(), decoder.GetTicks()); break;
         }
     }
+    m_bReaderAtRest = true;
     m_readerRunning.Reset();
     m_readerEnded.Set();
+}
+
+bool CChronzet::MayHoldUnqueuedReports()
+{
+    if (!IsReading()) return false;
+    if (!m_bReaderAtRest.load()) return true;
+    std::shared_ptr<CHardwareAccess> pTransport = Transport();
+    return pTransport && pTransport->UnreadBytes() > 0;
 }
 
 void CChronzet::OnBootLine(bool& bBootSeen)
@@ -92,7 +104,10 @@ void CChronzet::OnBootLine(bool& bBootSeen)
         AnnouncerQueue().Add("..\\Common\\Buzzer.wav");
         // One box at a time: a device that keeps restarting stacks no boxes.
         ShowOneBox(m_pResetBoxOpen, kResetText);
-        ResendDeviceSettings(false);
+        // It forgot its settings, and its relays came up as they do: the
+        // settings are sent as at the start, its power made the race's.
+        ResendDeviceSettings(true);
+        MatchPowerSoon();
     }
     m_booted.Set();
     bBootSeen = true;

@@ -11,6 +11,7 @@
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "Platform/Devices/SerialPort.h"
+#include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +79,7 @@ bool CChronzet::AnswersAsTheLapTimer(CHardwareAccess& transport, std::string& st
     std::condition_variable answered;
     bool bDone = false;
     std::thread deadline([&] {
+        NameThisThread("laptimer answer");
         std::unique_lock<std::mutex> guard(lock);
         if (!answered.wait_for(guard, std::chrono::milliseconds(kAnswerMs), [&] { return bDone; })) transport.Close();
     });
@@ -144,6 +146,8 @@ bool CChronzet::AwaitReturn(CHardwareAccess& transport)
             std::string strBoot;
             if (!AnswersAsTheLapTimer(transport, strBoot)) {
                 transport.Close();
+                // A close that cut the question off: nothing of it is told.
+                if (m_closeRequested.IsSet()) return false;
                 if (!bToldNoAnswer) {
                     // Told once, as the first open tells it; looked for anew.
                     bToldNoAnswer = true;
@@ -169,12 +173,54 @@ bool CChronzet::AwaitReturn(CHardwareAccess& transport)
             TraceLine("Lap timer: " + strBack);
             HistoryLog().WriteEvent(strBack, 0.0);
             ShowOneBox(m_pBackBoxOpen, strBack + "\nLaps are counted again.");
-            // It may have restarted: what it forgot is sent again.
+            // It may have restarted: what it forgot is sent again, and its
+            // power is made what the race holds.
             ResendDecoderMode();
             ResendDeviceSettings(true);
+            MatchPowerSoon();
             m_booted.Set();
             return true;
         }
     }
     return false;
+}
+
+void CChronzet::MatchPowerSoon()
+{
+    std::lock_guard<std::mutex> lock(m_matchLock);
+    if (m_bMatchStopped) return;
+    m_bMatchAgain = true;
+    if (m_bMatchRunning) return;  // the running match matches once more
+    // A thread that ran has left its loop: joined at once.
+    if (m_matchThread.joinable()) m_matchThread.join();
+    m_bMatchRunning = true;
+    m_matchThread = std::thread(&CChronzet::PowerMatchThread, this);
+}
+
+void CChronzet::PowerMatchThread()
+{
+    TRACE_ENTER();
+    NameThisThread("laptimer power");
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_matchLock);
+            if (!m_bMatchAgain || m_bMatchStopped) {
+                m_bMatchRunning = false;
+                return;
+            }
+            m_bMatchAgain = false;
+        }
+        ChronzetHost().OnLapTimerAnswersAgain();
+    }
+}
+
+void CChronzet::StopPowerMatches()
+{
+    std::thread running;
+    {
+        std::lock_guard<std::mutex> lock(m_matchLock);
+        m_bMatchStopped = true;
+        running = std::move(m_matchThread);
+    }
+    if (running.joinable()) running.join();
 }

@@ -5,6 +5,7 @@
 // and ends a waiting read at once. Every implementation is safe for that.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class CHardwareAccess
@@ -27,6 +28,8 @@ public:
     virtual bool Reopen(const std::string& strPort) { return Open(strPort); }
     // Why the port was lost, in a few words; empty when that is not known.
     virtual std::string LostReason() { return std::string(); }
+    // Bytes the device sent that wait to be read (0 when none or not known).
+    virtual size_t UnreadBytes() { return 0; }
 
     // Device reports made up by the simulation features; only the simulator
     // acts on them.

@@ -70,12 +70,13 @@ void CPowerRelay::ReportMissingAck(bool bAckMissing)
 
 void CPowerRelay::SetRelayMask(uint8_t nMask)
 {
-    if (nMask == m_nRelayMask.load()) return;
+    if (nMask == m_nRelayMask.load() && !m_bMaskUnknown.load()) return;
+    m_bMaskUnknown.store(false);
     m_nRelayMask.store(nMask);
     if (Device().HasPowerMask() && g_pSettings && g_pSettings->IndividualPowerRelay.Get()) Device().SetMask(nMask);
 }
 
-double CPowerRelay::Apply(bool bOn, bool& bAckMissing)
+double CPowerRelay::Apply(bool bOn, bool& bAckMissing, bool* pSent)
 {
     TRACE_ENTER();
     // Relays wired the other way round take the opposite command.
@@ -97,6 +98,18 @@ double CPowerRelay::Apply(bool bOn, bool& bAckMissing)
     bool bMissing = false;
     const double dTime = Device().WaitPowerAck(bMissing);
     if (bMissing) bAckMissing = true;
+    const bool bSent = Device().PowerCommandSent();
+    if (pSent) *pSent = bSent;
+    if (!bSent) {
+        // No device got it: the history says nothing was switched, and what
+        // the device holds is made what the race holds once it answers again.
+        TraceLine(CUtil::FormatC(bOn ? "PowerOn mask=%02x not sent: the lap timer is gone"
+                                     : "PowerOff mask=%02x not sent: the lap timer is gone",
+                                 static_cast<unsigned>(nMask)));
+        m_nSwitchedOff.store(0);
+        m_bMaskUnknown.store(true);
+        return 0.0;
+    }
     HistoryLog().WriteEvent(CUtil::FormatC(bOn ? "PowerOn mask=%02x timestamp=%.3f" : "PowerOff mask=%02x timestamp=%.3f",
                                            static_cast<unsigned>(nMask), dTime),
                             dTime);
@@ -139,8 +152,9 @@ double CPowerRelay::PowerOff(uint8_t nMask, int nState)
         const uint8_t nPoweredBefore = m_nPoweredLanes.load();
         const uint32_t nSentAt = CWatch::GetInstance()->GetTime();
         SetRelayMask(nMask);
-        dTime = Apply(false, bAckMissing);
-        m_nSwitchedOff.store(static_cast<uint8_t>(m_nSwitchedOff.load() | nMask));
+        bool bSent = true;
+        dTime = Apply(false, bAckMissing, &bSent);
+        if (bSent) m_nSwitchedOff.store(static_cast<uint8_t>(m_nSwitchedOff.load() | nMask));
         {
             std::lock_guard<std::mutex> lastOff(m_lastOffLock);
             m_bLastOff = true;
@@ -240,13 +254,47 @@ void CPowerRelay::LaneOff(int nLane)
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         SetRelayMask(nMask);
-        Apply(false, bAckMissing);
-        m_nSwitchedOff.store(static_cast<uint8_t>(m_nSwitchedOff.load() | nMask));
+        bool bSent = true;
+        Apply(false, bAckMissing, &bSent);
+        if (bSent) m_nSwitchedOff.store(static_cast<uint8_t>(m_nSwitchedOff.load() | nMask));
         m_nPoweredLanes.store(static_cast<uint8_t>(m_nPoweredLanes.load() & ~nMask));
         // While a track call holds the power, the lane switched off stays off
         // when the call ends (a time-seller lane whose time ran out meanwhile).
         const int nState = m_nState.load();
         if (nState == ePowerTrackCallIdle || nState == ePowerTrackCallRace) TrackCallControl().DropPendingLanes(nMask);
+    }
+    ReportMissingAck(bAckMissing);
+}
+
+void CPowerRelay::MatchDevice()
+{
+    TRACE_ENTER();
+    bool bAckMissing = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        const uint8_t nPowered = m_nPoweredLanes.load();
+        const uint8_t nOff = static_cast<uint8_t>(~nPowered);
+        const bool bIndividual = !g_pSettings || g_pSettings->IndividualPowerRelay.Get();
+        // Whatever the relays sent last, the device may hold another mask.
+        m_bMaskUnknown.store(true);
+        m_nSwitchedOff.store(0);
+        uint8_t nSwitchedOff = 0;
+        // The lanes the race has off (without lane relays: the track, when
+        // no lane is powered).
+        if (nPowered == 0 || bIndividual) {
+            SetRelayMask(nPowered == 0 ? 0xFF : nOff);
+            bool bSent = false;
+            Apply(false, bAckMissing, &bSent);
+            if (bSent) nSwitchedOff = m_nRelayMask.load();
+        }
+        // The lanes it powers.
+        if (nPowered != 0) {
+            SetRelayMask(nPowered);
+            bool bSent = false;
+            Apply(true, bAckMissing, &bSent);
+            if (!bIndividual) nSwitchedOff = 0;  // one relay: the power-on powered every lane
+        }
+        m_nSwitchedOff.store(nSwitchedOff);
     }
     ReportMissingAck(bAckMissing);
 }

@@ -83,6 +83,14 @@ public:
     // nothing was powered since: a power-off now would switch nothing (a
     // caller that only wants the track off need not ask again).
     bool IsTrackOff() const { return m_nSwitchedOff.load() == 0xFF && m_nState.load() == ePowerOff; }
+    // The lap timer answers again (restarted, back at its port, opened anew):
+    // what its relays hold is not known. The lanes the race has off are
+    // switched off and the lanes it powers are powered, the masks sent
+    // whatever the relays last sent; from then on the relays' picture is the
+    // device's. The power state, the powered lanes and the last power-off
+    // stay (they are the race's). Never on the lap-timer reader's thread,
+    // which brings the acknowledges.
+    void MatchDevice();
 
 private:
     CPowerRelay();
@@ -93,7 +101,11 @@ private:
     // GUI thread, never blocking the thread that switched; one box at a
     // time, so that a device that keeps missing it stacks none.
     void ReportMissingAck(bool bAckMissing);
-    double Apply(bool bOn, bool& bAckMissing);
+    // Sends the power command to the lanes of the relay mask and writes its
+    // history line when it reached the device; bSent false when it was
+    // dropped (the lap timer gone): no line then, and the relays' picture of
+    // the device is no longer known.
+    double Apply(bool bOn, bool& bAckMissing, bool* pSent = nullptr);
     double LanesOnInState1(uint8_t nMask, bool& bAckMissing);
     // Powers, in state 1, the lanes below NumberOfLanes whose record passes the test.
     double LanesOnWhere(const std::function<bool(const structLane&)>& isPowered);
@@ -107,6 +119,8 @@ private:
     std::atomic<uint32_t> m_nPowerOffClock{0};
     std::atomic<uint8_t> m_nPoweredLanes{0};
     std::atomic<int> m_nState{ePowerOff};
+    // The relay mask the device holds is not known (lost, or answering again).
+    std::atomic<bool> m_bMaskUnknown{false};
     // The lanes whose last switch was a power-off the relays sent; a power-on
     // of any lane forgets them all (without lane relays it powers every lane).
     std::atomic<uint8_t> m_nSwitchedOff{0};

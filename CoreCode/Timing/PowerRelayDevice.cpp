@@ -31,6 +31,11 @@ public:
         CChronzet* p = CChronzet::PeekInstance();
         return p ? p->WaitPowerAck(bMissing) : 0.0;
     }
+    bool PowerCommandSent() override
+    {
+        CChronzet* p = CChronzet::PeekInstance();
+        return !p || p->PowerCommandSent();
+    }
 };
 }  // namespace
 

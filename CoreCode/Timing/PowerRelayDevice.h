@@ -16,6 +16,9 @@ public:
     // The device time (seconds) of the acknowledge; 0 and bMissing set when
     // none came in time. Shows nothing.
     virtual double WaitPowerAck(bool& bMissing) = 0;
+    // After WaitPowerAck: whether the power command it waited for reached
+    // the device (false: dropped, the lap timer being gone or closed).
+    virtual bool PowerCommandSent() { return true; }
 };
 
 // The device the relays switch through: the lap-timer link unless a test

@@ -38,8 +38,11 @@ bool CRS232::ReadByte(unsigned char* pByte, const char* pszErrorText)
 
 bool CRS232::WriteByte(unsigned char nByte, const char* pszErrorText)
 {
-    if (m_port.Write(nByte) == CSerialPort::eDone) return true;
-    if (pszErrorText) BxNonModalMessage("RS232 write: " + std::string(pszErrorText));
+    const CSerialPort::EIo eResult = m_port.Write(nByte);
+    if (eResult == CSerialPort::eDone) return true;
+    // A closed or lost port is not an error to show: the link's reader tells
+    // a lost port once, whichever of the reader and a write found it.
+    if (eResult == CSerialPort::eFailed && pszErrorText) BxNonModalMessage("RS232 write: " + std::string(pszErrorText));
     return false;
 }
 

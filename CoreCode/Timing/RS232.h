@@ -17,6 +17,7 @@ public:
     bool IsOpen() override;
     bool Reopen(const std::string& strPort) override;
     std::string LostReason() override;
+    size_t UnreadBytes() override { return m_port.Unread(); }
 
     // How the last Open ended, and the errno behind a failure.
     CSerialPort::EOpen LastOpenResult() const { return m_eLastOpen; }

@@ -39,6 +39,11 @@ public:
     virtual void OnLaneHitQueued() {}
     // The link runs on the simulator (the engine's bSimulation).
     virtual void SetSimulation(bool bOn) { (void)bOn; }
+    // The lap timer answers again after it restarted or came back to its
+    // port: what its relays hold is not known, and the host makes it what
+    // the race holds. Called on the link's power-match thread (never its
+    // reader, so power commands may wait for their acknowledges).
+    virtual void OnLapTimerAnswersAgain() {}
 };
 
 // The process-wide host (never null: the null form until one is installed).

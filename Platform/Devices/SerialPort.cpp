@@ -162,6 +162,15 @@ CSerialPort::EIo CSerialPort::Lose(int nCause)
     return eLost;
 }
 
+size_t CSerialPort::Unread()
+{
+    std::lock_guard<std::mutex> guard(m_writeLock);  // keeps the descriptor open meanwhile
+    if (m_fd < 0 || m_bClosing || m_bLost) return 0;
+    int nBytes = 0;
+    if (::ioctl(m_fd, FIONREAD, &nBytes) != 0 || nBytes < 0) return 0;
+    return static_cast<size_t>(nBytes);
+}
+
 std::string CSerialPort::LostReason() const
 {
     if (!m_bLost) return std::string();

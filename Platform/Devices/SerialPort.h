@@ -43,6 +43,8 @@ public:
     // Why the port was lost ("end of file", "hang-up" or the errno text);
     // empty while it is not lost.
     std::string LostReason() const;
+    // The bytes received and not read yet (0 when closed or lost).
+    size_t Unread();
     int LastErrno() const { return m_nLastErrno.load(); }
 
     // What an open(2) failing with nErr means to the user.

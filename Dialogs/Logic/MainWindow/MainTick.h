@@ -122,6 +122,13 @@ private:
     // Run-out over: the lanes stop counting, the last distances, positions
     // and lane records, then stint ended (or the wait for the other tracks).
     void EndRunOut(CLinkRole& role);
+    // Run-out over on the program's clock while the lap timer's reports may
+    // not all be queued (a report half read, bytes at the port): the end
+    // waits a tick for them, each counted by its own time, at most
+    // kMostRunOutWaits ticks (a device that keeps sending holds no end).
+    bool RunOutWaitsForPassings();
+    static constexpr int kMostRunOutWaits = 20;
+    int m_nRunOutWaits = 0;
     // Waiting for the other tracks: once they are ready, stint ended at once.
     void EndWaitOtherTracks(CLinkRole& role);
     // Stint ended: the end of the stint, and the race setup, entries and

@@ -35,7 +35,10 @@ void CMainTick::AdvanceRaceStateMachine()
 
     switch (nState) {
     case eRaceStateRacing: StartRunOut(*pWatch); break;
-    case eRaceStateRunOut: EndRunOut(*pRole); break;
+    case eRaceStateRunOut:
+        if (RunOutWaitsForPassings()) return;
+        EndRunOut(*pRole);
+        break;
     case eRaceStateWaitOtherTracks: EndWaitOtherTracks(*pRole); break;
     case eRaceStateStintEnded: AfterStintEnded(); break;
     case eRaceStateLineUp: EndLineUp(); break;
@@ -64,6 +67,7 @@ void CMainTick::StartRunOut(CWatch& watch)
     uint32_t nEndAt = watch.GetRunEndTime();
     if (nEndAt == CWatch::eUnset) nEndAt = watch.GetTime();
     m_view.OnButtonStop2(false);
+    m_nRunOutWaits = 0;
     const double dRunOut = m_engine.TakeUpStintEnd(nEndAt);
     m_view.SetControlState(IDC_START, IRaceControlView::eDisabled);
     m_engine.SetRaceState(eRaceStateRunOut);
@@ -73,6 +77,18 @@ void CMainTick::StartRunOut(CWatch& watch)
     watch.Start(std::max(dRunOut, 0.001), false, CWatch::eDisplayRemaining, false);
     m_view.ShowBestTimeCancelButton(false);
     m_core.AnnounceEndOfStint();
+}
+
+bool CMainTick::RunOutWaitsForPassings()
+{
+    // The bound is a passing's own time: what the device sent before it
+    // counts however late it is read, so the results wait until it is queued.
+    if (m_nRunOutWaits < kMostRunOutWaits && m_engine.PassingsMayBeOnTheirWay()) {
+        ++m_nRunOutWaits;
+        return true;
+    }
+    m_nRunOutWaits = 0;
+    return false;
 }
 
 void CMainTick::EndRunOut(CLinkRole& role)

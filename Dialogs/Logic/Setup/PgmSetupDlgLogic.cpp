@@ -10,6 +10,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/Chronzet.h"
 #include "CoreCode/Timing/Digital.h"
+#include "CoreCode/Timing/PowerRelay.h"
 #include "Dialogs/Logic/Common/PromptDlgTemplates.h"
 #include "Platform/Files/IniFile.h"
 #include "Platform/Files/PathUtil.h"
@@ -268,6 +269,7 @@ void CPgmSetupDlgLogic::OnBnClickedButtonSearchHW(IPgmSetupDlgView& view)
         // cannot be opened either, as at start-up), and the user is told.
         g_pSettings->COM_A.Set(strSetting);
         if (!pLink->Open(LaneRecords(), true)) pLink->Connect(CChronzet::SIMULATOR_PORT);
+        MatchLapTimerPower();
         m_data.strBootText = pLink->GetBootText();
         CDigital::GetInstance()->Refresh();
         ShowDecoderList(view);
@@ -276,7 +278,15 @@ void CPgmSetupDlgLogic::OnBnClickedButtonSearchHW(IPgmSetupDlgView& view)
         BxMessageBox(NothingFoundText(arrTried, arrFailures));
         return;
     }
+    MatchLapTimerPower();
     view.DataExchange(m_data, false);
+}
+
+void CPgmSetupDlgLogic::MatchLapTimerPower()
+{
+    // The device opened now holds whatever its relays came up with: its
+    // power is made what the race holds, as after any return of the lap timer.
+    CPowerRelay::GetInstance()->MatchDevice();
 }
 
 std::string CPgmSetupDlgLogic::NothingFoundText(const std::vector<std::string>& arrTried,

@@ -153,6 +153,8 @@ public:
     // that would not open failed and what mends it.
     static std::string NothingFoundText(const std::vector<std::string>& arrTried,
                                         const std::vector<CChronzet::structConnectFailure>& arrFailures = {});
+    // The lap timer the search left open is sent the power the race holds.
+    static void MatchLapTimerPower();
     void OnBnClickedButtonChangeLanguage(IPgmSetupDlgView& view);
     // The external programs: "Search" asks the program's finder, "..." a file dialog.
     void OnBnClickedButtonSearchProgram(IPgmSetupDlgView& view, int nProgram);

@@ -501,8 +501,13 @@ TEST_F(StintEnd, ARaceByLapsEndsAtItsWinningPassingWhateverWindowStands)
             if (strLine.rfind("End Result=", 0) == 0) run.results.push_back(strLine);
 
         for (int i = 0; i < 4; ++i) run.nLapLines[i] = LapLines(i);
-        // One power-off for the end.
+        // One power-off for the end; in style 3 one more for each lane
+        // through before the last (lanes 1-3), none for the last (lane 4).
         EXPECT_EQ(HistoryLines("PowerOff mask=ff"), 1);
+        if (nStyle == 3) {
+            EXPECT_EQ(HistoryLines("PowerOff mask=08"), 0);
+            EXPECT_EQ(PowerOffs(), 4);
+        }
         return run;
     };
     for (int nStyle = 1; nStyle <= 3; ++nStyle) {

@@ -268,6 +268,45 @@ TEST_P(MainTickRace, LapsReachTheLaneFieldsAsTheyArrive)
     m_pEngine->SetLapWaker(nullptr);
 }
 
+// The run-out's bound is a passing's own device time, however late the
+// program reads it: the window's tick held across the run-out's end, a
+// passing 1.9 s after the end's power-off is still on its way in (half its
+// report read) when the tick comes back; the stint's results wait for it and
+// it is a lap, while one 2.1 s after is none.
+TEST_P(MainTickRace, APassingInsideTheRunOutCountsHoweverLateItIsRead)
+{
+    if (GetParam() != ELink::PseudoTerminal) GTEST_SKIP() << "the simulator queues a passing as it makes it";
+    m_pTick->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    const uint32_t t0 = static_cast<uint32_t>(std::lround(m_pEngine->GetLane(0).dPreviousDetection * 1000.0));
+    Pass(0, t0 + 1000);
+    Pass(1, t0 + 1500);
+    // The race time runs out; the device acknowledges the power-off at t0 + 10 s.
+    const uint32_t nOff = t0 + 10000;
+    m_device.nAckTicks = nOff;
+    CWatch* pWatch = CWatch::GetInstance();
+    m_pClock->Step(static_cast<uint32_t>(std::ceil(pWatch->GetRemainingTime() * 1000.0)) + 1);
+    ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
+    Tick();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
+    // The tick held across the run-out's end: lane 2 after the bound, lane 1
+    // inside it with only the first half of its report read.
+    m_pClock->Step(2500);
+    ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
+    ASSERT_TRUE(m_device.Send(CPtyDevice::Report('2', nOff + 2100)));
+    const std::string strInside = CPtyDevice::Report('1', nOff + 1900);
+    ASSERT_TRUE(m_device.Send(strInside.substr(0, 3)));
+    ASSERT_TRUE(WaitUntil([&] { return m_pEngine->PassingsMayBeOnTheirWay(); }));
+    Tick();
+    EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);  // the results wait
+    ASSERT_TRUE(m_device.Send(strInside.substr(3)));
+    ASSERT_TRUE(WaitUntil([&] { return !m_pEngine->PassingsMayBeOnTheirWay(); }));
+    Tick();
+    EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
+    EXPECT_EQ(std::floor(m_pEngine->GetLane(0).dStintLaps), 2.0);
+    EXPECT_EQ(std::floor(m_pEngine->GetLane(1).dStintLaps), 1.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, MainTickRace, testing::Values(ELink::PseudoTerminal, ELink::Simulator),
                          [](const testing::TestParamInfo<ELink>& info) {
                              return info.param == ELink::PseudoTerminal ? std::string("PseudoTerminal")

@@ -225,12 +225,28 @@ TEST(SerialPort, ClosingTheDeviceSideIsALostPort)
     EXPECT_EQ(c, 0x5A);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(port.WriteByte('x', nullptr));
-    EXPECT_EQ(f.m_prompt.Count(), 0u);  // a lost port shows no message of its own
-    // A command's write names the command.
+    // A lost port shows no message of its own, not even for a command's
+    // write (the link tells the loss once).
     EXPECT_FALSE(port.WriteByte('x', "Chronzet Init failed."));
-    auto calls = f.m_prompt.Calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].strText, "RS232 write: Chronzet Init failed.");
+    EXPECT_EQ(f.m_prompt.Count(), 0u);
+    port.Close();
+}
+
+// A write is the first to find the device gone (nothing was being read): it
+// fails and shows nothing; the port is lost as the reader would find it.
+TEST(SerialPort, AWriteThatFindsTheDeviceGoneShowsNothing)
+{
+    CFoundationFixture f;
+    CPtyDevice device;
+    CRS232 port;
+    ASSERT_TRUE(port.Open(device.SlavePath()));
+    device.CloseMaster();
+    bool bWritten = true;
+    for (int i = 0; i < 4096 && bWritten; ++i) bWritten = port.WriteByte('>', "Chronzet Set_Blind_Time failed.");
+    EXPECT_FALSE(bWritten);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_NE(port.LostReason(), "");
+    EXPECT_EQ(f.m_prompt.Count(), 0u);
     port.Close();
 }
 

@@ -813,6 +813,8 @@ TEST_F(ChronzetLink, ALostPortIsOpenedAgainByItsStableNameNotAtANodeAnotherDevic
 // timer, and let go again, the power and lane commands of the race sent
 // meanwhile reach neither, and that no lap timer answered is told once, as
 // the first open tells it. The lap timer answering at the node is taken back.
+// The blind time is on its way as the device goes: whichever of the reader
+// and that write finds the loss, it is told once (no box of the write).
 TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
 {
     CScopedHook<CChronzetDeviceFolderHook> devices([this] { return m_f.m_dir.Path(); });
@@ -850,14 +852,17 @@ TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
         other.StartAnswering(c.pszAnswer);
         std::filesystem::remove(strNode);
         std::filesystem::create_symlink(other.SlavePath(), strNode);
-        // The race goes on meanwhile: a start's power and mask.
+        // The race goes on meanwhile: a start's power and mask, each time
+        // until the device was asked again.
         for (int i = 0; i < 3; ++i) {
             Link().SendPowerOff();
             Link().WaitPowerAck();
+            EXPECT_FALSE(Link().PowerCommandSent());
             Link().SetMask(0x0F);
             Link().SendPowerOn();
             Link().WaitPowerAck();
-            std::this_thread::sleep_for(milliseconds(800));
+            const size_t nAsked = other.Received().size();
+            ASSERT_TRUE(WaitUntil([&] { return other.Received().size() > nAsked; }, 5000));
         }
         EXPECT_TRUE(OnlyAsked(other.Received())) << other.Received();
         EXPECT_FALSE(Link().IsReading());
@@ -865,8 +870,10 @@ TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
         EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, strNoAnswer}));
         std::filesystem::remove(strNode);
     }
+    // Told once each: gone, no answer.
     auto calls = m_f.m_prompt.Calls();
     ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].strText.rfind(strGone + "\n", 0), 0u) << calls[0].strText;
     EXPECT_EQ(calls[1].strText.rfind(strNoAnswer + "\n", 0), 0u) << calls[1].strText;
 
     // The lap timer at its node again.
@@ -888,6 +895,36 @@ TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
     ASSERT_TRUE(WaitPop(2));
     EXPECT_EQ(m_lanes[2].dDetectionTime, 2.5);
     EXPECT_EQ(m_f.m_prompt.Count(), 3u);
+}
+
+// A close while a device found at the lost port is being asked for its boot
+// line ends the question: nothing of it is told (the history, the trace and
+// the boxes say only that the lap timer went).
+TEST_F(ChronzetLink, ACloseDuringTheReopensQuestionTellsNothingOfIt)
+{
+    CScopedHook<CChronzetDeviceFolderHook> devices([this] { return m_f.m_dir.Path(); });
+    auto pDevice = std::make_unique<CPtyDevice>();
+    ASSERT_TRUE(pDevice->IsValid());
+    const std::string strNode = m_f.m_dir.File("ttyS0");
+    std::filesystem::create_symlink(pDevice->SlavePath(), strNode);
+    m_transport.reset();
+    pDevice->StartAnswering("> ChronzetII - 2.3\n");
+    g_pSettings->COM_A.Set(strNode);
+    ASSERT_TRUE(Link().Open(m_lanes, true));
+    pDevice.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !m_host.Events().empty(); }, 3000));
+    const std::vector<std::string> gone = m_host.Events();
+    // A silent device takes the node; the close comes once it was asked.
+    CPtyDevice silent;
+    ASSERT_TRUE(silent.IsValid());
+    silent.StartAnswering("");
+    std::filesystem::remove(strNode);
+    std::filesystem::create_symlink(silent.SlavePath(), strNode);
+    ASSERT_TRUE(WaitUntil([&] { return silent.Received() == ">R"; }, 5000)) << silent.Received();
+    Link().Close();
+    EXPECT_EQ(m_host.Events(), gone);
+    EXPECT_EQ(m_f.m_prompt.Count(), 1u);
+    EXPECT_FALSE(Link().IsReading());
 }
 
 TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
