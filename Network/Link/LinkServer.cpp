@@ -19,13 +19,13 @@ CLinkServer* CLinkServer::s_pInstance = nullptr;
 namespace {
 
 // How many connections may wait for their sign-on: at most half the
-// descriptors the process may open (raised to its hard limit first), so the
-// rest of the program keeps its own.
+// descriptors the process may open (raised to its hard limit first) beyond
+// the program's reserve, which keeps its files, the lap timer and the
+// signed-on tracks; the phones' two sides take a quarter each.
 size_t MaxWaitingForDescriptors(size_t nMost)
 {
-    const size_t nDescriptors = RaiseDescriptorLimit();
-    if (nDescriptors == 0) return nMost;
-    return std::max<size_t>(1, std::min<size_t>(nMost, nDescriptors / 2));
+    RaiseDescriptorLimit();
+    return CrowdPlaces(2, nMost);
 }
 
 std::string ComputerName()

@@ -4,6 +4,7 @@
 // a newcomer.
 #include "Network/Link/LinkServer.h"
 
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "Platform/Sockets/TcpSocket.h"
@@ -39,13 +40,23 @@ bool CLinkServer::AcceptWaiting(int fdListen)
     for (int nTaken = 0; nTaken < 64; ++nTaken) {
         const int fd = AcceptTcp(fdListen);
         if (fd < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+            const int nError = errno;
+            if (nError == EAGAIN || nError == EWOULDBLOCK) {
+                if (const std::string strLine = m_shortage.Drained(); !strLine.empty()) TraceLine(strLine);
+                return true;
+            }
             {
                 CAcceptTurn turn(*this);
                 if (m_bStopRequested) return false;
             }
-            // A passing shortage (descriptors, an aborted handshake): try again shortly.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // One connection given up on before it was taken: the next.
+            if (nError == ECONNABORTED || nError == EINTR || nError == EPROTO) continue;
+            // A shortage (descriptors, memory) or another lasting failure:
+            // the backlog stays readable, so it is not waited for during a
+            // pause, while the sign-ons are still read.
+            if (CAcceptShortage::IsShortage(nError))
+                if (const std::string strLine = m_shortage.Failed(nError); !strLine.empty()) TraceLine(strLine);
+            m_listenPausedUntil = std::chrono::steady_clock::now() + CAcceptShortage::kPause;
             return true;
         }
         const std::string strAddress = PeerAddress(fd);
