@@ -12,8 +12,10 @@
 // sends its request whole; a silent young one may be a phone whose request
 // is on its way), so a phone of another address is the last to go. When
 // none may give way yet, the newcomer waits in the listening queue until a
-// place is free or one may. The WebSocket side (Network/Phones/PhoneWebSocketServer.h) makes
-// it listen, starts its thread and stops it. asio without websocketpp: its
+// place is free or one may. An accept that fails for want of descriptors
+// waits before it tries again (Platform/Sockets/AcceptShortage.h). The
+// WebSocket side (Network/Phones/PhoneWebSocketServer.h) makes it listen,
+// starts its thread and stops it. asio without websocketpp: its
 // own file compiles as C++20, and this header as C++17 too, for the
 // WebSocket side.
 #pragma once
