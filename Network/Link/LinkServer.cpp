@@ -196,6 +196,7 @@ void CLinkServer::Retire(std::vector<std::unique_ptr<CLinkConnection>> retired)
     {
         std::lock_guard<std::mutex> lock(m_closingLock);
         if (!m_bClosingStop && m_closingThread.joinable()) {
+            m_nClosing += retired.size();
             for (auto& pConn : retired) m_toClose.push_back(std::move(pConn));
             m_closingEvent.notify_one();
             return;
@@ -210,6 +211,7 @@ void CLinkServer::Retire(std::unique_ptr<CLinkConnection> pConn)
     {
         std::lock_guard<std::mutex> lock(m_closingLock);
         if (!m_bClosingStop && m_closingThread.joinable()) {
+            ++m_nClosing;
             m_toClose.push_back(std::move(pConn));
             m_closingEvent.notify_one();
             return;
@@ -231,7 +233,9 @@ void CLinkServer::ClosingThread(CLinkServer* pServer)
         lock.unlock();
         // Shut all down first, so their threads end together.
         for (const auto& pConn : batch) ShutdownSocket(pConn->nSocket);
+        const size_t nClosed = batch.size();
         batch.clear();
+        s.m_nClosing -= nClosed;
         lock.lock();
         if (s.m_bClosingStop && s.m_toClose.empty()) return;
     }
@@ -247,6 +251,7 @@ void CLinkServer::StopClosingThread()
     if (m_closingThread.joinable()) m_closingThread.join();
     std::lock_guard<std::mutex> lock(m_closingLock);
     m_toClose.clear();
+    m_nClosing = 0;
 }
 
 void CLinkServer::Stop()

@@ -320,6 +320,9 @@ private:
     std::mutex m_closingLock;
     std::condition_variable m_closingEvent;
     std::vector<std::unique_ptr<CLinkConnection>> m_toClose;  // under m_closingLock
+    // Given to the closing thread and not closed yet: their descriptors are
+    // still held, so they count against the waiting places' descriptors.
+    std::atomic<size_t> m_nClosing{0};
     bool m_bClosingStop = false;                              // under m_closingLock
     std::function<std::uint32_t()> m_fnNow;
     structLinkTimeLimits m_limits;
