@@ -438,9 +438,11 @@ TEST_F(DescriptorReserve, ACrowdPastEveryLimitLeavesTheRaceItsDescriptorsAndNoAc
         << m_pPhones->GetPhoneConnectionCount();
     ASSERT_TRUE(WaitUntil([&] { return m_link->GetConnectionCount() == size_t(2 * nPlaces); }, 20000))
         << m_link->GetConnectionCount();
-    // The crowds' places, and the servers' own few (listening sockets, their
-    // loops' waits).
-    EXPECT_LE(OpenDescriptors(), nBefore + 4 * nPlaces + 16);
+    // The crowds' places (a quarter, a quarter and a half), those the link
+    // has given way and not closed yet (an eighth of its places), and the
+    // servers' own few (listening sockets, their loops' waits): far inside
+    // the limit, whatever the crowd.
+    EXPECT_LE(OpenDescriptors(), nBefore + 4 * nPlaces + nPlaces / 4 + 16);
 
     // The race's own: a checkpoint's files, a history line, a lap timer's
     // reopen, a track's sign-on, while the crowd stands.
@@ -472,7 +474,13 @@ TEST_F(DescriptorReserve, ACrowdPastEveryLimitLeavesTheRaceItsDescriptorsAndNoAc
     // a new wave waits in the listening queues.
     ASSERT_TRUE(crowd.LetGo());
     ASSERT_TRUE(WaitUntil([&] { return m_pPhones->GetPhoneConnectionCount() == 0; }, 20000));
-    ASSERT_TRUE(WaitUntil([&] { return m_link->GetConnectionCount() == 0; }, 20000));
+    // (The tracks that signed on and left go at the window's tick.)
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            m_link->Housekeeping();
+            return m_link->GetConnectionCount() == 0;
+        },
+        20000));
     // (Their sockets are closed as the servers let them go.)
     ASSERT_TRUE(WaitUntil([&] { return OpenDescriptors() <= nBefore + 20; }, 20000)) << OpenDescriptors();
     CCapturedTrace trace((folder / "trace.txt").string());
