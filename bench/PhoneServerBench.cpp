@@ -15,14 +15,26 @@
 // endless line, a line that never ends) and, every 250 ms, a storm of 1000
 // connections at once on each port. Reported as well: the attacks made and whether every
 // phone still got every lap.
+//
+// The accepting threads with the descriptors exhausted: the phone server
+// (both sides) and the link server under a soft limit of 256 descriptors,
+// every descriptor then taken while 20 connections wait in each listening
+// queue. Reported for each accepting thread: its CPU time (ms a second) and
+// its wake-ups (context switches a second) over 2 s, idle and exhausted, in
+// the same run, and the ratio of the two.
+#include "CoreCode/LinkMessages/Queue.h"
+#include "Network/Link/LinkServer.h"
 #include "Network/Phones/PhoneServer.h"
 #include "PhoneFleet.h"
+#include "Platform/Processes/DescriptorLimit.h"
 #include "Platform/Sockets/TcpSocket.h"
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,10 +42,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,4 +285,147 @@ BENCHMARK(BM_LapsToHundredPhones)->Iterations(1)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_LapsToHundredPhonesUnderAttack)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RacePaceLapsToOnePhone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RacePaceLapsToHundredPhones)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------- out of descriptors
+
+// A thread's CPU time (ms) and wake-ups (context switches) so far, read
+// through descriptors opened while there were some.
+class CAcceptThreadMeter
+{
+public:
+    explicit CAcceptThreadMeter(const std::string& strTask)
+        : m_fdStat(::open((strTask + "/stat").c_str(), O_RDONLY | O_CLOEXEC)),
+          m_fdStatus(::open((strTask + "/status").c_str(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~CAcceptThreadMeter()
+    {
+        if (m_fdStat >= 0) ::close(m_fdStat);
+        if (m_fdStatus >= 0) ::close(m_fdStatus);
+    }
+    CAcceptThreadMeter(const CAcceptThreadMeter&) = delete;
+    CAcceptThreadMeter& operator=(const CAcceptThreadMeter&) = delete;
+    void Read(double& dCpuMs, double& dWakeUps) const
+    {
+        const std::string strStat = Whole(m_fdStat);
+        std::istringstream fields(strStat.substr(strStat.rfind(')') + 2));
+        std::string strField;
+        long nTicks = 0;
+        for (int i = 3; i <= 15 && fields >> strField; ++i)
+            if (i >= 14) nTicks += std::atol(strField.c_str());
+        dCpuMs = 1000.0 * double(nTicks) / double(::sysconf(_SC_CLK_TCK));
+        std::istringstream status(Whole(m_fdStatus));
+        dWakeUps = 0;
+        for (std::string strLine; std::getline(status, strLine);)
+            if (strLine.find("ctxt_switches:") != std::string::npos)
+                dWakeUps += std::atof(strLine.c_str() + strLine.find(':') + 1);
+    }
+
+private:
+    static std::string Whole(int fd)
+    {
+        std::string strText;
+        char buf[4096];
+        for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, off_t(strText.size()))) > 0;) strText.append(buf, size_t(n));
+        return strText;
+    }
+    const int m_fdStat, m_fdStatus;
+};
+
+void BM_AcceptThreadsOutOfDescriptors(benchmark::State& state)
+{
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    auto lower = [&] {
+        rlimit low = saved;
+        low.rlim_cur = std::min<rlim_t>(256, saved.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    };
+    lower();
+    CQueue queue;
+    CLinkServer link;
+    link.SetBindAddress("127.0.0.1");
+    link.SetMaxWaiting(CrowdPlaces(2, CLinkServer::eMaxWaitingForSignOn));
+    link.Start(&queue, "Club", "pw", 0);
+    for (int i = 0; i < 500 && link.GetListenPort() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The link raised the limit as it started.
+    lower();
+    std::unique_ptr<IPhoneServer, void (*)(IPhoneServer*)> server(CreatePhoneServer(0, 0), DestroyPhoneServer);
+    server->Start("127.0.0.1");
+    for (int i = 0; i < 500 && !server->IsPhoneServerListening(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const unsigned short ports[] = {server->GetHttpPort(), server->GetWebSocketPort(),
+                                    static_cast<unsigned short>(link.GetListenPort())};
+    std::map<std::string, std::unique_ptr<CAcceptThreadMeter>> meters;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string strName;
+        std::getline(comm, strName);
+        if (strName == "phone http" || strName == "phone websocket" || strName == "link accept")
+            meters[strName] = std::make_unique<CAcceptThreadMeter>(entry.path().string());
+    }
+    // CPU ms and wake-ups a second of each accepting thread over 2 s.
+    auto measure = [&] {
+        std::map<std::string, std::pair<double, double>> before, rates;
+        for (const auto& [strName, pMeter] : meters) pMeter->Read(before[strName].first, before[strName].second);
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        for (const auto& [strName, pMeter] : meters) {
+            double dCpu = 0, dWakeUps = 0;
+            pMeter->Read(dCpu, dWakeUps);
+            rates[strName] = {(dCpu - before[strName].first) / dSeconds,
+                              (dWakeUps - before[strName].second) / dSeconds};
+        }
+        return rates;
+    };
+    for (auto _ : state) {
+        const auto idle = measure();
+        // Every descriptor taken, then 20 connections made into each
+        // listening queue with descriptors freed for their own ends only.
+        std::vector<int> taken;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+        const size_t nCrowd = 60;
+        for (size_t i = 0; i < nCrowd && !taken.empty(); ++i) {
+            ::close(taken.back());
+            taken.pop_back();
+        }
+        // The sockets first, then their connects: an accept may not take
+        // a freed descriptor before the crowd has its own.
+        std::vector<int> crowd;
+        for (size_t i = 0; i < nCrowd; ++i)
+            crowd.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        for (size_t i = 0; i < nCrowd; ++i) {
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            to.sin_port = htons(ports[i % 3]);
+            if (crowd[i] >= 0) (void)::connect(crowd[i], reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto exhausted = measure();
+        for (int fd : crowd)
+            if (fd >= 0) ::close(fd);
+        for (int fd : taken) ::close(fd);
+        state.counters["crowd_connects"] =
+            double(std::count_if(crowd.begin(), crowd.end(), [](int fd) { return fd >= 0; }));
+        for (const auto& [strName, rate] : exhausted) {
+            std::string strKey = strName;
+            std::replace(strKey.begin(), strKey.end(), ' ', '_');
+            const auto& [dIdleCpu, dIdleWakeUps] = idle.at(strName);
+            state.counters[strKey + "_idle_cpu_ms_per_s"] = dIdleCpu;
+            state.counters[strKey + "_idle_wakeups_per_s"] = dIdleWakeUps;
+            state.counters[strKey + "_exhausted_cpu_ms_per_s"] = rate.first;
+            state.counters[strKey + "_exhausted_wakeups_per_s"] = rate.second;
+            // Against at least one wake-up a second idle, so that an idle
+            // thread that never woke gives a finite ratio.
+            state.counters[strKey + "_wakeups_ratio"] = rate.second / std::max(1.0, dIdleWakeUps);
+        }
+    }
+    server->Stop();
+    link.Stop();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+}
+BENCHMARK(BM_AcceptThreadsOutOfDescriptors)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 }  // namespace

@@ -19,13 +19,13 @@ CLinkServer* CLinkServer::s_pInstance = nullptr;
 namespace {
 
 // How many connections may wait for their sign-on: at most half the
-// descriptors the process may open (raised to its hard limit first), so the
-// rest of the program keeps its own.
+// descriptors the process may open (raised to its hard limit first) beyond
+// the program's reserve, which keeps its files, the lap timer and the
+// signed-on tracks; the phones' two sides take a quarter each.
 size_t MaxWaitingForDescriptors(size_t nMost)
 {
-    const size_t nDescriptors = RaiseDescriptorLimit();
-    if (nDescriptors == 0) return nMost;
-    return std::max<size_t>(1, std::min<size_t>(nMost, nDescriptors / 2));
+    RaiseDescriptorLimit();
+    return CrowdPlaces(2, nMost);
 }
 
 std::string ComputerName()
@@ -196,6 +196,7 @@ void CLinkServer::Retire(std::vector<std::unique_ptr<CLinkConnection>> retired)
     {
         std::lock_guard<std::mutex> lock(m_closingLock);
         if (!m_bClosingStop && m_closingThread.joinable()) {
+            m_nClosing += retired.size();
             for (auto& pConn : retired) m_toClose.push_back(std::move(pConn));
             m_closingEvent.notify_one();
             return;
@@ -210,6 +211,7 @@ void CLinkServer::Retire(std::unique_ptr<CLinkConnection> pConn)
     {
         std::lock_guard<std::mutex> lock(m_closingLock);
         if (!m_bClosingStop && m_closingThread.joinable()) {
+            ++m_nClosing;
             m_toClose.push_back(std::move(pConn));
             m_closingEvent.notify_one();
             return;
@@ -231,7 +233,9 @@ void CLinkServer::ClosingThread(CLinkServer* pServer)
         lock.unlock();
         // Shut all down first, so their threads end together.
         for (const auto& pConn : batch) ShutdownSocket(pConn->nSocket);
+        const size_t nClosed = batch.size();
         batch.clear();
+        s.m_nClosing -= nClosed;
         lock.lock();
         if (s.m_bClosingStop && s.m_toClose.empty()) return;
     }
@@ -247,6 +251,7 @@ void CLinkServer::StopClosingThread()
     if (m_closingThread.joinable()) m_closingThread.join();
     std::lock_guard<std::mutex> lock(m_closingLock);
     m_toClose.clear();
+    m_nClosing = 0;
 }
 
 void CLinkServer::Stop()

@@ -35,8 +35,10 @@
 #pragma once
 #include "Network/Link/LinkConnection.h"
 #include "Network/Link/LinkTimeLimits.h"
+#include "Platform/Sockets/AcceptShortage.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -44,6 +46,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -121,9 +124,10 @@ public:
     // The address the server listens on ("" for every local IPv4 address).
     void SetBindAddress(const std::string& strAddress) { m_strBindAddress = strAddress; }
     // How many connections may wait for their sign-on: eMaxWaitingForSignOn,
-    // or half the descriptors the process may open when that is fewer (Start
-    // raises the soft limit to the hard one, then reads it); nMax other than
-    // 0 sets it (tests).
+    // or half the descriptors the process may open beyond the program's
+    // reserve when that is fewer (CrowdPlaces, Platform/Processes/DescriptorLimit.h;
+    // Start raises the soft limit to the hard one, then reads it); nMax other
+    // than 0 sets it (tests).
     void SetMaxWaiting(size_t nMax)
     {
         m_nMaxWaiting = nMax;
@@ -192,7 +196,10 @@ private:
     // due (-1: none).
     int NextDeadlineMs();
     // Accept thread: takes the connections waiting in the backlog; false
-    // once a stop is requested.
+    // once a stop is requested. An accept that fails for want of
+    // descriptors (told in the trace once a shortage) or for another
+    // lasting reason sets m_listenPausedUntil: the listening socket is not
+    // waited for until then, while the sign-ons are still read.
     bool AcceptWaiting(int fdListen);
     // Accept thread: what arrived for (or may be written to) the connection
     // nOrigin that awaits its sign-on, a whole sign-on judged and answered;
@@ -306,10 +313,16 @@ private:
     bool m_bMaxWaitingSet = false;
     std::atomic<size_t> m_nKeptSignOnBytes{0};
     std::thread m_acceptThread;
+    // The accept thread's: accepting waits for descriptors until then.
+    CAcceptShortage m_shortage{"Link server"};
+    std::optional<std::chrono::steady_clock::time_point> m_listenPausedUntil;
     std::thread m_closingThread;
     std::mutex m_closingLock;
     std::condition_variable m_closingEvent;
     std::vector<std::unique_ptr<CLinkConnection>> m_toClose;  // under m_closingLock
+    // Given to the closing thread and not closed yet: their descriptors are
+    // still held, so they count against the waiting places' descriptors.
+    std::atomic<size_t> m_nClosing{0};
     bool m_bClosingStop = false;                              // under m_closingLock
     std::function<std::uint32_t()> m_fnNow;
     structLinkTimeLimits m_limits;

@@ -4,6 +4,7 @@
 // a newcomer.
 #include "Network/Link/LinkServer.h"
 
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/LinkMessages/LinkLogSeam.h"
 #include "CoreCode/LinkMessages/Queue.h"
 #include "Platform/Sockets/TcpSocket.h"
@@ -13,6 +14,7 @@
 #include <sys/epoll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <iterator>
@@ -35,17 +37,36 @@ std::string PeerAddress(int fd)
 
 bool CLinkServer::AcceptWaiting(int fdListen)
 {
+    // The connections given way are closed by the closing thread: while
+    // it is behind, their descriptors are still held, and a flood would
+    // take more than the waiting places' share of them (the program's
+    // reserve). A few may be on their way; beyond that the backlog waits.
+    const size_t nClosingAtMost = std::max<size_t>(1, std::min<size_t>(64, m_nMaxWaiting / 8));
     // A share of the backlog at a time, so the sign-ons are read between.
     for (int nTaken = 0; nTaken < 64; ++nTaken) {
+        if (m_nClosing.load() >= nClosingAtMost) {
+            m_listenPausedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+            return true;
+        }
         const int fd = AcceptTcp(fdListen);
         if (fd < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+            const int nError = errno;
+            if (nError == EAGAIN || nError == EWOULDBLOCK) {
+                if (const std::string strLine = m_shortage.Drained(); !strLine.empty()) TraceLine(strLine);
+                return true;
+            }
             {
                 CAcceptTurn turn(*this);
                 if (m_bStopRequested) return false;
             }
-            // A passing shortage (descriptors, an aborted handshake): try again shortly.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // One connection given up on before it was taken: the next.
+            if (nError == ECONNABORTED || nError == EINTR || nError == EPROTO) continue;
+            // A shortage (descriptors, memory) or another lasting failure:
+            // the backlog stays readable, so it is not waited for during a
+            // pause, while the sign-ons are still read.
+            if (CAcceptShortage::IsShortage(nError))
+                if (const std::string strLine = m_shortage.Failed(nError); !strLine.empty()) TraceLine(strLine);
+            m_listenPausedUntil = std::chrono::steady_clock::now() + CAcceptShortage::kPause;
             return true;
         }
         const std::string strAddress = PeerAddress(fd);
@@ -99,7 +120,8 @@ bool CLinkServer::MakeRoomFor(const std::string& strAddress, std::unique_ptr<CLi
     std::lock_guard<std::recursive_mutex> lock(csConnections);
     // (With the tracks full a newcomer still waits: it may be a track signing
     // on again, and one that is not is told so by its refusal.)
-    const size_t nWaiting = connections.size() - m_tracks.size();
+    // (Those given way and not closed yet still hold their descriptors.)
+    const size_t nWaiting = connections.size() - m_tracks.size() + m_nClosing.load();
     if (nWaiting < m_nMaxWaiting) return true;
     pGone = TakeWaitingPlace();
     if (pGone) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 namespace {
@@ -72,11 +73,35 @@ void CLinkServer::AcceptThread(CLinkServer* pServer, int nPort)
     // The sign-on deadlines are kept here too, as they pass: the window's
     // thread does no work for strangers.
     std::vector<epoll_event> events(256);
+    s.m_listenPausedUntil.reset();
+    bool bListenWatched = true;
     for (bool bGoOn = true; bGoOn;) {
-        const int nTimeoutMs = s.SweepDeadlines();
+        int nTimeoutMs = s.SweepDeadlines();
+        bool bListen = false, bEnded = false;
+        if (s.m_listenPausedUntil) {
+            // Accepting waits (for descriptors): the backlog is not waited
+            // for until the pause ends, then tried at once.
+            if (bListenWatched) {
+                epoll_event unwatched{};
+                unwatched.data.u64 = kListenKey;
+                ::epoll_ctl(fdEpoll, EPOLL_CTL_MOD, fdListen, &unwatched);
+                bListenWatched = false;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= *s.m_listenPausedUntil) {
+                s.m_listenPausedUntil.reset();
+                ::epoll_ctl(fdEpoll, EPOLL_CTL_MOD, fdListen, &listen);
+                bListenWatched = true;
+                bListen = true;
+                nTimeoutMs = 0;
+            } else {
+                const int nPauseMs = static_cast<int>(
+                    std::chrono::ceil<std::chrono::milliseconds>(*s.m_listenPausedUntil - now).count());
+                nTimeoutMs = nTimeoutMs < 0 ? nPauseMs : std::min(nTimeoutMs, nPauseMs);
+            }
+        }
         const int nEvents = ::epoll_wait(fdEpoll, events.data(), static_cast<int>(events.size()), nTimeoutMs);
         if (nEvents < 0 && errno != EINTR) break;
-        bool bListen = false, bEnded = false;
         for (int i = 0; i < nEvents; ++i) {
             if (events[i].data.u64 == kListenKey) bListen = true;
             else if (s.ServeWaiting(static_cast<std::int32_t>(events[i].data.u64))) bEnded = true;

@@ -1,5 +1,6 @@
 #include "Network/Phones/PhoneHttpServer.h"
 
+#include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "Network/Phones/PhoneLoopJob.h"
 #include "Network/Phones/PhoneMessages.h"
 #include "Network/Phones/PhoneServerContext.h"
@@ -26,16 +27,12 @@ constexpr int kTakenPerTurn = 64;
 constexpr std::chrono::seconds kHttpAnswerLimit{30};
 }  // namespace
 
-int CPhoneHttpServer::MostHttpConnections()
-{
-    const std::size_t nDescriptors = DescriptorLimit();
-    if (nDescriptors == 0) return kMostHttpConnections;
-    return static_cast<int>(std::max<std::size_t>(64, std::min<std::size_t>(kMostHttpConnections, nDescriptors / 4)));
-}
+int CPhoneHttpServer::MostHttpConnections() { return static_cast<int>(CrowdPlaces(4, kMostHttpConnections)); }
 
 CPhoneHttpServer::CPhoneHttpServer(unsigned short nHttpPort, int nHttpIdleMs, const std::atomic<bool>& bRunning,
                                    std::function<std::string()> fnAddress, int nMostConnections)
     : m_nHttpPort(nHttpPort), m_httpIdleLimit(nHttpIdleMs), m_bRunning(bRunning), m_fnAddress(std::move(fnAddress)),
+      m_nGivenMost(nMostConnections),
       m_nMostConnections(nMostConnections > 0 ? nMostConnections : MostHttpConnections())
 {
 }
@@ -49,6 +46,8 @@ CPhoneHttpServer::structHttpConnection::structHttpConnection(asio::io_context& l
 
 void CPhoneHttpServer::Restart()
 {
+    // The descriptors may have been raised or lowered since.
+    if (m_nGivenMost <= 0) m_nMostConnections = MostHttpConnections();
     m_nBoundHttpPort = 0;
     m_httpLoop.restart();
 }
@@ -65,6 +64,8 @@ void CPhoneHttpServer::StopAccepting()
         if (m_pAcceptor) m_pAcceptor->close(ec);
         m_bWaitingForPlace = false;
         if (m_pPlaceTimer) m_pPlaceTimer->cancel();
+        m_bPausedForDescriptors = false;
+        if (m_pShortageTimer) m_pShortageTimer->cancel();
     });
 }
 
@@ -100,6 +101,14 @@ void CPhoneHttpServer::ForgetHttpConnection(const HttpConnectionPtr& pConnection
         --m_nHttpConnections;
     }
     StopWaiting(pConnection);
+    if (m_bPausedForDescriptors) {
+        // Its descriptor is free (closed now, or as its last holder lets
+        // go): a newcomer is taken at the loop's next turn.
+        m_bPausedForDescriptors = false;
+        if (m_pShortageTimer) m_pShortageTimer->cancel();
+        asio::post(m_httpLoop, [this] { TakeHttpConnections(); });
+        return;
+    }
     if (m_bWaitingForPlace && m_nHttpConnections < m_nMostConnections) {
         m_bWaitingForPlace = false;
         if (m_pPlaceTimer) m_pPlaceTimer->cancel();
@@ -203,6 +212,7 @@ void CPhoneHttpServer::HttpThread(const std::error_code& listenError)
     m_bHttpLoopRunning = true;
     m_strRoot = PhoneServerRoot();
     m_bWaitingForPlace = false;
+    m_bPausedForDescriptors = false;
     AddPhoneServerLog("Server-root: " + m_strRoot);
     if (listenError) {
         // The phones' page cannot be served; the laps still go out.
@@ -216,6 +226,7 @@ void CPhoneHttpServer::HttpThread(const std::error_code& listenError)
         m_httpLoop.run();
     }
     m_pPlaceTimer.reset();
+    m_pShortageTimer.reset();
     m_pAcceptor.reset();
     m_bHttpLoopRunning = false;
     AddPhoneServerLog("ZaDezIzorar: HTTP thread shut down.");
@@ -226,11 +237,9 @@ void CPhoneHttpServer::StartHttpAccept()
     if (!m_bRunning || !m_pAcceptor || !m_pAcceptor->is_open()) return;
     m_pAcceptor->async_wait(asio::ip::tcp::acceptor::wait_read, [this](const std::error_code& ec) {
         if (ec == asio::error::operation_aborted) return;
-        if (ec) {
-            StartHttpAccept();
-            return;
-        }
-        TakeHttpConnections();
+        // A wait that fails is tried again after a pause, never at once.
+        if (ec) PauseForDescriptors(0);
+        else TakeHttpConnections();
     });
 }
 
@@ -250,7 +259,14 @@ void CPhoneHttpServer::TakeHttpConnections()
         auto pConnection = std::make_shared<structHttpConnection>(m_httpLoop);
         std::error_code ec;
         m_pAcceptor->accept(pConnection->socket, ec);
-        if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+        if (ec == asio::error::would_block || ec == asio::error::try_again) {
+            if (const std::string strLine = m_shortage.Drained(); !strLine.empty()) TraceLine(strLine);
+            break;
+        }
+        if (ec && ec.category() == asio::error::get_system_category() && CAcceptShortage::IsShortage(ec.value())) {
+            PauseForDescriptors(ec.value());
+            return;
+        }
         if (ec) continue;
         pConnection->acceptedAt = std::chrono::steady_clock::now();
         std::error_code endpointError;
@@ -270,6 +286,22 @@ void CPhoneHttpServer::TakeHttpConnections()
     }
     // More may wait: looked at again at the loop's next turn.
     StartHttpAccept();
+}
+
+void CPhoneHttpServer::PauseForDescriptors(int nError)
+{
+    if (nError != 0)
+        if (const std::string strLine = m_shortage.Failed(nError); !strLine.empty()) TraceLine(strLine);
+    // The connection stays in the listening queue, which stays readable:
+    // tried again after a pause, or as soon as a connection of this side
+    // frees its descriptor.
+    m_bPausedForDescriptors = true;
+    m_pShortageTimer = std::make_unique<asio::steady_timer>(m_httpLoop, CAcceptShortage::kPause);
+    m_pShortageTimer->async_wait([this](const std::error_code& ec) {
+        if (ec || !m_bPausedForDescriptors) return;
+        m_bPausedForDescriptors = false;
+        TakeHttpConnections();
+    });
 }
 
 void CPhoneHttpServer::ReadHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection)

@@ -12,11 +12,15 @@
 // sends its request whole; a silent young one may be a phone whose request
 // is on its way), so a phone of another address is the last to go. When
 // none may give way yet, the newcomer waits in the listening queue until a
-// place is free or one may. The WebSocket side (Network/Phones/PhoneWebSocketServer.h) makes
-// it listen, starts its thread and stops it. asio without websocketpp: its
+// place is free or one may. An accept that fails for want of descriptors
+// waits before it tries again (Platform/Sockets/AcceptShortage.h). The
+// WebSocket side (Network/Phones/PhoneWebSocketServer.h) makes it listen,
+// starts its thread and stops it. asio without websocketpp: its
 // own file compiles as C++20, and this header as C++17 too, for the
 // WebSocket side.
 #pragma once
+
+#include "Platform/Sockets/AcceptShortage.h"
 
 #include <asio.hpp>
 
@@ -37,7 +41,7 @@ public:
     // flag (no connection is accepted once it is cleared); fnAddress gives
     // the address the server was started on, for its log. nMostConnections:
     // the connections held at a time; 0 for the program's own
-    // (MostHttpConnections).
+    // (MostHttpConnections, read again at every start).
     CPhoneHttpServer(unsigned short nHttpPort, int nHttpIdleMs, const std::atomic<bool>& bRunning,
                      std::function<std::string()> fnAddress, int nMostConnections = 0);
     ~CPhoneHttpServer();
@@ -63,7 +67,8 @@ public:
     unsigned short Port() const;
     int GetMostConnections() const { return m_nMostConnections; }
     // The program's own: 4096, or a quarter of the descriptors the process
-    // may open when that is fewer (at least 64).
+    // may open beyond the reserve when that is fewer (CrowdPlaces,
+    // Platform/Processes/DescriptorLimit.h).
     static int MostHttpConnections();
 
 private:
@@ -103,6 +108,10 @@ private:
     // HTTP thread: takes what waits in the listening queue, a share at a
     // time, each when there is a place for it.
     void TakeHttpConnections();
+    // HTTP thread: an accept failed (for want of descriptors: nError, told
+    // in the trace once; 0 for another failure); tried again after a pause,
+    // or as soon as a connection of this side is let go.
+    void PauseForDescriptors(int nError);
     void ReadHttpRequest(const std::shared_ptr<structHttpConnection>& pConnection);
     // HTTP thread: what the peer has sent so far, without waiting; false when
     // it has closed or failed.
@@ -118,7 +127,8 @@ private:
     const std::atomic<bool>& m_bRunning;
     std::atomic<bool> m_bHttpLoopRunning{false};
     const std::function<std::string()> m_fnAddress;
-    const int m_nMostConnections;
+    const int m_nGivenMost;  // as made: 0 for the program's own
+    int m_nMostConnections;
     asio::io_context m_httpLoop;
     std::unique_ptr<asio::ip::tcp::acceptor> m_pAcceptor;
     std::thread m_httpThread;
@@ -129,4 +139,8 @@ private:
     std::map<asio::ip::address, std::list<HttpConnectionPtr>> m_waitingOf;
     bool m_bWaitingForPlace = false;  // a newcomer waits for one; on the HTTP thread only
     std::unique_ptr<asio::steady_timer> m_pPlaceTimer;
+    // Accepting waits for descriptors; on the HTTP thread only.
+    CAcceptShortage m_shortage{"Phone server (page)"};
+    bool m_bPausedForDescriptors = false;
+    std::unique_ptr<asio::steady_timer> m_pShortageTimer;
 };

@@ -16,8 +16,9 @@ class CPhoneServerFront : public IPhoneServer
 {
 public:
     CPhoneServerFront(unsigned short nWebSocketPort, unsigned short nHttpPort, std::size_t nMaxBuffered,
-                      int nHttpIdleMs, int nMostHttpConnections)
-        : m_server(nWebSocketPort, nHttpPort, nMaxBuffered, nHttpIdleMs, nMostHttpConnections)
+                      int nHttpIdleMs, int nMostHttpConnections, int nMostWebSocketConnections)
+        : m_server(nWebSocketPort, nHttpPort, nMaxBuffered, nHttpIdleMs, nMostHttpConnections,
+                   nMostWebSocketConnections)
     {
     }
     void Start(const std::string& strAddress) override { m_server.Start(strAddress); }
@@ -37,9 +38,10 @@ private:
 }  // namespace
 
 IPhoneServer* CreatePhoneServer(unsigned short nWebSocketPort, unsigned short nHttpPort, std::size_t nMaxBuffered,
-                                int nHttpIdleMs, int nMostHttpConnections)
+                                int nHttpIdleMs, int nMostHttpConnections, int nMostWebSocketConnections)
 {
-    return new CPhoneServerFront(nWebSocketPort, nHttpPort, nMaxBuffered, nHttpIdleMs, nMostHttpConnections);
+    return new CPhoneServerFront(nWebSocketPort, nHttpPort, nMaxBuffered, nHttpIdleMs, nMostHttpConnections,
+                                 nMostWebSocketConnections);
 }
 void DestroyPhoneServer(IPhoneServer* pServer)
 {

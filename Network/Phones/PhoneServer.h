@@ -41,11 +41,12 @@ public:
 // A phone whose unsent data grows beyond nMaxBuffered bytes counts as one
 // whose send failed. A phone's HTTP request line must arrive within
 // nHttpIdleMs milliseconds (a phone sends it at once with its headers). The
-// HTTP side holds at most nMostHttpConnections at a time (0: as many as the
-// descriptors allow, up to 4096; tests give fewer).
+// HTTP side holds at most nMostHttpConnections at a time, the WebSocket side
+// nMostWebSocketConnections (0: each a quarter of the descriptors beyond the
+// program's reserve, up to 4096, read at every start; tests give fewer).
 IPhoneServer* CreatePhoneServer(unsigned short nWebSocketPort = 8765, unsigned short nHttpPort = 8080,
                                 std::size_t nMaxBuffered = 1 << 20, int nHttpIdleMs = 3000,
-                                int nMostHttpConnections = 0);
+                                int nMostHttpConnections = 0, int nMostWebSocketConnections = 0);
 void DestroyPhoneServer(IPhoneServer* pServer);
 void StartPhoneServer(IPhoneServer* pServer, const std::string& strAddress);
 void StopPhoneServer(IPhoneServer* pServer);

@@ -13,16 +13,24 @@ constexpr auto kCloseLimit = std::chrono::milliseconds(1000);
 }  // namespace
 
 CPhoneWebSocketServer::CPhoneWebSocketServer(unsigned short nWebSocketPort, unsigned short nHttpPort,
-                                             std::size_t nMaxBuffered, int nHttpIdleMs, int nMostHttpConnections)
+                                             std::size_t nMaxBuffered, int nHttpIdleMs, int nMostHttpConnections,
+                                             int nMostWebSocketConnections)
     : m_nWebSocketPort(nWebSocketPort), m_nMaxBuffered(nMaxBuffered),
       m_http(
-          nHttpPort, nHttpIdleMs, m_bRunning, [this] { return Address(); }, nMostHttpConnections)
+          nHttpPort, nHttpIdleMs, m_bRunning, [this] { return Address(); }, nMostHttpConnections),
+      m_nGivenMost(nMostWebSocketConnections)
 {
     m_endpoint.clear_access_channels(websocketpp::log::alevel::all);
     m_endpoint.clear_error_channels(websocketpp::log::elevel::all);
     m_endpoint.set_error_channels(websocketpp::log::elevel::fatal);
     m_endpoint.init_asio(&m_wsLoop);
     m_endpoint.set_reuse_addr(true);
+    // The server accepts itself (PhoneWebSocketServerPlaces.cpp), on the
+    // endpoint's listening socket.
+    m_endpoint.set_tcp_pre_bind_handler([this](std::shared_ptr<asio::ip::tcp::acceptor> pAcceptor) {
+        m_pAcceptor = std::move(pAcceptor);
+        return websocketpp::lib::error_code();
+    });
     // The answers name no library and no version: with no server text the
     // library sends no "Server:" header.
     m_endpoint.set_user_agent(std::string());
@@ -65,6 +73,8 @@ void CPhoneWebSocketServer::Start(const std::string& strAddress)
     // A thread of an earlier run that ended on its own is joined first.
     JoinThreads();
     m_nBoundWebSocketPort = 0;
+    // The descriptors may have been raised or lowered since.
+    m_nMostConnections = m_nGivenMost > 0 ? m_nGivenMost : MostWebSocketConnections();
     m_wsLoop.restart();
     m_http.Restart();
     // The send timer runs only while lap lines wait (see QueueLapLine).
@@ -88,6 +98,9 @@ void CPhoneWebSocketServer::Stop()
             websocketpp::lib::error_code ec;
             if (m_endpoint.is_listening()) m_endpoint.stop_listening(ec);
             if (m_pSendTimer) m_pSendTimer->cancel();
+            m_bWaitingForPlace = m_bPausedAccepting = false;
+            if (m_pPlaceTimer) m_pPlaceTimer->cancel();
+            if (m_pPauseTimer) m_pPauseTimer->cancel();
             std::lock_guard<std::mutex> lock(m_connectionLock);
             for (const Handle& h : m_connections)
                 m_endpoint.close(h, websocketpp::close::status::going_away, "server stopper", ec);
@@ -104,6 +117,11 @@ void CPhoneWebSocketServer::Stop()
     m_http.StopLoop();
     JoinThreads();
     m_sent.clear();
+    m_places.clear();
+    m_placesOf.clear();
+    m_pPlaceTimer.reset();
+    m_pPauseTimer.reset();
+    m_pAcceptor.reset();
     std::lock_guard<std::mutex> lock(m_connectionLock);
     m_connections.clear();
 }
@@ -153,7 +171,9 @@ void CPhoneWebSocketServer::WebSocketThread()
     std::error_code endpointError;
     const asio::ip::tcp::endpoint local = m_endpoint.get_local_endpoint(endpointError);
     m_nBoundWebSocketPort = endpointError ? m_nWebSocketPort : local.port();
-    m_endpoint.start_accept(ec);
+    if (!m_pAcceptor || !m_pAcceptor->is_open())
+        ec = websocketpp::error::make_error_code(websocketpp::error::async_accept_not_listening);
+    else m_pAcceptor->non_blocking(true, ec);
     if (ec) {
         AddPhoneServerLog("ZaDezIzorar: Start_accept failed: " + ec.message());
         websocketpp::lib::error_code ignored;
@@ -168,6 +188,7 @@ void CPhoneWebSocketServer::WebSocketThread()
     m_bListening = true;
     AddPhoneServerLog("ZaDezIzorar: Ready at ws://" + Address() + ":" + std::to_string(m_nBoundWebSocketPort));
     m_http.StartThread(httpError);
+    StartAccept();
     m_wsLoop.run();
     m_bListening = false;
     m_bWsLoopRunning = false;
@@ -182,6 +203,7 @@ void CPhoneWebSocketServer::OnOpen(Handle h)
         m_connections.insert(h);
         n = m_connections.size();
     }
+    if (const auto it = m_places.find(h); it != m_places.end()) it->second.bOpen = true;
     StartCounting(h);
     AddPhoneServerLog("Phone connected. Number connected: " + std::to_string(n));
     std::string strConfig;

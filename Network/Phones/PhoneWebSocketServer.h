@@ -3,7 +3,16 @@
 // (Network/Phones/PhoneHttpServer.h) that serves the phone page. Each side runs its
 // own event loop on a thread of its own; the GUI thread starts, stops and
 // feeds it. Its start, stop and phones are in PhoneWebSocketServer.cpp, the
-// lap sends and what waits for each phone in PhoneWebSocketServerSends.cpp.
+// lap sends and what waits for each phone in PhoneWebSocketServerSends.cpp,
+// the accepting and the places in PhoneWebSocketServerPlaces.cpp.
+//
+// The WebSocket side holds at most GetMostConnections() connections (its
+// handshake under way or done); when they are full, one gives way to a
+// newcomer: the oldest still in its handshake after half a second, of the
+// address holding the most, else the oldest phone of the address holding the
+// most when that address holds more than one; when none may give way yet,
+// the newcomer waits in the listening queue. An accept that fails for want
+// of descriptors waits before it tries again (Platform/Sockets/AcceptShortage.h).
 //
 // It includes websocketpp, which does not compile as C++20: only the phone
 // server's C++17 files include this header (CMakeLists.txt, the phone
@@ -14,6 +23,7 @@
 #include "Network/Phones/PhoneEndpointConfig.h"
 #include "Network/Phones/PhoneHttpServer.h"
 #include "Network/Phones/PhoneMessages.h"
+#include "Platform/Sockets/AcceptShortage.h"
 
 #include <websocketpp/server.hpp>
 
@@ -24,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,7 +51,7 @@ public:
     using Handle = websocketpp::connection_hdl;
 
     CPhoneWebSocketServer(unsigned short nWebSocketPort, unsigned short nHttpPort, std::size_t nMaxBuffered,
-                          int nHttpIdleMs, int nMostHttpConnections = 0);
+                          int nHttpIdleMs, int nMostHttpConnections = 0, int nMostWebSocketConnections = 0);
     ~CPhoneWebSocketServer();
     CPhoneWebSocketServer(const CPhoneWebSocketServer&) = delete;
     CPhoneWebSocketServer& operator=(const CPhoneWebSocketServer&) = delete;
@@ -56,6 +67,12 @@ public:
     void QueueLapLine(const std::string& strLine);
 
     int GetConnectionCount();
+    // The WebSocket connections held at a time, at most (as of the last start).
+    int GetMostConnections() const { return m_nMostConnections; }
+    // The program's own: 4096, or a quarter of the descriptors the process
+    // may open beyond the reserve when that is fewer (CrowdPlaces,
+    // Platform/Processes/DescriptorLimit.h).
+    static int MostWebSocketConnections();
 
 private:
     void JoinThreads();
@@ -65,6 +82,30 @@ private:
     void WebSocketThread();
     void OnOpen(Handle h);
     void OnClose(Handle h, bool bLog = true);
+
+    // ---------------------------------------------------------------- the places
+    // WebSocket thread: waits for the next connections in the listening queue.
+    void StartAccept();
+    // WebSocket thread: takes what waits in the listening queue, a share at a
+    // time, each when there is a place for it, and starts its handshake.
+    void TakeConnections();
+    // WebSocket thread: a place for a newcomer in a full server; false when
+    // none may give way yet.
+    bool MakeRoom();
+    // WebSocket thread: no place now; looked at again when one is let go or
+    // when the oldest handshake may give way.
+    void WaitForPlace();
+    // WebSocket thread: an accept failed (for want of descriptors: nError,
+    // told in the trace once; 0 for another failure); tried again after a
+    // pause, or as soon as a connection of this side is let go.
+    void PauseAccepting(int nError);
+    // WebSocket thread: the connection ended; its place is free.
+    void LetPlaceGo(const Handle& h);
+    // WebSocket thread: the connection gives way to a newcomer.
+    void GiveWay(const Handle& h);
+    // WebSocket thread: after a place is let go, a newcomer kept waiting is
+    // taken at the loop's next turn.
+    void TakeWaitingNewcomer();
 
     // ---------------------------------------------------------------- the lap sends
     // Sends what waits at the time due: at once when that has come.
@@ -117,6 +158,26 @@ private:
     std::thread m_wsThread;
     std::unique_ptr<asio::steady_timer> m_pSendTimer;
     CPhoneHttpServer m_http;
+
+    // The places, on the WebSocket thread only: each connection held, by
+    // handle and by address (oldest first).
+    struct structPlace
+    {
+        asio::ip::address address;
+        std::chrono::steady_clock::time_point acceptedAt;
+        bool bOpen = false;  // its handshake is done
+        std::list<Handle>::iterator itOfAddress;
+    };
+    const int m_nGivenMost;  // as made: 0 for the program's own
+    int m_nMostConnections = 0;
+    std::shared_ptr<asio::ip::tcp::acceptor> m_pAcceptor;  // the endpoint's, while it listens
+    std::map<Handle, structPlace, std::owner_less<Handle>> m_places;
+    std::map<asio::ip::address, std::list<Handle>> m_placesOf;
+    bool m_bWaitingForPlace = false;
+    std::unique_ptr<asio::steady_timer> m_pPlaceTimer;
+    CAcceptShortage m_shortage{"Phone server (live)"};
+    bool m_bPausedAccepting = false;
+    std::unique_ptr<asio::steady_timer> m_pPauseTimer;
 
     std::mutex m_connectionLock;
     std::set<Handle, std::owner_less<Handle>> m_connections;

@@ -18,3 +18,12 @@ size_t RaiseDescriptorLimit()
     }
     return DescriptorLimit();
 }
+
+size_t CrowdPlaces(size_t nDivisor, size_t nMost)
+{
+    const size_t nDescriptors = DescriptorLimit();
+    if (nDescriptors == 0) return nMost;
+    const size_t nBeyond = nDescriptors > kReservedDescriptors ? nDescriptors - kReservedDescriptors : 0;
+    const size_t nShare = nBeyond / (nDivisor == 0 ? 1 : nDivisor);
+    return nShare < 1 ? 1 : nShare > nMost ? nMost : nShare;
+}

@@ -1,6 +1,7 @@
 #include "Platform/Sockets/QrSocket.h"
 
 #include "Platform/Files/PathUtil.h"
+#include "Platform/Sockets/AcceptShortage.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <cerrno>
@@ -105,7 +106,16 @@ void CQrSocketServer::Run()
         if (fds[1].revents) return;
         if (!(fds[0].revents & POLLIN)) continue;
         int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
+        if (client < 0) {
+            // A client gone before it was taken: the next. Any other failure
+            // (for want of descriptors, above all) leaves the listening
+            // socket readable: the thread waits before it tries again (a
+            // stop still ends the wait at once), never spinning.
+            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            pollfd wake{m_wake, POLLIN, 0};
+            if (::poll(&wake, 1, static_cast<int>(CAcceptShortage::kPause.count())) > 0) return;
+            continue;
+        }
         ucred cred{};
         socklen_t len = sizeof cred;
         if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {

@@ -20,6 +20,7 @@
 #include "Network/Link/ChatLog.h"
 #include "Network/Link/LinkLog.h"
 #include "Network/Link/LinkPlugIn.h"
+#include "Platform/Processes/DescriptorLimit.h"
 #include "Platform/Sockets/LittleEndian.h"
 #include "Platform/Sockets/TcpSocket.h"
 #include "TestSupport.h"
@@ -659,9 +660,9 @@ private:
     rlimit m_saved{};
 };
 
-// Under the usual soft limit of 1024 descriptors, half of which would leave
-// 512 waiting places, the server raises the limit to the hard one as it
-// starts and sizes its places from that: a crowd of 1000 from one address
+// Under the usual soft limit of 1024 descriptors, half of which (beyond the
+// program's reserve) would leave 448 waiting places, the server raises the
+// limit to the hard one as it starts and sizes its places from that: a crowd of 1000 from one address
 // waits whole (none gives way), and a track of that address gets in beside
 // it.
 TEST_F(LinkServerTest, UnderTheUsualSoftLimitATrackGetsInBesideAFullCrowdOfOneAddress)
@@ -673,7 +674,8 @@ TEST_F(LinkServerTest, UnderTheUsualSoftLimitATrackGetsInBesideAFullCrowdOfOneAd
     rlimit now{};
     ::getrlimit(RLIMIT_NOFILE, &now);
     EXPECT_EQ(now.rlim_cur, usual.Hard());
-    EXPECT_EQ(m_server->GetMaxWaiting(), std::min<size_t>(CLinkServer::eMaxWaitingForSignOn, usual.Hard() / 2));
+    EXPECT_EQ(m_server->GetMaxWaiting(),
+              std::min<size_t>(CLinkServer::eMaxWaitingForSignOn, (usual.Hard() - kReservedDescriptors) / 2));
     const int nPort = m_server->GetListenPort();
     std::vector<int> crowd;
     for (int i = 0; i < 1000; ++i) {

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -544,6 +545,9 @@ TEST_F(PhoneServerTest, ConnectionsThatNeverSendTheirRequestGiveWayToPhones)
 // with some latency (the server, of 64 here, takes each before its request is
 // there). Every one gets the page: a request whose line has arrived is
 // answered, and those the full server cannot take yet wait for a place.
+// A phone silent for the server's give-way time (half a second) may give way
+// rightly: a round in which the test itself was held up that long (a loaded
+// machine) is tried again, as it shows nothing of the server.
 TEST_F(PhoneServerTest, PhonesBehindOneAddressAllGetThePage)
 {
     const structServedFolder served(m_foundation.m_dir.Path());
@@ -551,31 +555,44 @@ TEST_F(PhoneServerTest, PhonesBehindOneAddressAllGetThePage)
     m_pServer.reset(CreatePhoneServer(0, 0, 64 * 1024, 5000, 64));
     ASSERT_TRUE(StartAndWait());
     WaitUntilHttpConnects(m_nHttp);
+    const std::string strRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (int nPhones : {50, 100}) {
         SCOPED_TRACE(nPhones);
-        std::vector<int> phones;
-        for (int i = 0; i < nPhones; ++i) {
-            phones.push_back(ConnectFromLoopbackHost(20, m_nHttp));
-            ASSERT_GE(phones.back(), 0);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const std::string strRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        for (int fd : phones) ASSERT_EQ(::write(fd, strRequest.data(), strRequest.size()), ssize_t(strRequest.size()));
         int nAnswered = 0;
-        for (int fd : phones) {
-            std::string strAnswer;
-            char buf[4096];
-            for (;;) {
-                pollfd pfd{fd, POLLIN, 0};
-                if (::poll(&pfd, 1, 5000) <= 0) break;
-                const ssize_t n = ::read(fd, buf, sizeof buf);
-                if (n <= 0) break;
-                strAnswer.append(buf, static_cast<size_t>(n));
+        std::chrono::steady_clock::duration silent{};
+        for (int nTry = 0; nTry < 5; ++nTry) {
+            // The connects go out at once, without waiting for the server.
+            const auto firstConnect = std::chrono::steady_clock::now();
+            std::vector<int> phones;
+            for (int i = 0; i < nPhones; ++i) {
+                phones.push_back(ConnectFromLoopbackHost(20, m_nHttp, false));
+                ASSERT_GE(phones.back(), 0);
             }
-            nAnswered += Status(strAnswer) == "HTTP/1.1 200 OK" ? 1 : 0;
-            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (int fd : phones) {
+                pollfd pfd{fd, POLLOUT, 0};
+                ASSERT_EQ(::poll(&pfd, 1, 5000), 1);
+                ASSERT_EQ(::send(fd, strRequest.data(), strRequest.size(), MSG_NOSIGNAL), ssize_t(strRequest.size()));
+            }
+            silent = std::chrono::steady_clock::now() - firstConnect;
+            nAnswered = 0;
+            for (int fd : phones) {
+                std::string strAnswer;
+                char buf[4096];
+                for (;;) {
+                    pollfd pfd{fd, POLLIN, 0};
+                    if (::poll(&pfd, 1, 5000) <= 0) break;
+                    const ssize_t n = ::read(fd, buf, sizeof buf);
+                    if (n <= 0) break;
+                    strAnswer.append(buf, static_cast<size_t>(n));
+                }
+                nAnswered += Status(strAnswer) == "HTTP/1.1 200 OK" ? 1 : 0;
+                ::close(fd);
+            }
+            if (nAnswered == nPhones || silent < std::chrono::milliseconds(450)) break;
         }
-        EXPECT_EQ(nAnswered, nPhones);
+        EXPECT_EQ(nAnswered, nPhones) << "the phones were silent for "
+                                      << std::chrono::duration_cast<std::chrono::milliseconds>(silent).count() << " ms";
     }
 }
 
@@ -943,7 +960,10 @@ TEST_F(PhoneServerTest, APhoneGivenUpOnIsResetAtOnce)
     int nError = 0;
     socklen_t nSize = sizeof nError;
     EXPECT_EQ(::getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nSize), 0);
-    EXPECT_EQ(nError, ECONNRESET);
+    // The reset, either way the system words it: when the server's close
+    // (its FIN) came before the reset, the reset of the half-closed socket
+    // reads EPIPE. A close alone leaves no error.
+    EXPECT_TRUE(nError == ECONNRESET || nError == EPIPE) << std::strerror(nError);
     ::close(fd);
 }
 

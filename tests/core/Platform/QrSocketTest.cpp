@@ -5,8 +5,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -142,6 +147,88 @@ TEST(QrSocket, StopEndsAWaitingClientPromptly)
     server.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     ::close(fd);
+}
+
+// With every descriptor taken, a client waiting to be taken does not set
+// the socket's thread spinning on its failed accept: it tries again a few
+// times a second, and takes the client once a descriptor is free.
+TEST(QrSocket, OutOfDescriptorsTheThreadWaitsAndTakesTheClientOnceFree)
+{
+    CTempDir dir;
+    Collector got;
+    CQrSocketServer server;
+    const std::string path = dir.File("QRPipe");
+    ASSERT_TRUE(server.Start(path, [&](const std::string& s) { got.Add(s); }));
+    // The thread's wake-ups (context switches), read through a descriptor
+    // opened while there are some.
+    std::string strStatus;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(entry.path() / "comm");
+            std::string strName;
+            std::getline(comm, strName);
+            if (strName == "qr socket") strStatus = (entry.path() / "status").string();
+        }
+        return !strStatus.empty();
+    }));
+    const int fdStatus = ::open(strStatus.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fdStatus, 0);
+    const std::string strStat = strStatus.substr(0, strStatus.rfind('/')) + "/stat";
+    const int fdStat = ::open(strStat.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fdStat, 0);
+    // Its CPU time in clock ticks (utime and stime, the 14th and 15th
+    // fields; the name before them is in parentheses).
+    auto ticks = [&] {
+        char buf[1024];
+        const ssize_t n = ::pread(fdStat, buf, sizeof buf - 1, 0);
+        buf[n > 0 ? n : 0] = 0;
+        const char* p = std::strrchr(buf, ')');
+        long nTicks = 0;
+        for (int nField = 2; p && *p; ++p)
+            if (*p == ' ' && ++nField >= 14 && nField <= 15) nTicks += std::atol(p + 1);
+        return nTicks;
+    };
+    auto wakeUps = [&] {
+        char buf[4096];
+        const ssize_t n = ::pread(fdStatus, buf, sizeof buf - 1, 0);
+        buf[n > 0 ? n : 0] = 0;
+        long nCount = 0;
+        for (const char* p = buf; (p = std::strstr(p, "ctxt_switches:")) != nullptr; p += 14)
+            nCount += std::atol(p + 14);
+        return nCount;
+    };
+    const int client = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    // Every descriptor taken (under a low limit, put back after).
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(256, saved.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const bool bConnected = ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long nBefore = wakeUps(), nTicksBefore = ticks();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long nAfter = wakeUps(), nTicksAfter = ticks();
+    for (int fd : taken) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ::close(fdStatus);
+    ::close(fdStat);
+    ASSERT_TRUE(bConnected);
+    // About ten tries a second, nearly no CPU (a spinning thread ran
+    // without a break).
+    EXPECT_LE(nAfter - nBefore, 60);
+    EXPECT_LE(nTicksAfter - nTicksBefore, 10);
+    const char text[] = "OPEN-QR";
+    EXPECT_EQ(::send(client, text, sizeof text - 1, 0), ssize_t(sizeof text - 1));
+    EXPECT_TRUE(got.WaitFor(1));
+    ::close(client);
+    server.Stop();
 }
 
 }  // namespace QrSocketTests
