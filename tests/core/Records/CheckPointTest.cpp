@@ -22,13 +22,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace CheckPointTests {
@@ -356,7 +362,9 @@ TEST_F(CheckPoint, EverySavedFileReadsWholeEvenWithNothingToHold)
     for (int nEntries : {0, 12}) {
         SCOPED_TRACE(nEntries);
         if (nEntries) AddEntries(nEntries, "Driver ");
-        if (nEntries) CStatistics::GetInstance()->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
+        for (int i = 0; i < nEntries; ++i)
+            CStatistics::GetInstance()->AddResult("Driver " + std::to_string(i), "Club", i % 4, 1, 10.5f, 10.5f, 0.0f,
+                                                  5.25f, "", 0);
         ASSERT_TRUE(m_pCheckPoint->Save());
         const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
         for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind)
@@ -436,8 +444,8 @@ TEST_F(CheckPoint, TwoFilesCutAtALineEndAreRefusedNotTheirRecord)
     g_pSettings->Stint.Set(2);
     CStatistics* pStats = CStatistics::GetInstance();
     pStats->Clear();
-    pStats->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
-    pStats->AddResult("Bob", "Club", 2, 1, 11.5f, 11.5f, 0.0f, 5.75f, "", 0);
+    for (int i = 0; i < 12; ++i)
+        pStats->AddResult("Then " + std::to_string(i), "Club", i % 4, 1, 10.5f + i, 10.5f + i, 0.0f, 5.25f, "", 0);
     ASSERT_TRUE(m_pCheckPoint->Save());
     const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
     const std::string strEntry = ReadBytes(Slot("CheckPointEntry", nSlot));
@@ -451,8 +459,8 @@ TEST_F(CheckPoint, TwoFilesCutAtALineEndAreRefusedNotTheirRecord)
     for (long n = 0; n < nLines / 2; ++n) nCut = strStats.find('\n', nCut) + 1;
     ASSERT_GT(nCut, 0u);
     WriteBytes(Slot("CheckPointStats", nSlot), strStats.substr(0, nCut));
-    EXPECT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotStats, Slot("CheckPointStats", nSlot)), "")
-        << "whole of its kind";
+    EXPECT_EQ(CCheckPoint::KindDamage(CCheckPoint::eSlotStats, Slot("CheckPointStats", nSlot), false), "")
+        << "whole of its kind, the race in progress aside";
     EXPECT_EQ(CCheckPoint::KindDamage(CCheckPoint::eSlotEntry, Slot("CheckPointEntry", nSlot), false), "")
         << "whole of its kind, the race in progress aside";
 
@@ -540,10 +548,11 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
             g_pSettings->Stint.Set(2);
             CStatistics* pStats = CStatistics::GetInstance();
             pStats->Clear();
-            pStats->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
-            pStats->AddResult("Bob", "Club", 2, 1, 11.5f, 11.5f, 0.0f, 5.75f, "", 0);
+            for (int i = 0; i < 12; ++i)
+                pStats->AddResult("Then " + std::to_string(i), "Club", i % 4, 1, 10.5f + i, 10.5f + i, 0.0f, 5.25f, "",
+                                  0);
             board.DeleteAllRows();
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < 12; ++i) {
                 structScoreboardRecord row;
                 row.strDriver = "Then " + std::to_string(i);
                 row.dScore = row.dTotalLaps = 20 - i;
@@ -552,7 +561,7 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
             }
             ASSERT_TRUE(m_pCheckPoint->Save());
             const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
-            ASSERT_EQ(board.GetRowCount(), 3);
+            ASSERT_EQ(board.GetRowCount(), 12);
             const std::string strFile = Slot(c.pszFile, nSlot);
             const std::string strBytes = c.fnDamage(ReadBytes(strFile));
             ASSERT_NE(strBytes, ReadBytes(strFile));
@@ -563,15 +572,20 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
             ASSERT_EQ(CCheckPoint::KindDamage(nKind, strFile, false), "") << "reads as a whole file of its kind";
             if (!bRecord) RemoveRecord(nSlot);
 
-            // The race as it is now: its drivers renamed.
-            AddEntries(12, "Now ");
+            // The race as it is now: its results changed.
+            AddEntries(12, "Then ");
+            CEntryList::GetInstance()->SetRaceResult(0, "99.25", 1);
             pStats->Clear();
             board.DeleteAllRows();
             m_bed.m_prompt.Clear();
-            // Without its record, the slot is judged by its files' kind: the
-            // entry copy cut after its last Driver line lacks lines of the
-            // race's last entry, and is refused; the others read as whole.
-            const bool bRefused = bRecord || std::string(c.pszCase) == "entry copy cut after its last Driver line";
+            // Without its record, the slot is judged by its files' kind and
+            // against the race in progress: the entry copy cut after its
+            // last Driver line lacks lines of the race's last entry, the cut
+            // statistics the records of drivers with a result, the cut
+            // scoreboard rows of its drivers; each is refused. A changed
+            // character reads as whole.
+            const bool bRefused =
+                bRecord || c.ePart != eEntry || std::string(c.pszCase) == "entry copy cut after its last Driver line";
             EXPECT_EQ(m_pCheckPoint->GetDescription(nSlot).empty(), bRecord);
             EXPECT_EQ(m_pCheckPoint->Restore(nSlot), !bRefused);
             board.ScoreboardTimerTick();
@@ -582,18 +596,20 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
             }
             const std::vector<structPromptCall> calls = m_bed.m_prompt.Calls();
             ASSERT_EQ(calls.size(), 1u);
-            EXPECT_NE(calls[0].strText.find(strFile + " (kept as " + strFile + ".bad):\n" +
-                                            (bRecord ? "It is not the file the checkpoint wrote"
-                                                     : "It is no whole entry list: its entry 12 lacks the Comment011= "
-                                                       "line, which the race in progress holds")),
-                      std::string::npos)
+            const char* const pszWhy = bRecord             ? "It is not the file the checkpoint wrote"
+                                       : c.ePart == eEntry ? "It is no whole entry list: its entry 12 lacks the "
+                                                             "Comment011= line, which the race in progress holds"
+                                       : c.ePart == eStats ? "It is no whole statistics text: it holds no line of Then "
+                                                           : "It is no whole scoreboard text: it holds 1 rows, but the "
+                                                             "race in progress has 12 drivers";
+            EXPECT_NE(calls[0].strText.find(strFile + " (kept as " + strFile + ".bad):\n" + pszWhy), std::string::npos)
                 << calls[0].strText;
             EXPECT_EQ(ReadBytes(strFile + ".bad"), strBytes);
             EXPECT_FALSE(Exists(strFile));
             // What it would have replaced stays; the rest is restored.
-            EXPECT_EQ(CEntryList::GetInstance()->GetDriver(0), c.ePart == eEntry ? "Now 0" : "Then 0");
-            EXPECT_EQ(pStats->GetAllRecords().size(), c.ePart == eStats ? 0u : 2u);
-            EXPECT_EQ(board.GetRowCount(), c.ePart == eBoard ? 0 : 3);
+            EXPECT_EQ(CEntryList::GetInstance()->GetRaceResult(0, 1), c.ePart == eEntry ? "99.25" : "40.25");
+            EXPECT_EQ(pStats->GetAllRecords().size(), c.ePart == eStats ? 0u : 12u);
+            EXPECT_EQ(board.GetRowCount(), c.ePart == eBoard ? 0 : 12);
         }
     }
     m_bed.m_pEngine->m_pScoreboard = nullptr;
@@ -665,47 +681,142 @@ TEST_F(CheckPoint, ASlotWhoseRecordIsGoneIsRefusedAndAnOlderVersionsIsNot)
     }
 }
 
-// Our note of the slots saved with their record, larger than a note of ours
-// can be (and so not read): the next save rebuilds it from the slots whole
-// with their records, not from the new slot alone, so a slot saved before
-// whose record goes later is still refused, not judged as an older
-// version's. A slot not whole with its record is left out.
-TEST_F(CheckPoint, ANoteThatCannotBeReadIsRebuiltFromTheSlotsWholeWithTheirRecords)
+namespace {
+// Opens a FIFO for writing after a bound, should a reader still wait on it
+// then (a reader opening it without O_NONBLOCK), so that the test fails
+// instead of hanging; Released() tells whether it had to.
+class CFifoRelease
+{
+public:
+    explicit CFifoRelease(std::string strFifo) : m_strFifo(std::move(strFifo))
+    {
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_lock);
+            if (m_done.wait_for(lock, std::chrono::seconds(60), [this] { return m_bDone; })) return;
+            m_bReleased = true;
+            const int fd = ::open(m_strFifo.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        });
+    }
+    ~CFifoRelease() { Stop(); }
+    bool Released()
+    {
+        Stop();
+        return m_bReleased;
+    }
+
+private:
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_bDone = true;
+        }
+        m_done.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    std::string m_strFifo;
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_bDone = false;
+    std::atomic<bool> m_bReleased{false};
+    std::thread m_thread;
+};
+}  // namespace
+
+// Our note of the slots saved with their record, damaged in each way (larger
+// than a note of ours can be, cut inside its title, random bytes within its
+// bound, lines lost, a FIFO or a device at its name): the next save rebuilds
+// it from the slots whole with their records, not from the new slot alone,
+// so a slot saved before whose record goes later is still refused, not
+// judged as an older version's. A slot not whole with its record is left
+// out. Nothing waits on a FIFO: the save, the look at a slot whose record is
+// missing.
+TEST_F(CheckPoint, ADamagedNoteIsRebuiltFromTheSlotsWholeWithTheirRecords)
 {
     AddEntries(4, "Then ");
     m_bed.m_pEngine->SetStint(1);
     g_pSettings->Stint.Set(2);
-    for (int n = 0; n < 3; ++n) ASSERT_TRUE(m_pCheckPoint->Save());
-    ASSERT_EQ(g_pSettings->CheckPointLatest.Get(), 3);
     const std::string strNote = m_pCheckPoint->GetFolder() + CCheckPoint::kRecordNote;
-    const std::string strNoted = ReadBytes(strNote);
     const auto NoteLine = [](const std::string& strText, int nSlot) {
         const size_t nAt = strText.find(CUtil::FormatC("\n%02d=", nSlot));
         return nAt == std::string::npos ? std::string() : strText.substr(nAt + 1, strText.find('\n', nAt + 1) - nAt);
     };
-    for (int nSlot : {1, 2, 3}) ASSERT_NE(NoteLine(strNoted, nSlot), "") << nSlot;
-    // Slot 2's statistics are no longer the ones saved.
-    std::string strStats = ReadBytes(Slot("CheckPointStats", 2));
-    strStats.insert(0, "\r\n");
-    WriteBytes(Slot("CheckPointStats", 2), strStats);
-    WriteBytes(strNote, strNoted + std::string(5 << 20, 'x') + "\r\n");
+    enum EKind { eBytes, eFifo, eDevice };
+    const struct
+    {
+        const char* pszCase;
+        EKind eKind;
+        std::function<std::string(const std::string&)> fnDamage;
+    } cases[] = {
+        {"larger than a note can be", eBytes,
+         [](const std::string& s) { return s + std::string(5 << 20, 'x') + "\r\n"; }},
+        {"cut inside its title", eBytes, [](const std::string& s) { return s.substr(0, 20); }},
+        {"random bytes within its bound", eBytes,
+         [](const std::string&) {
+             std::mt19937 random(129);
+             std::string strBytes(3000, '\0');
+             for (char& c : strBytes) c = static_cast<char>(random());
+             return strBytes;
+         }},
+        {"the lines of slots 1 and 3 lost", eBytes,
+         [&](const std::string& s) {
+             std::string strText = s;
+             for (int nSlot : {1, 3}) strText.erase(strText.find(NoteLine(s, nSlot)), NoteLine(s, nSlot).size());
+             return strText;
+         }},
+        {"a FIFO at its name", eFifo, nullptr},
+        {"a link to /dev/zero", eDevice, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        std::filesystem::remove_all(m_pCheckPoint->GetFolder());
+        std::filesystem::create_directories(m_pCheckPoint->GetFolder());
+        g_pSettings->CheckPointLatest.Set(0);
+        for (int n = 0; n < 3; ++n) ASSERT_TRUE(m_pCheckPoint->Save());
+        ASSERT_EQ(g_pSettings->CheckPointLatest.Get(), 3);
+        const std::string strNoted = ReadBytes(strNote);
+        for (int nSlot : {1, 2, 3}) ASSERT_NE(NoteLine(strNoted, nSlot), "") << nSlot;
+        // Slot 2's statistics are no longer the ones saved.
+        std::string strStats = ReadBytes(Slot("CheckPointStats", 2));
+        strStats.insert(0, "\r\n");
+        WriteBytes(Slot("CheckPointStats", 2), strStats);
+        std::remove(strNote.c_str());
+        if (c.eKind == eFifo) ASSERT_EQ(::mkfifo(strNote.c_str(), 0644), 0);
+        else if (c.eKind == eDevice) std::filesystem::create_symlink("/dev/zero", strNote);
+        else WriteBytes(strNote, c.fnDamage(strNoted));
 
-    ASSERT_TRUE(m_pCheckPoint->Save());
-    const std::string strRebuilt = ReadBytes(strNote);
-    EXPECT_EQ(strRebuilt.rfind(strNoted.substr(0, strNoted.find('\n') + 1), 0), 0u) << strRebuilt;  // its title
-    EXPECT_EQ(NoteLine(strRebuilt, 1), NoteLine(strNoted, 1));
-    EXPECT_EQ(NoteLine(strRebuilt, 2), "");
-    EXPECT_EQ(NoteLine(strRebuilt, 3), NoteLine(strNoted, 3));
-    EXPECT_NE(NoteLine(strRebuilt, 4), "");
-    EXPECT_LT(strRebuilt.size(), 4096u);
+        CFifoRelease release(strNote);
+        ASSERT_TRUE(m_pCheckPoint->Save());
+        EXPECT_FALSE(release.Released()) << "the save waited on the note";
+        const std::string strRebuilt = ReadBytes(strNote);
+        EXPECT_EQ(strRebuilt.rfind(strNoted.substr(0, strNoted.find('\n') + 1), 0), 0u) << strRebuilt;  // its title
+        EXPECT_EQ(NoteLine(strRebuilt, 1), NoteLine(strNoted, 1));
+        // Slot 2 keeps a line that names its header (its record is there,
+        // a file is not the one saved: it stays refused either way).
+        const bool bLinesLost = c.pszCase == std::string("the lines of slots 1 and 3 lost");
+        EXPECT_EQ(NoteLine(strRebuilt, 2), bLinesLost ? NoteLine(strNoted, 2) : "");
+        EXPECT_EQ(NoteLine(strRebuilt, 3), NoteLine(strNoted, 3));
+        EXPECT_NE(NoteLine(strRebuilt, 4), "");
+        EXPECT_EQ(std::count(strRebuilt.begin(), strRebuilt.end(), '\n'), bLinesLost ? 5 : 4) << strRebuilt;
 
-    std::remove(Slot("CheckPointRecord", 1).c_str());
-    m_bed.m_prompt.Clear();
-    EXPECT_EQ(m_pCheckPoint->GetDescription(1), "");
-    EXPECT_EQ(m_pCheckPoint->WhyNotOffered(1),
-              Slot("CheckPointRecord", 1) +
-                  ":\nIt is missing: the checkpoint was saved with this record of its files, and without it they "
-                  "cannot be checked.");
+        std::remove(Slot("CheckPointRecord", 1).c_str());
+        m_bed.m_prompt.Clear();
+        EXPECT_EQ(m_pCheckPoint->GetDescription(1), "");
+        EXPECT_EQ(m_pCheckPoint->WhyNotOffered(1),
+                  Slot("CheckPointRecord", 1) +
+                      ":\nIt is missing: the checkpoint was saved with this record of its files, and without it they "
+                      "cannot be checked.");
+        // A FIFO at the note while a record is missing: the start's look at
+        // the slot does not wait on it (nothing then says the slot had a
+        // record: it is judged by its files).
+        std::remove(strNote.c_str());
+        ASSERT_EQ(::mkfifo(strNote.c_str(), 0644), 0);
+        CFifoRelease releaseAtStart(strNote);
+        m_pCheckPoint->WhyNotOffered(1);
+        EXPECT_FALSE(releaseAtStart.Released()) << "the look at the slot waited on the note";
+        std::remove(strNote.c_str());
+    }
 }
 
 // The entry copy is read as the entry list reads its file: entries between

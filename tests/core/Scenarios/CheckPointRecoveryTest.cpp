@@ -9,6 +9,7 @@
 #include "CoreCode/Dictionary/Dictionary.h"
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/History.h"
+#include "CoreCode/Singletons/Statistics.h"
 #include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
 #include "FullDisk.h"
 #include "HeatRaceHarness.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,10 +35,11 @@ namespace fs = std::filesystem;
 
 std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
 
-// The entry list as the entry file holds it: count, drivers and results.
-std::string EntriesAndResults()
+// The entry list as the entry file (or a copy of it) holds it: count,
+// drivers and results.
+std::string EntriesAndResults(std::string strFile = std::string())
 {
-    const std::string strFile = CEntryList::GetInstance()->GetPath();
+    if (strFile.empty()) strFile = CEntryList::GetInstance()->GetPath();
     std::string s = GetPrivateProfileString("EntryList", "NoOfEntries", "", strFile);
     for (int i = 0; i < 8; ++i)
         s += "|" + GetPrivateProfileString("EntryList", CUtil::FormatC("Driver%03d", i), "", strFile) + "=" +
@@ -411,6 +414,90 @@ TEST_F(CheckPointRecovery, ARaceTakenUpFromAnEarlierCheckpointIsOfferedAgainAtTh
     }
 }
 
+// Every start-up window with each way out: Escape and the window's close
+// button (the box's answer IDCLOSE) keep the entry list, its results and
+// every checkpoint byte for byte, the race not resumed, at the offer of the
+// latest checkpoint (text 541), at the box offering an earlier one and after
+// the chooser; the chooser's Cancel goes back to the box that opened it; only
+// a Cancel whose words say that it resets clears the results.
+TEST_F(CheckPointRecovery, EscapeAndTheCloseButtonKeepTheRaceAtEveryStartUpWindow)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const std::string strEntryFile = m_bed.m_data.File("BrexovantEntry.ini");
+    // The entry file and every file of the checkpoint folder, by name.
+    const auto Stored = [&] {
+        std::map<std::string, std::string> files{{"entry", ReadBytes(strEntryFile)}};
+        for (const auto& entry : fs::directory_iterator(strFolder))
+            files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+        return files;
+    };
+    enum EWindow { eOffer, eEarlier, eChooser };
+    enum EEnd { eKept, eReset, eRecovered };
+    const struct
+    {
+        const char* pszCase;
+        EWindow eWindow;
+        std::vector<int> answers;  // the boxes' answers in turn
+        int nChooserRuns;          // the chooser cancelled each time
+        EEnd eEnd;
+    } cases[] = {
+        {"offer: Escape or close", eOffer, {IDCLOSE}, 0, eKept},
+        {"offer: Cancel (its words: reset)", eOffer, {IDCANCEL}, 0, eReset},
+        {"offer: OK", eOffer, {IDOK}, 0, eRecovered},
+        {"earlier: Escape or close", eEarlier, {IDCLOSE}, 0, eKept},
+        {"earlier: Cancel (its words: reset)", eEarlier, {IDCANCEL}, 0, eReset},
+        {"chooser cancelled, then Escape or close", eChooser, {IDOK, IDCLOSE}, 1, eKept},
+        {"chooser cancelled twice, then Escape or close", eChooser, {IDOK, IDOK, IDCLOSE}, 2, eKept},
+        {"chooser cancelled, then Cancel (its words: reset)", eChooser, {IDOK, IDCANCEL}, 1, eReset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Fresh();
+        // The latest slot refused (its record gone): the earlier one offered.
+        if (c.eWindow != eOffer) fs::remove(strFolder + CUtil::FormatC("CheckPointRecord_%02d.txt", m_nLatest));
+        const std::map<std::string, std::string> before = Stored();
+        ASSERT_NE(GetPrivateProfileString("EntryList", "RaceResult000", "", strEntryFile), "");
+        Start();
+        m_bed.m_prompt.Clear();
+        int nChooserRuns = 0;
+        m_services.fnChooseCheckPoint = [&](int&) {
+            ++nChooserRuns;
+            return false;
+        };
+        for (int nAnswer : c.answers) m_bed.m_prompt.QueueAnswer(nAnswer);
+        m_pLogic->InitDialog();
+        const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), c.answers.size());
+        for (const structPromptCall& box : boxes) {
+            EXPECT_NE(box.nFlags & MB_CLOSEKEEPS, 0u);
+            if (c.eWindow == eOffer) EXPECT_EQ(box.strText.rfind(Text(541), 0), 0u) << box.strText;
+            else EXPECT_NE(box.strText.find("Click on OK to choose an earlier checkpoint"), std::string::npos);
+        }
+        EXPECT_EQ(nChooserRuns, c.nChooserRuns);
+        DrainFileWrites();
+        switch (c.eEnd) {
+        case eKept:
+            EXPECT_EQ(Stored(), before);
+            EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+            EXPECT_EQ(g_pSettings->Stint.Get(), 3);
+            EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), m_nLatest);
+            EXPECT_NE(m_surface[IDC_EVENT_TITLE].strText, Text(542));
+            break;
+        case eReset:
+            EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
+            EXPECT_EQ(GetPrivateProfileString("EntryList", "RaceResult000", "(none)", strEntryFile), "");
+            break;
+        case eRecovered:
+            EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+            EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, Text(542));
+            EXPECT_EQ(ReadBytes(strEntryFile), before.at("entry"));
+            break;
+        }
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+    }
+}
+
 // No checkpoint of the race in progress is left to offer (every slot
 // refused, each way the race can lose them): the box says so, and the
 // director keeps the entry list and its results or resets. Cancel (and
@@ -705,6 +792,86 @@ TEST_F(CheckPointRecovery, ACutEntryCopyBesideAnotherDamageIsRefusedAndTheSlotBe
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].strText.rfind(Text(541), 0), 0u) << boxes[0].strText;
         EXPECT_EQ(EntriesAndResults(), strResumed);
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+    }
+}
+
+// The latest slot's record damaged beside a copy that reads as whole of its
+// kind but is not (the statistics cut at a record's end, the entry copy cut
+// at a line end with a digit of the header changed as well): the record
+// cannot vouch, so each copy is judged against the race in progress, the
+// copy is refused and named, and the slot is not offered ahead of the whole
+// slot before it, now or at the next start. The race goes on from the slot
+// before with its entries, results and statistics: nothing is lost beyond
+// the stint just raced.
+TEST_F(CheckPointRecovery, WithItsRecordDamagedACutCopyIsRefusedAndTheSlotBeforeOffered)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto SlotFile = [&](const char* pszName, int nSlot) {
+        return strFolder + pszName + CUtil::FormatC("_%02d.txt", nSlot);
+    };
+    const auto ChangeDigit = [](const std::string& strPath, const std::string& strKey) {
+        std::string strBytes = ReadBytes(strPath);
+        const size_t nAt = strBytes.find(strKey);
+        ASSERT_NE(nAt, std::string::npos) << strKey;
+        char& c = strBytes[strBytes.find_first_of("0123456789", nAt + strKey.size())];
+        c = c == '1' ? '2' : '1';
+        WriteBytes(strPath, strBytes);
+    };
+    const struct
+    {
+        const char* pszCase;
+        const char* pszRefused;  // the copy refused
+        std::function<void()> fnDamage;
+    } cases[] = {
+        {"statistics cut at a record's end", "CheckPointStats",
+         [&] {
+             Damage({CCheckPoint::eSlotStats, eCutAtLineEnd, true});
+         }},
+        {"entry copy cut at a line end, a digit of the header changed", "CheckPointEntry",
+         [&] {
+             const std::string strEntry = SlotFile("CheckPointEntry", m_nLatest);
+             const std::string strWhole = ReadBytes(strEntry);
+             WriteBytes(strEntry, strWhole.substr(0, strWhole.find('\n', strWhole.size() / 2) + 1));
+             ChangeDigit(SlotFile("CheckPointHeader", m_nLatest), "Time=");
+         }},
+    };
+    const std::string strSlotBefore = EntriesAndResults(SlotFile("CheckPointEntry", 1));
+    ASSERT_NE(strSlotBefore.find("D1=") + 3, strSlotBefore.find('|', strSlotBefore.find("D1=")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Fresh();
+        c.fnDamage();
+        ChangeDigit(SlotFile("CheckPointRecord", m_nLatest), "\nCheckPointRecord=");
+        const std::string strRefused = SlotFile(c.pszRefused, m_nLatest);
+        int nChooserRuns = 0;
+        std::vector<structPromptCall> boxes = StartChoosingTheSlotBefore(nChooserRuns);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string strText = SingleSlashes(boxes[0].strText);
+        EXPECT_EQ(strText.find(Text(541)), std::string::npos) << strText;
+        EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
+        EXPECT_NE(strText.find(SingleSlashes(strRefused) + " (kept as " + SingleSlashes(strRefused) + ".bad):\n"),
+                  std::string::npos)
+            << strText;
+        EXPECT_EQ(nChooserRuns, 1);
+        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+        EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+        EXPECT_EQ(EntriesAndResults(), strSlotBefore);
+        EXPECT_EQ(CStatistics::GetInstance()->GetAllRecords().size(), 4u);
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+
+        // The next start offers the slot taken up, not the refused one.
+        Start();
+        m_bed.m_prompt.Clear();
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].strText.rfind(Text(541), 0), 0u) << boxes[0].strText;
+        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+        EXPECT_EQ(EntriesAndResults(), strSlotBefore);
         CloseMainWindow();
         m_bed.DestroyEngine();
     }
