@@ -440,7 +440,11 @@ bool CFTP::SendFile(const std::string& strLocal, const std::string& strRemote)
         std::lock_guard<std::recursive_mutex> session(m_sessionLock);
         std::string strPath;
         if (m_bConnected.load() && ResolveName(strRemote, strPath) && strPath != "/") {
-            std::FILE* pFile = std::fopen(strLocal.c_str(), "rbe");
+            // A plain file only, opened without waiting (a FIFO at its
+            // name never holds the session).
+            const int fd = OpenStoredFile(strLocal, O_RDONLY);
+            std::FILE* pFile = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+            if (fd >= 0 && !pFile) ::close(fd);
             struct stat info {};
             if (pFile && ::fstat(::fileno(pFile), &info) == 0 && S_ISREG(info.st_mode)) {
                 structRequest request;

@@ -32,11 +32,10 @@ namespace {
 // The copy into the mirror replaces what is there; a failure is ignored.
 void CopyFileOver(const std::string& strSource, const std::string& strTarget)
 {
-    std::ifstream in(strSource, std::ios::binary);
-    if (!in) return;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!ReplaceFileWhole(strTarget, content.str())) TraceLine("Could not copy " + strSource + " to " + strTarget);
+    // A plain file only: a FIFO at its name never holds the copy.
+    std::string strContent;
+    if (!ReadFileBytes(strSource, strContent)) return;
+    if (!ReplaceFileWhole(strTarget, strContent)) TraceLine("Could not copy " + strSource + " to " + strTarget);
 }
 
 const char* const kTemplateFiles[] = {

@@ -442,7 +442,7 @@ bool CSFTP::SendFile(const std::string& strLocal, const std::string& strRemote)
     {
         std::lock_guard<std::recursive_mutex> lock(ClassLock());
         std::lock_guard<std::recursive_mutex> session(m_sessionLock);
-        const int fd = Usable() ? ::open(strLocal.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        const int fd = Usable() ? OpenStoredFile(strLocal, O_RDONLY) : -1;
         if (fd >= 0) {
             const std::string strPath = ResolvePath(strRemote);
             LIBSSH2_SFTP_HANDLE* pHandle = Publishing().libssh2_sftp_open_ex(

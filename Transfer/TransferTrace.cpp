@@ -4,6 +4,7 @@
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "Platform/Files/AtomicFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,7 +30,7 @@ void CTransferTrace::SetOn(bool bOn)
     // Appending: every write lands at the end of the file, also when other
     // objects write to it at the same time; a file that is a link is not
     // written through.
-    m_fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    m_fd = OpenStoredFile(strPath, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW);
 }
 
 bool CTransferTrace::IsOn()

@@ -38,8 +38,8 @@ void ReportWorkFileError(const std::string& strNative, int nError)
 bool TellFileFaultOnce(const char* pszWhat, const std::string& strPath, int nError, const char* pszConsequence)
 {
     if (!FirstTimeTold(strPath)) return false;
-    BxNonModalMessage(std::string(pszWhat) + " " + ToNativePath(strPath) + ".\n\n" + std::strerror(nError) + "\n\n" +
-                      pszConsequence);
+    BxNonModalMessage(std::string(pszWhat) + " " + ToNativePath(strPath) + ".\n\n" + StoredFileErrorText(nError) +
+                      "\n\n" + pszConsequence);
     return true;
 }
 }  // namespace
@@ -121,7 +121,9 @@ bool CTextFile::Open(const std::string& strPath, unsigned nFlags)
     if (bTruncate) nOpen |= O_TRUNC;
     // A settings file read as text is read as last written.
     if (!bWrite && !bReadWrite) IniWaitUntilWritten(m_strPath);
-    m_fd = ::open(m_strPath.c_str(), nOpen | O_CLOEXEC, 0644);
+    // Only a plain file: whatever else stands at its name (a FIFO, a
+    // device) is refused without waiting for a peer that may never come.
+    m_fd = OpenStoredFile(m_strPath, nOpen);
     if (m_fd < 0) return false;
     if (!bWrite) {
         unsigned char c = 0;
@@ -208,14 +210,10 @@ bool CTextFile::EnsureFileExists(const std::string& strPath)
 {
     TRACE_ENTER();
     const std::string strNative = ToNativePath(strPath);
-    int fd = ::open(strNative.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenStoredFile(strNative, O_RDONLY);
     if (fd >= 0) {
-        struct stat st;
-        const bool bFolder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
         ::close(fd);
-        if (!bFolder) return true;
-        ReportUnreadableFile(strNative, EISDIR);
-        return false;
+        return true;
     }
     if (errno != ENOENT && errno != ENOTDIR) {
         // It exists: what cannot be read is never replaced.
@@ -239,7 +237,7 @@ bool CTextFile::EnsureFileExists(const std::string& strPath)
 std::string WorkFileErrorText(const std::string& strPath, int nError)
 {
     IAppContext& ctx = AppContext();
-    const std::string strText = ctx.GetText(242) + " " + ToNativePath(strPath) + ".\n\n" + std::strerror(nError);
+    const std::string strText = ctx.GetText(242) + " " + ToNativePath(strPath) + ".\n\n" + StoredFileErrorText(nError);
     // A disk that is full or refuses writes is the whole story: the question
     // of a second running copy would point the director the wrong way.
     switch (nError) {

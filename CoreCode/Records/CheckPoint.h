@@ -23,8 +23,13 @@
 // only when its files are whole by their kind). Judged by its kind, an entry
 // copy must hold the race in progress's entries. A slot this program saved
 // (our note beside the slots names its header) whose record is missing is
-// refused whole; a note that cannot be read is rebuilt at the next save
-// from the slots whole with their records.
+// refused whole; a note that cannot be read, or whose lines do not match
+// the slots on disk, is rebuilt at the next save from the slots whole with
+// their records (a line that names the header on disk stays). A slot whose
+// damaged record was set aside beside a refused file stays noted with its
+// header as it is then, so it is never offered ahead of a whole slot before
+// it. Every copy that no record vouches for is judged against the race in
+// progress (DamageOf).
 //
 // A save takes a copy of what it writes and puts each file in place whole
 // (AtomicFile.h), once, through the file-write worker (FileWriteQueue.h) when
@@ -83,9 +88,12 @@ public:
     // a lane the statistics hold) and scoreboard copies their lines (one empty
     // line when there is nothing to hold); every file ends with a line end
     // and holds no NUL byte.
-    // Judged by its kind alone, an entry copy must also hold what the race in
-    // progress holds: as many entries, and every line of them that holds a
-    // text in the entry list now.
+    // Judged by its kind alone, a copy must also hold what the race in
+    // progress holds: an entry copy as many entries, and every line of them
+    // that holds a text in the entry list now; a statistics copy that holds
+    // records one of each driver with a result in the race's round; a
+    // scoreboard copy
+    // that holds rows one for each driver the entry list names.
     static std::string DamageOf(int nKind, const std::string& strPath);
     // The same; bAgainstRace false for a file its record vouches for, which
     // is not held against the race in progress (an earlier race position
@@ -205,6 +213,9 @@ private:
     // taken out of it when the slot's record was set aside as damaged.
     static void NoteRecordedSlot(const std::string& strRecordPath, int nSlot, std::string_view header);
     void ForgetRecordedSlot(int nSlot) const;
+    // A slot whose damaged record was set aside: forgotten by the note when
+    // nothing else was refused, else noted with its header as it is now.
+    void KeepNoteOfRefusedSlot(int nSlot, bool bFileRefused);
     // The record of a slot's five files as a save writes it: one line each,
     // "NAME=size checksum".
     static std::string RecordText(std::string_view header, std::string_view setup, std::string_view entry,

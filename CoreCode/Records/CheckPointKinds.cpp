@@ -154,12 +154,42 @@ std::string WhyNoEntryList(const std::vector<std::string_view>& lines, const std
     return std::string();
 }
 
+// The drivers of the race in progress that have a result in its round (they
+// raced a stint of it, so the statistics hold their records), and how many
+// distinct drivers its entry list names.
+struct structRaceDrivers
+{
+    std::vector<std::string> raced;
+    size_t nNamed = 0;
+};
+structRaceDrivers RaceDrivers()
+{
+    structRaceDrivers drivers;
+    CEntryList* pList = CEntryList::GetInstance();
+    CEntryList::CScopedLock lock(*pList);
+    const int nRound = g_pSettings ? static_cast<int>(g_pSettings->Round.Get()) : 1;
+    std::set<std::string> named;
+    for (int i = 0; i < pList->GetCount(); ++i) {
+        const std::string strDriver = pList->GetDriver(i);
+        if (strDriver.empty()) continue;
+        named.insert(strDriver);
+        if (!pList->GetRaceResult(i, nRound).empty()) drivers.raced.push_back(strDriver);
+    }
+    drivers.nNamed = named.size();
+    return drivers;
+}
+
 // Statistics lines: name, class, lane, heat, start lane, four numbers,
 // comment, record flag (the name may hold tabs); each record one line per
 // lane of the track, lanes 0, 1, ... in order, each a lane the statistics
-// hold.
-std::string WhyNoStatistics(const std::vector<std::string_view>& lines)
+// hold. Held against the race in progress (no record vouches for it), one
+// that holds records holds one of each driver with a result in the race's
+// round (the
+// name, or the name and its heat as a move-up heat race names it), so that
+// a copy cut at a record's end is not taken for whole.
+std::string WhyNoStatistics(const std::vector<std::string_view>& lines, bool bAgainstRace)
 {
+    std::set<std::string, std::less<>> names;
     std::vector<int> lanes;
     for (size_t n = 0; n < lines.size(); ++n) {
         if (lines[n].empty()) continue;
@@ -183,23 +213,44 @@ std::string WhyNoStatistics(const std::vector<std::string_view>& lines)
         if (!bOk)
             return CUtil::FormatC("It is no statistics text: line %d is no statistics line", static_cast<int>(n + 1));
         lanes.push_back(nLane);
+        // The name: the cells before the last ten.
+        names.emplace(lines[n].substr(0, static_cast<size_t>(cells[c - 10].data() - lines[n].data()) - 1));
     }
     const int nLanes = lanes.empty() ? 0 : *std::max_element(lanes.begin(), lanes.end()) + 1;
     for (size_t i = 0; i < lanes.size(); ++i)
         if (lanes[i] != static_cast<int>(i % static_cast<size_t>(nLanes)) ||
             (i + 1 == lanes.size() && lanes[i] != nLanes - 1))
             return "It is no whole statistics text: a record lacks the lines of some lanes";
+    // Only the heat-race formats keep statistics: a copy without records
+    // holds nothing to check.
+    if (!bAgainstRace || names.empty()) return std::string();
+    for (const std::string& strDriver : RaceDrivers().raced) {
+        const auto it = names.lower_bound(strDriver);
+        if (it != names.end() && (*it == strDriver || it->rfind(strDriver + " ", 0) == 0)) continue;
+        return "It is no whole statistics text: it holds no line of " + strDriver +
+               ", who has a result in the race in progress";
+    }
     return std::string();
 }
 
-// Scoreboard rows: fifteen cells, each followed by a tab.
-std::string WhyNoScoreBoard(const std::vector<std::string_view>& lines)
+// Scoreboard rows: fifteen cells, each followed by a tab. Held against the
+// race in progress (no record vouches for it), a copy that holds rows holds
+// one for each driver the race's entry list names, so that a copy cut at a
+// line end is not taken for whole.
+std::string WhyNoScoreBoard(const std::vector<std::string_view>& lines, bool bAgainstRace)
 {
+    size_t nRows = 0;
     for (size_t n = 0; n < lines.size(); ++n) {
         if (lines[n].empty()) continue;
         if (lines[n].back() != '\t' || std::count(lines[n].begin(), lines[n].end(), '\t') < 15)
             return CUtil::FormatC("It is no scoreboard text: line %d is no scoreboard row", static_cast<int>(n + 1));
+        ++nRows;
     }
+    if (!bAgainstRace || nRows == 0) return std::string();
+    if (const size_t nNamed = RaceDrivers().nNamed; nRows < nNamed)
+        return CUtil::FormatC("It is no whole scoreboard text: it holds %zu rows, but the race in progress has %zu "
+                              "drivers",
+                              nRows, nNamed);
     return std::string();
 }
 }  // namespace
@@ -214,12 +265,14 @@ std::string CCheckPoint::KindDamage(int nKind, const std::string& strPath, bool 
     {
     };
     if (::stat(strPath.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? std::string()
-                                                   : std::string("It could not be read (") + std::strerror(errno) + ")";
+        return errno == ENOENT || errno == ENOTDIR
+                   ? std::string()
+                   : std::string("It could not be read (") + StoredFileErrorText(errno) + ")";
     if (S_ISDIR(st.st_mode)) return "It is a folder, not a file";
     if (!S_ISREG(st.st_mode)) return "It is no plain file";
     std::string strBytes;
-    if (!ReadFileBytes(strPath, strBytes)) return std::string("It could not be read (") + std::strerror(errno) + ")";
+    if (!ReadFileBytes(strPath, strBytes))
+        return std::string("It could not be read (") + StoredFileErrorText(errno) + ")";
     if (strBytes.empty()) return "It is empty";
     if (strBytes.find('\0') != std::string::npos) return "It holds bytes that are no text";
     // What the file is judged by its whole lines; a last line without its
@@ -232,8 +285,8 @@ std::string CCheckPoint::KindDamage(int nKind, const std::string& strPath, bool 
     case eSlotHeader: strWhy = WhyNoPosition(lines); break;
     case eSlotSetup: strWhy = WhyNoRaceSetup(lines); break;
     case eSlotEntry: strWhy = WhyNoEntryList(lines, strPath, bAgainstRace); break;
-    case eSlotStats: strWhy = WhyNoStatistics(lines); break;
-    case eSlotScoreBoard: strWhy = WhyNoScoreBoard(lines); break;
+    case eSlotStats: strWhy = WhyNoStatistics(lines, bAgainstRace); break;
+    case eSlotScoreBoard: strWhy = WhyNoScoreBoard(lines, bAgainstRace); break;
     default: break;
     }
     if (strWhy.empty() && bCut) strWhy = "It ends in the middle of a line: it was cut short";

@@ -83,21 +83,6 @@ bool ReadNote(const std::string& strNote, std::string& strBytes)
     return ReadFileBytesUpTo(strNote, kMostNoteBytes, strBytes);
 }
 
-// The note's lines of the other slots than nSlot (the title and anything
-// else left out), from the note's bytes.
-std::string NotedOthers(const std::string& strBytes, int nSlot)
-{
-    std::string strOthers;
-    for (std::string_view line : SlotFileLines(strBytes)) {
-        size_t nSize = 0;
-        uint32_t nCrc = 0;
-        for (int n = 1; n <= CCheckPoint::eSlots; ++n)
-            if (n != nSlot && line.substr(0, 3) == NoteKey(n) && ReadSlotRecordLine({line}, NoteKey(n), nSize, nCrc))
-                strOthers += std::string(line) + "\r\n";
-    }
-    return strOthers;
-}
-
 // What the note says of a slot's header: its size and checksum when this
 // program saved the slot with its record.
 bool NotedHeader(const std::string& strNote, int nSlot, size_t& nSize, uint32_t& nCrc)
@@ -106,38 +91,68 @@ bool NotedHeader(const std::string& strNote, int nSlot, size_t& nSize, uint32_t&
     return ReadNote(strNote, strBytes) && ReadSlotRecordLine(SlotFileLines(strBytes), NoteKey(nSlot), nSize, nCrc);
 }
 
-// The note's lines of the other slots than nSlot that are whole with their
-// records (each of the five files holds the size and checksum its record
-// names), rebuilt from the slots themselves: bytes only, so the file-write
-// worker's thread may do it.
-std::string RecordedWholeOthers(const std::string& strFolder, int nSlot)
+const char* const kNoteTitle = "Checkpoint slots saved with their record, by their header's size and checksum:\r\n";
+
+// The header of slot n in the folder, when it is a plain file.
+bool ReadSlotHeader(const std::string& strFolder, int n, std::string& strHeader)
+{
+    return ReadFileBytes(strFolder + CCheckPoint::kHeader + CUtil::FormatC("_%02d.txt", n), strHeader);
+}
+
+// Whether slot n is whole with its record (each of the five files holds the
+// size and checksum its record names); its header's bytes when it is.
+bool WholeWithRecord(const std::string& strFolder, int n, std::string& strHeader)
 {
     const char* const names[] = {CCheckPoint::kHeader, CCheckPoint::kSetup, CCheckPoint::kEntry, CCheckPoint::kStats,
                                  CCheckPoint::kScoreBoard};
+    const auto path = [&](const char* pszName) { return strFolder + pszName + CUtil::FormatC("_%02d.txt", n); };
+    std::string strRecord;
+    if (!ReadFileBytes(path(CCheckPoint::kRecord), strRecord) || strRecord.empty() || strRecord.back() != '\n')
+        return false;
+    const std::vector<std::string_view> lines = SlotFileLines(strRecord);
+    for (const char* pszName : names) {
+        size_t nSize = 0;
+        uint32_t nCrc = 0;
+        std::string strBytes;
+        if (!ReadSlotRecordLine(lines, std::string(pszName) + "=", nSize, nCrc) ||
+            !ReadFileBytes(path(pszName), strBytes) || strBytes.size() != nSize || SlotCrc32(strBytes) != nCrc)
+            return false;
+        if (pszName == CCheckPoint::kHeader) strHeader = std::move(strBytes);
+    }
+    return true;
+}
+
+// The note's lines of the other slots than nSlot, checked against the slots
+// on disk: a slot keeps its line where the line names the header there (the
+// note is then all that tells a slot whose record went missing from an older
+// version's); a slot whole with its record that the note lacks (a line lost,
+// cut or overwritten) gets its line from its header. Lines naming no header
+// on disk, and anything else the note holds, are left out. bMatched tells
+// whether the note was already exactly that (its title and those lines).
+// Bytes only, so the file-write worker's thread may do it.
+std::string CheckedOthers(const std::string& strFolder, const std::string& strNote, int nSlot, bool& bMatched)
+{
+    const std::vector<std::string_view> noted = SlotFileLines(strNote);
     std::string strOthers;
     for (int n = 1; n <= CCheckPoint::eSlots; ++n) {
         if (n == nSlot) continue;
-        const auto path = [&](const char* pszName) { return strFolder + pszName + CUtil::FormatC("_%02d.txt", n); };
-        std::string strRecord, strHeader;
-        if (!ReadFileBytes(path(CCheckPoint::kRecord), strRecord) || strRecord.empty() || strRecord.back() != '\n')
-            continue;
-        const std::vector<std::string_view> lines = SlotFileLines(strRecord);
-        bool bWhole = true;
-        for (const char* pszName : names) {
-            size_t nSize = 0;
-            uint32_t nCrc = 0;
-            std::string strBytes;
-            bWhole = ReadSlotRecordLine(lines, std::string(pszName) + "=", nSize, nCrc) &&
-                     ReadFileBytes(path(pszName), strBytes) && strBytes.size() == nSize && SlotCrc32(strBytes) == nCrc;
-            if (!bWhole) break;
-            if (pszName == CCheckPoint::kHeader) strHeader = std::move(strBytes);
-        }
-        if (bWhole) strOthers += SlotRecordLine(CUtil::FormatC("%02d", n).c_str(), strHeader);
+        size_t nSize = 0;
+        uint32_t nCrc = 0;
+        std::string strHeader;
+        const bool bNoted = ReadSlotRecordLine(noted, NoteKey(n), nSize, nCrc);
+        if (bNoted && ReadSlotHeader(strFolder, n, strHeader) && strHeader.size() == nSize &&
+            SlotCrc32(strHeader) == nCrc)
+            strOthers += SlotRecordLine(CUtil::FormatC("%02d", n).c_str(), strHeader);
+        else if (WholeWithRecord(strFolder, n, strHeader))
+            strOthers += SlotRecordLine(CUtil::FormatC("%02d", n).c_str(), strHeader);
     }
+    // What the note holds, its line of nSlot aside, against what it should.
+    std::string strKept;
+    for (std::string_view line : noted)
+        if (line.substr(0, 3) != NoteKey(nSlot)) strKept += std::string(line) + "\r\n";
+    bMatched = strKept == kNoteTitle + strOthers && !strNote.empty() && strNote.back() == '\n';
     return strOthers;
 }
-
-const char* const kNoteTitle = "Checkpoint slots saved with their record, by their header's size and checksum:\r\n";
 
 // The least bytes a whole file of the kind holds as a save writes it (a
 // save never writes an empty file), and the most (only the header's has a
@@ -191,7 +206,7 @@ structSlotRecord JudgeSlotRecord(const CCheckPoint& checkPoint, int nSlot)
     std::string strBytes;
     if (bStat && !S_ISREG(st.st_mode)) record.strWhy = "It is no plain file";
     else if (!bStat || !ReadFileBytes(strPath, strBytes))
-        record.strWhy = std::string("It could not be read (") + std::strerror(errno) + ")";
+        record.strWhy = std::string("It could not be read (") + StoredFileErrorText(errno) + ")";
     else if (strBytes.empty() || strBytes.back() != '\n') record.strWhy = "It is empty or ends in the middle of a line";
     if (!record.strWhy.empty()) return record;
     const std::vector<std::string_view> lines = SlotFileLines(strBytes);
@@ -265,7 +280,8 @@ std::string NotAsRecorded(const structSlotRecord& record, int nKind, const std::
     if (record.eState != structSlotRecord::eWhole) return std::string();
     std::string strBytes;
     if (!ReadFileBytes(strPath, strBytes))
-        return errno == ENOENT ? "It is missing" : std::string("It could not be read (") + std::strerror(errno) + ")";
+        return errno == ENOENT ? "It is missing"
+                               : std::string("It could not be read (") + StoredFileErrorText(errno) + ")";
     if (strBytes.size() != record.nSize[nKind])
         return CUtil::FormatC("It is not the file the checkpoint wrote: it holds %zu bytes where %zu were written",
                               strBytes.size(), record.nSize[nKind]);
@@ -296,22 +312,25 @@ bool CCheckPoint::FilesAsRecorded(int nSlot) const
 
 void CCheckPoint::NoteRecordedSlot(const std::string& strRecordPath, int nSlot, std::string_view header)
 {
-    const std::string strNote = FolderOf(strRecordPath) + kRecordNote;
-    // A note that cannot be read (gone, or larger than a note of ours can
-    // be) is rebuilt from the slots whole with their records, so that the
-    // slots saved before keep their lines.
-    std::string strBytes, strOthers;
-    if (ReadNote(strNote, strBytes)) {
-        strOthers = NotedOthers(strBytes, nSlot);
-    } else {
-        if (errno != ENOENT) TraceLine("Checkpoint: " + strNote + " could not be read; rebuilt from the slots");
-        strOthers = RecordedWholeOthers(FolderOf(strRecordPath), nSlot);
-    }
+    const std::string strFolder = FolderOf(strRecordPath);
+    const std::string strNote = strFolder + kRecordNote;
+    // The note's lines are checked against the slots on disk: a note that
+    // cannot be read (gone, no plain file, larger than a note of ours can
+    // be) or whose lines do not match the slots (cut, overwritten, lines
+    // lost) is rebuilt, so that the slots saved before keep their lines.
+    std::string strBytes;
+    bool bMatched = false;
+    if (!ReadNote(strNote, strBytes) && errno != ENOENT)
+        TraceLine("Checkpoint: " + strNote + " could not be read (" + StoredFileErrorText(errno) +
+                  "); rebuilt from the slots");
+    const std::string strOthers = CheckedOthers(strFolder, strBytes, nSlot, bMatched);
+    if (!bMatched && !strBytes.empty())
+        TraceLine("Checkpoint: " + strNote + " does not match the slots; rebuilt from them");
     const std::string strText =
         std::string(kNoteTitle) + strOthers + SlotRecordLine(CUtil::FormatC("%02d", nSlot).c_str(), header);
     int nError = 0;
     if (!WriteTextFile(strNote, strText, true, &nError))
-        TraceLine("Checkpoint: " + strNote + " could not be written: " + std::strerror(nError));
+        TraceLine("Checkpoint: " + strNote + " could not be written: " + StoredFileErrorText(nError));
 }
 
 void CCheckPoint::ForgetRecordedSlot(int nSlot) const
@@ -322,7 +341,9 @@ void CCheckPoint::ForgetRecordedSlot(int nSlot) const
     std::string strBytes;
     if (!ReadNote(strNote, strBytes) || !ReadSlotRecordLine(SlotFileLines(strBytes), NoteKey(nSlot), nSize, nCrc))
         return;
+    bool bMatched = false;
+    const std::string strOthers = CheckedOthers(m_strFolder, strBytes, nSlot, bMatched);
     int nError = 0;
-    if (!WriteTextFile(strNote, std::string(kNoteTitle) + NotedOthers(strBytes, nSlot), true, &nError))
-        TraceLine("Checkpoint: " + strNote + " could not be written: " + std::strerror(nError));
+    if (!WriteTextFile(strNote, std::string(kNoteTitle) + strOthers, true, &nError))
+        TraceLine("Checkpoint: " + strNote + " could not be written: " + StoredFileErrorText(nError));
 }

@@ -39,7 +39,7 @@ bool MoveAside(const std::string& strPath)
     };
     if (::lstat(strBad.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) std::remove(strBad.c_str());
     if (std::rename(strPath.c_str(), strBad.c_str()) != 0) {
-        TraceLine("Checkpoint: " + strPath + " could not be kept as .bad: " + std::strerror(errno));
+        TraceLine("Checkpoint: " + strPath + " could not be kept as .bad: " + StoredFileErrorText(errno));
         return false;
     }
     SyncFolder(FolderOf(strPath));
@@ -111,8 +111,24 @@ std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
         strText += (strText.empty() ? "" : "\n") + refused.strText;
         bFileRefused = bFileRefused || refused.nKind < eSlotFiles;
     }
-    if (record.eState == structSlotRecord::eDamaged && !bFileRefused) ForgetRecordedSlot(nResolved);
+    if (record.eState == structSlotRecord::eDamaged) KeepNoteOfRefusedSlot(nResolved, bFileRefused);
     return strText;
+}
+
+void CCheckPoint::KeepNoteOfRefusedSlot(int nSlot, bool bFileRefused)
+{
+    // The record refused alone: the slot is judged as one saved without it
+    // from now on. With a file refused beside it, the note names the slot's
+    // header as it is now (changed too, or not), so that the slot is refused
+    // as one whose record is missing and never offered ahead of a whole
+    // slot before it.
+    if (!bFileRefused) {
+        ForgetRecordedSlot(nSlot);
+        return;
+    }
+    std::string strHeader;
+    if (ReadFileBytes(SlotPath(kHeader, nSlot), strHeader))
+        NoteRecordedSlot(SlotPath(kRecord, nSlot), nSlot, strHeader);
 }
 
 unsigned CCheckPoint::SetAsideDamagedFiles(int nSlot)
@@ -137,7 +153,7 @@ unsigned CCheckPoint::SetAsideDamagedFiles(int nSlot)
     // A record refused alone: the slot is judged as one saved without it from
     // now on. With a file refused beside it, the note keeps the slot, which
     // is not offered again.
-    if (nRefused == 1u << eSlotFiles) ForgetRecordedSlot(nSlot);
+    if (record.eState == structSlotRecord::eDamaged) KeepNoteOfRefusedSlot(nSlot, nRefused != 1u << eSlotFiles);
     if (!strDamaged.empty())
         BxMessageBox("The checkpoint could not be restored completely: a damaged file replaces nothing.\n" + strDamaged,
                      MB_OK | MB_ICONWARNING);

@@ -214,8 +214,8 @@ std::string CCheckPoint::SlotFaultText(const std::string& strPath, int nError, b
         : strPreviousTime.empty()
             ? strIf + "a crash or a close goes back to the checkpoint before (" + strAgo + ")."
             : strIf + "a crash or a close goes back to the checkpoint of " + strPreviousTime + " (" + strAgo + ").";
-    return "The checkpoint could not be saved: " + std::string(std::strerror(nError)) + "\n" + ToNativePath(strPath) +
-           "\nThe race goes on. " + strMend + "\n" + strLost;
+    return "The checkpoint could not be saved: " + std::string(StoredFileErrorText(nError)) + "\n" +
+           ToNativePath(strPath) + "\nThe race goes on. " + strMend + "\n" + strLost;
 }
 
 std::string CCheckPoint::SavedAgainText(const std::string& strTime, int nUnsaved)

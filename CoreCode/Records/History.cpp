@@ -10,6 +10,7 @@
 #include "CoreCode/Records/HistoryFileTable.h"
 #include "CoreCode/Records/HistoryViewer.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/PathUtil.h"
 #include "Platform/TimeAndThreads/Calendar.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
@@ -141,9 +142,9 @@ CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSy
 void CHistory::TellNotWritten(int nError)
 {
     TRACE_ENTER();
-    TraceLine("History: " + m_strPath + " is not being written: " + std::strerror(nError));
+    TraceLine("History: " + m_strPath + " is not being written: " + StoredFileErrorText(nError));
     // A message window: the race goes on without its history.
-    Tell("The race history is not being written.\n" + m_strPath + "\n" + std::strerror(nError));
+    Tell("The race history is not being written.\n" + m_strPath + "\n" + StoredFileErrorText(nError));
 }
 
 void CHistory::Tell(const std::string& strText)
@@ -197,7 +198,7 @@ bool CHistory::WriteText(const std::string& strText)
     if (!m_file.WriteString(strText)) {
         const int nError = errno;
         ++m_nLinesLost;
-        TraceLine("History: a line was not written: " + std::string(std::strerror(nError)));
+        TraceLine("History: a line was not written: " + std::string(StoredFileErrorText(nError)));
         // The first failure of the run is told (outside the line lock).
         if (!m_bWriteFailed) {
             m_bWriteFailed = true;

@@ -9,7 +9,9 @@
 #include "Dialogs/Prompts/WindowStacking.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
@@ -24,6 +26,30 @@
 #include <mutex>
 
 namespace {
+// A box that knows whether it was dismissed without a button: Escape or the
+// window's close button (which a plain box takes for its Cancel).
+class CDismissKnowingBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+    bool WasDismissed() const { return m_bDismissed; }
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override
+    {
+        if (pEvent->matches(QKeySequence::Cancel)) m_bDismissed = true;
+        QMessageBox::keyPressEvent(pEvent);
+    }
+    void closeEvent(QCloseEvent* pEvent) override
+    {
+        if (!clickedButton()) m_bDismissed = true;
+        QMessageBox::closeEvent(pEvent);
+    }
+
+private:
+    bool m_bDismissed = false;
+};
+
 bool OnGuiThread()
 {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -156,8 +182,8 @@ void CQtUserPrompt::HandToOwner()
 
 int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCaption, unsigned nFlags, bool bFatal)
 {
-    QMessageBox box(IconOf(nFlags), QString::fromStdString(strCaption), QString::fromStdString(strText),
-                    QMessageBox::NoButton, BoxParent(StandingFatalBox()));
+    CDismissKnowingBox box(IconOf(nFlags), QString::fromStdString(strCaption), QString::fromStdString(strText),
+                           QMessageBox::NoButton, BoxParent(StandingFatalBox()));
     if (bFatal) {
         // The program ends once it is answered: it stands above every other
         // window of the program, even a box that does not wait told meanwhile.
@@ -205,6 +231,9 @@ int CQtUserPrompt::ShowBox(const std::string& strText, const std::string& strCap
         QWindow* pHandle = item.pWindow ? item.pWindow->windowHandle() : nullptr;
         if (pHandle && pHandle->transientParent() == box.windowHandle()) pHandle->setTransientParent(item.pBefore);
     }
+    // Escape or the close button: no answer at all where the caller asked
+    // for it (its Cancel clears what is stored).
+    if ((nFlags & MB_CLOSEKEEPS) && box.WasDismissed()) return IDCLOSE;
     auto clicked = box.standardButton(box.clickedButton());
     for (const Choice& c : choices)
         if (c.button == clicked) return c.id;

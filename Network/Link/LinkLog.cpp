@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/LinkMessages/LinkRuntime.h"
 #include "CoreCode/Singletons/Watch.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/PathUtil.h"
 #include "Platform/TimeAndThreads/Calendar.h"
 
@@ -268,7 +269,7 @@ void CLinkLog::WriteToFileLocked(const std::string& strText)
         const structLocalTime today = GetLocalTimeNow();
         const std::string strPath = FilePath(AppContext().GetDataPath(), today.nYear, today.nMonth, today.nDay);
         CUtil::CreateFolderPath(FolderOf(strPath));
-        const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = OpenStoredFile(strPath, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW);
         if (fd < 0) return;
         m_fdLogFile = fd;
         m_strFilePath = strPath;

@@ -1,6 +1,7 @@
 #include "Network/Phones/PhoneMessages.h"
 
 #include "CoreCode/Foundation/Util.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/PathUtil.h"
 #include "Platform/Files/TextCodec.h"
 
@@ -167,9 +168,9 @@ std::string HttpErrorResponse(int nStatus, const std::string& strReason)
 
 std::string HttpFileResponse(const std::string& strPath)
 {
-    std::ifstream in(strPath, std::ios::binary);
+    // A plain file only: a FIFO at its name never holds the page.
     std::string strBody;
-    if (in) strBody.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!ReadFileBytes(strPath, strBody)) strBody.clear();
     return "HTTP/1.1 200 OK\r\nContent-Type: " + GetMimeType(strPath) +
            "\r\nContent-Length: " + std::to_string(strBody.size()) + "\r\nConnection: close\r\n\r\n" + strBody;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -242,7 +243,7 @@ bool CWholeFileWriter::Commit(mode_t nMode, bool bReplace)
 
 bool CopyIntoWriter(const std::string& strSource, const std::string& strTarget, CWholeFileWriter& writer)
 {
-    const int in = ::open(strSource.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = OpenStoredFile(strSource, O_RDONLY);
     if (in < 0) return false;
     RemoveStaleTempFiles(strTarget);
     bool bOk = writer.Open();
@@ -287,6 +288,31 @@ std::string BadCopyPath(const std::string& strPath)
     return strPath + ".bad";
 }
 
+int OpenStoredFile(const std::string& strPath, int nFlags, mode_t nMode)
+{
+    const int fd = ::open(strPath.c_str(), nFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, nMode);
+    if (fd < 0) return -1;
+    struct stat st;
+    int nError = 0;
+    if (::fstat(fd, &st) != 0) nError = errno;
+    else if (S_ISDIR(st.st_mode)) nError = EISDIR;
+    else if (!S_ISREG(st.st_mode)) nError = kNoPlainFileError;
+    else {
+        const int nStatus = ::fcntl(fd, F_GETFL);
+        if (nStatus != -1) ::fcntl(fd, F_SETFL, nStatus & ~O_NONBLOCK);
+        return fd;
+    }
+    ::close(fd);
+    errno = nError;
+    return -1;
+}
+
+std::string StoredFileErrorText(int nError)
+{
+    if (nError == kNoPlainFileError || nError == ENXIO) return "it is no plain file (a FIFO, a device or a socket)";
+    return std::strerror(nError);
+}
+
 bool ReadFileBytes(const std::string& strPath, std::string& strBytes)
 {
     return ReadFileBytesUpTo(strPath, SIZE_MAX, strBytes);
@@ -295,7 +321,7 @@ bool ReadFileBytes(const std::string& strPath, std::string& strBytes)
 bool ReadFileBytesUpTo(const std::string& strPath, size_t nMost, std::string& strBytes)
 {
     strBytes.clear();
-    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenStoredFile(strPath, O_RDONLY);
     if (fd < 0) return false;
     char buf[65536];
     bool bOk = true;

@@ -12,6 +12,7 @@
 
 #include "Platform/Processes/ProcessService.h"
 
+#include <cerrno>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -138,7 +139,22 @@ bool CopyIntoWriter(const std::string& strSource, const std::string& strTarget, 
 // target stays and nothing is left behind.
 bool ReplaceFileWhole(const std::string& strTarget, const std::string& strData, mode_t nMode = 0644);
 
-// The whole file's bytes; false (errno set) when it cannot be read.
+// Opens a stored file (nFlags: O_RDONLY, O_WRONLY, ... with O_CREAT, O_APPEND
+// and the like) so that the open never waits: whatever stands at its name is
+// opened without waiting and kept only when it is a plain file. A folder
+// gives -1 with errno EISDIR; a FIFO, a device or a socket -1 with errno
+// kNoPlainFileError (a FIFO opened for writing with no reader: ENXIO), never
+// a wait for a writer or a reader that may never come. The descriptor of a
+// plain file reads and writes as usual (close-on-exec).
+int OpenStoredFile(const std::string& strPath, int nFlags, mode_t nMode = 0644);
+// The errno of a stored file that is no plain file.
+inline constexpr int kNoPlainFileError = ENODEV;
+// Why a stored file could not be opened or read, for the user's eyes
+// ("it is no plain file (a FIFO, a device or a socket)", else strerror).
+std::string StoredFileErrorText(int nError);
+
+// The whole file's bytes; false (errno set) when it cannot be read. Only a
+// plain file is read (OpenStoredFile).
 bool ReadFileBytes(const std::string& strPath, std::string& strBytes);
 // The same for a file of at most nMost bytes: one that holds more is not
 // read further and gives false with errno EFBIG (and no bytes).

@@ -231,7 +231,9 @@ void Load(structIniData& data, const std::string& strPath)
     data.id = structIdentity();
     data.nReadError = 0;
     std::string strBytes;
-    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Whatever stands at its name is opened without waiting; only a plain
+    // file is read (a FIFO there is a file that cannot be read).
+    int fd = OpenStoredFile(strPath, O_RDONLY);
     if (fd >= 0) {
         struct stat st;
         if (::fstat(fd, &st) == 0) {
@@ -458,7 +460,7 @@ bool ReadsBackAsKey(const char* pszSection, const char* pszKey)
 
 bool SyncToDisk(const std::string& strPath)
 {
-    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenStoredFile(strPath, O_RDONLY);
     if (fd < 0) return false;
     bool bOk = ::fsync(fd) == 0;
     ::close(fd);

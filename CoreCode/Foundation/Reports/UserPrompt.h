@@ -29,10 +29,14 @@ enum : unsigned {
     MB_DEFBUTTON2 = 0x100,
     MB_DEFBUTTON3 = 0x200,
     MB_DEFMASK = 0xF00,
+    // Escape and the window's close button answer IDCLOSE, not the box's
+    // Cancel (or No): for a box whose Cancel clears what is stored.
+    MB_CLOSEKEEPS = 0x1000,
 };
 
-// Answers.
-enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
+// Answers; IDCLOSE only from a box asked with MB_CLOSEKEEPS (no button was
+// pressed: Escape or the window's close button).
+enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7, IDCLOSE = 8 };
 
 // The prompt and caption of the error-report description window.
 inline constexpr const char* RTE_DLG_CAPTION = "RunTime Error - Dialog";

@@ -92,6 +92,9 @@ void CBrexovantDlgLogic::OfferRecovery()
     // checkpoint or the reset: nothing is cleared before that. When no
     // checkpoint at all can be offered, the box says so and the director
     // keeps the entry list and its results as they are or resets the race.
+    // Only a button whose words say that it resets clears results: Escape
+    // and the window's close button keep the race as it is at every box
+    // (KeepRaceAsItIs), and the chooser's Cancel goes back to its box.
     const int nLatest = static_cast<int>(g_pSettings->CheckPointLatest.Get());
     const std::string strSetAside = m_services.SetAsideDamagedSlot(nLatest);
     const std::string strResume = m_services.DescribeResume(nLatest);
@@ -102,27 +105,38 @@ void CBrexovantDlgLogic::OfferRecovery()
                                                          : "\n\nThe checkpoint's record of its files is damaged and is "
                                                            "set aside; the files are checked by their kind:\n" +
                                                                strSetAside;
-        if (BxMessageBox(DictionaryText(541) + "\n\n" + strResume + strAside, MB_OKCANCEL) == IDOK) {
+        const int nAnswer =
+            BxMessageBox(DictionaryText(541) + "\n\n" + strResume + strAside, MB_OKCANCEL | MB_CLOSEKEEPS);
+        if (nAnswer == IDOK) {
             RecoverRace(nLatest);
+            return;
+        }
+        if (nAnswer != IDCANCEL) {
+            KeepRaceAsItIs();
             return;
         }
     } else {
         const std::string strWhy = !strSetAside.empty() ? strSetAside : m_services.WhyNotOffered(nLatest);
-        int nChosen = 0;
         bool bNoneOffered = true;
-        if (const int nEarlier = m_services.NewestOfferedCheckPoint(); nEarlier > 0) {
-            // The director knows what is lost before choosing: the position
-            // the newest checkpoint offered goes back to. The chooser does
-            // not name the latest slot again.
+        // The director knows what is lost before choosing: the position the
+        // newest checkpoint offered goes back to (looked at again after the
+        // chooser, which may have refused slots). The chooser does not name
+        // the latest slot again.
+        for (int nEarlier; (nEarlier = m_services.NewestOfferedCheckPoint()) > 0;) {
             const std::string strText = NotOfferedText(strWhy, m_services.DescribeResume(nEarlier));
-            if (BxMessageBox(strText, MB_OKCANCEL | MB_ICONWARNING) != IDOK) bNoneOffered = false;
-            else if (m_services.RunCheckPointDialog(nLatest, nChosen)) {
+            const int nAnswer = BxMessageBox(strText, MB_OKCANCEL | MB_ICONWARNING | MB_CLOSEKEEPS);
+            if (nAnswer == IDCANCEL) {
+                bNoneOffered = false;
+                break;
+            }
+            if (nAnswer != IDOK) {
+                KeepRaceAsItIs();
+                return;
+            }
+            int nChosen = 0;
+            if (m_services.RunCheckPointDialog(nLatest, nChosen)) {
                 RecoverRace(nChosen);
                 return;
-            } else {
-                // Cancelled in the chooser: a reset, unless its own look at
-                // the slots left none to choose from.
-                bNoneOffered = m_services.NewestOfferedCheckPoint() == 0;
             }
         }
         // Nothing to recover from: Cancel (and Escape) keep the race's

@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -291,51 +292,59 @@ TEST_F(MainDlgLogicTest, EveryStartPutsTheWavingFlagInTheDataFolderWhenMissing)
 
 TEST_F(MainDlgLogicTest, FirstStartKilledDuringTheCopiesCopiesAllAtTheNextStart)
 {
-    // The second setup's source in the data folder is a pipe: the copy blocks
-    // after half of it, and the program is killed there.
+    // The second setup's copy stops after half of its bytes (the disk takes
+    // half, then the write waits), and the program is killed there.
     const std::string strSetups = m_data.File("Setups/");
-    std::filesystem::create_directories(strSetups + "Factory setups");
     const std::string strBlocked = g_arrFactorySetups[1];
-    const std::string strPipe = strSetups + "Factory setups/" + strBlocked;
-    ASSERT_EQ(::mkfifo(strPipe.c_str(), 0644), 0);
     const std::string strWhole = ReadBytes(SourceDir() + "/Resources/Setups/Factory setups/" + strBlocked);
     ASSERT_GT(strWhole.size(), 10u);
-    const std::string strHalf = strWhole.substr(0, strWhole.size() / 2);
+    const size_t nHalf = strWhole.size() / 2;
     WriteBytes(m_data.File("Brexovant.ini"), "[PgmSetup]\r\nCOM_A=(None)\r\n");
 
+    int halted[2];
+    ASSERT_EQ(::pipe2(halted, O_CLOEXEC), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        ::close(halted[0]);
+        CScopedHook<CFileSpaceHook> halfThenWait([&](const std::string& strTarget, size_t nBytes) -> size_t {
+            static bool s_bHalfWritten = false;
+            // The copy into "Setups/", not into "Setups/Factory setups/".
+            const std::string strEnd = "/Setups/" + strBlocked;
+            if (strTarget.size() < strEnd.size() ||
+                strTarget.compare(strTarget.size() - strEnd.size(), strEnd.size(), strEnd) != 0)
+                return nBytes;
+            if (!s_bHalfWritten) {
+                s_bHalfWritten = true;
+                return std::min(nBytes, nHalf);
+            }
+            // The parent is told, and the copy waits until the kill.
+            (void)!::write(halted[1], "h", 1);
+            for (;;) ::pause();
+        });
         Start().VersionAdjustment_FixMeUp();
         ::_exit(0);
     }
-    const int fd = ::open(strPipe.c_str(), O_RDWR | O_CLOEXEC);  // does not wait for the reader
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, strHalf.data(), strHalf.size()), static_cast<ssize_t>(strHalf.size()));
-    // Wait until the half was taken from the pipe and written out.
-    const bool bWritten = WaitUntil(
-        [&] {
-            int nPending = -1;
-            if (::ioctl(fd, FIONREAD, &nPending) != 0 || nPending != 0) return false;
-            std::error_code ec;
-            for (const auto& e : std::filesystem::directory_iterator(strSetups, ec))
-                if (e.is_regular_file() && e.path().filename().string().find(strBlocked) != std::string::npos &&
-                    e.file_size() == strHalf.size())
-                    return true;
-            return false;
-        },
-        5000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+    ::close(halted[1]);
+    // Wait until the half was written out and the copy waits.
+    pollfd wait{halted[0], POLLIN, 0};
+    const bool bHalted = ::poll(&wait, 1, 30000) == 1;
+    bool bWritten = false;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(strSetups, ec))
+        bWritten =
+            bWritten || (e.is_regular_file() && e.path().filename().string().find(strBlocked) != std::string::npos &&
+                         e.file_size() == nHalf);
     ::kill(pid, SIGKILL);
     int nStatus = 0;
     ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
-    ::close(fd);
+    ::close(halted[0]);
     ASSERT_TRUE(WIFSIGNALED(nStatus)) << "the start-up ended before it was stopped";
+    EXPECT_TRUE(bHalted) << "the copy never reached its half";
     EXPECT_TRUE(bWritten) << "the half copy was never seen";
     EXPECT_FALSE(std::filesystem::exists(strSetups + strBlocked)) << "a part of a setup was left in its place";
 
     // The next start finds the first start undone and copies all five whole.
-    std::filesystem::remove(strPipe);
-    WriteBytes(strPipe, strWhole);
     CBrexovantDlgLogic& dlg = Start();
     EXPECT_FALSE(g_pSettings->FirstTime.Get());
     dlg.VersionAdjustment_FixMeUp();

@@ -3,129 +3,11 @@
 // race saved and restored into another engine over another data folder, slots
 // with missing files, a save that fails, and a saving process killed at
 // random moments.
-#include "CoreCode/Records/CheckPoint.h"
-#include "ServiceWiring/CoreWiring.h"
-
-#include "CoreCode/Foundation/Util.h"
-#include "CoreCode/LinkMessages/LinkOutbox.h"
-#include "CoreCode/Settings/ProgramSettings.h"
-#include "CoreCode/Singletons/EntryList.h"
-#include "CoreCode/Singletons/StatRecord.h"
-#include "CoreCode/Singletons/Statistics.h"
-#include "Dialogs/Logic/MainWindow/MainDlgServices.h"
-#include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
-#include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
-#include "EngineTestBed.h"
-#include "Platform/Files/IniFile.h"
-#include "TestSupport.h"
+#include "CheckPointFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <random>
-#include <set>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace CheckPointTests {
-
-namespace {
-
-namespace fs = std::filesystem;
-
-std::string Header(const std::string& strPosition)
-{
-    return "Date=26/05/14\r\nTime=21:04:11\r\nRaceNo=7\r\n" + strPosition;
-}
-
-// Round/Heat/Stint and the Last* values of a header.
-std::string Position(int r, int h, int s, int lr, int lh, int ls)
-{
-    return CUtil::FormatC("Round=%d\r\nHeat=%d\r\nStint=%d\r\nLastRound=%d\r\nLastHeat=%d\r\nLastStint=%d\r\n", r, h, s,
-                          lr, lh, ls);
-}
-
-bool Exists(const std::string& strPath)
-{
-    struct stat st{};
-    return ::stat(strPath.c_str(), &st) == 0;
-}
-
-std::set<std::string> FilesIn(const std::string& strFolder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(strFolder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-class CheckPoint : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_bed.MakeEngine();
-        m_pCheckPoint = CCheckPoint::GetInstance();
-    }
-    void TearDown() override { m_bed.DestroyEngine(); }
-    std::string Slot(const char* pszName, int nSlot) { return m_pCheckPoint->SlotPath(pszName, nSlot); }
-    // The slot as an older version leaves it: no record, nor our note of it.
-    void RemoveRecord(int nSlot)
-    {
-        std::remove(Slot("CheckPointRecord", nSlot).c_str());
-        std::remove((m_pCheckPoint->GetFolder() + CCheckPoint::kRecordNote).c_str());
-    }
-    void AddEntries(int nCount, const std::string& strPrefix)
-    {
-        CEntryList* pList = CEntryList::GetInstance();
-        CEntryList::CWriteBatch batch(*pList);
-        pList->SetCount(nCount, true);
-        for (int i = 0; i < nCount; ++i) {
-            pList->SetDriver(i, strPrefix + std::to_string(i));
-            pList->SetComment(i, "Club " + std::to_string(i % 3));
-            pList->SetHeat(i, std::to_string(1 + i / 4));
-            pList->SetLane(i, std::to_string(1 + i % 4));
-            pList->SetRaceResult(i, CUtil::FormatC("%d.25", 40 + i), 1);
-        }
-    }
-
-    CFixedCalendar m_calendar{2026, 5, 14, 21, 4, 11};
-    CEngineTestBed m_bed{false};
-    CCheckPoint* m_pCheckPoint = nullptr;
-};
-
-class CFixedDescriptions : public CCheckPointDlgLogic
-{
-public:
-    std::set<int> m_usable;
-    std::vector<int> m_asked;
-
-protected:
-    std::string GetDescription(int nSlot) override
-    {
-        m_asked.push_back(nSlot);
-        return m_usable.count(nSlot) ? "slot " + std::to_string(nSlot) : std::string();
-    }
-};
-
-class CRecordingView : public ICheckPointDlgView
-{
-public:
-    void ResetSlotList() override { m_items.clear(); }
-    void AddSlotText(const std::string& strText) override { m_items.push_back(strText); }
-    void SelectSlotItem(int nIndex) override { m_nSelected = nIndex; }
-    void SetMessageText(const std::string& strText) override { m_strMessage = strText; }
-    void SetControlState(int nId, int nCode) override { m_states.emplace_back(nId, nCode); }
-    std::vector<std::string> m_items;
-    int m_nSelected = -1;
-    std::string m_strMessage;
-    std::vector<std::pair<int, int>> m_states;
-};
-
-}  // namespace
 
 TEST_F(CheckPoint, SaveAfterSlotTenWritesSlotOneWhole)
 {
@@ -356,7 +238,9 @@ TEST_F(CheckPoint, EverySavedFileReadsWholeEvenWithNothingToHold)
     for (int nEntries : {0, 12}) {
         SCOPED_TRACE(nEntries);
         if (nEntries) AddEntries(nEntries, "Driver ");
-        if (nEntries) CStatistics::GetInstance()->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
+        for (int i = 0; i < nEntries; ++i)
+            CStatistics::GetInstance()->AddResult("Driver " + std::to_string(i), "Club", i % 4, 1, 10.5f, 10.5f, 0.0f,
+                                                  5.25f, "", 0);
         ASSERT_TRUE(m_pCheckPoint->Save());
         const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
         for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind)
@@ -436,8 +320,8 @@ TEST_F(CheckPoint, TwoFilesCutAtALineEndAreRefusedNotTheirRecord)
     g_pSettings->Stint.Set(2);
     CStatistics* pStats = CStatistics::GetInstance();
     pStats->Clear();
-    pStats->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
-    pStats->AddResult("Bob", "Club", 2, 1, 11.5f, 11.5f, 0.0f, 5.75f, "", 0);
+    for (int i = 0; i < 12; ++i)
+        pStats->AddResult("Then " + std::to_string(i), "Club", i % 4, 1, 10.5f + i, 10.5f + i, 0.0f, 5.25f, "", 0);
     ASSERT_TRUE(m_pCheckPoint->Save());
     const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
     const std::string strEntry = ReadBytes(Slot("CheckPointEntry", nSlot));
@@ -451,8 +335,8 @@ TEST_F(CheckPoint, TwoFilesCutAtALineEndAreRefusedNotTheirRecord)
     for (long n = 0; n < nLines / 2; ++n) nCut = strStats.find('\n', nCut) + 1;
     ASSERT_GT(nCut, 0u);
     WriteBytes(Slot("CheckPointStats", nSlot), strStats.substr(0, nCut));
-    EXPECT_EQ(CCheckPoint::DamageOf(CCheckPoint::eSlotStats, Slot("CheckPointStats", nSlot)), "")
-        << "whole of its kind";
+    EXPECT_EQ(CCheckPoint::KindDamage(CCheckPoint::eSlotStats, Slot("CheckPointStats", nSlot), false), "")
+        << "whole of its kind, the race in progress aside";
     EXPECT_EQ(CCheckPoint::KindDamage(CCheckPoint::eSlotEntry, Slot("CheckPointEntry", nSlot), false), "")
         << "whole of its kind, the race in progress aside";
 
@@ -540,10 +424,11 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
             g_pSettings->Stint.Set(2);
             CStatistics* pStats = CStatistics::GetInstance();
             pStats->Clear();
-            pStats->AddResult("Ann", "Club", 1, 1, 10.5f, 10.5f, 0.0f, 5.25f, "", 0);
-            pStats->AddResult("Bob", "Club", 2, 1, 11.5f, 11.5f, 0.0f, 5.75f, "", 0);
+            for (int i = 0; i < 12; ++i)
+                pStats->AddResult("Then " + std::to_string(i), "Club", i % 4, 1, 10.5f + i, 10.5f + i, 0.0f, 5.25f, "",
+                                  0);
             board.DeleteAllRows();
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < 12; ++i) {
                 structScoreboardRecord row;
                 row.strDriver = "Then " + std::to_string(i);
                 row.dScore = row.dTotalLaps = 20 - i;
@@ -552,7 +437,7 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
             }
             ASSERT_TRUE(m_pCheckPoint->Save());
             const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
-            ASSERT_EQ(board.GetRowCount(), 3);
+            ASSERT_EQ(board.GetRowCount(), 12);
             const std::string strFile = Slot(c.pszFile, nSlot);
             const std::string strBytes = c.fnDamage(ReadBytes(strFile));
             ASSERT_NE(strBytes, ReadBytes(strFile));
@@ -563,15 +448,20 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
             ASSERT_EQ(CCheckPoint::KindDamage(nKind, strFile, false), "") << "reads as a whole file of its kind";
             if (!bRecord) RemoveRecord(nSlot);
 
-            // The race as it is now: its drivers renamed.
-            AddEntries(12, "Now ");
+            // The race as it is now: its results changed.
+            AddEntries(12, "Then ");
+            CEntryList::GetInstance()->SetRaceResult(0, "99.25", 1);
             pStats->Clear();
             board.DeleteAllRows();
             m_bed.m_prompt.Clear();
-            // Without its record, the slot is judged by its files' kind: the
-            // entry copy cut after its last Driver line lacks lines of the
-            // race's last entry, and is refused; the others read as whole.
-            const bool bRefused = bRecord || std::string(c.pszCase) == "entry copy cut after its last Driver line";
+            // Without its record, the slot is judged by its files' kind and
+            // against the race in progress: the entry copy cut after its
+            // last Driver line lacks lines of the race's last entry, the cut
+            // statistics the records of drivers with a result, the cut
+            // scoreboard rows of its drivers; each is refused. A changed
+            // character reads as whole.
+            const bool bRefused =
+                bRecord || c.ePart != eEntry || std::string(c.pszCase) == "entry copy cut after its last Driver line";
             EXPECT_EQ(m_pCheckPoint->GetDescription(nSlot).empty(), bRecord);
             EXPECT_EQ(m_pCheckPoint->Restore(nSlot), !bRefused);
             board.ScoreboardTimerTick();
@@ -582,130 +472,23 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
             }
             const std::vector<structPromptCall> calls = m_bed.m_prompt.Calls();
             ASSERT_EQ(calls.size(), 1u);
-            EXPECT_NE(calls[0].strText.find(strFile + " (kept as " + strFile + ".bad):\n" +
-                                            (bRecord ? "It is not the file the checkpoint wrote"
-                                                     : "It is no whole entry list: its entry 12 lacks the Comment011= "
-                                                       "line, which the race in progress holds")),
-                      std::string::npos)
+            const char* const pszWhy = bRecord             ? "It is not the file the checkpoint wrote"
+                                       : c.ePart == eEntry ? "It is no whole entry list: its entry 12 lacks the "
+                                                             "Comment011= line, which the race in progress holds"
+                                       : c.ePart == eStats ? "It is no whole statistics text: it holds no line of Then "
+                                                           : "It is no whole scoreboard text: it holds 1 rows, but the "
+                                                             "race in progress has 12 drivers";
+            EXPECT_NE(calls[0].strText.find(strFile + " (kept as " + strFile + ".bad):\n" + pszWhy), std::string::npos)
                 << calls[0].strText;
             EXPECT_EQ(ReadBytes(strFile + ".bad"), strBytes);
             EXPECT_FALSE(Exists(strFile));
             // What it would have replaced stays; the rest is restored.
-            EXPECT_EQ(CEntryList::GetInstance()->GetDriver(0), c.ePart == eEntry ? "Now 0" : "Then 0");
-            EXPECT_EQ(pStats->GetAllRecords().size(), c.ePart == eStats ? 0u : 2u);
-            EXPECT_EQ(board.GetRowCount(), c.ePart == eBoard ? 0 : 3);
+            EXPECT_EQ(CEntryList::GetInstance()->GetRaceResult(0, 1), c.ePart == eEntry ? "99.25" : "40.25");
+            EXPECT_EQ(pStats->GetAllRecords().size(), c.ePart == eStats ? 0u : 12u);
+            EXPECT_EQ(board.GetRowCount(), c.ePart == eBoard ? 0 : 12);
         }
     }
     m_bed.m_pEngine->m_pScoreboard = nullptr;
-}
-
-// A slot this program saved keeps its record; when the record is gone (a
-// hand, a disk), the slot is not taken for one an older version saved
-// without it: it is not offered, says why, and a restore of it replaces
-// nothing, so an entry copy cut at a line end is not taken. Told apart by
-// our note beside the slots, which names the header the save wrote: a slot
-// an older version wrote (no note of it, or another header) is judged by its
-// files alone, as before.
-TEST_F(CheckPoint, ASlotWhoseRecordIsGoneIsRefusedAndAnOlderVersionsIsNot)
-{
-    AddEntries(12, "Then ");
-    m_bed.m_pEngine->SetStint(1);
-    g_pSettings->Stint.Set(2);
-    ASSERT_TRUE(m_pCheckPoint->Save());
-    const int nSlot = static_cast<int>(g_pSettings->CheckPointLatest.Get());
-    const std::string strEntry = Slot("CheckPointEntry", nSlot), strRecord = Slot("CheckPointRecord", nSlot);
-    const std::string strHeader = Slot("CheckPointHeader", nSlot);
-    // The entry copy cut after its last driver: whole as an entry list.
-    const std::string strWholeEntry = ReadBytes(strEntry);
-    std::string strCut = strWholeEntry;
-    strCut = strCut.substr(0, strCut.find('\n', strCut.rfind("\nDriver") + 1) + 1);
-    WriteBytes(strEntry, strCut);
-    ASSERT_EQ(CCheckPoint::KindDamage(CCheckPoint::eSlotEntry, strEntry, false), "");
-    std::remove(strRecord.c_str());
-    const std::set<std::string> files = FilesIn(m_pCheckPoint->GetFolder());
-
-    AddEntries(2, "Now ");
-    m_bed.m_prompt.Clear();
-    EXPECT_EQ(m_pCheckPoint->GetDescription(nSlot), "");
-    EXPECT_EQ(m_pCheckPoint->SetAsideDamagedSlot(nSlot), "");
-    EXPECT_EQ(m_pCheckPoint->WhyNotOffered(nSlot),
-              strRecord + ":\nIt is missing: the checkpoint was saved with this record of its files, and without it "
-                          "they cannot be checked.");
-    EXPECT_FALSE(m_pCheckPoint->Restore(nSlot));
-    ASSERT_EQ(m_bed.m_prompt.Count(), 1u);
-    EXPECT_NE(m_bed.m_prompt.Calls()[0].strText.find(strRecord + ":\nIt is missing"), std::string::npos)
-        << m_bed.m_prompt.Calls()[0].strText;
-    EXPECT_EQ(CEntryList::GetInstance()->GetCount(), 2);
-    EXPECT_EQ(g_pSettings->Stint.Get(), 2);
-    EXPECT_EQ(FilesIn(m_pCheckPoint->GetFolder()), files);  // nothing set aside
-
-    // The slots as an older version writes them: no note of this slot, or
-    // the note of a header written before, which it overwrote. Their whole
-    // entry copy is taken.
-    WriteBytes(strEntry, strWholeEntry);
-    const std::string strNote = m_pCheckPoint->GetFolder() + CCheckPoint::kRecordNote;
-    const std::string strNoted = ReadBytes(strNote);
-    ASSERT_NE(strNoted.find(CUtil::FormatC("\n%02d=", nSlot)), std::string::npos) << strNoted;
-    for (bool bOtherHeader : {false, true}) {
-        SCOPED_TRACE(bOtherHeader ? "another header noted" : "no note");
-        if (bOtherHeader) {
-            WriteBytes(strNote, strNoted);
-            std::string strOther = ReadBytes(strHeader);
-            strOther.replace(strOther.find("Time=") + 5, 8, "21:05:00");
-            WriteBytes(strHeader, strOther);
-        } else {
-            std::remove(strNote.c_str());
-        }
-        AddEntries(12, "Now ");
-        m_bed.m_prompt.Clear();
-        EXPECT_NE(m_pCheckPoint->GetDescription(nSlot), "");
-        EXPECT_TRUE(m_pCheckPoint->Restore(nSlot));
-        EXPECT_EQ(m_bed.m_prompt.Count(), 0u);
-        EXPECT_EQ(CEntryList::GetInstance()->GetDriver(11), "Then 11");
-    }
-}
-
-// Our note of the slots saved with their record, larger than a note of ours
-// can be (and so not read): the next save rebuilds it from the slots whole
-// with their records, not from the new slot alone, so a slot saved before
-// whose record goes later is still refused, not judged as an older
-// version's. A slot not whole with its record is left out.
-TEST_F(CheckPoint, ANoteThatCannotBeReadIsRebuiltFromTheSlotsWholeWithTheirRecords)
-{
-    AddEntries(4, "Then ");
-    m_bed.m_pEngine->SetStint(1);
-    g_pSettings->Stint.Set(2);
-    for (int n = 0; n < 3; ++n) ASSERT_TRUE(m_pCheckPoint->Save());
-    ASSERT_EQ(g_pSettings->CheckPointLatest.Get(), 3);
-    const std::string strNote = m_pCheckPoint->GetFolder() + CCheckPoint::kRecordNote;
-    const std::string strNoted = ReadBytes(strNote);
-    const auto NoteLine = [](const std::string& strText, int nSlot) {
-        const size_t nAt = strText.find(CUtil::FormatC("\n%02d=", nSlot));
-        return nAt == std::string::npos ? std::string() : strText.substr(nAt + 1, strText.find('\n', nAt + 1) - nAt);
-    };
-    for (int nSlot : {1, 2, 3}) ASSERT_NE(NoteLine(strNoted, nSlot), "") << nSlot;
-    // Slot 2's statistics are no longer the ones saved.
-    std::string strStats = ReadBytes(Slot("CheckPointStats", 2));
-    strStats.insert(0, "\r\n");
-    WriteBytes(Slot("CheckPointStats", 2), strStats);
-    WriteBytes(strNote, strNoted + std::string(5 << 20, 'x') + "\r\n");
-
-    ASSERT_TRUE(m_pCheckPoint->Save());
-    const std::string strRebuilt = ReadBytes(strNote);
-    EXPECT_EQ(strRebuilt.rfind(strNoted.substr(0, strNoted.find('\n') + 1), 0), 0u) << strRebuilt;  // its title
-    EXPECT_EQ(NoteLine(strRebuilt, 1), NoteLine(strNoted, 1));
-    EXPECT_EQ(NoteLine(strRebuilt, 2), "");
-    EXPECT_EQ(NoteLine(strRebuilt, 3), NoteLine(strNoted, 3));
-    EXPECT_NE(NoteLine(strRebuilt, 4), "");
-    EXPECT_LT(strRebuilt.size(), 4096u);
-
-    std::remove(Slot("CheckPointRecord", 1).c_str());
-    m_bed.m_prompt.Clear();
-    EXPECT_EQ(m_pCheckPoint->GetDescription(1), "");
-    EXPECT_EQ(m_pCheckPoint->WhyNotOffered(1),
-              Slot("CheckPointRecord", 1) +
-                  ":\nIt is missing: the checkpoint was saved with this record of its files, and without it they "
-                  "cannot be checked.");
 }
 
 // The entry copy is read as the entry list reads its file: entries between

@@ -6,517 +6,11 @@
 // its results as they were, and the race offered or named: a slot saved with
 // its record is offered only whole, one without (an older version's) as
 // before. And a stint that ends on a full disk.
-#include "CoreCode/Dictionary/Dictionary.h"
-#include "CoreCode/Records/CheckPoint.h"
-#include "CoreCode/Records/History.h"
-#include "Dialogs/Logic/RaceDay/CheckPointDlgLogic.h"
-#include "FullDisk.h"
-#include "HeatRaceHarness.h"
-#include "MainDlgRaceHarness.h"
-#include "Platform/Files/FileWriteQueue.h"
-#include "Platform/Files/IniFile.h"
-#include "Platform/Files/ScopedFileWriteWorker.h"
+#include "CheckPointRecoveryFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <vector>
-
 namespace CheckPointRecoveryTests {
-
-namespace {
-namespace fs = std::filesystem;
-
-std::string Text(int nNumber) { return CDictionary::GetInstance()->Get(nNumber); }
-
-// The entry list as the entry file holds it: count, drivers and results.
-std::string EntriesAndResults()
-{
-    const std::string strFile = CEntryList::GetInstance()->GetPath();
-    std::string s = GetPrivateProfileString("EntryList", "NoOfEntries", "", strFile);
-    for (int i = 0; i < 8; ++i)
-        s += "|" + GetPrivateProfileString("EntryList", CUtil::FormatC("Driver%03d", i), "", strFile) + "=" +
-             GetPrivateProfileString("EntryList", CUtil::FormatC("RaceResult%03d", i), "", strFile);
-    return s;
-}
-
-class CChooserView : public ICheckPointDlgView
-{
-public:
-    void ResetSlotList() override {}
-    void AddSlotText(const std::string&) override {}
-    void SelectSlotItem(int) override {}
-    void SetMessageText(const std::string&) override {}
-    void SetControlState(int, int) override {}
-};
-
-enum EDamage {
-    eEmpty,
-    eCutShort,
-    eRandomText,
-    eNulBytes,
-    eWrongKind,
-    eFolder,
-    eNoPosition,
-    eLastRoundOnly,
-    eCutAtLineEnd,
-    eNoEntries
-};
-
-struct structDamage
-{
-    int nKind;  // CCheckPoint::eSlot...
-    EDamage eDamage;
-    bool bRecord;  // the slots keep the record their save wrote (else: saved by an older version)
-};
-
-const char* const kDamageNames[] = {"empty",
-                                    "cut short",
-                                    "random bytes without NUL",
-                                    "NUL bytes",
-                                    "other kind",
-                                    "a folder",
-                                    "position lines deleted",
-                                    "LastRound= only",
-                                    "cut at a line end",
-                                    "no entries"};
-
-// Every damage in slots with their record and in slots without; a file cut
-// at a line end is told by the record alone (a slot without one takes it,
-// as it always did), so it is in the slots with their record only.
-std::vector<structDamage> Damages()
-{
-    std::vector<structDamage> damages;
-    for (bool bRecord : {true, false}) {
-        for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind)
-            for (EDamage e : {eEmpty, eCutShort, eRandomText, eNulBytes, eWrongKind, eFolder})
-                damages.push_back({nKind, e, bRecord});
-        damages.push_back({CCheckPoint::eSlotHeader, eNoPosition, bRecord});
-        damages.push_back({CCheckPoint::eSlotHeader, eLastRoundOnly, bRecord});
-        damages.push_back({CCheckPoint::eSlotEntry, eNoEntries, bRecord});
-    }
-    for (int nKind :
-         {CCheckPoint::eSlotHeader, CCheckPoint::eSlotSetup, CCheckPoint::eSlotEntry, CCheckPoint::eSlotStats})
-        damages.push_back({nKind, eCutAtLineEnd, true});
-    return damages;
-}
-
-std::string Named(const structDamage& d)
-{
-    return std::string(kDamageNames[d.eDamage]) + " in file " + std::to_string(d.nKind) +
-           (d.bRecord ? "" : ", slots without their record");
-}
-
-class CheckPointRecovery : public CMainDlgRaceHarness
-{
-protected:
-    // Eight drivers in two heats, a race by time stopped in heat 1, stint 3:
-    // two checkpoints, the latest one of stint 2's end.
-    void SetUp() override
-    {
-        CMainDlgRaceHarness::SetUp();
-        SetUpFourLaneHeatRace(*m_pEngine);
-        g_pSettings->StintTime.Set(10);
-        AddHeatEntries(1, 4);
-        AddHeatEntries(2, 4);
-        OpenMainWindow();
-        DriveRace([] { return g_pSettings->Stint.Get() >= 3; }, 4);
-        ASSERT_EQ(g_pSettings->Stint.Get(), 3);
-        ASSERT_TRUE(g_pSettings->RaceInProgress.Get());
-        m_nLatest = static_cast<int>(g_pSettings->CheckPointLatest.Get());
-        ASSERT_EQ(m_nLatest, 2);
-        CloseMainWindow();
-        m_bed.DestroyEngine();
-        fs::copy(m_bed.m_data.Path(), m_saved.Path(), fs::copy_options::recursive);
-    }
-    // The data folder as the race left it.
-    void Fresh()
-    {
-        fs::remove_all(m_bed.m_data.Path());
-        fs::copy(m_saved.Path(), m_bed.m_data.Path(), fs::copy_options::recursive);
-        IniForgetCache();
-    }
-    // The damage done to one file of the latest slot; the damaged bytes
-    // (empty for a folder).
-    std::string Damage(const structDamage& d)
-    {
-        const std::string strFolder = m_bed.m_data.File("CheckPoint/");
-        const char* const names[] = {"CheckPointHeader", "CheckPointSetup", "CheckPointEntry", "CheckPointStats",
-                                     "CheckPointScoreBoard"};
-        const auto Path = [&](int nKind) { return strFolder + names[nKind] + CUtil::FormatC("_%02d.txt", m_nLatest); };
-        m_strDamaged = Path(d.nKind);
-        const std::string strWhole = ReadBytes(m_strDamaged);
-        // Each file in place of another: the setup for the header, the entry
-        // copy and the statistics, the entry copy for the setup, the
-        // statistics for the scoreboard (this race's board copy holds no row,
-        // and one empty line is an empty statistics text as well).
-        const int other[] = {CCheckPoint::eSlotSetup, CCheckPoint::eSlotEntry, CCheckPoint::eSlotSetup,
-                             CCheckPoint::eSlotSetup, CCheckPoint::eSlotStats};
-        std::string strBytes;
-        switch (d.eDamage) {
-        case eEmpty: break;
-        // Five eighths: not at a line end in any file here (a cut at a line
-        // end is eCutAtLineEnd).
-        case eCutShort: strBytes = strWhole.substr(0, strWhole.size() * 5 / 8); break;
-        case eRandomText:
-            for (int i = 0; i < 600; ++i) strBytes += static_cast<char>(1 + (i * 7919 + 13) % 255);
-            break;
-        case eNulBytes: strBytes = strWhole.substr(0, strWhole.size() / 2) + std::string(40, '\0') + strWhole.substr(strWhole.size() / 2); break;
-        case eWrongKind: strBytes = ReadBytes(Path(other[d.nKind])); break;
-        case eFolder: break;
-        case eCutAtLineEnd: {
-            // Whole lines only: the entry copy up to its last Driver line,
-            // the statistics up to the end of their first record (the next
-            // record starts on lane 0 again), the others at about five
-            // eighths.
-            const std::vector<std::string> lines = SplitLines(strWhole);
-            size_t nKeep = lines.size() * 5 / 8;
-            if (d.nKind == CCheckPoint::eSlotEntry)
-                for (size_t n = 0; n < lines.size(); ++n)
-                    if (lines[n].rfind("Driver", 0) == 0) nKeep = n + 1;
-            if (d.nKind == CCheckPoint::eSlotStats)
-                for (size_t n = 1; n < lines.size(); ++n)
-                    if (LaneOfStatisticsLine(lines[n]) == 0) {
-                        nKeep = n;
-                        break;
-                    }
-            for (size_t n = 0; n < nKeep; ++n) strBytes += lines[n] + "\r\n";
-            EXPECT_LT(strBytes.size(), strWhole.size());
-            break;
-        }
-        case eNoEntries: strBytes = "[EntryList]\r\nNoOfEntries=0\r\n"; break;
-        case eNoPosition:
-        case eLastRoundOnly:
-            for (const std::string& strLine : SplitLines(strWhole)) {
-                const bool bPosition = strLine.rfind("Round=", 0) == 0 || strLine.rfind("Heat=", 0) == 0 ||
-                                       strLine.rfind("Stint=", 0) == 0;
-                const bool bLast = strLine.rfind("Last", 0) == 0;
-                if (d.eDamage == eNoPosition ? !bPosition : (!bPosition && (!bLast || strLine.rfind("LastRound=", 0) == 0)))
-                    strBytes += strLine + "\r\n";
-            }
-            break;
-        }
-        fs::remove(m_strDamaged);
-        if (d.eDamage == eFolder) fs::create_directory(m_strDamaged);
-        else WriteBytes(m_strDamaged, strBytes);
-        if (!d.bRecord) {
-            // As an older version leaves the slots: no record, nor our note.
-            for (int nSlot = 1; nSlot <= CCheckPoint::eSlots; ++nSlot)
-                fs::remove(strFolder + CUtil::FormatC("CheckPointRecord_%02d.txt", nSlot));
-            fs::remove(strFolder + CCheckPoint::kRecordNote);
-        }
-        return strBytes;
-    }
-    // The lane of a statistics line (the ninth cell from its end), -1 when none.
-    static int LaneOfStatisticsLine(const std::string& strLine)
-    {
-        std::vector<std::string> cells(1);
-        for (char c : strLine) {
-            if (c == '\t') cells.emplace_back();
-            else cells.back() += c;
-        }
-        return cells.size() >= 11 ? std::atoi(cells[cells.size() - 9].c_str()) : -1;
-    }
-    static std::vector<std::string> SplitLines(const std::string& strText)
-    {
-        std::vector<std::string> lines;
-        size_t nAt = 0;
-        for (size_t nEnd; (nEnd = strText.find("\r\n", nAt)) != std::string::npos; nAt = nEnd + 2)
-            lines.push_back(strText.substr(nAt, nEnd - nAt));
-        return lines;
-    }
-    // The program starts over the data folder.
-    void Start()
-    {
-        m_bed.MakeEngine();
-        CWatch::GetInstance();
-        OpenMainWindow();
-    }
-    // A box's text with the doubled '/' the test's data folder gives made
-    // single.
-    static std::string SingleSlashes(std::string strText)
-    {
-        for (size_t n; (n = strText.find("//")) != std::string::npos;) strText.erase(n, 1);
-        return strText;
-    }
-    // A start whose box is answered with OK and whose chooser takes slot 1,
-    // the slot before: the boxes shown; nChooserRuns counts the chooser's runs.
-    std::vector<structPromptCall> StartChoosingTheSlotBefore(int& nChooserRuns)
-    {
-        Start();
-        m_bed.m_prompt.Clear();
-        nChooserRuns = 0;
-        m_services.fnChooseCheckPoint = [&nChooserRuns](int& nSlot) {
-            ++nChooserRuns;
-            nSlot = 1;
-            return true;
-        };
-        m_bed.m_prompt.QueueAnswer(IDOK);
-        m_pLogic->InitDialog();
-        return m_bed.m_prompt.Calls();
-    }
-    // The one box naming the damaged file and where it is kept; the kept
-    // copy holds the damaged bytes.
-    void ExpectNamedAndKept(const std::vector<structPromptCall>& boxes, const std::string& strBytes, bool bFolder)
-    {
-        int nNaming = 0;
-        for (const structPromptCall& box : boxes) {
-            const std::string strText = SingleSlashes(box.strText);  // the data folder ends in a '/' of its own
-            nNaming += strText.find(m_strDamaged + " (kept as " + m_strDamaged + ".bad):") != std::string::npos;
-        }
-        EXPECT_EQ(nNaming, 1) << m_strDamaged << "\n" << (boxes.empty() ? "" : boxes.back().strText);
-        EXPECT_FALSE(fs::exists(m_strDamaged));
-        if (bFolder) EXPECT_TRUE(fs::is_directory(m_strDamaged + ".bad"));
-        else EXPECT_EQ(ReadBytes(m_strDamaged + ".bad"), strBytes);
-    }
-
-    CTempDir m_saved;
-    int m_nLatest = 0;
-    std::string m_strDamaged;
-};
-}  // namespace
-
-// At the next start: a damaged file other than the header is named when the
-// offer is taken, and replaces nothing; a damaged header names the race that
-// cannot be offered, and nothing is cleared until the director has chosen
-// (here the checkpoint before, which is offered in the chooser).
-TEST_F(CheckPointRecovery, EveryDamageAtTheStartUpOfferIsNamedKeptAndClearsNothing)
-{
-    const std::string strBefore = [&] {
-        Start();
-        const std::string s = EntriesAndResults();
-        CloseMainWindow();
-        m_bed.DestroyEngine();
-        return s;
-    }();
-    ASSERT_NE(strBefore.find("D1=") + 3, strBefore.find('|', strBefore.find("D1=")));  // stint results are there
-    for (const structDamage& d : Damages()) {
-        SCOPED_TRACE(Named(d));
-        Fresh();
-        const std::string strBytes = Damage(d);
-        Start();
-        m_bed.m_prompt.Clear();
-        int nChooserRuns = 0;
-        m_services.fnChooseCheckPoint = [&](int& nSlot) {
-            ++nChooserRuns;
-            // The director chooses with everything still in place.
-            EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
-            EXPECT_EQ(EntriesAndResults(), strBefore);
-            nSlot = 1;
-            return true;
-        };
-        m_bed.m_prompt.QueueAnswer(IDOK);
-        m_pLogic->InitDialog();
-        const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
-        ASSERT_GE(boxes.size(), 1u);
-        if (d.nKind == CCheckPoint::eSlotHeader || d.bRecord) {
-            // Named, not offered; OK goes to the chooser, which restores the slot before.
-            EXPECT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].strText.find(Text(541)), std::string::npos);
-            EXPECT_NE(boxes[0].strText.find("cannot be offered for recovery"), std::string::npos) << boxes[0].strText;
-            EXPECT_NE(boxes[0].strText.find(Text(399) + "=" + std::to_string(g_pSettings->RaceNumber.Get()) + "   " + Text(197) + "=1   " + Text(190) + "=1   " +
-                                            Text(191) + "=3"),
-                      std::string::npos)
-                << boxes[0].strText;
-            EXPECT_EQ(nChooserRuns, 1);
-            EXPECT_EQ(g_pSettings->Stint.Get(), 2);
-        } else {
-            // Offered; the restore names the file and keeps the rest.
-            ASSERT_EQ(boxes.size(), 2u);
-            EXPECT_EQ(boxes[0].strText.rfind(Text(541), 0), 0u);
-            EXPECT_EQ(nChooserRuns, 0);
-            EXPECT_EQ(EntriesAndResults(), strBefore);
-            EXPECT_EQ(g_pSettings->Stint.Get(), 3);
-        }
-        ExpectNamedAndKept(boxes, strBytes, d.eDamage == eFolder);
-        EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
-        EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, Text(542));
-        CloseMainWindow();
-        m_bed.DestroyEngine();
-    }
-}
-
-// The latest checkpoint cannot be offered at the start (a file refused, a
-// file the record names gone, the header gone): the box says why, the
-// director takes up the race from the checkpoint before, and that one is now
-// the latest, so the next start, before another stint has ended, offers it
-// again: the race is never reset without the director's word.
-TEST_F(CheckPointRecovery, ARaceTakenUpFromAnEarlierCheckpointIsOfferedAgainAtTheNextStart)
-{
-    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
-    const auto SlotFile = [&](const char* pszName, int nSlot) {
-        return strFolder + pszName + CUtil::FormatC("_%02d.txt", nSlot);
-    };
-    const struct
-    {
-        const char* pszCase;
-        const char* pszFile;  // the file of the latest slot the box names
-        std::function<void()> fnDamage;
-    } cases[] = {
-        {"statistics cut at a line end", "CheckPointStats",
-         [&] {
-             Damage({CCheckPoint::eSlotStats, eCutAtLineEnd, true});
-         }},
-        {"a file the record names gone", "CheckPointStats",
-         [&] { fs::remove(SlotFile("CheckPointStats", m_nLatest)); }},
-        {"the latest header gone", "CheckPointHeader", [&] { fs::remove(SlotFile("CheckPointHeader", m_nLatest)); }},
-        {"its record gone", "CheckPointRecord", [&] { fs::remove(SlotFile("CheckPointRecord", m_nLatest)); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pszCase);
-        Fresh();
-        c.fnDamage();
-        int nChooserRuns = 0;
-        std::vector<structPromptCall> boxes = StartChoosingTheSlotBefore(nChooserRuns);
-        ASSERT_EQ(boxes.size(), 1u);
-        const std::string strText = SingleSlashes(boxes[0].strText);
-        EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
-        EXPECT_NE(strText.find(SlotFile(c.pszFile, m_nLatest)), std::string::npos) << strText;
-        // What the newest checkpoint offered goes back to: stint 2.
-        EXPECT_NE(strText.find("goes back to:\nHeat race\n" + Text(399) + "=" +
-                               std::to_string(g_pSettings->RaceNumber.Get()) + "   " + Text(197) + "=1   " + Text(190) +
-                               "=1   " + Text(191) + "=2   "),
-                  std::string::npos)
-            << strText;
-        EXPECT_EQ(nChooserRuns, 1);
-        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
-        EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
-        const std::string strResumed = EntriesAndResults();
-        ASSERT_NE(strResumed.find("D1=") + 3, strResumed.find('|', strResumed.find("D1=")));  // stint 1's results
-        CloseMainWindow();
-        m_bed.DestroyEngine();
-
-        // Closed before the next stint ended, and started again.
-        Start();
-        m_bed.m_prompt.Clear();
-        nChooserRuns = 0;
-        m_bed.m_prompt.QueueAnswer(IDOK);
-        m_pLogic->InitDialog();
-        boxes = m_bed.m_prompt.Calls();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].strText.rfind(Text(541), 0), 0u) << boxes[0].strText;
-        EXPECT_NE(boxes[0].strText.find(Text(191) + "=2"), std::string::npos) << boxes[0].strText;
-        EXPECT_EQ(nChooserRuns, 0);
-        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
-        EXPECT_EQ(EntriesAndResults(), strResumed);
-        EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
-        EXPECT_TRUE(fs::exists(SlotFile("CheckPointHeader", 1)));
-        EXPECT_EQ(m_surface[IDC_EVENT_TITLE].strText, Text(542));
-        CloseMainWindow();
-        m_bed.DestroyEngine();
-    }
-}
-
-// No checkpoint of the race in progress is left to offer (every slot
-// refused, each way the race can lose them): the box says so, and the
-// director keeps the entry list and its results or resets. Cancel (and
-// Escape, which answers a box as Cancel does) keeps them byte for byte, the
-// race still in progress, its results on the lanes, nothing more set aside;
-// OK resets as before. Also when the chooser, opened from the box of a
-// refused latest slot, finds that none is left to choose.
-TEST_F(CheckPointRecovery, WithNoCheckpointLeftTheDirectorKeepsTheResultsOrResets)
-{
-    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
-    const auto SlotFile = [&](const char* pszName, int nSlot) {
-        return strFolder + pszName + CUtil::FormatC("_%02d.txt", nSlot);
-    };
-    const auto Cut = [&](const char* pszName, int nSlot) {
-        const std::string strPath = SlotFile(pszName, nSlot);
-        const std::string strWhole = ReadBytes(strPath);
-        WriteBytes(strPath, strWhole.substr(0, strWhole.find('\n', strWhole.size() / 2) + 1));
-    };
-    const struct
-    {
-        const char* pszCase;
-        std::function<void()> fnDamage;
-        bool bChooser;  // the latest slot's box is answered OK, the chooser finds none
-    } cases[] = {
-        {"both records removed",
-         [&] {
-             for (int nSlot : {1, 2}) fs::remove(SlotFile("CheckPointRecord", nSlot));
-         },
-         false},
-        {"both statistics copies cut",
-         [&] {
-             for (int nSlot : {1, 2}) Cut("CheckPointStats", nSlot);
-         },
-         false},
-        {"both headers removed",
-         [&] {
-             for (int nSlot : {1, 2}) fs::remove(SlotFile("CheckPointHeader", nSlot));
-         },
-         false},
-        {"the slot before refused as the chooser looks", [&] { fs::remove(SlotFile("CheckPointRecord", 2)); }, true},
-    };
-    const std::string strEntryFile = m_bed.m_data.File("BrexovantEntry.ini");
-    for (const auto& c : cases) {
-        for (int nAnswer : {IDCANCEL, IDOK}) {
-            SCOPED_TRACE(std::string(c.pszCase) + (nAnswer == IDOK ? ", OK" : ", Cancel"));
-            Fresh();
-            c.fnDamage();
-            const std::string strBefore = ReadBytes(strEntryFile);
-            ASSERT_NE(strBefore.find("RaceResult"), std::string::npos);
-            Start();
-            m_bed.m_prompt.Clear();
-            int nChooserRuns = 0;
-            m_services.fnChooseCheckPoint = [&](int&) {
-                // The chooser's own look refuses the slot before as well.
-                ++nChooserRuns;
-                fs::rename(SlotFile("CheckPointStats", 1), SlotFile("CheckPointStats", 1) + ".bad");
-                return false;
-            };
-            if (c.bChooser) m_bed.m_prompt.QueueAnswer(IDOK);
-            m_bed.m_prompt.QueueAnswer(nAnswer);
-            bool bHeader[3] = {};
-            for (int nSlot : {1, 2}) bHeader[nSlot] = fs::exists(SlotFile("CheckPointHeader", nSlot));
-            m_pLogic->InitDialog();
-            const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
-            ASSERT_EQ(boxes.size(), c.bChooser ? 2u : 1u);
-            EXPECT_EQ(nChooserRuns, c.bChooser ? 1 : 0);
-            const structPromptCall& box = boxes.back();
-            EXPECT_NE(box.strText.find("cannot be offered for recovery"), std::string::npos) << box.strText;
-            EXPECT_NE(box.strText.find("No earlier checkpoint of the race can be offered either"), std::string::npos)
-                << box.strText;
-            EXPECT_NE(box.strText.find("Click on CANCEL to keep the entry list and its results as they are"),
-                      std::string::npos)
-                << box.strText;
-            EXPECT_EQ(box.nFlags & (MB_TYPEMASK | MB_DEFMASK), unsigned(MB_OKCANCEL | MB_DEFBUTTON2));
-            DrainFileWrites();
-            if (nAnswer == IDCANCEL) {
-                EXPECT_EQ(ReadBytes(strEntryFile), strBefore);
-                EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
-                EXPECT_EQ(g_pSettings->Stint.Get(), 3);
-                // The checkpoints are not set aside as a new race's are.
-                for (int nSlot : {1, 2})
-                    EXPECT_EQ(fs::exists(SlotFile("CheckPointHeader", nSlot)), bHeader[nSlot]) << nSlot;
-                for (const auto& entry : fs::directory_iterator(strFolder))
-                    EXPECT_EQ(entry.path().filename().string().rfind("PreviousRace_", 0), std::string::npos);
-                // The lanes show the drivers of stint 3 with their results.
-                int nShown = 0;
-                for (int nLane = 0; nLane < 4; ++nLane) {
-                    const int nEntry = m_pEngine->GetEntryOnLane(nLane);
-                    ASSERT_GE(nEntry, 0);
-                    const std::string strResult = CEntryList::GetInstance()->GetRaceResult(nEntry, 1);
-                    EXPECT_EQ(m_surface[MainLaneIds(nLane).nTotal].strText,
-                              CUtil::FormatLaps(std::atof(strResult.c_str()), false))
-                        << nLane;
-                    nShown += !strResult.empty();
-                }
-                EXPECT_GT(nShown, 0);
-            } else {
-                EXPECT_FALSE(g_pSettings->RaceInProgress.Get());
-                EXPECT_EQ(GetPrivateProfileString("EntryList", "RaceResult000", "(none)", strEntryFile), "");
-            }
-            EXPECT_NE(m_surface[IDC_EVENT_TITLE].strText, Text(542));
-            CloseMainWindow();
-            m_bed.DestroyEngine();
-        }
-    }
-}
 
 // The latest slot's record damaged in each way: where the record is the
 // damaged party (it cannot be read as one, its own line does not match it,
@@ -705,6 +199,86 @@ TEST_F(CheckPointRecovery, ACutEntryCopyBesideAnotherDamageIsRefusedAndTheSlotBe
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].strText.rfind(Text(541), 0), 0u) << boxes[0].strText;
         EXPECT_EQ(EntriesAndResults(), strResumed);
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+    }
+}
+
+// The latest slot's record damaged beside a copy that reads as whole of its
+// kind but is not (the statistics cut at a record's end, the entry copy cut
+// at a line end with a digit of the header changed as well): the record
+// cannot vouch, so each copy is judged against the race in progress, the
+// copy is refused and named, and the slot is not offered ahead of the whole
+// slot before it, now or at the next start. The race goes on from the slot
+// before with its entries, results and statistics: nothing is lost beyond
+// the stint just raced.
+TEST_F(CheckPointRecovery, WithItsRecordDamagedACutCopyIsRefusedAndTheSlotBeforeOffered)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto SlotFile = [&](const char* pszName, int nSlot) {
+        return strFolder + pszName + CUtil::FormatC("_%02d.txt", nSlot);
+    };
+    const auto ChangeDigit = [](const std::string& strPath, const std::string& strKey) {
+        std::string strBytes = ReadBytes(strPath);
+        const size_t nAt = strBytes.find(strKey);
+        ASSERT_NE(nAt, std::string::npos) << strKey;
+        char& c = strBytes[strBytes.find_first_of("0123456789", nAt + strKey.size())];
+        c = c == '1' ? '2' : '1';
+        WriteBytes(strPath, strBytes);
+    };
+    const struct
+    {
+        const char* pszCase;
+        const char* pszRefused;  // the copy refused
+        std::function<void()> fnDamage;
+    } cases[] = {
+        {"statistics cut at a record's end", "CheckPointStats",
+         [&] {
+             Damage({CCheckPoint::eSlotStats, eCutAtLineEnd, true});
+         }},
+        {"entry copy cut at a line end, a digit of the header changed", "CheckPointEntry",
+         [&] {
+             const std::string strEntry = SlotFile("CheckPointEntry", m_nLatest);
+             const std::string strWhole = ReadBytes(strEntry);
+             WriteBytes(strEntry, strWhole.substr(0, strWhole.find('\n', strWhole.size() / 2) + 1));
+             ChangeDigit(SlotFile("CheckPointHeader", m_nLatest), "Time=");
+         }},
+    };
+    const std::string strSlotBefore = EntriesAndResults(SlotFile("CheckPointEntry", 1));
+    ASSERT_NE(strSlotBefore.find("D1=") + 3, strSlotBefore.find('|', strSlotBefore.find("D1=")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Fresh();
+        c.fnDamage();
+        ChangeDigit(SlotFile("CheckPointRecord", m_nLatest), "\nCheckPointRecord=");
+        const std::string strRefused = SlotFile(c.pszRefused, m_nLatest);
+        int nChooserRuns = 0;
+        std::vector<structPromptCall> boxes = StartChoosingTheSlotBefore(nChooserRuns);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string strText = SingleSlashes(boxes[0].strText);
+        EXPECT_EQ(strText.find(Text(541)), std::string::npos) << strText;
+        EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
+        EXPECT_NE(strText.find(SingleSlashes(strRefused) + " (kept as " + SingleSlashes(strRefused) + ".bad):\n"),
+                  std::string::npos)
+            << strText;
+        EXPECT_EQ(nChooserRuns, 1);
+        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+        EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+        EXPECT_EQ(EntriesAndResults(), strSlotBefore);
+        EXPECT_EQ(CStatistics::GetInstance()->GetAllRecords().size(), 4u);
+        CloseMainWindow();
+        m_bed.DestroyEngine();
+
+        // The next start offers the slot taken up, not the refused one.
+        Start();
+        m_bed.m_prompt.Clear();
+        m_bed.m_prompt.QueueAnswer(IDOK);
+        m_pLogic->InitDialog();
+        boxes = m_bed.m_prompt.Calls();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].strText.rfind(Text(541), 0), 0u) << boxes[0].strText;
+        EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+        EXPECT_EQ(EntriesAndResults(), strSlotBefore);
         CloseMainWindow();
         m_bed.DestroyEngine();
     }

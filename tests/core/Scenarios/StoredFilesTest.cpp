@@ -27,12 +27,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace StoredFilesTests {
@@ -304,6 +305,45 @@ TEST(StoredFiles, StartUpSweepsOnlyTheProgramsOwnStaleFiles)
     for (const std::string& s : kept) EXPECT_EQ(ReadBytes(d + s), "keep") << s;
     EXPECT_EQ(ReadBytes(outside.File(".Page.htm.abcdef")), "theirs");
     bed.DestroyEngine();
+}
+
+// A FIFO at a stored file's name (a settings file, the entry list, a text
+// file the program appends to, a source of a copy) is refused at once with
+// its reason, never waited on, and never replaced. Run in a child that an
+// alarm ends should a call wait for a writer or a reader that never comes.
+TEST(StoredFiles, AFifoAtAStoredFilesNameIsRefusedWithoutWaiting)
+{
+    CTempDir dir;
+    const std::string strFifo = dir.File("BrexovantEntry.ini");
+    ASSERT_EQ(::mkfifo(strFifo.c_str(), 0644), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(60);
+        int nStep = 0;
+        const auto check = [&nStep](bool bOk) {
+            ++nStep;
+            if (!bOk) ::_exit(nStep);
+        };
+        std::string strBytes;
+        check(!ReadFileBytes(strFifo, strBytes) && errno == kNoPlainFileError);
+        check(StoredFileErrorText(errno) == "it is no plain file (a FIFO, a device or a socket)");
+        check(GetPrivateProfileString("EntryList", "NoOfEntries", "none", strFifo) == "none");
+        check(IniGetFault(strFifo).nReadError == kNoPlainFileError);
+        check(!WritePrivateProfileString("EntryList", "NoOfEntries", "3", strFifo));
+        CTextFile file;
+        check(!file.Open(strFifo, CTextFile::modeRead) && errno == kNoPlainFileError);
+        check(!file.Open(strFifo, CTextFile::modeWrite | CTextFile::modeCreate | CTextFile::modeNoTruncate));
+        check(!CTextFile::EnsureFileExists(strFifo));
+        check(!CopyFileIfMissing(strFifo, dir.File("copy.ini")) && !fs::exists(dir.File("copy.ini")));
+        check(!KeepBadCopy(strFifo));
+        ::_exit(0);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(nStatus)) << "a call waited on the FIFO (signal " << WTERMSIG(nStatus) << ")";
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "the step that failed";
+    EXPECT_TRUE(fs::is_fifo(strFifo)) << "the FIFO was replaced";
 }
 
 }  // namespace StoredFilesTests

@@ -69,6 +69,49 @@ TEST(QtUserPrompt, EscapeAndReturnAnswerCancelWhereCancelIsTheDefault)
     }
 }
 
+// A box whose Cancel clears what is stored (MB_CLOSEKEEPS): Escape and the
+// window's close button are no answer (IDCLOSE), told apart from its
+// buttons; a box without it takes them for Cancel, as before.
+TEST(QtUserPrompt, EscapeAndTheCloseButtonAreNoAnswerWhereCancelClears)
+{
+    CQtUserPrompt prompt;
+    enum EWay { eEscape, eClose, eCancel, eOk, eReturn };
+    const struct
+    {
+        const char* pszCase;
+        EWay eWay;
+        unsigned nFlags;
+        int nAnswer;
+    } cases[] = {
+        {"Escape", eEscape, MB_OKCANCEL | MB_CLOSEKEEPS, IDCLOSE},
+        {"close button", eClose, MB_OKCANCEL | MB_CLOSEKEEPS, IDCLOSE},
+        {"Cancel", eCancel, MB_OKCANCEL | MB_CLOSEKEEPS, IDCANCEL},
+        {"OK", eOk, MB_OKCANCEL | MB_CLOSEKEEPS, IDOK},
+        {"Return on OK", eReturn, MB_OKCANCEL | MB_CLOSEKEEPS, IDOK},
+        {"Escape, no MB_CLOSEKEEPS", eEscape, MB_OKCANCEL, IDCANCEL},
+        {"close button, no MB_CLOSEKEEPS", eClose, MB_OKCANCEL, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        auto* pTimer = new QTimer();
+        QObject::connect(pTimer, &QTimer::timeout, [pTimer, eWay = c.eWay]() {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!pBox) return;
+            QWidget* pFocus = pBox->focusWidget() ? pBox->focusWidget() : pBox;
+            switch (eWay) {
+            case eEscape: QTest::keyClick(pFocus, Qt::Key_Escape); break;
+            case eClose: pBox->close(); break;
+            case eCancel: pBox->button(QMessageBox::Cancel)->click(); break;
+            case eOk: pBox->button(QMessageBox::Ok)->click(); break;
+            case eReturn: QTest::keyClick(pFocus, Qt::Key_Return); break;
+            }
+            pTimer->deleteLater();
+        });
+        pTimer->start(10);
+        EXPECT_EQ(prompt.MessageBox("Click on CANCEL to reset Brexovant.", "Brexovant", c.nFlags), c.nAnswer);
+    }
+}
+
 TEST(QtUserPrompt, BoxFromAnotherThreadIsShownOnTheGuiThread)
 {
     CQtUserPrompt prompt;
