@@ -357,7 +357,8 @@ TEST_F(FTPTransportTest, SequenceAgainstPyftpdlib)
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer pyftpd;
-    ASSERT_TRUE(pyftpd.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log"));
+    ASSERT_TRUE(pyftpd.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log"))
+        << pyftpd.WhyNot();
     structServer server{pyftpd.Port(), "tester", "Sesame-4711", "/", work.Path() + "root/", work.Path() + "pyftpd.log", {}};
     RunSequence(server, true);
 }
@@ -382,7 +383,8 @@ TEST_F(FTPTransportTest, AStoppedServerFailsWithinTheLimitsAndCancelEndsAtOnce)
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer pyftpd;
-    ASSERT_TRUE(pyftpd.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(pyftpd.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false))
+        << pyftpd.WhyNot();
     const std::string R = work.Path() + "root/";
     const std::string strSmall = m_local.File("small.htm");
     WriteBytes(strSmall, "small page");
