@@ -11,7 +11,9 @@
 # alone, are built beside the tests, on what processor time the tests leave
 # (the tests mostly wait). A stage that fails does not keep the later ones
 # from running (only a failed main build ends the run at once); the run
-# fails when any stage failed, and names those stages at the end.
+# fails when any stage failed, and names those stages at the end. Its last
+# line also counts the tests it had to run a second time (named in
+# build/artifacts/retried-tests.txt), so a green run that needed one says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,6 +25,30 @@ stage_failed() {
   echo "== $1 failed after $(( $(date +%s) - start )) s"
 }
 bash scripts/install-deps.sh test
+
+# Every file and folder the run makes for itself (logs, the runtime folder,
+# the fuzzers' corpora) and every temp folder its tests and stages make
+# (TMPDIR) lie in one folder of the run, removed as it ends, also when it
+# fails or is interrupted: a test program that crashed leaves nothing in
+# /tmp either. Other users may pass through it (some tests run programs as
+# another user); its temp folder is as /tmp is.
+run_folder=$(mktemp -d "${TMPDIR:-/tmp}/brexovant-test.XXXXXX")
+chmod 0711 "$run_folder"
+mkdir "$run_folder/tmp"
+chmod 1777 "$run_folder/tmp"
+export TMPDIR="$run_folder/tmp"
+fuzz_pid=""
+end_run() {
+  if [ -n "$fuzz_pid" ]; then kill -- -"$fuzz_pid" 2>/dev/null || true; fi
+  rm -rf "$run_folder"
+}
+trap end_run EXIT
+trap 'exit 130' INT TERM HUP
+
+# The tests the run had to run a second time (a CTest test, or a test of a
+# program run whole) are named, one a line, in build/artifacts/, where the
+# windows' pictures are; the run's last line gives their count.
+retried_file=build/artifacts/retried-tests.txt
 
 # The checks that need no build run beside the build: run first, alone, they
 # kept a processor of two idle for up to a minute, while the build keeps
@@ -61,10 +87,12 @@ BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON 
 show_checks
 if [ "$build_status" -ne 0 ]; then
   stage_failed build
-  echo "== failed:$failed_stages"
+  echo "== failed:$failed_stages after $(( $(date +%s) - start )) s; tests run a second time: 0"
   exit "$build_status"
 fi
 echo "== build done after $(( $(date +%s) - start )) s"
+mkdir -p build/artifacts
+: >"$retried_file"
 
 # The fuzz targets (clang, core only) are built beside the tests and the
 # benchmarks, at the lowest priority the system has (an idle-class process
@@ -127,9 +155,11 @@ set -m
   "${fuzz_configure[@]}" "${alone_configure[@]}" </dev/null &
 fuzz_pid=$!
 set +m
-trap 'kill -- -"$fuzz_pid" 2>/dev/null || true' EXIT
 
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$run_folder/runtime"
+  mkdir "$XDG_RUNTIME_DIR"
+fi
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # Benchmarks run briefly so they never rot unbuilt (each as short as it
@@ -186,11 +216,10 @@ cd build
 # BREXOVANT_SHUFFLE_SEED=N tries another order. The three programs run side
 # by side (their tests mostly wait). A program that fails runs once more,
 # alone, in the same order: state left behind fails it again, while a test
-# that only lost a race against a loaded machine passes and is named at the
-# end.
+# that only lost a race against a loaded machine passes; its name goes to
+# the run's list of tests run a second time.
 seed="${BREXOVANT_SHUFFLE_SEED:-2026}"
 echo "== each test program whole, shuffled with seed $seed"
-rerun_whole=""
 run_whole() {
   BREXOVANT_TEST_SOURCE="$(cd .. && pwd)" BREXOVANT_SOUND_DEVICE=null QT_QPA_PLATFORM=offscreen \
     "$1" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$2" 2>&1
@@ -223,13 +252,13 @@ done
 # processors: the tests mostly wait (on two processors a run takes about two
 # thirds of their time). A few tests run against real time on a shared
 # machine, so a failed test runs once more; the run fails when it fails
-# again, and every test that needed the second run is named at the end.
+# again, and every test that needed the second run goes to the run's list.
 status=0
 ctest -j"$((JOBS * 2))" --output-on-failure --timeout 300 || status=$?
-rerun=""
 if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
   rerun=$(cut -d: -f2- Testing/Temporary/LastTestsFailed.log)
   echo "== running again: ${rerun//$'\n'/ }"
+  printf '%s\n' "$rerun" >>"$root/$retried_file"
   status=0
   ctest --output-on-failure --timeout 300 --rerun-failed || status=$?
 fi
@@ -246,6 +275,8 @@ for i in "${!programs[@]}"; do
     failed=$(grep -E '^\[  FAILED  \] [^ ]+\.[^ ]+' "$log" | sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u || true)
     grep -v 'This plugin does not support' "$log" | tail -n 60 || true
     echo "== $program failed as one process (seed $seed): ${failed//$'\n'/ }; running it again"
+    printf '%s\n' "${failed:-(no test named)}" | sed "s|\$| (${program#tests/} whole, seed $seed)|" \
+      >>"$root/$retried_file"
     if ! run_whole "$program" "$log"; then
       grep -v 'This plugin does not support' "$log" | tail -n 80 || true
       echo "== $program failed again as one process (seed $seed)"
@@ -253,7 +284,6 @@ for i in "${!programs[@]}"; do
       rm -f "$log"
       continue
     fi
-    rerun_whole="$rerun_whole $failed"
   fi
   echo "== $program as one process:"
   grep -E '^\[==========\] |^\[  PASSED  \] ' "$log" || tail -n 3 "$log"
@@ -338,7 +368,7 @@ echo "== fuzzing done after $(( $(date +%s) - start )) s"
 # build's job.
 alone_status=0
 wait "$fuzz_pid" || alone_status=$?
-trap - EXIT
+fuzz_pid=""
 grep -E '^files alone: ' "$alone_log" || true
 if [ "$alone_status" -ne 0 ]; then
   tail -n 60 "$alone_log"
@@ -348,12 +378,12 @@ else
 fi
 rm -f "$alone_log" "$fuzz_status"
 
-echo "== all done after $(( $(date +%s) - start )) s"
-if [ -n "$rerun$rerun_whole" ]; then
-  echo "== tests that needed a second run:"
-  for t in $rerun $rerun_whole; do echo "   $t"; done
+retried=$(grep -c . "$retried_file" || true)
+if [ "$retried" -gt 0 ]; then
+  echo "== tests that needed a second run (also in $retried_file):"
+  sed 's/^/   /' "$retried_file"
 fi
-if [ -n "$failed_stages" ]; then
-  echo "== failed:$failed_stages"
-  exit 1
-fi
+verdict="all done"
+[ -z "$failed_stages" ] || verdict="failed:$failed_stages"
+echo "== $verdict after $(( $(date +%s) - start )) s; tests run a second time: $retried"
+[ -z "$failed_stages" ] || exit 1
