@@ -102,9 +102,13 @@ mkdir -p build/artifacts
 # their own (build-alone): a file of the core, the phone server or the
 # windows that the change touched or that includes a header it touched, and
 # the check of such a header without a .cpp of its own
-# (scripts/alone-files.py). The change is measured from the format check's
-# base (scripts/change-base.sh); BREXOVANT_ALONE_BASE chooses another, and
-# BREXOVANT_ALONE_BASE=all compiles every file alone. The fuzzing waits for
+# (scripts/alone-files.py; a change to the build's own files, or a file
+# moved, counts as it says). The change is measured from the format check's
+# base (scripts/change-base.sh), which the run names with how it was found;
+# where that base is only a guess (a shallow clone, no branch to compare
+# with) every file is compiled alone, and the run says why.
+# BREXOVANT_ALONE_BASE chooses another base, and BREXOVANT_ALONE_BASE=all
+# compiles every file alone. The fuzzing waits for
 # the targets only; the check is waited for at the end. The job stays in the
 # run's session: a new session would be a scheduling group of its own on
 # kernels that group by session, with a full share beside the tests whatever
@@ -119,14 +123,20 @@ fuzz_configure=(cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebI
 alone_configure=(cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_CHECK_ALONE=ON "${QUICK_FLAGS[@]}")
 alone_base=${BREXOVANT_ALONE_BASE:-}
-if [ "$alone_base" != all ]; then
+if [ "$alone_base" = all ]; then
+  echo "== files alone: every file (BREXOVANT_ALONE_BASE=all)"
+else
   # shellcheck source=scripts/change-base.sh
   . scripts/change-base.sh
-  if change_base "$alone_base"; then
-    alone_base=$change_base
-  else
-    echo "== files alone: no change to measure from (${BREXOVANT_ALONE_BASE:-no upstream and no previous commit}): every file"
+  if ! change_base "$alone_base"; then
+    echo "== files alone: every file: no change to measure from (${BREXOVANT_ALONE_BASE:-no upstream and no previous commit})"
     alone_base=all
+  elif [ -n "$change_base_doubt" ]; then
+    echo "== files alone: every file: no base to trust ($change_base_doubt; a guess would be $(git rev-parse --short "$change_base"), $change_base_how)"
+    alone_base=all
+  else
+    echo "== files alone: the change since $(git rev-parse --short "$change_base") ($change_base_how)"
+    alone_base=$change_base
   fi
 fi
 lowest_priority=(nice -n 19)
@@ -144,9 +154,7 @@ set -m
    echo "$status" >"$fuzz_status"
    {
      "${alone_configure[@]}" >/dev/null &&
-       python3 scripts/alone-files.py build-alone "$alone_base" >build-alone/alone-objects.txt &&
-       mapfile -t objects <build-alone/alone-objects.txt &&
-       { [ "${#objects[@]}" -eq 0 ] || ninja -C build-alone "${objects[@]}"; }
+       python3 scripts/alone-files.py --compile build-alone "$alone_base"
    } >"$alone_log" 2>&1
    status=$?
    echo "== files compiled alone after $(( $(date +%s) - start )) s (beside the tests)" >>"$alone_log"
