@@ -102,7 +102,10 @@ void FTPTransportTest::RunSequence(const structServer& server, bool bLoginIsRoot
     WriteBytes(R + "tree/other/d.htm", "d");
     if (server.handOver) server.handOver();
 
-    CFTP ftp(server.nPort);
+    // A refused logon is answered only after the server's own delays
+    // (vsftpd's and PAM's: seconds on a loaded machine), and the limits are
+    // another test's: a minute to connect and log on.
+    CFTP ftp(server.nPort, 60);
     ftp.SetTrace(true);
     std::vector<std::string> names{"left over"};
     std::string strDir;
