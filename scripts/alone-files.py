@@ -1,20 +1,28 @@
 #!/usr/bin/env python3
 """Prints the objects of a build's check that compiles each file alone
-(BREXOVANT_CHECK_ALONE, target brexovant_alone) that a change can fail.
+(BREXOVANT_CHECK_ALONE, target brexovant_alone) that a change can fail, or
+compiles them.
 
 Whether a file compiles alone depends on its own include lines and on those
 of the project's headers it includes, at any depth. So only a file the
 change touched, or one that includes a header the change touched, can have
 stopped compiling alone; the check of a header without a .cpp of its own
-likewise. The test command compiles those alone (scripts/test.sh).
+likewise. A file moved counts at its old path too. A change to the build's
+own files (a CMakeLists.txt, cmake/, this script or scripts/change-base.sh)
+can change how every file is compiled: it chooses every file. The test
+command compiles the files chosen (scripts/test.sh).
 
-    alone-files.py BUILD BASE
+    alone-files.py [--compile] [--touched FILE]... BUILD BASE
 
 BUILD is a configured build folder with BREXOVANT_CHECK_ALONE=ON (its
 compile_commands.json names the objects); BASE is the commit the change is
-measured from, or "all" for every object of the check. The object paths are
-printed one per line, relative to BUILD; a line on standard error says how
-many files the change touched and how many objects that makes.
+measured from, "all" for every object of the check, or "none" for no change
+but the files --touched names (the check's own test compiles one so). The object paths are
+printed one per line, relative to BUILD; with --compile they are compiled
+there (ninja) instead, and the exit code is the compile's. --touched counts
+FILE (from the top of the tree) as touched by the change as well. A line on
+standard error says how many files the change touched and how many objects
+that makes, or why every file.
 """
 import json
 import os
@@ -53,20 +61,32 @@ def objects(build, root):
     return found
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    build, base = sys.argv[1], sys.argv[2]
+# The build's own files: a change to them can change how any file compiles.
+BUILD_FILES = ('cmake/', 'scripts/alone-files.py', 'scripts/change-base.sh')
+
+
+def is_build_file(name):
+    if name in GENERATED.values():
+        return False  # a header's template: its change is the header's
+    return os.path.basename(name) == 'CMakeLists.txt' or name.startswith(BUILD_FILES)
+
+
+def choose(build, base, touched):
+    """(objects, what the choice was) for the change since base."""
     root = os.path.realpath(git('.', 'rev-parse', '--show-toplevel').decode().strip())
     found = objects(build, root)
     if base == 'all':
-        for obj, _ in found:
-            print(obj)
-        print('files alone: every file, %d objects' % len(found), file=sys.stderr)
-        return
-    changed = set(git(root, 'diff', '--name-only', '-z', base).decode().split('\0'))
-    changed |= set(git(root, 'ls-files', '-z', '--others', '--exclude-standard').decode().split('\0'))
+        return [obj for obj, _ in found], 'every file, %d objects' % len(found)
+    changed = set(touched)
+    if base != 'none':
+        # Without rename detection a moved file is named at its old path and its new.
+        changed |= set(git(root, 'diff', '--name-only', '--no-renames', '-z', base).decode().split('\0'))
+        changed |= set(git(root, 'ls-files', '-z', '--others', '--exclude-standard').decode().split('\0'))
     changed = {name for name in changed if name}
+    build_files = sorted(name for name in changed if is_build_file(name))
+    if build_files:
+        return [obj for obj, _ in found], 'every file, %d objects: the change touches the build\'s own files (%s)' % (
+            len(found), ', '.join(build_files))
 
     # Who includes whom, among the project's files (named from the top of the
     # tree, or beside the file that includes them).
@@ -98,11 +118,34 @@ def main():
                 todo.append(name)
 
     chosen = [obj for obj, source in found if source in affected]
-    for obj in chosen:
-        print(obj)
-    touched = len([name for name in changed if name.endswith(CXX) or name in GENERATED.values()])
-    print('files alone: the change touches %d source files; %d of %d objects' % (touched, len(chosen), len(found)),
-          file=sys.stderr)
+    count = len([name for name in changed if name.endswith(CXX) or name in GENERATED.values()])
+    return chosen, 'the change touches %d source files; %d of %d objects' % (count, len(chosen), len(found))
+
+
+def main():
+    args = sys.argv[1:]
+    compile_them = False
+    touched = []
+    while args and args[0].startswith('--'):
+        option = args.pop(0)
+        if option == '--compile':
+            compile_them = True
+        elif option == '--touched' and args:
+            touched.append(os.path.normpath(args.pop(0)))
+        else:
+            sys.exit(__doc__)
+    if len(args) != 2:
+        sys.exit(__doc__)
+    build, base = args
+    chosen, what = choose(build, base, touched)
+    print('files alone: ' + what, file=sys.stderr)
+    if not compile_them:
+        for obj in chosen:
+            print(obj)
+        return
+    if chosen:
+        sys.stderr.flush()
+        sys.exit(subprocess.run(['ninja', '-C', build, *chosen]).returncode)
 
 
 if __name__ == '__main__':

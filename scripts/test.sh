@@ -11,7 +11,9 @@
 # alone, are built beside the tests, on what processor time the tests leave
 # (the tests mostly wait). A stage that fails does not keep the later ones
 # from running (only a failed main build ends the run at once); the run
-# fails when any stage failed, and names those stages at the end.
+# fails when any stage failed, and names those stages at the end. Its last
+# line also counts the tests it had to run a second time (named in
+# build/artifacts/retried-tests.txt), so a green run that needed one says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,6 +25,30 @@ stage_failed() {
   echo "== $1 failed after $(( $(date +%s) - start )) s"
 }
 bash scripts/install-deps.sh test
+
+# Every file and folder the run makes for itself (logs, the runtime folder,
+# the fuzzers' corpora) and every temp folder its tests and stages make
+# (TMPDIR) lie in one folder of the run, removed as it ends, also when it
+# fails or is interrupted: a test program that crashed leaves nothing in
+# /tmp either. Other users may pass through it (some tests run programs as
+# another user); its temp folder is as /tmp is.
+run_folder=$(mktemp -d "${TMPDIR:-/tmp}/brexovant-test.XXXXXX")
+chmod 0711 "$run_folder"
+mkdir "$run_folder/tmp"
+chmod 1777 "$run_folder/tmp"
+export TMPDIR="$run_folder/tmp"
+fuzz_pid=""
+end_run() {
+  if [ -n "$fuzz_pid" ]; then kill -- -"$fuzz_pid" 2>/dev/null || true; fi
+  rm -rf "$run_folder"
+}
+trap end_run EXIT
+trap 'exit 130' INT TERM HUP
+
+# The tests the run had to run a second time (a CTest test, or a test of a
+# program run whole) are named, one a line, in build/artifacts/, where the
+# windows' pictures are; the run's last line gives their count.
+retried_file=build/artifacts/retried-tests.txt
 
 # The checks that need no build run beside the build: run first, alone, they
 # kept a processor of two idle for up to a minute, while the build keeps
@@ -61,10 +87,12 @@ BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON 
 show_checks
 if [ "$build_status" -ne 0 ]; then
   stage_failed build
-  echo "== failed:$failed_stages"
+  echo "== failed:$failed_stages after $(( $(date +%s) - start )) s; tests run a second time: 0"
   exit "$build_status"
 fi
 echo "== build done after $(( $(date +%s) - start )) s"
+mkdir -p build/artifacts
+: >"$retried_file"
 
 # The fuzz targets (clang, core only) are built beside the tests and the
 # benchmarks, at the lowest priority the system has (an idle-class process
@@ -74,9 +102,13 @@ echo "== build done after $(( $(date +%s) - start )) s"
 # their own (build-alone): a file of the core, the phone server or the
 # windows that the change touched or that includes a header it touched, and
 # the check of such a header without a .cpp of its own
-# (scripts/alone-files.py). The change is measured from the format check's
-# base (scripts/change-base.sh); BREXOVANT_ALONE_BASE chooses another, and
-# BREXOVANT_ALONE_BASE=all compiles every file alone. The fuzzing waits for
+# (scripts/alone-files.py; a change to the build's own files, or a file
+# moved, counts as it says). The change is measured from the format check's
+# base (scripts/change-base.sh), which the run names with how it was found;
+# where that base is only a guess (a shallow clone, no branch to compare
+# with) every file is compiled alone, and the run says why.
+# BREXOVANT_ALONE_BASE chooses another base, and BREXOVANT_ALONE_BASE=all
+# compiles every file alone. The fuzzing waits for
 # the targets only; the check is waited for at the end. The job stays in the
 # run's session: a new session would be a scheduling group of its own on
 # kernels that group by session, with a full share beside the tests whatever
@@ -91,14 +123,20 @@ fuzz_configure=(cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebI
 alone_configure=(cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_CHECK_ALONE=ON "${QUICK_FLAGS[@]}")
 alone_base=${BREXOVANT_ALONE_BASE:-}
-if [ "$alone_base" != all ]; then
+if [ "$alone_base" = all ]; then
+  echo "== files alone: every file (BREXOVANT_ALONE_BASE=all)"
+else
   # shellcheck source=scripts/change-base.sh
   . scripts/change-base.sh
-  if change_base "$alone_base"; then
-    alone_base=$change_base
-  else
-    echo "== files alone: no change to measure from (${BREXOVANT_ALONE_BASE:-no upstream and no previous commit}): every file"
+  if ! change_base "$alone_base"; then
+    echo "== files alone: every file: no change to measure from (${BREXOVANT_ALONE_BASE:-no upstream and no previous commit})"
     alone_base=all
+  elif [ -n "$change_base_doubt" ]; then
+    echo "== files alone: every file: no base to trust ($change_base_doubt; a guess would be $(git rev-parse --short "$change_base"), $change_base_how)"
+    alone_base=all
+  else
+    echo "== files alone: the change since $(git rev-parse --short "$change_base") ($change_base_how)"
+    alone_base=$change_base
   fi
 fi
 lowest_priority=(nice -n 19)
@@ -116,9 +154,7 @@ set -m
    echo "$status" >"$fuzz_status"
    {
      "${alone_configure[@]}" >/dev/null &&
-       python3 scripts/alone-files.py build-alone "$alone_base" >build-alone/alone-objects.txt &&
-       mapfile -t objects <build-alone/alone-objects.txt &&
-       { [ "${#objects[@]}" -eq 0 ] || ninja -C build-alone "${objects[@]}"; }
+       python3 scripts/alone-files.py --compile build-alone "$alone_base"
    } >"$alone_log" 2>&1
    status=$?
    echo "== files compiled alone after $(( $(date +%s) - start )) s (beside the tests)" >>"$alone_log"
@@ -127,9 +163,11 @@ set -m
   "${fuzz_configure[@]}" "${alone_configure[@]}" </dev/null &
 fuzz_pid=$!
 set +m
-trap 'kill -- -"$fuzz_pid" 2>/dev/null || true' EXIT
 
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$run_folder/runtime"
+  mkdir "$XDG_RUNTIME_DIR"
+fi
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # Benchmarks run briefly so they never rot unbuilt (each as short as it
@@ -186,11 +224,10 @@ cd build
 # BREXOVANT_SHUFFLE_SEED=N tries another order. The three programs run side
 # by side (their tests mostly wait). A program that fails runs once more,
 # alone, in the same order: state left behind fails it again, while a test
-# that only lost a race against a loaded machine passes and is named at the
-# end.
+# that only lost a race against a loaded machine passes; its name goes to
+# the run's list of tests run a second time.
 seed="${BREXOVANT_SHUFFLE_SEED:-2026}"
 echo "== each test program whole, shuffled with seed $seed"
-rerun_whole=""
 run_whole() {
   BREXOVANT_TEST_SOURCE="$(cd .. && pwd)" BREXOVANT_SOUND_DEVICE=null QT_QPA_PLATFORM=offscreen \
     "$1" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$2" 2>&1
@@ -223,13 +260,13 @@ done
 # processors: the tests mostly wait (on two processors a run takes about two
 # thirds of their time). A few tests run against real time on a shared
 # machine, so a failed test runs once more; the run fails when it fails
-# again, and every test that needed the second run is named at the end.
+# again, and every test that needed the second run goes to the run's list.
 status=0
 ctest -j"$((JOBS * 2))" --output-on-failure --timeout 300 || status=$?
-rerun=""
 if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
   rerun=$(cut -d: -f2- Testing/Temporary/LastTestsFailed.log)
   echo "== running again: ${rerun//$'\n'/ }"
+  printf '%s\n' "$rerun" >>"$root/$retried_file"
   status=0
   ctest --output-on-failure --timeout 300 --rerun-failed || status=$?
 fi
@@ -246,6 +283,8 @@ for i in "${!programs[@]}"; do
     failed=$(grep -E '^\[  FAILED  \] [^ ]+\.[^ ]+' "$log" | sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u || true)
     grep -v 'This plugin does not support' "$log" | tail -n 60 || true
     echo "== $program failed as one process (seed $seed): ${failed//$'\n'/ }; running it again"
+    printf '%s\n' "${failed:-(no test named)}" | sed "s|\$| (${program#tests/} whole, seed $seed)|" \
+      >>"$root/$retried_file"
     if ! run_whole "$program" "$log"; then
       grep -v 'This plugin does not support' "$log" | tail -n 80 || true
       echo "== $program failed again as one process (seed $seed)"
@@ -253,7 +292,6 @@ for i in "${!programs[@]}"; do
       rm -f "$log"
       continue
     fi
-    rerun_whole="$rerun_whole $failed"
   fi
   echo "== $program as one process:"
   grep -E '^\[==========\] |^\[  PASSED  \] ' "$log" || tail -n 3 "$log"
@@ -338,7 +376,7 @@ echo "== fuzzing done after $(( $(date +%s) - start )) s"
 # build's job.
 alone_status=0
 wait "$fuzz_pid" || alone_status=$?
-trap - EXIT
+fuzz_pid=""
 grep -E '^files alone: ' "$alone_log" || true
 if [ "$alone_status" -ne 0 ]; then
   tail -n 60 "$alone_log"
@@ -348,12 +386,12 @@ else
 fi
 rm -f "$alone_log" "$fuzz_status"
 
-echo "== all done after $(( $(date +%s) - start )) s"
-if [ -n "$rerun$rerun_whole" ]; then
-  echo "== tests that needed a second run:"
-  for t in $rerun $rerun_whole; do echo "   $t"; done
+retried=$(grep -c . "$retried_file" || true)
+if [ "$retried" -gt 0 ]; then
+  echo "== tests that needed a second run (also in $retried_file):"
+  sed 's/^/   /' "$retried_file"
 fi
-if [ -n "$failed_stages" ]; then
-  echo "== failed:$failed_stages"
-  exit 1
-fi
+verdict="all done"
+[ -z "$failed_stages" ] || verdict="failed:$failed_stages"
+echo "== $verdict after $(( $(date +%s) - start )) s; tests run a second time: $retried"
+[ -z "$failed_stages" ] || exit 1

@@ -24,12 +24,15 @@ const char* const kAsksNoAnswer = "bxAsksNoAnswer";
 
 QPointer<QWidget> g_pMain;
 // A box that asked for the keys as it showed: the window manager gives them
-// a moment later. A window that opens meanwhile (a page published at the
-// same end of a round) finds them on their way to the box, not where they
-// were.
+// a moment later (on a busy machine, seconds later). A window that opens
+// meanwhile (a page published at the same end of a round) finds them on
+// their way to the box, not where they were, until the box has them or the
+// window manager gave them to another window of the program; a window
+// manager that never answers is given up on after a while.
 QPointer<QWidget> g_pBoxGettingKeys;
 QElapsedTimer g_sinceBoxAsked;
-const int kAskedMs = 1000;
+const int kAskedMs = 10000;
+QMetaObject::Connection g_keysWentElsewhere;
 // Where the keys were as the window went whose keys are on their way back
 // now: a window that opens meanwhile takes over where they go.
 std::weak_ptr<CKeysBack::structWhere> g_pending;
@@ -169,6 +172,10 @@ void CKeysBack::ShowStandingBox(QWidget* pBox)
     if (bTakeKeys) {
         g_pBoxGettingKeys = pBox;
         g_sinceBoxAsked.start();
+        if (!g_keysWentElsewhere)
+            g_keysWentElsewhere = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* pNow) {
+                if (pNow && g_pBoxGettingKeys && pNow != g_pBoxGettingKeys->windowHandle()) g_pBoxGettingKeys = nullptr;
+            });
         pBox->activateWindow();
     }
 }

@@ -1,5 +1,6 @@
 // The phone server's HTTP request lines and lap lines: any bytes give an
 // answer that is well formed and never a file outside the served folder.
+#include "FuzzTempDir.h"
 #include "Network/Phones/PhoneMessages.h"
 
 #include <cstdint>
@@ -12,7 +13,8 @@ namespace {
 const std::string& Root()
 {
     static const std::string strRoot = [] {
-        const std::string s = std::filesystem::temp_directory_path().string() + "/bxfuzz-phone/root";
+        // A folder of this run, removed as the target ends.
+        const std::string s = FuzzTempDir("bxfuzz-phone") + "root";
         std::filesystem::create_directories(s + "/img");
         std::ofstream(s + "/index.html") << "<html></html>";
         std::ofstream(s + "/img/x.png") << "png";

@@ -10,9 +10,12 @@
 #include <string>
 
 #include "GlobalStateGuard.h"
+#include "TestSupport.h"
 
 int main(int argc, char** argv)
 {
+    // Every temp folder of the run, the peers' and the death tests' too, goes with it.
+    CRunTempFolder runTemp(argc, argv);
     // Windows draw offscreen unless a display is asked for explicitly.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Pictures of windows go to the build tree's artifacts folder unless asked elsewhere.

@@ -50,11 +50,11 @@ std::string NameOf(QWidget* pWindow, QWidget* pMain)
     return strClass;
 }
 
-// The window the keys go to, once it is the one the test waits for or 5 s
-// have passed.
+// The window the keys go to, once it is the one the test waits for or 30 s
+// have passed (a loaded machine's window manager may take seconds).
 QWidget* WaitForKeys(QWidget* pWanted)
 {
-    WaitUntil([&] { return QApplication::activeWindow() == pWanted; }, 5000, PumpEvents);
+    WaitUntil([&] { return QApplication::activeWindow() == pWanted; }, 30000, PumpEvents);
     return QApplication::activeWindow();
 }
 
@@ -65,13 +65,13 @@ QWidget* Activate(QWidget* pWindow)
 {
     for (int n = 0; n < 5 && QApplication::activeWindow() != pWindow; ++n) {
         pWindow->activateWindow();
-        WaitUntil([&] { return QApplication::activeWindow() == pWindow; }, 1000, PumpEvents);
+        WaitUntil([&] { return QApplication::activeWindow() == pWindow; }, 3000, PumpEvents);
     }
     return QApplication::activeWindow();
 }
 
 // A box that does not wait, as the lap-timer link shows it; the box once the
-// window manager gave it the keys (null after 5 s without).
+// window manager gave it the keys (null after 30 s without).
 QMessageBox* StandingBox(const std::string& strText, bool& bClosed)
 {
     bClosed = false;
@@ -82,7 +82,7 @@ QMessageBox* StandingBox(const std::string& strText, bool& bClosed)
             pBox = qobject_cast<QMessageBox*>(QApplication::activeWindow());
             return pBox && pBox->text().toStdString() == strText;
         },
-        5000, PumpEvents);
+        30000, PumpEvents);
     return pBox;
 }
 
@@ -178,6 +178,21 @@ public:
     int Samples() const { return m_nSamples; }
     int Elsewhere() const { return m_nElsewhere; }
 
+    // Lets the event loop run for a second and at least nLooks looks (a
+    // loaded machine runs it less often); false when the looks did not come
+    // within 30 s.
+    bool LookForASecond(int nLooks) const
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const int nBefore = m_nSamples;
+        return WaitUntil(
+            [&] {
+                return std::chrono::steady_clock::now() - start >= std::chrono::seconds(1) &&
+                       m_nSamples - nBefore >= nLooks;
+            },
+            30000, PumpEvents);
+    }
+
 private:
     QTimer m_timer;
     int m_nSamples = 0;
@@ -261,8 +276,7 @@ TEST_F(KeysBack, TheStartLightsLeaveTheKeysInAnotherProgramsWindow)
             });
             StartSequence().StartDialogGo(false);
             StartSequence().StartDialogGo(false);
-            QTest::qWait(1000);
-            EXPECT_GT(sampler.Samples(), 100);
+            EXPECT_TRUE(sampler.LookForASecond(100)) << sampler.Samples() << " looks";
             EXPECT_EQ(sampler.Elsewhere(), 0) << "of " << sampler.Samples() << " looks, the keys were elsewhere";
         }
         EXPECT_TRUE(bLightsStood);
@@ -334,8 +348,7 @@ TEST_F(KeysBack, ABoxThatComesByItselfLeavesTheKeysInAnotherProgramsWindow)
                     },
                     5000, PumpEvents);
                 ASSERT_FALSE(pBox.isNull()) << "the box did not stand";
-                QTest::qWait(1000);
-                EXPECT_GT(sampler.Samples(), 50);
+                EXPECT_TRUE(sampler.LookForASecond(50)) << sampler.Samples() << " looks";
                 EXPECT_EQ(sampler.Elsewhere(), 0)
                     << "of " << sampler.Samples() << " looks, the keys were elsewhere, first with " << strFirstMiss;
             }

@@ -84,6 +84,15 @@ std::string CheckDrawn(QMessageBox& box, const std::string& strName)
     return std::string();
 }
 
+// Lets the event loop run until the server shows the box drawn (a loaded
+// machine paints it later), at most 30 s; what CheckDrawn said last.
+std::string WaitDrawn(QMessageBox& box, const std::string& strName)
+{
+    std::string strProblem;
+    WaitUntil([&] { return (strProblem = CheckDrawn(box, strName)).empty(); }, 30000, [] { QTest::qWait(100); });
+    return strProblem;
+}
+
 // Shows a plain box over pOwner and checks what the server shows of it
 // (after fnBefore, if given, has done its part to the shown box).
 std::string PlainBoxDrawn(QWidget* pOwner, const std::string& strName,
@@ -91,7 +100,7 @@ std::string PlainBoxDrawn(QWidget* pOwner, const std::string& strName,
 {
     std::string strDrawn = "not shown";
     WhenModalShows<QMessageBox>([&](QMessageBox* pBox) {
-        QTest::qWait(800);
+        WaitDrawn(*pBox, strName);
         if (fnBefore) fnBefore(pBox);
         strDrawn = CheckDrawn(*pBox, strName);
         pBox->accept();
@@ -139,7 +148,7 @@ TEST_F(MessageBoxPaint, BoxShownDuringARaceIsDrawnOnTheScreen)
     main.Controls().ItemAs<QAbstractButton>(IDC_START)->click();
     ASSERT_EQ(engine.GetRaceState(), eRaceStateRacing);
     main.Controls().ItemAs<QAbstractButton>(IDC_SIM_ON)->click();
-    ASSERT_TRUE(WaitUntil([&] { return LapsSoFar(engine) > 0; }, 10000, PumpEvents));
+    ASSERT_TRUE(WaitUntil([&] { return LapsSoFar(engine) > 0; }, 30000, PumpEvents));
 
     struct structCase
     {
@@ -172,12 +181,11 @@ TEST_F(MessageBoxPaint, BoxShownDuringARaceIsDrawnOnTheScreen)
                 // Standing, framed by the window manager, while laps go on arriving.
                 WaitFramed(*pBox);
                 const double dLaps = LapsSoFar(engine);
-                QTest::qWait(600);
+                WaitUntil([&] { return LapsSoFar(engine) > dLaps; }, 30000, PumpEvents);
                 dLapsWhileShown = LapsSoFar(engine) - dLaps;
-                strFirst = CheckDrawn(*pBox, strName);
+                strFirst = WaitDrawn(*pBox, strName);
                 pBox->move(pBox->pos() + QPoint(60, 40));
-                QTest::qWait(400);
-                strMoved = CheckDrawn(*pBox, strName + "_moved");
+                strMoved = WaitDrawn(*pBox, strName + "_moved");
                 QAbstractButton* pNo = pBox->button(QMessageBox::No);
                 if (pNo) pNo->click();
                 else pBox->button(QMessageBox::Ok)->click();

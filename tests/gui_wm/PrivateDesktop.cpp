@@ -53,8 +53,8 @@ bool CPrivateDesktop::Start(int nWidth, int nHeight)
         return false;
     }
     std::string strDisplay;
-    WaitUntil([&] { return !(strDisplay = DisplayNumber(m_server.Output())).empty() || !m_server.IsRunning(); },
-              20000);
+    // Bounds for a loaded machine: the wait ends as soon as each is ready.
+    WaitUntil([&] { return !(strDisplay = DisplayNumber(m_server.Output())).empty() || !m_server.IsRunning(); }, 60000);
     if (strDisplay.empty()) {
         m_strProblem = "no X server could be started here: Xvfb gave no display\n" + m_server.Output();
         return false;
@@ -69,7 +69,7 @@ bool CPrivateDesktop::Start(int nWidth, int nHeight)
     }
     // The start-up command runs once openbox manages the screen.
     if (!m_windowManager.StartUntilOutput({strOpenbox, "--sm-disable", "--startup", "echo window-manager-ready"},
-                                          "window-manager-ready", 0, 20000)) {
+                                          "window-manager-ready", 0, 60000)) {
         m_strProblem = "openbox did not start on display :" + strDisplay + "\n" + m_windowManager.Output();
         return false;
     }

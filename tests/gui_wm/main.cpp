@@ -4,6 +4,7 @@
 #include "Dialogs/Logic/Common/ResizableLayout.h"
 #include "GlobalStateGuard.h"
 #include "PrivateDesktop.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,6 +18,8 @@
 
 int main(int argc, char** argv)
 {
+    // Every temp folder of the run, the peers' and the death tests' too, goes with it.
+    CRunTempFolder runTemp(argc, argv);
     // Listing the tests needs no desktop.
     bool bListOnly = false;
     for (int i = 1; i < argc; ++i)

@@ -29,6 +29,28 @@
 #include <unistd.h>
 #include <utility>
 
+CRunTempFolder::CRunTempFolder(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) return;
+    std::string strTemplate = (std::filesystem::temp_directory_path() / "bxrun-XXXXXX").string();
+    if (!::mkdtemp(strTemplate.data())) return;
+    // As the system's temp folder: tests run programs as other users too.
+    ::chmod(strTemplate.c_str(), 01777);
+    m_strPath = strTemplate;
+    if (const char* pszOld = std::getenv("TMPDIR")) m_strOldTmpDir = pszOld;
+    ::setenv("TMPDIR", m_strPath.c_str(), 1);
+}
+
+CRunTempFolder::~CRunTempFolder()
+{
+    if (m_strPath.empty()) return;
+    if (m_strOldTmpDir) ::setenv("TMPDIR", m_strOldTmpDir->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    std::error_code ec;
+    std::filesystem::remove_all(m_strPath, ec);
+}
+
 CTempDir::CTempDir()
 {
     std::string strTemplate = (std::filesystem::temp_directory_path() / "bxtest-XXXXXX").string();

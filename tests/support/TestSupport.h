@@ -30,6 +30,25 @@ private:
     std::string m_strPath;
 };
 
+// The temp folder of one run of a test program, made first thing in main():
+// TMPDIR names it for the run, so every folder the tests, their peers
+// (servers, browsers) and the copies of the program a death test starts make
+// in the temp folder lies inside it, and it goes with the run, whatever a
+// test or a copy that ended at once left there. A copy of the program a
+// death test starts uses the run's folder it was given.
+class CRunTempFolder
+{
+public:
+    CRunTempFolder(int argc, char** argv);
+    ~CRunTempFolder();
+    CRunTempFolder(const CRunTempFolder&) = delete;
+    CRunTempFolder& operator=(const CRunTempFolder&) = delete;
+
+private:
+    std::string m_strPath;  // empty in a death test's copy
+    std::optional<std::string> m_strOldTmpDir;
+};
+
 // Sets an environment variable for its lifetime and puts it back after
 // (tzset() is called again for TZ).
 class CScopedEnv

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Tests of the choice of files the test command compiles alone
-(scripts/alone-files.py).
+(scripts/alone-files.py), of the base it measures the change from
+(scripts/change-base.sh), and of the compile itself.
 
-Each test builds a throwaway git repository of a few files that include one
-another and a build folder whose compile_commands.json names the check's
-objects, makes a change and asks which objects the change can fail: every
-file that includes a touched header at any depth, and no other. CTest runs
-this as AloneFilesTest.
+Each test of the choice builds a throwaway git repository of a few files
+that include one another and a build folder whose compile_commands.json
+names the check's objects, makes a change and asks which objects the change
+can fail: every file that includes a touched header at any depth, and no
+other; every file when the change touches the build's own files. The tests
+of the base make throwaway histories. The compile test configures this tree
+with the check (BREXOVANT_CHECK_ALONE) and compiles one file alone through
+the check's own machinery. CTest runs this as AloneFilesTest.
 """
 import json
 import os
@@ -19,6 +23,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
 SCRIPT = os.path.join(TOP, "scripts", "alone-files.py")
+CHANGE_BASE = os.path.join(TOP, "scripts", "change-base.sh")
 
 ENV = {k: v for k, v in os.environ.items() if not k.startswith(("GIT_", "BREXOVANT_"))}
 ENV.update(GIT_CONFIG_GLOBAL=os.devnull, GIT_CONFIG_NOSYSTEM="1", GIT_AUTHOR_NAME="Tester",
@@ -87,6 +92,7 @@ class AloneFiles(unittest.TestCase):
         run = subprocess.run([sys.executable, SCRIPT, self.build, base or self.base], cwd=self.root, env=ENV,
                              capture_output=True, text=True)
         self.assertEqual(run.returncode, 0, run.stderr)
+        self.said = run.stderr
         return sorted(line.replace("CMakeFiles/x_alone.dir/", "").replace("headers-alone/", "check ")
                       .replace(".cpp.o", "").replace(".o", "") for line in run.stdout.split())
 
@@ -119,6 +125,115 @@ class AloneFiles(unittest.TestCase):
         self.assertEqual(self.chosen("HEAD"), [])
         self.assertEqual(self.chosen("all"), sorted(["Core/Engine", "Web/Page", "Lone", "check Core/Time/Clock.h",
                                                      "check Core/Time/Units.h"]))
+
+    def test_a_moved_file_counts_at_its_old_path_too(self):
+        # The build folder still names the object at the old path, as a build
+        # configured before the move does.
+        os.makedirs(os.path.join(self.root, "Moved"))
+        self.git("mv", "Lone.cpp", "Moved/Lone.cpp")
+        self.git("commit", "-q", "-m", "moved")
+        self.assertEqual(self.chosen(), ["Lone"])
+
+    def test_a_change_to_the_build_itself_chooses_every_file(self):
+        every = sorted(["Core/Engine", "Web/Page", "Lone", "check Core/Time/Clock.h", "check Core/Time/Units.h"])
+        for name in ["CMakeLists.txt", "Web/CMakeLists.txt", "cmake/Flags.cmake", "scripts/alone-files.py",
+                     "scripts/change-base.sh"]:
+            with self.subTest(name):
+                self.git("reset", "-q", "--hard", self.base)
+                self.git("clean", "-q", "-fd")
+                self.write(name, "# changed\n")
+                self.assertEqual(self.chosen(), every)
+                self.assertIn("the change touches the build's own files (%s)" % name, self.said)
+
+
+class ChangeBase(unittest.TestCase):
+    """Where the change is measured from, in throwaway histories."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="change-base-")
+        self.addCleanup(shutil.rmtree, self.root)
+        self.repo = os.path.join(self.root, "repo")
+        os.makedirs(self.repo)
+        self.git("init", "-q", "-b", "main")
+        for n in range(3):
+            self.commit("main %d" % n)
+
+    def git(self, *args, cwd=None):
+        return subprocess.run(["git", *args], cwd=cwd or self.repo, env=ENV, check=True, capture_output=True,
+                              text=True).stdout.strip()
+
+    def commit(self, text, cwd=None):
+        with open(os.path.join(cwd or self.repo, "file.txt"), "a", encoding="utf-8") as f:
+            f.write(text + "\n")
+        self.git("add", "file.txt", cwd=cwd)
+        self.git("commit", "-q", "-m", text, cwd=cwd)
+        return self.git("rev-parse", "HEAD", cwd=cwd)
+
+    def base(self, cwd=None):
+        """(base, how, doubt) as change_base finds them."""
+        script = '. "$1"; change_base "" || echo "none $?"; printf "%s\\n%s\\n%s\\n" "$change_base" "$change_base_how" ' \
+                 '"$change_base_doubt"'
+        run = subprocess.run(["bash", "-c", script, "base", CHANGE_BASE], cwd=cwd or self.repo, env=ENV,
+                             capture_output=True, text=True, check=True)
+        return tuple(run.stdout.split("\n")[:3])
+
+    def test_a_branch_is_measured_from_where_it_left_the_default_branch(self):
+        fork = self.git("rev-parse", "HEAD")
+        self.git("checkout", "-q", "-b", "work")
+        self.commit("work 1")
+        self.commit("work 2")
+        self.assertEqual(self.base(), (fork, "the merge-base with main", ""))
+
+    def test_on_the_default_branch_the_last_merge_and_what_came_after_it(self):
+        before = self.git("rev-parse", "HEAD")
+        self.git("checkout", "-q", "-b", "work")
+        self.commit("work 1")
+        self.git("checkout", "-q", "main")
+        self.git("merge", "-q", "--no-ff", "-m", "merge work", "work")
+        merge = self.git("rev-parse", "--short", "HEAD")
+        self.commit("after the merge")
+        self.assertEqual(self.base(), (before, "the first parent of the last merge on main, " + merge, ""))
+
+    def test_without_a_base_to_trust_it_says_why(self):
+        # No merge on the default branch: the previous commit, a guess.
+        head_before = self.git("rev-parse", "HEAD~1")
+        base, how, doubt = self.base()
+        self.assertEqual((base, how), (head_before, "the previous commit"))
+        self.assertIn("no merge", doubt)
+        # A single-branch clone of a branch: it cannot tell the default branch.
+        self.git("checkout", "-q", "-b", "work")
+        self.commit("work 1")
+        clone = os.path.join(self.root, "clone")
+        self.git("clone", "-q", "--single-branch", "--branch", "work", "file://" + self.repo, clone, cwd=self.root)
+        self.assertIn("single-branch", self.base(clone)[2])
+        # A shallow clone: its history may be cut off.
+        shallow = os.path.join(self.root, "shallow")
+        self.git("clone", "-q", "--depth", "2", "file://" + self.repo, shallow, cwd=self.root)
+        self.assertIn("shallow", self.base(shallow)[2])
+
+
+class AloneCompile(unittest.TestCase):
+    """The check's machinery: this tree configured with the check, and one
+    file chosen and compiled alone through it."""
+
+    def test_a_chosen_file_is_compiled_alone(self):
+        for tool in ("cmake", "ninja"):
+            if not shutil.which(tool):
+                self.skipTest(tool + " is not installed")
+        build = tempfile.mkdtemp(prefix="alone-compile-")
+        self.addCleanup(shutil.rmtree, build)
+        configure = subprocess.run(["cmake", "-S", TOP, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                                    "-DBREXOVANT_GUI=OFF", "-DBREXOVANT_TESTS=OFF", "-DBREXOVANT_BENCH=OFF",
+                                    "-DBREXOVANT_CHECK_ALONE=ON"], capture_output=True, text=True)
+        self.assertEqual(configure.returncode, 0, configure.stdout[-3000:] + configure.stderr[-3000:])
+        name = "Platform/Files/PathUtil.cpp"
+        run = subprocess.run([sys.executable, SCRIPT, "--compile", "--touched", name, build, "none"], cwd=TOP,
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stdout[-3000:] + run.stderr[-3000:])
+        self.assertIn("the change touches 1 source files; 1 of", run.stderr)
+        self.assertIn(name, run.stdout)
+        self.assertTrue(os.path.exists(os.path.join(build, "CMakeFiles/brexovant_core_alone.dir", name + ".o")),
+                        run.stdout)
 
 
 if __name__ == "__main__":

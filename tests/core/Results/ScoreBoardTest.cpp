@@ -1076,7 +1076,8 @@ TEST(ScoreBoardRace, TheLivePageOnTheServerFollowsTheRaceAndIsNeverPartial)
     CTempDir work;
     std::filesystem::create_directories(work.Path() + "root");
     CPyFtpServer server;
-    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false))
+        << server.WhyNot();
     const int nPort = server.Port();
     // Installed until the engine has ended the upload worker.
     CScopedHook<CFileTransferFactoryHook> transferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });

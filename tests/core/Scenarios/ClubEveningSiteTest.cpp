@@ -467,7 +467,8 @@ TEST_F(ClubEveningSite, ByFtpOnItsOwnPortSetUpByTheWizardAndPublishedByHand)
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
     if (!strWhy.empty()) GTEST_SKIP() << strWhy;
     fs::create_directories(m_work.Path() + "root");
-    ASSERT_TRUE(m_ftp.Start(m_work.Path() + "root", "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(m_ftp.Start(m_work.Path() + "root", "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false))
+        << m_ftp.WhyNot();
     ASSERT_NE(m_ftp.Port(), 21);
     // Automatic publishing off: the pages go out because the director asked.
     RunEvening(false, "127.0.0.1:" + std::to_string(m_ftp.Port()), "club", "Pit-Lane-7", m_work.Path() + "root/",
@@ -503,7 +504,7 @@ TEST_F(ClubEveningSite, ByFtpAServerStoppedThroughTheRaceEndLosesNoPage)
     });
     const std::string strRoot = m_work.Path() + "root/";
     fs::create_directories(strRoot);
-    ASSERT_TRUE(m_ftp.Start(strRoot, "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(m_ftp.Start(strRoot, "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false)) << m_ftp.WhyNot();
     ASSERT_NO_FATAL_FAILURE(
         StartEvening(false, ServerAddress(m_ftp.Port()), "club", "Pit-Lane-7", strRoot, ESetUp::Wizard, true));
     CFTPProcessor* pQueue = CFTPProcessor::GetInstance();
@@ -537,7 +538,7 @@ TEST_F(ClubEveningSite, AChangeFromFtpToSftpMidEveningThenAnUnattendedRaceEnd)
     ASSERT_TRUE(m_ssh.Start(m_work.Path())) << m_ssh.Log();
     // One host, two ways in: the FTP server serves the SSH account's home.
     const std::string strRoot = m_ssh.Home() + "/";
-    ASSERT_TRUE(m_ftp.Start(strRoot, "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(m_ftp.Start(strRoot, "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false)) << m_ftp.WhyNot();
     ASSERT_NO_FATAL_FAILURE(
         StartEvening(false, ServerAddress(m_ftp.Port()), "club", "Pit-Lane-7", strRoot, ESetUp::Wizard, true));
     ASSERT_NO_FATAL_FAILURE(RunHeatRace([&](int nStint) {
@@ -563,8 +564,10 @@ TEST_F(ClubEveningSite, ASecondSiteBuiltByPcWebSyncAlone)
     if (!strWhy.empty()) GTEST_SKIP() << strWhy;
     fs::create_directories(m_work.Path() + "root");
     fs::create_directories(m_work.Path() + "second");
-    ASSERT_TRUE(m_ftp.Start(m_work.Path() + "root", "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false));
-    ASSERT_TRUE(m_secondFtp.Start(m_work.Path() + "second", "club", "Pit-Lane-7", m_work.Path() + "second.log", false));
+    ASSERT_TRUE(m_ftp.Start(m_work.Path() + "root", "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false))
+        << m_ftp.WhyNot();
+    ASSERT_TRUE(m_secondFtp.Start(m_work.Path() + "second", "club", "Pit-Lane-7", m_work.Path() + "second.log", false))
+        << m_secondFtp.WhyNot();
     ASSERT_NO_FATAL_FAILURE(StartEvening(false, ServerAddress(m_ftp.Port()), "club", "Pit-Lane-7",
                                          m_work.Path() + "root/", ESetUp::Wizard, false));
     ASSERT_NO_FATAL_FAILURE(RunHeatRace());

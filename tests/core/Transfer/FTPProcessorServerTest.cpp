@@ -31,7 +31,9 @@ protected:
         const std::string strWhy = CPyFtpServer::WhyUnavailable();
         if (!strWhy.empty()) GTEST_SKIP() << strWhy;
         fs::create_directories(m_work.Path() + "root");
-        ASSERT_TRUE(m_server.Start(m_work.Path() + "root", "tester", "Sesame-4711", m_work.Path() + "pyftpd.log", false));
+        ASSERT_TRUE(
+            m_server.Start(m_work.Path() + "root", "tester", "Sesame-4711", m_work.Path() + "pyftpd.log", false))
+            << m_server.WhyNot();
         m_pSettings = std::make_unique<CProgramSettings>(m_foundation.m_context.GetIniFileName());
         g_pSettings = m_pSettings.get();
         g_pSettings->FTPServer.Set(std::string("127.0.0.1"));

@@ -102,7 +102,10 @@ void FTPTransportTest::RunSequence(const structServer& server, bool bLoginIsRoot
     WriteBytes(R + "tree/other/d.htm", "d");
     if (server.handOver) server.handOver();
 
-    CFTP ftp(server.nPort);
+    // A refused logon is answered only after the server's own delays
+    // (vsftpd's and PAM's: seconds on a loaded machine), and the limits are
+    // another test's: a minute to connect and log on.
+    CFTP ftp(server.nPort, 60);
     ftp.SetTrace(true);
     std::vector<std::string> names{"left over"};
     std::string strDir;
@@ -357,7 +360,8 @@ TEST_F(FTPTransportTest, SequenceAgainstPyftpdlib)
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer pyftpd;
-    ASSERT_TRUE(pyftpd.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log"));
+    ASSERT_TRUE(pyftpd.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log"))
+        << pyftpd.WhyNot();
     structServer server{pyftpd.Port(), "tester", "Sesame-4711", "/", work.Path() + "root/", work.Path() + "pyftpd.log", {}};
     RunSequence(server, true);
 }
@@ -382,7 +386,8 @@ TEST_F(FTPTransportTest, AStoppedServerFailsWithinTheLimitsAndCancelEndsAtOnce)
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer pyftpd;
-    ASSERT_TRUE(pyftpd.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(pyftpd.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false))
+        << pyftpd.WhyNot();
     const std::string R = work.Path() + "root/";
     const std::string strSmall = m_local.File("small.htm");
     WriteBytes(strSmall, "small page");

@@ -371,7 +371,8 @@ TEST_F(KeptPagesServerTest, PagesKeptAtACloseReachTheServerAfterTheNextStartWith
     m_foundation.m_prompt.Clear();
 
     // The next start, with the server up now: the pages go out by themselves.
-    ASSERT_TRUE(m_server.Start(m_work.Path() + "root", "tester", "Sesame-4711", m_work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(m_server.Start(m_work.Path() + "root", "tester", "Sesame-4711", m_work.Path() + "pyftpd.log", false))
+        << m_server.WhyNot();
     pQueue = CFTPProcessor::GetInstance();
     ASSERT_TRUE(WaitUntil([&] { return ReadBytes(Remote("club/ZeruRudado.htm")) == "<p>live</p>"; }, 60000));
     EXPECT_EQ(ReadBytes(Remote("club/BrexovantResultLink.htm")), "<p>index</p>");

@@ -507,7 +507,8 @@ TEST_F(PcWebSyncTest, ASyncGoesToTheFolderTypedInTheWindowStoredOrNot)
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer server;
-    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false))
+        << server.WhyNot();
     const int nPort = server.Port();
     m_transfers.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
@@ -546,7 +547,8 @@ TEST_F(PcWebSyncTest, BothSidesMeetOnARealServer)
     WriteBytes(work.Path() + "root/ZeruRudado/Statistics/2025/Old.htm", "old");
     WriteBytes(work.Path() + "root/ZeruRudado/result.htm", "web");
     CPyFtpServer server;
-    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false))
+        << server.WhyNot();
     const int nPort = server.Port();
     m_transfers.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     g_pSettings->FTPServer.Set(std::string("127.0.0.1"));
@@ -836,7 +838,8 @@ TEST_F(WebSetupWizardTest, TheSiteArrivesInOrderOnARealServer)
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer server;
-    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false))
+        << server.WhyNot();
     const int nPort = server.Port();
     m_transfers.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     // The result index of a named result set, with the links collected so far.
@@ -892,7 +895,8 @@ TEST_F(WebSetupWizardTest, JobsRunBesideTheTickAndEndWithinTheTransportsLimits)
     fs::create_directories(work.Path() + "root/ZeruRudado");
     WriteBytes(work.Path() + "root/ZeruRudado/Web.htm", "web");
     CPyFtpServer server;
-    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false))
+        << server.WhyNot();
     const int nPort = server.Port();
     // Short limits: 4 s to connect and log on, 4 s without progress.
     m_transfers.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort, 4, 4); });

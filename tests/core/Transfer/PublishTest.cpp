@@ -314,7 +314,8 @@ TEST_F(Publish, EmbedCodeUpdateSendsBothLoaderPagesToTheServer)
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer server;
-    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false))
+        << server.WhyNot();
     const int nPort = server.Port();
     CScopedHook<CFileTransferFactoryHook> transferFactory([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     CPublish::CopyShippedFiles(AppContext().GetProgramPath());

@@ -118,7 +118,8 @@ TEST_F(ServerAddressLogon, FtpServerOnItsOwnPort)
     CTempDir work;
     std::filesystem::create_directories(work.Path() + "root");
     CPyFtpServer server;
-    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false))
+        << server.WhyNot();
     ASSERT_NE(server.Port(), 21);
     LogOnAndSend(false, "127.0.0.1:" + std::to_string(server.Port()), "tester", "Sesame-4711", "",
                  work.Path() + "root/");
@@ -132,7 +133,7 @@ TEST_F(ServerAddressLogon, SftpServerOnItsOwnPort)
     if (!CSshServer::HasPasswordAccount()) GTEST_SKIP() << "needs root for a test account";
     CTempDir work;
     CSshServer server;
-    ASSERT_TRUE(server.Start(work.Path()));
+    ASSERT_TRUE(server.Start(work.Path())) << server.WhyNot();
     ASSERT_NE(server.Port(), 22);
     LogOnAndSend(true, "127.0.0.1:" + std::to_string(server.Port()), server.User(), server.Password(), "",
                  server.Home() + "/");

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -30,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* psz : {"BXREC_FILE", "BXREC_SLEEP_MS", "BXREC_REWRITE"}) ::unsetenv(psz);
+        for (const char* psz : {"BXREC_FILE", "BXREC_SLEEP_MS", "BXREC_REWRITE", "BXREC_WAIT_FOR"}) ::unsetenv(psz);
         CExternalProgram::DestroyInstance();
     }
     CTempDir m_data, m_tools;
@@ -46,18 +47,27 @@ TEST_F(ExternalProgramWindowTest, WaitingForAProgramKeepsTheEventLoopRunning)
 {
     const std::string strFile = m_data.File("entries.txt");
     WriteBytes(strFile, "old");
-    ::setenv("BXREC_SLEEP_MS", "600", 1);
+    // The program ends only once a timer of the event loop has fired while
+    // it is waited for: a wait that blocked the loop would leave it waiting
+    // (it gives up after a minute and says so).
+    const std::string strTicked = m_tools.File("ticked");
+    ::setenv("BXREC_WAIT_FOR", strTicked.c_str(), 1);
     ::setenv("BXREC_REWRITE", "new", 1);
-    int nTicks = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&nTicks] { ++nTicks; });
+    QObject::connect(&timer, &QTimer::timeout, [&strTicked] { WriteBytes(strTicked, "tick"); });
     timer.start(50);
+    const auto start = std::chrono::steady_clock::now();
     CExternalProgram::GetInstance()->OpenWith(BREXOVANT_ARG_RECORDER, strFile, false);
+    const auto waited = std::chrono::steady_clock::now() - start;
     timer.stop();
+    EXPECT_NE(ReadBytes(m_tools.File("record.txt")).find("end\nsaw it\n"), std::string::npos)
+        << ReadBytes(m_tools.File("record.txt"));
     EXPECT_EQ(ReadBytes(strFile), "new");
-    // 600 ms of the program plus the settling: the 50 ms timer fired all along.
-    EXPECT_GE(nTicks, 8);
-    EXPECT_EQ(m_prompt.Count(), 1u);  // ended within a second: the race director confirms
+    // Ended within the program's second of a quick end: the race director
+    // confirms. Only a call that took that long itself may have judged it
+    // otherwise.
+    if (waited < std::chrono::seconds(1)) EXPECT_EQ(m_prompt.Count(), 1u);
+    else EXPECT_LE(m_prompt.Count(), 1u);
 }
 
 TEST_F(ExternalProgramWindowTest, FirstStartShowsTheInstallPageInTheConfiguredBrowser)
@@ -69,7 +79,7 @@ TEST_F(ExternalProgramWindowTest, FirstStartShowsTheInstallPageInTheConfiguredBr
     {
         CBrexovantDlg dlg(std::vector<std::string>{"brexovant", "path=" + m_data.Path()});
         dlg.OnInitDialog();
-        WaitUntil([&] { return ReadBytes(m_tools.File("record.txt")).find("end\n") != std::string::npos; }, 2000,
+        WaitUntil([&] { return ReadBytes(m_tools.File("record.txt")).find("end\n") != std::string::npos; }, 30000,
                   PumpEvents);
         EXPECT_NE(ReadBytes(m_tools.File("record.txt"))
                       .find("arg=" + dlg.Engine().GetProgramPath() + "BrexovantHelp/BrexovantHelp_Install.htm\n"),

@@ -243,8 +243,10 @@ protected:
             SCOPED_TRACE(row.strControl + ": " + row.strObservable);
             WriteBytes(m_tools.File("record.txt"), "");
             EXPECT_EQ(CWindowWatch().Run(row.fnAct, row.handlers), row.arrWindows);
+            // The effect may come from a thread of its own (a server that
+            // stops, a page written): waited for, generously for a loaded machine.
             if (row.fnSeen) {
-                EXPECT_TRUE(WaitUntil(row.fnSeen, 5000, PumpEvents));
+                EXPECT_TRUE(WaitUntil(row.fnSeen, 30000, PumpEvents));
             }
         }
     }
@@ -275,7 +277,7 @@ TEST_F(ProgramWiringTest, ScoreboardSaveToWebPromptsAndUploadsThePageOnce)
     CTempDir work;
     std::filesystem::create_directories(work.File("root/live"));
     CPyFtpServer server;
-    ASSERT_TRUE(server.Start(work.File("root"), "club", "Sesame-4711", work.File("ftpd.log")));
+    ASSERT_TRUE(server.Start(work.File("root"), "club", "Sesame-4711", work.File("ftpd.log"))) << server.WhyNot();
     const int nPort = server.Port();
     m_transferFactory.emplace([nPort](bool) -> IFileTransfer* { return new CFTP(nPort); });
     Open("[ScoreBoard]\r\nFTPUpdate=0\r\nFTPHomePath=live/\r\nFTPAutoFilename=Board.htm\r\n");
@@ -845,7 +847,7 @@ TEST_F(ProgramWiringTest, RaceSetupAndItsDialogsReachTheirEffects)
              ASSERT_TRUE(CLinkServer::GetInstance()->Start(CLinkOutbox::GetInstance()->GetQueue(), "Club", "secret", 0));
              // The server runs once its thread listens; the setup offers the
              // button from then on.
-             ASSERT_TRUE(WaitUntil([] { return CLinkServer::GetInstance()->IsRunning(); }, 5000, PumpEvents));
+             ASSERT_TRUE(WaitUntil([] { return CLinkServer::GetInstance()->IsRunning(); }, 30000, PumpEvents));
              setup();
              CLinkServer::GetInstance()->Stop();
          },

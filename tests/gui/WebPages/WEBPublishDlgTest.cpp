@@ -188,7 +188,8 @@ TEST_F(WEBPublishWindow, PcWebSyncAgainstAFrozenServerLeavesTheEventLoopRunning)
     CTempDir work;
     std::filesystem::create_directories(work.Path() + "root");
     CPyFtpServer server;
-    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false));
+    ASSERT_TRUE(server.Start(work.Path() + "root", "tester", "Sesame-4711", work.Path() + "pyftpd.log", false))
+        << server.WhyNot();
     const int nPort = server.Port();
     // Short limits: 4 s to connect and log on, 4 s without progress.
     CScopedHook<CFileTransferFactoryHook> transferFactory(

@@ -51,6 +51,8 @@ public:
     void Stop() { m_process.Stop(); }
     int Port() const { return m_port.Port(); }
     CServerProcess& Process() { return m_process; }
+    // Why Start failed.
+    std::string WhyNot() const { return m_process.WhyNot(); }
 
 private:
     CHeldPort m_port;
@@ -119,6 +121,8 @@ public:
     // Hands what the test made in the home over to the account.
     void GiveHomeToAccount() { m_account.GiveHome(); }
     CServerProcess& Process() { return m_process; }
+    // Why Start failed.
+    std::string WhyNot() const { return m_process.WhyNot(); }
 
 private:
     CHeldPort m_port;

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -24,8 +25,11 @@ extern char** environ;
 
 CPeerProcess::CPeerProcess()
 {
-    char szTemplate[] = "/tmp/bx_peer_XXXXXX";
-    if (::mkdtemp(szTemplate)) m_strDir = szTemplate;
+    // In the run's temp folder (the system's for a peer made before main()).
+    std::error_code ec;
+    std::string strTemplate = (std::filesystem::temp_directory_path(ec) / "bx_peer_XXXXXX").string();
+    if (ec) strTemplate = "/tmp/bx_peer_XXXXXX";
+    if (::mkdtemp(strTemplate.data())) m_strDir = strTemplate;
     m_strOutputPath = m_strDir + "/output.txt";
 }
 
@@ -34,8 +38,9 @@ CPeerProcess::~CPeerProcess()
     Stop();
     if (m_fdInput >= 0) ::close(m_fdInput);
     if (::testing::Test::HasFailure()) std::cerr << "--- peer output ---\n" << Output() << "--- end of peer output ---\n";
-    ::unlink(m_strOutputPath.c_str());
-    ::rmdir(m_strDir.c_str());
+    // With whatever the peer left there.
+    std::error_code ec;
+    if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
 }
 
 bool CPeerProcess::Spawn(const std::vector<std::string>& vecArgs)

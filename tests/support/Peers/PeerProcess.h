@@ -17,6 +17,10 @@ class CHeldPort;
 class CPeerProcess
 {
 public:
+    // How long a peer may take to be ready; the wait ends as soon as it is,
+    // so the bound only has to outlast a loaded machine.
+    static constexpr int kReadyBoundMs = 60000;
+
     CPeerProcess();
     // Stops the peer; its output goes to the test log when the test failed.
     ~CPeerProcess();
@@ -29,12 +33,12 @@ public:
     // failed), up to three tries. vecArgs[0] must be an absolute path. True
     // once the program itself listens on the port; false when it could not
     // start, ended, or did not listen within the time.
-    bool Start(const std::vector<std::string>& vecArgs, int nPort = 0, int nReadyTimeoutMs = 10000);
+    bool Start(const std::vector<std::string>& vecArgs, int nPort = 0, int nReadyTimeoutMs = kReadyBoundMs);
     // For a program that listens on no port: started as Start starts it
     // ("{port}" becomes nPort), then waited for until its output holds
     // strReadyText.
     bool StartUntilOutput(const std::vector<std::string>& vecArgs, const std::string& strReadyText, int nPort = 0,
-                          int nReadyTimeoutMs = 10000);
+                          int nReadyTimeoutMs = kReadyBoundMs);
     // Gives the next start a pipe as its standard input, which WriteInput
     // writes to (else the program shares the test's own).
     void OpenInput();

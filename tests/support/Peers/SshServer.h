@@ -97,6 +97,8 @@ public:
     }
 
     int Port() const { return m_port.Port(); }
+    // Why Start or Restart failed.
+    std::string WhyNot() const { return m_process.WhyNot(); }
     const std::string& User() const { return m_strUser; }
     const std::string& Password() const { return m_strPassword; }
     const std::string& Passphrase() const { return m_strPassphrase; }

@@ -79,27 +79,40 @@ bool CWebDriverClient::Start(std::string& strWhyNot)
         strWhyNot = "chromedriver or chromium is not installed";
         return false;
     }
+    // The browser's profile and its scratch files (the driver's and the
+    // browser's temp folder) lie in one folder of the test's, removed with it.
+    std::error_code ec;
+    std::string strFolder = (std::filesystem::temp_directory_path(ec) / "bxchrome-XXXXXX").string();
+    if (ec || !::mkdtemp(strFolder.data())) {
+        strWhyNot = "no profile folder";
+        return false;
+    }
+    m_strProfile = strFolder;
+    std::filesystem::create_directory(m_strProfile + "/tmp", ec);
+    m_driver.SetEnvironment({"TMPDIR=" + m_strProfile + "/tmp"});
     if (!m_driver.StartListening(m_port, [](int nPort) {
             return std::vector<std::string>{"/usr/bin/chromedriver", "--port=" + std::to_string(nPort),
                                             "--allowed-ips=127.0.0.1", "--log-level=OFF"};
         })) {
-        strWhyNot = "chromedriver does not start";
+        strWhyNot = "chromedriver does not start: " + m_driver.WhyNot();
         return false;
     }
-    if (!WaitUntil([&] { return Request("GET", "/status", "").find("\"ready\":true") != std::string::npos; }, 10000,
+    if (!WaitUntil([&] { return Request("GET", "/status", "").find("\"ready\":true") != std::string::npos; },
+                   CServerProcess::kListenBoundMs,
                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); })) {
         strWhyNot = "chromedriver does not answer";
         return false;
     }
-    char szProfile[] = "/tmp/bxchrome-XXXXXX";
-    if (!::mkdtemp(szProfile)) {
-        strWhyNot = "no profile folder";
-        return false;
-    }
-    m_strProfile = szProfile;
-    const nlohmann::json args = {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                 "--window-size=480,800", "--user-data-dir=" + m_strProfile};
+    const nlohmann::json args = {"--headless",
+                                 "--no-sandbox",
+                                 "--disable-gpu",
+                                 "--disable-quic",
+                                 "--no-first-run",
+                                 "--disable-background-networking",
+                                 "--disable-component-update",
+                                 "--disable-sync",
+                                 "--window-size=480,800",
+                                 "--user-data-dir=" + m_strProfile + "/profile"};
     const nlohmann::json caps = {
         {"capabilities", {{"alwaysMatch", {{"goog:chromeOptions", {{"binary", "/usr/bin/chromium"}, {"args", args}}}}}}}};
     const std::string strAnswer = Request("POST", "/session", caps.dump());
