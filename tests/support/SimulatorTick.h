@@ -13,6 +13,7 @@
 #include "MainTickFakes.h"
 #include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "RaceManagers/RaceManagerBase.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,10 @@ inline void StepClockPumpingGuiCalls(CManualMillisecondTimer& clock, CEngine& en
 
 // The race time runs out (racing -> run-out), the two-second run-out ends
 // (-> the stint is over) and the stint is ended on the next tick; fnStep moves
-// the race clock on, fnTick runs one tick of the main window.
+// the race clock on, fnTick runs one tick of the main window. The run-out's
+// end waits for what the lap timer may still be sending (the simulator's
+// answer to the end's power-off, read on the link's own thread): the tick
+// that ends it comes once that is read, as a later tick would find it.
 inline void RunOutTheStint(CEngine& engine, const std::function<void(uint32_t)>& fnStep,
                            const std::function<void()>& fnTick)
 {
@@ -58,6 +62,7 @@ inline void RunOutTheStint(CEngine& engine, const std::function<void(uint32_t)>&
     fnTick();
     ASSERT_EQ(engine.GetRaceState(), eRaceStateRunOut);
     fnStep(2001);
+    ASSERT_TRUE(WaitUntil([&] { return !engine.PassingsMayBeOnTheirWay(); }));
     fnTick();
     ASSERT_EQ(engine.GetRaceState(), eRaceStateStintEnded);
     fnTick();
