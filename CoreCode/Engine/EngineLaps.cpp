@@ -157,7 +157,7 @@ void CEngine::PollLanes()
         if (g_pSettings->RemoteTrackCallMode.Get() != 2) {
             if (call.cKind == 'A') services.TrackCallStart(0);
             else if (call.cKind == 'D') services.TrackCallEnd(0);
-        } else if (call.dDetectionTime > 0.5) {
+        } else if (call.dDetectionOwnClock > 0.5) {  // the device's own clock: not at its start
             if (services.IsTrackCallActive()) services.TrackCallEnd(0);
             else services.TrackCallStart(0);
         }
@@ -182,7 +182,10 @@ unsigned char CEngine::ProcessLap(int nLane)
     IAnnouncerQueue& announcer = AnnouncerQueue();
     const unsigned char nBit = static_cast<unsigned char>(1u << nLane);
 
-    // 2. The lap.
+    // 2. The lap. One from before a restart of the lap timer to after it is
+    // measured across the restart by the program's clock: it counts, but is
+    // no timed lap (no best lap, no record), as the first after a track call.
+    if (r.dPreviousDetection <= r.dClockJoin) r.bTimingStarted = 0;
     r.dLastLap = structLapRule::LapTime(r.dDetectionTime, r.dPreviousDetection);
     // 3. The invalid-lap mark of the previous passing goes.
     if (nInvalidLapMask & nBit) {

@@ -91,6 +91,8 @@ struct structLane
     char cKind = ' ';                     // kind character of the last detection
     double dDetectionTime = 0;            // device time of the last detection
     double dPreviousDetection = 0;        // device time of the last valid passing
+    double dDetectionOwnClock = 0;        // the last detection on the device's own clock (since it last started)
+    double dClockJoin = -1;  // the last device time before its clock was joined on after a restart (-1 never)
     int32_t nDetectionStamp = 0;          // race-clock running milliseconds of the last detection
     int32_t nPreviousStamp = 0;           // race-clock stamp of the last valid passing
     uint32_t nDetectionTick = 0;          // program time (CWatch::GetTime) the last detection reached the program

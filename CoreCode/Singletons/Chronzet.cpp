@@ -92,6 +92,8 @@ bool CChronzet::PopLaneEvent(int nChannel)
         structLane& lane = m_pLanes[nChannel];
         lane.cKind = hit.cKind;
         lane.dDetectionTime = hit.dTime;
+        lane.dDetectionOwnClock = hit.dOwnClock;
+        lane.dClockJoin = hit.dClockJoin;
         lane.nDetectionStamp = hit.nStamp;
         lane.nDetectionTick = hit.nTick;
         lane.nDetectionSeq = hit.nSeq;
@@ -99,12 +101,14 @@ bool CChronzet::PopLaneEvent(int nChannel)
     return true;
 }
 
-void CChronzet::PushCounterMsg(int nChannel, char cKind, double dTime)
+void CChronzet::PushCounterMsg(int nChannel, char cKind, double dTime, double dOwnClock)
 {
     BX_ASSERT(nChannel >= 0 && nChannel < LANE_RECORD_COUNT, "Invalid counter argument");
     structLaneHit hit;
     hit.cKind = cKind;
     hit.dTime = dTime;
+    hit.dOwnClock = dOwnClock < 0 ? dTime : dOwnClock;
+    hit.dClockJoin = m_dClockJoin;
     CWatch* pWatch = CWatch::GetInstance();
     hit.nStamp = static_cast<int32_t>(pWatch->GetRunningTime());
     hit.nTick = pWatch->GetTime();

@@ -79,7 +79,9 @@ public:
     struct structLaneHit
     {
         char cKind = 0;
-        double dTime = 0;        // seconds of device time
+        double dTime = 0;        // seconds of device time, one clock across the device's restarts
+        double dOwnClock = 0;    // seconds on the device's own clock (since it last started)
+        double dClockJoin = -1;  // the last device time before its clock was last joined on (-1: never)
         int32_t nStamp = 0;      // race-clock running milliseconds when queued
         uint32_t nTick = 0;      // the program's time (CWatch::GetTime) when queued
         uint32_t nSeq = 0;       // its number among the channel's passings
@@ -145,9 +147,10 @@ public:
     void Close();
 
     bool PopLaneEvent(int nChannel);
-    // Queues a passing and tells the host (IChronzetHost::OnPassingQueued
-    // and OnLaneHitQueued).
-    void PushCounterMsg(int nChannel, char cKind, double dTime);
+    // Queues a passing of device time dTime, dOwnClock on the device's own
+    // clock (below 0: the same), and tells the host
+    // (IChronzetHost::OnPassingQueued and OnLaneHitQueued).
+    void PushCounterMsg(int nChannel, char cKind, double dTime, double dOwnClock = -1.0);
     // A passing waits in any channel's queue.
     bool HasQueuedHits();
 
@@ -249,6 +252,15 @@ private:
     // thread last read from the settings (text settings are not read there).
     void ResendDecoderMode();
     void OnCountReport(unsigned char nKind, uint32_t nTicks);
+    // Reader thread: the device time of a report on the device's own clock
+    // dOwnClock. A device that may have restarted (a boot line came since its
+    // last report: a restart, a return to a lost port, a connect) may have
+    // started its clock at 0 again, while the program compares its times with
+    // those from before: the first report after the boot line joins its clock
+    // on where the program's clock (CWatch::GetTime) says it must be (the
+    // last device time plus the program's time since), unless it is not
+    // earlier and agrees with that. Device times stay monotonic.
+    double DeviceTime(double dOwnClock);
     void DropUnknownReport(unsigned char nKind);
     void SetBootText(const std::string& strText);
     void ClearFeatures();
@@ -314,6 +326,15 @@ private:
     CBxEvent m_powerAck{CBxEvent::eAutoReset, false};
     CBxEvent m_ackConsumed{CBxEvent::eAutoReset, true};
     std::atomic<double> m_dAckTime{0.0};
+
+    // The device's clock as one across its restarts (DeviceTime; the reader
+    // thread only, kept across connects: the program keeps its times).
+    double m_dClockOffset = 0;  // added to the device's own clock
+    double m_dClockJoin = -1;   // the last device time before the last join (-1: none)
+    bool m_bMayHaveRestarted = false;
+    bool m_bHaveDeviceTime = false;
+    double m_dLastDeviceTime = 0;
+    uint32_t m_nLastDeviceTimeAt = 0;  // the program's time (CWatch::GetTime) it was read
 
     std::atomic<unsigned char> m_nLastMask{0};
     std::atomic<unsigned char> m_nDecoderMode{0};

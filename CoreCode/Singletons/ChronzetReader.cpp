@@ -6,15 +6,23 @@
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"
 #include "CoreCode/Foundation/Reports/TraceLog.h"
+#include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Records/HistoryLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/TimingLinkSeams.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 const char kResetText[] = "Unexpected Chronzet reset";
+
+// How far the device's clock may be from where the program's clock says it
+// must be, and still be taken as the clock it had (no restart): the times a
+// report takes to be read, and the clocks' drift between two reports.
+constexpr double kClockAgreementSeconds = 0.1;
 
 long TicksPerSecond()
 {
@@ -97,6 +105,9 @@ void CChronzet::OnBootLine(bool& bBootSeen)
 {
     TRACE_ENTER();
     ResendDecoderMode();
+    // A boot line answers a connect or tells of a restart: the reports
+    // behind it may be on a clock started again.
+    m_bMayHaveRestarted = true;
     if (bBootSeen) {
         // The device restarted during the connection: it forgot the mask and
         // the resolution.
@@ -127,9 +138,32 @@ void CChronzet::DropUnknownReport(unsigned char nKind)
     (void)nKind;
 }
 
+double CChronzet::DeviceTime(double dOwnClock)
+{
+    // The program's time, which the simulator's clock is too.
+    const uint32_t nNow = CWatch::GetInstance()->GetTime();
+    double dTime = m_dClockOffset + dOwnClock;
+    if (m_bHaveDeviceTime && m_bMayHaveRestarted) {
+        const double dExpected = m_dLastDeviceTime + static_cast<uint32_t>(nNow - m_nLastDeviceTimeAt) / 1000.0;
+        if (dTime < m_dLastDeviceTime || std::abs(dTime - dExpected) > kClockAgreementSeconds) {
+            m_dClockOffset = dExpected - dOwnClock;
+            m_dClockJoin = m_dLastDeviceTime;
+            dTime = dExpected;
+            TraceLine(CUtil::FormatC("Lap timer: its clock started again, at %.4f s; joined on at %.4f s", dOwnClock,
+                                     dExpected));
+        }
+    }
+    m_bMayHaveRestarted = false;
+    m_bHaveDeviceTime = true;
+    m_dLastDeviceTime = dTime;
+    m_nLastDeviceTimeAt = nNow;
+    return dTime;
+}
+
 void CChronzet::OnCountReport(unsigned char nKind, uint32_t nTicks)
 {
-    double dTime = static_cast<double>(nTicks) / static_cast<double>(TicksPerSecond());
+    const double dOwnClock = static_cast<double>(nTicks) / static_cast<double>(TicksPerSecond());
+    const double dTime = DeviceTime(dOwnClock);
     char cKind = static_cast<char>(nKind);
     if (nKind >= '1' && nKind <= '8') {
         if (bCountLaps.load() == 0) return;
@@ -150,14 +184,14 @@ void CChronzet::OnCountReport(unsigned char nKind, uint32_t nTicks)
                 return;
             }
         }
-        PushCounterMsg(nLane, cKind, dTime);
+        PushCounterMsg(nLane, cKind, dTime, dOwnClock);
     } else if (nKind >= 'a' && nKind <= 'h') {
         if (!m_bDigitalSystem.load() || bCountLaps.load() != 1) return;
         int nLane = ChronzetHost().FindLaneForCar(8 + nKind - 'a');
-        if (nLane >= 0 && nLane <= 7) PushCounterMsg(nLane, cKind, dTime);
+        if (nLane >= 0 && nLane <= 7) PushCounterMsg(nLane, cKind, dTime, dOwnClock);
     } else if (nKind == 'A' || nKind == 'D') {
         if (g_pSettings->RemoteTrackCallMode.Get() == 1) cKind = nKind == 'A' ? 'D' : 'A';
-        PushCounterMsg(TRACK_CALL_CHANNEL, cKind, dTime);
+        PushCounterMsg(TRACK_CALL_CHANNEL, cKind, dTime, dOwnClock);
     } else if (nKind == 'N' || nKind == 'F') {
         m_dAckTime = dTime;
         m_powerAck.Set();

@@ -166,6 +166,9 @@ bool CChronzet::AwaitReturn(CHardwareAccess& transport)
             std::lock_guard<std::mutex> lock(m_reopenLock);
             if (m_bClosing) return false;
             SetBootText(strBoot);
+            // It may have been restarted (a replug that cut its power): the
+            // reports behind its answer may be on a clock started again.
+            m_bMayHaveRestarted = true;
             m_bLost = false;
             m_readerRunning.Set();
             const std::string strBack =

@@ -706,9 +706,14 @@ TEST_F(ChronzetLink, APseudoTerminalWhoseOtherSideClosesIsToldAndOpenedAgainByIt
     EXPECT_EQ(again.Received().rfind(">R", 0), 0u);
     WaitUntil([&] { return m_host.Events().size() >= 2; }, 5000);
     EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "The lap timer on " + strLink + " is back"}));
-    ASSERT_TRUE(again.Send(CPtyDevice::Report('3', 2500)));
+    ASSERT_TRUE(again.Send(CPtyDevice::Report('3', 100)));
     ASSERT_TRUE(WaitPop(2));
-    EXPECT_EQ(m_lanes[2].dDetectionTime, 2.5);
+    // Its clock started again with its power: 0.1 s on its own clock, the
+    // time joined on from its last report (1 s) by the program's clock,
+    // which stood still meanwhile.
+    EXPECT_EQ(m_lanes[2].dDetectionOwnClock, 0.1);
+    EXPECT_EQ(m_lanes[2].dDetectionTime, 1.0);
+    EXPECT_EQ(m_lanes[2].dClockJoin, 1.0);
     EXPECT_EQ(m_f.m_prompt.Count(), 2u);
 }
 
