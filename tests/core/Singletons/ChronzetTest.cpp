@@ -869,7 +869,14 @@ TEST_F(ChronzetLink, ALostPortIsTheLapTimerAgainOnlyOnceItAnswersAsOne)
             const size_t nAsked = other.Received().size();
             ASSERT_TRUE(WaitUntil([&] { return other.Received().size() > nAsked; }, 5000));
         }
-        EXPECT_TRUE(OnlyAsked(other.Received())) << other.Received();
+        // The watch goes on asking: a question may be half way over the
+        // pseudo-terminal. What was received is judged at a whole question.
+        std::string strReceived;
+        WaitUntil([&] {
+            strReceived = other.Received();
+            return strReceived.size() % 2 == 0;
+        });
+        EXPECT_TRUE(OnlyAsked(strReceived)) << strReceived;
         EXPECT_FALSE(Link().IsReading());
         EXPECT_TRUE(Link().IsLost());
         EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, strNoAnswer}));
