@@ -10,6 +10,7 @@
 
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Records/HistoryLog.h"
+#include "CoreCode/Timing/TimingLinkSeams.h"
 #include "Platform/Devices/SerialPort.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 
