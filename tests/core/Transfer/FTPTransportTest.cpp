@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -332,9 +333,16 @@ void FTPTransportTest::RunSequence(const structServer& server, bool bLoginIsRoot
              EXPECT_FALSE(IsFile(R + "late.htm"));
          }},
     };
+    bool bLogsShown = false;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.run();
+        // The first failure shows both sides' own times: the server's log
+        // (with each reply it sent) and the program's trace.
+        if (HasFailure() && !bLogsShown) {
+            bLogsShown = true;
+            std::cout << "The server's log:\n" << ReadBytes(server.strLog) << "The program's trace:\n" << Trace();
+        }
         if (HasFatalFailure()) return;
     }
 
