@@ -12,10 +12,12 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -24,6 +26,24 @@ namespace FTPTransportTests {
 namespace fs = std::filesystem;
 
 namespace {
+// The established connections of this machine to a local port (a client's
+// side of them), as the system lists them.
+int ConnectionsTo(int nPort)
+{
+    std::ifstream tcp("/proc/net/tcp");
+    std::string strLine;
+    std::getline(tcp, strLine);  // the titles
+    int nCount = 0;
+    while (std::getline(tcp, strLine)) {
+        std::istringstream fields(strLine);
+        std::string strSlot, strLocal, strRemote, strState;
+        fields >> strSlot >> strLocal >> strRemote >> strState;
+        const size_t nColon = strRemote.find(':');
+        if (nColon == std::string::npos || strState != "01") continue;
+        if (std::stoi(strRemote.substr(nColon + 1), nullptr, 16) == nPort) ++nCount;
+    }
+    return nCount;
+}
 // What a test needs to know of the server it talks to.
 struct structServer {
     int nPort = 0;
@@ -458,7 +478,15 @@ TEST_F(FTPTransportTest, AStoppedServerFailsWithinTheLimitsAndCancelEndsAtOnce)
         }
         auto from = Clock::now();
         if (c.bCancel) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Cancelled once the logon is under way: its connection to the
+            // stopped server stands (the system answers for the server). A
+            // logon's start clears an earlier cancel, so one before it
+            // would be no cancel of the logon.
+            if (c.eStall == eBeforeLogon) {
+                ASSERT_TRUE(WaitUntil([&] { return ConnectionsTo(pyftpd.Port()) > 0; }, 60000));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
             EXPECT_FALSE(bDone.load());
             from = Clock::now();
             ftp->Cancel();
