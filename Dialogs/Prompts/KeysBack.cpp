@@ -67,6 +67,21 @@ bool QuestionHoldsKeys()
     return pActive && pActive != g_pMain && pActive->isModal() && !AsksNoAnswer(pActive);
 }
 
+// A window that went before the window manager gave it the keys: the box
+// that asked for them as it opened may have lost its request to that window
+// (on a busy machine Qt sends the request once the box is mapped, and the
+// window manager does not give the keys to the box while a modal window of
+// the program stands). The box asks again, now that the window has gone;
+// keys typed meanwhile wait for it.
+void AskAgainForTheBoxGettingKeys()
+{
+    QWidget* pBox = g_pBoxGettingKeys;
+    if (!pBox || KeysHolder() != pBox || QApplication::activeWindow() == pBox) return;
+    CKeyHold::Start(pBox, kHoldMs);
+    pBox->raise();
+    pBox->activateWindow();
+}
+
 void GiveBack(const std::shared_ptr<CKeysBack::structWhere>& pWhere, const QWidget* pClosed,
               unsigned long long nBoxesBefore, bool bAfterABoxThatCame)
 {
@@ -209,6 +224,8 @@ bool CKeysBack::eventFilter(QObject* pWatched, QEvent* pEvent)
     if (bWentWithKeys && !m_bGone) {
         m_bGone = true;
         GiveBackOnceSettled();
+    } else if (eType == QEvent::Hide && !pEvent->spontaneous() && !m_bGone && m_bMayTakeKeys) {
+        AskAgainForTheBoxGettingKeys();
     }
     return QObject::eventFilter(pWatched, pEvent);
 }

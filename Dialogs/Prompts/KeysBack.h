@@ -32,8 +32,10 @@ class QWidget;
 // else to the window of the program that had them as this one opened (or,
 // when that one has gone, the one that had them before it), else to the
 // other program's window that had them, else to the box shown last that
-// stands, else to the main window. Keys typed before they are back reach no
-// other window: they go to that window once it has the keys.
+// stands, else to the main window. A window that goes before the window
+// manager gave it the keys lets a box that asked for them ask again. Keys
+// typed before they are back reach no other window: they go to that window
+// once it has the keys.
 class CKeysBack : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT

@@ -416,6 +416,50 @@ TEST_F(KeysBack, TheBoxOfARoundsEndHasTheKeysAfterThePagePublishedWithIt)
     QApplication::processEvents();
 }
 
+// On a busy machine the box's request for the keys reaches the window
+// manager only once the page published with it stands, modal, over the
+// program, and the page and its statistics go before the window manager gave
+// them the keys: the box asks again as they go, and Return answers it.
+TEST_F(KeysBack, TheBoxOfARoundsEndHasTheKeysWhenThePageWentBeforeTheWindowManagerCame)
+{
+    REQUIRE_DESKTOP();
+    CProgramAsStarted program;
+    std::unique_ptr<CBrexovantDlg> pMain = program.CreateMainWindow();
+    pMain->show();
+    ASSERT_TRUE(WaitFramed(*pMain));
+    CProgramAsStarted::RunAsTheProgram(*pMain, [&] {
+        ASSERT_EQ(NameOf(Activate(pMain.get()), pMain.get()), "main window");
+        struct structResume
+        {
+            ~structResume() { Desktop().ResumeWindowManager(); }
+        } resume;
+        ASSERT_TRUE(Desktop().HoldWindowManager());
+        std::shared_ptr<CMessageWindow> pMessage = UserPrompt().ShowMessageWindow("The round has completed.");
+        QPointer<QWidget> pBox;
+        for (QWidget* p : QApplication::topLevelWidgets())
+            if (p->inherits("CMyMsgDlg") && p->isVisible()) pBox = p;
+        ASSERT_NE(pBox, nullptr);
+        // The box is mapped; the program has not heard it yet (it asks for
+        // the keys once it has).
+        Desktop().ResumeWindowManager();
+        ASSERT_TRUE(WaitUntil([&] { return IsMappedOnTheServer(pBox->winId()); }, 30000, [] {}));
+        ASSERT_TRUE(Desktop().HoldWindowManager());
+        ResultDlgOpener().OnButtonResultExecute(0, true, false);
+        ASSERT_EQ(NameOf(QApplication::activeWindow(), pMain.get()), "main window");
+        Desktop().ResumeWindowManager();
+        EXPECT_EQ(NameOf(WaitForKeys(pBox), pMain.get()), "CMyMsgDlg");
+        QTest::keyClick(QApplication::activeWindow() ? QApplication::activeWindow() : pMain.get(), Qt::Key_Return);
+        EXPECT_TRUE(WaitUntil([&] { return pMessage->IsClosed(); }, 5000, PumpEvents))
+            << "Return did not answer the box";
+        EXPECT_FALSE(TrackCallControl().IsActive()) << "Return meant for the box reached Pause";
+        if (TrackCallControl().IsActive()) TrackCallControl().TrackCallEnd(eTrackCallPauseButton);
+        pMessage->Close();
+        WaitUntil([&] { return !pBox || !pBox->isVisible(); }, 5000, PumpEvents);
+    });
+    pMain.reset();
+    QApplication::processEvents();
+}
+
 TEST_F(KeysBack, KeysTypedBeforeTheyAreBackReachTheWindowTheyGoTo)
 {
     REQUIRE_DESKTOP();

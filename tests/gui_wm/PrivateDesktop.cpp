@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -75,6 +76,16 @@ bool CPrivateDesktop::Start(int nWidth, int nHeight)
     }
     m_bRunning = true;
     return true;
+}
+
+bool CPrivateDesktop::HoldWindowManager()
+{
+    return m_bRunning && m_windowManager.Pid() > 0 && ::kill(m_windowManager.Pid(), SIGSTOP) == 0;
+}
+
+void CPrivateDesktop::ResumeWindowManager()
+{
+    if (m_windowManager.Pid() > 0) ::kill(m_windowManager.Pid(), SIGCONT);
 }
 
 void CPrivateDesktop::Stop()

@@ -27,6 +27,11 @@ public:
     // then); a window manager that does not start fails them.
     bool NoXServer() const { return m_bNoXServer; }
     const std::string& Problem() const { return m_strProblem; }
+    // Holds the window manager still, as a busy machine does, until
+    // ResumeWindowManager: what the program asks of it meanwhile is taken up
+    // only then. False when it is not running.
+    bool HoldWindowManager();
+    void ResumeWindowManager();
 
 private:
     CPeerProcess m_server, m_windowManager;
