@@ -348,23 +348,25 @@ std::string Exchange(unsigned short nPort, const std::string& strRequest, bool b
 
 std::string HttpExchange(unsigned short nPort, const std::string& strRequest) { return Exchange(nPort, strRequest); }
 
-// Standard error into a file of its own while the object lives.
+// Standard error into a file of its own while the object lives. The file
+// has no name from the start (it is read through its descriptor), so a test
+// that fails or dies leaves nothing behind.
 class CCapturedStandardError
 {
 public:
     CCapturedStandardError() : m_fdSaved(::dup(2))
     {
         std::fflush(stderr);
-        char szName[] = "/tmp/brexovant-stderr-XXXXXX";
-        m_fdFile = ::mkstemp(szName);
-        m_strPath = szName;
+        const char* pszTemp = std::getenv("TMPDIR");
+        std::string strName = std::string(pszTemp && *pszTemp ? pszTemp : "/tmp") + "/brexovant-stderr-XXXXXX";
+        m_fdFile = ::mkstemp(strName.data());
+        if (m_fdFile >= 0) ::unlink(strName.c_str());
         ::dup2(m_fdFile, 2);
     }
     ~CCapturedStandardError()
     {
         Restore();
         ::close(m_fdFile);
-        ::unlink(m_strPath.c_str());
     }
     // What was written so far; standard error is put back.
     std::string Text()
@@ -389,7 +391,6 @@ private:
     }
     int m_fdSaved;
     int m_fdFile = -1;
-    std::string m_strPath;
 };
 
 std::string Status(const std::string& strAnswer) { return strAnswer.substr(0, strAnswer.find("\r\n")); }
