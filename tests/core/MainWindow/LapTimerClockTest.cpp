@@ -181,12 +181,13 @@ TEST_F(LapTimerClock, ARestartInsideTheRunOutKeepsItsBound)
     Pass(0, 120);
     Pass(1, 3000);
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
-    // The program's clock stood still since the power-off: its acknowledge
-    // on the new clock is at 110 s, lane 1's passing 0.1 s later, lane 2's
-    // 2.98 s later.
-    EXPECT_NEAR(m_pEngine->GetLane(0).dDetectionTime, 110.1, 1e-9);
+    // The program's clock stood still since the power-off but for the step's
+    // last millisecond, which the acknowledge may have been read before or
+    // after: its acknowledge on the new clock is at 110 s (or 1 ms later),
+    // lane 1's passing 0.1 s later, lane 2's 2.98 s later.
+    EXPECT_NEAR(m_pEngine->GetLane(0).dDetectionTime, 110.1, 0.0011);
     EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 2.0);
-    EXPECT_NEAR(m_pEngine->GetLane(1).dDetectionTime, 112.98, 1e-9);
+    EXPECT_NEAR(m_pEngine->GetLane(1).dDetectionTime, 112.98, 0.0011);
     EXPECT_EQ(m_pEngine->GetLane(1).dStintLaps, 1.0);  // past the bound: no lap
 }
 
