@@ -57,6 +57,15 @@ TEST_F(LapCorrectionWindow, OpensOverNoCounterOfTheLanesInUse)
         main.show();
         if (c.bMaximised) main.showMaximized();
         ASSERT_TRUE(WaitFramed(main));
+        // Maximised once the window manager made it so and its size came:
+        // the lanes' counters are read where they then stand.
+        if (c.bMaximised)
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return main.isMaximized() &&
+                           main.frameGeometry().width() >= main.screen()->availableGeometry().width();
+                },
+                30000, PumpEvents));
         QTest::qWait(300);
         QRect rcCovered, rcScreen;
         bool bOnScreen = false;
