@@ -54,7 +54,13 @@ CGlobalStateGuard::CGlobalStateGuard()
              delete g_pSettings;
              g_pSettings = nullptr;
          }},
-        {"trace ring", [] { return PointerText(CTraceLog::GetInstance()); }, [] { CTraceLog::DestroyInstance(); }},
+        {"trace ring", [] { return PointerText(CTraceLog::GetInstance()); },
+         [] {
+             // The services' threads (the race clock's among them) trace
+             // until they end: they are stopped before the ring goes.
+             TidyServicesWithoutEngine();
+             CTraceLog::DestroyInstance();
+         }},
         {"working folder",
          [] {
              char sz[4096];
