@@ -85,7 +85,7 @@ TEST_F(ActiveWindow, TheMainWindowHasTheKeysAtTheStartAndEachWindowAgainAfterABo
         ASSERT_TRUE(WaitFramed(*pBoard));
         // The scoreboard is shown again once the main window is painted; after
         // that the main window still has the keys.
-        QTest::qWait(1000);
+        ASSERT_TRUE(program.WaitScoreBoardShownAgain());
         EXPECT_TRUE(pBoard->isVisible());
         EXPECT_EQ(WaitActive(pMain.get(), pMain.get(), pBoard), "main window") << "at the start";
 

@@ -510,7 +510,7 @@ TEST_F(KeysBack, AfterTheHighScorePromptsAndTheirQuestionTheKeysAreBackWhereThey
     ASSERT_TRUE(WaitFramed(*pMain));
     CProgramAsStarted::RunAsTheProgram(*pMain, [&] {
         ASSERT_TRUE(WaitFramed(*pBoard));
-        QTest::qWait(1000);  // the scoreboard is shown again once the main window is painted
+        ASSERT_TRUE(program.WaitScoreBoardShownAgain());
         COtherProgram editor;
         ASSERT_TRUE(editor.Start(0, 0));
         const std::string strResumed =
@@ -528,9 +528,20 @@ TEST_F(KeysBack, AfterTheHighScorePromptsAndTheirQuestionTheKeysAreBackWhereThey
                 AnswerOnceItHasTheKeys<CHighScorePromptDlg>(bHadKeys, [&, pszName](CHighScorePromptDlg* pPrompt) {
                     if (std::string(pszName) == "Anna") {
                         UserPrompt().NonModalMessage(strResumed, "Brexovant");
-                        QTest::qWait(700);
-                        bKeptThem =
-                            QApplication::activeWindow() == pPrompt && InputFocusOnTheServer() == pPrompt->winId();
+                        // Judged once the box stands on the screen, and a
+                        // while after.
+                        const bool bStood = WaitUntil(
+                            [&] {
+                                for (QWidget* p : QApplication::topLevelWidgets())
+                                    if (auto* pBox = qobject_cast<QMessageBox*>(p);
+                                        pBox && pBox->isVisible() && pBox->text().toStdString() == strResumed)
+                                        return IsMappedOnTheServer(pBox->winId());
+                                return false;
+                            },
+                            30000, PumpEvents);
+                        QTest::qWait(500);
+                        bKeptThem = bStood && QApplication::activeWindow() == pPrompt &&
+                                    InputFocusOnTheServer() == pPrompt->winId();
                     }
                     // Typed where the keys are.
                     QWidget* pKeys = QApplication::focusWidget() ? QApplication::focusWidget() : pPrompt;

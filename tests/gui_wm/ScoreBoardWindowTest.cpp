@@ -38,7 +38,7 @@ TEST_F(ScoreBoardWindow, EscapeAndTheCloseBoxMinimiseTheBoardAloneTheMainWindowS
     ASSERT_TRUE(WaitFramed(*pMain));
     CProgramAsStarted::RunAsTheProgram(*pMain, [&] {
         ASSERT_TRUE(WaitFramed(*pBoard));
-        QTest::qWait(1000);  // the scoreboard is shown again once the main window is painted
+        ASSERT_TRUE(program.WaitScoreBoardShownAgain());
         const unsigned long nMain = pMain->winId(), nBoard = pBoard->winId();
 
         struct structCase

@@ -225,7 +225,7 @@ TEST_F(WindowPlacement, ABoxToldAtTheStartStandsInFrontOfTheScoreboard)
     ASSERT_TRUE(WaitFramedAndSettled(*pBox));
     // The scoreboard is shown again once the main window is painted; the box
     // stays in front after that.
-    QTest::qWait(1000);
+    ASSERT_TRUE(program.WaitScoreBoardShownAgain());
     const auto boxInFront = [&] {
         const std::vector<unsigned long> ids = ClientStacking();
         const long nBox = StackPlace(ids, *pBox);

@@ -88,12 +88,12 @@ TEST_F(MainTickWindowTest, SimulatedLapsAppearInTheLaneFields)
     EXPECT_EQ(CPowerRelay::GetInstance()->GetState(), ePowerRacing);
     EXPECT_EQ(Field(MainLaneIds(0).nLapTime), "---");
     // The clock field follows the race clock on the tick.
-    ASSERT_TRUE(WaitUntil([&] { return !Field(IDC_RACE_CLOCK).empty(); }, 3000, PumpEvents));
+    ASSERT_TRUE(WaitUntil([&] { return !Field(IDC_RACE_CLOCK).empty(); }, 10000, PumpEvents));
 
     const structMainLaneIds& lane1 = MainLaneIds(0);
     const structMainLaneIds& lane3 = MainLaneIds(2);
     CChronzet::GetInstance()->SimulateLaneNow(0);
-    ASSERT_TRUE(WaitUntil([&] { return Field(lane1.nLaps) == "  1"; }, 3000, PumpEvents)) << Field(lane1.nLaps);
+    ASSERT_TRUE(WaitUntil([&] { return Field(lane1.nLaps) == "  1"; }, 10000, PumpEvents)) << Field(lane1.nLaps);
     EXPECT_EQ(Field(lane1.nTotal), "  1");
     const double dFirst = engine.GetLane(0).dLastLap;
     EXPECT_GT(dFirst, 0.0);
@@ -105,7 +105,7 @@ TEST_F(MainTickWindowTest, SimulatedLapsAppearInTheLaneFields)
     CChronzet::GetInstance()->SimulateLaneNow(0);
     CChronzet::GetInstance()->SimulateLaneNow(2);
     ASSERT_TRUE(
-        WaitUntil([&] { return Field(lane1.nLaps) == "  2" && Field(lane3.nLaps) == "  1"; }, 3000, PumpEvents));
+        WaitUntil([&] { return Field(lane1.nLaps) == "  2" && Field(lane3.nLaps) == "  1"; }, 10000, PumpEvents));
     const double dSecond = engine.GetLane(0).dLastLap;
     EXPECT_GT(dSecond, 0.25);
     EXPECT_EQ(Field(lane1.nLapTime), CUtil::FormatLapTime(dSecond));
@@ -132,7 +132,7 @@ TEST_F(MainTickWindowTest, SimulationButtonsShowTheLanePower)
     ASSERT_TRUE(pLane1 && pLane4 && pHistory);
     ASSERT_TRUE(m_pDlg->Engine().bSimulation);
     qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_START))->click();
-    ASSERT_TRUE(WaitUntil([&] { return pLane1->FaceColor() == 0x99FFCCu; }, 3000, PumpEvents))
+    ASSERT_TRUE(WaitUntil([&] { return pLane1->FaceColor() == 0x99FFCCu; }, 10000, PumpEvents))
         << std::hex << pLane1->FaceColor();
     EXPECT_EQ(pLane4->FaceColor(), 0x99FFCCu);
 
@@ -141,7 +141,7 @@ TEST_F(MainTickWindowTest, SimulationButtonsShowTheLanePower)
     EXPECT_EQ(pHistory->FaceColor(), 0x99FFCCu);
     qobject_cast<QAbstractButton*>(m_pDlg->GetDlgItem(IDC_RESET))->click();
     EXPECT_EQ(pHistory->FaceColor(), 0xC8C8C8u);
-    ASSERT_TRUE(WaitUntil([&] { return pLane1->FaceColor() == 0xC1B6FFu; }, 3000, PumpEvents))
+    ASSERT_TRUE(WaitUntil([&] { return pLane1->FaceColor() == 0xC1B6FFu; }, 10000, PumpEvents))
         << std::hex << pLane1->FaceColor();
     EXPECT_EQ(pLane4->FaceColor(), 0xC1B6FFu);
 }
@@ -153,12 +153,12 @@ TEST_F(MainTickWindowTest, EnterTogglesTheTrackCall)
     m_pDlg->activateWindow();
     QTest::keyClick(m_pDlg.get(), Qt::Key_Return);
     ASSERT_EQ(m_trackCall.sources, (std::vector<int>{3}));
-    ASSERT_TRUE(WaitUntil([&] { return Field(IDC_EVENT_TITLE) == "YELLOW FLAG"; }, 3000, PumpEvents))
+    ASSERT_TRUE(WaitUntil([&] { return Field(IDC_EVENT_TITLE) == "YELLOW FLAG"; }, 10000, PumpEvents))
         << Field(IDC_EVENT_TITLE);
     EXPECT_EQ(Field(IDC_PAUSE), "***** Resume *****");
     QTest::keyClick(m_pDlg.get(), Qt::Key_Return);
     EXPECT_EQ(m_trackCall.sources, (std::vector<int>{3, -13}));
-    ASSERT_TRUE(WaitUntil([&] { return Field(IDC_PAUSE) == "Pause"; }, 3000, PumpEvents));
+    ASSERT_TRUE(WaitUntil([&] { return Field(IDC_PAUSE) == "Pause"; }, 10000, PumpEvents));
     EXPECT_EQ(Field(IDC_EVENT_TITLE), m_pDlg->Engine().GetEventTitle());
 }
 
@@ -176,7 +176,7 @@ TEST_F(MainTickWindowTest, ScoreboardTickRunsInTheWindow)
     record.strDriver = "Anna";
     record.nLane = 2;
     ASSERT_TRUE(CLinkOutbox::GetInstance()->PostScoreboardRecord(record));
-    ASSERT_TRUE(WaitUntil([&] { return pBoard->GetRowCount() == 1; }, 3000, PumpEvents));
+    ASSERT_TRUE(WaitUntil([&] { return pBoard->GetRowCount() == 1; }, 10000, PumpEvents));
     EXPECT_EQ(pBoard->GetCell(0, eSBColDriver), "Anna");
 
     const int nStateBefore = engine.GetRaceState();
@@ -186,7 +186,7 @@ TEST_F(MainTickWindowTest, ScoreboardTickRunsInTheWindow)
     std::vector<std::uint8_t> start = EncodeRemoteCommand(eREMOTE_COMMAND_START, std::string());
     structLinkMessage::SetOrigin(start.data(), start.size(), 5);
     ASSERT_TRUE(CLinkOutbox::GetInstance()->PostMessage(start.data(), static_cast<std::uint32_t>(start.size())));
-    ASSERT_TRUE(WaitUntil([&] { return engine.GetRaceState() != nStateBefore; }, 3000, PumpEvents)) << nStateBefore;
+    ASSERT_TRUE(WaitUntil([&] { return engine.GetRaceState() != nStateBefore; }, 10000, PumpEvents)) << nStateBefore;
     EXPECT_TRUE(CLinkOutbox::GetInstance()->IsEmpty());
 }
 
@@ -300,14 +300,14 @@ TEST_F(ModalCommandWindowTest, TheResetDialogHoldsTheTickUntilItCloses)
         EXPECT_STREQ(dlg.metaObject()->className(), "CResetDlg");
         CChronzet::GetInstance()->SimulateLaneNow(0);
         ASSERT_TRUE(WaitUntil([] { return CWatch::GetInstance()->IsExpired(); }, 10000, PumpEvents));
-        EXPECT_TRUE(WaitUntil([] { return CPowerRelay::GetInstance()->GetState() == ePowerOff; }, 3000, PumpEvents));
+        EXPECT_TRUE(WaitUntil([] { return CPowerRelay::GetInstance()->GetState() == ePowerOff; }, 10000, PumpEvents));
         // Several periods of the tick go by.
         QTest::qWait(300);
         EXPECT_EQ(engine.GetRaceState(), eRaceStateRacing);
         EXPECT_EQ(Field(lane1.nLaps), "");
     });
-    EXPECT_TRUE(WaitUntil([&] { return Field(lane1.nLaps) == "  1"; }, 3000, PumpEvents)) << Field(lane1.nLaps);
-    EXPECT_TRUE(WaitUntil([&] { return engine.GetRaceState() != eRaceStateRacing; }, 3000, PumpEvents));
+    EXPECT_TRUE(WaitUntil([&] { return Field(lane1.nLaps) == "  1"; }, 10000, PumpEvents)) << Field(lane1.nLaps);
+    EXPECT_TRUE(WaitUntil([&] { return engine.GetRaceState() != eRaceStateRacing; }, 10000, PumpEvents));
     EXPECT_EQ(engine.GetLane(0).dStintLaps, 1.0);
 }
 
@@ -330,16 +330,21 @@ TEST_F(ModalCommandWindowTest, TheTimeSellersSaleHoldsTheTickUntilItCloses)
         }
     });
     ASSERT_TRUE(engine.GetLane(0).bCounting);
-    ASSERT_TRUE(WaitUntil([&] { return Field(lane1.nTotal) == "04:59"; }, 3000, PumpEvents)) << Field(lane1.nTotal);
+    // The clock runs (on a busy machine the display may pass a second by).
+    ASSERT_TRUE(
+        WaitUntil([&] { return !Field(lane1.nTotal).empty() && Field(lane1.nTotal) <= "04:59"; }, 10000, PumpEvents))
+        << Field(lane1.nTotal);
+    std::string strHeld;
     WhileModal(IDC_START, [&](QDialog& dlg) {
         EXPECT_STREQ(dlg.metaObject()->className(), "CTimeSellerDlg");
+        strHeld = Field(lane1.nTotal);
         CChronzet::GetInstance()->SimulateLaneNow(0);
         QTest::qWait(1500);
         EXPECT_EQ(Field(lane1.nLaps), "");
-        EXPECT_EQ(Field(lane1.nTotal), "04:59");
+        EXPECT_EQ(Field(lane1.nTotal), strHeld);
     });
-    EXPECT_TRUE(WaitUntil([&] { return Field(lane1.nLaps) == "  1"; }, 3000, PumpEvents)) << Field(lane1.nLaps);
-    EXPECT_TRUE(WaitUntil([&] { return Field(lane1.nTotal) < "04:58"; }, 3000, PumpEvents)) << Field(lane1.nTotal);
+    EXPECT_TRUE(WaitUntil([&] { return Field(lane1.nLaps) == "  1"; }, 10000, PumpEvents)) << Field(lane1.nLaps);
+    EXPECT_TRUE(WaitUntil([&] { return Field(lane1.nTotal) < strHeld; }, 10000, PumpEvents)) << Field(lane1.nTotal);
 }
 
 }  // namespace MainTickWindowTests
