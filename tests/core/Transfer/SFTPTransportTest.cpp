@@ -106,6 +106,18 @@ protected:
     {
         return sftp.Logon("127.0.0.1", m_server.User(), m_server.Passphrase(), m_server.ClientKey());
     }
+    // Waits until the server has logged the end of nConnections connections
+    // since the log's size was nLogMark: what it logs of them is all there.
+    bool WaitForServerToLogEnds(size_t nLogMark, int nConnections)
+    {
+        return WaitUntil([&] {
+            const std::string strLog = m_server.Log().substr(nLogMark);
+            int nEnds = 0;
+            for (const char* pszEnd : {"Connection closed by ", "Connection reset by ", "Disconnected from "})
+                for (size_t n = strLog.find(pszEnd); n != std::string::npos; n = strLog.find(pszEnd, n + 1)) ++nEnds;
+            return nEnds >= nConnections;
+        });
+    }
 
     CFoundationFixture m_foundation;
     CTempDir m_work;
@@ -369,8 +381,7 @@ TEST_F(SFTPTransportTest, HostKeysAreRecordedThenChecked)
     EXPECT_EQ(std::count(vecTexts.begin(), vecTexts.end(), strMismatch), 2);
     EXPECT_FALSE(Contains(vecTexts, "PasswordAuth failed: unknown"));
     for (const std::string& strText : vecTexts) EXPECT_EQ(strText.find("Auth failed"), std::string::npos) << strText;
-    // Give the server a moment to log the ends of the connections.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForServerToLogEnds(nLogMark, 2)) << m_server.Log().substr(nLogMark);
     const std::string strLog = m_server.Log().substr(nLogMark);
     EXPECT_EQ(strLog.find("Failed"), std::string::npos) << strLog;
     EXPECT_EQ(strLog.find("Accepted"), std::string::npos) << strLog;
@@ -402,7 +413,7 @@ TEST_F(SFTPTransportTest, ADamagedHostListRefusesAndNamesTheFileAndItsLine)
         CSFTP sftp(m_server.Port());
         EXPECT_FALSE(LogonByKey(sftp));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForServerToLogEnds(nLogMark, 2)) << m_server.Log().substr(nLogMark);
     EXPECT_EQ(m_server.Log().substr(nLogMark).find("Accepted"), std::string::npos);
     EXPECT_EQ(ReadBytes(strKnown), strDamaged);
     // Told once, with the file and its faulty line.
@@ -424,7 +435,7 @@ TEST_F(SFTPTransportTest, AFolderInTheHostListsPlaceRefusesAndIsToldAsAFolder)
         CSFTP sftp(m_server.Port());
         EXPECT_FALSE(LogonByKey(sftp));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForServerToLogEnds(nLogMark, 2)) << m_server.Log().substr(nLogMark);
     EXPECT_EQ(m_server.Log().substr(nLogMark).find("Accepted"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(strKnown));
     EXPECT_TRUE(fs::is_empty(strKnown));
