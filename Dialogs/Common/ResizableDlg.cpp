@@ -380,6 +380,8 @@ void CResizableDlg::showEvent(QShowEvent* pEvent)
     }
 }
 
+bool CResizableDlg::IsWaitingForItsFrame() const { return m_bFrameCheckPending && m_pFrameWatch->isActive(); }
+
 void CResizableDlg::OnFrameWatch()
 {
     QWindow* pHandle = windowHandle();

@@ -73,6 +73,10 @@ public:
     // their table anchors, and the size grip.
     void SetUpReportListLayout(CListCtrlEx* pList);
     bool IsSizeGripShown() const { return m_bShowGrip; }
+    // A placement made before the window's own frame was known is made
+    // again by it once the window manager has framed the window (see
+    // OnFrameWatch); true while the window still waits for that frame.
+    bool IsWaitingForItsFrame() const;
 
     void SetMinSize(const QSize& size);
     void SetMaxSize(const QSize& size);

@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -350,6 +351,62 @@ unsigned long TransientForOnTheServer(unsigned long nWindowId)
     const std::vector<uint32_t> items =
         ItemsOf(PropertyOf(c, static_cast<xcb_window_t>(nWindowId), XCB_ATOM_WM_TRANSIENT_FOR));
     return items.empty() ? 0 : items.front();
+}
+
+bool SyncWithTheWindowManager(int nTimeoutMs)
+{
+    int nScreen = 0;
+    const ConnectionPtr connection = Connect(nScreen);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return false;
+    const xcb_window_t root = RootOf(c, nScreen);
+    const xcb_atom_t extents = AtomOf(c, "_NET_FRAME_EXTENTS");
+    // A window of the test's own, never mapped: the window manager answers
+    // the question by a property on it.
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t nMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &nMask);
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = AtomOf(c, "_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    bool bAnswered = false;
+    const bool bInTime = WaitUntil(
+        [&] {
+            while (auto pEvent = Reply(xcb_poll_for_event(c))) {
+                if ((pEvent->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) continue;
+                const auto* pProperty = reinterpret_cast<const xcb_property_notify_event_t*>(pEvent.get());
+                bAnswered = bAnswered || (pProperty->window == window && pProperty->atom == extents);
+            }
+            return bAnswered || xcb_connection_has_error(c);
+        },
+        nTimeoutMs,
+        [c] {
+            pollfd fd = {xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&fd, 1, 20);
+        });
+    xcb_destroy_window(c, window);
+    xcb_flush(c);
+    return bInTime && bAnswered;
+}
+
+QRect ClientRectOnTheServer(unsigned long nWindowId)
+{
+    int nScreen = 0;
+    const ConnectionPtr connection = Connect(nScreen);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return QRect();
+    const auto window = static_cast<xcb_window_t>(nWindowId);
+    auto geometry = Reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    auto origin = Reply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, RootOf(c, nScreen), 0, 0), nullptr));
+    if (!geometry || !origin) return QRect();
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
 CPrivateDesktop& Desktop()

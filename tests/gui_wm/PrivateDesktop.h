@@ -74,6 +74,13 @@ bool IsMappedOnTheServer(unsigned long nWindowId);
 bool IsHiddenByTheWindowManager(unsigned long nWindowId);
 // The window it stands for (WM_TRANSIENT_FOR), 0 when none.
 unsigned long TransientForOnTheServer(unsigned long nWindowId);
+// Asks the window manager a question and waits for its answer: whatever it
+// was told before (a window to frame, place or move) is done by then. False
+// when it did not answer within nTimeoutMs.
+bool SyncWithTheWindowManager(int nTimeoutMs = 10000);
+// The window's client area on the screen as the X server has it (empty when
+// the server could not be asked).
+QRect ClientRectOnTheServer(unsigned long nWindowId);
 
 // Runs the event loop until the window manager has framed the window (it
 // stands, and its frame is known); false when that took longer than nTimeoutMs.

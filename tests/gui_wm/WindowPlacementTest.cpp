@@ -8,6 +8,7 @@
 
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "Dialogs/Common/ResizableDlg.h"
 #include "Dialogs/Logic/Common/FrameReckoning.h"
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/ProgramWiring.h"
@@ -47,12 +48,16 @@ void PrintTo(const QSize& size, std::ostream* pOut) { *pOut << size.width() << "
 
 namespace {
 // Waits until the window manager has framed the window and any correction of
-// its placement is done.
+// its placement is done: the program's own by the frame, then the window
+// manager's, as Qt has taken it up.
 bool WaitFramedAndSettled(QWidget& w)
 {
-    const bool bFramed = WaitFramed(w);
-    QTest::qWait(400);
-    return bFramed;
+    if (!WaitFramed(w)) return false;
+    if (auto* pDlg = dynamic_cast<CResizableDlg*>(&w);
+        pDlg && !WaitUntil([&] { return !pDlg->IsWaitingForItsFrame(); }, 10000, PumpEvents))
+        return false;
+    if (!SyncWithTheWindowManager()) return false;
+    return WaitUntil([&] { return w.geometry() == ClientRectOnTheServer(w.winId()); }, 10000, PumpEvents);
 }
 
 struct structSeen
