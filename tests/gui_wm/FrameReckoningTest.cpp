@@ -22,7 +22,7 @@ TEST(FrameReckoningUnderAWindowManager, AMaximisedWindowsFrameIsNotTheOneAnother
     main.showMaximized();
     ASSERT_TRUE(WaitFramed(main));
     ASSERT_TRUE(WaitUntil([&] { return main.isMaximized(); }, 5000, PumpEvents));
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitPlacedByTheWindowManager(main));
     // The maximised window is reckoned with its own frame.
     const QMargins maximisedFrame = main.windowHandle()->frameMargins();
     EXPECT_EQ(ReckonedFrameMargins(&main), maximisedFrame);

@@ -66,7 +66,7 @@ TEST_F(LapCorrectionWindow, OpensOverNoCounterOfTheLanesInUse)
                            main.frameGeometry().width() >= main.screen()->availableGeometry().width();
                 },
                 30000, PumpEvents));
-        QTest::qWait(300);
+        ASSERT_TRUE(WaitPlacedByTheWindowManager(main));
         QRect rcCovered, rcScreen;
         bool bOnScreen = false;
         std::vector<QRect> arrCounters;

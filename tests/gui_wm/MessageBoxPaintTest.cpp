@@ -231,7 +231,7 @@ TEST_F(MessageBoxPaintPlain, BoxBesideASecondWindowIsDrawn)
     other.resize(500, 300);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    QTest::qWait(500);
+    ASSERT_TRUE(WaitPlacedByTheWindowManager(other));
     EXPECT_EQ(PlainBoxDrawn(&m_main, "message_box_two_windows"), "");
 }
 

@@ -409,6 +409,31 @@ QRect ClientRectOnTheServer(unsigned long nWindowId)
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
+QMargins FrameExtentsOnTheServer(unsigned long nWindowId)
+{
+    int nScreen = 0;
+    const ConnectionPtr connection = Connect(nScreen);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return QMargins();
+    const std::vector<uint32_t> items =
+        ItemsOf(PropertyOf(c, static_cast<xcb_window_t>(nWindowId), AtomOf(c, "_NET_FRAME_EXTENTS")));
+    if (items.size() < 4) return QMargins();
+    // left, right, top, bottom
+    return QMargins(static_cast<int>(items[0]), static_cast<int>(items[2]), static_cast<int>(items[1]),
+                    static_cast<int>(items[3]));
+}
+
+bool WaitPlacedByTheWindowManager(QWidget& w, int nTimeoutMs)
+{
+    if (!SyncWithTheWindowManager(nTimeoutMs)) return false;
+    return WaitUntil(
+        [&] {
+            return w.windowHandle() && w.geometry() == ClientRectOnTheServer(w.winId()) &&
+                   w.windowHandle()->frameMargins() == FrameExtentsOnTheServer(w.winId());
+        },
+        nTimeoutMs, PumpEvents);
+}
+
 CPrivateDesktop& Desktop()
 {
     static CPrivateDesktop s_desktop;

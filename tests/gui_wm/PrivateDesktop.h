@@ -7,6 +7,7 @@
 #include "WindowTestSupport.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QRect>
 #include <QWidget>
 #include <QWindow>
@@ -81,6 +82,13 @@ bool SyncWithTheWindowManager(int nTimeoutMs = 10000);
 // The window's client area on the screen as the X server has it (empty when
 // the server could not be asked).
 QRect ClientRectOnTheServer(unsigned long nWindowId);
+// The frame the window manager gives the window (_NET_FRAME_EXTENTS), null
+// when none is known.
+QMargins FrameExtentsOnTheServer(unsigned long nWindowId);
+// Waits until the window manager has done what it was told of the window
+// (framing, placing, maximising) and Qt has taken that up: the window's
+// place and frame in Qt are the server's. False after nTimeoutMs.
+bool WaitPlacedByTheWindowManager(QWidget& w, int nTimeoutMs = 10000);
 
 // Runs the event loop until the window manager has framed the window (it
 // stands, and its frame is known); false when that took longer than nTimeoutMs.

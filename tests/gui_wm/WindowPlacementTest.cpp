@@ -56,8 +56,7 @@ bool WaitFramedAndSettled(QWidget& w)
     if (auto* pDlg = dynamic_cast<CResizableDlg*>(&w);
         pDlg && !WaitUntil([&] { return !pDlg->IsWaitingForItsFrame(); }, 10000, PumpEvents))
         return false;
-    if (!SyncWithTheWindowManager()) return false;
-    return WaitUntil([&] { return w.geometry() == ClientRectOnTheServer(w.winId()); }, 10000, PumpEvents);
+    return WaitPlacedByTheWindowManager(w);
 }
 
 struct structSeen
