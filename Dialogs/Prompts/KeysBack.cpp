@@ -257,6 +257,8 @@ QWidget* CKeysBack::Target(const structWhere& where, const QWidget* pClosed, uns
     return nullptr;
 }
 
+bool CKeysBack::IsGivingBack() { return !g_pending.expired() || CKeyHold::IsHolding(); }
+
 void CKeysBack::GiveBackOnceSettled()
 {
     // The window manager gives the keys to a window of its choice as one

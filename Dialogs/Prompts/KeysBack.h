@@ -61,6 +61,11 @@ public:
     // unless a question of the program holds them.
     static void ShowStandingBox(QWidget* pBox);
 
+    // Whether keys are on their way back from a window that went: the
+    // program still waits for the window manager's choice, or holds keys
+    // typed meanwhile for the window they go to.
+    static bool IsGivingBack();
+
     // Where the keys were as a window opened: the program's windows that had
     // them, newest first, and the other program's window that had them.
     struct structWhere

@@ -18,6 +18,7 @@
 #include "Dialogs/MainWindow/BrexovantDlg.h"
 #include "Dialogs/MainWindow/ProgramWiring.h"
 #include "Dialogs/Prompts/HighScorePromptDlg.h"
+#include "Dialogs/Prompts/KeysBack.h"
 #include "Dialogs/RaceDay/StartDlg.h"
 #include "Dialogs/Results/ScoreBoardDlg.h"
 #include "RaceManagers/Formats/RaceManagerHighScoreList.h"
@@ -368,7 +369,7 @@ TEST_F(KeysBack, ABoxThatComesByItselfLeavesTheKeysInAnotherProgramsWindow)
             // The window manager gave them back by itself: the program's own
             // way back settles before the next box (it waits a moment for the
             // window manager's choice).
-            QTest::qWait(500);
+            EXPECT_TRUE(WaitUntil([] { return !CKeysBack::IsGivingBack(); }, 10000, PumpEvents));
         }
         EXPECT_TRUE(bBoxClosed);
     });
@@ -409,7 +410,7 @@ TEST_F(KeysBack, TheBoxOfARoundsEndHasTheKeysAfterThePagePublishedWithIt)
             // The keys go back to the main window; the next round ends
             // minutes later, long after they are there.
             EXPECT_EQ(NameOf(WaitForKeys(pMain.get()), pMain.get()), "main window");
-            QTest::qWait(1000);
+            EXPECT_TRUE(WaitUntil([] { return !CKeysBack::IsGivingBack(); }, 10000, PumpEvents));
         }
     });
     pMain.reset();
