@@ -8,6 +8,7 @@
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
 #include "Platform/Files/IniFile.h"
+#include "bench/BenchTemp.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,8 @@
 // ("/tmp/" when none can be made).
 inline std::string MakeBenchTempFolder()
 {
-    char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
+    std::string strTemplateTemplate = BenchTempTemplate("brexovant-bench-XXXXXX");
+    char* szTemplate = strTemplateTemplate.data();
     const char* pszDir = ::mkdtemp(szTemplate);
     return std::string(pszDir ? pszDir : "/tmp") + "/";
 }

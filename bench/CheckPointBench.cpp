@@ -8,6 +8,7 @@
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Statistics.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +65,8 @@ static void BM_CheckPointSaveOnDiskBesideMemory(benchmark::State& state)
 {
     CBenchFolder folder;
     FillLargestRace();
-    char szMemory[] = "/dev/shm/brexovant-bench-XXXXXX";
+    std::string strMemoryTemplate = BenchMemoryTemplate("brexovant-bench-XXXXXX");
+    char* szMemory = strMemoryTemplate.data();
     if (!::mkdtemp(szMemory)) {
         state.SkipWithError("no folder in /dev/shm");
         return;

@@ -8,6 +8,7 @@
 #include "CoreCode/Singletons/Watch.h"
 #include "CoreCode/Timing/RS232.h"
 #include "CoreCode/Timing/ScriptedTransport.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,8 @@ struct CBenchStore
 {
     CBenchStore()
     {
-        char szTemplate[] = "/tmp/bxbench-XXXXXX";
+        std::string strTemplateTemplate = BenchTempTemplate("bxbench-XXXXXX");
+        char* szTemplate = strTemplateTemplate.data();
         strDir = ::mkdtemp(szTemplate) ? szTemplate : "/tmp";
         pStore = std::make_unique<CProgramSettings>(strDir + "/Brexovant.ini");
         g_pSettings = pStore.get();

@@ -57,6 +57,7 @@
 #include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "RaceManagers/Formats/RaceManagerHeatRace.h"
 #include "ServiceWiring/CoreWiring.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -310,7 +311,8 @@ class CEnduranceRace
 public:
     CEnduranceRace(int nMinutes, bool bHeatRace) : m_bHeatRace(bHeatRace)
     {
-        char szDir[] = "/tmp/brexovant-bench-XXXXXX";
+        std::string strDirTemplate = BenchTempTemplate("brexovant-bench-XXXXXX");
+        char* szDir = strDirTemplate.data();
         if (!::mkdtemp(szDir) || !m_device.IsValid()) return;
         m_strDir = szDir;
         ::setenv("XDG_RUNTIME_DIR", m_strDir.c_str(), 1);

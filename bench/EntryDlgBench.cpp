@@ -13,6 +13,7 @@
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "ServiceWiring/CoreWiring.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +40,8 @@ class CEntryBench
 public:
     CEntryBench()
     {
-        char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
+        std::string strTemplateTemplate = BenchTempTemplate("brexovant-bench-XXXXXX");
+        char* szTemplate = strTemplateTemplate.data();
         const char* pszDir = ::mkdtemp(szTemplate);
         m_strDir = pszDir ? pszDir : "";
         if (m_strDir.empty()) return;

@@ -6,6 +6,7 @@
 #include "../tests/support/Peers/FtpServers.h"
 #include "CoreCode/Singletons/Watch.h"
 #include "Transfer/FTP.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -31,7 +32,8 @@ struct structUploadBed
 
     structUploadBed()
     {
-        char szTemplate[] = "/tmp/bxbench-XXXXXX";
+        std::string strTemplateTemplate = BenchTempTemplate("bxbench-XXXXXX");
+        char* szTemplate = strTemplateTemplate.data();
         if (!::mkdtemp(szTemplate)) return;
         strFolder = std::string(szTemplate) + "/";
         std::filesystem::create_directories(strFolder + "root");

@@ -9,6 +9,7 @@
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "ServiceWiring/CoreWiring.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,8 @@ public:
 
 void RunLaps(benchmark::State& state, bool bLive)
 {
-    char szDir[] = "/tmp/brexovant-bench-XXXXXX";
+    std::string strDirTemplate = BenchTempTemplate("brexovant-bench-XXXXXX");
+    char* szDir = strDirTemplate.data();
     if (!::mkdtemp(szDir)) {
         state.SkipWithError("no temporary folder");
         return;

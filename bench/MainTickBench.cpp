@@ -21,6 +21,7 @@
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "ServiceWiring/CoreWiring.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,8 @@
 namespace {
 std::string MakeTempDir()
 {
-    char szDir[] = "/tmp/brexovant-bench-XXXXXX";
+    std::string strDirTemplate = BenchTempTemplate("brexovant-bench-XXXXXX");
+    char* szDir = strDirTemplate.data();
     if (!::mkdtemp(szDir)) return std::string();
     ::setenv("XDG_RUNTIME_DIR", szDir, 1);
     return szDir;

@@ -70,6 +70,7 @@
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "ServiceWiring/CoreWiring.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -323,7 +324,8 @@ struct structPhase
 
 void BM_LinkFloodDuringARace(benchmark::State& state)
 {
-    char szDir[] = "/tmp/brexovant-flood-XXXXXX";
+    std::string strDirTemplate = BenchTempTemplate("brexovant-flood-XXXXXX");
+    char* szDir = strDirTemplate.data();
     if (!::mkdtemp(szDir)) {
         state.SkipWithError("no temporary folder");
         return;
@@ -798,7 +800,8 @@ structPhoneRun HundredPhones(unsigned short nWs, unsigned short nHttp, IPhoneSer
 
 void BM_PhonePageBesideIdleConnections(benchmark::State& state)
 {
-    char szDir[] = "/tmp/brexovant-phones-XXXXXX";
+    std::string strDirTemplate = BenchTempTemplate("brexovant-phones-XXXXXX");
+    char* szDir = strDirTemplate.data();
     if (!::mkdtemp(szDir)) {
         state.SkipWithError("no temporary folder");
         return;

@@ -15,6 +15,7 @@
 #include "RaceManagers/RaceFormatFactory.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "ServiceWiring/CoreWiring.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,8 @@ class CResultBench
 public:
     explicit CResultBench(bool bPerRound)
     {
-        char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
+        std::string strTemplateTemplate = BenchTempTemplate("brexovant-bench-XXXXXX");
+        char* szTemplate = strTemplateTemplate.data();
         const char* pszDir = ::mkdtemp(szTemplate);
         m_strDir = pszDir ? pszDir : "";
         if (m_strDir.empty()) return;

@@ -15,6 +15,7 @@
 #include "Dialogs/Logic/Results/ScoreBoardDlgLogic.h"
 #include "ServiceWiring/CoreWiring.h"
 #include "Transfer/Publish.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,8 @@ namespace {
 // Runs the body with an engine over a fresh temporary data folder.
 void WithEngine(benchmark::State& state, const std::function<void(CEngine&)>& body)
 {
-    char szDir[] = "/tmp/brexovant-bench-XXXXXX";
+    std::string strDirTemplate = BenchTempTemplate("brexovant-bench-XXXXXX");
+    char* szDir = strDirTemplate.data();
     if (!::mkdtemp(szDir)) {
         state.SkipWithError("no temporary folder");
         return;

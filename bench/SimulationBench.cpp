@@ -5,6 +5,7 @@
 #include "CoreCode/Foundation/TextFile.h"
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Singletons/Simulation.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,8 @@ std::string HistoryText(int nLines)
 
 static void BM_ReplayLoad70000Lines(benchmark::State& state)
 {
-    char szTemplate[] = "/tmp/brexovant-bench-XXXXXX";
+    std::string strTemplateTemplate = BenchTempTemplate("brexovant-bench-XXXXXX");
+    char* szTemplate = strTemplateTemplate.data();
     const char* pszDir = ::mkdtemp(szTemplate);
     const std::string strFolder = std::string(pszDir ? pszDir : "/tmp") + "/";
     const std::string strFile = strFolder + "History261214.txt";

@@ -20,6 +20,7 @@
 #include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "RaceManagers/RaceManagerBase.h"
 #include "ServiceWiring/CoreWiring.h"
+#include "bench/BenchTemp.h"
 #include "bench/LargestHeatRace.h"
 
 #include <benchmark/benchmark.h>
@@ -61,8 +62,9 @@ std::unique_ptr<CCoreWiring> MakeHeatRaceEngine(const std::string& strData)
 static void BM_StintEndDiskAtOnceBehindAndMemory(benchmark::State& state)
 {
     CScopedHook<CMillisecondTimerFactoryHook> manualClock([] { return std::make_unique<CManualMillisecondTimer>(); });
-    const std::string arrFolders[eForms] = {MakeFolderBelow("/tmp"), MakeFolderBelow("/tmp"),
-                                            MakeFolderBelow("/dev/shm")};
+    const std::string arrFolders[eForms] = {MakeFolderBelow(BenchTempBase().c_str()),
+                                            MakeFolderBelow(BenchTempBase().c_str()),
+                                            MakeFolderBelow(BenchMemoryBase().c_str())};
     if (std::any_of(std::begin(arrFolders), std::end(arrFolders), [](const std::string& s) { return s.empty(); })) {
         state.SkipWithError("no folder in /tmp or /dev/shm");
         return;

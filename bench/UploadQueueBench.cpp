@@ -23,6 +23,7 @@
 #include "Transfer/FileTransferFactory.h"
 #include "Transfer/Publish.h"
 #include "Transfer/UploadQueue.h"
+#include "bench/BenchTemp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +51,8 @@ struct structQueueBed
 
     structQueueBed()
     {
-        char szTemplate[] = "/tmp/bxbench-XXXXXX";
+        std::string strTemplateTemplate = BenchTempTemplate("bxbench-XXXXXX");
+        char* szTemplate = strTemplateTemplate.data();
         if (!::mkdtemp(szTemplate)) return;
         strFolder = std::string(szTemplate) + "/";
         std::filesystem::create_directories(strFolder + "root");

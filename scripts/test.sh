@@ -37,10 +37,18 @@ chmod 0711 "$run_folder"
 mkdir "$run_folder/tmp"
 chmod 1777 "$run_folder/tmp"
 export TMPDIR="$run_folder/tmp"
+# What the fuzz targets and benchmarks keep in memory goes to a folder of the
+# run in /dev/shm (BREXOVANT_MEMORY_DIR), removed with it.
+memory_folder=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  memory_folder=$(mktemp -d /dev/shm/brexovant-test.XXXXXX)
+  export BREXOVANT_MEMORY_DIR="$memory_folder"
+fi
 fuzz_pid=""
 end_run() {
   if [ -n "$fuzz_pid" ]; then kill -- -"$fuzz_pid" 2>/dev/null || true; fi
   rm -rf "$run_folder"
+  if [ -n "$memory_folder" ]; then rm -rf "$memory_folder"; fi
 }
 trap end_run EXIT
 trap 'exit 130' INT TERM HUP

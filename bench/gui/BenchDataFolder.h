@@ -2,6 +2,7 @@
 // names no lap timer; removed again at the end.
 #pragma once
 
+#include "bench/BenchTemp.h"
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,8 @@ class CDataFolder
 public:
     CDataFolder()
     {
-        char szDir[] = "/tmp/brexovant-bench-XXXXXX";
+        std::string strDirTemplate = BenchTempTemplate("brexovant-bench-XXXXXX");
+        char* szDir = strDirTemplate.data();
         if (::mkdtemp(szDir)) m_strPath = std::string(szDir) + "/";
         if (FILE* pFile = std::fopen((m_strPath + "Brexovant.ini").c_str(), "wb")) {
             std::fputs("[PgmSetup]\r\nCOM_A=(None)\r\n", pFile);

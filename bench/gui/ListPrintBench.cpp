@@ -10,6 +10,7 @@
 #include "Dialogs/Common/ListCtrlEx.h"
 #include "Dialogs/Common/PrintListCtrl.h"
 #include "Dialogs/RaceDay/HistoryDlg.h"
+#include "bench/BenchTemp.h"
 
 #include "CoreCode/Foundation/Program/AppContext.h"
 #include "CoreCode/Foundation/Reports/UserPrompt.h"
@@ -60,7 +61,8 @@ BENCHMARK(BM_LayoutListPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenHistoryViewer(benchmark::State& state)
 {
-    char szDir[] = "/tmp/brexovant-bench-XXXXXX";
+    std::string strDirTemplate = BenchTempTemplate("brexovant-bench-XXXXXX");
+    char* szDir = strDirTemplate.data();
     if (!::mkdtemp(szDir)) {
         state.SkipWithError("no temporary folder");
         return;

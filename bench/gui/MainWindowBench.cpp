@@ -7,6 +7,7 @@
 // measured in the same run, and as the ratio of the two, which says what the
 // window adds and travels better between machines than the milliseconds do.
 #include "Dialogs/MainWindow/BrexovantDlg.h"
+#include "bench/BenchTemp.h"
 
 #include "BenchDataFolder.h"
 #include "CoreCode/Engine/Engine.h"
@@ -91,12 +92,14 @@ int main(int argc, char** argv)
     // Windows draw offscreen unless a display is asked for explicitly.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The program's own runtime files go to a folder of this run.
-    char szRuntime[] = "/tmp/brexovant-bench-run-XXXXXX";
+    std::string strRuntimeTemplate = BenchTempTemplate("brexovant-bench-run-XXXXXX");
+    char* szRuntime = strRuntimeTemplate.data();
     const bool bOwnRuntime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && ::mkdtemp(szRuntime);
     if (bOwnRuntime) qputenv("XDG_RUNTIME_DIR", szRuntime);
     // A first start opens its help page with the desktop's launcher: a
     // benchmark opens nothing on the desktop it runs on.
-    char szStandIns[] = "/tmp/brexovant-bench-bin-XXXXXX";
+    std::string strStandInsTemplate = BenchTempTemplate("brexovant-bench-bin-XXXXXX");
+    char* szStandIns = strStandInsTemplate.data();
     const bool bStandIns = ::mkdtemp(szStandIns);
     if (bStandIns) {
         const std::string strLauncher = std::string(szStandIns) + "/xdg-open";

@@ -91,7 +91,9 @@ double TimeToWindow(Display* pDisplay, const std::vector<std::string>& args, con
 
 std::string NewDataFolder()
 {
-    char szDir[] = "/tmp/brexovant-startup-XXXXXX";
+    const char* pszTemp = std::getenv("TMPDIR");
+    std::string strDirTemplate = std::string(pszTemp && *pszTemp ? pszTemp : "/tmp") + "/brexovant-startup-XXXXXX";
+    char* szDir = strDirTemplate.data();
     if (!mkdtemp(szDir)) return std::string();
     std::ofstream(std::string(szDir) + "/Brexovant.ini", std::ios::binary) << "[PgmSetup]\r\nCOM_A=(None)\r\n";
     return std::string(szDir) + "/";
