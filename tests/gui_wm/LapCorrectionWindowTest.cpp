@@ -77,7 +77,9 @@ TEST_F(LapCorrectionWindow, OpensOverNoCounterOfTheLanesInUse)
                 arrCounters.push_back(QRect(p->mapToGlobal(QPoint(0, 0)), p->size()));
             }
         WhenModalShows<CCorrectionDlg>([&](CCorrectionDlg* pDlg) {
+            // Where the window manager has put it, as Qt has taken that up.
             WaitFramed(*pDlg);
+            WaitPlacedByTheWindowManager(*pDlg);
             rcCovered = pDlg->windowHandle()->frameGeometry();
             rcScreen = main.screen()->availableGeometry();
             bOnScreen = rcScreen.contains(rcCovered);

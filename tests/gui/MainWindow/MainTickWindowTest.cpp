@@ -93,8 +93,10 @@ TEST_F(MainTickWindowTest, SimulatedLapsAppearInTheLaneFields)
     const structMainLaneIds& lane1 = MainLaneIds(0);
     const structMainLaneIds& lane3 = MainLaneIds(2);
     CChronzet::GetInstance()->SimulateLaneNow(0);
-    ASSERT_TRUE(WaitUntil([&] { return Field(lane1.nLaps) == "  1"; }, 10000, PumpEvents)) << Field(lane1.nLaps);
-    EXPECT_EQ(Field(lane1.nTotal), "  1");
+    // Both counters roll to the new count, each on its own animation.
+    ASSERT_TRUE(
+        WaitUntil([&] { return Field(lane1.nLaps) == "  1" && Field(lane1.nTotal) == "  1"; }, 10000, PumpEvents))
+        << Field(lane1.nLaps) << " / " << Field(lane1.nTotal);
     const double dFirst = engine.GetLane(0).dLastLap;
     EXPECT_GT(dFirst, 0.0);
     EXPECT_EQ(Field(lane1.nLapTime).substr(0, 4), CUtil::FormatLapTime(dFirst).substr(0, 4));
