@@ -425,6 +425,14 @@ QMargins FrameExtentsOnTheServer(unsigned long nWindowId)
 
 bool WaitPlacedByTheWindowManager(QWidget& w, int nTimeoutMs)
 {
+    // Mapped by the window manager: it has taken the window up and placed it
+    // (Qt may know the frame before, from the window manager's answer to its
+    // own question). Then what Qt asked of it since is sent, and the window
+    // manager's answer to a question of the test's own comes after it has
+    // done all that.
+    if (!WaitUntil([&] { return w.windowHandle() && IsMappedOnTheServer(w.winId()); }, nTimeoutMs, PumpEvents))
+        return false;
+    PumpEvents();
     if (!SyncWithTheWindowManager(nTimeoutMs)) return false;
     return WaitUntil(
         [&] {

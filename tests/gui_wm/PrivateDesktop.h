@@ -85,9 +85,9 @@ QRect ClientRectOnTheServer(unsigned long nWindowId);
 // The frame the window manager gives the window (_NET_FRAME_EXTENTS), null
 // when none is known.
 QMargins FrameExtentsOnTheServer(unsigned long nWindowId);
-// Waits until the window manager has done what it was told of the window
-// (framing, placing, maximising) and Qt has taken that up: the window's
-// place and frame in Qt are the server's. False after nTimeoutMs.
+// Waits until the window manager has mapped the window and done what it was
+// told of it (framing, placing, maximising), and Qt has taken that up: the
+// window's place and frame in Qt are the server's. False after nTimeoutMs.
 bool WaitPlacedByTheWindowManager(QWidget& w, int nTimeoutMs = 10000);
 
 // Runs the event loop until the window manager has framed the window (it
