@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -79,11 +82,6 @@ bool CPrivateDesktop::Start(int nWidth, int nHeight)
     return true;
 }
 
-bool CPrivateDesktop::HoldWindowManager()
-{
-    return m_bRunning && m_windowManager.Pid() > 0 && ::kill(m_windowManager.Pid(), SIGSTOP) == 0;
-}
-
 void CPrivateDesktop::ResumeWindowManager()
 {
     if (m_windowManager.Pid() > 0) ::kill(m_windowManager.Pid(), SIGCONT);
@@ -114,6 +112,40 @@ using ConnectionPtr = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect
 ConnectionPtr Connect(int& nScreen)
 {
     return ConnectionPtr(xcb_connect(nullptr, &nScreen), &xcb_disconnect);
+}
+
+// A process's state letter from /proc ('T' when stopped), 0 when unknown.
+char ProcessState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string strStat((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t nEnd = strStat.rfind(')');  // the name may hold spaces and parentheses
+    return nEnd != std::string::npos && nEnd + 2 < strStat.size() ? strStat[nEnd + 2] : 0;
+}
+
+// Whether the server answers a request on the connection within nTimeoutMs.
+bool ServerAnswers(xcb_connection_t* c, int nTimeoutMs)
+{
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
+    xcb_flush(c);
+    bool bAnswered = false;
+    WaitUntil(
+        [&] {
+            void* pReply = nullptr;
+            xcb_generic_error_t* pError = nullptr;
+            if (xcb_poll_for_reply(c, cookie.sequence, &pReply, &pError)) {
+                bAnswered = pReply || pError;
+                std::free(pReply);
+                std::free(pError);
+            }
+            return bAnswered || xcb_connection_has_error(c);
+        },
+        nTimeoutMs,
+        [c] {
+            pollfd fd = {xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&fd, 1, 10);
+        });
+    return bAnswered;
 }
 
 // The colour value of a channel under its mask, scaled to 0..255.
@@ -440,6 +472,33 @@ bool WaitPlacedByTheWindowManager(QWidget& w, int nTimeoutMs)
                    w.windowHandle()->frameMargins() == FrameExtentsOnTheServer(w.winId());
         },
         nTimeoutMs, PumpEvents);
+}
+
+bool CPrivateDesktop::HoldWindowManager()
+{
+    const pid_t pid = m_windowManager.Pid();
+    if (!m_bRunning || pid <= 0) return false;
+    // A window manager holds the X server to itself (a grab) while it takes
+    // a window up: stopped then, it would leave every other client waiting
+    // for the server for ever. It is stopped once it has done what it was
+    // told, and only kept stopped when the server still answers another
+    // client; else it goes on and is stopped again a moment later.
+    for (int nTry = 0; nTry < 100; ++nTry) {
+        SyncWithTheWindowManager();
+        int nScreen = 0;
+        const ConnectionPtr connection = Connect(nScreen);
+        xcb_connection_t* c = connection.get();
+        if (xcb_connection_has_error(c)) return false;
+        if (::kill(pid, SIGSTOP) != 0) return false;
+        if (!WaitUntil([&] { return ProcessState(pid) == 'T'; }, 10000, [] { ::usleep(1000); })) {
+            ::kill(pid, SIGCONT);
+            return false;
+        }
+        if (ServerAnswers(c, 500)) return true;
+        ::kill(pid, SIGCONT);
+        ::usleep(20 * 1000);
+    }
+    return false;
 }
 
 CPrivateDesktop& Desktop()
