@@ -90,6 +90,12 @@ public:
         if (!m_account.Create(m_strUser, m_strHome, m_strPassword, strWorkDir)) return false;
 
         const std::string strConfig = strWorkDir + "vsftpd.conf";
+#ifdef BREXOVANT_SAME_SESSION
+        // Each connection's processes stay in the test's session: a new
+        // session was seen starved of the processors for over 30 s on a busy
+        // machine (see the library's source).
+        m_process.SetEnvironment({std::string("LD_PRELOAD=") + BREXOVANT_SAME_SESSION});
+#endif
         return m_process.StartListening(
             m_port,
             [&](int nPort) {
