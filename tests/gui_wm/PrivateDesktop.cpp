@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -123,6 +124,16 @@ char ProcessState(pid_t pid)
     return nEnd != std::string::npos && nEnd + 2 < strStat.size() ? strStat[nEnd + 2] : 0;
 }
 
+// The pause between two looks at a connection: until the server has sent
+// something on it, or 10 ms.
+std::function<void()> WaitForTheServer(xcb_connection_t* c)
+{
+    return [c] {
+        pollfd fd = {xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&fd, 1, 10);
+    };
+}
+
 // Whether the server answers a request on the connection within nTimeoutMs.
 bool ServerAnswers(xcb_connection_t* c, int nTimeoutMs)
 {
@@ -140,11 +151,7 @@ bool ServerAnswers(xcb_connection_t* c, int nTimeoutMs)
             }
             return bAnswered || xcb_connection_has_error(c);
         },
-        nTimeoutMs,
-        [c] {
-            pollfd fd = {xcb_get_file_descriptor(c), POLLIN, 0};
-            ::poll(&fd, 1, 10);
-        });
+        nTimeoutMs, WaitForTheServer(c));
     return bAnswered;
 }
 
@@ -417,11 +424,7 @@ bool SyncWithTheWindowManager(int nTimeoutMs)
             }
             return bAnswered || xcb_connection_has_error(c);
         },
-        nTimeoutMs,
-        [c] {
-            pollfd fd = {xcb_get_file_descriptor(c), POLLIN, 0};
-            ::poll(&fd, 1, 20);
-        });
+        nTimeoutMs, WaitForTheServer(c));
     xcb_destroy_window(c, window);
     xcb_flush(c);
     return bInTime && bAnswered;
