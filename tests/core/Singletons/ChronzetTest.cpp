@@ -996,7 +996,8 @@ TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
     m_f.m_prompt.CloseBoxes();
     ASSERT_TRUE(device.Send("> ChronzetII - 2.3\n"));
     EXPECT_EQ(waitEvents(201), 201u);
-    EXPECT_EQ(m_f.m_prompt.OpenBoxes(), 1u);
+    // (The history is told before the box is shown.)
+    EXPECT_TRUE(WaitUntil([&] { return m_f.m_prompt.OpenBoxes() == 1u; }));
     auto calls = m_f.m_prompt.Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].strText, "Unexpected Chronzet reset");
