@@ -40,7 +40,8 @@ class CChronzetPortListerHook : public CProcessHook<CChronzetPortListerHook, std
 public:
     static constexpr const char* kName = "ChronzetPortLister";
 };
-// The folder whose serial/by-id/ holds the ports' stable names (none: /dev/).
+// The folder whose serial/by-id/ holds the ports' stable names (none:
+// CChronzet::DeviceFolder()).
 class CChronzetDeviceFolderHook : public CProcessHook<CChronzetDeviceFolderHook, std::string()>
 {
 public:
@@ -108,7 +109,7 @@ public:
     // serial ports backed by a device; at most nMax.
     static std::vector<std::string> CandidatePorts(size_t nMax);
     // The ports a user may choose from: the serial ports present (those a
-    // search tries), their stable names under /dev/serial/by-id/, and last
+    // search tries), their stable names under serial/by-id/, and last
     // the simulator's "(None)". An installed lister's ports stand for the
     // first two.
     static std::vector<std::string> PortChoices();
@@ -205,8 +206,14 @@ public:
     // The device's decoder-mode byte for a Decoding text.
     static unsigned char DecoderModeByte(const std::string& strDecoding);
     // The device path of a port name: a path as it is, "COMn" the n-th
-    // on-board serial port, any other name a device under /dev/.
+    // on-board serial port, any other name a device under DeviceFolder().
     static std::string PortPath(const std::string& strPort);
+    // The folder of the machine's devices the ports are named and searched
+    // in: /dev/, or the dev/ of the root that $BREXOVANT_DEVICE_ROOT names
+    // (whose sys/class/tty/ then tells the devices behind them). The tests
+    // point it at a folder of their own: no port of the machine they run on
+    // is opened by a search, nor by a name.
+    static std::string DeviceFolder();
 
 private:
     CChronzet();

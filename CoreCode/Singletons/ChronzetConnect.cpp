@@ -36,15 +36,28 @@ std::vector<CChronzet::structConnectFailure> DistinctFailures(const std::vector<
 }
 }  // namespace
 
+namespace {
+// The root the devices are looked for under: "" for the machine's.
+std::string DeviceRoot()
+{
+    const char* pszRoot = std::getenv("BREXOVANT_DEVICE_ROOT");
+    std::string strRoot = pszRoot ? pszRoot : "";
+    while (!strRoot.empty() && strRoot.back() == '/') strRoot.pop_back();
+    return strRoot;
+}
+}  // namespace
+
+std::string CChronzet::DeviceFolder() { return DeviceRoot() + "/dev/"; }
+
 std::string CChronzet::PortPath(const std::string& strPort)
 {
     if (!strPort.empty() && strPort[0] == '/') return strPort;
     if (strPort.size() > 3 && strPort.compare(0, 3, "COM") == 0 &&
         strPort.find_first_not_of("0123456789", 3) == std::string::npos && strPort.size() <= 6) {
         int n = std::atoi(strPort.c_str() + 3);
-        if (n >= 1) return "/dev/ttyS" + std::to_string(n - 1);
+        if (n >= 1) return DeviceFolder() + "ttyS" + std::to_string(n - 1);
     }
-    return "/dev/" + strPort;
+    return DeviceFolder() + strPort;
 }
 
 bool CChronzet::IsLapTimerBootLine(const std::string& strBoot)
@@ -91,7 +104,7 @@ bool CChronzet::Open(structLane* pLaneRecords, bool bQuiet)
 std::vector<std::string> CChronzet::CandidatePorts(size_t nMax)
 {
     const CChronzetPortListerHook::Function& lister = CChronzetPortListerHook::Get();
-    if (!lister) return CSerialPort::ListPorts("/dev/", "/sys/class/tty/", nMax);
+    if (!lister) return CSerialPort::ListPorts(DeviceFolder(), DeviceRoot() + "/sys/class/tty/", nMax);
     std::vector<std::string> ports = lister();
     if (ports.size() > nMax) ports.resize(nMax);
     return ports;
@@ -103,7 +116,7 @@ std::vector<std::string> CChronzet::PortChoices()
     std::vector<std::string> arrPorts = CandidatePorts(64);
     // An installed lister stands for every port of the machine.
     if (!bListed)
-        for (const std::string& strPort : CSerialPort::ListStablePorts("/dev/"))
+        for (const std::string& strPort : CSerialPort::ListStablePorts(DeviceFolder()))
             if (std::find(arrPorts.begin(), arrPorts.end(), strPort) == arrPorts.end()) arrPorts.push_back(strPort);
     arrPorts.push_back(SIMULATOR_PORT);
     return arrPorts;

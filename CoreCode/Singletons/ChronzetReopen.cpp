@@ -27,10 +27,10 @@ constexpr int kReturnCheckMs = 250;
 // How long a device found there has to give its boot line (as at the first open).
 constexpr int kAnswerMs = 1000;
 
-std::string DeviceFolder()
+std::string StableNamesFolder()
 {
     const CChronzetDeviceFolderHook::Function& folder = CChronzetDeviceFolderHook::Get();
-    return folder ? folder() : std::string("/dev/");
+    return folder ? folder() : CChronzet::DeviceFolder();
 }
 }  // namespace
 
@@ -40,7 +40,7 @@ std::vector<std::string> CChronzet::StableNamesOf(const std::string& strPath)
     const std::filesystem::path device = std::filesystem::canonical(strPath, ec);
     if (ec) return {};
     std::vector<std::string> arrNames;
-    const std::vector<std::string> arrStable = CSerialPort::ListStablePorts(DeviceFolder());
+    const std::vector<std::string> arrStable = CSerialPort::ListStablePorts(StableNamesFolder());
     if (std::find(arrStable.begin(), arrStable.end(), strPath) != arrStable.end()) arrNames.push_back(strPath);
     for (const std::string& strStable : arrStable) {
         std::error_code linkError;

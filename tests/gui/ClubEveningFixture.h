@@ -78,23 +78,15 @@ protected:
         strIni += "LaneRotation" + std::to_string(nLanes) + "=1\r\n";
         strIni += "[Options]\r\nRaceType=Heat race\r\nEvent=Thursday Club Night\r\nRaceClass=GT\r\nStintTime=" +
                   std::to_string(nStintSeconds) + "\r\nIntermission=0\r\nStartSound=4\r\nMinLapTime=2\r\n";
-        // A pseudo-terminal's node can be taken by another program on the
-        // machine (a test elsewhere watching for its own lost device to come
-        // back by that name): then the evening starts again on a new one,
-        // the taken one kept open so that its name is not handed out again.
-        for (int nTry = 0; nTry < 3; ++nTry) {
-            if (m_pDevice) m_takenDevices.push_back(std::move(m_pDevice));
-            m_pDevice = std::make_unique<CPtyDevice>();
-            EXPECT_TRUE(m_pDevice->IsValid());
-            m_pDevice->nAckTicks = DeviceTicks();
-            m_pDevice->StartAnswering("> ChronzetII - 2.3\n");
-            m_pDlg.reset();
-            m_prompt.Clear();
-            Open("[PgmSetup]\r\nCOM_A=" + m_pDevice->SlavePath() + "\r\n" + strIni);
-            if (WaitUntil([] { return CChronzet::GetInstance()->IsReading(); }, 8000, PumpEvents) &&
-                !m_pDlg->Engine().bSimulation)
-                break;
-        }
+        m_pDevice = std::make_unique<CPtyDevice>();
+        EXPECT_TRUE(m_pDevice->IsValid());
+        m_pDevice->nAckTicks = DeviceTicks();
+        m_pDevice->StartAnswering("> ChronzetII - 2.3\n");
+        Open("[PgmSetup]\r\nCOM_A=" + m_pDevice->SlavePath() + "\r\n" + strIni);
+        EXPECT_TRUE(WaitUntil([] { return CChronzet::GetInstance()->IsReading(); }, 8000, PumpEvents));
+        // The lap timer is this evening's device; else the failure says why
+        // its port was not opened and what the window holds instead.
+        EXPECT_EQ(m_pDevice->NotOpenedBy(), "") << CChronzet::FailureLines(CChronzet::GetInstance()->ConnectFailures());
         EXPECT_FALSE(m_pDlg->Engine().bSimulation) << "the lap timer's port could not be opened";
         return *m_pDlg;
     }
@@ -222,7 +214,6 @@ protected:
     }
 
     std::unique_ptr<CPtyDevice> m_pDevice;
-    std::vector<std::unique_ptr<CPtyDevice>> m_takenDevices;
     CManualMillisecondTimer* m_pClock = nullptr;
     CScopedHook<CMillisecondTimerFactoryHook> m_manualClock{[this] {
         auto p = std::make_unique<CManualMillisecondTimer>();

@@ -4,7 +4,9 @@
 #include "CoreCode/Foundation/Reports/TraceLog.h"
 #include "CoreCode/Settings/ProgramSettings.h"
 #include "Platform/Processes/ProcessServiceRegistry.h"
+#include "PtyDevice.h"
 #include "ServiceWiring/CoreWiring.h"
+#include "TestSupport.h"
 
 #include <gmock/gmock.h>
 
@@ -75,7 +77,7 @@ CGlobalStateGuard::CGlobalStateGuard()
     // The environment the tests point elsewhere (runtime folder, programs,
     // time zone, the stand-in programs' switches).
     for (const char* pszName : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME", "PATH", "TZ",
-                                "BXREC_FILE", "BXREC_SLEEP_MS", "BXREC_REWRITE"})
+                                "BXREC_FILE", "BXREC_SLEEP_MS", "BXREC_REWRITE", "BREXOVANT_DEVICE_ROOT"})
         m_checks.push_back({pszName, [pszName] { return EnvText(pszName); }, [this, pszName] { RestoreEnv(pszName); }});
 }
 
@@ -150,6 +152,9 @@ void CGlobalStateGuard::OnTestEnd(const testing::TestInfo&)
     // What the putting back ended (an engine's pointer, a settings store)
     // may have left services behind in turn.
     TidyServicesWithoutEngine();
+    // The test's programs have let their ports go: the numbers of its
+    // pseudo-terminals may be handed out again.
+    CPtyDevice::LetEndedGo();
     if (!strLeft.empty()) ADD_FAILURE() << "The test left the program's globals changed (now put back):" << strLeft;
 }
 
@@ -170,6 +175,12 @@ int RunGuardedTests(int* pArgc, char** argv)
     // Announcements play to the null device (as under CTest) also when a
     // test program is run by hand.
     ::setenv("BREXOVANT_SOUND_DEVICE", "null", 0);
+    // The lap timer's ports are named and searched in a device folder of the
+    // run's own, empty but for the ports a test puts there (the copies of the
+    // program the tests start inherit it): no test opens a port of the
+    // machine, not even when the pseudo-terminal it gave was taken.
+    const CTempDir devices;
+    ::setenv("BREXOVANT_DEVICE_ROOT", devices.Path().c_str(), 0);
     CGlobalStateGuard::Install();
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include "CoreCode/Announcer/Announcer.h"
 #include "CoreCode/Announcer/Speech.h"
 #include "CoreCode/Engine/Engine.h"
+#include "CoreCode/Foundation/Program/ProgramStart.h"
 #include "CoreCode/Foundation/Reports/ErrorReport.h"
 #include "CoreCode/RaceModel/LapServices.h"
 #include "CoreCode/Records/HistoryLog.h"
@@ -324,6 +325,10 @@ TEST(Sound, EveryNamedSoundFileIsMade)
 
 TEST(Sound, EngineInstallsTheAnnouncerAndTakesItOutBeforeDeletingIt)
 {
+    // The main window not shown yet: the announcer's player waits (until a
+    // caller waits for its sounds), so what reached it is still in its ring.
+    CProgramStartLatch notShown;
+    CScopedService<CProgramStartSeam> programStartInstalled(&notShown);
     CEngineTestBed bed(false);
     CEngine& engine = bed.MakeEngine();
     CAnnouncer* pAnnouncer = CAnnouncer::PeekInstance();
@@ -331,6 +336,7 @@ TEST(Sound, EngineInstallsTheAnnouncerAndTakesItOutBeforeDeletingIt)
     EXPECT_EQ(&AnnouncerQueue(), static_cast<IAnnouncerQueue*>(pAnnouncer));
     EXPECT_EQ(pAnnouncer->GetLanguageFolder(), engine.GetProgramPath() + "Language/English - Brexovant Team/");
     // The lap services reach it: a lap time is said and waited for.
+    EXPECT_TRUE(pAnnouncer->IsIdle());
     LapServices().AnnounceNumber(12.345f, 3);
     LapServices().AnnounceLane(0);
     EXPECT_FALSE(pAnnouncer->IsIdle());

@@ -177,7 +177,9 @@ protected:
         if (!device.IsValid()) return false;
         device.StartAnswering("> ChronzetII - 2.3\n");
         g_pSettings->COM_A.Set(device.SlavePath());
-        return Link().Open(m_lanes, true);
+        const bool bOpened = Link().Open(m_lanes, true);
+        EXPECT_EQ(device.NotOpenedBy(), "") << CChronzet::FailureLines(Link().ConnectFailures());
+        return bOpened;
     }
 
     std::vector<std::string> Tried()
@@ -452,6 +454,8 @@ TEST_F(ChronzetLink, PowerAcknowledge)
 
 TEST_F(ChronzetLink, PortSearchOrder)
 {
+    // The names of the machine's own devices (the scripted transport opens none).
+    CScopedEnv machineDevices("BREXOVANT_DEVICE_ROOT", "");
     g_pSettings->COM_A.Set("COM3");
     CScopedHook<CChronzetPortListerHook> portLister(
         [] { return std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"}; });
@@ -474,6 +478,36 @@ TEST_F(ChronzetLink, PortSearchOrder)
     EXPECT_EQ(CChronzet::PortPath("ttyUSB1"), "/dev/ttyUSB1");
     EXPECT_EQ(CChronzet::PortPath("/dev/serial/by-id/x"), "/dev/serial/by-id/x");
     EXPECT_EQ(CChronzet::PortPath("COM0"), "/dev/COM0");
+}
+
+// The ports are named and searched under the root $BREXOVANT_DEVICE_ROOT
+// names (the tests' own, in place of the machine's): a search finds the lap
+// timer there, behind a ttyUSB name whose sys/ entry says a device is there,
+// and passes over a phantom ttyS port.
+TEST_F(ChronzetLink, PortsAreNamedAndSearchedUnderTheDeviceRoot)
+{
+    m_transport.reset();  // the real serial port
+    CPtyDevice device;
+    ASSERT_TRUE(device.IsValid());
+    device.StartAnswering("> ChronzetII - 2.3\n");
+    CTempDir root;
+    CScopedEnv rooted("BREXOVANT_DEVICE_ROOT", root.Path());
+    std::filesystem::create_directories(root.File("dev"));
+    std::filesystem::create_directories(root.File("sys/class/tty/ttyUSB0/device"));
+    std::filesystem::create_directories(root.File("sys/class/tty/ttyS0/device"));  // its UART type unknown
+    std::filesystem::create_symlink(device.SlavePath(), root.File("dev/ttyUSB0"));
+    WriteBytes(root.File("dev/ttyS0"), "");
+    const std::string strUsb = root.File("dev/ttyUSB0");
+
+    EXPECT_EQ(CChronzet::PortPath("COM1"), root.File("dev/ttyS0"));
+    EXPECT_EQ(CChronzet::PortPath("ttyUSB0"), strUsb);
+    EXPECT_EQ(CChronzet::PortChoices(), (std::vector<std::string>{strUsb, CChronzet::SIMULATOR_PORT}));
+    g_pSettings->COM_A.Set("COM2");  // not there: searched
+    ASSERT_TRUE(Link().Open(m_lanes, false));
+    EXPECT_EQ(g_pSettings->COM_A.Get(), strUsb);
+    EXPECT_EQ(device.NotOpenedBy(), "");
+    EXPECT_EQ(m_f.m_prompt.Count(), 0u);
+    Link().Close();
 }
 
 TEST_F(ChronzetLink, QuietOpenNeitherSearchesNorAsks)
@@ -508,6 +542,8 @@ TEST_F(ChronzetLink, ComLockAndSimulationAnswers)
          "Unable to OPEN serial communication.\nEnter SIMULATION mode ?"},
     };
     CScopedHook<CChronzetPortListerHook> portLister([] { return std::vector<std::string>{"/dev/ttyUSB0"}; });
+    // The names of the machine's own devices (the scripted transport opens none).
+    CScopedEnv machineDevices("BREXOVANT_DEVICE_ROOT", "");
     m_strGoodPort = "nothing answers";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -585,7 +621,9 @@ TEST_F(ChronzetLink, ALostPortIsToldOnceAndOpenedAgainWhenItComesBack)
     WrittenAfterMarker(*m_pDevice);
     m_pDevice->bFailOpen = true;
     m_pDevice->Lose();
-    const std::string strGone = "The lap timer on /dev/ttyUSB0 is gone";
+    // (The port of the setting, "ttyUSB0", under the tests' device folder.)
+    const std::string strOn = "The lap timer on " + CChronzet::PortPath("ttyUSB0");
+    const std::string strGone = strOn + " is gone";
     ASSERT_TRUE(WaitUntil([&] { return m_host.Events().size() == 1; }));
     EXPECT_EQ(m_host.Events(), std::vector<std::string>{strGone});
     ASSERT_TRUE(WaitUntil([&] { return Link().IsLost(); }));
@@ -613,7 +651,7 @@ TEST_F(ChronzetLink, ALostPortIsToldOnceAndOpenedAgainWhenItComesBack)
     ASSERT_TRUE(m_pDevice->WaitWritten(nWritten + 2 + 3 + 2 + 4, 10000));
     EXPECT_EQ(m_pDevice->Written().substr(nWritten), std::string(">R>M\xA5>Z>B\x01\xF4", 11));
     WaitUntil([&] { return m_host.Events().size() >= 2; }, 5000);
-    EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, "The lap timer on /dev/ttyUSB0 is back"}));
+    EXPECT_EQ(m_host.Events(), (std::vector<std::string>{strGone, strOn + " is back"}));
     m_pDevice->FeedReport('2', 12345);
     ASSERT_TRUE(WaitPop(1));
     EXPECT_EQ(m_lanes[1].dDetectionTime, 1.2345);
@@ -621,7 +659,7 @@ TEST_F(ChronzetLink, ALostPortIsToldOnceAndOpenedAgainWhenItComesBack)
     // the back box with it.
     calls = m_f.m_prompt.Calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].strText.rfind("The lap timer on /dev/ttyUSB0 is back\n", 0), 0u) << calls[1].strText;
+    EXPECT_EQ(calls[1].strText.rfind(strOn + " is back\n", 0), 0u) << calls[1].strText;
     EXPECT_EQ(m_f.m_prompt.OpenBoxes(), 2u);
 
     // Gone again while its box stands: the history says so, no second box.
@@ -958,7 +996,8 @@ TEST_F(ChronzetLink, ADeviceThatKeepsRestartingLeavesOneResetBoxOpen)
     m_f.m_prompt.CloseBoxes();
     ASSERT_TRUE(device.Send("> ChronzetII - 2.3\n"));
     EXPECT_EQ(waitEvents(201), 201u);
-    EXPECT_EQ(m_f.m_prompt.OpenBoxes(), 1u);
+    // (The history is told before the box is shown.)
+    EXPECT_TRUE(WaitUntil([&] { return m_f.m_prompt.OpenBoxes() == 1u; }));
     auto calls = m_f.m_prompt.Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].strText, "Unexpected Chronzet reset");

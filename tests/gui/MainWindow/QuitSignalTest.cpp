@@ -263,7 +263,9 @@ TEST(QuitSignals, TheProgramClosesAsAConfirmedExitOnTermHangUpAndInterrupt)
                 return HistoryText(data.Path()).find("\t0\t") != std::string::npos;
             },
             30000))
-            << ReadBytes(data.File("output.txt"));
+            << ReadBytes(data.File("output.txt")) << device.NotOpenedBy(program.Pid());
+        // Its lap timer is this test's device.
+        EXPECT_EQ(device.NotOpenedBy(program.Pid()), "") << ReadBytes(data.File("output.txt"));
         const size_t nPowerOffs = Count(device.Received(), ">F");
 
         // The signal, then more of both while the program closes.

@@ -63,6 +63,10 @@ protected:
         Open("[PgmSetup]\r\nCOM_A=" + m_device.SlavePath() +
              "\r\n[TrkSetup]\r\nNumberOfLanes=2\r\nRemoteTrackCallMode=1\r\n[Options]\r\nMinLapTime=0.05\r\n"
              "StintTime=600\r\nStartSound=1\r\n");
+        // The window's lap timer is this test's device; else the failure says
+        // why its port was not opened and what the window holds instead.
+        WaitUntil([] { return CChronzet::GetInstance()->IsReading(); }, 8000, PumpEvents);
+        ASSERT_EQ(m_device.NotOpenedBy(), "") << CChronzet::FailureLines(CChronzet::GetInstance()->ConnectFailures());
         m_pDlg->Engine().SetRaceType(eRaceTypeHeatRace);
         // Counts the start-light windows as they are shown: a lap now reaches
         // the window as it arrives, so the time between two light windows can

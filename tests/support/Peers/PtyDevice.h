@@ -1,6 +1,15 @@
 // A pseudo-terminal whose master side plays the lap-timer device: the
 // program under test opens the slave side as its serial port. Header-only so
 // the benchmarks can use it too.
+//
+// The device keeps a slave descriptor of its own, also after CloseMaster and
+// past its own end until the test has ended (the test programs' guard lets
+// the kept ones go after each test, LetEndedGo): while any side is open the
+// system hands its number to no other pseudo-terminal, so a program still
+// looking for its lost port by that name (the lap timer's reopen watch, a
+// link a test's end closes) never finds another test's device there. A
+// program the test starts as a process of its own ends before its device:
+// declared after it.
 #pragma once
 
 #include <algorithm>
@@ -8,13 +17,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 class CPtyDevice
 {
@@ -22,16 +37,28 @@ public:
     CPtyDevice()
     {
         char name[128] = {};
-        int slave = -1;
-        if (::openpty(&m_master, &slave, name, nullptr, nullptr) == 0) {
+        // The program under test opens the slave by name; the line stays in
+        // cooked mode until it does.
+        if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0) {
             m_strSlave = name;
-            ::close(slave);  // the program under test opens it by name; the line stays in cooked mode
+            ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+            ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
         }
     }
     ~CPtyDevice()
     {
         StopAnswering();
         CloseMaster();
+        if (m_slave < 0) return;
+        std::lock_guard<std::mutex> lock(EndedLock());
+        Ended().push_back(m_slave);
+    }
+    // The numbers of the devices ended since the last call are free again.
+    static void LetEndedGo()
+    {
+        std::lock_guard<std::mutex> lock(EndedLock());
+        for (int fd : Ended()) ::close(fd);
+        Ended().clear();
     }
     CPtyDevice(const CPtyDevice&) = delete;
     CPtyDevice& operator=(const CPtyDevice&) = delete;
@@ -39,6 +66,39 @@ public:
     bool IsValid() const { return m_master >= 0; }
     const std::string& SlavePath() const { return m_strSlave; }
     int Master() const { return m_master; }
+
+    // Empty when process pid (0: this one) has this pseudo-terminal open as
+    // its port (the device's own descriptor aside); else why not, naming the
+    // terminals it holds instead: a program that found its port taken and
+    // searched on opened another.
+    std::string NotOpenedBy(pid_t pid = 0) const
+    {
+        struct stat own = {};
+        if (m_slave < 0 || ::fstat(m_slave, &own) != 0) return "the pseudo-terminal was not made";
+        const bool bSelf = pid == 0 || pid == ::getpid();
+        const std::string strFds = "/proc/" + (bSelf ? std::string("self") : std::to_string(pid)) + "/fd/";
+        DIR* pDir = ::opendir(strFds.c_str());
+        if (!pDir) return "no process " + std::to_string(pid);
+        std::string strHeld;
+        bool bOpened = false;
+        while (const dirent* pEntry = ::readdir(pDir)) {
+            if (pEntry->d_name[0] == '.' || (bSelf && std::atoi(pEntry->d_name) == m_slave)) continue;
+            const std::string strFd = strFds + pEntry->d_name;
+            struct stat st = {};
+            if (::stat(strFd.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+            if (st.st_rdev == own.st_rdev) bOpened = true;
+            char szTarget[256] = {};
+            const ssize_t n = ::readlink(strFd.c_str(), szTarget, sizeof szTarget - 1);
+            const std::string strTarget(szTarget, n > 0 ? static_cast<size_t>(n) : 0);
+            if ((strTarget.rfind("/dev/tty", 0) == 0 || strTarget.rfind("/dev/pts/", 0) == 0) &&
+                strHeld.find(strTarget + ",") == std::string::npos)
+                strHeld += strTarget + ", ";
+        }
+        ::closedir(pDir);
+        if (bOpened) return std::string();
+        return "the program has not opened its lap timer " + m_strSlave +
+               "; its terminals: " + (strHeld.empty() ? std::string("none") : strHeld.substr(0, strHeld.size() - 2));
+    }
 
     void CloseMaster()
     {
@@ -116,6 +176,17 @@ public:
     }
 
 private:
+    static std::vector<int>& Ended()
+    {
+        static std::vector<int> s_ended;
+        return s_ended;
+    }
+    static std::mutex& EndedLock()
+    {
+        static std::mutex s_lock;
+        return s_lock;
+    }
+
     void AnswerLoop()
     {
         int nState = 0;
@@ -150,6 +221,7 @@ private:
     }
 
     int m_master = -1;
+    int m_slave = -1;  // held until the device goes, with it the number
     std::string m_strSlave;
     std::string m_strBootReply;
     std::atomic<bool> m_bStop{false};
