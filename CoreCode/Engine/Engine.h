@@ -178,6 +178,10 @@ public:
     // The lap timer may have sent passings that are not queued yet (a
     // report half read, bytes waiting at its port).
     bool PassingsMayBeOnTheirWay() const;
+    // At nNow (the program's time) a passing inside the run-out may still be
+    // on its way to the port: the run-out's bound has not passed on the
+    // program's clock, with the time a report takes to the port.
+    bool RunOutBoundAhead(uint32_t nNow) const;
     // Spoken placings of the first four lanes (setting AnnounceWinner).
     void AnnouncePlacings();
 

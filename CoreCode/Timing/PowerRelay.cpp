@@ -160,6 +160,9 @@ double CPowerRelay::PowerOff(uint8_t nMask, int nState)
             m_bLastOff = true;
             m_nLastOffSentAt = nSentAt;
             m_dLastOffTime = dTime;
+            // Not before its acknowledge was read: the device's time of it
+            // lies at or before this moment of the program's clock.
+            m_nLastOffAckAt = CWatch::GetInstance()->GetTime();
         }
         m_bPowerOn.store(0);
         if (nPoweredBefore != 0) {
@@ -173,11 +176,12 @@ double CPowerRelay::PowerOff(uint8_t nMask, int nState)
     return dTime;
 }
 
-bool CPowerRelay::GetLastPowerOff(uint32_t& nSentAt, double& dTime) const
+bool CPowerRelay::GetLastPowerOff(uint32_t& nSentAt, double& dTime, uint32_t* pAckAt) const
 {
     std::lock_guard<std::mutex> lock(m_lastOffLock);
     nSentAt = m_nLastOffSentAt;
     dTime = m_dLastOffTime;
+    if (pAckAt) *pAckAt = m_nLastOffAckAt;
     return m_bLastOff;
 }
 

@@ -78,7 +78,9 @@ public:
     // The last PowerOff, whichever lanes it held: the program's time
     // (CWatch::GetTime) it was sent and the device time of its acknowledge
     // (0: none came). False before the first.
-    bool GetLastPowerOff(uint32_t& nSentAt, double& dTime) const;
+    // pAckAt: the program's time its acknowledge was known (the device's
+    // time of it lies at or before then).
+    bool GetLastPowerOff(uint32_t& nSentAt, double& dTime, uint32_t* pAckAt = nullptr) const;
     // The whole track is off, idle, by a power-off these relays sent, and
     // nothing was powered since: a power-off now would switch nothing (a
     // caller that only wants the track off need not ask again).
@@ -129,6 +131,7 @@ private:
     mutable std::mutex m_lastOffLock;
     bool m_bLastOff = false;
     uint32_t m_nLastOffSentAt = 0;
+    uint32_t m_nLastOffAckAt = 0;
     double m_dLastOffTime = 0;
     // The missing-acknowledge box is open; shared with the box's close
     // notice, which may come after the relays are gone.
