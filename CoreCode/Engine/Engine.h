@@ -282,6 +282,10 @@ private:
     // The moment the lanes last started afresh (a start's power-on, a reset):
     // a passing before it is no lap after it; GUI thread.
     structStintStart m_stintStart;
+    // The stint started while the lap timer was away, and the device time of
+    // the last power-on it had acknowledged before.
+    bool m_bStartedWhileAway = false;
+    double m_dPowerOnAckBeforeStart = 0;
     // The end of a stint by laps at its winning passing (any thread).
     CLapRaceEnd m_lapRaceEnd;
     // Takes up the lane's next queued passing (false: none) and tells the

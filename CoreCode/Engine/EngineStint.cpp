@@ -87,6 +87,12 @@ void CEngine::StartLanes()
     // is measured from the power-on.
     CWatch* pWatch = CWatch::GetInstance();
     m_stintStart.StartAt(pWatch->GetTime());
+    // A stint started while the lap timer is away: its power-on reaches the
+    // device only when the lap timer is back, and the device acknowledges it
+    // then (a power-on acknowledged later than the last one before now).
+    const CChronzet* pLink = CChronzet::PeekInstance();
+    m_bStartedWhileAway = pLink && pLink->IsLost();
+    m_dPowerOnAckBeforeStart = pLink ? pLink->LastPowerOnAckTime() : 0.0;
     const double t = m_pRaceManager->StartRaceClock();
     const int32_t nStamp = static_cast<int32_t>(pWatch->GetRunningTime());
     for (int i = 0; i < nLanes; ++i) {

@@ -171,6 +171,9 @@ public:
     bool PowerCommandSent() const { return m_bPowerSent.load(); }
     void SetMask(unsigned char nMask);
     void SendDecoderMode();
+    // The device time of the last power-on acknowledge ('N'), 0 before the
+    // first; kept by the reader before any passing behind it is queued.
+    double LastPowerOnAckTime() const { return m_dLastOnAck.load(); }
     // How soon after a power-on's acknowledge a restart is taken for one the
     // power-on caused (the program's clock).
     static constexpr uint32_t kRestartAfterPowerOnMs = 2000;
@@ -342,6 +345,7 @@ private:
     // by the race's next one.
     std::atomic<bool> m_bGivingWay{false};
     std::atomic<bool> m_bPowerCut{false};
+    std::atomic<double> m_dLastOnAck{0.0};
     // Restarts that followed a power-on closely (reader thread only).
     bool m_bHaveOnAck = false;
     uint32_t m_nOnAckAt = 0;  // the program's time the last power-on acknowledge was read

@@ -223,6 +223,7 @@ void CChronzet::OnCountReport(unsigned char nKind, uint32_t nTicks)
             m_bRestartSinceOnAck = false;
             m_bPowerHeld = false;  // switched on again: the director's word
             m_nOnAckAt = CWatch::GetInstance()->GetTime();
+            m_dLastOnAck = dTime;
         }
         m_dAckTime = dTime;
         m_powerAck.Set();

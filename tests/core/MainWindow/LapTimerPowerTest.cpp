@@ -1,9 +1,10 @@
-// The track power around a lap timer that restarts: a device its own
-// power-on restarts is left off until the director's word, and the race's
-// power-off never waits behind a power match. The lap-timer link on a real
-// serial port (a pseudo-terminal the test plays as the device, reached
-// through a link a replug may point at another one), the engine's relays and
-// track call, and the main tick.
+// The track power around a lap timer that restarts or is away: a device its
+// own power-on restarts is left off until the director's word, the race's
+// power-off never waits behind a power match, and a stint started while the
+// lap timer is away times no lap from before its lanes had power. The
+// lap-timer link on a real serial port (a pseudo-terminal the test plays as
+// the device, reached through a link a replug may point at another one), the
+// engine's relays and track call, and the main tick.
 #include "CoreCode/Engine/Engine.h"
 #include "CoreCode/RaceControl/TrackCall.h"
 #include "CoreCode/Settings/ProgramSettings.h"
@@ -196,6 +197,41 @@ TEST_F(LapTimerPower, TheRacesPowerOffGoesPastASlowMatch)
     EXPECT_EQ(strGot.find(">N"), std::string::npos) << strGot;
     EXPECT_LT(strGot.find(">M\xff>F"), strGot.rfind(">F")) << strGot;
     EXPECT_EQ(CPowerRelay::GetInstance()->GetPoweredLanes(), 0);
+}
+
+// A stint started while the lap timer is away: its power-on reaches the
+// device when it is back, and each lane's first lap is timed from that
+// power-on's acknowledge, not from the start of the device's clock.
+TEST_F(LapTimerPower, AStintStartedWhileTheLapTimerIsAwayTimesItsFirstLapFromItsPowerOn)
+{
+    CChronzet* pLink = CChronzet::GetInstance();
+    m_pDevice->CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return pLink->IsLost(); }, 5000));
+    m_pTick->OnButtonStart();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
+    // Back, its clock at 70 s: it acknowledges the match's power at 70 s.
+    auto pBack = std::make_unique<CPtyDevice>();
+    ASSERT_TRUE(pBack->IsValid());
+    pBack->nAckTicks = 70000;
+    pBack->StartAnswering(kBoot);
+    std::filesystem::remove(m_strNode);
+    std::filesystem::create_symlink(pBack->SlavePath(), m_strNode);
+    ASSERT_TRUE(WaitUntil([&] { return HistoryCount("PowerOn mask=03") == 1; }, 5000));
+    const double dOn = pLink->LastPowerOnAckTime();
+    ASSERT_TRUE(pBack->Send(CPtyDevice::Report('1', 73500)));
+    ASSERT_TRUE(pBack->Send(CPtyDevice::Report('2', 74250)));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Tick();
+            return m_pEngine->GetLane(0).dStintLaps == 1.0 && m_pEngine->GetLane(1).dStintLaps == 1.0;
+        },
+        5000, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+    EXPECT_NEAR(m_pEngine->GetLane(0).dLastLap, 3.5, 1e-9);
+    EXPECT_NEAR(m_pEngine->GetLane(1).dLastLap, 4.25, 1e-9);
+    EXPECT_NEAR(m_pEngine->GetLane(0).dDetectionTime - dOn, 3.5, 1e-9);
+    pBack->StopAnswering();
+    m_pTick.reset();
+    m_bed.DestroyEngine();
 }
 
 }  // namespace LapTimerPowerTests
