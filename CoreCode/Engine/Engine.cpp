@@ -63,7 +63,7 @@ public:
     void OnLapTimerRestartsAtPowerOn() override
     {
         CPowerRelay::GetInstance()->MatchDevice(true);
-        WindowHandOff().Post([] { TrackCallControl().TrackCallStart(eTrackCallPauseButton); });
+        WindowHandOff().Post([] { TrackCallControl().TrackCallStart(eTrackCallLapTimer); });
     }
 
 private:

@@ -120,10 +120,7 @@ protected:
 // it once more: held again at once, and told again.
 TEST_F(LapTimerPower, ADeviceItsPowerOnRestartsIsLeftOffUntilTheDirectorsWord)
 {
-    // The pause and its end each come more than the track call's second
-    // apart (a track call sooner after the last one is taken for a bounce).
-    const uint32_t nApart = CTrackCall::eDebounceMs + 1;
-    m_pClock->Step(nApart);
+    // The program has run less than a second: the hold is no bounce.
     m_pDevice->bRestartAtPowerOn = true;
     m_pTick->OnButtonStart();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
@@ -138,11 +135,12 @@ TEST_F(LapTimerPower, ADeviceItsPowerOnRestartsIsLeftOffUntilTheDirectorsWord)
     EXPECT_NE(strGot.find(">M\xff>F", strGot.rfind(">N")), std::string::npos) << strGot;
 
     // The director's Start ends the hold and powers the race's lanes.
+    // (More than the track call's second after the program started: the
+    // director's command is no bounce.)
     m_bed.m_prompt.CloseBoxes();
-    m_pClock->Step(nApart);
+    m_pClock->Step(CTrackCall::eDebounceMs + 1);
     m_pTick->OnButtonStart();
     ASSERT_TRUE(WaitUntil([&] { return m_pDevice->nRestarts.load() == 3; }, 5000));
-    m_pClock->Step(nApart);
     ASSERT_TRUE(HeldByATrackCall());
     EXPECT_TRUE(WaitUntil([&] { return HistoryCount(kHoldLine) == 2; }, 5000));
     strGot = m_pDevice->Received();
