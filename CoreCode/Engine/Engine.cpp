@@ -13,6 +13,7 @@
 #include "CoreCode/Foundation/Util.h"
 #include "CoreCode/Foundation/UtilEnvironment.h"
 #include "CoreCode/Lanes/DistanceMath.h"
+#include "CoreCode/RaceControl/TrackCallControl.h"
 #include "CoreCode/RaceModel/LaneRecordsView.h"
 #include "CoreCode/RaceModel/LaneServicesHost.h"
 #include "CoreCode/RaceModel/WindowHandOff.h"
@@ -56,6 +57,14 @@ public:
     void OnLaneHitQueued() override { m_engine.OnLaneHitQueued(); }
     // The relays' picture of the device is the device's again.
     void OnLapTimerAnswersAgain() override { CPowerRelay::GetInstance()->MatchDevice(); }
+    // Powering it restarts it: its lanes go off on the device at once, and
+    // the race is held as by the director's pause, which only the
+    // director's Start or Resume ends.
+    void OnLapTimerRestartsAtPowerOn() override
+    {
+        CPowerRelay::GetInstance()->MatchDevice(true);
+        WindowHandOff().Post([] { TrackCallControl().TrackCallStart(eTrackCallLapTimer); });
+    }
 
 private:
     CEngine& m_engine;

@@ -178,6 +178,10 @@ public:
     // The lap timer may have sent passings that are not queued yet (a
     // report half read, bytes waiting at its port).
     bool PassingsMayBeOnTheirWay() const;
+    // At nNow (the program's time) a passing inside the run-out may still be
+    // on its way to the port: the run-out's bound has not passed on the
+    // program's clock, with the time a report takes to the port.
+    bool RunOutBoundAhead(uint32_t nNow) const;
     // Spoken placings of the first four lanes (setting AnnounceWinner).
     void AnnouncePlacings();
 
@@ -278,6 +282,10 @@ private:
     // The moment the lanes last started afresh (a start's power-on, a reset):
     // a passing before it is no lap after it; GUI thread.
     structStintStart m_stintStart;
+    // The stint started while the lap timer was away, and the device time of
+    // the last power-on it had acknowledged before.
+    bool m_bStartedWhileAway = false;
+    double m_dPowerOnAckBeforeStart = 0;
     // The end of a stint by laps at its winning passing (any thread).
     CLapRaceEnd m_lapRaceEnd;
     // Takes up the lane's next queued passing (false: none) and tells the

@@ -182,7 +182,19 @@ unsigned char CEngine::ProcessLap(int nLane)
     IAnnouncerQueue& announcer = AnnouncerQueue();
     const unsigned char nBit = static_cast<unsigned char>(1u << nLane);
 
-    // 2. The lap. One from before a restart of the lap timer to after it is
+    // 2. The lap. A stint started while the lap timer was away has its start
+    // on no device clock: each lane's first lap is timed from the power-on
+    // the device acknowledged on its return, never from before the lanes had
+    // power.
+    if (m_bStartedWhileAway && r.dStintLaps == 0 && r.dPreviousDetection <= 0) {
+        const CChronzet* pLink = CChronzet::PeekInstance();
+        const double dOn = pLink ? pLink->LastPowerOnAckTime() : 0.0;
+        if (dOn > m_dPowerOnAckBeforeStart && dOn <= r.dDetectionTime) {
+            r.dPreviousDetection = dOn;
+            r.dStintRaceTime -= dOn;
+        }
+    }
+    // One from before a restart of the lap timer to after it is
     // measured across the restart by the program's clock: it counts, but is
     // no timed lap (no best lap, no record), as the first after a track call.
     if (r.dPreviousDetection <= r.dClockJoin) r.bTimingStarted = 0;

@@ -87,6 +87,12 @@ void CEngine::StartLanes()
     // is measured from the power-on.
     CWatch* pWatch = CWatch::GetInstance();
     m_stintStart.StartAt(pWatch->GetTime());
+    // A stint started while the lap timer is away: its power-on reaches the
+    // device only when the lap timer is back, and the device acknowledges it
+    // then (a power-on acknowledged later than the last one before now).
+    const CChronzet* pLink = CChronzet::PeekInstance();
+    m_bStartedWhileAway = pLink && pLink->IsLost();
+    m_dPowerOnAckBeforeStart = pLink ? pLink->LastPowerOnAckTime() : 0.0;
     const double t = m_pRaceManager->StartRaceClock();
     const int32_t nStamp = static_cast<int32_t>(pWatch->GetRunningTime());
     for (int i = 0; i < nLanes; ++i) {
@@ -156,10 +162,13 @@ structStintEnd CEngine::StintEndAt(uint32_t nEndAt)
     // before belongs to an earlier moment, and its device time is not this
     // end's.
     uint32_t nSentAt = 0;
+    uint32_t nAckAt = 0;
     double dTime = 0;
     const CPowerRelay* pRelay = CPowerRelay::PeekInstance();
-    if (pRelay && pRelay->GetLastPowerOff(nSentAt, dTime) && static_cast<int32_t>(nSentAt - nEndAt) >= 0)
+    if (pRelay && pRelay->GetLastPowerOff(nSentAt, dTime, &nAckAt) && static_cast<int32_t>(nSentAt - nEndAt) >= 0) {
         end.dDeviceTime = dTime;
+        end.nDeviceTimeAt = nAckAt;
+    }
     return end;
 }
 
@@ -191,6 +200,12 @@ double CEngine::TakeUpStintEnd(uint32_t nEndAt)
     m_lapRaceEnd.Disarm();
     const int32_t nSince = static_cast<int32_t>(CWatch::GetInstance()->GetTime() - nEndAt);
     return std::max(0.0, RUN_OUT_SECONDS - std::max(0, nSince) / 1000.0);
+}
+
+bool CEngine::RunOutBoundAhead(uint32_t nNow) const
+{
+    const structStintEnd end = GetStintEnd();
+    return end.bKnown && static_cast<int32_t>(nNow - end.RunOutOverAt()) < 0;
 }
 
 bool CEngine::PassingsMayBeOnTheirWay() const

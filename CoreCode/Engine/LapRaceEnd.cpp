@@ -155,6 +155,7 @@ void CLapRaceEnd::EndAt(double dTime, uint32_t nTick)
     m_end.bKnown = true;
     m_end.nAt = nTick;
     m_end.dDeviceTime = dTime;
+    m_end.nDeviceTimeAt = nTick;
     m_bArmed = false;
     for (auto& waiting : m_waiting) waiting.clear();
     CWatch::GetInstance()->EndLapRace(m_arming.nRun, nTick);

@@ -41,6 +41,9 @@ ITrackCallControl& CTrackCall::Forwarder()
 
 bool CTrackCall::IsBounce(int nSource)
 {
+    // The program's own hold of a lap timer its power-on restarts bounces
+    // not: it may come within a second of the program's start or of a call.
+    if (nSource == eTrackCallLapTimer) return false;
     const uint32_t nNow = CWatch::GetInstance()->GetTime();
     if (nSource != eTrackCallKeyboard && RemoteMode() != 2) {
         m_nLastCallTime = nNow;

@@ -10,12 +10,14 @@
 
 // Who asks for a track call to start or end.
 enum ETrackCallSource {
-    eTrackCallRemote = 0,       // the device's track-call switch
-    eTrackCallKeyboard = 1,     // the space hot key
+    eTrackCallRemote = 0,    // the device's track-call switch
+    eTrackCallKeyboard = 1,  // the space hot key
     eTrackCallLapProcessing = 2,
     eTrackCallPauseButton = 3,  // the pause button and the lane start-up
     eTrackCallRaceFormat = 4,
     eTrackCallMainTick = 5,
+    // The lap timer's power-on restarts it: its power held off (never a bounce).
+    eTrackCallLapTimer = 6,
 };
 
 class ITrackCallControl

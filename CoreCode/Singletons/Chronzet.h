@@ -156,8 +156,11 @@ public:
     bool HasQueuedHits();
 
     void SetBlindTime(int nMilliseconds);
-    void SendPowerOn();
-    void SendPowerOff();
+    // bGivesWay: a command of the power match, which gives way to the race's
+    // own: the next power command sent ends the wait for its acknowledge at
+    // once, rather than waiting behind it.
+    void SendPowerOn(bool bGivesWay = false);
+    void SendPowerOff(bool bGivesWay = false);
     double WaitPowerAck();
     // As WaitPowerAck, but a missing acknowledge only sets bMissing (0 is
     // returned); a caller that holds a lock shows AckMissingText() once it
@@ -169,6 +172,13 @@ public:
     bool PowerCommandSent() const { return m_bPowerSent.load(); }
     void SetMask(unsigned char nMask);
     void SendDecoderMode();
+    // The device time of the last power-on acknowledge ('N'), 0 before the
+    // first; kept by the reader before any passing behind it is queued.
+    double LastPowerOnAckTime() const { return m_dLastOnAck.load(); }
+    // How soon after a power-on's acknowledge a restart is taken for one the
+    // power-on caused (the program's clock).
+    static constexpr uint32_t kRestartAfterPowerOnMs = 2000;
+    static const char* RestartsAtPowerOnText();
 
     std::string GetBootText();
     // Whether lane reports name cars (a digital system). Set on the GUI
@@ -249,8 +259,15 @@ private:
     // thread, never on the reader, which brings the acknowledges the host's
     // power commands wait for. A match asked for while one runs runs once
     // more after it.
-    void MatchPowerSoon();
+    // bHold: the lap timer restarts whenever its relays switch the track on:
+    // the host is told (IChronzetHost::OnLapTimerRestartsAtPowerOn) instead,
+    // which leaves the lanes off.
+    void MatchPowerSoon(bool bHold = false);
     void PowerMatchThread();
+    // Reader thread, at a restart: whether it came closely after a power-on
+    // the second time in a row (the relays reset the device as they switch
+    // on); counts the restarts that did.
+    bool RestartsAtPowerOn();
     // No more matches; the one running finishes (a close, before the port goes).
     void StopPowerMatches();
     // The command thread: the power command in hand was written (or not).
@@ -273,7 +290,7 @@ private:
     void ClearFeatures();
     std::shared_ptr<CHardwareAccess> Transport();
     void SetTransport(std::shared_ptr<CHardwareAccess> pTransport);
-    void SendPower(int nCommand);
+    void SendPower(int nCommand, bool bGivesWay);
     // Keeps why a connect failed; eUnknown: the transport's open failed,
     // and the serial port tells why.
     void NoteFailure(const std::string& strPort, const std::string& strPath, CHardwareAccess* pTransport,
@@ -330,6 +347,18 @@ private:
     bool m_bMatchRunning = false;
     bool m_bMatchAgain = false;
     bool m_bMatchStopped = false;
+    bool m_bMatchHold = false;  // the next match leaves the lanes off
+    // The power command outstanding gives way (a match's), and was cut short
+    // by the race's next one.
+    std::atomic<bool> m_bGivingWay{false};
+    std::atomic<bool> m_bPowerCut{false};
+    std::atomic<double> m_dLastOnAck{0.0};
+    // Restarts that followed a power-on closely (reader thread only).
+    bool m_bHaveOnAck = false;
+    uint32_t m_nOnAckAt = 0;  // the program's time the last power-on acknowledge was read
+    bool m_bRestartSinceOnAck = false;
+    int m_nPowerOnRestarts = 0;
+    bool m_bPowerHeld = false;  // left off for it, and told, until a power-on
     CBxEvent m_powerAck{CBxEvent::eAutoReset, false};
     CBxEvent m_ackConsumed{CBxEvent::eAutoReset, true};
     std::atomic<double> m_dAckTime{0.0};
@@ -361,6 +390,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_pGoneBoxOpen = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> m_pBackBoxOpen = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> m_pNoAnswerBoxOpen = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> m_pPowerOnResetBoxOpen = std::make_shared<std::atomic<bool>>(false);
 
     std::thread m_commandThread;
     std::thread m_readerThread;

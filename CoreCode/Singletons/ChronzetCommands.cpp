@@ -9,12 +9,18 @@
 #include "Platform/TimeAndThreads/MillisecondTimer.h"
 #include "Platform/TimeAndThreads/ThreadName.h"
 
+#include <chrono>
+
 namespace {
 const char kAckMissingText[] = "Failure to receive PowerOn/PowerOff acknowledge from Chronzet.\n\n"
                                "If you use a a USB-to-Serial converter based upon the Prolific chip,\n"
                                "change it to one based upon the FTDI chip.\n"
                                "Also make sure you have lash-back diodes on your power relays.\n"
                                "More help: https://www.brexovant.example/help/SerialConverters.htm\n";
+const char kRestartsAtPowerOnText[] = "Chronzet restarts each time the track power is switched on.\n\n"
+                                      "The track power is left off.\n"
+                                      "Make sure you have lash-back diodes on your power relays.\n"
+                                      "Then press Start or Resume to switch the track power on again.";
 }  // namespace
 
 void CChronzet::QueueCommand(int nCommand, unsigned char nArg1, unsigned char nArg2)
@@ -34,26 +40,31 @@ void CChronzet::SetBlindTime(int nMilliseconds)
     QueueCommand(eCmdBlindTime, static_cast<unsigned char>(nValue >> 8), static_cast<unsigned char>(nValue));
 }
 
-void CChronzet::SendPower(int nCommand)
+void CChronzet::SendPower(int nCommand, bool bGivesWay)
 {
-    m_ackConsumed.Wait(1000);  // one power command outstanding at a time
+    // One power command outstanding at a time; a match's gives way to the
+    // race's own, whose wait for it ends at once.
+    if (!bGivesWay && m_bGivingWay.load()) m_bPowerCut = true;
+    m_ackConsumed.Wait(1000);
     m_ackConsumed.Reset();
+    m_bPowerCut = false;
+    m_bGivingWay = bGivesWay;
     m_powerAck.Reset();
     m_bPowerWritten = false;
     m_powerSettled.Reset();
     QueueCommand(nCommand);
 }
 
-void CChronzet::SendPowerOn()
+void CChronzet::SendPowerOn(bool bGivesWay)
 {
     TRACE_ENTER();
-    SendPower(eCmdPowerOn);
+    SendPower(eCmdPowerOn, bGivesWay);
 }
 
-void CChronzet::SendPowerOff()
+void CChronzet::SendPowerOff(bool bGivesWay)
 {
     TRACE_ENTER();
-    SendPower(eCmdPowerOff);
+    SendPower(eCmdPowerOff, bGivesWay);
 }
 
 double CChronzet::WaitPowerAck()
@@ -70,18 +81,33 @@ double CChronzet::WaitPowerAck(bool& bMissing)
     TRACE_ENTER();
     double dTime = 0;
     // A port that has gone answers nothing: that was told once, when it went.
-    const bool bAcknowledged = !m_bLost && m_powerAck.Wait(1000);
+    // A command that gives way is waited for in short steps, each looking
+    // whether the race's next command cut it short.
+    bool bAcknowledged = false;
+    bool bCut = false;
+    if (!m_bLost) {
+        if (!m_bGivingWay.load()) {
+            bAcknowledged = m_powerAck.Wait(1000);
+        } else {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+            while (!(bAcknowledged = m_powerAck.Wait(10))) {
+                if ((bCut = m_bPowerCut.load()) || std::chrono::steady_clock::now() >= until) break;
+            }
+        }
+    }
     // Written or dropped: the command thread says which as it takes the
     // command (a command cleared from the queue unsent never is).
     const bool bSent = m_powerSettled.Wait(1000) && m_bPowerWritten.load();
     m_bPowerSent = bSent;
-    bMissing = !bAcknowledged && !m_bLost && bSent;
+    bMissing = !bAcknowledged && !bCut && !m_bLost && bSent;
     if (bAcknowledged && !m_bLost) dTime = m_dAckTime.load();
     m_ackConsumed.Set();
     return dTime;
 }
 
 const char* CChronzet::AckMissingText() { return kAckMissingText; }
+
+const char* CChronzet::RestartsAtPowerOnText() { return kRestartsAtPowerOnText; }
 
 void CChronzet::SetMask(unsigned char nMask)
 {

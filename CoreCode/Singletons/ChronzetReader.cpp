@@ -18,6 +18,7 @@
 
 namespace {
 const char kResetText[] = "Unexpected Chronzet reset";
+const char kRestartsAtPowerOnEvent[] = "Chronzet restarts at each power-on: track power left off";
 
 // How far the device's clock may be from where the program's clock says it
 // must be, and still be taken as the clock it had (no restart): the times a
@@ -116,12 +117,33 @@ void CChronzet::OnBootLine(bool& bBootSeen)
         // One box at a time: a device that keeps restarting stacks no boxes.
         ShowOneBox(m_pResetBoxOpen, kResetText);
         // It forgot its settings, and its relays came up as they do: the
-        // settings are sent as at the start, its power made the race's.
+        // settings are sent as at the start, its power made the race's;
+        // unless it restarts whenever the track is switched on (relays
+        // without lash-back diodes): powering it again would restart it
+        // again, for ever. Its lanes are left off then, and the director
+        // told once what to mend.
         ResendDeviceSettings(true);
-        MatchPowerSoon();
+        const bool bHold = RestartsAtPowerOn();
+        if (bHold && !m_bPowerHeld) {
+            m_bPowerHeld = true;
+            HistoryLog().WriteEvent(kRestartsAtPowerOnEvent, 0.0);
+            TraceLine(std::string("Lap timer: ") + kRestartsAtPowerOnEvent);
+            ShowOneBox(m_pPowerOnResetBoxOpen, RestartsAtPowerOnText());
+        }
+        MatchPowerSoon(bHold);
     }
     m_booted.Set();
     bBootSeen = true;
+}
+
+bool CChronzet::RestartsAtPowerOn()
+{
+    const uint32_t nNow = CWatch::GetInstance()->GetTime();
+    const bool bClose =
+        m_bHaveOnAck && !m_bRestartSinceOnAck && static_cast<uint32_t>(nNow - m_nOnAckAt) <= kRestartAfterPowerOnMs;
+    m_bRestartSinceOnAck = true;
+    m_nPowerOnRestarts = bClose ? m_nPowerOnRestarts + 1 : 0;
+    return m_nPowerOnRestarts >= 2;
 }
 
 void CChronzet::ResendDeviceSettings(bool bBlindTime)
@@ -193,6 +215,16 @@ void CChronzet::OnCountReport(unsigned char nKind, uint32_t nTicks)
         if (g_pSettings->RemoteTrackCallMode.Get() == 1) cKind = nKind == 'A' ? 'D' : 'A';
         PushCounterMsg(TRACK_CALL_CHANNEL, cKind, dTime, dOwnClock);
     } else if (nKind == 'N' || nKind == 'F') {
+        if (nKind == 'N') {
+            // A restart closely after it may be one the power-on caused.
+            // One that no restart followed ends a row of them.
+            if (m_bHaveOnAck && !m_bRestartSinceOnAck) m_nPowerOnRestarts = 0;
+            m_bHaveOnAck = true;
+            m_bRestartSinceOnAck = false;
+            m_bPowerHeld = false;  // switched on again: the director's word
+            m_nOnAckAt = CWatch::GetInstance()->GetTime();
+            m_dLastOnAck = dTime;
+        }
         m_dAckTime = dTime;
         m_powerAck.Set();
     } else {

@@ -189,11 +189,12 @@ bool CChronzet::AwaitReturn(CHardwareAccess& transport)
     return false;
 }
 
-void CChronzet::MatchPowerSoon()
+void CChronzet::MatchPowerSoon(bool bHold)
 {
     std::lock_guard<std::mutex> lock(m_matchLock);
     if (m_bMatchStopped) return;
     m_bMatchAgain = true;
+    m_bMatchHold = bHold;
     if (m_bMatchRunning) return;  // the running match matches once more
     // A thread that ran has left its loop: joined at once.
     if (m_matchThread.joinable()) m_matchThread.join();
@@ -205,6 +206,7 @@ void CChronzet::PowerMatchThread()
 {
     TRACE_ENTER();
     NameThisThread("laptimer power");
+    bool bHold = false;
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(m_matchLock);
@@ -213,8 +215,10 @@ void CChronzet::PowerMatchThread()
                 return;
             }
             m_bMatchAgain = false;
+            bHold = m_bMatchHold;
         }
-        ChronzetHost().OnLapTimerAnswersAgain();
+        if (bHold) ChronzetHost().OnLapTimerRestartsAtPowerOn();
+        else ChronzetHost().OnLapTimerAnswersAgain();
     }
 }
 

@@ -76,15 +76,11 @@ void CPowerRelay::SetRelayMask(uint8_t nMask)
     if (Device().HasPowerMask() && g_pSettings && g_pSettings->IndividualPowerRelay.Get()) Device().SetMask(nMask);
 }
 
-double CPowerRelay::Apply(bool bOn, bool& bAckMissing, bool* pSent)
+void CPowerRelay::Send(bool bOn, bool bGivesWay)
 {
-    TRACE_ENTER();
     // Relays wired the other way round take the opposite command.
     const bool bReversed = g_pSettings && g_pSettings->ReversedPowerRelay.Get();
-    if (bOn != bReversed)
-        Device().SendPowerOn();
-    else
-        Device().SendPowerOff();
+    Device().SendPowerGivingWay(bOn != bReversed, bGivesWay);
 
     const uint8_t nMask = m_nRelayMask.load();
     if (structLane* pLanes = Lanes()) {
@@ -94,12 +90,10 @@ double CPowerRelay::Apply(bool bOn, bool& bAckMissing, bool* pSent)
             pLanes[i].bPowerChanged = 1;
         }
     }
+}
 
-    bool bMissing = false;
-    const double dTime = Device().WaitPowerAck(bMissing);
-    if (bMissing) bAckMissing = true;
-    const bool bSent = Device().PowerCommandSent();
-    if (pSent) *pSent = bSent;
+double CPowerRelay::Settle(bool bOn, uint8_t nMask, double dTime, bool bSent)
+{
     if (!bSent) {
         // No device got it: the history says nothing was switched, and what
         // the device holds is made what the race holds once it answers again.
@@ -114,6 +108,21 @@ double CPowerRelay::Apply(bool bOn, bool& bAckMissing, bool* pSent)
                                            static_cast<unsigned>(nMask), dTime),
                             dTime);
     return dTime;
+}
+
+double CPowerRelay::Apply(bool bOn, bool& bAckMissing, bool* pSent)
+{
+    TRACE_ENTER();
+    // A switch of the race: a power match waiting meanwhile starts over.
+    m_nRaceSwitches.fetch_add(1);
+    const uint8_t nMask = m_nRelayMask.load();
+    Send(bOn, false);
+    bool bMissing = false;
+    const double dTime = Device().WaitPowerAck(bMissing);
+    if (bMissing) bAckMissing = true;
+    const bool bSent = Device().PowerCommandSent();
+    if (pSent) *pSent = bSent;
+    return Settle(bOn, nMask, dTime, bSent);
 }
 
 double CPowerRelay::PowerOn(uint8_t nMask, int nState)
@@ -160,6 +169,9 @@ double CPowerRelay::PowerOff(uint8_t nMask, int nState)
             m_bLastOff = true;
             m_nLastOffSentAt = nSentAt;
             m_dLastOffTime = dTime;
+            // Not before its acknowledge was read: the device's time of it
+            // lies at or before this moment of the program's clock.
+            m_nLastOffAckAt = CWatch::GetInstance()->GetTime();
         }
         m_bPowerOn.store(0);
         if (nPoweredBefore != 0) {
@@ -173,11 +185,12 @@ double CPowerRelay::PowerOff(uint8_t nMask, int nState)
     return dTime;
 }
 
-bool CPowerRelay::GetLastPowerOff(uint32_t& nSentAt, double& dTime) const
+bool CPowerRelay::GetLastPowerOff(uint32_t& nSentAt, double& dTime, uint32_t* pAckAt) const
 {
     std::lock_guard<std::mutex> lock(m_lastOffLock);
     nSentAt = m_nLastOffSentAt;
     dTime = m_dLastOffTime;
+    if (pAckAt) *pAckAt = m_nLastOffAckAt;
     return m_bLastOff;
 }
 
@@ -266,35 +279,62 @@ void CPowerRelay::LaneOff(int nLane)
     ReportMissingAck(bAckMissing);
 }
 
-void CPowerRelay::MatchDevice()
+bool CPowerRelay::MatchStep(bool bOn, uint8_t nMask, uint32_t nRaceSwitches, bool& bAckMissing, bool& bSent)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_nRaceSwitches.load() != nRaceSwitches) return false;
+        SetRelayMask(nMask);
+        Send(bOn, true);
+    }
+    bool bMissing = false;
+    const double dTime = Device().WaitPowerAck(bMissing);
+    bSent = Device().PowerCommandSent();
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    Settle(bOn, nMask, dTime, bSent);
+    if (m_nRaceSwitches.load() != nRaceSwitches) return false;
+    if (bMissing) bAckMissing = true;
+    return true;
+}
+
+void CPowerRelay::MatchDevice(bool bAllOff)
 {
     TRACE_ENTER();
     bool bAckMissing = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        const uint8_t nPowered = m_nPoweredLanes.load();
-        const uint8_t nOff = static_cast<uint8_t>(~nPowered);
-        const bool bIndividual = !g_pSettings || g_pSettings->IndividualPowerRelay.Get();
-        // Whatever the relays sent last, the device may hold another mask.
-        m_bMaskUnknown.store(true);
-        m_nSwitchedOff.store(0);
+    const bool bIndividual = !g_pSettings || g_pSettings->IndividualPowerRelay.Get();
+    // The race's own switches never wait behind a match: the match holds the
+    // relay lock only to send a command and waits for its acknowledge
+    // without it, a wait the race's next command cuts short. A race that
+    // switched meanwhile has the match start over with what it holds now.
+    for (;;) {
+        uint32_t nRaceSwitches = 0;
+        uint8_t nPowered = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            nRaceSwitches = m_nRaceSwitches.load();
+            nPowered = bAllOff ? 0 : m_nPoweredLanes.load();
+            // Whatever the relays sent last, the device may hold another mask.
+            m_bMaskUnknown.store(true);
+            m_nSwitchedOff.store(0);
+        }
         uint8_t nSwitchedOff = 0;
+        bool bSent = false;
         // The lanes the race has off (without lane relays: the track, when
         // no lane is powered).
         if (nPowered == 0 || bIndividual) {
-            SetRelayMask(nPowered == 0 ? 0xFF : nOff);
-            bool bSent = false;
-            Apply(false, bAckMissing, &bSent);
-            if (bSent) nSwitchedOff = m_nRelayMask.load();
+            const uint8_t nOff = nPowered == 0 ? 0xFF : static_cast<uint8_t>(~nPowered);
+            if (!MatchStep(false, nOff, nRaceSwitches, bAckMissing, bSent)) continue;
+            if (bSent) nSwitchedOff = nOff;
         }
         // The lanes it powers.
         if (nPowered != 0) {
-            SetRelayMask(nPowered);
-            bool bSent = false;
-            Apply(true, bAckMissing, &bSent);
+            if (!MatchStep(true, nPowered, nRaceSwitches, bAckMissing, bSent)) continue;
             if (!bIndividual) nSwitchedOff = 0;  // one relay: the power-on powered every lane
         }
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_nRaceSwitches.load() != nRaceSwitches) continue;
         m_nSwitchedOff.store(nSwitchedOff);
+        break;
     }
     ReportMissingAck(bAckMissing);
 }

@@ -6,11 +6,12 @@
 // the last power-off, and writes every switch into the history log.
 //
 // Threads: the GUI thread and the race clock's worker and alarm caller call
-// in; one lock is held for a whole switch, the wait of up to a second for the
-// device's acknowledge included. Nothing is ever shown while the lock is
-// held: a missing acknowledge is reported by a non-modal message, handed to
-// the GUI thread once the lock is released, so the other threads never wait
-// on a window.
+// in; one lock is held for a whole switch of the race, the wait of up to a
+// second for the device's acknowledge included. The power match (the lap
+// timer answering again) holds it only to send, never across a wait.
+// Nothing is ever shown while the lock is held: a missing acknowledge is
+// reported by a non-modal message, handed to the GUI thread once the lock is
+// released, so the other threads never wait on a window.
 #pragma once
 
 #include "CoreCode/RaceModel/LaneRecord.h"
@@ -78,7 +79,9 @@ public:
     // The last PowerOff, whichever lanes it held: the program's time
     // (CWatch::GetTime) it was sent and the device time of its acknowledge
     // (0: none came). False before the first.
-    bool GetLastPowerOff(uint32_t& nSentAt, double& dTime) const;
+    // pAckAt: the program's time its acknowledge was known (the device's
+    // time of it lies at or before then).
+    bool GetLastPowerOff(uint32_t& nSentAt, double& dTime, uint32_t* pAckAt = nullptr) const;
     // The whole track is off, idle, by a power-off these relays sent, and
     // nothing was powered since: a power-off now would switch nothing (a
     // caller that only wants the track off need not ask again).
@@ -89,8 +92,10 @@ public:
     // whatever the relays last sent; from then on the relays' picture is the
     // device's. The power state, the powered lanes and the last power-off
     // stay (they are the race's). Never on the lap-timer reader's thread,
-    // which brings the acknowledges.
-    void MatchDevice();
+    // which brings the acknowledges. The race's own switches never wait
+    // behind it. bAllOff: every lane is switched off on the device, whatever
+    // the race holds (a device its power-on restarts).
+    void MatchDevice(bool bAllOff = false);
 
 private:
     CPowerRelay();
@@ -106,6 +111,15 @@ private:
     // dropped (the lap timer gone): no line then, and the relays' picture of
     // the device is no longer known.
     double Apply(bool bOn, bool& bAckMissing, bool* pSent = nullptr);
+    // Apply's parts: the command sent to the lanes of the relay mask (one
+    // of a match gives way to the race's next), and its history line once
+    // it was acknowledged or missed (dTime), or dropped (bSent false).
+    void Send(bool bOn, bool bGivesWay);
+    double Settle(bool bOn, uint8_t nMask, double dTime, bool bSent);
+    // One command of a match, unless the race switched since nRaceSwitches:
+    // sent under the relay lock, its acknowledge waited for without it.
+    // False when the race switched before it or while it waited.
+    bool MatchStep(bool bOn, uint8_t nMask, uint32_t nRaceSwitches, bool& bAckMissing, bool& bSent);
     double LanesOnInState1(uint8_t nMask, bool& bAckMissing);
     // Powers, in state 1, the lanes below NumberOfLanes whose record passes the test.
     double LanesOnWhere(const std::function<bool(const structLane&)>& isPowered);
@@ -129,7 +143,10 @@ private:
     mutable std::mutex m_lastOffLock;
     bool m_bLastOff = false;
     uint32_t m_nLastOffSentAt = 0;
+    uint32_t m_nLastOffAckAt = 0;
     double m_dLastOffTime = 0;
+    // Counts the race's switches, that a match sees one made while it waited.
+    std::atomic<uint32_t> m_nRaceSwitches{0};
     // The missing-acknowledge box is open; shared with the box's close
     // notice, which may come after the relays are gone.
     std::shared_ptr<std::atomic<bool>> m_pAckBoxOpen = std::make_shared<std::atomic<bool>>(false);

@@ -25,6 +25,13 @@ public:
     {
         if (CChronzet* p = CChronzet::PeekInstance()) p->SendPowerOff();
     }
+    void SendPowerGivingWay(bool bOn, bool bGivesWay) override
+    {
+        CChronzet* p = CChronzet::PeekInstance();
+        if (!p) return;
+        if (bOn) p->SendPowerOn(bGivesWay);
+        else p->SendPowerOff(bGivesWay);
+    }
     double WaitPowerAck(bool& bMissing) override
     {
         bMissing = false;

@@ -13,6 +13,14 @@ public:
     virtual void SetMask(unsigned char nMask) = 0;
     virtual void SendPowerOn() = 0;
     virtual void SendPowerOff() = 0;
+    // A power command that gives way (bGivesWay): the next one sent ends
+    // the wait for its acknowledge at once.
+    virtual void SendPowerGivingWay(bool bOn, bool bGivesWay)
+    {
+        (void)bGivesWay;
+        if (bOn) SendPowerOn();
+        else SendPowerOff();
+    }
     // The device time (seconds) of the acknowledge; 0 and bMissing set when
     // none came in time. Shows nothing.
     virtual double WaitPowerAck(bool& bMissing) = 0;

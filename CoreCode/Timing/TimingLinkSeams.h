@@ -44,6 +44,11 @@ public:
     // the race holds. Called on the link's power-match thread (never its
     // reader, so power commands may wait for their acknowledges).
     virtual void OnLapTimerAnswersAgain() {}
+    // As OnLapTimerAnswersAgain, for a lap timer that restarted closely
+    // after a power-on the second time in a row (its relays reset it as they
+    // switch on): the host switches its lanes off and leaves them off until
+    // the director switches them on again. On the power-match thread too.
+    virtual void OnLapTimerRestartsAtPowerOn() { OnLapTimerAnswersAgain(); }
 };
 
 // The process-wide host (never null: the null form until one is installed).

@@ -205,8 +205,10 @@ protected:
             static_cast<uint32_t>(std::max(0.0, CWatch::GetInstance()->GetRemainingTime()) * 1000.0) + 1;
         Step(nLeft);
         EXPECT_TRUE(WaitUntil([&] { return engine.GetRaceState() != eRaceStateRacing; }, 5000, PumpEvents));
-        Step(2001);
-        m_dRaceTime += (nLeft + 2001) / 1000.0;
+        // The run-out, and the time a report of its last moment may take to the port.
+        const uint32_t nRunOut = 2001 + REPORT_TRANSIT_MS;
+        Step(nRunOut);
+        m_dRaceTime += (nLeft + nRunOut) / 1000.0;
         EXPECT_TRUE(WaitUntil(
             [&] { return engine.GetRaceState() != eRaceStateRacing && engine.GetRaceState() != eRaceStateRunOut; },
             5000, PumpEvents))

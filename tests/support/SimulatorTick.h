@@ -61,7 +61,7 @@ inline void RunOutTheStint(CEngine& engine, const std::function<void(uint32_t)>&
     fnStep(static_cast<uint32_t>(std::ceil(std::max(0.0, pWatch->GetRemainingTime()) * 1000.0)) + 1);
     fnTick();
     ASSERT_EQ(engine.GetRaceState(), eRaceStateRunOut);
-    fnStep(2001);
+    fnStep(2001 + REPORT_TRANSIT_MS);  // and the time a report may take to the port
     ASSERT_TRUE(WaitUntil([&] { return !engine.PassingsMayBeOnTheirWay(); }));
     fnTick();
     ASSERT_EQ(engine.GetRaceState(), eRaceStateStintEnded);

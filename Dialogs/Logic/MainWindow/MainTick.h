@@ -122,13 +122,15 @@ private:
     // Run-out over: the lanes stop counting, the last distances, positions
     // and lane records, then stint ended (or the wait for the other tracks).
     void EndRunOut(CLinkRole& role);
-    // Run-out over on the program's clock while the lap timer's reports may
-    // not all be queued (a report half read, bytes at the port): the end
-    // waits a tick for them, each counted by its own time, at most
-    // kMostRunOutWaits ticks (a device that keeps sending holds no end).
+    // Run-out over on the program's clock: true while a passing inside its
+    // bound may still be on its way (the bound not passed with the time a
+    // report takes to the port), then while the lap timer's reports may not
+    // all be queued, at most kMostRunOutWaitMs (a device that keeps sending
+    // holds no end).
     bool RunOutWaitsForPassings();
-    static constexpr int kMostRunOutWaits = 20;
-    int m_nRunOutWaits = 0;
+    static constexpr uint32_t kMostRunOutWaitMs = 1000;
+    bool m_bRunOutWaiting = false;
+    uint32_t m_nRunOutWaitFrom = 0;  // the program's time the wait for queued reports began
     // Waiting for the other tracks: once they are ready, stint ended at once.
     void EndWaitOtherTracks(CLinkRole& role);
     // Stint ended: the end of the stint, and the race setup, entries and

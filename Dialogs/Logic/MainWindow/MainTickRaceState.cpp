@@ -67,7 +67,7 @@ void CMainTick::StartRunOut(CWatch& watch)
     uint32_t nEndAt = watch.GetRunEndTime();
     if (nEndAt == CWatch::eUnset) nEndAt = watch.GetTime();
     m_view.OnButtonStop2(false);
-    m_nRunOutWaits = 0;
+    m_bRunOutWaiting = false;
     const double dRunOut = m_engine.TakeUpStintEnd(nEndAt);
     m_view.SetControlState(IDC_START, IRaceControlView::eDisabled);
     m_engine.SetRaceState(eRaceStateRunOut);
@@ -82,12 +82,20 @@ void CMainTick::StartRunOut(CWatch& watch)
 bool CMainTick::RunOutWaitsForPassings()
 {
     // The bound is a passing's own time: what the device sent before it
-    // counts however late it is read, so the results wait until it is queued.
-    if (m_nRunOutWaits < kMostRunOutWaits && m_engine.PassingsMayBeOnTheirWay()) {
-        ++m_nRunOutWaits;
-        return true;
+    // counts however late it is read. The run-out ends once the bound has
+    // passed on the program's clock and a report stamped then has had the
+    // time to reach the port; then the results wait for what is at the port
+    // or half read, at most kMostRunOutWaitMs (a device that keeps sending
+    // holds no end).
+    const uint32_t nNow = CWatch::GetInstance()->GetTime();
+    if (m_engine.RunOutBoundAhead(nNow)) return true;
+    if (!m_bRunOutWaiting) {
+        m_bRunOutWaiting = true;
+        m_nRunOutWaitFrom = nNow;
     }
-    m_nRunOutWaits = 0;
+    if (static_cast<uint32_t>(nNow - m_nRunOutWaitFrom) < kMostRunOutWaitMs && m_engine.PassingsMayBeOnTheirWay())
+        return true;
+    m_bRunOutWaiting = false;
     return false;
 }
 

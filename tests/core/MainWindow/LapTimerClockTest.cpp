@@ -191,4 +191,33 @@ TEST_F(LapTimerClock, ARestartInsideTheRunOutKeepsItsBound)
     EXPECT_EQ(m_pEngine->GetLane(1).dStintLaps, 1.0);  // past the bound: no lap
 }
 
+// Passings the device stamped in the run-out's last milliseconds reach the
+// port late (an adapter's latency timer, the wire), after the program's
+// clock has passed the run-out's two seconds: the run-out ends only once the
+// bound (the power-off's acknowledge and two seconds) has passed with the
+// time a report takes to the port, and they count.
+TEST_F(LapTimerClock, PassingsWrittenLateInTheRunOutsLastMillisecondsCount)
+{
+    Pass(0, 101000);
+    Pass(1, 101500);
+    m_device.nAckTicks = 110000;
+    CWatch* pWatch = CWatch::GetInstance();
+    m_pClock->Step(static_cast<uint32_t>(std::ceil(pWatch->GetRemainingTime() * 1000.0)) + 1);
+    ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
+    Tick();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
+    // Two seconds on the program's clock since the power-off's acknowledge:
+    // reports stamped just before are still on their way.
+    m_pClock->Step(2001);
+    Tick();
+    ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
+    Pass(0, 111990);
+    Pass(1, 111999);
+    m_pClock->Step(REPORT_TRANSIT_MS);
+    Tick();
+    EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
+    EXPECT_EQ(m_pEngine->GetLane(0).dStintLaps, 2.0);
+    EXPECT_EQ(m_pEngine->GetLane(1).dStintLaps, 2.0);
+}
+
 }  // namespace LapTimerClockTests

@@ -228,7 +228,7 @@ TEST_F(StintEnd, AWorkerLateForTheEndLeavesTheRunOutAlone)
     ASSERT_TRUE(CWatch::GetInstance()->WaitForAlarmsHandled());
     EXPECT_EQ(PowerOffs(), nPowerOffs);
     EXPECT_FALSE(CWatch::GetInstance()->IsPaused());
-    Step(2001);
+    Step(2001 + REPORT_TRANSIT_MS);  // the run-out, and a report's way to the port
     Tick();
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
     Tick();
@@ -251,7 +251,7 @@ TEST_F(StintEnd, APauseAtTheStintsEndHoldsTheNextStartUntilTheResume)
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "..\\Common\\Buzzer.wav"), sounds.end());
     Tick();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
-    Step(2001);
+    Step(2001 + REPORT_TRANSIT_MS);  // the run-out, and a report's way to the port
     Tick();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
 
@@ -567,7 +567,7 @@ TEST_F(StintEnd, AReleaseWaitingForItsBeepsAcrossTheEndNeitherDelaysItNorPowersI
     m_pTick->OnButtonResetAll();
     m_services.fnWhileResetStands = nullptr;
     Tick();
-    Step(2001);
+    Step(2001 + REPORT_TRANSIT_MS);  // the run-out, and a report's way to the port
     Tick();
     Tick();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateIntermission);

@@ -186,7 +186,9 @@ TEST_P(MainTickRace, LapsReachTheLaneFields)
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
     EXPECT_TRUE(Has(m_view.log, "OnButtonStop2(0)"));
     EXPECT_EQ(CPowerRelay::GetInstance()->GetState(), ePowerOff);
-    m_pClock->Step(2001);
+    // The run-out's two seconds from the power-off's acknowledge, and the
+    // time a report of its last moment may take to the port.
+    m_pClock->Step(2001 + REPORT_TRANSIT_MS);
     ASSERT_TRUE(pWatch->WaitForAlarmsHandled());
     Tick();
     EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);

@@ -170,7 +170,7 @@ TEST_F(Qualifying, ByeRunAfterEveryoneElseStartsFromTheFirstRun)
     Step(1001);
     Tick();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
-    Step(2001);
+    Step(2001 + REPORT_TRANSIT_MS);  // the run-out, and a report's way to the port
     Tick();
     Tick();
     EXPECT_EQ(Entries().GetQualResult(2, 0), " 4.300 ( 4.500)");

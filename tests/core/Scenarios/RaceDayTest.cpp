@@ -152,7 +152,7 @@ TEST_F(RaceDay, AStartDuringTheRunOutWaitsForTheEndOfTheStint)
         Step(500);
         m_pCommands->OnButtonStart();
         EXPECT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
-        Step(1501);
+        Step(1501 + REPORT_TRANSIT_MS);  // and the time a report may take to the port
         Tick();
         ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateStintEnded);
         m_pCommands->OnButtonStart();

@@ -174,6 +174,26 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_received;
     }
+    // Restarts (sends its boot line) right after it acknowledged a power-on,
+    // as a device reset by relays without lash-back diodes; counts them.
+    std::atomic<bool> bRestartAtPowerOn{false};
+    std::atomic<int> nRestarts{0};
+    // Answers nothing until ReleaseAnswers, which sends what it held back in order.
+    void HoldAnswers()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bHold = true;
+    }
+    void ReleaseAnswers()
+    {
+        std::string strHeld;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_bHold = false;
+            strHeld.swap(m_held);
+        }
+        Send(strHeld);
+    }
 
 private:
     static std::vector<int>& Ended()
@@ -211,8 +231,12 @@ private:
                     if (--nState == 1) nState = 0;
                 } else {
                     nState = 0;
-                    if (b == 'R') Send(m_strBootReply);
-                    if (b == 'N' || b == 'F') Send(Report(static_cast<char>(b), nAckTicks.load()));
+                    if (b == 'R') Answer(m_strBootReply);
+                    if (b == 'N' || b == 'F') Answer(Report(static_cast<char>(b), nAckTicks.load()));
+                    if (b == 'N' && bRestartAtPowerOn.load()) {
+                        ++nRestarts;
+                        Answer(m_strBootReply);
+                    }
                     if (b == 'B') nState = 3;
                     if (b == 'M' || b == 'J') nState = 2;
                 }
@@ -220,8 +244,22 @@ private:
         }
     }
 
+    void Answer(const std::string& strAnswer)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_bHold) {
+                m_held += strAnswer;
+                return;
+            }
+        }
+        Send(strAnswer);
+    }
+
     int m_master = -1;
     int m_slave = -1;  // held until the device goes, with it the number
+    bool m_bHold = false;  // under m_lock, with what it held back
+    std::string m_held;
     std::string m_strSlave;
     std::string m_strBootReply;
     std::atomic<bool> m_bStop{false};
