@@ -127,6 +127,12 @@ public:
     // on one line, the description on the next; empty when nothing can be
     // resumed from it.
     std::string DescribeResume(int nSlot);
+    // The slot a race goes on from when the setting naming the latest cannot
+    // be read: of the slots whose header is there (whole or not), the one
+    // saved last by its header's date and time (a header that cannot be read
+    // as one comes after every whole one), of equal times the last of a run
+    // of slots in the ring; 0 when no slot has a header.
+    int NewestHeaderSlot();
     // A new race begins: the slots of the race before are no longer offered
     // (their headers are renamed "PreviousRace_...", the files stay).
     void SetAsidePreviousRace();

@@ -13,6 +13,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileCopyBatch.h"
 #include "Platform/Files/FileWriteQueue.h"
+#include "Platform/Files/IniFile.h"
 #include "Platform/Files/PathUtil.h"
 #include "Transfer/Publish.h"
 
@@ -75,6 +76,9 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
         for (const char* pszName : kShippedMedia)
             CopyFileIfMissing(m_engine.GetProgramPath() + "MultiMedia/" + pszName, strData + "MultiMedia/" + pszName);
     }
+    // The step reached is not known while the settings cannot be read: no
+    // step is taken (the first moves a folder of the data folder).
+    if (IniGetFault(m_engine.GetIniFileName()).nReadError != 0) return;
     while (g_pSettings->AutoConvertStep.Get() < 2) {
         switch (g_pSettings->AutoConvertStep.Get()) {
         case 0: {

@@ -65,8 +65,10 @@ void CBrexovantDlgLogic::InitDialog()
     m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
 
     // An interrupted race is offered from its latest checkpoint; one that
-    // cannot be offered is told with what can (OfferRecovery).
-    if (g_pSettings->RaceInProgress.Get()) {
+    // cannot be offered is told with what can (OfferRecovery). Settings that
+    // could not be read do not tell whether a race is in progress: one that
+    // the checkpoints or the entry list's results tell of is asked about.
+    if (g_pSettings->RaceInProgress.Get() || TakeUpUnknownRace()) {
         OfferRecovery();
     } else {
         ResetFunction(true);
@@ -81,6 +83,31 @@ void CBrexovantDlgLogic::InitDialog()
     }
     const std::string strLayout = g_pSettings->Layout.Get();
     if (!strLayout.empty() && strLayout[0] == '2') RepositionButtons();
+}
+
+bool CBrexovantDlgLogic::TakeUpUnknownRace()
+{
+    TRACE_ENTER();
+    m_bRaceUnknown = false;
+    if (IniGetFault(g_pSettings->GetIniFile()).nReadError == 0) return false;
+    // What could not be read is not known, and never taken for "no race":
+    // a checkpoint header or a result that a reset would clear is a race
+    // that may be in progress. The newest checkpoint stands for the latest
+    // the settings would name. Both are known to this run only: the file
+    // that could not be read is never written.
+    const int nNewest = m_services.NewestHeaderCheckPoint();
+    if (nNewest == 0 && !m_services.HoldsRaceResults()) return false;
+    m_bRaceUnknown = true;
+    g_pSettings->RaceInProgress.Set(true);
+    g_pSettings->CheckPointLatest.Set(nNewest);
+    return true;
+}
+
+std::string CBrexovantDlgLogic::UnknownRaceText() const
+{
+    return "The settings file " + g_pSettings->GetIniFile() +
+           " could not be read, so the race in progress and its latest checkpoint are not known: the race is taken "
+           "from its newest checkpoint and its entry list.";
 }
 
 void CBrexovantDlgLogic::OfferRecovery()
@@ -105,8 +132,9 @@ void CBrexovantDlgLogic::OfferRecovery()
                                                          : "\n\nThe checkpoint's record of its files is damaged and is "
                                                            "set aside; the files are checked by their kind:\n" +
                                                                strSetAside;
+        const std::string strUnknown = m_bRaceUnknown ? "\n\n" + UnknownRaceText() : std::string();
         const int nAnswer =
-            BxMessageBox(DictionaryText(541) + "\n\n" + strResume + strAside, MB_OKCANCEL | MB_CLOSEKEEPS);
+            BxMessageBox(DictionaryText(541) + "\n\n" + strResume + strAside + strUnknown, MB_OKCANCEL | MB_CLOSEKEEPS);
         if (nAnswer == IDOK) {
             RecoverRace(nLatest);
             return;
@@ -178,7 +206,8 @@ void CBrexovantDlgLogic::RecoverRace(int nSlot)
 
 std::string CBrexovantDlgLogic::RaceNotOffered(const std::string& strWhy) const
 {
-    // The race as the settings last saved it: its number, type and position.
+    // The race as the settings last saved it: its number, type and position
+    // (not known when they could not be read).
     const std::string strGap = "   ";
     const std::string strRace = g_pSettings->RaceType.Get() + "\n" + DictionaryText(399) + "=" +
                                 std::to_string(g_pSettings->RaceNumber.Get()) + strGap + DictionaryText(197) + "=" +
@@ -187,7 +216,7 @@ std::string CBrexovantDlgLogic::RaceNotOffered(const std::string& strWhy) const
                                 std::to_string(g_pSettings->Stint.Get());
     return "It appears that you was in the middle of a race, but it cannot be offered for recovery at last lane "
            "change:\n\n" +
-           strRace + "\n\nIts latest checkpoint cannot be used:\n" + strWhy;
+           (m_bRaceUnknown ? UnknownRaceText() : strRace) + "\n\nIts latest checkpoint cannot be used:\n" + strWhy;
 }
 
 std::string CBrexovantDlgLogic::NotOfferedText(const std::string& strWhy, const std::string& strEarlier) const

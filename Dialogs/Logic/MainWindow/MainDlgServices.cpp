@@ -8,6 +8,7 @@
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Prediction.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Timing/PowerRelay.h"
@@ -76,6 +77,22 @@ int CMainDlgServices::NewestOfferedCheckPoint()
     for (int nSlot : CCheckPointDlgLogic::WalkOrder(static_cast<int>(g_pSettings->CheckPointLatest.Get())))
         if (nSlot >= 1 && !CCheckPoint::GetInstance()->GetDescription(nSlot).empty()) return nSlot;
     return 0;
+}
+
+int CMainDlgServices::NewestHeaderCheckPoint() { return CCheckPoint::GetInstance()->NewestHeaderSlot(); }
+
+bool CMainDlgServices::HoldsRaceResults()
+{
+    CEntryList* pList = CEntryList::GetInstance();
+    CEntryList::CScopedLock lock(*pList);
+    for (int i = 0; i < pList->GetCount(); ++i) {
+        for (int nRound = 1; nRound <= CEntryList::eRounds; ++nRound)
+            if (!pList->GetRaceResult(i, nRound).empty()) return true;
+        if (!pList->GetBestTime(i).empty() || !pList->GetBestLane(i).empty() || !pList->GetOffsetLaps(i).empty() ||
+            !pList->GetTimeRaced(i).empty())
+            return true;
+    }
+    return false;
 }
 
 bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }

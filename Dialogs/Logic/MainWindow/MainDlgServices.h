@@ -97,6 +97,12 @@ public:
     // The slot the checkpoint chooser lists first (the newest offered from
     // the latest backwards), 0 when it lists none.
     virtual int NewestOfferedCheckPoint();
+    // The slot saved last by its header (CCheckPoint::NewestHeaderSlot), 0
+    // when no slot has a header: the latest when the setting is not known.
+    virtual int NewestHeaderCheckPoint();
+    // The entry list holds something a reset of the whole race clears (a
+    // race result, best lap, lap offset or time raced).
+    virtual bool HoldsRaceResults();
     // The checkpoint chooser, modal: true with the chosen slot. nToldSlot:
     // a slot whose refusal the director has just been told, not named again
     // (0: none). The window runs the chooser; without a window nothing is

@@ -757,3 +757,47 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
 }
 
 }  // namespace CheckPointTests
+
+namespace CheckPointTests {
+
+// The slot a race goes on from when the setting naming the latest cannot be
+// read: the newest header by its date and time; of equal times the last of
+// a run of slots in the ring (across slot 10 to 1 too); a header that is
+// no whole header only when no whole one is there; none without headers.
+TEST_F(CheckPoint, TheNewestHeaderStandsForTheLatestSlot)
+{
+    const auto At = [](const char* pszDate, const char* pszTime) {
+        return std::string("Date=") + pszDate + "\r\nTime=" + pszTime + "\r\nRaceNo=7\r\n" + Position(1, 1, 2, 1, 1, 1);
+    };
+    const struct
+    {
+        const char* pszCase;
+        std::vector<std::pair<int, std::string>> headers;
+        int nNewest;
+    } cases[] = {
+        {"no header", {}, 0},
+        {"a later time",
+         {{1, At("26/05/14", "21:04:11")}, {2, At("26/05/14", "21:10:00")}, {3, At("26/05/14", "21:05:00")}},
+         2},
+        {"a later day", {{4, At("26/05/15", "08:00:00")}, {5, At("26/05/14", "23:59:59")}}, 4},
+        {"equal times in a row",
+         {{1, At("26/05/14", "21:04:11")}, {2, At("26/05/14", "21:04:11")}, {3, At("26/05/14", "21:04:11")}},
+         3},
+        {"equal times across 10 to 1",
+         {{9, At("26/05/14", "21:04:11")},
+          {10, At("26/05/14", "21:04:11")},
+          {1, At("26/05/14", "21:04:11")},
+          {5, At("26/05/14", "20:00:00")}},
+         1},
+        {"a damaged header and a whole one", {{6, "Date=26/05/1"}, {2, At("26/05/14", "21:04:11")}}, 2},
+        {"a damaged header alone", {{6, "Date=26/05/1"}}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        for (int nSlot = 1; nSlot <= CCheckPoint::eSlots; ++nSlot) fs::remove(Slot(CCheckPoint::kHeader, nSlot));
+        for (const auto& [nSlot, strHeader] : c.headers) WriteBytes(Slot(CCheckPoint::kHeader, nSlot), strHeader);
+        EXPECT_EQ(m_pCheckPoint->NewestHeaderSlot(), c.nNewest);
+    }
+}
+
+}  // namespace CheckPointTests
