@@ -146,6 +146,7 @@ void CBrexovantDlgLogic::OfferRecovery()
     } else {
         const std::string strWhy = !strSetAside.empty() ? strSetAside : m_services.WhyNotOffered(nLatest);
         bool bNoneOffered = true;
+        bool bChooserRan = false;
         // The director knows what is lost before choosing: the position the
         // newest checkpoint offered goes back to (looked at again after the
         // chooser, which may have refused slots). The chooser does not name
@@ -162,15 +163,22 @@ void CBrexovantDlgLogic::OfferRecovery()
                 return;
             }
             int nChosen = 0;
+            bChooserRan = true;
             if (m_services.RunCheckPointDialog(nLatest, nChosen)) {
                 RecoverRace(nChosen);
                 return;
             }
         }
         // Nothing to recover from: Cancel (and Escape) keep the race's
-        // entry list and results; only OK resets.
+        // entry list and results; only OK resets. The earlier checkpoints
+        // refused are named with the latest (the chooser names them when
+        // it runs).
+        std::string strAllWhy = strWhy;
+        if (bNoneOffered && !bChooserRan)
+            if (const std::string strEarlier = m_services.NameRefusedEarlierCheckPoints(nLatest); !strEarlier.empty())
+                strAllWhy += "\n\nThe earlier checkpoints cannot be used either:\n" + strEarlier;
         if (bNoneOffered &&
-            BxMessageBox(NothingOfferedText(strWhy), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+            BxMessageBox(NothingOfferedText(strAllWhy), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
             KeepRaceAsItIs();
             return;
         }

@@ -79,6 +79,19 @@ int CMainDlgServices::NewestOfferedCheckPoint()
     return 0;
 }
 
+std::string CMainDlgServices::NameRefusedEarlierCheckPoints(int nLatest)
+{
+    CCheckPoint* pCheckPoint = CCheckPoint::GetInstance();
+    std::string strText;
+    for (int nSlot : CCheckPointDlgLogic::WalkOrder(nLatest)) {
+        if (nSlot < 1 || nSlot == nLatest || !pCheckPoint->GetDescription(nSlot).empty()) continue;
+        std::string strWhy = pCheckPoint->SetAsideDamagedSlot(nSlot);
+        if (strWhy.empty()) strWhy = pCheckPoint->WhyRefused(nSlot);
+        if (!strWhy.empty()) strText += (strText.empty() ? "" : "\n") + strWhy;
+    }
+    return strText;
+}
+
 int CMainDlgServices::NewestHeaderCheckPoint() { return CCheckPoint::GetInstance()->NewestHeaderSlot(); }
 
 bool CMainDlgServices::HoldsRaceResults()

@@ -411,7 +411,9 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
          [&](const std::string& s) { return Lines(s, 1); }},
         {"entry copy with one character changed", "CheckPointEntry", eEntry,
          [](std::string s) {
-             s[s.rfind("Then 1")] = 'W';
+             // In a comment: a driver's name changed would not agree with
+             // the statistics saved with it.
+             s[s.rfind("Club 1")] = 'G';
              return s;
          }},
     };
@@ -424,8 +426,9 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
             g_pSettings->Stint.Set(2);
             CStatistics* pStats = CStatistics::GetInstance();
             pStats->Clear();
+            // Each driver's total his result, as a save writes them together.
             for (int i = 0; i < 12; ++i)
-                pStats->AddResult("Then " + std::to_string(i), "Club", i % 4, 1, 10.5f + i, 10.5f + i, 0.0f, 5.25f, "",
+                pStats->AddResult("Then " + std::to_string(i), "Club", i % 4, 1, 10.5f + i, 40.25f + i, 0.0f, 5.25f, "",
                                   0);
             board.DeleteAllRows();
             for (int i = 0; i < 12; ++i) {
