@@ -84,6 +84,8 @@ protected:
         for (const structPromptCall& box : m_bed.m_prompt.Calls())
             if (!box.bNonModal)
                 strBoxes += SingleSlashes(box.strText) + "\n(flags " + std::to_string(box.nFlags) + ")\n--\n";
+        // No first start's help page: the settings are there, only unread.
+        for (const std::string& strPage : m_services.arrBrowsed) strBoxes += "browsed " + strPage + "\n";
         strBoxes += "stint " + std::to_string(g_pSettings->Stint.Get()) +
                     (g_pSettings->RaceInProgress.Get() ? ", in progress" : ", no race") + "\n";
         DrainFileWrites();
@@ -109,7 +111,8 @@ protected:
 
 // Text 541's box (the newest checkpoint offered, the settings file named):
 // Escape or the close button keeps every stored file byte for byte and the
-// next start asks again; OK recovers the race at stint 3 from it.
+// next start asks again; OK recovers the race at stint 3 from it. The start
+// is no first start (no help page opened) and takes no version update step.
 TEST_F(UnreadableSettings, ARaceInProgressIsOfferedAndKeptByEscapeForEveryKind)
 {
     if (const std::string strWhy = WhyOtherUserCannotOpenModules(); !strWhy.empty()) GTEST_SKIP() << strWhy;
@@ -135,6 +138,7 @@ TEST_F(UnreadableSettings, ARaceInProgressIsOfferedAndKeptByEscapeForEveryKind)
             EXPECT_NE(boxes->find("The settings file " + IniPath() + " could not be read"), std::string::npos)
                 << *boxes;
             EXPECT_NE(boxes->find(Text(191) + "=3"), std::string::npos) << *boxes;
+            EXPECT_EQ(boxes->find("browsed "), std::string::npos) << *boxes;
             if (nAnswer == IDCLOSE) {
                 EXPECT_NE(boxes->find("stint 1, in progress"), std::string::npos) << *boxes;
                 EXPECT_EQ(Changed(before), "");
