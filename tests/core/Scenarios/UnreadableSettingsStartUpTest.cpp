@@ -22,11 +22,12 @@ protected:
         return names[e];
     }
     std::string IniPath() { return m_bed.m_data.File("Brexovant.ini"); }
-    // The settings file made unreadable in place (no permission: owned by
-    // root with mode 0600, the rest of the data folder the other user's).
-    void MakeUnreadable(EKind e)
+    // A stored file (the settings file unless named) made unreadable in
+    // place (no permission: owned by root with mode 0600, the rest of the
+    // data folder the other user's).
+    void MakeUnreadable(EKind e, const std::string& strName = "Brexovant.ini")
     {
-        const std::string strIni = IniPath();
+        const std::string strIni = m_bed.m_data.File(strName);
         if (e == eNoPermission) {
             for (const auto& entry : fs::recursive_directory_iterator(m_bed.m_data.Path()))
                 if (::lchown(entry.path().c_str(), kOtherUserId, kOtherUserId) != 0)
@@ -49,7 +50,9 @@ protected:
         const std::string strData = m_bed.m_data.Path();
         for (const auto& entry : fs::recursive_directory_iterator(strData)) {
             const std::string strName = entry.path().lexically_relative(strData).string();
-            if (strName.rfind("History", 0) == 0 || strName.rfind("Brexovant.ini", 0) == 0) continue;
+            if (strName.rfind("History", 0) == 0 || strName.rfind("Brexovant.ini", 0) == 0 ||
+                strName == m_strUnreadable)
+                continue;
             if (entry.is_symlink() || !entry.is_regular_file()) files[strName] = "(no plain file)";
             else files[strName] = ReadBytes(entry.path().string());
         }
@@ -100,6 +103,8 @@ protected:
         if (e != eNoPermission) return StartAnswering(answers);
         return RunAsOtherUser([&] { return StartAnswering(answers); });
     }
+    // A file of the data folder left out of Stored (made unreadable).
+    std::string m_strUnreadable;
     void TearDown() override
     {
         // The folder back to root, so that it can be removed whatever it holds.
@@ -189,6 +194,36 @@ TEST_F(UnreadableSettings, ResultsWithoutACheckpointAreKeptAtTheNothingOfferedBo
                 EXPECT_EQ(Changed(before), "");
             } else {
                 EXPECT_EQ(*boxes, "stint 1, no race\n");
+            }
+        }
+    }
+}
+
+// The entry file or the records file unreadable at the start of a race in
+// progress: the offer is made as always, and whether the director keeps the
+// race (Escape) or recovers it (OK), nothing stored changes: the file that
+// cannot be read is never replaced by what the program holds instead.
+TEST_F(UnreadableSettings, AnUnreadableEntryOrRecordsFileChangesNothingStored)
+{
+    if (const std::string strWhy = WhyOtherUserCannotOpenModules(); !strWhy.empty()) GTEST_SKIP() << strWhy;
+    for (const char* pszFile : {"BrexovantEntry.ini", "BrexovantRecords.ini"}) {
+        for (EKind e : {eNoPermission, eFolderKind, eFifo}) {
+            for (int nAnswer : {IDCLOSE, IDOK}) {
+                SCOPED_TRACE(std::string(pszFile) + ", " + KindName(e) + (nAnswer == IDOK ? ", OK" : ", Escape"));
+                Fresh();
+                const std::string strBytes = ReadBytes(m_bed.m_data.File(pszFile));
+                ASSERT_NO_FATAL_FAILURE(MakeUnreadable(e, pszFile));
+                m_strUnreadable = pszFile;
+                const std::map<std::string, std::string> before = Stored();
+                const std::optional<std::string> boxes = StartAs(e, {nAnswer});
+                m_strUnreadable.clear();
+                if (!boxes) continue;
+                EXPECT_EQ(boxes->rfind(Text(541), 0), 0u) << *boxes;
+                EXPECT_EQ(Changed(before), "");
+                if (e != eNoPermission) continue;
+                for (const auto& entry : fs::recursive_directory_iterator(m_bed.m_data.Path()))
+                    EXPECT_EQ(::lchown(entry.path().c_str(), 0, 0), 0);
+                EXPECT_EQ(ReadBytes(m_bed.m_data.File(pszFile)), strBytes);
             }
         }
     }
