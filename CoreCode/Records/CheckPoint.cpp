@@ -228,6 +228,38 @@ std::string CCheckPoint::DescribeResume(int nSlot)
     return strRaceType.empty() ? strLine : strRaceType + "\n" + strLine;
 }
 
+int CCheckPoint::NewestHeaderSlot()
+{
+    TRACE_ENTER();
+    DrainFileWrites();
+    // "YY/MM/DD HH:MM:SS" sorts as the saves were made (within a century); a
+    // header that is there but holds no date and time is ranked below each
+    // whole one, so that a whole slot is offered before a damaged one.
+    std::string stamp[eSlots + 1];
+    bool bThere[eSlots + 1] = {};
+    for (int nSlot = 1; nSlot <= eSlots; ++nSlot) {
+        struct stat st
+        {
+        };
+        bThere[nSlot] = ::lstat(SlotPath(kHeader, nSlot).c_str(), &st) == 0;
+        std::string strText;
+        if (bThere[nSlot] && DamageOf(eSlotHeader, SlotPath(kHeader, nSlot)).empty() &&
+            ReadFileBytes(SlotPath(kHeader, nSlot), strText))
+            stamp[nSlot] = HeaderText(strText, "Date=") + " " + HeaderText(strText, "Time=");
+    }
+    int nNewest = 0;
+    for (int nSlot = 1; nSlot <= eSlots; ++nSlot) {
+        if (!bThere[nSlot]) continue;
+        // Saves made within the same second follow one another in the ring:
+        // the later is the one the next slot does not follow with that time.
+        const int nNext = NextSlot(nSlot);
+        const bool bFollowed = bThere[nNext] && stamp[nNext] == stamp[nSlot] && nNext != nSlot;
+        if (nNewest == 0 || stamp[nSlot] > stamp[nNewest] || (stamp[nSlot] == stamp[nNewest] && !bFollowed))
+            nNewest = nSlot;
+    }
+    return nNewest;
+}
+
 void CCheckPoint::SetAsidePreviousRace()
 {
     TRACE_ENTER();

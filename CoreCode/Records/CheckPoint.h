@@ -99,6 +99,14 @@ public:
     // is not held against the race in progress (an earlier race position
     // may have had other entries).
     static std::string KindDamage(int nKind, const std::string& strPath, bool bAgainstRace);
+    // Why a statistics or scoreboard copy does not agree with the entry copy
+    // saved with it, as copies written together agree: each statistics
+    // record a driver of the entry copy whose total after its last lane is
+    // his result in the round (nRound) where that is a number; each row of
+    // this track's scoreboard a driver of the entry copy. Empty when they
+    // agree or either is not there. For slots no record vouches for.
+    static std::string CopyDisagreement(int nKind, const std::string& strPath, const std::string& strEntryPath,
+                                        int nRound);
     // What keeps a slot (0: the latest) whose header is there from being
     // offered: a header that is no whole header; in a slot saved with its
     // record, any file that is damaged or not the one the save wrote. Each is
@@ -127,6 +135,12 @@ public:
     // on one line, the description on the next; empty when nothing can be
     // resumed from it.
     std::string DescribeResume(int nSlot);
+    // The slot a race goes on from when the setting naming the latest cannot
+    // be read: of the slots whose header is there (whole or not), the one
+    // saved last by its header's date and time (a header that cannot be read
+    // as one comes after every whole one), of equal times the last of a run
+    // of slots in the ring; 0 when no slot has a header.
+    int NewestHeaderSlot();
     // A new race begins: the slots of the race before are no longer offered
     // (their headers are renamed "PreviousRace_...", the files stay).
     void SetAsidePreviousRace();

@@ -13,8 +13,10 @@
 #include "Platform/Files/PathUtil.h"
 #include "Platform/Files/TextCodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -253,7 +255,112 @@ std::string WhyNoScoreBoard(const std::vector<std::string_view>& lines, bool bAg
                               nRows, nNamed);
     return std::string();
 }
+// The cells of a line split at its tabs.
+std::vector<std::string_view> TabCells(std::string_view line)
+{
+    std::vector<std::string_view> cells;
+    for (;;) {
+        const size_t nTab = line.find('\t');
+        cells.push_back(line.substr(0, nTab));
+        if (nTab == std::string_view::npos) return cells;
+        line.remove_prefix(nTab + 1);
+    }
+}
+
+// A result as the entry list writes a distance or a score (" 4.99"); false
+// for any other text (a race time, nothing).
+bool ResultNumber(const std::string& strText, double& dValue)
+{
+    const std::string_view text = Trimmed(strText);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), dValue);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// The entry copy's drivers with their result in the round (empty: none or
+// no number).
+std::map<std::string, std::string> EntryCopyResults(const std::string& strEntryPath, int nRound)
+{
+    std::map<std::string, std::string> results;
+    const auto pairs = GetPrivateProfileSection("EntryList", strEntryPath);
+    std::map<std::string, std::string> keys;
+    for (const auto& [strKey, strValue] : pairs) keys.emplace(AsciiLower(strKey), strValue);
+    const int nCount = CEntryList::CountInSection(pairs).value_or(0);
+    const auto Value = [&keys](const std::string& strKey) {
+        const auto it = keys.find(AsciiLower(strKey));
+        return it == keys.end() ? std::string() : it->second;
+    };
+    for (int i = 0; i < nCount; ++i) {
+        const std::string strDriver = Value(CEntryList::KeyName(CEntryList::eDriver, i));
+        if (strDriver.empty()) continue;
+        const int nField = CEntryList::eRaceResult + std::clamp(nRound, 1, static_cast<int>(CEntryList::eRounds)) - 1;
+        results.emplace(strDriver, Value(CEntryList::KeyName(nField, i)));
+    }
+    return results;
+}
+
+// The entry copy's driver a statistics record or scoreboard row names (a
+// move-up heat race's record names the driver and the heat); null for none.
+const std::pair<const std::string, std::string>* DriverOf(const std::map<std::string, std::string>& results,
+                                                          std::string_view name)
+{
+    for (const auto& entry : results)
+        if (name == entry.first ||
+            (name.size() > entry.first.size() && name.substr(0, entry.first.size()) == entry.first &&
+             name[entry.first.size()] == ' '))
+            return &entry;
+    return nullptr;
+}
 }  // namespace
+
+std::string CCheckPoint::CopyDisagreement(int nKind, const std::string& strPath, const std::string& strEntryPath,
+                                          int nRound)
+{
+    if (nKind != eSlotStats && nKind != eSlotScoreBoard) return std::string();
+    std::string strBytes;
+    if (!RegularFileExists(strPath) || !RegularFileExists(strEntryPath) || !ReadFileBytes(strPath, strBytes))
+        return std::string();
+    const std::map<std::string, std::string> results = EntryCopyResults(strEntryPath, nRound);
+    const std::string strCopy = " of the entry list copy saved with it";
+    if (nKind == eSlotScoreBoard) {
+        // Each row of this track (its source cell empty: rows of linked
+        // tracks name their own drivers) names a driver of the entry copy.
+        for (std::string_view line : SlotFileLines(strBytes)) {
+            const std::vector<std::string_view> cells = TabCells(line);
+            if (cells.size() < 15 || !cells[13].empty() || cells[5].empty()) continue;
+            if (!DriverOf(results, cells[5]))
+                return "It does not agree with the checkpoint's other files: its row of " + std::string(cells[5]) +
+                       " names no driver" + strCopy;
+        }
+        return std::string();
+    }
+    // Each record's total after its last lane is the driver's result in the
+    // entry copy: a copy of another stint holds other totals.
+    std::map<std::string, double, std::less<>> totals;
+    for (std::string_view line : SlotFileLines(strBytes)) {
+        const std::vector<std::string_view> cells = TabCells(line);
+        if (cells.size() < 11) continue;
+        const size_t c = cells.size();
+        const std::string_view name = line.substr(0, static_cast<size_t>(cells[c - 10].data() - line.data()) - 1);
+        double dTotal = 0;
+        std::from_chars(cells[c - 5].data(), cells[c - 5].data() + cells[c - 5].size(), dTotal);
+        auto it = totals.find(name);
+        if (it == totals.end()) it = totals.emplace(std::string(name), dTotal).first;
+        it->second = std::max(it->second, dTotal);
+    }
+    for (const auto& [strName, dTotal] : totals) {
+        const auto* pDriver = DriverOf(results, strName);
+        if (!pDriver)
+            return "It does not agree with the checkpoint's other files: its record of " + strName +
+                   " names no driver" + strCopy;
+        double dResult = 0;
+        if (!ResultNumber(pDriver->second, dResult)) continue;
+        if (std::abs(dResult - dTotal) > 0.005)
+            return CUtil::FormatC("It does not agree with the checkpoint's other files: its total of %s is %.2f, but "
+                                  "the entry list copy saved with it holds the result %.2f",
+                                  strName.c_str(), dTotal, dResult);
+    }
+    return std::string();
+}
 
 std::string CCheckPoint::SlotPath(int nKind, int nSlot) const { return SlotPath(kSlotKinds[nKind].pszName, nSlot); }
 

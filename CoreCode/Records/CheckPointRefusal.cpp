@@ -11,8 +11,10 @@
 #include "Platform/Files/FileWriteQueue.h"
 #include "Platform/Files/PathUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -63,20 +65,61 @@ struct structRefused
     std::string strText;
 };
 
+// The round a slot's copies were saved in: the header's round just run.
+int SlotRound(const CCheckPoint& checkPoint, int nSlot)
+{
+    std::string strHeader;
+    if (!ReadFileBytes(checkPoint.SlotPath(CCheckPoint::kHeader, nSlot), strHeader)) return 1;
+    const int nLast = std::atoi(CCheckPoint::HeaderValue(strHeader, "LastRound=").c_str());
+    return nLast >= 1 ? nLast : std::max(1, std::atoi(CCheckPoint::HeaderValue(strHeader, "Round=").c_str()));
+}
+
+// A slot's statistics and scoreboard copies that no record vouches for and
+// that do not agree with its entry copy (CopyDisagreement), set aside; the
+// kinds already refused or damaged by their kind (bits 1 << eSlot...) are
+// left out, and so is every copy when the entry copy was refused or is
+// damaged.
+std::vector<structRefused> SetAsideDisagreeing(const CCheckPoint& checkPoint, int nSlot, unsigned nRefused)
+{
+    std::vector<structRefused> refused;
+    const std::string strEntry = checkPoint.SlotPath(CCheckPoint::eSlotEntry, nSlot);
+    // A damaged entry copy is refused by its kind; the copies are not
+    // blamed for what it lacks.
+    if ((nRefused & (1u << CCheckPoint::eSlotEntry)) ||
+        !CCheckPoint::DamageOf(CCheckPoint::eSlotEntry, strEntry).empty())
+        return refused;
+    const int nRound = SlotRound(checkPoint, nSlot);
+    for (int nKind : {CCheckPoint::eSlotStats, CCheckPoint::eSlotScoreBoard}) {
+        const std::string strPath = checkPoint.SlotPath(nKind, nSlot);
+        // A copy damaged by its kind is refused as that, where its kind is judged.
+        if ((nRefused & (1u << nKind)) || !CCheckPoint::DamageOf(nKind, strPath).empty()) continue;
+        const std::string strWhy = CCheckPoint::CopyDisagreement(nKind, strPath, strEntry, nRound);
+        if (!strWhy.empty()) refused.push_back({nKind, KeepAside(strPath, strWhy)});
+    }
+    return refused;
+}
+
 // Sets aside every file of the slot that is damaged (DamageOf) or, in a slot
 // with a whole record, not as the save wrote it; and a damaged record. A file
 // no whole record vouches for is judged by its kind against the race in
-// progress (an entry copy must hold its entries).
+// progress (an entry copy must hold its entries), and against the slot's
+// entry copy (SetAsideDisagreeing).
 std::vector<structRefused> SetAsideRefused(const CCheckPoint& checkPoint, int nSlot, const structSlotRecord& record)
 {
     std::vector<structRefused> refused;
+    unsigned nRefused = 0;
     for (int nKind = 0; nKind < CCheckPoint::eSlotFiles; ++nKind) {
         const std::string strPath = checkPoint.SlotPath(nKind, nSlot);
         if (!PathExists(strPath)) continue;
         std::string strWhy = CCheckPoint::KindDamage(nKind, strPath, record.eState != structSlotRecord::eWhole);
         if (strWhy.empty()) strWhy = NotAsRecorded(record, nKind, strPath);
-        if (!strWhy.empty()) refused.push_back({nKind, KeepAside(strPath, strWhy)});
+        if (strWhy.empty()) continue;
+        refused.push_back({nKind, KeepAside(strPath, strWhy)});
+        nRefused |= 1u << nKind;
     }
+    if (record.eState != structSlotRecord::eWhole)
+        for (structRefused& disagreeing : SetAsideDisagreeing(checkPoint, nSlot, nRefused))
+            refused.push_back(std::move(disagreeing));
     if (record.eState == structSlotRecord::eDamaged)
         refused.push_back(
             {CCheckPoint::eSlotFiles, KeepAside(checkPoint.SlotPath(CCheckPoint::kRecord, nSlot), record.strWhy)});
@@ -104,8 +147,18 @@ std::string CCheckPoint::SetAsideDamagedSlot(int nSlot)
     // whose record is missing is not offered (WhyNotOffered says why);
     // nothing of it is set aside.
     const structSlotRecord record = JudgeSlotRecord(*this, nResolved);
-    if (record.eState == structSlotRecord::eNone || record.eState == structSlotRecord::eMissing) return std::string();
+    if (record.eState == structSlotRecord::eMissing) return std::string();
     std::string strText;
+    if (record.eState == structSlotRecord::eNone) {
+        // No record vouches for the copies: judged against each other, as
+        // they were saved together. One that does not agree goes aside, and
+        // the note keeps the slot with its header as it is, so that it stays
+        // refused and the slot before is offered.
+        for (const structRefused& refused : SetAsideDisagreeing(*this, nResolved, 0))
+            strText += (strText.empty() ? "" : "\n") + refused.strText;
+        if (!strText.empty()) KeepNoteOfRefusedSlot(nResolved, true);
+        return strText;
+    }
     bool bFileRefused = false;
     for (const structRefused& refused : SetAsideRefused(*this, nResolved, record)) {
         strText += (strText.empty() ? "" : "\n") + refused.strText;

@@ -122,7 +122,7 @@ CHistory::CHistory(std::unique_ptr<IHistoryFlushClock> pClock, SyncFunction fnSy
     // 3. Appending (UTF-16 when the file is), never through a link and only
     //    to a plain file; when the file cannot be opened nothing is written.
     if (bExists && !S_ISREG(st.st_mode)) {
-        TellNotWritten(S_ISDIR(st.st_mode) ? EISDIR : (S_ISLNK(st.st_mode) ? ELOOP : EINVAL));
+        TellNotWritten(S_ISDIR(st.st_mode) ? EISDIR : (S_ISLNK(st.st_mode) ? ELOOP : kNoPlainFileError));
         return;
     }
     if (!m_file.Open(m_strPath, CTextFile::modeReadWrite | CTextFile::modeNoTruncate)) {

@@ -124,6 +124,12 @@ public:
     // the earlier ones; the reset when the director declines. When no
     // checkpoint can be offered, the box says so and only OK resets.
     void OfferRecovery();
+    // Settings that could not be read while a checkpoint header or a result
+    // is there: the race is taken as in progress, its newest checkpoint as
+    // the latest (in memory), and asked about; false otherwise.
+    bool TakeUpUnknownRace();
+    // What the start-up's boxes say of a race whose settings could not be read.
+    std::string UnknownRaceText() const;
     // The start-up's answer to a race that cannot be recovered when the
     // director keeps it: nothing is cleared, no stint runs, the lanes show
     // the drivers of the position the race goes on from.
@@ -166,6 +172,8 @@ public:
     // Flags of the tick and the commands.
     bool m_bHeatAndClassButtons = false;
     bool m_bRaceLocked = false;
+    // The start-up found the settings unreadable and a race left in the data.
+    bool m_bRaceUnknown = false;
     bool m_bWaitingOnOtherTracks = false;
     bool m_bZoneCorrectionBlink = false;
     bool m_bLaneHighlightSweep = false;

@@ -13,6 +13,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileCopyBatch.h"
 #include "Platform/Files/FileWriteQueue.h"
+#include "Platform/Files/IniFile.h"
 #include "Platform/Files/PathUtil.h"
 #include "Transfer/Publish.h"
 
@@ -66,8 +67,10 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
     const std::string strData = m_engine.GetDataPath();
     // The shipped media the program shows from the data folder (the
     // high-score list's waving flag) are put there when missing: by the
-    // first start's copies, else here.
-    if (!g_pSettings->FirstTime.Get()) {
+    // first start's copies, else here. Settings that are there but cannot
+    // be read are no first start's: whether it was made is not known.
+    const bool bSettingsRead = IniGetFault(m_engine.GetIniFileName()).nReadError == 0;
+    if (!g_pSettings->FirstTime.Get() && bSettingsRead) {
         FirstStart();
     } else {
         std::error_code ec;
@@ -75,6 +78,9 @@ void CBrexovantDlgLogic::VersionAdjustment_FixMeUp()
         for (const char* pszName : kShippedMedia)
             CopyFileIfMissing(m_engine.GetProgramPath() + "MultiMedia/" + pszName, strData + "MultiMedia/" + pszName);
     }
+    // The step reached is not known while the settings cannot be read: no
+    // step is taken (the first moves a folder of the data folder).
+    if (!bSettingsRead) return;
     while (g_pSettings->AutoConvertStep.Get() < 2) {
         switch (g_pSettings->AutoConvertStep.Get()) {
         case 0: {

@@ -65,8 +65,10 @@ void CBrexovantDlgLogic::InitDialog()
     m_surface.SetText(IDC_CLASS, g_pSettings->RaceClass.Get());
 
     // An interrupted race is offered from its latest checkpoint; one that
-    // cannot be offered is told with what can (OfferRecovery).
-    if (g_pSettings->RaceInProgress.Get()) {
+    // cannot be offered is told with what can (OfferRecovery). Settings that
+    // could not be read do not tell whether a race is in progress: one that
+    // the checkpoints or the entry list's results tell of is asked about.
+    if (g_pSettings->RaceInProgress.Get() || TakeUpUnknownRace()) {
         OfferRecovery();
     } else {
         ResetFunction(true);
@@ -81,6 +83,31 @@ void CBrexovantDlgLogic::InitDialog()
     }
     const std::string strLayout = g_pSettings->Layout.Get();
     if (!strLayout.empty() && strLayout[0] == '2') RepositionButtons();
+}
+
+bool CBrexovantDlgLogic::TakeUpUnknownRace()
+{
+    TRACE_ENTER();
+    m_bRaceUnknown = false;
+    if (IniGetFault(g_pSettings->GetIniFile()).nReadError == 0) return false;
+    // What could not be read is not known, and never taken for "no race":
+    // a checkpoint header or a result that a reset would clear is a race
+    // that may be in progress. The newest checkpoint stands for the latest
+    // the settings would name. Both are known to this run only: the file
+    // that could not be read is never written.
+    const int nNewest = m_services.NewestHeaderCheckPoint();
+    if (nNewest == 0 && !m_services.HoldsRaceResults()) return false;
+    m_bRaceUnknown = true;
+    g_pSettings->RaceInProgress.Set(true);
+    g_pSettings->CheckPointLatest.Set(nNewest);
+    return true;
+}
+
+std::string CBrexovantDlgLogic::UnknownRaceText() const
+{
+    return "The settings file " + g_pSettings->GetIniFile() +
+           " could not be read, so the race in progress and its latest checkpoint are not known: the race is taken "
+           "from its newest checkpoint and its entry list.";
 }
 
 void CBrexovantDlgLogic::OfferRecovery()
@@ -105,8 +132,9 @@ void CBrexovantDlgLogic::OfferRecovery()
                                                          : "\n\nThe checkpoint's record of its files is damaged and is "
                                                            "set aside; the files are checked by their kind:\n" +
                                                                strSetAside;
+        const std::string strUnknown = m_bRaceUnknown ? "\n\n" + UnknownRaceText() : std::string();
         const int nAnswer =
-            BxMessageBox(DictionaryText(541) + "\n\n" + strResume + strAside, MB_OKCANCEL | MB_CLOSEKEEPS);
+            BxMessageBox(DictionaryText(541) + "\n\n" + strResume + strAside + strUnknown, MB_OKCANCEL | MB_CLOSEKEEPS);
         if (nAnswer == IDOK) {
             RecoverRace(nLatest);
             return;
@@ -118,6 +146,7 @@ void CBrexovantDlgLogic::OfferRecovery()
     } else {
         const std::string strWhy = !strSetAside.empty() ? strSetAside : m_services.WhyNotOffered(nLatest);
         bool bNoneOffered = true;
+        bool bChooserRan = false;
         // The director knows what is lost before choosing: the position the
         // newest checkpoint offered goes back to (looked at again after the
         // chooser, which may have refused slots). The chooser does not name
@@ -134,15 +163,22 @@ void CBrexovantDlgLogic::OfferRecovery()
                 return;
             }
             int nChosen = 0;
+            bChooserRan = true;
             if (m_services.RunCheckPointDialog(nLatest, nChosen)) {
                 RecoverRace(nChosen);
                 return;
             }
         }
         // Nothing to recover from: Cancel (and Escape) keep the race's
-        // entry list and results; only OK resets.
+        // entry list and results; only OK resets. The earlier checkpoints
+        // refused are named with the latest (the chooser names them when
+        // it runs).
+        std::string strAllWhy = strWhy;
+        if (bNoneOffered && !bChooserRan)
+            if (const std::string strEarlier = m_services.NameRefusedEarlierCheckPoints(nLatest); !strEarlier.empty())
+                strAllWhy += "\n\nThe earlier checkpoints cannot be used either:\n" + strEarlier;
         if (bNoneOffered &&
-            BxMessageBox(NothingOfferedText(strWhy), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+            BxMessageBox(NothingOfferedText(strAllWhy), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
             KeepRaceAsItIs();
             return;
         }
@@ -178,7 +214,8 @@ void CBrexovantDlgLogic::RecoverRace(int nSlot)
 
 std::string CBrexovantDlgLogic::RaceNotOffered(const std::string& strWhy) const
 {
-    // The race as the settings last saved it: its number, type and position.
+    // The race as the settings last saved it: its number, type and position
+    // (not known when they could not be read).
     const std::string strGap = "   ";
     const std::string strRace = g_pSettings->RaceType.Get() + "\n" + DictionaryText(399) + "=" +
                                 std::to_string(g_pSettings->RaceNumber.Get()) + strGap + DictionaryText(197) + "=" +
@@ -187,7 +224,7 @@ std::string CBrexovantDlgLogic::RaceNotOffered(const std::string& strWhy) const
                                 std::to_string(g_pSettings->Stint.Get());
     return "It appears that you was in the middle of a race, but it cannot be offered for recovery at last lane "
            "change:\n\n" +
-           strRace + "\n\nIts latest checkpoint cannot be used:\n" + strWhy;
+           (m_bRaceUnknown ? UnknownRaceText() : strRace) + "\n\nIts latest checkpoint cannot be used:\n" + strWhy;
 }
 
 std::string CBrexovantDlgLogic::NotOfferedText(const std::string& strWhy, const std::string& strEarlier) const

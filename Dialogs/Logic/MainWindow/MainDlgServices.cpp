@@ -8,6 +8,7 @@
 #include "CoreCode/Records/CheckPoint.h"
 #include "CoreCode/Records/TrackRecordStore.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "CoreCode/Singletons/EntryList.h"
 #include "CoreCode/Singletons/Prediction.h"
 #include "CoreCode/Singletons/Simulation.h"
 #include "CoreCode/Timing/PowerRelay.h"
@@ -76,6 +77,35 @@ int CMainDlgServices::NewestOfferedCheckPoint()
     for (int nSlot : CCheckPointDlgLogic::WalkOrder(static_cast<int>(g_pSettings->CheckPointLatest.Get())))
         if (nSlot >= 1 && !CCheckPoint::GetInstance()->GetDescription(nSlot).empty()) return nSlot;
     return 0;
+}
+
+std::string CMainDlgServices::NameRefusedEarlierCheckPoints(int nLatest)
+{
+    CCheckPoint* pCheckPoint = CCheckPoint::GetInstance();
+    std::string strText;
+    for (int nSlot : CCheckPointDlgLogic::WalkOrder(nLatest)) {
+        if (nSlot < 1 || nSlot == nLatest || !pCheckPoint->GetDescription(nSlot).empty()) continue;
+        std::string strWhy = pCheckPoint->SetAsideDamagedSlot(nSlot);
+        if (strWhy.empty()) strWhy = pCheckPoint->WhyRefused(nSlot);
+        if (!strWhy.empty()) strText += (strText.empty() ? "" : "\n") + strWhy;
+    }
+    return strText;
+}
+
+int CMainDlgServices::NewestHeaderCheckPoint() { return CCheckPoint::GetInstance()->NewestHeaderSlot(); }
+
+bool CMainDlgServices::HoldsRaceResults()
+{
+    CEntryList* pList = CEntryList::GetInstance();
+    CEntryList::CScopedLock lock(*pList);
+    for (int i = 0; i < pList->GetCount(); ++i) {
+        for (int nRound = 1; nRound <= CEntryList::eRounds; ++nRound)
+            if (!pList->GetRaceResult(i, nRound).empty()) return true;
+        if (!pList->GetBestTime(i).empty() || !pList->GetBestLane(i).empty() || !pList->GetOffsetLaps(i).empty() ||
+            !pList->GetTimeRaced(i).empty())
+            return true;
+    }
+    return false;
 }
 
 bool CMainDlgServices::PauseLanes() { return g_pEngine && g_pEngine->PauseLanes(); }

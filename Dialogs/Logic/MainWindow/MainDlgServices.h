@@ -97,6 +97,17 @@ public:
     // The slot the checkpoint chooser lists first (the newest offered from
     // the latest backwards), 0 when it lists none.
     virtual int NewestOfferedCheckPoint();
+    // The earlier slots of the race (from the latest backwards, without it)
+    // that are not offered, each named with why: their damaged files set
+    // aside (CCheckPoint::SetAsideDamagedSlot), or why they are refused with
+    // nothing to set aside (WhyRefused); empty when none is.
+    virtual std::string NameRefusedEarlierCheckPoints(int nLatest);
+    // The slot saved last by its header (CCheckPoint::NewestHeaderSlot), 0
+    // when no slot has a header: the latest when the setting is not known.
+    virtual int NewestHeaderCheckPoint();
+    // The entry list holds something a reset of the whole race clears (a
+    // race result, best lap, lap offset or time raced).
+    virtual bool HoldsRaceResults();
     // The checkpoint chooser, modal: true with the chosen slot. nToldSlot:
     // a slot whose refusal the director has just been told, not named again
     // (0: none). The window runs the chooser; without a window nothing is

@@ -334,10 +334,15 @@ public:
     // Race-setup files: the working copy to a file (through "SaveTemp.ini");
     // a file into the working copy and the controls, reading it and never
     // writing to it (false and nothing taken when a value is out of its
-    // range, its key named in *pBadKey, or when the file holds no settings at
-    // all, *pBadKey then empty); the text of the current setup's file.
+    // range, its key named in *pBadKey, or when the file could not be read
+    // or holds no settings at all, *pBadKey then empty); the text of the
+    // current setup's file.
     void SaveRaceSetup(const std::string& strPath);
     bool LoadRaceSetup(const std::string& strPath, std::string* pBadKey = nullptr, bool bReceived = false);
+    // Why a file was not loaded: the key out of range, the file that could
+    // not be read (no permission, a folder, a FIFO: also refused, its
+    // defaults never taken for its values), or no race setup in it.
+    static std::string NotLoadedText(const std::string& strPath, const std::string& strBadKey);
     std::string GetCurrentRaceSetupAsString();
     void OnBnClickedSave();
     void OnBnClickedLoad();

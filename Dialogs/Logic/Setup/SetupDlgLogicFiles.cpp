@@ -13,6 +13,7 @@
 #include "CoreCode/LinkMessages/LinkMessage.h"
 #include "CoreCode/LinkMessages/LinkOutbox.h"
 #include "CoreCode/Settings/ProgramSettings.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/IniFile.h"
 #include "Platform/Files/IniReadOnly.h"
 #include "Platform/Files/PathUtil.h"
@@ -36,8 +37,7 @@ void CSetupDlgLogic::OnRemoteSetupAtOpening()
     std::error_code ec;
     std::filesystem::remove(strPath, ec);
     if (!bLoaded) {
-        BxNonModalMessage(std::string(RECEIVED_SETUP_NOT_APPLIED) + "\n" +
-                          (strBadKey.empty() ? std::string(NOT_A_RACE_SETUP) : INVALID_SETUP_VALUE + strBadKey));
+        BxNonModalMessage(std::string(RECEIVED_SETUP_NOT_APPLIED) + "\n" + NotLoadedText(strPath, strBadKey));
         View().EndDialog(IDCANCEL);
         return;
     }
@@ -93,6 +93,9 @@ bool CSetupDlgLogic::LoadRaceSetup(const std::string& strPath, std::string* pBad
         CIniReadOnly readOnly(strPath);
         if (IniGetFault(strPath).bNoSettings) return false;
         CProgramSettings file(strPath);
+        // A file that is there but could not be read (no permission, a
+        // folder, a FIFO) gives no values: its defaults are never taken for it.
+        if (IniGetFault(strPath).nReadError != 0) return false;
         // A file is outside input: values that select stages, texts and lanes
         // are checked before the working copy takes anything.
         for (const structKeyRange& range : g_arrSetupRanges) {
@@ -143,10 +146,15 @@ void CSetupDlgLogic::OnBnClickedLoad()
     if (strPath.empty()) return;
     RememberFileDialogFolder(strPath, "Setups");
     std::string strBadKey;
-    if (!LoadRaceSetup(strPath, &strBadKey))
-        BxMessageBox((strBadKey.empty() ? std::string(NOT_A_RACE_SETUP) : INVALID_SETUP_VALUE + strBadKey) + "\n" +
-                         strPath,
-                     MB_OK);
+    if (!LoadRaceSetup(strPath, &strBadKey)) BxMessageBox(NotLoadedText(strPath, strBadKey) + "\n" + strPath, MB_OK);
+}
+
+std::string CSetupDlgLogic::NotLoadedText(const std::string& strPath, const std::string& strBadKey)
+{
+    if (!strBadKey.empty()) return INVALID_SETUP_VALUE + strBadKey;
+    if (const int nError = IniGetFault(strPath).nReadError; nError != 0)
+        return "The file could not be read: " + StoredFileErrorText(nError) + ". Nothing was loaded.";
+    return NOT_A_RACE_SETUP;
 }
 
 void CSetupDlgLogic::OnBnClickedRemoteSetup()

@@ -411,7 +411,9 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
          [&](const std::string& s) { return Lines(s, 1); }},
         {"entry copy with one character changed", "CheckPointEntry", eEntry,
          [](std::string s) {
-             s[s.rfind("Then 1")] = 'W';
+             // In a comment: a driver's name changed would not agree with
+             // the statistics saved with it.
+             s[s.rfind("Club 1")] = 'G';
              return s;
          }},
     };
@@ -424,8 +426,9 @@ TEST_F(CheckPoint, AFileCutAtALineEndIsNotTheOneSavedAndIsRefused)
             g_pSettings->Stint.Set(2);
             CStatistics* pStats = CStatistics::GetInstance();
             pStats->Clear();
+            // Each driver's total his result, as a save writes them together.
             for (int i = 0; i < 12; ++i)
-                pStats->AddResult("Then " + std::to_string(i), "Club", i % 4, 1, 10.5f + i, 10.5f + i, 0.0f, 5.25f, "",
+                pStats->AddResult("Then " + std::to_string(i), "Club", i % 4, 1, 10.5f + i, 40.25f + i, 0.0f, 5.25f, "",
                                   0);
             board.DeleteAllRows();
             for (int i = 0; i < 12; ++i) {
@@ -753,6 +756,50 @@ TEST(CheckPointCrash, KilledSaveLeavesTheLatestSlotWhole)
         EXPECT_EQ(CEntryList::GetInstance()->GetDriver(0), "Driver " + std::to_string(nRound));
         bed.DestroyEngine();
         IniForgetCache();
+    }
+}
+
+}  // namespace CheckPointTests
+
+namespace CheckPointTests {
+
+// The slot a race goes on from when the setting naming the latest cannot be
+// read: the newest header by its date and time; of equal times the last of
+// a run of slots in the ring (across slot 10 to 1 too); a header that is
+// no whole header only when no whole one is there; none without headers.
+TEST_F(CheckPoint, TheNewestHeaderStandsForTheLatestSlot)
+{
+    const auto At = [](const char* pszDate, const char* pszTime) {
+        return std::string("Date=") + pszDate + "\r\nTime=" + pszTime + "\r\nRaceNo=7\r\n" + Position(1, 1, 2, 1, 1, 1);
+    };
+    const struct
+    {
+        const char* pszCase;
+        std::vector<std::pair<int, std::string>> headers;
+        int nNewest;
+    } cases[] = {
+        {"no header", {}, 0},
+        {"a later time",
+         {{1, At("26/05/14", "21:04:11")}, {2, At("26/05/14", "21:10:00")}, {3, At("26/05/14", "21:05:00")}},
+         2},
+        {"a later day", {{4, At("26/05/15", "08:00:00")}, {5, At("26/05/14", "23:59:59")}}, 4},
+        {"equal times in a row",
+         {{1, At("26/05/14", "21:04:11")}, {2, At("26/05/14", "21:04:11")}, {3, At("26/05/14", "21:04:11")}},
+         3},
+        {"equal times across 10 to 1",
+         {{9, At("26/05/14", "21:04:11")},
+          {10, At("26/05/14", "21:04:11")},
+          {1, At("26/05/14", "21:04:11")},
+          {5, At("26/05/14", "20:00:00")}},
+         1},
+        {"a damaged header and a whole one", {{6, "Date=26/05/1"}, {2, At("26/05/14", "21:04:11")}}, 2},
+        {"a damaged header alone", {{6, "Date=26/05/1"}}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        for (int nSlot = 1; nSlot <= CCheckPoint::eSlots; ++nSlot) fs::remove(Slot(CCheckPoint::kHeader, nSlot));
+        for (const auto& [nSlot, strHeader] : c.headers) WriteBytes(Slot(CCheckPoint::kHeader, nSlot), strHeader);
+        EXPECT_EQ(m_pCheckPoint->NewestHeaderSlot(), c.nNewest);
     }
 }
 

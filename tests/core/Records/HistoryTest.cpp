@@ -206,6 +206,12 @@ TEST_F(HistoryFixture, ADayFileThatCannotBeOpenedLeavesTheHistoryOffAndSaysSo)
              std::filesystem::create_symlink(strOutside, p);
          },
          "Too many levels of symbolic links"},
+        {"a FIFO",
+         [](const std::string& p) {
+             std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+             ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+         },
+         "it is no plain file (a FIFO, a device or a socket)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

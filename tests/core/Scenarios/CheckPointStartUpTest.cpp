@@ -330,4 +330,102 @@ TEST_F(CheckPointRecovery, WithNoCheckpointLeftTheDirectorKeepsTheResultsOrReset
     }
 }
 
+// No record vouches for the latest slot's copies (its record damaged, or an
+// older version's slot without one): they are judged against each other, as
+// a save writes them together. A statistics copy of another stint (its
+// totals are not the entry copy's results) or a scoreboard row naming a
+// driver the entry copy does not hold is refused and named, kept as
+// NAME.bad, and the slot before is offered; the next start does not offer
+// the refused slot either.
+TEST_F(CheckPointRecovery, CopiesNoRecordVouchesForAreJudgedAgainstEachOther)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto SlotFile = [&](const char* pszName, int nSlot) {
+        return strFolder + pszName + CUtil::FormatC("_%02d.txt", nSlot);
+    };
+    // A row for each driver the race names, a stranger's in place of D8's.
+    std::string strStranger;
+    for (const char* pszDriver : {"Stranger", "D1", "D2", "D3", "D4", "D5", "D6", "D7"}) {
+        for (int nCell = 0; nCell < 15; ++nCell) strStranger += std::string(nCell == 5 ? pszDriver : "") + "\t";
+        strStranger += "\r\n";
+    }
+    const struct
+    {
+        const char* pszCase;
+        const char* pszFile;  // the copy put in the latest slot
+        std::string strBytes;
+        const char* pszWhy;
+    } copies[] = {
+        {"stint 1's statistics", CCheckPoint::kStats, ReadBytes(SlotFile(CCheckPoint::kStats, 1)),
+         "its total of D1 is 2.99, but the entry list copy saved with it holds the result 4.99"},
+        {"a scoreboard row of a stranger", CCheckPoint::kScoreBoard, strStranger,
+         "its row of Stranger names no driver of the entry list copy saved with it"},
+    };
+    for (const auto& copy : copies) {
+        for (bool bDamagedRecord : {true, false}) {
+            SCOPED_TRACE(std::string(copy.pszCase) + (bDamagedRecord ? ", record damaged" : ", no record"));
+            Fresh();
+            WriteBytes(SlotFile(copy.pszFile, m_nLatest), copy.strBytes);
+            for (int nSlot : {1, 2}) {
+                if (bDamagedRecord && nSlot == m_nLatest)
+                    WriteBytes(SlotFile(CCheckPoint::kRecord, nSlot), "CheckPointHeader=12 0000\r\n");
+                else if (!bDamagedRecord) fs::remove(SlotFile(CCheckPoint::kRecord, nSlot));
+            }
+            if (!bDamagedRecord) fs::remove(strFolder + CCheckPoint::kRecordNote);
+            int nChooserRuns = 0;
+            std::vector<structPromptCall> boxes = StartChoosingTheSlotBefore(nChooserRuns);
+            ASSERT_EQ(boxes.size(), 1u);
+            const std::string strText = SingleSlashes(boxes[0].strText);
+            EXPECT_NE(strText.find("cannot be offered for recovery"), std::string::npos) << strText;
+            const std::string strPath = SlotFile(copy.pszFile, m_nLatest);
+            EXPECT_NE(strText.find(strPath + " (kept as " + strPath +
+                                   ".bad):\nIt does not agree with the "
+                                   "checkpoint's other files: " +
+                                   copy.pszWhy),
+                      std::string::npos)
+                << strText;
+            EXPECT_EQ(ReadBytes(strPath + ".bad"), copy.strBytes);
+            EXPECT_EQ(nChooserRuns, 1);
+            EXPECT_EQ(g_pSettings->Stint.Get(), 2);
+            EXPECT_EQ(g_pSettings->CheckPointLatest.Get(), 1);
+            CloseMainWindow();
+            m_bed.DestroyEngine();
+        }
+    }
+}
+
+// With both slots refused the box of no checkpoint left names every refused
+// file: the latest slot's and the slot before's (its entry copy cut at a
+// line end, which its record tells, kept as NAME.bad); Cancel keeps the race.
+TEST_F(CheckPointRecovery, WithBothSlotsRefusedEachRefusedFileIsNamedAndSetAside)
+{
+    const std::string strFolder = m_bed.m_data.File("CheckPoint/");
+    const auto SlotFile = [&](const char* pszName, int nSlot) {
+        return strFolder + pszName + CUtil::FormatC("_%02d.txt", nSlot);
+    };
+    Fresh();
+    fs::remove(SlotFile(CCheckPoint::kRecord, m_nLatest));
+    const std::string strEntry = SlotFile(CCheckPoint::kEntry, 1);
+    const std::string strWhole = ReadBytes(strEntry);
+    const std::string strCut = strWhole.substr(0, strWhole.rfind("\r\n", strWhole.size() - 3) + 2);
+    WriteBytes(strEntry, strCut);
+    Start();
+    m_bed.m_prompt.Clear();
+    m_bed.m_prompt.QueueAnswer(IDCANCEL);
+    m_pLogic->InitDialog();
+    const std::vector<structPromptCall> boxes = m_bed.m_prompt.Calls();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string strText = SingleSlashes(boxes[0].strText);
+    EXPECT_NE(strText.find("No earlier checkpoint of the race can be offered either"), std::string::npos) << strText;
+    EXPECT_NE(strText.find(SlotFile(CCheckPoint::kRecord, m_nLatest) + ":\nIt is missing"), std::string::npos)
+        << strText;
+    EXPECT_NE(strText.find("The earlier checkpoints cannot be used either:\n" + strEntry + " (kept as " + strEntry +
+                           ".bad):\n"),
+              std::string::npos)
+        << strText;
+    EXPECT_EQ(ReadBytes(strEntry + ".bad"), strCut);
+    EXPECT_TRUE(g_pSettings->RaceInProgress.Get());
+    EXPECT_EQ(g_pSettings->Stint.Get(), 3);
+}
+
 }  // namespace CheckPointRecoveryTests

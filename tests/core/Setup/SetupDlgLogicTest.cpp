@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace SetupDlgLogicTests {
@@ -1260,6 +1261,64 @@ TEST_F(SetupDlgLogic, RemoteSetupTooLargeForOneMessageIsToldNotDropped)
     ASSERT_EQ(m_f.m_prompt.Count(), 1u);
     EXPECT_EQ(m_f.m_prompt.Calls()[0].strText, REMOTE_SETUP_TOO_LARGE);
     CLinkOutbox::DestroyInstance();
+}
+
+// A setup file that is there but cannot be read (a folder, a FIFO, a file
+// this user may not read) gives no values: nothing is loaded, its defaults
+// are never taken for it, and the Load button says why.
+TEST_F(SetupDlgLogic, ASetupFileThatCannotBeReadLoadsNothingAndSaysWhy)
+{
+    OpenAndInit("[Options]\r\nEvent=Spring\r\n");
+    const std::string strFile = m_f.m_dir.File("setup.ini");
+    const struct
+    {
+        const char* pszCase;
+        std::function<void()> fnMake;
+        const char* pszReason;
+        bool bOtherUser;
+    } cases[] = {
+        {"a folder", [&] { std::filesystem::create_directory(strFile); }, "Is a directory", false},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(strFile.c_str(), 0644), 0); },
+         "it is no plain file (a FIFO, a device or a socket)", false},
+        {"no permission",
+         [&] {
+             WriteBytes(strFile, "[Options]\r\nEvent=Theirs\r\nRaceType=Heat race\r\n");
+             ::chmod(strFile.c_str(), 0600);
+             ::chmod(m_f.m_dir.Path().c_str(), 0755);
+         },
+         "Permission denied", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        std::filesystem::remove_all(strFile);
+        IniForgetCache();
+        ASSERT_NO_FATAL_FAILURE(c.fnMake());
+        const auto Load = [&] {
+            m_pLogic->m_data.m_strEvent = "Before";
+            m_f.m_prompt.Clear();
+            std::string strKey = "x";
+            const bool bLoaded = m_pLogic->LoadRaceSetup(strFile, &strKey);
+            m_openers.strChosenFile = strFile;
+            m_pLogic->OnBnClickedLoad();
+            m_openers.strChosenFile.clear();
+            std::string s =
+                std::string(bLoaded ? "loaded" : "not loaded") + "|" + strKey + "|" + m_pLogic->m_data.m_strEvent + "|";
+            for (const structPromptCall& call : m_f.m_prompt.Calls())
+                if (!call.bNonModal) s += call.strText + "\n";
+            return s;
+        };
+        std::string strSeen;
+        if (c.bOtherUser) {
+            const std::optional<std::string> seen = RunAsOtherUser(Load);
+            if (!seen) continue;  // no other user to play
+            strSeen = *seen;
+        } else {
+            strSeen = Load();
+        }
+        EXPECT_EQ(strSeen, "not loaded||Before|The file could not be read: " + std::string(c.pszReason) +
+                               ". Nothing was loaded.\n" + strFile + "\n");
+    }
+    std::filesystem::remove_all(strFile);
 }
 
 }  // namespace SetupDlgLogicTests
