@@ -171,6 +171,8 @@ TEST_F(Qualifying, ByeRunAfterEveryoneElseStartsFromTheFirstRun)
     Tick();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRunOut);
     Step(2001 + REPORT_TRANSIT_MS);  // the run-out, and a report's way to the port
+    // The run-out ends on the tick after the last passing has been read.
+    ASSERT_TRUE(WaitUntil([&] { return !m_pEngine->PassingsMayBeOnTheirWay(); }));
     Tick();
     Tick();
     EXPECT_EQ(Entries().GetQualResult(2, 0), " 4.300 ( 4.500)");
