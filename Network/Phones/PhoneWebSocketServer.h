@@ -101,8 +101,9 @@ private:
     void PauseAccepting(int nError);
     // WebSocket thread: the connection ended; its place is free.
     void LetPlaceGo(const Handle& h);
-    // WebSocket thread: the connection gives way to a newcomer.
-    void GiveWay(const Handle& h);
+    // WebSocket thread: the connection gives way to a newcomer. h is a copy:
+    // the caller's may be the node of the address's list that this erases.
+    void GiveWay(Handle h);
     // WebSocket thread: after a place is let go, a newcomer kept waiting is
     // taken at the loop's next turn.
     void TakeWaitingNewcomer();
@@ -123,8 +124,9 @@ private:
     // while what waits for the phone stays within the bound.
     bool OnPing(Handle h, const std::string& strPayload);
     // WebSocket thread: the connection ends at once, whatever still waits:
-    // the phone's socket is reset.
-    void Drop(const Handle& h);
+    // the phone's socket is reset. h is a copy, as it outlives the erasing
+    // of what waits for the phone.
+    void Drop(Handle h);
     void LogNotReading();
 
     // ---------------------------------------------------------------- what waits for a phone

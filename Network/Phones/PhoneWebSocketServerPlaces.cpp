@@ -192,7 +192,7 @@ void CPhoneWebSocketServer::TakeWaitingNewcomer()
     }
 }
 
-void CPhoneWebSocketServer::GiveWay(const Handle& h)
+void CPhoneWebSocketServer::GiveWay(Handle h)
 {
     // Its place is the newcomer's now; the connection ends at once.
     const auto it = m_places.find(h);

@@ -142,7 +142,7 @@ bool CPhoneWebSocketServer::OnPing(Handle h, const std::string& strPayload)
     return true;
 }
 
-void CPhoneWebSocketServer::Drop(const Handle& h)
+void CPhoneWebSocketServer::Drop(Handle h)
 {
     m_sent.erase(h);
     websocketpp::lib::error_code ec;
