@@ -18,7 +18,7 @@
 # clone, which cannot tell the default branch, or the previous commit taken
 # for want of a branch to compare with); returns 1 when the
 # revision given is no commit, 2 when there is nothing to compare with (a
-# single commit or a shallow clone of one).
+# single commit or a shallow clone of one; change_base_doubt says which).
 # shellcheck disable=SC2034 # change_base, change_base_how and change_base_doubt are the caller's
 change_base() {
   local given=$1 head upstream fork default="" merge candidates
@@ -59,7 +59,14 @@ change_base() {
       return 0
     fi
   fi
-  change_base=$(git rev-parse --verify -q 'HEAD~1^{commit}') || return 2
+  if ! change_base=$(git rev-parse --verify -q 'HEAD~1^{commit}'); then
+    if [ "$(git rev-parse --is-shallow-repository 2>/dev/null)" = true ]; then
+      change_base_doubt="a shallow clone that holds this commit alone"
+    else
+      change_base_doubt="a history of this one commit"
+    fi
+    return 2
+  fi
   change_base_how="the previous commit"
   if [ -z "$change_base_doubt" ]; then
     if [ -z "$default" ]; then

@@ -10,9 +10,12 @@
 # "The change" is what the working tree (committed or not, untracked C++
 # files too) differs in from a base commit: $BREXOVANT_FORMAT_BASE, any
 # revision (BREXOVANT_FORMAT_BASE=main; BREXOVANT_FORMAT_BASE=HEAD checks
-# the uncommitted work alone), else the one scripts/change-base.sh finds
-# (the merge-base with the upstream branch the work is ahead of, else the
-# previous commit).
+# the uncommitted work alone), else the one scripts/change-base.sh finds:
+# the merge-base with the branch the work left, where the work is ahead of
+# it (its upstream branch, else the default branch: origin/HEAD, else a
+# local main or master); on the default branch itself, the first parent of
+# its last merge (what the merge brought and the commits after it); else the
+# previous commit.
 # Without git history to compare with (no git, not a git checkout, a single
 # commit or a shallow clone of one) it says so and skips.
 #
@@ -53,7 +56,7 @@ if [ -n "${BREXOVANT_FORMAT_BASE:-}" ]; then
   }
   how="BREXOVANT_FORMAT_BASE=$BREXOVANT_FORMAT_BASE"
 else
-  change_base "" || skip "no upstream branch and no previous commit to compare with (a single commit or a shallow clone)"
+  change_base "" || skip "nothing to compare with ($change_base_doubt)"
   how=$change_base_how
 fi
 base=$change_base

@@ -6,14 +6,17 @@
 # every test under CTest beside the longest of them), then the Debian
 # package is made from the build, checked and its program started, with the
 # benchmarks run once (short) beside the first tests, then each fuzz target
-# for a few seconds on its seeds (built with clang). The fuzz targets, and a
+# for a few seconds on its seeds (built with clang), then the core's tests
+# whole under ThreadSanitizer and under AddressSanitizer with
+# UndefinedBehaviorSanitizer. The fuzz targets, the sanitizers' builds and a
 # check that compiles alone each file the change can keep from compiling
-# alone, are built beside the tests, on what processor time the tests leave
+# alone are built beside the tests, on what processor time the tests leave
 # (the tests mostly wait). A stage that fails does not keep the later ones
 # from running (only a failed main build ends the run at once); the run
 # fails when any stage failed, and names those stages at the end. Its last
-# line also counts the tests it had to run a second time (named in
-# build/artifacts/retried-tests.txt), so a green run that needed one says so.
+# line also counts the tests it had to run a second time and the tests that
+# skipped (named in build/artifacts/retried-tests.txt and skipped-tests.txt,
+# with why), so a green run that needed one, or did not run one, says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -25,6 +28,10 @@ stage_failed() {
   echo "== $1 failed after $(( $(date +%s) - start )) s"
 }
 bash scripts/install-deps.sh test
+# The tests' tools (the servers, the browser and its driver, the X server,
+# the locales) are installed now: a test that finds one missing or not
+# starting fails instead of skipping (tests/support/TestSupport.h).
+export BREXOVANT_TOOLS_REQUIRED=1
 
 # Every file and folder the run makes for itself (logs, the runtime folder,
 # the fuzzers' corpora) and every temp folder its tests and stages make
@@ -44,9 +51,9 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   memory_folder=$(mktemp -d /dev/shm/brexovant-test.XXXXXX)
   export BREXOVANT_MEMORY_DIR="$memory_folder"
 fi
-fuzz_pid=""
+job_pid=""
 end_run() {
-  if [ -n "$fuzz_pid" ]; then kill -- -"$fuzz_pid" 2>/dev/null || true; fi
+  if [ -n "$job_pid" ]; then kill -- -"$job_pid" 2>/dev/null || true; fi
   rm -rf "$run_folder"
   if [ -n "$memory_folder" ]; then rm -rf "$memory_folder"; fi
 }
@@ -55,8 +62,31 @@ trap 'exit 130' INT TERM HUP
 
 # The tests the run had to run a second time (a CTest test, or a test of a
 # program run whole) are named, one a line, in build/artifacts/, where the
-# windows' pictures are; the run's last line gives their count.
+# windows' pictures are, and so are the tests that skipped (in the programs
+# run whole and under the sanitizers, with why); the run's last line gives
+# both counts.
 retried_file=build/artifacts/retried-tests.txt
+skipped_file=build/artifacts/skipped-tests.txt
+# Adds the tests that skipped in a program's XML report (gtest's) to the
+# run's list, one a line: the test, where it ran, and why it skipped.
+note_skipped() {
+  python3 - "$1" "$2" >>"$root/$skipped_file" <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+try:
+    cases = ET.parse(sys.argv[1]).iter('testcase')
+except (OSError, ET.ParseError):
+    sys.exit(0)
+for case in cases:
+    skipped = case.find('skipped')
+    if skipped is not None:
+        # "FILE:LINE", "Skipped", then the test's own words (and the
+        # trace of where it was, left out).
+        message = (skipped.get('message') or '').split('\nGoogle Test trace:')[0]
+        lines = [line for line in message.split('\n')[1:] if line and line != 'Skipped']
+        print('%s.%s (%s): %s' % (case.get('classname'), case.get('name'), sys.argv[2], ' '.join(lines) or '-'))
+EOF
+}
 
 # The checks that need no build run beside the build: run first, alone, they
 # kept a processor of two idle for up to a minute, while the build keeps
@@ -95,12 +125,13 @@ BUILD_DIR=build bash scripts/build.sh -DBREXOVANT_TESTS=ON -DBREXOVANT_BENCH=ON 
 show_checks
 if [ "$build_status" -ne 0 ]; then
   stage_failed build
-  echo "== failed:$failed_stages after $(( $(date +%s) - start )) s; tests run a second time: 0"
+  echo "== failed:$failed_stages after $(( $(date +%s) - start )) s; tests run a second time: 0; tests skipped: 0"
   exit "$build_status"
 fi
 echo "== build done after $(( $(date +%s) - start )) s"
 mkdir -p build/artifacts
 : >"$retried_file"
+: >"$skipped_file"
 
 # The fuzz targets (clang, core only) are built beside the tests and the
 # benchmarks, at the lowest priority the system has (an idle-class process
@@ -109,35 +140,43 @@ mkdir -p build/artifacts
 # compiling alone are compiled alone, for their syntax only, in a build of
 # their own (build-alone): a file of the core, the phone server or the
 # windows that the change touched or that includes a header it touched, and
-# the check of such a header without a .cpp of its own
-# (scripts/alone-files.py; a change to the build's own files, or a file
-# moved, counts as it says). The change is measured from the format check's
-# base (scripts/change-base.sh), which the run names with how it was found;
-# where that base is only a guess (a shallow clone, no branch to compare
-# with) every file is compiled alone, and the run says why.
+# the check of such a header without a .cpp of its own; where the change
+# touched a build file that build reads, the files whose compile command it
+# changed (the build is configured at the base too and the two compared)
+# and the includers of a generated header it changed (scripts/alone-files.py
+# says which in the run's line). The change is measured from the format
+# check's base (scripts/change-base.sh), which the run names with how it was
+# found; where that base is only a guess (a shallow clone, no branch to
+# compare with) every file is compiled alone, and the run says why.
 # BREXOVANT_ALONE_BASE chooses another base, and BREXOVANT_ALONE_BASE=all
-# compiles every file alone. The fuzzing waits for
-# the targets only; the check is waited for at the end. The job stays in the
-# run's session: a new session would be a scheduling group of its own on
-# kernels that group by session, with a full share beside the tests whatever
-# its priority. It has a process group of its own (job control, for this one
-# job), ended with the run if the run ends early; what it printed is shown
-# before the fuzzing and at the end.
-fuzz_log=$(mktemp)
-alone_log=$(mktemp)
-fuzz_status=$(mktemp)
+# compiles every file alone. Last, the core's tests are built under
+# ThreadSanitizer and under AddressSanitizer (scripts/sanitize.sh, in
+# build-thread and build-address). Each step leaves its status in a file of
+# the job's folder, which the later stages wait for; the job is waited for
+# at the end. The job stays in the run's session: a new session would be a
+# scheduling group of its own on kernels that group by session, with a full
+# share beside the tests whatever its priority. It has a process group of
+# its own (job control, for this one job), ended with the run if the run
+# ends early; what it printed is shown before the stage that waited for it.
+job_folder="$run_folder/job"
+mkdir "$job_folder"
 fuzz_configure=(cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DBREXOVANT_GUI=OFF -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_FUZZ=ON "${QUICK_FLAGS[@]}")
-alone_configure=(cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF -DBREXOVANT_CHECK_ALONE=ON "${QUICK_FLAGS[@]}")
+alone_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREXOVANT_TESTS=OFF -DBREXOVANT_BENCH=OFF
+  -DBREXOVANT_CHECK_ALONE=ON "${QUICK_FLAGS[@]}")
 alone_base=${BREXOVANT_ALONE_BASE:-}
 if [ "$alone_base" = all ]; then
   echo "== files alone: every file (BREXOVANT_ALONE_BASE=all)"
 else
   # shellcheck source=scripts/change-base.sh
   . scripts/change-base.sh
-  if ! change_base "$alone_base"; then
-    echo "== files alone: every file: no change to measure from (${BREXOVANT_ALONE_BASE:-no upstream and no previous commit})"
+  base_status=0
+  change_base "$alone_base" || base_status=$?
+  if [ "$base_status" -eq 1 ]; then
+    echo "== files alone: every file: BREXOVANT_ALONE_BASE=$alone_base names no commit"
+    alone_base=all
+  elif [ "$base_status" -ne 0 ]; then
+    echo "== files alone: every file: no change to measure from ($change_base_doubt)"
     alone_base=all
   elif [ -n "$change_base_doubt" ]; then
     echo "== files alone: every file: no base to trust ($change_base_doubt; a guess would be $(git rev-parse --short "$change_base"), $change_base_how)"
@@ -147,30 +186,51 @@ else
     alone_base=$change_base
   fi
 fi
-lowest_priority=(nice -n 19)
-if chrt --idle 0 true 2>/dev/null; then lowest_priority=(chrt --idle 0 "${lowest_priority[@]}"); fi
+# The job's steps, each with its log and, once it has ended, its exit status
+# in the job's folder (STEP.log, STEP.status).
+background_job() {
+  step() {
+    local name=$1 status=0
+    shift
+    "$@" >"$job_folder/$name.log" 2>&1 || status=$?
+    echo "== $name ended after $(( $(date +%s) - start )) s (beside the tests)" >>"$job_folder/$name.log"
+    echo "$status" >"$job_folder/$name.status.new"
+    mv "$job_folder/$name.status.new" "$job_folder/$name.status"
+  }
+  # shellcheck disable=SC2317 # called through step
+  fuzz_build() { CC=clang CXX=clang++ "${fuzz_configure[@]}" && cmake --build build-fuzz; }
+  # shellcheck disable=SC2317 # called through step
+  alone_check() {
+    cmake -S . -B build-alone -G Ninja "${alone_options[@]}" >/dev/null &&
+      python3 scripts/alone-files.py --compile build-alone "$alone_base" -- "${alone_options[@]}"
+  }
+  step "fuzz build" fuzz_build
+  step "files alone" alone_check
+  step "thread build" bash scripts/sanitize.sh --build-only thread
+  step "address build" bash scripts/sanitize.sh --build-only address
+}
 set -m
-# shellcheck disable=SC2016 # expanded by the inner shell
-"${lowest_priority[@]}" bash -c \
-  'fuzz_log=$1 alone_log=$2 fuzz_status=$3 alone_base=$4 fuzz_words=$5
-   shift 5
-   fuzz_configure=("${@:1:fuzz_words}")
-   alone_configure=("${@:fuzz_words+1}")
-   { CC=clang CXX=clang++ "${fuzz_configure[@]}" && cmake --build build-fuzz; } >"$fuzz_log" 2>&1
-   status=$?
-   echo "== fuzz build ended after $(( $(date +%s) - start )) s (beside the tests)" >>"$fuzz_log"
-   echo "$status" >"$fuzz_status"
-   {
-     "${alone_configure[@]}" >/dev/null &&
-       python3 scripts/alone-files.py --compile build-alone "$alone_base"
-   } >"$alone_log" 2>&1
-   status=$?
-   echo "== files compiled alone after $(( $(date +%s) - start )) s (beside the tests)" >>"$alone_log"
-   exit "$status"' \
-  fuzz-build "$fuzz_log" "$alone_log" "$fuzz_status" "$alone_base" "${#fuzz_configure[@]}" \
-  "${fuzz_configure[@]}" "${alone_configure[@]}" </dev/null &
-fuzz_pid=$!
+(
+  # The lowest priority, for this job and all it starts.
+  renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
+  chrt --idle -p 0 "$BASHPID" 2>/dev/null || true
+  background_job
+) </dev/null &
+job_pid=$!
 set +m
+# Waits until the job's step has ended; shows what it printed (its last
+# lines when it failed, else the lines matching $2) and returns its status.
+wait_step() {
+  local name=$1 shown=${2:-} status
+  while [ ! -s "$job_folder/$name.status" ] && kill -0 "$job_pid" 2>/dev/null; do sleep 1; done
+  status=$(cat "$job_folder/$name.status" 2>/dev/null || echo 1)
+  if [ "$status" != 0 ]; then
+    tail -n 60 "$job_folder/$name.log" 2>/dev/null || true
+  else
+    grep -E "${shown:+$shown|}^== " "$job_folder/$name.log" || true
+  fi
+  [ "$status" = 0 ]
+}
 
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR="$run_folder/runtime"
@@ -238,7 +298,7 @@ seed="${BREXOVANT_SHUFFLE_SEED:-2026}"
 echo "== each test program whole, shuffled with seed $seed"
 run_whole() {
   BREXOVANT_TEST_SOURCE="$(cd .. && pwd)" BREXOVANT_SOUND_DEVICE=null QT_QPA_PLATFORM=offscreen \
-    "$1" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$2" 2>&1
+    "$1" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 --gtest_output="xml:$2.xml" >"$2" 2>&1
 }
 programs=()
 pids=()
@@ -297,13 +357,15 @@ for i in "${!programs[@]}"; do
       grep -v 'This plugin does not support' "$log" | tail -n 80 || true
       echo "== $program failed again as one process (seed $seed)"
       stage_failed "$program (whole, seed $seed)"
-      rm -f "$log"
+      note_skipped "$log.xml" "${program#tests/} whole"
+      rm -f "$log" "$log.xml"
       continue
     fi
   fi
   echo "== $program as one process:"
-  grep -E '^\[==========\] |^\[  PASSED  \] ' "$log" || tail -n 3 "$log"
-  rm -f "$log"
+  grep -E '^\[==========\] |^\[  (PASSED|SKIPPED) \] ' "$log" || tail -n 3 "$log"
+  note_skipped "$log.xml" "${program#tests/} whole"
+  rm -f "$log" "$log.xml"
 done
 echo "== whole programs done after $(( $(date +%s) - start )) s"
 cd "$root"
@@ -321,12 +383,9 @@ done
 echo "== benchmarks done after $(( $(date +%s) - start )) s"
 
 # The fuzz targets' build, begun after the main build, is waited for here
-# (the check of the files alone goes on in its job).
-while [ ! -s "$fuzz_status" ] && kill -0 "$fuzz_pid" 2>/dev/null; do sleep 1; done
+# (the job goes on with its other steps).
 fuzz_built=0
-[ "$(cat "$fuzz_status")" = 0 ] && fuzz_built=1
-cat "$fuzz_log"
-rm -f "$fuzz_log"
+wait_step "fuzz build" && fuzz_built=1
 [ "$fuzz_built" -eq 1 ] || stage_failed "fuzz build"
 echo "== fuzz build done after $(( $(date +%s) - start )) s"
 
@@ -380,19 +439,57 @@ while [ "${#fuzz_pids[@]}" -gt 0 ]; do fuzz_wait_one; done
 [ "$fuzz_failed" -eq 0 ] || stage_failed fuzzing
 echo "== fuzzing done after $(( $(date +%s) - start )) s"
 
-# The files the change can keep from compiling alone, checked in the fuzz
-# build's job.
-alone_status=0
-wait "$fuzz_pid" || alone_status=$?
-fuzz_pid=""
-grep -E '^files alone: ' "$alone_log" || true
-if [ "$alone_status" -ne 0 ]; then
-  tail -n 60 "$alone_log"
-  stage_failed "files alone"
-else
-  tail -n 1 "$alone_log"
-fi
-rm -f "$alone_log" "$fuzz_status"
+# The files the change can keep from compiling alone, checked in the job.
+wait_step "files alone" '^files alone: ' || stage_failed "files alone"
+
+# The core's tests whole under ThreadSanitizer, then under AddressSanitizer
+# with UndefinedBehaviorSanitizer, each once its build in the job is done,
+# in the shuffled order of the programs run whole. A fault a sanitizer finds
+# ends the program and fails the run at once; a test that failed otherwise
+# runs once more under the same sanitizer (named in the run's list of tests
+# run a second time), as in the programs run whole.
+sanitizer_finding='(WARNING|ERROR): (ThreadSanitizer|AddressSanitizer|LeakSanitizer)|: runtime error: '
+run_sanitized() {
+  local kind=$1 label="core_tests under $2" log status=0 failed
+  if ! wait_step "$kind build"; then
+    stage_failed "$kind build"
+    return
+  fi
+  log=$(mktemp)
+  BREXOVANT_TEST_SOURCE="$root" bash scripts/sanitize.sh --run-only "$kind" '*' --gtest_shuffle \
+    --gtest_random_seed="$seed" --gtest_brief=1 --gtest_output="xml:$log.xml" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    failed=$(grep -E '^\[  FAILED  \] [^ ]+\.[^ ]+' "$log" | sed -E 's/^\[  FAILED  \] ([^ ,]+).*/\1/' | sort -u || true)
+    tail -n 80 "$log"
+    if grep -qE "$sanitizer_finding" "$log" || [ -z "$failed" ]; then
+      echo "== $label failed (seed $seed)"
+      stage_failed "$label"
+      note_skipped "$log.xml" "$label"
+      rm -f "$log" "$log.xml"
+      return
+    fi
+    echo "== $label failed (seed $seed): ${failed//$'\n'/ }; running those again"
+    printf '%s\n' "$failed" | sed "s|\$| ($label, seed $seed)|" >>"$retried_file"
+    if BREXOVANT_TEST_SOURCE="$root" bash scripts/sanitize.sh --run-only "$kind" "${failed//$'\n'/:}" \
+      --gtest_brief=1 >"$log.again" 2>&1; then
+      mv "$log.again" "$log"
+    else
+      tail -n 80 "$log.again"
+      echo "== $label failed again"
+      stage_failed "$label"
+      rm -f "$log.again"
+    fi
+  fi
+  echo "== $label:"
+  grep -E '^\[==========\] |^\[  (PASSED|SKIPPED) \] ' "$log" || tail -n 3 "$log"
+  note_skipped "$log.xml" "$label"
+  rm -f "$log" "$log.xml"
+  echo "== $label done after $(( $(date +%s) - start )) s"
+}
+run_sanitized thread ThreadSanitizer
+run_sanitized address "AddressSanitizer and UndefinedBehaviorSanitizer"
+wait "$job_pid" || true
+job_pid=""
 
 retried=$(grep -c . "$retried_file" || true)
 if [ "$retried" -gt 0 ]; then
@@ -401,5 +498,10 @@ if [ "$retried" -gt 0 ]; then
 fi
 verdict="all done"
 [ -z "$failed_stages" ] || verdict="failed:$failed_stages"
-echo "== $verdict after $(( $(date +%s) - start )) s; tests run a second time: $retried"
+skipped=$(grep -c . "$skipped_file" || true)
+if [ "$skipped" -gt 0 ]; then
+  echo "== tests that skipped (also in $skipped_file):"
+  sed 's/^/   /' "$skipped_file"
+fi
+echo "== $verdict after $(( $(date +%s) - start )) s; tests run a second time: $retried; tests skipped: $skipped"
 [ -z "$failed_stages" ] || exit 1

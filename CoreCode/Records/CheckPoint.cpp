@@ -1,6 +1,8 @@
 // The checkpoints' instance and the paths of a slot, the restore and the
-// description; the save and the slot's record with the judging of its files
-// are in files of their own (CheckPointSave.cpp, CheckPointRecord.cpp).
+// description; the save, the slot's record, the judging of each kind of file
+// and what of a slot is refused are in files of their own
+// (CheckPointSave.cpp, CheckPointRecord.cpp, CheckPointKinds.cpp,
+// CheckPointRefusal.cpp).
 #include "CoreCode/Records/CheckPoint.h"
 
 #include "CoreCode/Foundation/Program/AppContext.h"

@@ -1,3 +1,8 @@
+// The race clock's instance and threads started and stopped, its counters
+// (the program's time, the running, paused and race milliseconds), the start
+// and the pause of the race time, and the alarms set and read; the timer's
+// wake-ups and the worker are in WatchWorker.cpp, the clock's text in
+// WatchClockText.cpp.
 #include "CoreCode/Singletons/Watch.h"
 
 #include "CoreCode/Announcer/AnnouncerQueue.h"

@@ -25,7 +25,8 @@ public:
     void Stop();
     bool IsRunning() const { return m_bRunning; }
     // True when no X server could be started at all (the tests are skipped
-    // then); a window manager that does not start fails them.
+    // then, and fail where the test command installed it); a window manager
+    // that does not start fails them.
     bool NoXServer() const { return m_bNoXServer; }
     const std::string& Problem() const { return m_strProblem; }
     // Holds the window manager still, as a busy machine does, until
@@ -99,10 +100,10 @@ inline bool WaitFramed(QWidget& w, int nTimeoutMs = 10000)
 }
 
 // First in every test that needs the desktop.
-#define REQUIRE_DESKTOP()                                                    \
-    do {                                                                     \
-        if (!Desktop().IsRunning()) {                                        \
-            if (Desktop().NoXServer()) GTEST_SKIP() << Desktop().Problem(); \
-            FAIL() << Desktop().Problem();                                   \
-        }                                                                    \
+#define REQUIRE_DESKTOP()                                                          \
+    do {                                                                           \
+        if (!Desktop().IsRunning()) {                                              \
+            if (Desktop().NoXServer()) SKIP_WITHOUT_TOOL() << Desktop().Problem(); \
+            FAIL() << Desktop().Problem();                                         \
+        }                                                                          \
     } while (0)

@@ -99,6 +99,12 @@ constexpr bool kThreadSanitizer = false;
 #endif
 }  // namespace
 
+bool ToolsRequired()
+{
+    const char* pszRequired = std::getenv("BREXOVANT_TOOLS_REQUIRED");
+    return pszRequired && std::string(pszRequired) == "1";
+}
+
 const char* const kNoOtherUser =
     "cannot run as another user here: run the suite as root, without ThreadSanitizer, to test this";
 

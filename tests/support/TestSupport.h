@@ -157,6 +157,20 @@ std::optional<std::string> RunAsOtherUser(const std::function<std::string()>& fn
 // there are none, or when no other user can be played. strProgramFile: the
 // program whose modules (empty: this one).
 std::string WhyOtherUserCannotOpenModules(const std::string& strProgramFile = std::string());
+// True where the test command installed the tests' tools (servers, the
+// browser and its driver, the X server, the locales) and says so in the
+// environment (BREXOVANT_TOOLS_REQUIRED=1).
+bool ToolsRequired();
+// Ends a test whose tool is missing or does not start, followed by why
+// ("<< strWhy"): skipped, or failed where the tools are required, since
+// there a skip would hide a test that no longer runs. A test skipped for
+// any other reason (no root, a limit of the machine) uses GTEST_SKIP.
+#define SKIP_WITHOUT_TOOL()                                                                                      \
+    return ::testing::internal::AssertHelper(                                                                    \
+               ToolsRequired() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kSkip,    \
+               __FILE__, __LINE__,                                                                               \
+               ToolsRequired() ? "a tool the test command installed is missing or does not start" : "Skipped") = \
+               ::testing::Message()
 // Gives a folder to that user (owner and group).
 void GiveToOtherUser(const std::string& strPath);
 

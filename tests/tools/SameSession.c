@@ -2,7 +2,8 @@
  * process in the session of the test that started it, as the leader of a
  * process group of its own.
  *
- * vsftpd makes every connection's processes a session of their own. Linux
+ * vsftpd and sshd make every connection's processes a session of their own
+ * (sshd a second one for the session that serves a client's SFTP). Linux
  * schedules each new session as a group of its own (autogroup), and on a
  * machine whose processors the tests keep busy such a new group was seen
  * runnable, yet not run, for over 30 s: the server stopped answering in the

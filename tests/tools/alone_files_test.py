@@ -5,12 +5,18 @@
 
 Each test of the choice builds a throwaway git repository of a few files
 that include one another and a build folder whose compile_commands.json
-names the check's objects, makes a change and asks which objects the change
-can fail: every file that includes a touched header at any depth, and no
-other; every file when the change touches the build's own files. The tests
-of the base make throwaway histories. The compile test configures this tree
-with the check (BREXOVANT_CHECK_ALONE) and compiles one file alone through
-the check's own machinery. CTest runs this as AloneFilesTest.
+names the check's objects (and whose build.ninja names the build files it
+read), makes a change and asks which objects the change can fail: every
+file that includes a touched header at any depth, and no other; every file
+when the change touches the check's own machinery, or a build file the
+build read where it cannot compare with the base. A small CMake project
+configured at the base and after the change shows the files whose compile
+command the change changed chosen, and no other. The tests of the base make
+throwaway histories. The compile test configures a copy of this tree with
+the check (BREXOVANT_CHECK_ALONE) and a file that lacks an include, and
+compiles files alone through the check's own machinery: a file that
+compiles alone passes, the one that lacks an include fails. CTest runs this
+as AloneFilesTest.
 """
 import json
 import os
@@ -74,6 +80,13 @@ class AloneFiles(unittest.TestCase):
         commands.append(self.entry(os.path.join(self.root, "Lone.cpp"), "CMakeFiles/x.dir/Lone.cpp.o"))
         with open(os.path.join(self.build, "compile_commands.json"), "w", encoding="utf-8") as f:
             json.dump(commands, f)
+        # The build files its configuration read, as Ninja's rule that
+        # configures again lists them: not Web/CMakeLists.txt.
+        read = [os.path.join(self.root, name) for name in ("CMakeLists.txt", "cmake/Flags.cmake",
+                                                          "cmake/BuildConfig.h.in")]
+        with open(os.path.join(self.build, "build.ninja"), "w", encoding="utf-8") as f:
+            f.write("build build.ninja: RERUN_CMAKE %s/CMakeFiles/cmake.verify_globs | /usr/share/cmake/X.cmake %s "
+                    "CMakeCache.txt\n  pool = console\n" % (self.build, " ".join(read)))
 
     def entry(self, source, obj):
         return {"directory": self.build, "file": source, "command": f"/usr/bin/c++ -I{self.root} -o {obj} -c {source}"}
@@ -134,16 +147,117 @@ class AloneFiles(unittest.TestCase):
         self.git("commit", "-q", "-m", "moved")
         self.assertEqual(self.chosen(), ["Lone"])
 
-    def test_a_change_to_the_build_itself_chooses_every_file(self):
+    def test_a_change_to_the_check_or_to_what_the_build_read_chooses_every_file(self):
         every = sorted(["Core/Engine", "Web/Page", "Lone", "check Core/Time/Clock.h", "check Core/Time/Units.h"])
-        for name in ["CMakeLists.txt", "Web/CMakeLists.txt", "cmake/Flags.cmake", "scripts/alone-files.py",
-                     "scripts/change-base.sh"]:
+        cases = [("scripts/alone-files.py", every, "the check itself"),
+                 ("scripts/change-base.sh", every, "the check itself"),
+                 ("cmake/SyntaxOnly.sh", every, "the check itself"),
+                 # Read by the build, with no options to configure the base with.
+                 ("CMakeLists.txt", every, "the build's files"),
+                 ("cmake/Flags.cmake", every, "the build's files"),
+                 # Not read by the build (another build's, the tests').
+                 ("Web/CMakeLists.txt", [], "touches 0 source files; 0 of 5 objects")]
+        for name, expected, said in cases:
             with self.subTest(name):
                 self.git("reset", "-q", "--hard", self.base)
                 self.git("clean", "-q", "-fd")
                 self.write(name, "# changed\n")
-                self.assertEqual(self.chosen(), every)
-                self.assertIn("the change touches the build's own files (%s)" % name, self.said)
+                self.assertEqual(self.chosen(), expected)
+                self.assertIn(said, self.said)
+                if expected:
+                    self.assertIn("(%s)" % name, self.said)
+
+
+def need_tools(test, *tools):
+    for tool in tools:
+        if not shutil.which(tool):
+            test.skipTest(tool + " is not installed")
+
+
+class AloneFilesAgainstTheBase(unittest.TestCase):
+    """A change to a build file the build reads: the build configured at the
+    base and after the change, and the objects whose compile command, or a
+    header the build writes, differs chosen."""
+
+    PROJECT = {
+        "CMakeLists.txt": "cmake_minimum_required(VERSION 3.16)\nproject(T CXX)\n"
+                          "set(CMAKE_EXPORT_COMPILE_COMMANDS ON)\nset(V 1)\n"
+                          "configure_file(cmake/BuildConfig.h.in ${CMAKE_BINARY_DIR}/generated/BuildConfig.h)\n"
+                          "add_library(x_alone OBJECT Core/Engine.cpp Web/Page.cpp Lone.cpp)\n"
+                          "target_include_directories(x_alone PRIVATE ${CMAKE_SOURCE_DIR} "
+                          "${CMAKE_BINARY_DIR}/generated)\n"
+                          "set_source_files_properties(Lone.cpp PROPERTIES COMPILE_DEFINITIONS LONE=1)\n",
+        "tests/CMakeLists.txt": "# not read by the build\n",
+        ".gitignore": "build/\n",
+        "Core/Engine.h": "#pragma once\n",
+        "Core/Engine.cpp": '#include "Core/Engine.h"\n',
+        "Web/Page.cpp": '#include "BuildConfig.h"\n',
+        "cmake/BuildConfig.h.in": "#define V @V@\n",
+        "Lone.cpp": "int lone;\n",
+    }
+
+    def setUp(self):
+        need_tools(self, "cmake", "ninja")
+        self.root = tempfile.mkdtemp(prefix="alone-base-")
+        self.addCleanup(shutil.rmtree, self.root)
+        for name, text in self.PROJECT.items():
+            path = os.path.join(self.root, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+        self.git("init", "-q")
+        self.git("add", ".")
+        self.git("commit", "-q", "-m", "tree")
+        self.base = self.git("rev-parse", "HEAD")
+
+    def git(self, *args):
+        return subprocess.run(["git", *args], cwd=self.root, env=ENV, check=True, capture_output=True,
+                              text=True).stdout.strip()
+
+    def chosen(self, edit):
+        self.git("reset", "-q", "--hard", self.base)
+        name, old, new = edit
+        path = os.path.join(self.root, name)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text.replace(old, new))
+        build = os.path.join(self.root, "build")
+        shutil.rmtree(build, ignore_errors=True)
+        configure = subprocess.run(["cmake", "-S", self.root, "-B", build, "-G", "Ninja"], capture_output=True,
+                                   text=True)
+        self.assertEqual(configure.returncode, 0, configure.stderr)
+        run = subprocess.run([sys.executable, SCRIPT, build, self.base, "--"], cwd=self.root, env=ENV,
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.said = run.stderr
+        return sorted(line.replace("CMakeFiles/x_alone.dir/", "").replace(".cpp.o", "") for line in run.stdout.split())
+
+    def test_the_objects_whose_compile_the_change_changed(self):
+        cases = [
+            ("a comment", ("CMakeLists.txt", "set(V 1)", "set(V 1) # one"), []),
+            ("one file's definitions", ("CMakeLists.txt", "LONE=1", "LONE=2"), ["Lone"]),
+            ("every file's flags", ("CMakeLists.txt", "project(T CXX)", "project(T CXX)\nadd_compile_options(-DX)"),
+             ["Core/Engine", "Lone", "Web/Page"]),
+            ("a value the build writes into a header", ("CMakeLists.txt", "set(V 1)", "set(V 2)"), ["Web/Page"]),
+            ("a build file the build does not read", ("tests/CMakeLists.txt", "not", "never"), []),
+        ]
+        for name, edit, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.chosen(edit), expected)
+        self.assertIn("touches 0 source files; 0 of 3 objects", self.said)
+
+    def test_a_base_that_does_not_configure_chooses_every_file(self):
+        self.assertEqual(self.chosen(("CMakeLists.txt", "set(V 1)", "set(V 1) # one")), [])
+        # The base's build breaks (the change mends it): nothing to compare with.
+        self.git("reset", "-q", "--hard", self.base)
+        with open(os.path.join(self.root, "CMakeLists.txt"), "a", encoding="utf-8") as f:
+            f.write("message(FATAL_ERROR broken)\n")
+        self.git("commit", "-q", "-am", "broken")
+        self.base = self.git("rev-parse", "HEAD")
+        self.assertEqual(self.chosen(("CMakeLists.txt", "message(FATAL_ERROR broken)", "")),
+                         ["Core/Engine", "Lone", "Web/Page"])
+        self.assertIn("does not configure at the base", self.said)
 
 
 class ChangeBase(unittest.TestCase):
@@ -211,29 +325,69 @@ class ChangeBase(unittest.TestCase):
         self.git("clone", "-q", "--depth", "2", "file://" + self.repo, shallow, cwd=self.root)
         self.assertIn("shallow", self.base(shallow)[2])
 
+    def test_with_nothing_before_this_commit_it_says_why(self):
+        # A shallow clone of one commit (as CI makes them) and a history of
+        # one commit: nothing to compare with, and the true reason.
+        shallow = os.path.join(self.root, "shallow")
+        self.git("clone", "-q", "--depth", "1", "file://" + self.repo, shallow, cwd=self.root)
+        self.assertEqual(self.base(shallow), ("none 2", "", ""))
+        self.assertEqual(self.doubt(shallow), "a shallow clone that holds this commit alone")
+        single = os.path.join(self.root, "single")
+        os.makedirs(single)
+        self.git("init", "-q", "-b", "main", cwd=single)
+        self.commit("only", cwd=single)
+        self.assertEqual(self.doubt(single), "a history of this one commit")
+
+    def doubt(self, cwd):
+        script = '. "$1"; change_base ""; echo "$? $change_base_doubt"'
+        run = subprocess.run(["bash", "-c", script, "base", CHANGE_BASE], cwd=cwd, env=ENV, capture_output=True,
+                             text=True, check=True)
+        status, _, doubt = run.stdout.strip().partition(" ")
+        self.assertEqual(status, "2")
+        return doubt
+
 
 class AloneCompile(unittest.TestCase):
-    """The check's machinery: this tree configured with the check, and one
-    file chosen and compiled alone through it."""
+    """The check's machinery: a copy of this tree, with a file that lacks an
+    include, configured with the check; files chosen and compiled alone
+    through it. A check that compiles nothing would pass both."""
 
-    def test_a_chosen_file_is_compiled_alone(self):
-        for tool in ("cmake", "ninja"):
-            if not shutil.which(tool):
-                self.skipTest(tool + " is not installed")
-        build = tempfile.mkdtemp(prefix="alone-compile-")
-        self.addCleanup(shutil.rmtree, build)
-        configure = subprocess.run(["cmake", "-S", TOP, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+    def test_a_file_that_compiles_alone_passes_and_one_that_lacks_an_include_fails(self):
+        need_tools(self, "cmake", "ninja")
+        scratch = tempfile.mkdtemp(prefix="alone-compile-")
+        self.addCleanup(shutil.rmtree, scratch)
+        tree = os.path.join(scratch, "tree")
+        files = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"], cwd=TOP,
+                               capture_output=True, check=True).stdout.decode().split("\0")
+        for name in files:
+            if name and os.path.isfile(os.path.join(TOP, name)):
+                os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+                shutil.copy2(os.path.join(TOP, name), os.path.join(tree, name))
+        lacking = "Platform/Files/LacksAnInclude.cpp"
+        with open(os.path.join(tree, lacking), "w", encoding="utf-8") as f:
+            f.write("// Names std::string without including <string>.\nstd::string LacksAnInclude();\n")
+        subprocess.run(["git", "init", "-q"], cwd=tree, env=ENV, check=True)
+        build = os.path.join(scratch, "build")
+        configure = subprocess.run(["cmake", "-S", tree, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                                     "-DBREXOVANT_GUI=OFF", "-DBREXOVANT_TESTS=OFF", "-DBREXOVANT_BENCH=OFF",
                                     "-DBREXOVANT_CHECK_ALONE=ON"], capture_output=True, text=True)
         self.assertEqual(configure.returncode, 0, configure.stdout[-3000:] + configure.stderr[-3000:])
+
+        def compile_alone(name):
+            return subprocess.run([sys.executable, SCRIPT, "--compile", "--touched", name, build, "none"], cwd=tree,
+                                  env=ENV, capture_output=True, text=True)
+
         name = "Platform/Files/PathUtil.cpp"
-        run = subprocess.run([sys.executable, SCRIPT, "--compile", "--touched", name, build, "none"], cwd=TOP,
-                             capture_output=True, text=True)
+        run = compile_alone(name)
         self.assertEqual(run.returncode, 0, run.stdout[-3000:] + run.stderr[-3000:])
         self.assertIn("the change touches 1 source files; 1 of", run.stderr)
         self.assertIn(name, run.stdout)
         self.assertTrue(os.path.exists(os.path.join(build, "CMakeFiles/brexovant_core_alone.dir", name + ".o")),
                         run.stdout)
+        run = compile_alone(lacking)
+        self.assertNotEqual(run.returncode, 0, run.stdout[-3000:] + run.stderr[-3000:])
+        self.assertIn(lacking, run.stdout)
+        self.assertIn("string", run.stdout + run.stderr)
 
 
 if __name__ == "__main__":

@@ -162,8 +162,8 @@ TEST(UtilFormat, SameTextsUnderAGermanLocale)
     CFoundationFixture f;
     const std::string strPrevious = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "The locale de_DE.UTF-8 is not installed here "
-                        "(scripts/install-deps.sh generates it with localedef); test skipped.";
+        SKIP_WITHOUT_TOOL() << "The locale de_DE.UTF-8 is not installed here "
+                               "(scripts/install-deps.sh generates it with localedef); test skipped.";
     }
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);

@@ -274,10 +274,14 @@ TEST_P(MainTickRace, LapsReachTheLaneFieldsAsTheyArrive)
 // program reads it: the window's tick held across the run-out's end, a
 // passing 1.9 s after the end's power-off is still on its way in (half its
 // report read) when the tick comes back; the stint's results wait for it and
-// it is a lap, while one 2.1 s after is none.
-TEST_P(MainTickRace, APassingInsideTheRunOutCountsHoweverLateItIsRead)
+// it is a lap, while one 2.1 s after is none. Over the pseudo-terminal only:
+// the simulator queues a passing as it makes it.
+class MainTickRaceOverThePort : public MainTickRace
 {
-    if (GetParam() != ELink::PseudoTerminal) GTEST_SKIP() << "the simulator queues a passing as it makes it";
+};
+
+TEST_P(MainTickRaceOverThePort, APassingInsideTheRunOutCountsHoweverLateItIsRead)
+{
     m_pTick->OnButtonStart();
     ASSERT_EQ(m_pEngine->GetRaceState(), eRaceStateRacing);
     const uint32_t t0 = static_cast<uint32_t>(std::lround(m_pEngine->GetLane(0).dPreviousDetection * 1000.0));
@@ -309,10 +313,12 @@ TEST_P(MainTickRace, APassingInsideTheRunOutCountsHoweverLateItIsRead)
     EXPECT_EQ(std::floor(m_pEngine->GetLane(1).dStintLaps), 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, MainTickRace, testing::Values(ELink::PseudoTerminal, ELink::Simulator),
-                         [](const testing::TestParamInfo<ELink>& info) {
-                             return info.param == ELink::PseudoTerminal ? std::string("PseudoTerminal")
-                                                                        : std::string("Simulator");
-                         });
+std::string LinkName(const testing::TestParamInfo<ELink>& info)
+{
+    return info.param == ELink::PseudoTerminal ? std::string("PseudoTerminal") : std::string("Simulator");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MainTickRace, testing::Values(ELink::PseudoTerminal, ELink::Simulator), LinkName);
+INSTANTIATE_TEST_SUITE_P(Links, MainTickRaceOverThePort, testing::Values(ELink::PseudoTerminal), LinkName);
 
 }  // namespace MainTickRaceTests

@@ -759,7 +759,7 @@ TEST_F(PhoneServerTest, ThePhonePageInAHeadlessBrowser)
 {
     CWebDriverClient browser;
     std::string strWhyNot;
-    if (!browser.Start(strWhyNot)) GTEST_SKIP() << strWhyNot;
+    if (!browser.Start(strWhyNot)) SKIP_WITHOUT_TOOL() << strWhyNot;
     ASSERT_TRUE(StartAndWait());
     // The shipped page, loaded from the HTTP side, opens the WebSocket.
     ASSERT_TRUE(browser.Open("http://127.0.0.1:" + std::to_string(m_nHttp) + "/?ws=" + std::to_string(m_nWs)));
@@ -779,7 +779,7 @@ TEST_F(PhoneServerTest, ThePhonePageJoiningMidRace)
 {
     CWebDriverClient browser;
     std::string strWhyNot;
-    if (!browser.Start(strWhyNot)) GTEST_SKIP() << strWhyNot;
+    if (!browser.Start(strWhyNot)) SKIP_WITHOUT_TOOL() << strWhyNot;
     // The page connects again to the port it knows when the server restarts.
     const CHeldPort port;
     UseWebSocketPort(port);

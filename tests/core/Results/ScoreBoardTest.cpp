@@ -1072,7 +1072,7 @@ TEST(ScoreBoardRace, HeatRaceOnTheSimulatorFillsTheRows)
 TEST(ScoreBoardRace, TheLivePageOnTheServerFollowsTheRaceAndIsNeverPartial)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     std::filesystem::create_directories(work.Path() + "root");
     CPyFtpServer server;

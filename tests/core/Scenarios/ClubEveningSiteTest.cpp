@@ -28,6 +28,7 @@
 #include "HeatRaceHarness.h"
 #include "SshServer.h"
 #include "TestHttpServer.h"
+#include "TestSupport.h"
 #include "Transfer/FTP.h"
 #include "Transfer/FTPProcessor.h"
 #include "Transfer/FileTransferFactory.h"
@@ -465,7 +466,7 @@ void ClubEveningSite::CheckSite(const std::string& strRoot, bool bStartPage, boo
 TEST_F(ClubEveningSite, ByFtpOnItsOwnPortSetUpByTheWizardAndPublishedByHand)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     fs::create_directories(m_work.Path() + "root");
     ASSERT_TRUE(m_ftp.Start(m_work.Path() + "root", "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false))
         << m_ftp.WhyNot();
@@ -478,7 +479,7 @@ TEST_F(ClubEveningSite, ByFtpOnItsOwnPortSetUpByTheWizardAndPublishedByHand)
 TEST_F(ClubEveningSite, BySftpOnItsOwnPortSetUpByPcWebSyncAndPublishedUnattended)
 {
     const std::string strWhy = CSshServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     // The site lands in the login folder: a test account's, never a real one.
     if (!CSshServer::HasPasswordAccount()) GTEST_SKIP() << "needs root for a test account";
     ASSERT_TRUE(m_ssh.Start(m_work.Path())) << m_ssh.Log();
@@ -496,7 +497,7 @@ TEST_F(ClubEveningSite, BySftpOnItsOwnPortSetUpByPcWebSyncAndPublishedUnattended
 TEST_F(ClubEveningSite, ByFtpAServerStoppedThroughTheRaceEndLosesNoPage)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     // Short transport limits and a quick second question to the server.
     m_transferFactory.emplace([](bool bSFTP) -> IFileTransfer* {
         if (bSFTP) return new CSFTP(CSFTP::eDefaultPort, 1, 2);
@@ -533,7 +534,7 @@ TEST_F(ClubEveningSite, ByFtpAServerStoppedThroughTheRaceEndLosesNoPage)
 TEST_F(ClubEveningSite, AChangeFromFtpToSftpMidEveningThenAnUnattendedRaceEnd)
 {
     for (const std::string& strWhy : {CPyFtpServer::WhyUnavailable(), CSshServer::WhyUnavailable()})
-        if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+        if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     if (!CSshServer::HasPasswordAccount()) GTEST_SKIP() << "needs root for a test account";
     ASSERT_TRUE(m_ssh.Start(m_work.Path())) << m_ssh.Log();
     // One host, two ways in: the FTP server serves the SSH account's home.
@@ -561,7 +562,7 @@ TEST_F(ClubEveningSite, AChangeFromFtpToSftpMidEveningThenAnUnattendedRaceEnd)
 TEST_F(ClubEveningSite, ASecondSiteBuiltByPcWebSyncAlone)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     fs::create_directories(m_work.Path() + "root");
     fs::create_directories(m_work.Path() + "second");
     ASSERT_TRUE(m_ftp.Start(m_work.Path() + "root", "club", "Pit-Lane-7", m_work.Path() + "pyftpd.log", false))

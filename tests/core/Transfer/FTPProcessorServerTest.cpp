@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         const std::string strWhy = CPyFtpServer::WhyUnavailable();
-        if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+        if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
         fs::create_directories(m_work.Path() + "root");
         ASSERT_TRUE(
             m_server.Start(m_work.Path() + "root", "tester", "Sesame-4711", m_work.Path() + "pyftpd.log", false))

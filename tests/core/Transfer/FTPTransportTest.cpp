@@ -384,7 +384,7 @@ void FTPTransportTest::RunSequence(const structServer& server, bool bLoginIsRoot
 TEST_F(FTPTransportTest, SequenceAgainstPyftpdlib)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer pyftpd;
@@ -397,7 +397,7 @@ TEST_F(FTPTransportTest, SequenceAgainstPyftpdlib)
 TEST_F(FTPTransportTest, SequenceAgainstVsftpd)
 {
     const std::string strWhy = CVsftpdServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     CVsftpdServer vsftpd;
     ASSERT_TRUE(vsftpd.Start(work.Path())) << ReadBytes(work.File("vsftpd.out"));
@@ -410,7 +410,7 @@ TEST_F(FTPTransportTest, SequenceAgainstVsftpd)
 TEST_F(FTPTransportTest, AStoppedServerFailsWithinTheLimitsAndCancelEndsAtOnce)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer pyftpd;

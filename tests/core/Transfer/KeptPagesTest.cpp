@@ -300,7 +300,7 @@ protected:
     void SetUp() override
     {
         const std::string strWhy = CPyFtpServer::WhyUnavailable();
-        if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+        if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
         fs::create_directories(m_work.Path() + "root");
         m_pSettings = std::make_unique<CProgramSettings>(m_foundation.m_context.GetIniFileName());
         g_pSettings = m_pSettings.get();

@@ -503,7 +503,7 @@ TEST_F(PcWebSyncTest, ARefusedLogonTellsWhyAndListsNothing)
 TEST_F(PcWebSyncTest, ASyncGoesToTheFolderTypedInTheWindowStoredOrNot)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer server;
@@ -541,7 +541,7 @@ TEST_F(PcWebSyncTest, ASyncGoesToTheFolderTypedInTheWindowStoredOrNot)
 TEST_F(PcWebSyncTest, BothSidesMeetOnARealServer)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     fs::create_directories(work.Path() + "root/ZeruRudado/Statistics/2025");
     WriteBytes(work.Path() + "root/ZeruRudado/Statistics/2025/Old.htm", "old");
@@ -834,7 +834,7 @@ TEST_F(WebSetupWizardTest, AFailedStepEndsTheSetUpAndKeepsTheInterval)
 TEST_F(WebSetupWizardTest, TheSiteArrivesInOrderOnARealServer)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer server;
@@ -890,7 +890,7 @@ TEST_F(WebSetupWizardTest, TheSiteArrivesInOrderOnARealServer)
 TEST_F(WebSetupWizardTest, JobsRunBesideTheTickAndEndWithinTheTransportsLimits)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     fs::create_directories(work.Path() + "root/ZeruRudado");
     WriteBytes(work.Path() + "root/ZeruRudado/Web.htm", "web");

@@ -310,7 +310,7 @@ TEST_F(Publish, EmbedCodesGoBetweenTheMarksOrTheEditorOpens)
 TEST_F(Publish, EmbedCodeUpdateSendsBothLoaderPagesToTheServer)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     fs::create_directories(work.Path() + "root");
     CPyFtpServer server;

@@ -83,7 +83,7 @@ protected:
     void SetUp() override
     {
         const std::string strWhy = CSshServer::WhyUnavailable();
-        if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+        if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
         ASSERT_TRUE(m_server.Start(m_work.Path())) << m_server.Log();
         if (!CSshServer::HasPasswordAccount())
             std::printf("Not root: only the key cases run, as the current user.\n");

@@ -114,7 +114,7 @@ protected:
 TEST_F(ServerAddressLogon, FtpServerOnItsOwnPort)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     std::filesystem::create_directories(work.Path() + "root");
     CPyFtpServer server;
@@ -128,7 +128,7 @@ TEST_F(ServerAddressLogon, FtpServerOnItsOwnPort)
 TEST_F(ServerAddressLogon, SftpServerOnItsOwnPort)
 {
     const std::string strWhy = CSshServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     // The file lands in the login folder: a test account's, never a real one.
     if (!CSshServer::HasPasswordAccount()) GTEST_SKIP() << "needs root for a test account";
     CTempDir work;

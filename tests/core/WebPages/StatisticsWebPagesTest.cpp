@@ -610,7 +610,7 @@ TEST_F(StatisticsWebPages, PageWithItsGraphInAHeadlessBrowser)
 {
     CWebDriverClient browser;
     std::string strWhyNot;
-    if (!browser.Start(strWhyNot)) GTEST_SKIP() << strWhyNot;
+    if (!browser.Start(strWhyNot)) SKIP_WITHOUT_TOOL() << strWhyNot;
     AddField();
     auto dlg = Open(3, 0);
     const std::string strPath = Data("Graph.htm");

@@ -273,7 +273,7 @@ protected:
 TEST_F(ProgramWiringTest, ScoreboardSaveToWebPromptsAndUploadsThePageOnce)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     std::filesystem::create_directories(work.File("root/live"));
     CPyFtpServer server;

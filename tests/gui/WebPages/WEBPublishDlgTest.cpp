@@ -184,7 +184,7 @@ TEST_F(WEBPublishWindow, ServerPortFormsAndTheTraceButtonWithoutATrace)
 TEST_F(WEBPublishWindow, PcWebSyncAgainstAFrozenServerLeavesTheEventLoopRunning)
 {
     const std::string strWhy = CPyFtpServer::WhyUnavailable();
-    if (!strWhy.empty()) GTEST_SKIP() << strWhy;
+    if (!strWhy.empty()) SKIP_WITHOUT_TOOL() << strWhy;
     CTempDir work;
     std::filesystem::create_directories(work.Path() + "root");
     CPyFtpServer server;

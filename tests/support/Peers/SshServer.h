@@ -68,6 +68,12 @@ public:
                                    std::filesystem::copy_options::overwrite_existing);
         std::remove((m_strClientKey + ".pub").c_str());
         ::mkdir("/run/sshd", 0755);
+#ifdef BREXOVANT_SAME_SESSION
+        // sshd makes each connection, and the session that serves its SFTP,
+        // a session of their own: kept in the test's, as the FTP server's
+        // are (see the library's source).
+        m_process.SetEnvironment({std::string("LD_PRELOAD=") + BREXOVANT_SAME_SESSION});
+#endif
         return m_process.StartListening(m_port, [this](int nPort) { return Arguments(nPort); },
                                         m_strWorkDir + "sshd.log");
     }

@@ -79,17 +79,25 @@ bool CWebDriverClient::Start(std::string& strWhyNot)
         strWhyNot = "chromedriver or chromium is not installed";
         return false;
     }
-    // The browser's profile and its scratch files (the driver's and the
-    // browser's temp folder) lie in one folder of the test's, removed with it.
-    std::error_code ec;
-    std::string strFolder = (std::filesystem::temp_directory_path(ec) / "bxchrome-XXXXXX").string();
-    if (ec || !::mkdtemp(strFolder.data())) {
-        strWhyNot = "no profile folder";
+    // The browser's profile, its scratch files (the driver's and the
+    // browser's temp folder) and its home lie in one folder of the test's,
+    // removed with it, so nothing goes to the user's own configuration. The
+    // folder is made in /tmp itself, not in the run's temp folder: the
+    // browser's socket lies below its temp folder, and a socket's path ends
+    // at 108 bytes (a run's folder inside a long TMPDIR passed that, and the
+    // browser did not start).
+    std::string strFolder = "/tmp/bxchrome-XXXXXX";
+    if (!::mkdtemp(strFolder.data())) {
+        strWhyNot = "no profile folder in /tmp";
         return false;
     }
     m_strProfile = strFolder;
-    std::filesystem::create_directory(m_strProfile + "/tmp", ec);
-    m_driver.SetEnvironment({"TMPDIR=" + m_strProfile + "/tmp"});
+    std::error_code ec;
+    for (const char* pszSub : {"/tmp", "/home", "/home/.config", "/home/.cache"})
+        std::filesystem::create_directory(m_strProfile + pszSub, ec);
+    m_driver.SetEnvironment({"TMPDIR=" + m_strProfile + "/tmp", "HOME=" + m_strProfile + "/home",
+                             "XDG_CONFIG_HOME=" + m_strProfile + "/home/.config",
+                             "XDG_CACHE_HOME=" + m_strProfile + "/home/.cache"});
     if (!m_driver.StartListening(m_port, [](int nPort) {
             return std::vector<std::string>{"/usr/bin/chromedriver", "--port=" + std::to_string(nPort),
                                             "--allowed-ips=127.0.0.1", "--log-level=OFF"};
