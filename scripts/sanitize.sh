@@ -18,8 +18,14 @@ filter="${2:-*}"
 dir="build-$kind"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 if [ "$steps" != run ]; then
+  # The program's code optimised as the sanitizers advise (-O1), the tests'
+  # own not at all, both with the line tables only: about half the compile
+  # time of -O2 with full debug information, and the reports still name
+  # every frame's function, file and line.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREXOVANT_GUI=OFF \
-    -DBREXOVANT_BENCH=OFF -DBREXOVANT_SANITIZE="$kind"
+    -DBREXOVANT_BENCH=OFF -DBREXOVANT_SANITIZE="$kind" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" \
+    -DBREXOVANT_TEST_CODE_FLAGS="-O0"
   cmake --build "$dir" --target core_tests
 fi
 [ "$steps" != build ] || exit 0
